@@ -1,0 +1,114 @@
+#include "vengine/standard_codec.h"
+
+#include <QDateTime>
+#include <QSize>
+
+#include <gtest/gtest.h>
+
+using namespace vengine;
+
+namespace {
+
+struct RoundTripCase
+{
+    const char *name;
+    QVariant value;
+    QVariant expected;
+};
+
+class CodecRoundTrip : public ::testing::TestWithParam<RoundTripCase>
+{
+};
+
+} // namespace
+
+TEST_P(CodecRoundTrip, Copy_SupportedValue_ComesBackEqual)
+{
+    // GIVEN a value of each supported kind WHEN it is copied through the codec
+    const auto &c = GetParam();
+    const QVariant out = StandardCodec::copy(c.value);
+    // THEN the copy equals the expected value, including its type
+    EXPECT_EQ(out.typeId(), c.expected.typeId()) << c.name;
+    EXPECT_EQ(out, c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, CodecRoundTrip,
+    ::testing::Values(
+        RoundTripCase{"null", QVariant::fromValue(nullptr), QVariant::fromValue(nullptr)},
+        RoundTripCase{"invalid", QVariant(), QVariant::fromValue(nullptr)},
+        RoundTripCase{"true", true, true}, RoundTripCase{"false", false, false},
+        RoundTripCase{"int", 42, QVariant::fromValue<qlonglong>(42)},
+        RoundTripCase{"int64", QVariant::fromValue<qlonglong>(-9'000'000'000'000LL),
+                      QVariant::fromValue<qlonglong>(-9'000'000'000'000LL)},
+        RoundTripCase{"double", 2.5, 2.5},
+        RoundTripCase{"string", QStringLiteral("Llamada · ñ"), QStringLiteral("Llamada · ñ")},
+        RoundTripCase{"empty string", QString(), QString("")},
+        RoundTripCase{"bytes", QByteArray("\0\1\2", 3), QByteArray("\0\1\2", 3)},
+        RoundTripCase{"string list", QStringList{"a", "b"}, QVariantList{"a", "b"}},
+        RoundTripCase{"nested",
+                      QVariantMap{{"l", QVariantList{1, QVariantMap{{"x", true}}}},
+                                  {"n", QVariant::fromValue(nullptr)}},
+                      QVariantMap{{"l", QVariantList{QVariant::fromValue<qlonglong>(1),
+                                                     QVariantMap{{"x", true}}}},
+                                  {"n", QVariant::fromValue(nullptr)}}},
+        RoundTripCase{"hash", QVariantHash{{"k", 1.0}}, QVariantMap{{"k", 1.0}}}));
+
+TEST(Codec, Copy_SharedContainer_ReceiverHoldsIndependentData)
+{
+    // GIVEN a byte array and a list the sender keeps
+    QByteArray bytes("abc");
+    QVariantList list{QStringLiteral("x")};
+    const QVariant copy = StandardCodec::copy(QVariantList{bytes, list});
+    // WHEN the sender changes them afterwards
+    bytes[0] = 'z';
+    list.append(1);
+    // THEN the copy is untouched and does not share storage
+    const auto parts = copy.toList();
+    EXPECT_EQ(parts[0].toByteArray(), QByteArray("abc"));
+    EXPECT_EQ(parts[1].toList().size(), 1);
+    EXPECT_NE(parts[0].toByteArray().constData(), bytes.constData());
+}
+
+TEST(Codec, Encode_UnsupportedValue_Throws)
+{
+    EXPECT_THROW(StandardCodec::encode(QDateTime::currentDateTime()), CodecError);
+    EXPECT_THROW(StandardCodec::encode(QVariantList{QVariant::fromValue(QSize(1, 1))}),
+                 CodecError);
+}
+
+TEST(Codec, Decode_MalformedBytes_Throws)
+{
+    const QByteArray good = StandardCodec::encode(QVariantMap{{"a", QStringLiteral("texto")}});
+    for (int cut = 1; cut < good.size(); ++cut)
+        EXPECT_THROW(StandardCodec::decode(good.left(cut)), CodecError) << cut;
+    EXPECT_THROW(StandardCodec::decode(QByteArray("\x63")), CodecError);
+    EXPECT_THROW(StandardCodec::decode(good + QByteArray("x")), CodecError);
+    // A list claiming four billion items fails on truncation instead of allocating.
+    EXPECT_THROW(StandardCodec::decode(QByteArray("\x07\xff\xff\xff\xff", 5)), CodecError);
+}
+
+TEST(MethodCodec, Outcomes_RoundTrip_KeepKind)
+{
+    const MethodOutcome cases[] = {
+        MethodOutcome::success(),
+        MethodOutcome::success(QVariantMap{{"a", QVariant::fromValue<qlonglong>(1)}}),
+        MethodOutcome::error("code", "mensaje", QVariantMap{{"d", true}}),
+        MethodOutcome::notImplemented(),
+    };
+    for (const auto &c : cases) {
+        const MethodOutcome back =
+            StandardMethodCodec::decodeOutcome(StandardMethodCodec::encodeOutcome(c));
+        EXPECT_EQ(back.kind, c.kind);
+        EXPECT_EQ(back.code, c.code);
+        EXPECT_EQ(back.message, c.message);
+    }
+}
+
+TEST(MethodCodec, Call_WithoutArguments_DecodesAsInvalid)
+{
+    const MethodCall back =
+        StandardMethodCodec::decodeMethodCall(StandardMethodCodec::encodeMethodCall({"m", {}}));
+    EXPECT_EQ(back.method, QStringLiteral("m"));
+    EXPECT_FALSE(back.arguments.isValid());
+}

@@ -1,0 +1,57 @@
+#include "app_delegate.h"
+#include "main_window.h"
+#include "single_instance.h"
+
+#include <vengine/app_loader.h>
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vintor Doduror"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vintor Doduror"));
+    QApplication::setDesktopFileName(QStringLiteral("vintor-doduror"));
+
+    vhost::SingleInstance instance(QStringLiteral("vintor-doduror"));
+    switch (instance.start()) {
+    case vhost::SingleInstance::Role::Secondary:
+        return 0;
+    case vhost::SingleInstance::Role::Failed:
+        std::fprintf(stderr, "Vintor Doduror: cannot tell whether another instance is running\n");
+        return 1;
+    case vhost::SingleInstance::Role::Primary:
+        break;
+    }
+
+    vhost::AppDelegate delegate;
+    QObject::connect(&instance, &vhost::SingleInstance::activationRequested, &delegate, [&] {
+        const auto *window = vhost::MainWindow::main();
+        delegate.applicationShouldHandleReopen(window && window->isVisible());
+    });
+
+    vhost::MainWindow window;
+    window.setTitle(QStringLiteral("Vintor Doduror"));
+    window.resize(1200, 780);
+    window.setMinimumSize(QSize(420, 560));
+
+    QString library;
+    for (const QString &candidate :
+         vengine::AppLoader::defaultLibraryPaths(QCoreApplication::applicationDirPath())) {
+        if (QFileInfo::exists(candidate)) {
+            library = candidate;
+            break;
+        }
+    }
+    QString error = QStringLiteral("libApp not found beside the program");
+    if (library.isEmpty() || !window.awakeFromNib(library, QCoreApplication::arguments(), &error)) {
+        std::fprintf(stderr, "Vintor Doduror: cannot load the application: %s\n",
+                     qPrintable(error));
+        return 1;
+    }
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,112 @@
+#include "main_window.h"
+
+#include "app_delegate.h"
+#include "register_plugins.h"
+
+#include <vengine/engine.h>
+#include <vengine/method_channel.h>
+
+#include <QGuiApplication>
+
+namespace vhost {
+
+namespace {
+bool g_closeToTray = false;
+QPointer<MainWindow> &mainWindowRef()
+{
+    static QPointer<MainWindow> window;
+    return window;
+}
+} // namespace
+
+MainWindow::MainWindow(QWindow *parent) : QQuickWindow(parent)
+{
+    _minimizeToTray = false;
+}
+
+MainWindow::~MainWindow() = default;
+
+bool MainWindow::closeToTray()
+{
+    return g_closeToTray;
+}
+
+void MainWindow::setCloseToTray(bool value)
+{
+    g_closeToTray = value;
+    AppDelegate::applyQuitRule();
+}
+
+MainWindow *MainWindow::main()
+{
+    return mainWindowRef().data();
+}
+
+bool MainWindow::awakeFromNib(const QString &appLibrary, const QStringList &arguments,
+                              QString *error)
+{
+    // 1. The view controller, with the engine inside it.
+    _viewController = new vengine::ViewController(this);
+    // 2-4. Installing the content must not change the window's frame.
+    const QRect frame = geometry();
+    _viewController->attachToWindow(this);
+    setGeometry(frame);
+    // 5. Plug-ins, before App's entry runs (it is queued on the event loop).
+    registerGeneratedPlugins(_viewController->registry());
+    // 6.
+    mainWindowRef() = this;
+    // 7. The messenger keeps the handler; the handler keeps the window weakly.
+    installWindowChannel(_viewController, QPointer<MainWindow>(this));
+    // 8. Minimise observer, for this window only, never removed.
+    connect(this, &QWindow::windowStateChanged, this, &MainWindow::onWindowStateChanged);
+    if (appLibrary.isEmpty())
+        return true;
+    return _viewController->loadApp(appLibrary, arguments, error);
+}
+
+void MainWindow::onWindowStateChanged(Qt::WindowState state)
+{
+    // Hidden while minimised; showFromTray brings it back.
+    if (state == Qt::WindowMinimized && _minimizeToTray)
+        hide();
+}
+
+void MainWindow::showFromTray()
+{
+    if (windowStates() & Qt::WindowMinimized)
+        setWindowStates(windowStates() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    requestActivate();
+}
+
+void installWindowChannel(vengine::ViewController *controller, QPointer<MainWindow> window)
+{
+    vengine::MethodChannel channel(QStringLiteral("vintor/window"), controller->messenger());
+    channel.setMethodCallHandler(
+        [window](const vengine::MethodCall &call, vengine::MethodResult result) {
+            // Only a real truth value sets a flag; a text "true" or no argument does not.
+            const bool hasFlag = call.arguments.isValid()
+                && call.arguments.typeId() == QMetaType::Bool;
+            if (hasFlag && call.method == QLatin1String("setCloseToTray")) {
+                MainWindow::setCloseToTray(call.arguments.toBool());
+                result.success();
+                return;
+            }
+            if (hasFlag && call.method == QLatin1String("setMinimizeToTray")) {
+                if (window)
+                    window->setMinimizeToTray(call.arguments.toBool());
+                result.success();
+                return;
+            }
+            if (call.method == QLatin1String("showWindow")) {
+                if (window)
+                    window->showFromTray();
+                result.success();
+                return;
+            }
+            result.notImplemented();
+        });
+}
+
+} // namespace vhost

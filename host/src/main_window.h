@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QPointer>
+#include <QQuickWindow>
+
+#include <memory>
+
+namespace vengine {
+class ViewController;
+}
+
+namespace vhost {
+
+/// The program's one main window. It hosts the UI engine's content and answers the window
+/// channel through which the App library's tray service asks to close or minimise to the tray
+/// and to show the window again.
+class MainWindow : public QQuickWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(QWindow *parent = nullptr);
+    ~MainWindow() override;
+
+    /// While true, a minimised window is hidden. False at every start.
+    bool minimizeToTray() const { return _minimizeToTray; }
+    void setMinimizeToTray(bool value) { _minimizeToTray = value; }
+
+    /// While true, closing the last window does not quit. False at every start; kept in memory.
+    static bool closeToTray();
+    static void setCloseToTray(bool value);
+
+    /// The main window, while it exists.
+    static MainWindow *main();
+
+    /// Builds the window's content: the engine's view controller (which loads App from
+    /// `appLibrary`; an empty path loads nothing), the plug-ins, the window channel and the
+    /// minimise observer. Returns false, with the reason, when App cannot be opened.
+    bool awakeFromNib(const QString &appLibrary, const QStringList &arguments,
+                      QString *error = nullptr);
+
+    /// Un-minimises, raises and activates the window.
+    void showFromTray();
+
+    vengine::ViewController *viewController() const { return _viewController; }
+
+private:
+    void onWindowStateChanged(Qt::WindowState state);
+
+    bool _minimizeToTray = false;
+    vengine::ViewController *_viewController = nullptr;
+};
+
+/// The window channel's handler, holding the window weakly.
+void installWindowChannel(vengine::ViewController *controller, QPointer<MainWindow> window);
+
+} // namespace vhost

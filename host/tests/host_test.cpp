@@ -1,0 +1,267 @@
+#include "app_delegate.h"
+#include "main_window.h"
+#include "register_plugins.h"
+#include "single_instance.h"
+
+#include <vengine/engine.h>
+#include <vengine/method_channel.h>
+
+#include <QCoroTask>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using namespace vhost;
+
+namespace {
+
+const QStringList kPluginOrder{QStringLiteral("FileDialogsPlugin"),
+                               QStringLiteral("NotificationsPlugin"),
+                               QStringLiteral("KeychainStoragePlugin"),
+                               QStringLiteral("SqlitePlugin")};
+
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+template <typename Pred> bool waitUntil(Pred pred, int ms = 3000)
+{
+    for (int waited = 0; waited < ms; waited += 10) {
+        if (pred())
+            return true;
+        spin(10);
+    }
+    return pred();
+}
+
+class HostTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MainWindow::setCloseToTray(false);
+        window = std::make_unique<MainWindow>();
+        window->resize(800, 600);
+        ASSERT_TRUE(window->awakeFromNib(QString(), {}));
+        channel = std::make_unique<vengine::MethodChannel>(
+            QStringLiteral("vintor/window"), window->viewController()->messenger());
+    }
+    void TearDown() override
+    {
+        channel.reset();
+        window.reset();
+        MainWindow::setCloseToTray(false);
+    }
+
+    vengine::MethodOutcome call(const QString &method, const QVariant &args = {})
+    {
+        return QCoro::waitFor(channel->invoke(method, args));
+    }
+
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<vengine::MethodChannel> channel;
+};
+
+} // namespace
+
+TEST(HostStart, Plugins_RegisteredInOrder_BeforeAppEntryRuns)
+{
+    // GIVEN a window that loads the stand-in App library
+    MainWindow other;
+    QString error;
+    ASSERT_TRUE(other.awakeFromNib(QStringLiteral(FAKE_APP_PATH), {QStringLiteral("prog")}, &error))
+        << error.toStdString();
+    auto *engine = other.viewController()->engine();
+    // THEN the plug-ins are registered in their order, and App's entry runs on the event loop,
+    // after the registration, with the process arguments
+    EXPECT_EQ(other.viewController()->registry()->registeredPlugins(), kPluginOrder);
+    EXPECT_FALSE(engine->property("fakeAppArgc").isValid());
+    ASSERT_TRUE(waitUntil([&] { return engine->property("fakeAppArgc").isValid(); }));
+    EXPECT_EQ(engine->property("fakeAppArgc").toInt(), 1);
+    EXPECT_EQ(engine->property("fakeAppPluginsAtEntry").toStringList(), kPluginOrder);
+    ASSERT_NE(engine->rootItem(), nullptr);
+    EXPECT_EQ(engine->rootItem()->parentItem(), other.contentItem());
+}
+
+struct ChannelRow
+{
+    const char *method;
+    QVariant argument;
+    bool handled;
+    bool closeToTrayAfter;
+    bool minimizeToTrayAfter;
+};
+
+TEST_F(HostTest, WindowChannel_EveryRow_AnswersAndSetsFlagsAsTheTableSays)
+{
+    // GIVEN both flags set to true first, so that a refused call visibly keeps them
+    const ChannelRow rows[] = {
+        {"setCloseToTray", false, true, false, true},
+        {"setCloseToTray", true, true, true, true},
+        {"setCloseToTray", QStringLiteral("false"), false, true, true},
+        {"setCloseToTray", QVariant(), false, true, true},
+        {"setCloseToTray", 0, false, true, true},
+        {"setMinimizeToTray", false, true, true, false},
+        {"setMinimizeToTray", true, true, true, true},
+        {"setMinimizeToTray", QStringLiteral("true"), false, true, true},
+        {"setMinimizeToTray", QVariant(), false, true, true},
+        {"showWindow", QVariant(), true, true, true},
+        {"showWindow", QStringLiteral("ignored"), true, true, true},
+        {"hideWindow", true, false, true, true},
+        {"SetCloseToTray", false, false, true, true},
+    };
+    for (const auto &row : rows) {
+        MainWindow::setCloseToTray(true);
+        window->setMinimizeToTray(true);
+        // WHEN the library calls the method
+        const auto outcome = call(QString::fromLatin1(row.method), row.argument);
+        // THEN it is answered with no value, or as not implemented, and the flags follow
+        const auto expected = row.handled ? vengine::MethodOutcome::Kind::Success
+                                          : vengine::MethodOutcome::Kind::NotImplemented;
+        EXPECT_EQ(outcome.kind, expected) << row.method << " " << row.argument.typeName();
+        if (row.handled)
+            EXPECT_TRUE(outcome.value.isNull()) << row.method;
+        EXPECT_EQ(MainWindow::closeToTray(), row.closeToTrayAfter) << row.method;
+        EXPECT_EQ(window->minimizeToTray(), row.minimizeToTrayAfter) << row.method;
+    }
+}
+
+TEST_F(HostTest, WindowChannel_WindowGone_StillAnswersSuccess)
+{
+    // GIVEN the window is destroyed while its channel stays on the messenger
+    auto *controller = window->viewController();
+    controller->setParent(nullptr);
+    std::unique_ptr<vengine::ViewController> keep(controller);
+    window.reset();
+    EXPECT_EQ(MainWindow::main(), nullptr);
+    // THEN window calls succeed without effect, and the close flag still works
+    EXPECT_EQ(call("showWindow").kind, vengine::MethodOutcome::Kind::Success);
+    EXPECT_EQ(call("setMinimizeToTray", true).kind, vengine::MethodOutcome::Kind::Success);
+    EXPECT_EQ(call("setCloseToTray", true).kind, vengine::MethodOutcome::Kind::Success);
+    EXPECT_TRUE(MainWindow::closeToTray());
+    channel.reset();
+}
+
+TEST(HostStart, AwakeFromNib_KeepsTheFrameAndRemembersTheWindow)
+{
+    MainWindow other;
+    other.setGeometry(40, 50, 700, 500);
+    ASSERT_TRUE(other.awakeFromNib(QString(), {}));
+    EXPECT_EQ(other.geometry(), QRect(40, 50, 700, 500));
+    EXPECT_EQ(MainWindow::main(), &other);
+    QString error;
+    EXPECT_FALSE(other.awakeFromNib(QStringLiteral("/nonexistent/libApp.so"), {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(HostTest, LastWindowClosed_QuitsOnlyWithoutCloseToTray)
+{
+    // Quitting ends every event loop of the process for good, so each case runs in a child
+    // process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool closeToTray : {false, true}) {
+        EXPECT_EXIT(
+            {
+                AppDelegate delegate;
+                // GIVEN the flag as the library sent it, and a shown window
+                if (call("setCloseToTray", closeToTray).kind
+                    != vengine::MethodOutcome::Kind::Success)
+                    std::exit(3);
+                if (AppDelegate::applicationShouldTerminateAfterLastWindowClosed() == closeToTray)
+                    std::exit(4);
+                window->show();
+                // WHEN the last window closes inside the running application
+                QTimer::singleShot(50, window.get(), [this] { window->close(); });
+                QTimer::singleShot(1500, qApp, [] { QCoreApplication::exit(42); });
+                // THEN it quits by itself (0) only without close-to-tray
+                std::exit(QCoreApplication::exec());
+            },
+            ::testing::ExitedWithCode(closeToTray ? 42 : 0), "")
+            << "closeToTray=" << closeToTray;
+    }
+}
+
+TEST_F(HostTest, Minimise_HidesOnlyWithMinimizeToTray_ShowFromTrayRestores)
+{
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }));
+    // GIVEN minimise-to-tray off: a minimised window stays visible
+    window->setWindowState(Qt::WindowMinimized);
+    spin(100);
+    EXPECT_TRUE(window->isVisible());
+    window->setWindowState(Qt::WindowNoState);
+    spin(50);
+    // GIVEN it on: minimising hides the window
+    ASSERT_EQ(call("setMinimizeToTray", true).kind, vengine::MethodOutcome::Kind::Success);
+    window->setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }));
+    spin(200); // let the platform's own state events arrive
+    // WHEN the library asks to show the window
+    ASSERT_EQ(call("showWindow").kind, vengine::MethodOutcome::Kind::Success);
+    // THEN it is shown again, no longer minimised
+    EXPECT_TRUE(waitUntil([&] { return window->isVisible(); }));
+    EXPECT_FALSE(window->windowStates() & Qt::WindowMinimized);
+}
+
+TEST_F(HostTest, Reopen_BringsTheMainWindowForward)
+{
+    AppDelegate delegate;
+    window->show();
+    window->setWindowState(Qt::WindowMinimized);
+    window->hide();
+    EXPECT_TRUE(delegate.applicationShouldHandleReopen(false));
+    EXPECT_TRUE(waitUntil([&] { return window->isVisible(); }));
+    EXPECT_FALSE(window->windowStates() & Qt::WindowMinimized);
+}
+
+TEST(SingleInstance, SecondLaunch_HandsOverToTheFirst)
+{
+    const QString key = QStringLiteral("vintor-test-") + QUuid::createUuid().toString(QUuid::Id128);
+    SingleInstance first(key);
+    ASSERT_EQ(first.start(), SingleInstance::Role::Primary);
+    QSignalSpy activations(&first, &SingleInstance::activationRequested);
+    // WHEN a second instance starts
+    SingleInstance second(key);
+    EXPECT_EQ(second.start(), SingleInstance::Role::Secondary);
+    // THEN the first is asked to come forward
+    EXPECT_TRUE(waitUntil([&] { return activations.count() == 1; }));
+}
+
+TEST(SingleInstance, StaleSocketOfACrashedInstance_IsTakenOver)
+{
+    const QString key = QStringLiteral("vintor-test-") + QUuid::createUuid().toString(QUuid::Id128);
+    SingleInstance probe(key);
+    QFile stale(probe.serverPath());
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    EXPECT_EQ(probe.start(), SingleInstance::Role::Primary);
+}
+
+TEST(HostProgram, SecondLaunch_ExitsAndTheFirstKeepsRunning)
+{
+    // GIVEN the real program running (offscreen)
+    QProcess first;
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(QStringLiteral(HOST_PROGRAM_PATH), {});
+    ASSERT_TRUE(first.waitForStarted(5000));
+    const QString socket = QDir(runtimeFolder()).filePath(QStringLiteral("vintor-doduror.socket"));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(socket); }, 10000));
+    // WHEN launched again
+    QProcess second;
+    second.start(QStringLiteral(HOST_PROGRAM_PATH), {});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    // THEN the second exits at once with success and the first goes on
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.terminate();
+    if (!first.waitForFinished(5000))
+        first.kill();
+}

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs a test program (optionally behind further wrappers) with a private HOME and XDG folders,
+# the offscreen Qt platform and no desktop session, then removes the folders.
+set -u
+root=$(mktemp -d "${TMPDIR:-/tmp}/vintor-test.XXXXXX")
+chmod 700 "$root"
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root/home" "$root/data" "$root/state" "$root/config" "$root/cache" "$root/runtime"
+chmod 700 "$root/runtime"
+export HOME="$root/home" XDG_DATA_HOME="$root/data" XDG_STATE_HOME="$root/state" \
+  XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/runtime" \
+  VINTOR_TEST_ROOT="$root"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS PULSE_SERVER
+"$@"

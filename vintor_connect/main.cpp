@@ -1,0 +1,16 @@
+// The application library's entry. The host's engine runs it on the event loop once the
+// window and the native plug-ins are in place; it must return as soon as its start-up is
+// under way.
+#include <vengine/engine.h>
+
+#include <QUrl>
+
+int main(int argc, char **argv)
+{
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    auto *engine = vengine::Engine::instance();
+    if (!engine)
+        return 1;
+    return engine->loadRoot(QUrl(QStringLiteral("qrc:/vintor/Root.qml"))) ? 0 : 1;
+}
