@@ -1,0 +1,293 @@
+#include "vplugins/keychain_plugin.h"
+
+#include "secret_service_probe.h"
+
+#include <vengine/method_channel.h>
+#include <vengine/plugin_registry.h>
+
+#include <qt6keychain/keychain.h>
+
+#include <QCoroSignal>
+#include <QCoroTask>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QPointer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vplugins {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcKeychain, "vintor.plugins.keychain", QtWarningMsg)
+
+const QString channelName = QStringLiteral("vintor/keychain_storage");
+const QString defaultService = QStringLiteral("vintor_connect");
+
+namespace Code {
+const QString badArgs = QStringLiteral("bad_args");
+const QString locked = QStringLiteral("keychain_locked");
+const QString unavailable = QStringLiteral("keychain_unavailable");
+const QString error = QStringLiteral("keychain_error");
+} // namespace Code
+
+using keychain::ItemState;
+using vengine::MethodOutcome;
+
+struct Item
+{
+    QString service;
+    QString key;
+};
+
+/// The end of one QtKeychain job. `text` holds a read secret and must never be logged.
+struct JobOutcome
+{
+    QKeychain::Error error = QKeychain::NoError;
+    QString message;
+    QString text;
+};
+
+struct DeleteLater
+{
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+MethodOutcome badArgs(const QString &message)
+{
+    return MethodOutcome::error(Code::badArgs, message);
+}
+
+/// Reads the service and key of a call; on a bad argument returns nothing and sets `error`.
+std::optional<Item> parseItem(const QVariant &arguments, QString *error)
+{
+    if (arguments.typeId() != QMetaType::QVariantMap) {
+        *error = QStringLiteral("arguments must be a map");
+        return std::nullopt;
+    }
+    const QVariantMap map = arguments.toMap();
+    Item item{defaultService, {}};
+    const QVariant service = map.value(QStringLiteral("service"));
+    if (service.isValid() && !service.isNull()) {
+        if (service.typeId() != QMetaType::QString || service.toString().isEmpty()) {
+            *error = QStringLiteral("\"service\" must be a non-empty string");
+            return std::nullopt;
+        }
+        item.service = service.toString();
+    }
+    const QVariant key = map.value(QStringLiteral("key"));
+    if (key.typeId() != QMetaType::QString || key.toString().isEmpty()) {
+        *error = QStringLiteral("\"key\" must be a non-empty string");
+        return std::nullopt;
+    }
+    item.key = key.toString();
+    return item;
+}
+
+QCoro::Task<JobOutcome> runJob(QKeychain::Job *rawJob)
+{
+    // Not auto-deleted: the job must stay readable until this coroutine has taken its results.
+    std::unique_ptr<QKeychain::Job, DeleteLater> job(rawJob);
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    auto finished = qCoro(job.get(), &QKeychain::Job::finished);
+    job->start();
+    co_await std::move(finished);
+    JobOutcome outcome{job->error(), job->errorString(), {}};
+    if (outcome.error == QKeychain::NoError) {
+        if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job.get()))
+            outcome.text = read->textData();
+    }
+    co_return outcome;
+}
+
+/// Turns a failed job into the channel's error, telling a missing service apart.
+QCoro::Task<MethodOutcome> failure(JobOutcome outcome)
+{
+    switch (outcome.error) {
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser:
+        co_return MethodOutcome::error(Code::locked, outcome.message);
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+        co_return MethodOutcome::error(Code::unavailable, outcome.message);
+    default:
+        break;
+    }
+    const bool reachable = co_await keychain::keychainServiceReachable();
+    if (!reachable)
+        co_return MethodOutcome::error(Code::unavailable, outcome.message);
+    co_return MethodOutcome::error(Code::error, outcome.message);
+}
+
+/// QtKeychain reports an item of a locked keyring as not found; only the secret service can
+/// tell the two apart. A locked item must not pass for a missing one: a caller would then
+/// write over, or give up, secrets it merely could not read.
+QCoro::Task<std::optional<MethodOutcome>> lockedInstead(Item item)
+{
+    const ItemState state = co_await keychain::lookUpItem(item.service, item.key);
+    if (state == ItemState::Locked) {
+        co_return MethodOutcome::error(
+            Code::locked, QStringLiteral("The keyring that holds this item is locked"));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<MethodOutcome> readItem(Item item)
+{
+    auto *job = new QKeychain::ReadPasswordJob(item.service);
+    job->setKey(item.key);
+    JobOutcome outcome = co_await runJob(job);
+    if (outcome.error == QKeychain::NoError)
+        co_return MethodOutcome::success(std::move(outcome.text));
+    if (outcome.error != QKeychain::EntryNotFound) {
+        MethodOutcome failed = co_await failure(std::move(outcome));
+        co_return failed;
+    }
+    const std::optional<MethodOutcome> locked = co_await lockedInstead(item);
+    if (locked)
+        co_return *locked;
+    co_return MethodOutcome::success(QVariant::fromValue(nullptr));
+}
+
+QCoro::Task<MethodOutcome> containsItem(Item item)
+{
+    auto *job = new QKeychain::ReadPasswordJob(item.service);
+    job->setKey(item.key);
+    JobOutcome outcome = co_await runJob(job);
+    if (outcome.error == QKeychain::NoError)
+        co_return MethodOutcome::success(true);
+    if (outcome.error != QKeychain::EntryNotFound) {
+        MethodOutcome failed = co_await failure(std::move(outcome));
+        co_return failed;
+    }
+    const std::optional<MethodOutcome> locked = co_await lockedInstead(item);
+    if (locked)
+        co_return *locked;
+    co_return MethodOutcome::success(false);
+}
+
+QCoro::Task<MethodOutcome> writeItem(Item item, QString value)
+{
+    auto *job = new QKeychain::WritePasswordJob(item.service);
+    job->setKey(item.key);
+    job->setTextData(value);
+    JobOutcome outcome = co_await runJob(job);
+    if (outcome.error == QKeychain::NoError)
+        co_return MethodOutcome::success(QVariant::fromValue(nullptr));
+    MethodOutcome failed = co_await failure(std::move(outcome));
+    co_return failed;
+}
+
+QCoro::Task<MethodOutcome> deleteItem(Item item)
+{
+    auto *job = new QKeychain::DeletePasswordJob(item.service);
+    job->setKey(item.key);
+    JobOutcome outcome = co_await runJob(job);
+    if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound) {
+        MethodOutcome failed = co_await failure(std::move(outcome));
+        co_return failed;
+    }
+    // A locked item is left in place while QtKeychain may report success or "not found".
+    const std::optional<MethodOutcome> locked = co_await lockedInstead(item);
+    if (locked)
+        co_return *locked;
+    co_return MethodOutcome::success(QVariant::fromValue(nullptr));
+}
+
+/// The channel's handler. Calls are queued and run one at a time, in arrival order, so that a
+/// read always sees the writes and deletes sent before it.
+class KeychainStoragePlugin : public QObject
+{
+public:
+    KeychainStoragePlugin(vengine::BinaryMessenger *messenger, QObject *parent)
+        : QObject(parent), _channel(channelName, messenger)
+    {
+        QPointer<KeychainStoragePlugin> self(this);
+        _channel.setMethodCallHandler(
+            [self](const vengine::MethodCall &call, vengine::MethodResult result) {
+                if (self)
+                    self->handle(call, std::move(result));
+            });
+    }
+
+    ~KeychainStoragePlugin() override { _channel.setMethodCallHandler({}); }
+
+private:
+    using Operation = std::function<QCoro::Task<MethodOutcome>()>;
+
+    struct Pending
+    {
+        Operation operation;
+        vengine::MethodResult result;
+    };
+
+    void handle(const vengine::MethodCall &call, vengine::MethodResult result)
+    {
+        const QString &method = call.method;
+        if (method != QLatin1String("write") && method != QLatin1String("read") &&
+            method != QLatin1String("delete") && method != QLatin1String("containsKey")) {
+            result.notImplemented();
+            return;
+        }
+        QString error;
+        const std::optional<Item> item = parseItem(call.arguments, &error);
+        if (!item) {
+            result.answer(badArgs(error));
+            return;
+        }
+        Operation operation;
+        if (method == QLatin1String("write")) {
+            const QVariant value = call.arguments.toMap().value(QStringLiteral("value"));
+            if (value.typeId() != QMetaType::QString) {
+                result.answer(badArgs(QStringLiteral("\"value\" must be a string")));
+                return;
+            }
+            operation = [item = *item, value = value.toString()] { return writeItem(item, value); };
+        } else if (method == QLatin1String("read")) {
+            operation = [item = *item] { return readItem(item); };
+        } else if (method == QLatin1String("delete")) {
+            operation = [item = *item] { return deleteItem(item); };
+        } else {
+            operation = [item = *item] { return containsItem(item); };
+        }
+        _queue.push_back({std::move(operation), std::move(result)});
+        if (!_draining)
+            drain();
+    }
+
+    QCoro::Task<> drain()
+    {
+        QPointer<KeychainStoragePlugin> self(this);
+        _draining = true;
+        while (self && !self->_queue.empty()) {
+            Pending next = std::move(self->_queue.front());
+            self->_queue.pop_front();
+            try {
+                const MethodOutcome outcome = co_await next.operation();
+                next.result.answer(outcome);
+            } catch (const std::exception &e) {
+                qCWarning(lcKeychain) << "keychain call failed:" << e.what();
+                next.result.error(Code::error, QString::fromUtf8(e.what()));
+            }
+        }
+        if (self)
+            self->_draining = false;
+    }
+
+    vengine::MethodChannel _channel;
+    std::deque<Pending> _queue;
+    bool _draining = false;
+};
+
+} // namespace
+
+void registerKeychainStoragePlugin(vengine::PluginRegistrar *registrar)
+{
+    new KeychainStoragePlugin(registrar->messenger(), registrar->owner());
+}
+
+} // namespace vplugins
