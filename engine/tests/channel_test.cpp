@@ -1,6 +1,7 @@
 #include "vengine/method_channel.h"
 
 #include <QCoroTask>
+#include <vtest/await.h>
 #include <QSize>
 #include <QThread>
 #include <QTimer>
@@ -11,10 +12,7 @@ using namespace vengine;
 
 namespace {
 
-template <typename T> T await(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
+using vtest::await;
 
 class ChannelTest : public ::testing::Test
 {
@@ -100,8 +98,10 @@ TEST_F(ChannelTest, Reply_FromWorkerThread_DeliveredOnMessengerThread)
         value = o.value;
         done = true;
     });
-    for (int i = 0; i < 200 && !done; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (int i = 0; i < 400 && !done; ++i) {
+        QThread::msleep(5);
+        QCoreApplication::processEvents();
+    }
     worker->wait();
     ASSERT_TRUE(done);
     EXPECT_EQ(answeredOn, messenger.thread());

@@ -1,0 +1,86 @@
+#include "databases_path.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vplugins::sqlite {
+
+namespace {
+
+QString environment(const char *name)
+{
+    return qEnvironmentVariable(name);
+}
+
+QString homeFolder()
+{
+    const QString home = environment("HOME");
+    if (!home.isEmpty())
+        return home;
+    // No HOME at all (a service start): the account's own folder.
+    if (const passwd *entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
+        return QString::fromLocal8Bit(entry->pw_dir);
+    return {};
+}
+
+QString baseFolder()
+{
+#if defined(Q_OS_MACOS)
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+#else
+    const QString dataHome = environment("XDG_DATA_HOME");
+    // A relative XDG_DATA_HOME is invalid and is ignored, as the base directory rules say.
+    if (!dataHome.isEmpty() && QDir::isAbsolutePath(dataHome))
+        return QDir::cleanPath(dataHome) + QStringLiteral("/vintor_connect");
+    const QString home = homeFolder();
+    if (home.isEmpty())
+        return {};
+    return QDir::cleanPath(home) + QStringLiteral("/.local/share/vintor_connect");
+#endif
+}
+
+} // namespace
+
+QString databasesPath(QString *error)
+{
+    const QString base = baseFolder();
+    if (base.isEmpty()) {
+        *error = QStringLiteral("No home folder to keep the databases in");
+        return {};
+    }
+    const QString path = base + QStringLiteral("/databases");
+    // Each missing level is made by us and only for us; existing ones are left as they are.
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString current;
+    for (const QString &part : parts) {
+        current += QLatin1Char('/') + part;
+        const QByteArray native = QFile::encodeName(current);
+        struct stat existing
+        {
+        };
+        if (::stat(native.constData(), &existing) == 0)
+            continue;
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+            *error = QStringLiteral("Cannot create %1: %2")
+                         .arg(current, QString::fromLocal8Bit(std::strerror(errno)));
+            return {};
+        }
+    }
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        *error = QStringLiteral("%1 is not a folder").arg(path);
+        return {};
+    }
+    return path;
+}
+
+} // namespace vplugins::sqlite

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace vplugins::sqlite {
+
+/// The folder where the application keeps its databases, created (0700, as every missing
+/// parent) when missing. An empty string with `error` set when it cannot be made.
+QString databasesPath(QString *error);
+
+} // namespace vplugins::sqlite
