@@ -1,0 +1,115 @@
+#include "data/morvane_data.h"
+
+#include "storage/in_memory_storage_driver.h"
+#include "storage/key_value_storage_driver.h"
+#include "storage/sqlite_storage_driver.h"
+#include "storage/storage_log.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+namespace {
+
+struct Drivers
+{
+    std::unique_ptr<InMemoryStorageDriver> inMemory = std::make_unique<InMemoryStorageDriver>();
+    std::unique_ptr<KeyValueStorageDriver> keyValue = std::make_unique<KeyValueStorageDriver>();
+};
+
+Drivers &drivers()
+{
+    static Drivers instance;
+    return instance;
+}
+
+QCoro::Task<void> failed(std::exception_ptr error)
+{
+    std::rethrow_exception(error);
+    co_return;
+}
+
+void publish(const PersistenceEvent &event)
+{
+    PersistenceEvents *stream = MorvaneData::events();
+    QMetaObject::invokeMethod(
+        stream, [stream, event] { Q_EMIT stream->persisted(event); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+PersistenceEvents *MorvaneData::events()
+{
+    static PersistenceEvents *stream = [] {
+        qRegisterMetaType<PersistenceEvent>();
+        return new PersistenceEvents();
+    }();
+    return stream;
+}
+
+IMorvaneStorageDriver *MorvaneData::getDriver(StorageDriverType type)
+{
+    switch (type) {
+    case StorageDriverType::inMemory:
+        return drivers().inMemory.get();
+    case StorageDriverType::keyValue:
+        return drivers().keyValue.get();
+    case StorageDriverType::sqlite:
+        return &SqliteStorageDriver::shared();
+    default:
+        return nullptr;
+    }
+}
+
+IMorvaneStorageDriver &MorvaneData::resolveDriver(const StoragePolicy &policy)
+{
+    if (IMorvaneStorageDriver *driver = getDriver(policy.localDriver))
+        return *driver;
+    qCWarning(lcMorvaneStorage).noquote()
+        << QStringLiteral("No driver for %1; the collection \"%2\" is kept in memory only")
+               .arg(toString(policy.localDriver), policy.collectionName);
+    return *drivers().inMemory;
+}
+
+QCoro::Task<void> MorvaneData::saveEntity(const MorvaneEntity &entity, QString typeName)
+{
+    // The entity is read before anything else, so a caller's temporary is enough.
+    StoredRecord record;
+    try {
+        record = StoredRecord::of(entity);
+    } catch (...) {
+        return failed(std::current_exception());
+    }
+    return saveRecord(std::move(record), std::move(typeName));
+}
+
+QCoro::Task<void> MorvaneData::saveRecord(StoredRecord record, QString typeName)
+{
+    IMorvaneStorageDriver &driver = resolveDriver(record.policy);
+    const StoragePolicy policy = record.policy;
+    const QString id = record.id;
+    co_await driver.saveRecord(std::move(record));
+    const PersistenceLocation location = policy.localDriver == StorageDriverType::inMemory
+                                             ? PersistenceLocation::memory
+                                             : PersistenceLocation::local;
+    publish({id, typeName, PersistenceStage::savedLocal, location});
+    if (policy.remoteDriver != RemoteSyncType::none)
+        publish({id, typeName, PersistenceStage::syncPending, location});
+}
+
+QCoro::Task<void> MorvaneData::remove(QString id, StoragePolicy policy)
+{
+    IMorvaneStorageDriver &driver = resolveDriver(policy);
+    co_await driver.remove(std::move(id), std::move(policy));
+}
+
+QCoro::Task<void> MorvaneData::clear(StoragePolicy policy)
+{
+    IMorvaneStorageDriver &driver = resolveDriver(policy);
+    co_await driver.clear(std::move(policy));
+}
+
+void MorvaneData::resetForTesting()
+{
+    drivers().inMemory = std::make_unique<InMemoryStorageDriver>();
+    drivers().keyValue = std::make_unique<KeyValueStorageDriver>();
+}

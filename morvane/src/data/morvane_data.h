@@ -1,0 +1,87 @@
+#pragma once
+
+#include "data/persistence_event.h"
+#include "storage/storage_driver.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+namespace morvane_data_detail {
+
+template <typename T>
+concept HasTypeName = requires
+{
+    {
+        T::typeName()
+        } -> std::convertible_to<QString>;
+};
+
+/// The record type's own `typeName()`, else its C++ name.
+template <typename T> QString recordTypeName()
+{
+    if constexpr (HasTypeName<T>) {
+        return T::typeName();
+    } else {
+        int status = 0;
+        char *name = abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status);
+        const QString text = QString::fromUtf8(status == 0 && name ? name : typeid(T).name());
+        std::free(name);
+        return text;
+    }
+}
+
+} // namespace morvane_data_detail
+
+/// Saves, lists, deletes and clears the records of collections through the driver that each
+/// policy names, and announces every save. Failures of the drivers reach the caller unchanged.
+class MorvaneData
+{
+public:
+    MorvaneData() = delete;
+
+    /// Saves through the driver of the record's own policy, then announces `savedLocal` (and
+    /// `syncPending` when the policy names a remote).
+    template <typename T> static QCoro::Task<void> save(T model)
+    {
+        co_await saveEntity(model, morvane_data_detail::recordTypeName<T>());
+    }
+
+    /// Every record of `policy`'s collection, each built by `fromJson` (order: the driver's).
+    template <typename T>
+    static QCoro::Task<std::vector<T>> getAll(std::function<T(const MorvaneJson &)> fromJson,
+                                              StoragePolicy policy)
+    {
+        IMorvaneStorageDriver &driver = resolveDriver(policy);
+        co_return co_await driver.getAll<T>(std::move(fromJson), std::move(policy));
+    }
+
+    /// Deletes the record with `id` from `policy`'s collection.
+    static QCoro::Task<void> remove(QString id, StoragePolicy policy);
+    /// Deletes every record of `policy`'s collection.
+    static QCoro::Task<void> clear(StoragePolicy policy);
+
+    /// The driver registered for `type`, or nullptr.
+    [[nodiscard]] static IMorvaneStorageDriver *getDriver(StorageDriverType type);
+    /// The driver for the policy's local driver type; the in-memory driver, with a warning,
+    /// for a type that has none.
+    [[nodiscard]] static IMorvaneStorageDriver &resolveDriver(const StoragePolicy &policy);
+
+    /// The stream of persistence events.
+    [[nodiscard]] static PersistenceEvents *events();
+
+    /// Reads the entity now and saves it; `typeName` goes into the events.
+    static QCoro::Task<void> saveEntity(const MorvaneEntity &entity, QString typeName);
+
+    /// Tests only: fresh in-memory and key-value drivers.
+    static void resetForTesting();
+
+private:
+    static QCoro::Task<void> saveRecord(StoredRecord record, QString typeName);
+};
