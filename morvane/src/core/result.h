@@ -230,16 +230,23 @@ QCoro::Task<Result<result_detail::GuardedValue<Op>>> runGuarded(Op operation,
     std::exception_ptr thrown;
     try {
         if constexpr (std::is_void_v<T>) {
-            if constexpr (isTask)
-                co_await operation();
-            else
+            // The task and the value are named locals: GCC 12 destroys temporaries inside a
+            // co_await expression twice.
+            if constexpr (isTask) {
+                auto task = operation();
+                co_await task;
+            } else {
                 operation();
+            }
             co_return Result<T>(Success<void>{});
         } else {
-            if constexpr (isTask)
-                co_return Result<T>(Success<T>{co_await operation()});
-            else
+            if constexpr (isTask) {
+                auto task = operation();
+                T value = co_await task;
+                co_return Result<T>(Success<T>{std::move(value)});
+            } else {
                 co_return Result<T>(Success<T>{operation()});
+            }
         }
     } catch (...) {
         thrown = std::current_exception();

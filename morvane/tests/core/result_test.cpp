@@ -157,6 +157,39 @@ TEST(RunGuarded, Success_BeforeAndAfterSuspension_YieldsValue)
     EXPECT_EQ(nothing.toString(), QStringLiteral("Result.ok(null)"));
 }
 
+namespace {
+// Counts live instances, so a value destroyed twice (or leaked) shows as a non-zero balance.
+struct Counted
+{
+    static inline int live = 0;
+    QString text;
+    explicit Counted(QString t) : text(std::move(t)) { ++live; }
+    Counted(const Counted &o) : text(o.text) { ++live; }
+    Counted(Counted &&o) noexcept : text(std::move(o.text)) { ++live; }
+    Counted &operator=(const Counted &) = default;
+    Counted &operator=(Counted &&) = default;
+    ~Counted() { --live; }
+    bool operator==(const Counted &o) const { return text == o.text; }
+};
+} // namespace
+
+TEST(RunGuarded, NonTrivialValueAfterSuspension_IsDestroyedExactlyOnce)
+{
+    // GIVEN an operation that suspends and then yields a value owning heap data
+    {
+        auto result = await(runGuarded([]() -> QCoro::Task<Counted> {
+            co_await sleepBriefly();
+            co_return Counted(QStringLiteral("una cadena larga que vive en el heap"));
+        }));
+        // THEN exactly one instance is alive while the result holds it
+        ASSERT_TRUE(result.isSuccess());
+        EXPECT_EQ(result.value().text, QStringLiteral("una cadena larga que vive en el heap"));
+        EXPECT_EQ(Counted::live, 1);
+    }
+    // AND none once the result is gone
+    EXPECT_EQ(Counted::live, 0);
+}
+
 TEST(RunGuarded, Throws_AnyWhereAnyType_YieldsUnknownFailureWithCause)
 {
     // GIVEN operations that throw at once, after suspending, from a plain callable, and

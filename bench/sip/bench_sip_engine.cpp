@@ -1,0 +1,292 @@
+// Registers N lines with the real engine against a local Kamailio registrar and prints, per N,
+// the time until all are registered, the longest gap between two event-loop turns meanwhile,
+// the resident memory and the CPU use while idle with them registered; then the time from
+// INVITE to connected for calls to a local sipp answerer.
+//
+// Usage: bench_sip_engine [--lines 1,20,100] [--idle-seconds 30] [--calls 20]
+
+#include "linphone_sip_engine.h"
+#include "sip_test_peers.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+/// Runs the loop (sleeping while idle) until `done` holds or the time-out passes.
+bool spinUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(2);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+/// Runs the loop for `ms` milliseconds with nothing of its own to do.
+void idleFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+/// Starts a task and sets the flag when it has ended, whatever its outcome.
+QCoro::Task<> flagWhenDone(QCoro::Task<> task, bool *done)
+{
+    try {
+        co_await std::move(task);
+    } catch (const SipException &e) {
+        std::fprintf(stderr, "  %s\n", qPrintable(e.toString()));
+    }
+    *done = true;
+}
+
+QCoro::Task<> placeCall(LinphoneSipEngine *engine, QString target, QString lineId,
+                        std::optional<SipCall> *placed)
+{
+    try {
+        *placed = co_await engine->call(target, lineId);
+    } catch (const SipException &e) {
+        std::fprintf(stderr, "  %s\n", qPrintable(e.toString()));
+    }
+}
+
+/// Starts a task and records its end (and failure) in the flags given.
+QCoro::Task<> track(QCoro::Task<> task, int &finished, int &failed)
+{
+    try {
+        co_await std::move(task);
+    } catch (const SipException &e) {
+        ++failed;
+        std::fprintf(stderr, "  %s\n", qPrintable(e.toString()));
+    }
+    ++finished;
+}
+
+double residentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const auto &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+/// Measures the longest gap between two turns of the event loop while it runs.
+class LoopGapProbe
+{
+public:
+    LoopGapProbe()
+    {
+        _timer.setTimerType(Qt::PreciseTimer);
+        _timer.setInterval(1);
+        QObject::connect(&_timer, &QTimer::timeout, [this] {
+            _maxGapMs = std::max(_maxGapMs, _clock.restart());
+        });
+        _clock.start();
+        _timer.start();
+    }
+    qint64 maxGapMs() const { return _maxGapMs; }
+    void stop() { _timer.stop(); }
+
+private:
+    QTimer _timer;
+    QElapsedTimer _clock;
+    qint64 _maxGapMs = 0;
+};
+
+const char *kAnswerer = R"(<?xml version="1.0"?>
+<scenario name="answer">
+  <recv request="INVITE"/>
+  <send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_Record-Route:]
+[last_From:]
+[last_To:];tag=[pid]SIPpTag01[call_number]
+[last_Call-ID:]
+[last_CSeq:]
+Contact: <sip:[local_ip]:[local_port];transport=[transport]>
+Content-Type: application/sdp
+Content-Length: [len]
+
+v=0
+o=user1 53655765 2353687637 IN IP[local_ip_type] [local_ip]
+s=-
+c=IN IP[media_ip_type] [media_ip]
+t=0 0
+m=audio [media_port] RTP/AVP 0
+a=rtpmap:0 PCMU/8000
+
+]]></send>
+  <recv request="ACK"/>
+  <recv request="BYE"/>
+  <send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:]
+[last_Call-ID:]
+[last_CSeq:]
+Content-Length: 0
+
+]]></send>
+</scenario>
+)";
+
+/// Median time from INVITE to connected over `count` calls to a sipp answerer.
+double medianConnectMs(LinphoneSipEngine &engine, const QString &lineId, const QString &folder,
+                       int count)
+{
+    const quint16 port = freeUdpPort();
+    const QString scenario = writeScenario(folder, QStringLiteral("answer.xml"),
+                                           QString::fromUtf8(kAnswerer));
+    TestProcess peer;
+    if (!peer.start(QStringLiteral("timeout"),
+                    {QString::number(60 + count * 3), QStringLiteral("sipp"), QStringLiteral("-sf"),
+                     scenario, QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
+                     QStringLiteral("-p"), QString::number(port), QStringLiteral("-mp"),
+                     QString::number(freeUdpPort()), QStringLiteral("-m"), QString::number(count),
+                     QStringLiteral("-nostdin")},
+                    folder + QStringLiteral("/sipp.log")) ||
+        !waitForUdpListener(port, 5000))
+        return -1;
+    std::vector<double> times;
+    QString connectedId;
+    QObject::connect(engine.callUpdates(), &CallUpdateStream::callUpdated, engine.callUpdates(),
+                     [&](const SipCall &call) {
+                         if (call.state() == CallState::connected)
+                             connectedId = call.id();
+                     });
+    for (int i = 0; i < count; ++i) {
+        connectedId.clear();
+        QElapsedTimer timer;
+        timer.start();
+        std::optional<SipCall> placed;
+        auto placing = placeCall(&engine, QStringLiteral("sip:answer@127.0.0.1:%1").arg(port),
+                                 lineId, &placed);
+        spinUntil([&] { return placed && connectedId == placed->id(); }, 5000);
+        if (!placed || connectedId != placed->id())
+            continue;
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        bool hungUp = false;
+        auto hangingUp = flagWhenDone(engine.hangup(placed->id()), &hungUp);
+        spinUntil([&] { return engine.activeCalls().isEmpty(); }, 3000);
+    }
+    peer.stop();
+    if (times.empty())
+        return -1;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QList<int> lineCounts{1, 20, 100};
+    int idleSeconds = 30;
+    int calls = 20;
+    const auto args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--lines")) {
+            lineCounts.clear();
+            for (const auto &n : args[i + 1].split(QLatin1Char(',')))
+                lineCounts << n.toInt();
+        } else if (args[i] == QLatin1String("--idle-seconds")) {
+            idleSeconds = args[i + 1].toInt();
+        } else if (args[i] == QLatin1String("--calls")) {
+            calls = args[i + 1].toInt();
+        }
+    }
+
+    QTemporaryDir folder;
+    KamailioRegistrar registrar(folder.path());
+    if (!registrar.start()) {
+        std::fprintf(stderr, "Kamailio did not start\n");
+        return 1;
+    }
+    std::printf("%6s %14s %14s %10s %12s\n", "lines", "register_ms", "max_gap_ms", "rss_mib",
+                "idle_cpu_%");
+    for (int n : lineCounts) {
+        const QString base = folder.path() + QStringLiteral("/run-%1").arg(n);
+        LinphoneSipEngine engine(base + QStringLiteral("/data/linphone"),
+                                 base + QStringLiteral("/logs"));
+        // Start the core first so that the figures are those of registering, not of loading.
+        bool started = false;
+        auto starting = flagWhenDone(
+            [](LinphoneSipEngine *e) -> QCoro::Task<> { co_await e->audioDevices(); }(&engine),
+            &started);
+        spinUntil([&] { return started; }, 10000);
+
+        int finished = 0;
+        int failed = 0;
+        std::vector<QCoro::Task<>> tasks;
+        LoopGapProbe probe;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 1; i <= n; ++i) {
+            SipAccount::Fields f;
+            f.id = QStringLiteral("line-%1").arg(i);
+            f.username = QStringLiteral("bench%1").arg(i, 3, 10, QLatin1Char('0'));
+            f.domain = QStringLiteral("127.0.0.1");
+            f.port = registrar.port();
+            tasks.push_back(track(engine.registerAccount(SipAccount(f), testPassword(f.username)),
+                                  finished, failed));
+        }
+        spinUntil([&] { return finished == n; }, 30000);
+        const double registerMs = double(timer.nsecsElapsed()) / 1e6;
+        const qint64 gap = probe.maxGapMs();
+        probe.stop();
+
+        const double cpuBefore = cpuSeconds();
+        QElapsedTimer idle;
+        idle.start();
+        idleFor(idleSeconds * 1000);
+        const double cpuPercent =
+            idleSeconds > 0 ? 100.0 * (cpuSeconds() - cpuBefore) / (double(idle.elapsed()) / 1e3)
+                            : 0.0;
+        std::printf("%6d %14.1f %14lld %10.1f %12.2f%s\n", n, registerMs, gap, residentMiB(),
+                    cpuPercent, failed ? "  (some registrations failed)" : "");
+        std::fflush(stdout);
+
+        if (n == lineCounts.last() && calls > 0) {
+            const double median = medianConnectMs(engine, QStringLiteral("line-1"), base, calls);
+            std::printf("INVITE to connected, median of %d calls: %.1f ms\n", calls, median);
+        }
+        bool disposed = false;
+        auto disposing = flagWhenDone(engine.dispose(), &disposed);
+        spinUntil([&] { return disposed; }, 60000);
+    }
+    return 0;
+}

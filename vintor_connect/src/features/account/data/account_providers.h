@@ -1,0 +1,19 @@
+#pragma once
+
+#include "features/account/data/account_repository.h"
+#include "features/account/data/accounts_notifier.h"
+#include "features/account/data/call_account.h"
+#include "features/account/data/plain_password_storage_notifier.h"
+#include "state_scope.h"
+
+/// The line records and the password vault (system keychain, or "passwords.json" in plain
+/// storage mode).
+extern const Provider<AccountRepository> accountRepositoryProvider;
+/// The configured lines.
+extern const Provider<AccountsNotifier> accountsProvider;
+/// The line the user chose for outgoing calls.
+extern const Provider<SelectedCallAccountNotifier> selectedCallAccountIdProvider;
+/// The account used for outgoing calls, or nothing.
+extern const Provider<CallAccountNotifier> callAccountProvider;
+/// Whether the passwords are kept in the plain file; over the repository's vault.
+extern const Provider<PlainPasswordStorageNotifier> plainPasswordStorageProvider;

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/result.h"
+#include "features/account/data/password_vault.h"
+#include "features/account/domain/sip_account_model.h"
+
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+/// The stored lines ("sip_accounts" in "vintor_settings.db") and their passwords in the vault.
+/// Record operations never throw: each gives a `Result`. Pending operations do not need the
+/// repository to stay alive.
+class AccountRepository
+{
+public:
+    explicit AccountRepository(std::shared_ptr<PasswordVault> vault);
+
+    /// Every stored line, oldest `createdAt` first. Fails with `StorageFailure` "No se pudieron
+    /// leer las cuentas" when the records cannot be read or one of them does not parse.
+    QCoro::Task<Result<QList<SipAccountModel>>> loadAll() const;
+    /// Saves the record through its own policy; then, only when `password` is given, writes
+    /// it into the vault (an empty one removes the line's password). A `KeychainFailure`
+    /// passes through; any other error is `StorageFailure` "No se pudo guardar la cuenta".
+    QCoro::Task<Result<void>> save(SipAccountModel record,
+                                   std::optional<QString> password = std::nullopt) const;
+    /// Deletes the record and the line's password; `StorageFailure` "No se pudo borrar la
+    /// cuenta" on any error.
+    QCoro::Task<Result<void>> remove(QString lineId) const;
+    /// The line's stored password, or nothing.
+    QCoro::Task<std::optional<QString>> readPassword(QString lineId) const;
+
+    /// Whether the passwords are kept in the plain file.
+    QCoro::Task<bool> plainStorage() const;
+    /// Moves the passwords between the keychain and the plain file.
+    QCoro::Task<Result<void>> setPlainStorage(bool plain) const;
+
+    [[nodiscard]] const std::shared_ptr<PasswordVault> &vault() const { return _vault; }
+
+private:
+    std::shared_ptr<PasswordVault> _vault;
+};

@@ -1,0 +1,362 @@
+#include "features/account/data/accounts_notifier.h"
+
+#include "features/call/data/sip_controller.h"
+#include "features/centrals/data/centrals_notifier.h"
+#include "features/centrals/domain/central_assignment.h"
+#include "features/diagnostics/domain/diagnostic_log.h"
+
+#include <vector>
+
+namespace {
+
+Result<void> unknown(const QString &message)
+{
+    return Result<void>::err(UnknownFailure(message));
+}
+
+QString causeText(const Failure &failure)
+{
+    return failure.cause() ? describeThrown(failure.cause()) : QStringLiteral("null");
+}
+
+} // namespace
+
+// Every awaited task is first held in a named value: GCC 12 destroys temporaries of a co_await
+// expression twice.
+
+AccountsNotifier::AccountsNotifier(AccountRepository *repository, CentralsNotifier *centrals,
+                                   SipController *controller, QObject *parent)
+    : QObject(parent), _repository(repository), _centrals(centrals), _controller(controller)
+{
+}
+
+void AccountsNotifier::setState(QList<SipAccountModel> lines)
+{
+    _state = std::move(lines);
+    Q_EMIT stateChanged();
+}
+
+void AccountsNotifier::putLine(const SipAccountModel &line)
+{
+    QList<SipAccountModel> next = _state;
+    bool replaced = false;
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        if (next[i].id() == line.id()) {
+            next.replace(i, line);
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced)
+        next.append(line);
+    setState(std::move(next));
+}
+
+std::optional<SipAccountModel> AccountsNotifier::byId(const QString &lineId) const
+{
+    for (const SipAccountModel &line : _state) {
+        if (line.id() == lineId)
+            return line;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> AccountsNotifier::savedPassword(QString lineId)
+{
+    auto reading = _repository->readPassword(std::move(lineId));
+    auto outcome = co_await reading;
+    co_return outcome;
+}
+
+QMap<QString, int> AccountsNotifier::countByCentral() const
+{
+    QMap<QString, int> counts;
+    for (const SipAccountModel &line : _state) {
+        if (line.centralId())
+            ++counts[*line.centralId()];
+    }
+    return counts;
+}
+
+QCoro::Task<void> AccountsNotifier::bootstrap()
+{
+    QPointer<AccountsNotifier> self(this);
+    auto loading = _repository->loadAll();
+    const Result<QList<SipAccountModel>> loaded = co_await loading;
+    if (!self)
+        co_return;
+    const QList<SipAccountModel> lines =
+        loaded.isSuccess() ? loaded.value() : QList<SipAccountModel>();
+    setState(lines);
+    auto assigning = assignMissingCentrals();
+    co_await assigning;
+    if (!self)
+        co_return;
+    auto registering = registerAll(lines);
+    co_await registering;
+}
+
+QCoro::Task<void> AccountsNotifier::registerWithStoredPassword(SipAccount account)
+{
+    QPointer<AccountsNotifier> self(this);
+    auto reading = _repository->readPassword(account.id());
+    const std::optional<QString> password = co_await reading;
+    if (!self || !_controller || !password || password->isEmpty())
+        co_return;
+    // The outcome is the controller's to log; a line that does not register stays so.
+    auto connecting = _controller->connect(std::move(account), *password);
+    [[maybe_unused]] const auto outcome = co_await connecting;
+}
+
+QCoro::Task<void> AccountsNotifier::registerAll(QList<SipAccountModel> lines)
+{
+    // Tasks start running when created: all of them are under way before the first is awaited.
+    std::vector<QCoro::Task<void>> running;
+    for (const SipAccountModel &line : lines) {
+        if (line.autoRegister())
+            running.push_back(registerWithStoredPassword(line.account()));
+    }
+    for (auto &task : running)
+        co_await task;
+}
+
+QCoro::Task<void> AccountsNotifier::assignMissingCentrals()
+{
+    QPointer<AccountsNotifier> self(this);
+    QPointer<CentralsNotifier> centrals = _centrals;
+    if (!centrals)
+        co_return;
+    auto loading = centrals->loaded();
+    co_await loading;
+    if (!self || !centrals)
+        co_return;
+    const QString prefix =
+        QStringLiteral("pbx-") + QString::number(currentEpochMicros()) + QLatin1Char('-');
+    const CentralAssignment assignment =
+        assignCentrals(_state, centrals->state(),
+                       [&prefix](int created) { return prefix + QString::number(created); });
+    for (const Central &central : assignment.created) {
+        auto saving = centrals->save(central);
+        co_await saving;
+        if (!self || !centrals)
+            co_return;
+    }
+    for (const SipAccountModel &line : assignment.accounts) {
+        auto saving = _repository->save(line);
+        const Result<void> saved = co_await saving;
+        if (!self)
+            co_return;
+        if (saved.isSuccess())
+            putLine(line);
+    }
+}
+
+QCoro::Task<Result<void>> AccountsNotifier::save(SipAccount account,
+                                                 std::optional<QString> centralId, QString password,
+                                                 bool registerLine)
+{
+    QPointer<AccountsNotifier> self(this);
+    const std::optional<SipAccountModel> existing = byId(account.id());
+    const std::optional<Central> central = _centrals ? _centrals->byId(centralId) : std::nullopt;
+    if (!central)
+        co_return unknown(QStringLiteral("No existe la central"));
+    const MorvaneDateTime now = MorvaneDateTime::now();
+    const SipAccountModel record(central->applyTo(account), registerLine, central->id(),
+                                 existing ? existing->createdAt() : now, now);
+    auto saving = _repository->save(record, password);
+    const Result<void> saved = co_await saving;
+    if (saved.isError()) {
+        logDiagnostic(QStringLiteral("Error"),
+                      QStringLiteral("No se guardó %1@%2: %3 (%4)")
+                          .arg(record.account().username(), record.account().domain(),
+                               saved.failure().message(), causeText(saved.failure())));
+        co_return saved;
+    }
+    if (!self)
+        co_return saved;
+    putLine(record);
+    if (!_controller)
+        co_return saved;
+    if (registerLine) {
+        auto connecting = _controller->connect(record.account(), password);
+        auto outcome = co_await connecting;
+        co_return outcome;
+    }
+    auto disconnecting = _controller->disconnect(record.id());
+    auto outcome = co_await disconnecting;
+    co_return outcome;
+}
+
+QCoro::Task<Result<void>> AccountsNotifier::remove(QString lineId)
+{
+    QPointer<AccountsNotifier> self(this);
+    if (_controller) {
+        auto disconnecting = _controller->disconnect(lineId);
+        [[maybe_unused]] const auto outcome = co_await disconnecting;
+    }
+    if (!self)
+        co_return unknown(QStringLiteral("No existe la cuenta"));
+    auto removing = _repository->remove(lineId);
+    const Result<void> removed = co_await removing;
+    if (self && removed.isSuccess()) {
+        QList<SipAccountModel> next;
+        for (const SipAccountModel &line : _state) {
+            if (line.id() != lineId)
+                next.append(line);
+        }
+        setState(std::move(next));
+    }
+    co_return removed;
+}
+
+QCoro::Task<void> AccountsNotifier::setAutoRegister(SipAccountModel line, bool autoRegister)
+{
+    if (line.autoRegister() == autoRegister)
+        co_return;
+    QPointer<AccountsNotifier> self(this);
+    const SipAccountModel changed = line.copyWith(std::nullopt, autoRegister);
+    auto saving = _repository->save(changed);
+    [[maybe_unused]] const auto outcome = co_await saving;
+    if (self)
+        putLine(changed);
+}
+
+QCoro::Task<Result<void>> AccountsNotifier::connect(QString lineId)
+{
+    QPointer<AccountsNotifier> self(this);
+    const std::optional<SipAccountModel> line = byId(lineId);
+    if (!line)
+        co_return unknown(QStringLiteral("No existe la cuenta"));
+    auto reading = _repository->readPassword(lineId);
+    const std::optional<QString> password = co_await reading;
+    if (!password || password->isEmpty())
+        co_return Result<void>::err(NetworkFailure(missingPasswordMessage, QStringLiteral("401")));
+    if (!self)
+        co_return unknown(QStringLiteral("No existe la cuenta"));
+    auto marking = setAutoRegister(*line, true);
+    co_await marking;
+    if (!self || !_controller)
+        co_return unknown(QStringLiteral("No existe la cuenta"));
+    auto connecting = _controller->connect(line->account(), *password);
+    auto outcome = co_await connecting;
+    co_return outcome;
+}
+
+QCoro::Task<Result<void>> AccountsNotifier::disconnect(QString lineId)
+{
+    QPointer<AccountsNotifier> self(this);
+    if (const std::optional<SipAccountModel> line = byId(lineId)) {
+        auto marking = setAutoRegister(*line, false);
+        co_await marking;
+        if (!self)
+            co_return unknown(QStringLiteral("No existe la cuenta"));
+    }
+    if (!_controller)
+        co_return unknown(QStringLiteral("No existe la cuenta"));
+    auto disconnecting = _controller->disconnect(lineId);
+    auto outcome = co_await disconnecting;
+    co_return outcome;
+}
+
+QCoro::Task<Result<void>> AccountsNotifier::addTag(QString lineId, QString tag)
+{
+    QPointer<AccountsNotifier> self(this);
+    const std::optional<SipAccountModel> line = byId(lineId);
+    if (!line)
+        co_return unknown(QStringLiteral("No existe la cuenta"));
+    if (line->account().tags().contains(tag))
+        co_return Result<void>::ok();
+    const SipAccountModel tagged =
+        line->copyWith(line->account().copyWith(line->account().tags() + QStringList{tag}));
+    auto saving = _repository->save(tagged);
+    const Result<void> saved = co_await saving;
+    if (self && saved.isSuccess())
+        putLine(tagged);
+    co_return saved;
+}
+
+QCoro::Task<int> AccountsNotifier::applyCentral(Central central)
+{
+    QPointer<AccountsNotifier> self(this);
+    QList<SipAccountModel> lines;
+    for (const SipAccountModel &line : _state) {
+        if (line.centralId() == central.id())
+            lines.append(line);
+    }
+    int saved = 0;
+    for (const SipAccountModel &line : lines) {
+        const SipAccountModel record(central.applyTo(line.account()), line.autoRegister(),
+                                     line.centralId(), line.createdAt());
+        auto saving = _repository->save(record);
+        const Result<void> result = co_await saving;
+        if (!self)
+            co_return saved;
+        if (result.isError())
+            continue;
+        ++saved;
+        putLine(record);
+        if (_controller && _controller->state().registrationOf(record.id()).status() !=
+                               RegistrationStatus::unregistered) {
+            auto reading = _repository->readPassword(record.id());
+            const std::optional<QString> password = co_await reading;
+            if (!self)
+                co_return saved;
+            if (password && !password->isEmpty() && _controller) {
+                auto connecting = _controller->connect(record.account(), *password);
+                [[maybe_unused]] const auto outcome = co_await connecting;
+            }
+            if (!self)
+                co_return saved;
+        }
+    }
+    co_return saved;
+}
+
+QCoro::Task<Result<int>> AccountsNotifier::import(QList<SipAccountModel> lines,
+                                                  QHash<QString, QString> passwords, bool replace)
+{
+    QPointer<AccountsNotifier> self(this);
+    const auto gone = [] {
+        return Result<int>::err(UnknownFailure(QStringLiteral("No existe la cuenta")));
+    };
+    if (replace) {
+        const QList<SipAccountModel> current = _state;
+        for (const SipAccountModel &line : current) {
+            auto removing = remove(line.id());
+            const Result<void> removed = co_await removing;
+            if (!self)
+                co_return gone();
+            if (removed.isError())
+                co_return Result<int>::err(removed.failure());
+        }
+    }
+    for (const SipAccountModel &line : lines) {
+        const std::optional<SipAccountModel> existing = byId(line.id());
+        if (existing && _controller && _controller->state().isRegistered(line.id())) {
+            auto disconnecting = _controller->disconnect(line.id());
+            [[maybe_unused]] const auto outcome = co_await disconnecting;
+            if (!self)
+                co_return gone();
+        }
+        const MorvaneDateTime now = MorvaneDateTime::now();
+        const SipAccountModel record(line.account(), line.autoRegister(), line.centralId(),
+                                     existing ? existing->createdAt() : now, now);
+        const std::optional<QString> password =
+            passwords.contains(line.id()) ? std::optional<QString>(passwords.value(line.id()))
+                                          : std::nullopt;
+        auto saving = _repository->save(record, password);
+        const Result<void> saved = co_await saving;
+        if (!self)
+            co_return gone();
+        if (saved.isError())
+            co_return Result<int>::err(saved.failure());
+        putLine(record);
+    }
+    auto assigning = assignMissingCentrals();
+    co_await assigning;
+    if (!self)
+        co_return gone();
+    auto registering = registerAll(lines);
+    co_await registering;
+    co_return Result<int>::ok(int(lines.size()));
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/result.h"
+#include "features/account/data/account_repository.h"
+#include "features/account/domain/sip_account_model.h"
+#include "features/centrals/domain/central.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class CentralsNotifier;
+class SipController;
+
+/// The configured lines, in load order (oldest first; new lines at the end), replaced whole on
+/// every change. Where a line is saved, deleted, registered and unregistered: it combines the
+/// repository with its vault, the centrals and the call controller. A line's connection always
+/// comes from its central.
+class AccountsNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    /// The repository, the centrals and the controller must outlive the notifier.
+    AccountsNotifier(AccountRepository *repository, CentralsNotifier *centrals,
+                     SipController *controller, QObject *parent = nullptr);
+
+    [[nodiscard]] const QList<SipAccountModel> &state() const { return _state; }
+
+    /// Loads the lines, gives those without a valid central one, then reads the passwords of
+    /// the lines marked for automatic registration and registers those that have one, all in
+    /// parallel; completes when all of them have.
+    QCoro::Task<void> bootstrap();
+
+    /// Saves the account with its central's connection and the password, then registers it
+    /// (`registerLine`) or unregisters it. `UnknownFailure` "No existe la central" for an
+    /// unknown central; a failed save is logged and returned; else the controller's result.
+    QCoro::Task<Result<void>> save(SipAccount account, std::optional<QString> centralId,
+                                   QString password, bool registerLine);
+    /// Unregisters the line, then deletes it with its password.
+    QCoro::Task<Result<void>> remove(QString lineId);
+    /// Registers the line with its stored password and marks it for automatic registration.
+    /// `NetworkFailure` "Falta la contraseña: editá la cuenta para cargarla" (code "401")
+    /// without a stored password.
+    QCoro::Task<Result<void>> connect(QString lineId);
+    /// Clears the line's automatic registration and unregisters it.
+    QCoro::Task<Result<void>> disconnect(QString lineId);
+    /// Adds a tag to the line's account; a tag it already has writes nothing.
+    QCoro::Task<Result<void>> addTag(QString lineId, QString tag);
+
+    [[nodiscard]] std::optional<SipAccountModel> byId(const QString &lineId) const;
+    QCoro::Task<std::optional<QString>> savedPassword(QString lineId);
+    /// Number of lines per central id; lines without a central are not counted.
+    [[nodiscard]] QMap<QString, int> countByCentral() const;
+
+    /// Lays an edited central over its lines, saves them and registers again those that are
+    /// not unregistered; gives the number of lines saved.
+    QCoro::Task<int> applyCentral(Central central);
+    /// Gives every line without an existing central one (matching or new centrals).
+    QCoro::Task<void> assignMissingCentrals();
+    /// Stores the given lines (after deleting all current ones with `replace`), with the
+    /// passwords given by line id (an empty one removes it; none leaves it), assigns centrals
+    /// and registers the automatic ones. Gives the number of given lines, or the first failure.
+    QCoro::Task<Result<int>> import(QList<SipAccountModel> lines, QHash<QString, QString> passwords,
+                                    bool replace);
+
+    static inline const QString missingPasswordMessage =
+        QStringLiteral("Falta la contraseña: editá la cuenta para cargarla");
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    void setState(QList<SipAccountModel> lines);
+    void putLine(const SipAccountModel &line);
+    QCoro::Task<void> setAutoRegister(SipAccountModel line, bool autoRegister);
+    QCoro::Task<void> registerWithStoredPassword(SipAccount account);
+    QCoro::Task<void> registerAll(QList<SipAccountModel> lines);
+
+    AccountRepository *_repository;
+    QPointer<CentralsNotifier> _centrals;
+    QPointer<SipController> _controller;
+    QList<SipAccountModel> _state;
+};

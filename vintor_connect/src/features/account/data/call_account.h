@@ -1,0 +1,69 @@
+#pragma once
+
+#include "features/account/domain/sip_account_model.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class AccountsNotifier;
+class SipController;
+class SipState;
+
+/// The line the user chose for outgoing calls, kept under `vintor_call_account_id` as a plain
+/// string. Nothing at creation; the stored choice is taken once read, unless the user chose
+/// meanwhile.
+class SelectedCallAccountNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr auto storageKey = "vintor_call_account_id";
+
+    explicit SelectedCallAccountNotifier(QObject *parent = nullptr);
+
+    [[nodiscard]] const std::optional<QString> &state() const { return _state; }
+    /// Chooses the line and stores the choice (not awaited).
+    void select(const QString &lineId);
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    void setState(std::optional<QString> lineId);
+
+    std::optional<QString> _state;
+    bool _chosen = false;
+};
+
+/// The account for outgoing calls: the selected line when it is registered, else the first
+/// registered line in list order, else nothing.
+[[nodiscard]] std::optional<SipAccount> resolveCallAccount(const QList<SipAccountModel> &lines,
+                                                           const SipState &state,
+                                                           const std::optional<QString> &selected);
+
+/// `resolveCallAccount` over the lines, the controller's state and the selection, recomputed
+/// whenever one of them changes; signals only when the result differs.
+class CallAccountNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    /// The three sources must outlive the notifier.
+    CallAccountNotifier(AccountsNotifier *accounts, SipController *controller,
+                        SelectedCallAccountNotifier *selected, QObject *parent = nullptr);
+
+    [[nodiscard]] const std::optional<SipAccount> &state() const { return _state; }
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    void recompute();
+
+    QPointer<AccountsNotifier> _accounts;
+    QPointer<SipController> _controller;
+    QPointer<SelectedCallAccountNotifier> _selected;
+    std::optional<SipAccount> _state;
+};

@@ -1,0 +1,198 @@
+#include "features/account/data/file_secret_store.h"
+
+#include "app_paths.h"
+#include "config/config_json.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString fileError = QStringLiteral("file_error");
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+[[noreturn]] void failWith(const QString &what, int error)
+{
+    throw SecretStoreError(fileError, what + QStringLiteral(": ") + systemError(error));
+}
+
+MorvaneJson readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return MorvaneJson::object();
+    if (!file.open(QIODevice::ReadOnly))
+        throw SecretStoreError(fileError,
+                               QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw SecretStoreError(fileError,
+                               QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    // Parsed without exceptions: a parser message could quote the file's bytes, secrets included.
+    const MorvaneJson json =
+        MorvaneJson::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+    if (json.is_discarded())
+        throw SecretStoreError(fileError, QStringLiteral("%1 is not valid JSON").arg(path));
+    MorvaneJson secrets = MorvaneJson::object();
+    if (!json.is_object())
+        return secrets;
+    for (const auto &[key, value] : json.items())
+        secrets[key] = value.is_string() ? value.get<std::string>() : value.dump();
+    return secrets;
+}
+
+/// Creates the folder (and missing parents) at 0700 and makes sure it is the user's own and
+/// closed to others.
+void ensurePrivateFolder(const QString &folder)
+{
+    QString current;
+    const QStringList parts = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        current += QLatin1Char('/') + part;
+        const QByteArray native = QFile::encodeName(current);
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+            failWith(QStringLiteral("Cannot create %1").arg(current), errno);
+    }
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        failWith(QStringLiteral("Cannot open %1").arg(folder), errno);
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        failWith(QStringLiteral("Cannot inspect %1").arg(folder), error);
+    }
+    if (info.st_uid != ::geteuid()) {
+        ::close(fd);
+        throw SecretStoreError(fileError, QStringLiteral("%1 belongs to another user").arg(folder));
+    }
+    if ((info.st_mode & 077) != 0 && ::fchmod(fd, info.st_mode & 0700) != 0) {
+        const int error = errno;
+        ::close(fd);
+        failWith(QStringLiteral("Cannot make %1 private").arg(folder), error);
+    }
+    ::close(fd);
+}
+
+void writeFully(int fd, const std::string &text, const QString &path)
+{
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failWith(QStringLiteral("Cannot write %1").arg(path), errno);
+        }
+        written += static_cast<size_t>(n);
+    }
+}
+
+void writeAll(const QString &path, const MorvaneJson &secrets)
+{
+    const QByteArray nativePath = QFile::encodeName(path);
+    if (secrets.empty()) {
+        if (::unlink(nativePath.constData()) != 0 && errno != ENOENT)
+            failWith(QStringLiteral("Cannot delete %1").arg(path), errno);
+        return;
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    ensurePrivateFolder(folder);
+
+    QByteArray temporary = QFile::encodeName(
+        folder + QStringLiteral("/.") + QFileInfo(path).fileName() + QStringLiteral(".XXXXXX"));
+    // mkostemp creates the file exclusively (O_EXCL) at 0600 less the umask; fchmod then sets
+    // exactly 0600 whatever the umask was.
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        failWith(QStringLiteral("Cannot create a file in %1").arg(folder), errno);
+    const auto abandon = [&](const QString &what, int error) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        failWith(what, error);
+    };
+    struct stat info
+    {
+    };
+    if (::fchmod(fd, 0600) != 0)
+        abandon(QStringLiteral("Cannot restrict %1 to its owner").arg(path), errno);
+    if (::fstat(fd, &info) != 0)
+        abandon(QStringLiteral("Cannot inspect %1").arg(path), errno);
+    if ((info.st_mode & 07777) != 0600 || info.st_uid != ::geteuid())
+        abandon(QStringLiteral("Cannot restrict %1 to its owner").arg(path), EPERM);
+    try {
+        writeFully(fd, secrets.dump(), path);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        throw;
+    }
+    if (::fsync(fd) != 0)
+        abandon(QStringLiteral("Cannot write %1").arg(path), errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        failWith(QStringLiteral("Cannot write %1").arg(path), error);
+    }
+    if (::rename(temporary.constData(), nativePath.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        failWith(QStringLiteral("Cannot replace %1").arg(path), error);
+    }
+    // The new name must survive a crash too.
+    if (const int dirFd =
+            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+} // namespace
+
+FileSecretStore::FileSecretStore(QString path) : _path(std::move(path)) {}
+
+QCoro::Task<std::optional<QString>> FileSecretStore::read(QString key)
+{
+    const MorvaneJson secrets = readAll(_path);
+    const auto it = secrets.find(key.toStdString());
+    if (it == secrets.end())
+        co_return std::nullopt;
+    co_return QString::fromStdString(it->get<std::string>());
+}
+
+QCoro::Task<void> FileSecretStore::write(QString key, QString value)
+{
+    MorvaneJson secrets = readAll(_path);
+    secrets[key.toStdString()] = value.toStdString();
+    writeAll(_path, secrets);
+    co_return;
+}
+
+QCoro::Task<void> FileSecretStore::remove(QString key)
+{
+    MorvaneJson secrets = readAll(_path);
+    if (secrets.erase(key.toStdString()) == 0)
+        co_return;
+    writeAll(_path, secrets);
+}
+
+std::shared_ptr<SecretStore> createFileSecretStore()
+{
+    return std::make_shared<FileSecretStore>(appDataDir() + QLatin1Char('/') +
+                                             QLatin1String(FileSecretStore::fileName));
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "features/account/data/keychain_storage_client.h"
+#include "features/account/data/secret_store.h"
+
+/// Secrets in the system keychain, one item per key, filed under the service "vintor_connect".
+class KeychainSecretStore : public SecretStore
+{
+public:
+    explicit KeychainSecretStore(KeychainStorageClient client = KeychainStorageClient());
+
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<void> write(QString key, QString value) override;
+    QCoro::Task<void> remove(QString key) override;
+
+private:
+    KeychainStorageClient _client;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "features/account/data/secret_store.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace vengine {
+class BinaryMessenger;
+}
+
+/// The library's side of the keychain storage channel "vintor/keychain_storage": one keychain
+/// item per key, filed under a service name. Failures are `SecretStoreError`s carrying the
+/// plug-in's code ("keychain_locked", "keychain_unavailable", "keychain_error", "bad_args");
+/// a missing plug-in or engine reads as "keychain_unavailable".
+class KeychainStorageClient
+{
+public:
+    static constexpr auto channelName = "vintor/keychain_storage";
+    static constexpr auto defaultService = "vintor_connect";
+
+    /// Talks through `messenger`; without one, through the process engine's messenger,
+    /// looked up at each call.
+    explicit KeychainStorageClient(vengine::BinaryMessenger *messenger = nullptr,
+                                   QString service = QString::fromLatin1(defaultService));
+
+    QCoro::Task<std::optional<QString>> read(QString key) const;
+    QCoro::Task<void> write(QString key, QString value) const;
+    QCoro::Task<void> remove(QString key) const;
+    QCoro::Task<bool> containsKey(QString key) const;
+
+private:
+    QCoro::Task<QVariant> call(QString method, QVariantMap arguments) const;
+
+    bool _ownMessenger;
+    QPointer<vengine::BinaryMessenger> _messenger;
+    QString _service;
+};

@@ -1,0 +1,353 @@
+#include "features/account/data/password_vault.h"
+
+#include "config/config_json.h"
+#include "storage/async_primitives.h"
+#include "storage/morvane_storage.h"
+
+#include <QLoggingCategory>
+
+#include <exception>
+#include <string>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcVault, "vintor.account.vault")
+
+const QString passwordRefused =
+    QStringLiteral("El llavero del sistema no deja guardar la contraseña");
+const QString moveRefused = QStringLiteral("El llavero del sistema no deja guardar");
+const QString moveFailed = QStringLiteral("No se pudo cambiar dónde se guardan las contraseñas");
+
+QString secretKey()
+{
+    return QString::fromLatin1(PasswordVault::secretName);
+}
+
+QString legacyKey(const QString &lineId)
+{
+    return QString::fromLatin1(PasswordVault::legacySecretPrefix) + lineId;
+}
+
+/// What the stored text holds: line id -> non-empty password. Throws for text that is not JSON;
+/// a JSON value that is not an object holds nothing.
+MorvaneJson decodeVault(const QString &text)
+{
+    const std::string bytes = text.toStdString();
+    // Without exceptions: a parser message could quote the text, passwords included.
+    const MorvaneJson json = MorvaneJson::parse(bytes, nullptr, false);
+    if (json.is_discarded()) {
+        throw SecretStoreError(QStringLiteral("vault_unreadable"),
+                               QStringLiteral("The stored password vault is not valid JSON"));
+    }
+    MorvaneJson vault = MorvaneJson::object();
+    if (!json.is_object())
+        return vault;
+    for (const auto &[lineId, value] : json.items()) {
+        std::string password = value.is_string() ? value.get<std::string>() : value.dump();
+        if (!password.empty())
+            vault[lineId] = std::move(password);
+    }
+    return vault;
+}
+
+/// Removes the vault's secret from a store no longer in use; nobody waits for it.
+QCoro::Task<void> dropVaultSecret(std::shared_ptr<SecretStore> store)
+{
+    try {
+        auto removing = store->remove(secretKey());
+        co_await removing;
+    } catch (const std::exception &e) {
+        qCWarning(lcVault).noquote() << "Could not delete the password vault from the store no "
+                                        "longer in use:"
+                                     << e.what();
+    } catch (...) {
+        qCWarning(lcVault) << "Could not delete the password vault from the store no longer in use";
+    }
+}
+
+} // namespace
+
+struct PasswordVaultState
+{
+    enum class VaultStatus { unread, read, unreadable };
+
+    std::shared_ptr<SecretStore> keychainStore;
+    std::shared_ptr<SecretStore> plainStore;
+    PasswordVault::ModeLoader modeLoader;
+    PasswordVault::ModeSaver modeSaver;
+
+    std::optional<bool> plain;
+    std::shared_ptr<morvane_async::SharedCompletion<bool>> modeLoad;
+
+    VaultStatus vaultStatus = VaultStatus::unread;
+    std::exception_ptr vaultError;
+    MorvaneJson vault = MorvaneJson::object();
+    std::shared_ptr<morvane_async::SharedCompletion<void>> vaultLoad;
+
+    morvane_async::FifoLock writeChain;
+
+    [[nodiscard]] std::shared_ptr<SecretStore> activeStore() const
+    {
+        return plain.value_or(false) ? plainStore : keychainStore;
+    }
+};
+
+namespace {
+
+using State = PasswordVaultState;
+
+QCoro::Task<void> loadMode(std::shared_ptr<State> s,
+                           std::shared_ptr<morvane_async::SharedCompletion<bool>> pending)
+{
+    bool plain = false;
+    try {
+        auto loading = s->modeLoader();
+        plain = co_await loading;
+    } catch (...) {
+        plain = false;
+    }
+    if (!s->plain)
+        s->plain = plain;
+    s->modeLoad.reset();
+    pending->complete(*s->plain);
+}
+
+QCoro::Task<bool> ensureMode(std::shared_ptr<State> s)
+{
+    if (s->plain)
+        co_return *s->plain;
+    // Every caller, the first included, waits on the shared load, so callers go on in the
+    // order they asked.
+    if (!s->modeLoad) {
+        s->modeLoad = morvane_async::SharedCompletion<bool>::create();
+        auto loading = loadMode(s, s->modeLoad);
+        Q_UNUSED(loading);
+    }
+    const auto pending = s->modeLoad;
+    if (!pending)
+        co_return *s->plain;
+    auto waiting = pending->wait();
+    co_return co_await waiting;
+}
+
+QCoro::Task<void> loadVault(std::shared_ptr<State> s,
+                            std::shared_ptr<morvane_async::SharedCompletion<void>> pending)
+{
+    using Status = State::VaultStatus;
+    std::exception_ptr error;
+    MorvaneJson vault = MorvaneJson::object();
+    try {
+        auto mode = ensureMode(s);
+        co_await mode;
+        auto reading = s->activeStore()->read(secretKey());
+        const std::optional<QString> text = co_await reading;
+        if (text)
+            vault = decodeVault(*text);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        s->vaultStatus = Status::unreadable;
+        s->vaultError = error;
+        s->vault = MorvaneJson::object();
+    } else {
+        s->vaultStatus = Status::read;
+        s->vaultError = nullptr;
+        s->vault = std::move(vault);
+    }
+    s->vaultLoad.reset();
+    pending->complete();
+}
+
+/// Loads the vault when it was never read, or — with `retryUnreadable` — when its last read
+/// failed. Concurrent callers share one read and go on in the order they asked.
+QCoro::Task<void> ensureVault(std::shared_ptr<State> s, bool retryUnreadable)
+{
+    using Status = State::VaultStatus;
+    if (!s->vaultLoad) {
+        if (s->vaultStatus == Status::read)
+            co_return;
+        if (s->vaultStatus == Status::unreadable && !retryUnreadable)
+            co_return;
+        s->vaultLoad = morvane_async::SharedCompletion<void>::create();
+        auto loading = loadVault(s, s->vaultLoad);
+        Q_UNUSED(loading);
+    }
+    const auto pending = s->vaultLoad;
+    if (!pending)
+        co_return;
+    auto waiting = pending->wait();
+    co_await waiting;
+}
+
+/// Stores the whole vault, as it stands when its turn in the write chain comes, in the store
+/// active at that moment.
+QCoro::Task<void> persistVault(std::shared_ptr<State> s)
+{
+    const auto turn = co_await s->writeChain.acquire();
+    const std::shared_ptr<SecretStore> store = s->activeStore();
+    std::exception_ptr error;
+    try {
+        if (s->vault.empty()) {
+            auto removing = store->remove(secretKey());
+            co_await removing;
+        } else {
+            auto writing = store->write(secretKey(), QString::fromStdString(s->vault.dump()));
+            co_await writing;
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error)
+        co_return;
+    if (store == s->keychainStore)
+        throw KeychainFailure(passwordRefused, std::nullopt, error);
+    std::rethrow_exception(error);
+}
+
+QCoro::Task<void> writeLinePassword(std::shared_ptr<State> s, QString lineId,
+                                    std::optional<QString> password)
+{
+    auto loading = ensureVault(s, true);
+    co_await loading;
+    if (s->vaultStatus != State::VaultStatus::read) {
+        // Storing now would replace the passwords that could not be read.
+        if (s->activeStore() == s->keychainStore)
+            throw KeychainFailure(passwordRefused, std::nullopt, s->vaultError);
+        std::rethrow_exception(s->vaultError);
+    }
+    if (password && !password->isEmpty())
+        s->vault[lineId.toStdString()] = password->toStdString();
+    else
+        s->vault.erase(lineId.toStdString());
+    auto persisting = persistVault(s);
+    co_await persisting;
+    try {
+        auto removing = s->activeStore()->remove(legacyKey(lineId));
+        co_await removing;
+    } catch (...) {
+        // The vault already holds the truth; a leftover legacy secret is never read again.
+    }
+}
+
+QCoro::Task<std::optional<QString>> readLinePassword(std::shared_ptr<State> s, QString lineId)
+{
+    try {
+        auto loading = ensureVault(s, false);
+        co_await loading;
+        const auto it = s->vault.find(lineId.toStdString());
+        if (it != s->vault.end())
+            co_return QString::fromStdString(it->get<std::string>());
+        auto reading = s->activeStore()->read(legacyKey(lineId));
+        const std::optional<QString> legacy = co_await reading;
+        if (legacy && !legacy->isEmpty()) {
+            auto moving = writeLinePassword(s, lineId, legacy);
+            co_await moving;
+        }
+        co_return legacy;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<void> moveVault(std::shared_ptr<State> s, bool plain)
+{
+    auto mode = ensureMode(s);
+    if (co_await mode == plain)
+        co_return;
+    // Held for the whole move: a password written meanwhile waits and then lands in the new
+    // store, never in the old one after the copy was taken.
+    const auto turn = co_await s->writeChain.acquire();
+    if (s->plain == plain)
+        co_return;
+    auto loading = ensureVault(s, true);
+    co_await loading;
+    if (s->vaultStatus != State::VaultStatus::read)
+        std::rethrow_exception(s->vaultError);
+    const std::shared_ptr<SecretStore> oldStore = s->activeStore();
+    const std::shared_ptr<SecretStore> newStore = plain ? s->plainStore : s->keychainStore;
+    if (!s->vault.empty()) {
+        std::exception_ptr error;
+        try {
+            auto writing = newStore->write(secretKey(), QString::fromStdString(s->vault.dump()));
+            co_await writing;
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (error && !plain)
+            throw KeychainFailure(moveRefused, std::nullopt, error);
+        if (error)
+            std::rethrow_exception(error);
+    }
+    auto saving = s->modeSaver(plain);
+    co_await saving;
+    s->plain = plain;
+    auto dropping = dropVaultSecret(oldStore);
+    Q_UNUSED(dropping);
+}
+
+} // namespace
+
+PasswordVault::ModeLoader PasswordVault::storedModeLoader()
+{
+    return []() -> QCoro::Task<bool> {
+        // Named, not temporary: GCC 12 destroys temporaries of a co_await expression too early.
+        auto reading = MorvaneStorage::getJson(QString::fromLatin1(storageModeKey));
+        const std::optional<MorvaneJson> stored = co_await reading;
+        if (!stored)
+            co_return false;
+        const auto plain = stored->find("plain");
+        co_return plain != stored->end() && plain->is_boolean() && plain->get<bool>();
+    };
+}
+
+PasswordVault::ModeSaver PasswordVault::storedModeSaver()
+{
+    return [](bool plain) -> QCoro::Task<void> {
+        MorvaneJson json = MorvaneJson::object();
+        json["plain"] = plain;
+        auto writing =
+            MorvaneStorage::setJson(QString::fromLatin1(storageModeKey), std::move(json));
+        co_await writing;
+    };
+}
+
+PasswordVault::PasswordVault(std::shared_ptr<SecretStore> keychainStore,
+                             std::shared_ptr<SecretStore> plainStore, ModeLoader modeLoader,
+                             ModeSaver modeSaver)
+    : _state(std::make_shared<State>())
+{
+    _state->keychainStore = std::move(keychainStore);
+    _state->plainStore = plainStore ? std::move(plainStore) : std::make_shared<MemorySecretStore>();
+    _state->modeLoader = std::move(modeLoader);
+    _state->modeSaver = std::move(modeSaver);
+}
+
+QCoro::Task<std::optional<QString>> PasswordVault::readPassword(QString lineId) const
+{
+    return readLinePassword(_state, std::move(lineId));
+}
+
+QCoro::Task<void> PasswordVault::writePassword(QString lineId,
+                                               std::optional<QString> password) const
+{
+    return writeLinePassword(_state, std::move(lineId), std::move(password));
+}
+
+QCoro::Task<bool> PasswordVault::plainStorage() const
+{
+    return ensureMode(_state);
+}
+
+QCoro::Task<Result<void>> PasswordVault::setPlainStorage(bool plain) const
+{
+    const std::shared_ptr<State> s = _state;
+    return runGuarded([s, plain] { return moveVault(s, plain); },
+                      [](const std::exception_ptr &thrown) -> Failure {
+                          if (const std::optional<Failure> failure = thrownFailure(thrown);
+                              failure && failure->isKeychainFailure()) {
+                              return *failure;
+                          }
+                          return StorageFailure(moveFailed, std::nullopt, thrown);
+                      });
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/result.h"
+#include "features/account/data/secret_store.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct PasswordVaultState;
+
+/// The SIP passwords of all lines: one map from line id to password, kept as the JSON text of
+/// one secret "sip_passwords" in the active store — the system keychain, or the plain file
+/// when the user chose plain storage (setting `vintor_password_storage`).
+///
+/// The mode and the vault are each read once and then held; every write stores the whole
+/// vault, and writes run one after another in the order they were started. A vault whose read
+/// failed counts as empty for reading and is read again before any write; while it cannot be
+/// read, writes and moves fail, so a stored vault is never replaced by a partial one. Passwords
+/// appear in no failure, log or debug line.
+///
+/// The object may be destroyed while operations are pending: they keep its state alive.
+class PasswordVault
+{
+public:
+    static constexpr auto secretName = "sip_passwords";
+    static constexpr auto legacySecretPrefix = "sip_password_";
+    static constexpr auto storageModeKey = "vintor_password_storage";
+
+    /// Reads the mode: true for plain storage. A failure counts as the keychain.
+    using ModeLoader = std::function<QCoro::Task<bool>()>;
+    /// Stores the mode.
+    using ModeSaver = std::function<QCoro::Task<void>(bool plain)>;
+
+    /// Reads `vintor_password_storage` from the settings store: plain only when its member
+    /// "plain" is the JSON truth value true.
+    static ModeLoader storedModeLoader();
+    /// Writes {"plain": plain} under `vintor_password_storage`.
+    static ModeSaver storedModeSaver();
+
+    /// `keychainStore` is required; without `plainStore` a `MemorySecretStore` stands in.
+    PasswordVault(std::shared_ptr<SecretStore> keychainStore,
+                  std::shared_ptr<SecretStore> plainStore,
+                  ModeLoader modeLoader = storedModeLoader(),
+                  ModeSaver modeSaver = storedModeSaver());
+
+    /// The line's password, or nothing. A password found only in the line's legacy secret
+    /// ("sip_password_" + id) is moved into the vault. Never fails: any error reads as nothing.
+    QCoro::Task<std::optional<QString>> readPassword(QString lineId) const;
+
+    /// Sets (a non-empty text) or removes (nothing or an empty text) the line's password and
+    /// stores the vault, then drops the line's legacy secret.
+    /// Throws `KeychainFailure` "El llavero del sistema no deja guardar la contraseña" when the
+    /// keychain refuses (or its vault cannot be read), the store's `SecretStoreError` when the
+    /// plain file cannot be read or written.
+    QCoro::Task<void> writePassword(QString lineId, std::optional<QString> password) const;
+
+    /// Whether the passwords are kept in the plain file.
+    QCoro::Task<bool> plainStorage() const;
+
+    /// Moves the vault into the other store and remembers the mode. Nothing happens when the
+    /// mode is already `plain`. Fails with `KeychainFailure` "El llavero del sistema no deja
+    /// guardar" when the keychain refuses the vault, else with `StorageFailure` "No se pudo
+    /// cambiar dónde se guardan las contraseñas"; mode and stores are then unchanged.
+    QCoro::Task<Result<void>> setPlainStorage(bool plain) const;
+
+private:
+    std::shared_ptr<PasswordVaultState> _state;
+};

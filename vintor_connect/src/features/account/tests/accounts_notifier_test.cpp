@@ -1,0 +1,472 @@
+#include "accounts_test_support.h"
+#include "await_task.h"
+#include "fake_sip_engine.h"
+#include "features/account/data/account_providers.h"
+#include "features/account/data/accounts_notifier.h"
+#include "features/account/data/call_account.h"
+#include "features/call/data/sip_controller.h"
+#include "features/call/data/sip_engine_provider.h"
+#include "features/centrals/data/centrals_notifier.h"
+#include "features/diagnostics/domain/diagnostic_log.h"
+#include "storage/morvane_storage.h"
+
+#include <QSignalSpy>
+
+#include <qcoro/qcorotimer.h>
+
+using namespace accounts_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+/// Holds every registration until `expected` of them have started (at most 3 s), so that the
+/// registrations only all succeed at once when they run in parallel.
+class BarrierEngine : public FakeSipEngine
+{
+public:
+    int expected = 0;
+    int started = 0;
+    QStringList sawAllStarted;
+
+    QCoro::Task<> registerAccount(SipAccount account, QString password) override
+    {
+        ++started;
+        for (int i = 0; i < 300 && started < expected; ++i) {
+            auto sleeping = QCoro::sleepFor(10ms);
+            co_await sleeping;
+        }
+        if (started >= expected)
+            sawAllStarted << account.id();
+        auto registering = FakeSipEngine::registerAccount(std::move(account), std::move(password));
+        co_await registering;
+    }
+};
+
+/// A keychain that refuses every write.
+class RefusingStore : public MemorySecretStore
+{
+public:
+    QCoro::Task<void> write(QString, QString) override
+    {
+        throw SecretStoreError(QStringLiteral("keychain_locked"), QStringLiteral("bloqueado"));
+        co_return;
+    }
+};
+
+SipAccount account(const QString &id, const QString &user, const QString &domain, int port = 5060)
+{
+    SipAccount::Fields f;
+    f.id = id;
+    f.domain = domain;
+    f.port = port;
+    f.username = user;
+    return SipAccount(std::move(f));
+}
+
+Central central(const QString &id, const QString &domain, int port = 5060)
+{
+    return Central({id, std::nullopt, domain, port, SipTransport::udp, std::nullopt});
+}
+
+QStringList ids(const QList<SipAccountModel> &lines)
+{
+    QStringList result;
+    for (const auto &line : lines)
+        result << line.id();
+    return result;
+}
+
+class AccountsNotifierTest : public ShippedConfigTest
+{
+protected:
+    void SetUp() override
+    {
+        ShippedConfigTest::SetUp();
+        keychain = std::make_shared<MemorySecretStore>();
+        makeRepository(keychain);
+        controller = std::make_unique<SipController>(
+            &engine, [](const QString &) { return false; },
+            [](const QString &) { return CallMuteDefaults(); });
+        centrals = std::make_unique<CentralsNotifier>();
+        await(centrals->loaded());
+        notifier =
+            std::make_unique<AccountsNotifier>(repository.get(), centrals.get(), controller.get());
+    }
+    void TearDown() override
+    {
+        notifier.reset();
+        centrals.reset();
+        controller.reset();
+        ShippedConfigTest::TearDown();
+    }
+    void makeRepository(std::shared_ptr<SecretStore> keychainStore)
+    {
+        vault = std::make_shared<PasswordVault>(
+            std::move(keychainStore), std::make_shared<MemorySecretStore>(),
+            []() -> QCoro::Task<bool> { co_return false; },
+            [](bool) -> QCoro::Task<void> { co_return; });
+        repository = std::make_unique<AccountRepository>(vault);
+    }
+    /// A stored line and, when given, its password in the vault.
+    void storeLine(const SipAccountModel &line, std::optional<QString> password = std::nullopt)
+    {
+        ASSERT_TRUE(await(repository->save(line, std::move(password))).isSuccess());
+    }
+    /// Turns the event loop until the controller holds the line as registered.
+    bool registered(const QString &lineId)
+    {
+        return vintor_test::waitUntil([&] { return controller->state().isRegistered(lineId); },
+                                      3000);
+    }
+
+    BarrierEngine engine;
+    std::shared_ptr<MemorySecretStore> keychain;
+    std::shared_ptr<PasswordVault> vault;
+    std::unique_ptr<AccountRepository> repository;
+    std::unique_ptr<SipController> controller;
+    std::unique_ptr<CentralsNotifier> centrals;
+    std::unique_ptr<AccountsNotifier> notifier;
+};
+
+} // namespace
+
+TEST_F(AccountsNotifierTest, Bootstrap_RegistersInParallelOnlyAutomaticLinesWithPasswords)
+{
+    // GIVEN four stored lines on one existing central: two automatic ones with passwords, an
+    // automatic one without a password and a manual one with a password
+    await(centrals->save(central("pbx-1", "pbx.example")));
+    const auto at = [](int day) { return MorvaneDateTime::local(2026, 1, day); };
+    storeLine(
+        SipAccountModel(account("a", "201", "pbx.example"), true, QStringLiteral("pbx-1"), at(4)),
+        QStringLiteral("pw-a"));
+    storeLine(
+        SipAccountModel(account("b", "202", "pbx.example"), true, QStringLiteral("pbx-1"), at(1)));
+    storeLine(
+        SipAccountModel(account("c", "203", "pbx.example"), false, QStringLiteral("pbx-1"), at(2)),
+        QStringLiteral("pw-c"));
+    storeLine(
+        SipAccountModel(account("d", "204", "pbx.example"), true, QStringLiteral("pbx-1"), at(3)),
+        QStringLiteral("pw-d"));
+    restart();
+    engine.expected = 2;
+    DiagnosticLog::instance()->entries(); // the log exists before anything is written to it
+    const qsizetype errorsBefore = [] {
+        qsizetype n = 0;
+        for (const auto &entry : DiagnosticLog::instance()->entries())
+            n += entry.tag() == "Error";
+        return n;
+    }();
+    // WHEN the notifier bootstraps
+    await(notifier->bootstrap());
+    // THEN the list is in creation order
+    EXPECT_EQ(ids(notifier->state()), (QStringList{"b", "c", "d", "a"}));
+    // AND the two automatic lines with passwords registered together, with their passwords;
+    // the line without password and the manual line were not asked for
+    EXPECT_EQ(engine.operationsNamed("register").size(), 2);
+    EXPECT_EQ(engine.sawAllStarted.size(), 2) << engine.sawAllStarted.join(",").toStdString();
+    EXPECT_EQ(engine.passwords().value("a"), "pw-a");
+    EXPECT_EQ(engine.passwords().value("d"), "pw-d");
+    EXPECT_FALSE(engine.passwords().contains("b"));
+    EXPECT_FALSE(engine.passwords().contains("c"));
+    EXPECT_TRUE(registered("a"));
+    EXPECT_TRUE(registered("d"));
+    EXPECT_FALSE(controller->state().isRegistered("b"));
+    // AND the line without password produced no error line
+    qsizetype errorsAfter = 0;
+    for (const auto &entry : DiagnosticLog::instance()->entries())
+        errorsAfter += entry.tag() == "Error";
+    EXPECT_EQ(errorsAfter, errorsBefore);
+}
+
+TEST_F(AccountsNotifierTest, Bootstrap_LinesWithoutValidCentral_GetMatchingOrNewOnes)
+{
+    // GIVEN a central, a line without central on its connection (different case), a line
+    // whose central was deleted on another connection, and a line on a valid central
+    await(centrals->save(central("pbx-1", "pbx.example")));
+    storeLine(SipAccountModel(account("a", "201", "PBX.example"), false, std::nullopt,
+                              MorvaneDateTime::local(2026, 1, 1)));
+    storeLine(SipAccountModel(account("b", "202", "other.example", 5070), false,
+                              QStringLiteral("gone"), MorvaneDateTime::local(2026, 1, 2)));
+    storeLine(SipAccountModel(account("c", "203", "elsewhere.example"), false,
+                              QStringLiteral("pbx-1"), MorvaneDateTime::local(2026, 1, 3)));
+    restart();
+    // WHEN the notifier bootstraps
+    await(notifier->bootstrap());
+    // THEN the first joins the existing central, the second gets a new one "pbx-<µs>-0" with
+    // its connection, the third is untouched
+    ASSERT_EQ(centrals->state().size(), 2);
+    const Central made = centrals->state()[1];
+    EXPECT_TRUE(made.id().startsWith("pbx-")) << made.id().toStdString();
+    EXPECT_TRUE(made.id().endsWith("-0"));
+    EXPECT_EQ(made.domain(), "other.example");
+    EXPECT_EQ(made.port(), 5070);
+    EXPECT_EQ(notifier->byId("a")->centralId(), "pbx-1");
+    EXPECT_EQ(notifier->byId("b")->centralId(), made.id());
+    EXPECT_EQ(notifier->byId("c")->centralId(), "pbx-1");
+    EXPECT_EQ(notifier->byId("b")->createdAt(), MorvaneDateTime::local(2026, 1, 2));
+    // AND the new assignments are stored
+    restart();
+    const auto stored = await(repository->loadAll());
+    ASSERT_TRUE(stored.isSuccess());
+    EXPECT_EQ(stored.value()[1].centralId(), made.id());
+    EXPECT_EQ(await(MorvaneStorage::getJson("vintor_centrals"))->at("centrals").size(), 2u);
+}
+
+TEST_F(AccountsNotifierTest, Bootstrap_BrokenRecords_LeaveListEmpty)
+{
+    storeLine(SipAccountModel(account("a", "201", "pbx.example")), QStringLiteral("pw-a"));
+    storage_test::execFile(databaseFile("vintor_settings.db"),
+                           "INSERT INTO sip_accounts (id, data, updated_at) VALUES "
+                           "('x', '{\"account\": {}}', '2026-01-01T00:00:00.000')");
+    restart();
+    await(notifier->bootstrap());
+    EXPECT_TRUE(notifier->state().isEmpty());
+    EXPECT_TRUE(engine.operationsNamed("register").isEmpty());
+}
+
+TEST_F(AccountsNotifierTest, Connect_WithoutPassword_Fails401AndChangesNothing)
+{
+    // GIVEN a manual line without a stored password
+    await(centrals->save(central("pbx-1", "pbx.example")));
+    storeLine(SipAccountModel(account("a", "201", "pbx.example"), false, QStringLiteral("pbx-1")));
+    await(notifier->bootstrap());
+    // WHEN it is connected
+    const Result<void> result = await(notifier->connect("a"));
+    // THEN the failure asks for the password with code 401, and nothing changed
+    ASSERT_TRUE(result.isError());
+    EXPECT_EQ(result.failure().kindName(), "NetworkFailure");
+    EXPECT_EQ(result.failure().message(), "Falta la contraseña: editá la cuenta para cargarla");
+    EXPECT_EQ(result.failure().code(), "401");
+    EXPECT_FALSE(notifier->byId("a")->autoRegister());
+    EXPECT_TRUE(engine.operationsNamed("register").isEmpty());
+    restart();
+    EXPECT_FALSE(await(repository->loadAll()).value()[0].autoRegister());
+    // AND an unknown line is refused as such
+    const Result<void> unknown = await(notifier->connect("zz"));
+    ASSERT_TRUE(unknown.isError());
+    EXPECT_EQ(unknown.failure().kindName(), "UnknownFailure");
+    EXPECT_EQ(unknown.failure().message(), "No existe la cuenta");
+}
+
+TEST_F(AccountsNotifierTest, ConnectDisconnect_WithPassword_StoreAutoRegister)
+{
+    await(centrals->save(central("pbx-1", "pbx.example")));
+    storeLine(SipAccountModel(account("a", "201", "pbx.example"), false, QStringLiteral("pbx-1")),
+              QStringLiteral("pw-a"));
+    await(notifier->bootstrap());
+    ASSERT_TRUE(await(notifier->connect("a")).isSuccess());
+    EXPECT_TRUE(notifier->byId("a")->autoRegister());
+    EXPECT_EQ(engine.passwords().value("a"), "pw-a");
+    ASSERT_TRUE(registered("a"));
+    ASSERT_TRUE(await(notifier->disconnect("a")).isSuccess());
+    EXPECT_FALSE(notifier->byId("a")->autoRegister());
+    EXPECT_EQ(engine.operationsNamed("unregister"), (QStringList{"unregister a"}));
+    restart();
+    EXPECT_FALSE(await(repository->loadAll()).value()[0].autoRegister());
+    // An unknown line is still asked of the controller
+    EXPECT_TRUE(await(notifier->disconnect("zz")).isSuccess());
+    EXPECT_EQ(engine.operationsNamed("unregister").size(), 2);
+}
+
+TEST_F(AccountsNotifierTest, Save_AppliesCentralRegistersOrUnregisters)
+{
+    // GIVEN a central with its own connection
+    Central::Fields f{"pbx-1", QStringLiteral("Casa"), "pbx.example",
+                      5080,    SipTransport::tcp,      std::nullopt};
+    await(centrals->save(Central(f)));
+    await(notifier->bootstrap());
+    // WHEN a new line is saved with registration on an account with another connection
+    SipAccount typed = account("a", "201", "ignored.example", 7000);
+    const Result<void> saved = await(notifier->save(typed, QStringLiteral("pbx-1"), "pw-a", true));
+    // THEN it is stored with the central's connection, registered, and its password is in the vault
+    ASSERT_TRUE(saved.isSuccess()) << saved.toString().toStdString();
+    const SipAccountModel line = *notifier->byId("a");
+    EXPECT_EQ(line.account().domain(), "pbx.example");
+    EXPECT_EQ(line.account().port(), 5080);
+    EXPECT_EQ(line.account().transport(), SipTransport::tcp);
+    EXPECT_EQ(line.centralId(), "pbx-1");
+    EXPECT_TRUE(line.autoRegister());
+    EXPECT_EQ(engine.accounts().value("a").domain(), "pbx.example");
+    EXPECT_EQ(await(repository->readPassword("a")), "pw-a");
+    ASSERT_TRUE(registered("a"));
+    // WHEN it is saved again without registration
+    const MorvaneDateTime created = line.createdAt();
+    ASSERT_TRUE(
+        await(notifier->save(line.account(), QStringLiteral("pbx-1"), "pw-a", false)).isSuccess());
+    // THEN it is unregistered, no longer automatic, and keeps its place and creation time
+    EXPECT_EQ(engine.operationsNamed("unregister"), (QStringList{"unregister a"}));
+    EXPECT_FALSE(notifier->byId("a")->autoRegister());
+    EXPECT_EQ(notifier->byId("a")->createdAt(), created);
+    EXPECT_EQ(notifier->state().size(), 1);
+    // AND an unknown central is refused with nothing written
+    const Result<void> refused =
+        await(notifier->save(account("b", "202", "x"), QStringLiteral("nope"), "pw", true));
+    ASSERT_TRUE(refused.isError());
+    EXPECT_EQ(refused.failure().message(), "No existe la central");
+    EXPECT_FALSE(notifier->byId("b"));
+    EXPECT_EQ(await(repository->loadAll()).value().size(), 1);
+}
+
+TEST_F(AccountsNotifierTest, Save_KeychainRefuses_LogsAndReturnsKeychainFailure)
+{
+    // GIVEN a repository whose keychain refuses writes
+    makeRepository(std::make_shared<RefusingStore>());
+    notifier =
+        std::make_unique<AccountsNotifier>(repository.get(), centrals.get(), controller.get());
+    await(centrals->save(central("pbx-1", "pbx.example")));
+    // WHEN a line is saved with a password
+    const Result<void> saved =
+        await(notifier->save(account("a", "201", "x"), QStringLiteral("pbx-1"), "secreto", true));
+    // THEN the keychain failure comes back, the list is unchanged, nothing registers, and the
+    // log tells which line failed without its password
+    ASSERT_TRUE(saved.isError());
+    EXPECT_TRUE(saved.failure().isKeychainFailure());
+    EXPECT_TRUE(notifier->state().isEmpty());
+    EXPECT_TRUE(engine.operationsNamed("register").isEmpty());
+    const auto entries = DiagnosticLog::instance()->entries();
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_EQ(entries.last().tag(), "Error");
+    EXPECT_TRUE(entries.last().message().startsWith(
+        "No se guardó 201@pbx.example: El llavero del sistema no deja guardar la contraseña ("))
+        << entries.last().message().toStdString();
+    for (const auto &entry : entries)
+        EXPECT_FALSE(entry.message().contains("secreto"));
+}
+
+TEST_F(AccountsNotifierTest, TagsCountsDeleteAndApplyCentral)
+{
+    await(centrals->save(central("pbx-1", "pbx.example")));
+    await(centrals->save(central("pbx-2", "two.example")));
+    storeLine(SipAccountModel(account("a", "201", "pbx.example"), false, QStringLiteral("pbx-1"),
+                              MorvaneDateTime::local(2026, 1, 1)),
+              QStringLiteral("pw-a"));
+    storeLine(SipAccountModel(account("b", "202", "pbx.example"), false, QStringLiteral("pbx-1"),
+                              MorvaneDateTime::local(2026, 1, 2)));
+    storeLine(SipAccountModel(account("c", "203", "two.example"), false, QStringLiteral("pbx-2"),
+                              MorvaneDateTime::local(2026, 1, 3)));
+    await(notifier->bootstrap());
+    EXPECT_EQ(notifier->countByCentral(), (QMap<QString, int>{{"pbx-1", 2}, {"pbx-2", 1}}));
+
+    // A new tag is stored at the end; a tag the line has writes nothing and succeeds
+    ASSERT_TRUE(await(notifier->addTag("a", "ventas")).isSuccess());
+    const MorvaneDateTime updated = notifier->byId("a")->updatedAt();
+    ASSERT_TRUE(await(notifier->addTag("a", "ventas")).isSuccess());
+    EXPECT_EQ(notifier->byId("a")->account().tags(), QStringList{"ventas"});
+    EXPECT_EQ(notifier->byId("a")->updatedAt(), updated);
+    EXPECT_EQ(await(notifier->addTag("zz", "x")).failure().message(), "No existe la cuenta");
+
+    // An edited central reaches its lines; the registered one registers again
+    ASSERT_TRUE(await(notifier->connect("a")).isSuccess());
+    ASSERT_TRUE(registered("a"));
+    engine.clearOperations();
+    const int changed = await(notifier->applyCentral(central("pbx-1", "new.example", 5090)));
+    EXPECT_EQ(changed, 2);
+    EXPECT_EQ(notifier->byId("a")->account().domain(), "new.example");
+    EXPECT_EQ(notifier->byId("b")->account().port(), 5090);
+    EXPECT_EQ(notifier->byId("c")->account().domain(), "two.example");
+    EXPECT_EQ(engine.operationsNamed("register").size(), 1);
+    EXPECT_EQ(engine.accounts().value("a").domain(), "new.example");
+
+    // Deleting unregisters the line, then removes it with its password
+    ASSERT_TRUE(await(notifier->remove("a")).isSuccess());
+    EXPECT_EQ(ids(notifier->state()), (QStringList{"b", "c"}));
+    EXPECT_EQ(await(repository->readPassword("a")), std::nullopt);
+    EXPECT_TRUE(engine.operationsNamed("unregister").contains("unregister a"));
+}
+
+TEST_F(AccountsNotifierTest, Import_ReplaceDeletesAllThenSavesAndRegisters)
+{
+    await(centrals->save(central("pbx-1", "pbx.example")));
+    for (const char *id : {"x", "y", "z"})
+        storeLine(SipAccountModel(account(id, id, "pbx.example"), false, QStringLiteral("pbx-1")));
+    await(notifier->bootstrap());
+    const QList<SipAccountModel> given = {
+        SipAccountModel(account("n1", "301", "new.example"), true, std::nullopt),
+        SipAccountModel(account("n2", "302", "pbx.example"), false, QStringLiteral("pbx-1")),
+    };
+    const Result<int> imported = await(notifier->import(given, {{"n1", "pw-n1"}}, true));
+    ASSERT_TRUE(imported.isSuccess());
+    EXPECT_EQ(imported.value(), 2);
+    EXPECT_EQ(ids(notifier->state()), (QStringList{"n1", "n2"}));
+    EXPECT_TRUE(notifier->byId("n1")->centralId().has_value());
+    EXPECT_EQ(engine.operationsNamed("unregister").size(), 3);
+    EXPECT_EQ(engine.passwords().value("n1"), "pw-n1");
+    EXPECT_EQ(await(repository->loadAll()).value().size(), 2);
+}
+
+TEST_F(AccountsNotifierTest, CallAccount_SelectedRegisteredElseFirstRegistered)
+{
+    await(centrals->save(central("pbx-1", "pbx.example")));
+    for (const char *id : {"a", "b", "c"})
+        storeLine(SipAccountModel(account(id, id, "pbx.example"), false, QStringLiteral("pbx-1")),
+                  QStringLiteral("pw"));
+    await(notifier->bootstrap());
+    SelectedCallAccountNotifier selected;
+    CallAccountNotifier callAccount(notifier.get(), controller.get(), &selected);
+    const auto current = [&] {
+        return callAccount.state() ? callAccount.state()->id() : QStringLiteral("none");
+    };
+    // No registered line: nothing
+    EXPECT_EQ(current(), "none");
+    // The selected line unregistered, two others registered: the first in list order
+    selected.select("a");
+    for (const char *id : {"c", "b"}) {
+        ASSERT_TRUE(await(notifier->connect(id)).isSuccess());
+        ASSERT_TRUE(registered(id));
+    }
+    EXPECT_EQ(current(), "b");
+    // The selected line registered: it
+    ASSERT_TRUE(await(notifier->connect("a")).isSuccess());
+    ASSERT_TRUE(registered("a"));
+    EXPECT_EQ(current(), "a");
+    // The selection moves to a registered line
+    QSignalSpy changes(&callAccount, &CallAccountNotifier::stateChanged);
+    selected.select("c");
+    EXPECT_EQ(current(), "c");
+    EXPECT_EQ(changes.count(), 1);
+    selected.select("c");
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(AccountsNotifierTest, SelectedCallAccount_StoredAsPlainStringAndReadBack)
+{
+    {
+        SelectedCallAccountNotifier selected;
+        selected.select("l7");
+        processEvents();
+        vintor_test::waitUntil([] { return false; }, 100);
+    }
+    EXPECT_EQ(await(MorvaneStorage::getValue("vintor_call_account_id")), MorvaneJson("l7"));
+    const auto rows = queryFile(databaseFile("vintor_settings.db"),
+                                "SELECT value FROM morvane_settings WHERE key = "
+                                "'vintor_call_account_id'");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "\"l7\"");
+    restart();
+    SelectedCallAccountNotifier reloaded;
+    EXPECT_FALSE(reloaded.state());
+    ASSERT_TRUE(vintor_test::waitUntil([&] { return reloaded.state().has_value(); }, 3000));
+    EXPECT_EQ(reloaded.state(), "l7");
+    // A choice made before the stored one arrives wins
+    restart();
+    SelectedCallAccountNotifier early;
+    early.select("mine");
+    vintor_test::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(early.state(), "mine");
+}
+
+TEST(AccountProviders, ScopeBuildsOneOfEachFromItsDependencies)
+{
+    // GIVEN a scope whose engine is the fake one
+    StateScope scope;
+    sipEngineProvider.overrideWith(scope, std::make_unique<FakeSipEngine>());
+    // THEN the accessors give one holder each, empty at start
+    AccountsNotifier *accounts = accountsProvider.read(scope);
+    EXPECT_EQ(accounts, accountsProvider.read(scope));
+    EXPECT_TRUE(accounts->state().isEmpty());
+    EXPECT_FALSE(callAccountProvider.read(scope)->state());
+    EXPECT_FALSE(selectedCallAccountIdProvider.read(scope)->state());
+    EXPECT_FALSE(plainPasswordStorageProvider.read(scope)->state());
+    EXPECT_EQ(accountRepositoryProvider.read(scope)->vault(),
+              accountRepositoryProvider.read(scope)->vault());
+}

@@ -1,0 +1,440 @@
+#include "features/call/data/sip_controller.h"
+
+#include "features/call/data/call_id_set.h"
+#include "features/call/data/sip_engine_provider.h"
+#include "features/diagnostics/domain/diagnostic_log.h"
+#include "features/lines/data/call_mute_defaults_repository.h"
+
+namespace {
+
+const QString sipTag = QStringLiteral("SIP");
+const QString errorTag = QStringLiteral("Error");
+
+/// What an operation reports when the controller went away while it waited on the engine.
+SipException closedError()
+{
+    return SipException(QStringLiteral("El motor SIP ya se cerró"));
+}
+
+} // namespace
+
+SipController::SipController(SipEngine *engine, AutomatedTest isAutomated,
+                             MuteDefaultsLookup muteDefaultsOf, QObject *parent)
+    : QObject(parent), _engine(engine), _isAutomated(std::move(isAutomated)),
+      _muteDefaultsOfLine(std::move(muteDefaultsOf))
+{
+    SipState::Registrations registrations;
+    const auto current = _engine->registrations();
+    for (auto it = current.cbegin(); it != current.cend(); ++it) {
+        if (it.value().status() != RegistrationStatus::unregistered)
+            registrations.put(it.key(), it.value());
+    }
+    _state = SipState(std::move(registrations), {}, std::nullopt, {});
+    _regSub =
+        QObject::connect(_engine->registrationChanges(), &RegistrationStream::registrationChanged,
+                         this, &SipController::_onRegistration);
+    _callSub = QObject::connect(_engine->callUpdates(), &CallUpdateStream::callUpdated, this,
+                                &SipController::_onCall);
+}
+
+SipController::~SipController()
+{
+    dispose();
+}
+
+void SipController::dispose()
+{
+    QObject::disconnect(_regSub);
+    QObject::disconnect(_callSub);
+    _disposed = true;
+}
+
+template <typename Op> auto SipController::_guard(Op operation)
+{
+    return runGuarded(std::move(operation), &SipController::_mapError);
+}
+
+Failure SipController::_mapError(const std::exception_ptr &thrown)
+{
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const SipException &e) {
+        logDiagnostic(errorTag, e.toString());
+        std::optional<QString> code;
+        if (e.code())
+            code = QString::number(*e.code());
+        return NetworkFailure(e.message(), std::move(code), thrown);
+    } catch (...) {
+    }
+    const QString text = describeThrown(thrown);
+    logDiagnostic(errorTag, text);
+    return UnknownFailure(text, std::nullopt, thrown);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operations
+
+QCoro::Task<Result<void>> SipController::connect(SipAccount account, QString password)
+{
+    return _guard([this, account = std::move(account), password = std::move(password)] {
+        _knownLines.insert(account.id(), account);
+        logDiagnostic(sipTag, QStringLiteral("Registrando %1 (%2, puerto %3)")
+                                  .arg(_lineName(account.id()), memberName(account.transport()))
+                                  .arg(account.port()));
+        return _engine->registerAccount(account, password);
+    });
+}
+
+QCoro::Task<Result<void>> SipController::disconnect(QString lineId)
+{
+    return _guard([this, lineId = std::move(lineId)] { return _engine->unregister(lineId); });
+}
+
+QCoro::Task<Result<SipCall>> SipController::call(QString target, QString lineId)
+{
+    // The call is handed out beside the guarded run rather than as its value, and the guarded
+    // task is named rather than a temporary of the co_await: GCC 12 destroys a co_await result
+    // twice inside the braced initialiser that runGuarded builds its value in, and may destroy
+    // temporaries of a co_await expression (here the lambda and its captures) twice.
+    auto placed = std::make_shared<std::optional<SipCall>>();
+    auto guarded = _guard([this, target = std::move(target), lineId = std::move(lineId), placed] {
+        return _callInto(target, lineId, placed);
+    });
+    const Result<void> outcome = co_await std::move(guarded);
+    Result<SipCall> result =
+        outcome.isError() ? Result<SipCall>::err(outcome.failure()) : Result<SipCall>::ok(**placed);
+    co_return result;
+}
+
+QCoro::Task<Result<void>> SipController::answer(QString callId)
+{
+    return _guard([this, callId = std::move(callId)] { return _answer(callId); });
+}
+
+QCoro::Task<Result<void>> SipController::hangup(QString callId)
+{
+    return _guard([this, callId = std::move(callId)] { return _engine->hangup(callId, false); });
+}
+
+QCoro::Task<Result<void>> SipController::toggleHold(SipCall call)
+{
+    return _guard([this, call = std::move(call)] {
+        if (call.state() == CallState::held)
+            return _resume(call.id());
+        return _engine->setHold(call.id(), true);
+    });
+}
+
+QCoro::Task<Result<void>> SipController::resume(QString callId)
+{
+    return _guard([this, callId = std::move(callId)] { return _resume(callId); });
+}
+
+QCoro::Task<Result<void>> SipController::toggleMute(SipCall call)
+{
+    return _guard([this, call = std::move(call)] {
+        _touched(call.id(), Control::mic);
+        return _engine->setMute(call.id(), !call.muted());
+    });
+}
+
+QCoro::Task<Result<void>> SipController::toggleSpeaker(QString callId)
+{
+    return _guard([this, callId = std::move(callId)] {
+        _touched(callId, Control::speaker);
+        return _setSpeakerMuted(callId, !_state.isSpeakerMuted(callId));
+    });
+}
+
+QCoro::Task<Result<void>> SipController::sendDtmf(QString callId, QString digits)
+{
+    return _guard([this, callId = std::move(callId), digits = std::move(digits)] {
+        return _engine->sendDtmf(callId, digits);
+    });
+}
+
+QCoro::Task<Result<void>> SipController::blindTransfer(QString callId, QString target)
+{
+    return _guard([this, callId = std::move(callId), target = std::move(target)] {
+        return _engine->blindTransfer(callId, target);
+    });
+}
+
+QCoro::Task<Result<void>> SipController::takeOver(QString callId)
+{
+    return _guard([this, callId = std::move(callId)] { return _takeOver(callId); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Steps
+
+QCoro::Task<SipCall> SipController::_call(QString target, QString lineId)
+{
+    // The line stays "dialling" from here until its call is folded into the state: the engine
+    // reports the new call only on a later turn, and a second dial in between would otherwise
+    // start a second call on the line.
+    if (_state.isDialingOn(lineId) || _pendingDials.contains(lineId))
+        throw SipException(alreadyDialingMessage);
+    _pendingDials.insert(lineId, PendingDial{});
+    QPointer<SipController> self(this);
+    SipEngine *engine = _engine;
+    SipCall placed;
+    try {
+        co_await _holdActive();
+        if (!self)
+            throw closedError();
+        placed = co_await engine->call(target, lineId);
+    } catch (...) {
+        if (self)
+            _pendingDials.remove(lineId);
+        throw;
+    }
+    if (!self)
+        co_return placed;
+    const auto pending = _pendingDials.find(lineId);
+    if (pending != _pendingDials.end()) {
+        if (pending->seen.contains(placed.id()))
+            _pendingDials.erase(pending);
+        else
+            pending->callId = placed.id();
+    }
+    const CallMuteDefaults defaults = _muteDefaultsOf(lineId);
+    if (defaults.micOutgoing()) {
+        co_await engine->setMute(placed.id(), true);
+        if (!self)
+            co_return placed;
+    }
+    if (defaults.speakerOutgoing())
+        co_await _setSpeakerMuted(placed.id(), true);
+    co_return placed;
+}
+
+QCoro::Task<> SipController::_callInto(QString target, QString lineId,
+                                       std::shared_ptr<std::optional<SipCall>> placed)
+{
+    SipCall call = co_await _call(std::move(target), std::move(lineId));
+    *placed = std::move(call);
+}
+
+QCoro::Task<> SipController::_answer(QString callId)
+{
+    QPointer<SipController> self(this);
+    SipEngine *engine = _engine;
+    co_await _holdActive(callId);
+    if (!self)
+        throw closedError();
+    if (const SipCall *ringing = _state.calls().find(callId)) {
+        const CallMuteDefaults defaults = _muteDefaultsOf(ringing->accountId());
+        if (defaults.micIncoming() && !_touchedControls.contains({callId, Control::mic})) {
+            co_await engine->setMute(callId, true);
+            if (!self)
+                throw closedError();
+        }
+        if (defaults.speakerIncoming() && !_touchedControls.contains({callId, Control::speaker})) {
+            co_await _setSpeakerMuted(callId, true);
+            if (!self)
+                throw closedError();
+        }
+    }
+    co_await engine->answer(callId);
+}
+
+QCoro::Task<> SipController::_resume(QString callId)
+{
+    QPointer<SipController> self(this);
+    SipEngine *engine = _engine;
+    co_await _holdActive(callId);
+    if (!self)
+        throw closedError();
+    co_await engine->setHold(callId, false);
+}
+
+QCoro::Task<> SipController::_takeOver(QString callId)
+{
+    QPointer<SipController> self(this);
+    SipEngine *engine = _engine;
+    co_await _holdActive(callId);
+    if (!self)
+        throw closedError();
+    co_await engine->setMute(callId, false);
+    if (!self)
+        throw closedError();
+    co_await _setSpeakerMuted(callId, false);
+}
+
+QCoro::Task<> SipController::_holdActive(std::optional<QString> except)
+{
+    QPointer<SipController> self(this);
+    SipEngine *engine = _engine;
+    const std::optional<SipCall> kept = except ? _state.calls().value(*except) : std::nullopt;
+    QStringList toHold;
+    for (const auto &[id, call] : _state.calls()) {
+        if ((except && id == *except) || call.state() != CallState::connected)
+            continue;
+        if (_automated(id))
+            continue;
+        if (kept && (_linked(call, *kept) || _linked(*kept, call)))
+            continue;
+        toHold.append(id);
+    }
+    for (const QString &id : toHold) {
+        co_await engine->setHold(id, true);
+        if (!self)
+            throw closedError();
+    }
+}
+
+QCoro::Task<> SipController::_setSpeakerMuted(QString callId, bool muted)
+{
+    QPointer<SipController> self(this);
+    co_await _engine->setSpeakerMuted(callId, muted);
+    // Read after the engine's answer so that call updates folded meanwhile are kept.
+    if (!self)
+        co_return;
+    QSet<QString> next = _state.speakerMuted();
+    if (muted)
+        next.insert(callId);
+    else
+        next.remove(callId);
+    if (next != _state.speakerMuted())
+        _publish(_state.copyWith({.speakerMuted = std::move(next)}));
+}
+
+void SipController::_touched(const QString &callId, Control control)
+{
+    const SipCall *call = _state.calls().find(callId);
+    if (call && call->state() == CallState::incoming)
+        _touchedControls.insert({callId, control});
+}
+
+bool SipController::_linked(const SipCall &incoming, const SipCall &outgoing) const
+{
+    if (incoming.direction() != CallDirection::incoming ||
+        outgoing.direction() != CallDirection::outgoing)
+        return false;
+    const auto in = _knownLines.constFind(incoming.accountId());
+    const auto out = _knownLines.constFind(outgoing.accountId());
+    if (in == _knownLines.cend() || out == _knownLines.cend())
+        return false;
+    return in->domain() == out->domain() && incoming.remoteUser() == out->username();
+}
+
+bool SipController::_automated(const QString &callId) const
+{
+    return _isAutomated && _isAutomated(callId);
+}
+
+CallMuteDefaults SipController::_muteDefaultsOf(const QString &lineId) const
+{
+    return _muteDefaultsOfLine ? _muteDefaultsOfLine(lineId) : CallMuteDefaults();
+}
+
+QString SipController::_lineName(const QString &lineId) const
+{
+    const auto it = _knownLines.constFind(lineId);
+    if (it == _knownLines.cend())
+        return lineId;
+    return it->username() + QLatin1Char('@') + it->domain();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folding the engine's events
+
+void SipController::_onCall(const SipCall &call)
+{
+    if (_disposed)
+        return;
+    const std::optional<SipCall> previous = _state.calls().value(call.id());
+    if (!previous || previous->state() != call.state()) {
+        QString text =
+            QStringLiteral("Llamada %1 %2 por %3 %4 %5: %6")
+                .arg(call.id(), memberName(call.direction()), _lineName(call.accountId()),
+                     call.direction() == CallDirection::incoming ? QStringLiteral("de")
+                                                                 : QStringLiteral("a"),
+                     call.remoteUser(), memberName(call.state()));
+        if (call.endReason())
+            text += QStringLiteral(" (") + *call.endReason() + QLatin1Char(')');
+        logDiagnostic(sipTag, text);
+    }
+
+    if (call.state() == CallState::connected &&
+        (!previous || previous->state() != CallState::connected) && !_automated(call.id())) {
+        for (const auto &[id, other] : _state.calls()) {
+            if (id == call.id() || other.state() != CallState::connected || _automated(id) ||
+                _linked(other, call) || _linked(call, other))
+                continue;
+            // Not awaited: the fold must finish now; a failure only leaves its log line.
+            auto holding = _guard([engine = _engine, id] { return engine->setHold(id, true); });
+        }
+    }
+
+    const auto pending = _pendingDials.find(call.accountId());
+    if (pending != _pendingDials.end()) {
+        if (pending->callId == call.id())
+            _pendingDials.erase(pending);
+        else if (!pending->callId)
+            pending->seen.insert(call.id());
+    }
+
+    SipState::Calls calls = _state.calls();
+    if (isFinal(call.state())) {
+        calls.remove(call.id());
+        _touchedControls.remove({call.id(), Control::mic});
+        _touchedControls.remove({call.id(), Control::speaker});
+        QSet<QString> speakerMuted = _state.speakerMuted();
+        speakerMuted.remove(call.id());
+        _publish(_state.copyWith({.calls = std::move(calls),
+                                  .lastEnded = call,
+                                  .speakerMuted = std::move(speakerMuted)}));
+    } else {
+        calls.put(call.id(), call);
+        _publish(_state.copyWith({.calls = std::move(calls)}));
+    }
+}
+
+void SipController::_onRegistration(const AccountRegistration &event)
+{
+    if (_disposed)
+        return;
+    const RegistrationState &state = event.state();
+    QString text =
+        QStringLiteral("Registro %1: %2").arg(_lineName(event.id()), memberName(state.status()));
+    if (state.message())
+        text += QStringLiteral(" (") + *state.message() + QLatin1Char(')');
+    logDiagnostic(sipTag, text);
+
+    SipState::Registrations registrations = _state.registrations();
+    if (state.status() == RegistrationStatus::unregistered)
+        registrations.remove(event.id());
+    else
+        registrations.put(event.id(), state);
+    _publish(_state.copyWith({.registrations = std::move(registrations)}));
+}
+
+void SipController::_publish(SipState next)
+{
+    if (_disposed)
+        return;
+    _state = std::move(next);
+    Q_EMIT stateChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+const Provider<SipController> sipControllerProvider([](StateScope &scope) {
+    SipEngine *engine = sipEngineProvider.read(scope);
+    QPointer<CallIdSet> automated = automatedCallsProvider.read(scope);
+    QPointer<StateScope> scopeRef(&scope);
+    auto isAutomated = [automated](const QString &callId) {
+        return automated && automated->contains(callId);
+    };
+    // Read at each use: the holder is created by the first call that needs it, and a scope
+    // being torn down may already have released it.
+    auto muteDefaultsOf = [scopeRef](const QString &lineId) {
+        if (!scopeRef || scopeRef->isDisposing())
+            return CallMuteDefaults();
+        return callMuteDefaultsProvider.read(*scopeRef)->of(lineId);
+    };
+    return std::make_unique<SipController>(engine, std::move(isAutomated),
+                                           std::move(muteDefaultsOf));
+});

@@ -1,0 +1,191 @@
+#include "app_paths.h"
+#include "engine_test_support.h"
+#include "features/call/data/sip_controller.h"
+#include "features/call/data/sip_engine_provider.h"
+#include "features/diagnostics/domain/diagnostic_log.h"
+
+#include <QDir>
+#include <QDirIterator>
+
+namespace {
+
+/// A sipp answerer behind the registrar: rings, answers with PCMU and waits for the BYE. The
+/// route set is echoed so that in-dialog requests find their way through the proxy.
+const char *answerScenario = R"(<?xml version="1.0"?>
+<scenario name="answer">
+  <recv request="INVITE"/>
+  <send><![CDATA[
+SIP/2.0 180 Ringing
+[last_Via:]
+[last_Record-Route:]
+[last_From:]
+[last_To:];tag=[pid]SIPpTag01[call_number]
+[last_Call-ID:]
+[last_CSeq:]
+Contact: <sip:[local_ip]:[local_port];transport=[transport]>
+Content-Length: 0
+
+]]></send>
+  <pause milliseconds="200"/>
+  <send retrans="500"><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_Record-Route:]
+[last_From:]
+[last_To:];tag=[pid]SIPpTag01[call_number]
+[last_Call-ID:]
+[last_CSeq:]
+Contact: <sip:[local_ip]:[local_port];transport=[transport]>
+Content-Type: application/sdp
+Content-Length: [len]
+
+v=0
+o=user1 53655765 2353687637 IN IP[local_ip_type] [local_ip]
+s=-
+c=IN IP[media_ip_type] [media_ip]
+t=0 0
+m=audio [media_port] RTP/AVP 0
+a=rtpmap:0 PCMU/8000
+
+]]></send>
+  <recv request="ACK"/>
+  <recv request="BYE"/>
+  <send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:]
+[last_Call-ID:]
+[last_CSeq:]
+Content-Length: 0
+
+]]></send>
+</scenario>
+)";
+
+QStringList logSince(qsizetype start)
+{
+    QStringList lines;
+    const auto entries = DiagnosticLog::instance()->entries();
+    for (qsizetype i = start; i < entries.size(); ++i)
+        lines << QStringLiteral("[%1] %2").arg(entries[i].tag(), entries[i].message());
+    return lines;
+}
+
+QString folderText(const QString &folder)
+{
+    QString text;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        text += fileText(it.next());
+    return text;
+}
+
+} // namespace
+
+TEST(SipControllerLinphone, RegisterDialHangup_LocalRegistrarAndSipp_StateAndLogFollow)
+{
+    // GIVEN a registrar, a sipp answerer and the controller over the liblinphone engine
+    QTemporaryDir dir;
+    KamailioRegistrar registrar(dir.path());
+    ASSERT_TRUE(registrar.start()) << registrar.log().toStdString();
+    const quint16 peerPort = freeUdpPort();
+    const quint16 mediaPort = freeUdpPort();
+    const QString scenario = writeScenario(dir.path(), "answer.xml", answerScenario);
+    TestProcess peer;
+    ASSERT_TRUE(peer.start("timeout",
+                           {"40", "sipp", "-sf", scenario, "-i", "127.0.0.1", "-p",
+                            QString::number(peerPort), "-mp", QString::number(mediaPort), "-m", "1",
+                            "-nostdin"},
+                           dir.path() + "/sipp.log"));
+    ASSERT_TRUE(waitForUdpListener(peerPort, 5000));
+    const qsizetype logStart = DiagnosticLog::instance()->entries().size();
+    LinphoneSipEngine engine(dir.path() + "/data/linphone", dir.path() + "/logs");
+    SipController controller(&engine, {}, {});
+    const QString password = testPassword("alice");
+
+    // WHEN a line registers, dials the answerer and hangs up once connected
+    const auto registered =
+        awaitTask(controller.connect(testAccount("l1", "alice", registrar.port()), password));
+    ASSERT_TRUE(registered.isSuccess()) << registered.toString().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return controller.state().isRegistered("l1"); }, 5000));
+    const auto placed =
+        awaitTask(controller.call(QStringLiteral("sip:answer@127.0.0.1:%1").arg(peerPort), "l1"));
+    ASSERT_TRUE(placed.isSuccess()) << placed.toString().toStdString();
+    const QString id = placed.value().id();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto call = controller.state().calls().value(id);
+            return call && call->state() == CallState::connected;
+        },
+        10000))
+        << fileText(dir.path() + "/sipp.log").toStdString();
+    EXPECT_TRUE(controller.state().calls().value(id)->connectedAt());
+    const auto hungUp = awaitTask(controller.hangup(id));
+    ASSERT_TRUE(hungUp.isSuccess()) << hungUp.toString().toStdString();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return controller.state().lastEnded() && controller.state().lastEnded()->id() == id;
+        },
+        5000));
+    int sippExit = -1;
+    EXPECT_TRUE(peer.waitForExit(10000, &sippExit));
+    EXPECT_EQ(sippExit, 0) << fileText(dir.path() + "/sipp.log").toStdString();
+    awaitTask(engine.dispose());
+    ASSERT_TRUE(
+        spinUntil([&] { return !controller.state().registrations().contains("l1"); }, 5000));
+
+    // THEN the state is empty again and the log tells the whole story, in order
+    EXPECT_TRUE(controller.state().calls().isEmpty());
+    EXPECT_EQ(controller.state().lastEnded()->state(), CallState::ended);
+    const QString line = QStringLiteral("alice@127.0.0.1");
+    const QString call =
+        QStringLiteral("[SIP] Llamada %1 outgoing por %2 a answer: ").arg(id, line);
+    const QStringList expected{
+        QStringLiteral("[SIP] Registrando %1 (udp, puerto %2)").arg(line).arg(registrar.port()),
+        QStringLiteral("[SIP] Registro %1: registering").arg(line),
+        QStringLiteral("[SIP] Registro %1: registered").arg(line),
+        call + QStringLiteral("calling"),
+        call + QStringLiteral("connected"),
+        call + QStringLiteral("ended (Colgada)"),
+        QStringLiteral("[SIP] Registro %1: unregistered").arg(line),
+    };
+    const QStringList log = logSince(logStart);
+    qsizetype from = 0;
+    for (const QString &wanted : expected) {
+        const qsizetype at = log.indexOf(wanted, from);
+        EXPECT_GE(at, 0) << wanted.toStdString() << "\n" << log.join('\n').toStdString();
+        if (at >= 0)
+            from = at + 1;
+    }
+    EXPECT_TRUE(log.filter(QStringLiteral("[Error]")).isEmpty()) << log.join('\n').toStdString();
+    // AND the password is neither in the diagnostic log nor in the engine's log folder
+    EXPECT_FALSE(log.join('\n').contains(password));
+    EXPECT_FALSE(folderText(dir.path() + "/logs").contains(password));
+}
+
+TEST(SipControllerLinphone, Providers_ScopeEngine_UsesUserFoldersAndSurvivesScopeEnd)
+{
+    // GIVEN a registrar and the application's controller from a state scope
+    QTemporaryDir dir;
+    KamailioRegistrar registrar(dir.path());
+    ASSERT_TRUE(registrar.start()) << registrar.log().toStdString();
+    auto scope = std::make_unique<StateScope>();
+    SipController *controller = sipControllerProvider.read(*scope);
+    auto *engine = qobject_cast<LinphoneSipEngine *>(sipEngineProvider.read(*scope));
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(controller->engine(), engine);
+    EXPECT_FALSE(engine->hasCore());
+    // WHEN a line registers through it
+    const auto registered = awaitTask(
+        controller->connect(testAccount("l1", "bob", registrar.port()), testPassword("bob")));
+    ASSERT_TRUE(registered.isSuccess()) << registered.toString().toStdString();
+    // THEN the engine keeps its data under the data folder and its log in the session folder
+    EXPECT_TRUE(QDir(appDataDir() + "/linphone").exists());
+    const QStringList logs = QDir(sessionLogDir()).entryList(QDir::Files);
+    EXPECT_FALSE(logs.filter("linphone").isEmpty()) << logs.join(' ').toStdString();
+    // WHEN the scope ends while the line is registered
+    scope.reset();
+    // THEN the engine's dispose, cut short by the engine's release, ends quietly
+    spinFor(3500);
+}

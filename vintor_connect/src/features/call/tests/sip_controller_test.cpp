@@ -1,0 +1,630 @@
+#include "await_task.h"
+#include "fake_sip_engine.h"
+#include "features/call/data/call_id_set.h"
+#include "features/call/data/sip_controller.h"
+#include "features/call/data/sip_engine_provider.h"
+#include "features/diagnostics/domain/diagnostic_log.h"
+#include "features/lines/data/call_mute_defaults_repository.h"
+#include "storage/morvane_storage.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using vintor_test::awaitTask;
+using vintor_test::waitUntil;
+
+namespace {
+
+SipAccount lineAccount(const QString &id, const QString &user, int port = 5060,
+                       SipTransport transport = SipTransport::udp,
+                       const QString &domain = QStringLiteral("pbx.test"))
+{
+    SipAccount::Fields f;
+    f.id = id;
+    f.domain = domain;
+    f.port = port;
+    f.transport = transport;
+    f.username = user;
+    return SipAccount(std::move(f));
+}
+
+/// Lets the engine's queued events be delivered.
+void settle()
+{
+    waitUntil([] { return false; }, 30);
+}
+
+class Controller : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        _logStart = DiagnosticLog::instance()->entries().size();
+        controller = makeController();
+    }
+
+    std::unique_ptr<SipController> makeController()
+    {
+        return std::make_unique<SipController>(
+            &engine, [this](const QString &id) { return automated.contains(id); },
+            [this](const QString &line) { return defaults.value(line); });
+    }
+
+    const SipState &state() const { return controller->state(); }
+
+    void connectLine(const QString &id, const QString &user,
+                     const QString &domain = QStringLiteral("pbx.test"))
+    {
+        const auto result =
+            awaitTask(controller->connect(lineAccount(id, user, 5060, SipTransport::udp, domain),
+                                          QStringLiteral("secret-") + user));
+        ASSERT_TRUE(result.isSuccess()) << result.toString().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return state().isRegistered(id); }));
+    }
+
+    /// Waits until the controller holds the call in `expected` (or has dropped it for a final
+    /// state).
+    bool seen(const QString &callId, CallState expected)
+    {
+        return waitUntil([&] {
+            const auto call = state().calls().value(callId);
+            if (isFinal(expected))
+                return !call && state().lastEnded() && state().lastEnded()->id() == callId;
+            return call && call->state() == expected;
+        });
+    }
+
+    SipCall dial(const QString &target, const QString &line)
+    {
+        const auto result = awaitTask(controller->call(target, line));
+        EXPECT_TRUE(result.isSuccess()) << result.toString().toStdString();
+        if (!result.isSuccess())
+            return SipCall();
+        EXPECT_TRUE(seen(result.value().id(), CallState::calling));
+        return result.value();
+    }
+
+    SipCall ring(const QString &line, const QString &from)
+    {
+        const SipCall call = engine.ringIncoming(line, from);
+        EXPECT_TRUE(seen(call.id(), CallState::incoming));
+        return call;
+    }
+
+    /// The engine reports a change of state (the far end answered, a line mode answered…).
+    void engineSets(const QString &callId, CallState next,
+                    std::optional<QString> reason = std::nullopt)
+    {
+        engine.setCallState(callId, next, std::move(reason));
+        EXPECT_TRUE(seen(callId, next));
+    }
+
+    /// "[tag] message" of every line logged since the test began.
+    QStringList newLog() const
+    {
+        QStringList lines;
+        const auto entries = DiagnosticLog::instance()->entries();
+        for (qsizetype i = _logStart; i < entries.size(); ++i)
+            lines << QStringLiteral("[%1] %2").arg(entries[i].tag(), entries[i].message());
+        return lines;
+    }
+    QStringList newLogTagged(const QString &tag) const
+    {
+        QStringList lines;
+        for (const QString &line : newLog()) {
+            if (line.startsWith(QLatin1Char('[') + tag + QLatin1Char(']')))
+                lines << line;
+        }
+        return lines;
+    }
+
+    FakeSipEngine engine;
+    QSet<QString> automated;
+    QHash<QString, CallMuteDefaults> defaults;
+    std::unique_ptr<SipController> controller;
+
+private:
+    qsizetype _logStart = 0;
+};
+
+const QString refusal = SipController::alreadyDialingMessage;
+
+} // namespace
+
+// --- Folding ---------------------------------------------------------------------------------
+
+TEST_F(Controller, Fold_CallUpdates_KeepFirstSeenOrderAndLastEnded)
+{
+    connectLine("l1", "alice");
+    connectLine("l2", "bob");
+    // GIVEN three calls seen in the order c1, c2, c3
+    const SipCall c1 = ring("l1", "sip:200@pbx.test");
+    const SipCall c2 = dial("100", "l1");
+    const SipCall c3 = ring("l2", "sip:300@pbx.test");
+    ASSERT_TRUE(awaitTask(controller->toggleSpeaker(c2.id())).isSuccess());
+    ASSERT_TRUE(state().isSpeakerMuted(c2.id()));
+    // WHEN the last one changes
+    engineSets(c3.id(), CallState::connected);
+    // THEN it is replaced in place
+    EXPECT_EQ(state().calls().keys(), (QStringList{c1.id(), c2.id(), c3.id()}));
+    EXPECT_TRUE(state().calls().value(c3.id())->connectedAt());
+    EXPECT_FALSE(state().lastEnded());
+    // WHEN the middle one fails
+    engineSets(c2.id(), CallState::failed, QStringLiteral("486 Busy Here"));
+    // THEN it leaves the calls and the muted speakers and becomes lastEnded
+    EXPECT_EQ(state().calls().keys(), (QStringList{c1.id(), c3.id()}));
+    ASSERT_TRUE(state().lastEnded());
+    EXPECT_EQ(state().lastEnded()->state(), CallState::failed);
+    EXPECT_FALSE(state().isSpeakerMuted(c2.id()));
+    // WHEN an unrelated call changes THEN lastEnded stays
+    engineSets(c1.id(), CallState::connected);
+    EXPECT_EQ(state().lastEnded()->id(), c2.id());
+}
+
+TEST_F(Controller, Fold_Registrations_UnregisteredLeavesAndAbsentReadsUnregistered)
+{
+    // GIVEN a line the engine already tracked before the controller existed
+    engine.emitRegistration("l0", RegistrationState::registered());
+    settle();
+    const auto fresh = makeController();
+    EXPECT_TRUE(fresh->state().isRegistered("l0"));
+    // WHEN two lines change and one of them becomes unregistered
+    engine.emitRegistration("l1", RegistrationState::registered());
+    engine.emitRegistration("l2", RegistrationState(RegistrationStatus::failed, "Timeout"));
+    ASSERT_TRUE(waitUntil([&] { return fresh->state().registrations().size() == 3; }));
+    engine.emitRegistration("l1", RegistrationState::unregistered());
+    ASSERT_TRUE(waitUntil([&] { return !fresh->state().registrations().contains("l1"); }));
+    // THEN the line is gone, reads unregistered without message; the failed one stays
+    EXPECT_EQ(fresh->state().registrations().keys(), (QStringList{"l0", "l2"}));
+    EXPECT_EQ(fresh->state().registrationOf("l1"), RegistrationState::unregistered());
+    EXPECT_EQ(fresh->state().registrationOf("l2").message(), "Timeout");
+    EXPECT_EQ(fresh->state().registeredIds(), (QStringList{"l0"}));
+}
+
+// --- One dial at a time per line -------------------------------------------------------------
+
+TEST_F(Controller, Dial_LineAlreadyCalling_RefusedUntilConnected)
+{
+    connectLine("l1", "alice");
+    connectLine("l2", "bob");
+    // GIVEN a call calling on l1
+    const SipCall first = dial("100", "l1");
+    // WHEN a second dial on l1 is made, while calling and while remote ringing
+    const auto refused = awaitTask(controller->call("101", "l1"));
+    engineSets(first.id(), CallState::remoteRinging);
+    const auto refusedAgain = awaitTask(controller->call("102", "l1"));
+    // THEN both fail with the refusal as a network failure without code, the engine saw one
+    // dial, and the log has the exception's text under "Error"
+    for (const auto &result : {refused, refusedAgain}) {
+        ASSERT_TRUE(result.isError());
+        EXPECT_EQ(result.failure().kind(), Failure::Kind::Network);
+        EXPECT_EQ(result.failure().message(), refusal);
+        EXPECT_FALSE(result.failure().code());
+    }
+    EXPECT_EQ(engine.operationsNamed("call"), (QStringList{"call 100 l1"}));
+    EXPECT_EQ(newLogTagged("Error").count(QStringLiteral("[Error] SipException: ") + refusal), 2);
+    // AND another line dials meanwhile
+    EXPECT_TRUE(awaitTask(controller->call("200", "l2")).isSuccess());
+    // WHEN the first call is answered THEN l1 dials again
+    engineSets(first.id(), CallState::connected);
+    EXPECT_TRUE(awaitTask(controller->call("103", "l1")).isSuccess());
+}
+
+TEST_F(Controller, Dial_TwoQuickDialsInOneRun_SecondRefused)
+{
+    connectLine("l1", "alice");
+    // GIVEN two dials started before the engine has reported the first call
+    auto firstTask = controller->call("100", "l1");
+    auto secondTask = controller->call("101", "l1");
+    // WHEN both complete
+    const auto first = awaitTask(std::move(firstTask));
+    const auto second = awaitTask(std::move(secondTask));
+    // THEN only one call was started
+    EXPECT_TRUE(first.isSuccess());
+    ASSERT_TRUE(second.isError());
+    EXPECT_EQ(second.failure().message(), refusal);
+    EXPECT_EQ(engine.operationsNamed("call"), (QStringList{"call 100 l1"}));
+    settle();
+    EXPECT_EQ(state().callsOf("l1").size(), 1);
+}
+
+TEST_F(Controller, Dial_WhileEngineStillPlacing_RefusedThenFreeAfterFailure)
+{
+    connectLine("l1", "alice");
+    // GIVEN a dial the engine has not answered yet, and will refuse
+    engine.failNext("call", SipException("No se pudo llamar a 100"));
+    engine.setCallsGated(true);
+    auto placing = controller->call("100", "l1");
+    settle();
+    // WHEN the line is dialled again THEN it is refused at once
+    const auto refused = awaitTask(controller->call("101", "l1"));
+    ASSERT_TRUE(refused.isError());
+    EXPECT_EQ(refused.failure().message(), refusal);
+    // WHEN the engine then refuses the first dial
+    engine.releaseCalls();
+    const auto failed = awaitTask(std::move(placing));
+    ASSERT_TRUE(failed.isError());
+    EXPECT_EQ(failed.failure().message(), "No se pudo llamar a 100");
+    // THEN the line is free again
+    EXPECT_TRUE(awaitTask(controller->call("102", "l1")).isSuccess());
+}
+
+// --- Holding the other calls -----------------------------------------------------------------
+
+TEST_F(Controller, Answer_ConnectedHeldAndAutomatedCalls_HoldsOnlyTheConnectedOneFirst)
+{
+    connectLine("l1", "alice");
+    connectLine("l2", "bob");
+    // GIVEN a held call, a connected call, an automated connected call and a ringing call
+    const SipCall held = ring("l1", "sip:200@pbx.test");
+    engineSets(held.id(), CallState::connected);
+    const SipCall talking = ring("l1", "sip:300@pbx.test");
+    engineSets(talking.id(), CallState::connected); // holds the first one
+    ASSERT_TRUE(seen(held.id(), CallState::held));
+    const SipCall machine = ring("l2", "sip:400@pbx.test");
+    automated.insert(machine.id());
+    engineSets(machine.id(), CallState::connected);
+    const SipCall ringing = ring("l1", "sip:500@pbx.test");
+    engine.clearOperations();
+    // WHEN the ringing call is answered
+    const auto result = awaitTask(controller->answer(ringing.id()));
+    // THEN only the connected user call was held, before the answer
+    ASSERT_TRUE(result.isSuccess()) << result.toString().toStdString();
+    ASSERT_TRUE(seen(ringing.id(), CallState::connected));
+    settle();
+    EXPECT_EQ(engine.operations(),
+              (QStringList{"setHold " + talking.id() + " true", "answer " + ringing.id()}));
+    EXPECT_EQ(state().calls().value(machine.id())->state(), CallState::connected);
+    EXPECT_EQ(state().calls().value(held.id())->state(), CallState::held);
+}
+
+TEST_F(Controller, Answer_HoldFails_FailsWithoutAnswering)
+{
+    connectLine("l1", "alice");
+    // GIVEN a connected call and a ringing call, and an engine that cannot hold
+    const SipCall talking = ring("l1", "sip:300@pbx.test");
+    engineSets(talking.id(), CallState::connected);
+    const SipCall ringing = ring("l1", "sip:500@pbx.test");
+    engine.failNext("setHold", SipException("No se pudo poner en espera"));
+    // WHEN the ringing call is answered
+    const auto result = awaitTask(controller->answer(ringing.id()));
+    // THEN the failure is returned and logged, and the call is not answered
+    ASSERT_TRUE(result.isError());
+    EXPECT_EQ(result.failure().message(), "No se pudo poner en espera");
+    EXPECT_TRUE(engine.operationsNamed("answer").isEmpty());
+    EXPECT_TRUE(newLog().contains("[Error] SipException: No se pudo poner en espera"));
+}
+
+TEST_F(Controller, LinkedLegs_CallBetweenOwnLines_NeitherHeldBecauseOfTheOther)
+{
+    connectLine("l1", "alice");
+    connectLine("l2", "bob");
+    // GIVEN alice (l1) calling bob (l2) on the same domain: two legs of one call
+    const SipCall out = dial("bob", "l1");
+    const SipCall in = ring("l2", "sip:alice@pbx.test");
+    // WHEN bob answers and both legs connect
+    ASSERT_TRUE(awaitTask(controller->answer(in.id())).isSuccess());
+    ASSERT_TRUE(seen(in.id(), CallState::connected));
+    engineSets(out.id(), CallState::connected);
+    settle();
+    // THEN nobody was put on hold
+    EXPECT_TRUE(engine.operationsNamed("setHold").isEmpty());
+    // WHEN one leg is held and resumed THEN the other leg is left alone
+    ASSERT_TRUE(awaitTask(controller->toggleHold(*state().calls().value(in.id()))).isSuccess());
+    ASSERT_TRUE(seen(in.id(), CallState::held));
+    ASSERT_TRUE(awaitTask(controller->toggleHold(*state().calls().value(in.id()))).isSuccess());
+    ASSERT_TRUE(seen(in.id(), CallState::connected));
+    EXPECT_EQ(engine.operationsNamed("setHold"),
+              (QStringList{"setHold " + in.id() + " true", "setHold " + in.id() + " false"}));
+    // WHEN an unrelated call is answered THEN both legs are held
+    const SipCall other = ring("l1", "sip:999@pbx.test");
+    engine.clearOperations();
+    ASSERT_TRUE(awaitTask(controller->answer(other.id())).isSuccess());
+    EXPECT_EQ(engine.operations(),
+              (QStringList{"setHold " + out.id() + " true", "setHold " + in.id() + " true",
+                           "answer " + other.id()}));
+}
+
+TEST_F(Controller, LinkedLegs_OtherDomain_NotLinked)
+{
+    connectLine("l1", "alice", "pbx.test");
+    connectLine("l2", "bob", "other.test");
+    // GIVEN alice's connected call to bob, and an incoming call from "alice" on another domain
+    const SipCall out = dial("bob@other.test", "l1");
+    engineSets(out.id(), CallState::connected);
+    const SipCall in = ring("l2", "sip:alice@pbx.test");
+    // WHEN it is answered THEN the outgoing call is held: different domains are not linked
+    ASSERT_TRUE(awaitTask(controller->answer(in.id())).isSuccess());
+    EXPECT_EQ(engine.operationsNamed("setHold"), (QStringList{"setHold " + out.id() + " true"}));
+}
+
+TEST_F(Controller, AutoHold_CallConnects_HoldsOtherUserCallsOnly)
+{
+    connectLine("l1", "alice");
+    // GIVEN a connected call
+    const SipCall first = ring("l1", "sip:200@pbx.test");
+    engineSets(first.id(), CallState::connected);
+    // WHEN an automated call connects THEN nobody is held
+    const SipCall machine = ring("l1", "sip:300@pbx.test");
+    automated.insert(machine.id());
+    engineSets(machine.id(), CallState::connected);
+    settle();
+    EXPECT_TRUE(engine.operationsNamed("setHold").isEmpty());
+    // WHEN a user call connects without the controller (answered on the engine)
+    const SipCall second = ring("l1", "sip:400@pbx.test");
+    engineSets(second.id(), CallState::connected);
+    // THEN the other user call is held, the automated one is not
+    ASSERT_TRUE(seen(first.id(), CallState::held));
+    settle();
+    EXPECT_EQ(engine.operationsNamed("setHold"), (QStringList{"setHold " + first.id() + " true"}));
+    EXPECT_EQ(state().calls().value(machine.id())->state(), CallState::connected);
+}
+
+TEST_F(Controller, AutoHold_HoldFails_OnlyLogsAndStateGoesOn)
+{
+    connectLine("l1", "alice");
+    // GIVEN a connected call and an engine that cannot hold
+    const SipCall first = ring("l1", "sip:200@pbx.test");
+    engineSets(first.id(), CallState::connected);
+    engine.failNext("setHold", SipException("No se pudo poner en espera"));
+    // WHEN another call connects
+    const SipCall second = ring("l1", "sip:400@pbx.test");
+    engineSets(second.id(), CallState::connected);
+    // THEN the failure is logged and both calls are connected in the state
+    ASSERT_TRUE(waitUntil(
+        [&] { return newLog().contains("[Error] SipException: No se pudo poner en espera"); }));
+    EXPECT_EQ(state().calls().value(first.id())->state(), CallState::connected);
+    EXPECT_EQ(state().calls().value(second.id())->state(), CallState::connected);
+}
+
+TEST_F(Controller, TakeOver_SilentCall_HoldsOthersAndUnmutesBoth)
+{
+    connectLine("l1", "alice");
+    // GIVEN a user call and a call a line mode answered silently (automated, muted)
+    const SipCall talking = ring("l1", "sip:200@pbx.test");
+    engineSets(talking.id(), CallState::connected);
+    const SipCall silent = ring("l1", "sip:300@pbx.test");
+    automated.insert(silent.id());
+    engineSets(silent.id(), CallState::connected);
+    ASSERT_TRUE(awaitTask(controller->toggleSpeaker(silent.id())).isSuccess());
+    engine.clearOperations();
+    // WHEN the user takes it over
+    ASSERT_TRUE(awaitTask(controller->takeOver(silent.id())).isSuccess());
+    // THEN the other call is held, then microphone and speaker are unmuted
+    EXPECT_EQ(engine.operations(),
+              (QStringList{"setHold " + talking.id() + " true", "setMute " + silent.id() + " false",
+                           "setSpeakerMuted " + silent.id() + " false"}));
+    EXPECT_FALSE(state().isSpeakerMuted(silent.id()));
+}
+
+TEST_F(Controller, Guard_ErrorThatIsNoEngineException_UnknownFailureWithItsText)
+{
+    connectLine("l1", "alice");
+    const SipCall call = ring("l1", "sip:200@pbx.test");
+    engineSets(call.id(), CallState::connected);
+    // GIVEN an engine that throws something other than its own exception
+    engine.failNextWith("sendDtmf", std::make_exception_ptr(std::runtime_error("boom")));
+    // WHEN an operation runs into it
+    const auto result = awaitTask(controller->sendDtmf(call.id(), "1"));
+    // THEN it becomes an unknown failure with the error's text, logged under "Error"
+    ASSERT_TRUE(result.isError());
+    EXPECT_EQ(result.failure().kind(), Failure::Kind::Unknown);
+    EXPECT_EQ(result.failure().message(), "boom");
+    EXPECT_TRUE(result.failure().cause());
+    EXPECT_TRUE(newLogTagged("Error").contains("[Error] boom"));
+    // AND an engine exception with a code keeps the code as text
+    engine.failNext("blindTransfer", SipException("No se pudo transferir a 300", 488));
+    const auto transfer = awaitTask(controller->blindTransfer(call.id(), "300"));
+    ASSERT_TRUE(transfer.isError());
+    EXPECT_EQ(transfer.failure().code(), "488");
+    EXPECT_TRUE(
+        newLogTagged("Error").contains("[Error] SipException(488): No se pudo transferir a 300"));
+}
+
+// --- Mute defaults ---------------------------------------------------------------------------
+
+TEST_F(Controller, Dial_OutgoingDefaults_AppliedAfterPlacingOnlyWhenTrue)
+{
+    connectLine("l1", "alice");
+    connectLine("l2", "bob");
+    connectLine("l3", "carol");
+    defaults["l1"] = CallMuteDefaults(true, true, false, false);
+    defaults["l2"] = CallMuteDefaults(false, true, true, true);
+    struct Case
+    {
+        QString line;
+        QStringList expected; // "%1" is the new call's id
+    };
+    const Case cases[] = {
+        {"l1", {"call 100 l1", "setMute %1 true", "setSpeakerMuted %1 true"}},
+        {"l2", {"call 100 l2", "setSpeakerMuted %1 true"}},
+        {"l3", {"call 100 l3"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        engine.clearOperations();
+        // GIVEN a line's outgoing defaults WHEN it dials
+        const auto result = awaitTask(controller->call("100", c.line));
+        ASSERT_TRUE(result.isSuccess());
+        // THEN the true ones are applied to the new call after the engine placed it
+        const QString id = result.value().id();
+        QStringList expected;
+        for (const QString &op : c.expected)
+            expected << QString(op).replace("%1", id);
+        EXPECT_EQ(engine.operations(), expected);
+        EXPECT_EQ(state().isSpeakerMuted(id), expected.size() > 1);
+    }
+}
+
+TEST_F(Controller, Dial_DefaultFails_ReturnsFailureThoughCallPlaced)
+{
+    connectLine("l1", "alice");
+    defaults["l1"] = CallMuteDefaults(true, false, false, false);
+    engine.failNext("setMute", SipException("No existe la llamada c9"));
+    // WHEN the line dials and muting the microphone fails
+    const auto result = awaitTask(controller->call("100", "l1"));
+    // THEN the dial fails, and the call the engine placed stays
+    ASSERT_TRUE(result.isError());
+    EXPECT_EQ(result.failure().message(), "No existe la llamada c9");
+    EXPECT_EQ(engine.activeCalls().size(), 1);
+}
+
+TEST_F(Controller, Answer_IncomingDefaults_SkipControlsTheUserToggledWhileRinging)
+{
+    connectLine("l1", "alice");
+    defaults["l1"] = CallMuteDefaults(false, false, true, true);
+    struct Case
+    {
+        bool toggleMic;
+        bool toggleSpeaker;
+        QStringList expected; // after the toggles; "%1" is the call's id
+    };
+    const Case cases[] = {
+        {false, false, {"setMute %1 true", "setSpeakerMuted %1 true", "answer %1"}},
+        {true, false, {"setSpeakerMuted %1 true", "answer %1"}},
+        {false, true, {"setMute %1 true", "answer %1"}},
+        {true, true, {"answer %1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.toggleMic << c.toggleSpeaker);
+        // GIVEN a ringing call whose controls the user may toggle while it rings
+        const SipCall call = ring("l1", "sip:200@pbx.test");
+        if (c.toggleMic) {
+            ASSERT_TRUE(awaitTask(controller->toggleMute(call)).isSuccess());
+            ASSERT_TRUE(waitUntil([&] { return state().calls().value(call.id())->muted(); }));
+        }
+        if (c.toggleSpeaker)
+            ASSERT_TRUE(awaitTask(controller->toggleSpeaker(call.id())).isSuccess());
+        engine.clearOperations();
+        // WHEN it is answered
+        ASSERT_TRUE(awaitTask(controller->answer(call.id())).isSuccess());
+        // THEN only the untouched defaults were applied, before the answer; the user's
+        // choices stay as set
+        QStringList expected;
+        for (const QString &op : c.expected)
+            expected << QString(op).replace("%1", call.id());
+        EXPECT_EQ(engine.operations(), expected);
+        EXPECT_TRUE(engine.callById(call.id())->muted());
+        EXPECT_TRUE(state().isSpeakerMuted(call.id()));
+        ASSERT_TRUE(awaitTask(controller->hangup(call.id())).isSuccess());
+        ASSERT_TRUE(seen(call.id(), CallState::ended));
+    }
+}
+
+TEST_F(Controller, Answer_LineWithoutDefaults_MutesNothing)
+{
+    connectLine("l1", "alice");
+    const SipCall call = ring("l1", "sip:200@pbx.test");
+    ASSERT_TRUE(awaitTask(controller->answer(call.id())).isSuccess());
+    EXPECT_EQ(engine.operations().mid(engine.operations().size() - 1),
+              (QStringList{"answer " + call.id()}));
+    EXPECT_TRUE(engine.operationsNamed("setMute").isEmpty());
+    EXPECT_TRUE(engine.operationsNamed("setSpeakerMuted").isEmpty());
+}
+
+// --- Log lines -------------------------------------------------------------------------------
+
+TEST_F(Controller, Log_RegistrationAttemptsAndChanges_ExactLines)
+{
+    // WHEN lines register, one of them with a refused password, and an unknown line changes
+    connectLine("l1", "alice");
+    ASSERT_TRUE(
+        awaitTask(controller->connect(lineAccount("l2", "bob", 5070, SipTransport::tcp), "pw"))
+            .isSuccess());
+    ASSERT_TRUE(waitUntil([&] { return state().isRegistered("l2"); }));
+    engine.failRegistrationOf("l3", SipException("Usuario o contraseña incorrectos", 401));
+    const auto refused =
+        awaitTask(controller->connect(lineAccount("l3", "carol", 5061, SipTransport::tls), "x"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return state().registrationOf("l3").status() == RegistrationStatus::failed; }));
+    engine.emitRegistration("ghost", RegistrationState::registered());
+    ASSERT_TRUE(waitUntil([&] { return state().isRegistered("ghost"); }));
+    // THEN the failure carries the engine's code as text
+    ASSERT_TRUE(refused.isError());
+    EXPECT_EQ(refused.failure().kind(), Failure::Kind::Network);
+    EXPECT_EQ(refused.failure().message(), "Usuario o contraseña incorrectos");
+    EXPECT_EQ(refused.failure().code(), "401");
+    // AND the log holds exactly these lines
+    EXPECT_EQ(newLogTagged("SIP"), (QStringList{
+                                       "[SIP] Registrando alice@pbx.test (udp, puerto 5060)",
+                                       "[SIP] Registro alice@pbx.test: registering",
+                                       "[SIP] Registro alice@pbx.test: registered",
+                                       "[SIP] Registrando bob@pbx.test (tcp, puerto 5070)",
+                                       "[SIP] Registro bob@pbx.test: registering",
+                                       "[SIP] Registro bob@pbx.test: registered",
+                                       "[SIP] Registrando carol@pbx.test (tls, puerto 5061)",
+                                       "[SIP] Registro carol@pbx.test: registering",
+                                       "[SIP] Registro carol@pbx.test: failed "
+                                       "(Usuario o contraseña incorrectos)",
+                                       "[SIP] Registro ghost: registered",
+                                   }));
+    EXPECT_EQ(newLogTagged("Error"),
+              (QStringList{"[Error] SipException(401): Usuario o contraseña incorrectos"}));
+    EXPECT_FALSE(newLog().join('\n').contains("secret-alice"));
+}
+
+TEST_F(Controller, Log_CallStates_OneLinePerStateChangeNoneForMute)
+{
+    connectLine("l1", "alice");
+    const int before = newLogTagged("SIP").size();
+    // GIVEN an outgoing call WHEN it calls, its microphone is muted, it connects and ends
+    const SipCall out = dial("100", "l1");
+    QSignalSpy changes(controller.get(), &SipController::stateChanged);
+    ASSERT_TRUE(awaitTask(controller->toggleMute(out)).isSuccess());
+    ASSERT_TRUE(waitUntil([&] { return state().calls().value(out.id())->muted(); }));
+    // THEN the mute replaced the snapshot and notified
+    EXPECT_GE(changes.count(), 1);
+    engineSets(out.id(), CallState::connected);
+    ASSERT_TRUE(awaitTask(controller->hangup(out.id())).isSuccess());
+    ASSERT_TRUE(seen(out.id(), CallState::ended));
+    // AND an incoming call rings
+    ring("l1", "sips:200@pbx.test");
+    // THEN one line per state change, none for the mute
+    EXPECT_EQ(
+        newLogTagged("SIP").mid(before),
+        (QStringList{
+            "[SIP] Llamada " + out.id() + " outgoing por alice@pbx.test a 100: calling",
+            "[SIP] Llamada " + out.id() + " outgoing por alice@pbx.test a 100: connected",
+            "[SIP] Llamada " + out.id() + " outgoing por alice@pbx.test a 100: ended (Colgada)",
+            "[SIP] Llamada c2 incoming por alice@pbx.test de 200: incoming",
+        }));
+}
+
+// --- Accessors -------------------------------------------------------------------------------
+
+TEST(CallProviders, ControllerFromScope_UsesAutomatedCallsAndStoredMuteDefaults)
+{
+    MorvaneStorage::resetForTesting();
+    // GIVEN a scope whose engine is the fake
+    StateScope scope;
+    auto owned = std::make_unique<FakeSipEngine>();
+    FakeSipEngine &engine = *owned;
+    sipEngineProvider.overrideWith(scope, std::move(owned));
+    SipController *controller = sipControllerProvider.read(scope);
+    EXPECT_EQ(controller, sipControllerProvider.read(scope));
+    EXPECT_EQ(controller->engine(), &engine);
+    ASSERT_TRUE(awaitTask(controller->connect(lineAccount("l1", "alice"), "pw")).isSuccess());
+    ASSERT_TRUE(waitUntil([&] { return controller->state().isRegistered("l1"); }));
+    // WHEN a call is marked automated and connects next to a user call
+    const SipCall first = engine.ringIncoming("l1", "sip:200@pbx.test");
+    engine.setCallState(first.id(), CallState::connected);
+    const SipCall machine = engine.ringIncoming("l1", "sip:300@pbx.test");
+    automatedCallsProvider.read(scope)->add(machine.id());
+    engine.setCallState(machine.id(), CallState::connected);
+    ASSERT_TRUE(waitUntil([&] { return controller->state().activeCalls().size() == 2; }));
+    settle();
+    // THEN it held nobody
+    EXPECT_TRUE(engine.operationsNamed("setHold").isEmpty());
+    // WHEN the line's mute defaults are set and it dials
+    awaitTask(callMuteDefaultsProvider.read(scope)->set(
+        "l1", CallMuteDefaults(true, false, false, false)));
+    const auto placed = awaitTask(controller->call("100", "l1"));
+    // THEN the dial held the user call only and muted the new call's microphone
+    ASSERT_TRUE(placed.isSuccess());
+    EXPECT_EQ(engine.operationsNamed("setHold"), (QStringList{"setHold " + first.id() + " true"}));
+    EXPECT_EQ(engine.operationsNamed("setMute"),
+              (QStringList{"setMute " + placed.value().id() + " true"}));
+    EXPECT_TRUE(silentCallsProvider.read(scope)->ids().isEmpty());
+    MorvaneStorage::resetForTesting();
+}

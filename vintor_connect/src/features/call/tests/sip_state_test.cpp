@@ -1,0 +1,81 @@
+#include "features/call/data/sip_state.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+SipCall callOf(const QString &id, const QString &line, CallDirection direction, CallState state,
+               int startedSecond)
+{
+    SipCall::Fields f;
+    f.id = id;
+    f.accountId = line;
+    f.direction = direction;
+    f.state = state;
+    f.remoteUri = QStringLiteral("sip:%1@pbx.test").arg(id);
+    f.startedAt = QDateTime(QDate(2026, 1, 2), QTime(10, 0, startedSecond));
+    return SipCall(std::move(f));
+}
+
+QStringList idsOf(const QList<SipCall> &calls)
+{
+    QStringList ids;
+    for (const auto &c : calls)
+        ids << c.id();
+    return ids;
+}
+
+} // namespace
+
+TEST(SipState, DerivedLists_MixedCalls_FilterByStateAndSortByStart)
+{
+    // GIVEN calls whose map order differs from their start order
+    using D = CallDirection;
+    using S = CallState;
+    SipState::Calls calls;
+    calls.put("out-late", callOf("out-late", "l1", D::outgoing, S::connected, 50));
+    calls.put("ring-late", callOf("ring-late", "l2", D::incoming, S::incoming, 40));
+    calls.put("held", callOf("held", "l1", D::outgoing, S::held, 5));
+    calls.put("ring-early", callOf("ring-early", "l1", D::incoming, S::incoming, 10));
+    calls.put("dial", callOf("dial", "l2", D::outgoing, S::remoteRinging, 20));
+    calls.put("in-talk", callOf("in-talk", "l3", D::incoming, S::connected, 1));
+    SipState::Registrations registrations;
+    registrations.put("l2", RegistrationState::registered());
+    registrations.put("l1", RegistrationState(RegistrationStatus::failed, "403"));
+    registrations.put("l3", RegistrationState::registered());
+    const SipState state(registrations, calls, std::nullopt, {"dial"});
+
+    // THEN each list keeps its states, oldest start first, and the counts follow them
+    EXPECT_EQ(idsOf(state.ringingCalls()), (QStringList{"ring-early", "ring-late"}));
+    EXPECT_EQ(idsOf(state.activeCalls()), (QStringList{"in-talk", "dial", "out-late"}));
+    EXPECT_EQ(idsOf(state.heldCalls()), (QStringList{"held"}));
+    EXPECT_EQ(idsOf(state.callsOf("l1")), (QStringList{"out-late", "held", "ring-early"}));
+    EXPECT_EQ(state.outgoingCount(), 2); // out-late, dial
+    EXPECT_EQ(state.inCallCount(), 2);   // held + in-talk
+    EXPECT_TRUE(state.isDialingOn("l2"));
+    EXPECT_FALSE(state.isDialingOn("l1"));
+    EXPECT_TRUE(state.isSpeakerMuted("dial"));
+    // AND registrations answer in map order, absent lines read unregistered without message
+    EXPECT_EQ(state.registeredIds(), (QStringList{"l2", "l3"}));
+    EXPECT_TRUE(state.anyRegistered());
+    EXPECT_FALSE(state.isRegistered("l1"));
+    EXPECT_EQ(state.registrationOf("l1").message(), "403");
+    EXPECT_EQ(state.registrationOf("zz"), RegistrationState::unregistered());
+    EXPECT_FALSE(state.registrationOf("zz").message());
+}
+
+TEST(SipState, CopyWith_FieldNotGiven_KeepsIt)
+{
+    // GIVEN a state with a last ended call
+    const SipCall ended = callOf("c9", "l1", CallDirection::outgoing, CallState::failed, 1);
+    const SipState state({}, {}, ended, {"c1"});
+    // WHEN only the calls are replaced
+    SipState::Calls calls;
+    calls.put("c2", callOf("c2", "l1", CallDirection::incoming, CallState::incoming, 2));
+    const SipState next = state.copyWith({.calls = calls});
+    // THEN lastEnded and speakerMuted stay
+    ASSERT_TRUE(next.lastEnded());
+    EXPECT_EQ(next.lastEnded()->id(), "c9");
+    EXPECT_TRUE(next.isSpeakerMuted("c1"));
+    EXPECT_EQ(next.calls().keys(), (QStringList{"c2"}));
+}

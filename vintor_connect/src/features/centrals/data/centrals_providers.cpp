@@ -1,0 +1,9 @@
+#include "features/centrals/data/centrals_providers.h"
+
+const Provider<CentralsNotifier> centralsProvider([](StateScope &) {
+    return std::make_unique<CentralsNotifier>();
+});
+
+const Provider<CentralFilterNotifier> centralFilterProvider([](StateScope &) {
+    return std::make_unique<CentralFilterNotifier>();
+});

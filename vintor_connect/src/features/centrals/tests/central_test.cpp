@@ -1,0 +1,236 @@
+#include "features/centrals/domain/central.h"
+#include "features/centrals/domain/central_assignment.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+SipAccount account(const QString &id, const QString &domain, int port = 5060,
+                   SipTransport transport = SipTransport::udp)
+{
+    SipAccount::Fields f;
+    f.id = id;
+    f.label = QStringLiteral("Recepción");
+    f.tags = {QStringLiteral("ventas")};
+    f.domain = domain;
+    f.port = port;
+    f.transport = transport;
+    f.username = QStringLiteral("201");
+    f.authUsername = QStringLiteral("auth201");
+    f.displayName = QStringLiteral("Mostrador");
+    f.wsUrl = QStringLiteral("wss://old.example/ws");
+    f.codecs = {QStringLiteral("opus")};
+    return SipAccount(std::move(f));
+}
+
+Central central(const QString &id, const QString &domain, int port = 5060,
+                SipTransport transport = SipTransport::udp,
+                std::optional<QString> name = std::nullopt,
+                std::optional<QString> wsUrl = std::nullopt)
+{
+    return Central({id, std::move(name), domain, port, transport, std::move(wsUrl)});
+}
+
+} // namespace
+
+TEST(CentralJson, FromJson_MinimalObject_TakesDefaults)
+{
+    // GIVEN only the identifying fields
+    const Central c = Central::fromJson(Json::parse(R"({"id": "x", "domain": "h"})"));
+    // THEN port, transport, name and WebSocket address take their defaults
+    EXPECT_EQ(c.id(), "x");
+    EXPECT_EQ(c.domain(), "h");
+    EXPECT_EQ(c.port(), 5060);
+    EXPECT_EQ(c.transport(), SipTransport::udp);
+    EXPECT_FALSE(c.name());
+    EXPECT_FALSE(c.wsUrl());
+}
+
+TEST(CentralJson, FromJson_TransportNames_MatchExactMembersOnly)
+{
+    const std::pair<Json, SipTransport> cases[] = {
+        {"tcp", SipTransport::tcp}, {"tls", SipTransport::tls},  {"wss", SipTransport::wss},
+        {"WSS", SipTransport::udp}, {"sctp", SipTransport::udp}, {7, SipTransport::udp},
+    };
+    for (const auto &[value, expected] : cases) {
+        Json json = {{"id", "x"}, {"domain", "h"}, {"transport", value}};
+        EXPECT_EQ(Central::fromJson(json).transport(), expected) << value.dump();
+    }
+}
+
+TEST(CentralJson, FromJson_MistypedOrMissingField_Throws)
+{
+    const char *cases[] = {
+        R"({"domain": "h"})",
+        R"({"id": 3, "domain": "h"})",
+        R"({"id": "x"})",
+        R"({"id": "x", "domain": null})",
+        R"({"id": "x", "domain": "h", "port": "5060"})",
+        R"({"id": "x", "domain": "h", "port": 5060.0})",
+        R"({"id": "x", "domain": "h", "name": 1})",
+        R"({"id": "x", "domain": "h", "wsUrl": false})",
+        R"(["x"])",
+    };
+    for (const char *text : cases)
+        EXPECT_THROW(Central::fromJson(Json::parse(text)), std::invalid_argument) << text;
+}
+
+TEST(CentralJson, ToJson_WritesKeysInOrderAndOptionalOnesOnlyWhenSet)
+{
+    // GIVEN a central with every field, and one without name and WebSocket address
+    const Central full = central("pbx-1", "pbx.example", 5070, SipTransport::wss,
+                                 QStringLiteral("Casa"), QStringLiteral("wss://pbx/ws"));
+    const Central bare = central("pbx-2", "10.0.0.1");
+    // THEN the keys come in field order, optional ones only when set, and reading gives it back
+    EXPECT_EQ(full.toJson().dump(),
+              R"({"id":"pbx-1","name":"Casa","domain":"pbx.example","port":5070,)"
+              R"("transport":"wss","wsUrl":"wss://pbx/ws"})");
+    EXPECT_EQ(bare.toJson().dump(),
+              R"({"id":"pbx-2","domain":"10.0.0.1","port":5060,"transport":"udp"})");
+    EXPECT_EQ(Central::fromJson(full.toJson()), full);
+    EXPECT_EQ(Central::fromJson(bare.toJson()), bare);
+}
+
+TEST(CentralValues, TitleAndAddress_FollowNameAndConnection)
+{
+    const std::pair<std::optional<QString>, QString> titles[] = {
+        {std::nullopt, "pbx.example"},
+        {QStringLiteral("   "), "pbx.example"},
+        {QStringLiteral(""), "pbx.example"},
+        {QStringLiteral("  Oficina  "), "Oficina"},
+    };
+    for (const auto &[name, expected] : titles)
+        EXPECT_EQ(central("c", "pbx.example", 5060, SipTransport::udp, name).title(), expected);
+    EXPECT_EQ(central("c", "pbx.example", 5080, SipTransport::tls).address(),
+              "pbx.example:5080 · TLS");
+}
+
+TEST(CentralValues, Empty_IsFreshUnsavedCentral)
+{
+    const Central c = Central::empty();
+    EXPECT_TRUE(c.id().startsWith("pbx-"));
+    bool isNumber = false;
+    c.id().mid(4).toLongLong(&isNumber);
+    EXPECT_TRUE(isNumber) << c.id().toStdString();
+    EXPECT_EQ(c.domain(), "");
+    EXPECT_EQ(c.port(), 5060);
+    EXPECT_EQ(c.transport(), SipTransport::udp);
+    EXPECT_FALSE(c.name());
+    EXPECT_FALSE(c.wsUrl());
+}
+
+TEST(CentralValues, ApplyTo_TakesConnectionKeepsEverythingElse)
+{
+    // GIVEN a line with its own connection and a central without a WebSocket address
+    const SipAccount line = account("l1", "old.example", 5060, SipTransport::udp);
+    const Central c = central("c", "new.example", 5080, SipTransport::tcp);
+    // WHEN the central is laid over the line
+    const SipAccount applied = c.applyTo(line);
+    // THEN the connection is the central's (the address cleared), the rest the line's
+    EXPECT_EQ(applied.domain(), "new.example");
+    EXPECT_EQ(applied.port(), 5080);
+    EXPECT_EQ(applied.transport(), SipTransport::tcp);
+    EXPECT_FALSE(applied.wsUrl());
+    Json expected = line.toJson();
+    expected["domain"] = "new.example";
+    expected["port"] = 5080;
+    expected["transport"] = "tcp";
+    expected["wsUrl"] = nullptr;
+    EXPECT_EQ(applied.toJson(), expected);
+}
+
+TEST(CentralValues, SameConnection_ComparesTrimmedLowerDomainPortAndTransport)
+{
+    const Central c = central("c", " PBX.Example ", 5060, SipTransport::udp,
+                              QStringLiteral("nombre"), QStringLiteral("wss://x"));
+    const std::tuple<QString, int, SipTransport, bool> cases[] = {
+        {"pbx.example", 5060, SipTransport::udp, true},
+        {"pbx.EXAMPLE  ", 5060, SipTransport::udp, true},
+        {"pbx.example", 5061, SipTransport::udp, false},
+        {"pbx.example", 5060, SipTransport::tcp, false},
+        {"pbx.example.ar", 5060, SipTransport::udp, false},
+    };
+    for (const auto &[domain, port, transport, expected] : cases)
+        EXPECT_EQ(c.sameConnection(account("l", domain, port, transport)), expected)
+            << domain.toStdString() << ":" << port;
+}
+
+namespace {
+
+QString idFor(int n)
+{
+    return QStringLiteral("pbx-42-") + QString::number(n);
+}
+
+SipAccountModel line(const QString &id, const QString &domain, int port,
+                     std::optional<QString> centralId = std::nullopt)
+{
+    return SipAccountModel(account(id, domain, port), false, std::move(centralId),
+                           MorvaneDateTime::local(2026, 3, 1, 9, 0, 0));
+}
+
+} // namespace
+
+TEST(AssignCentrals, LinesWithoutCentral_ShareMatchingNewCentrals)
+{
+    // GIVEN two lines without a central whose domains differ in case and a trailing blank,
+    // and a third line on another port
+    const QList<SipAccountModel> lines = {line("a", "PBX.example", 5060),
+                                          line("b", "pbx.example ", 5060),
+                                          line("c", "pbx.example", 5070)};
+    // WHEN centrals are assigned with none existing
+    const CentralAssignment result = assignCentrals(lines, {}, idFor);
+    // THEN the first two share one new central with the first line's domain as written, the
+    // third gets a second one with running number 1
+    ASSERT_EQ(result.created.size(), 2);
+    EXPECT_EQ(result.created[0], central("pbx-42-0", "PBX.example", 5060, SipTransport::udp,
+                                         std::nullopt, QStringLiteral("wss://old.example/ws")));
+    EXPECT_EQ(result.created[1].id(), "pbx-42-1");
+    EXPECT_EQ(result.created[1].port(), 5070);
+    ASSERT_EQ(result.accounts.size(), 3);
+    const QString expectedCentral[] = {"pbx-42-0", "pbx-42-0", "pbx-42-1"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(result.accounts[i].id(), lines[i].id());
+        EXPECT_EQ(result.accounts[i].centralId(), expectedCentral[i]);
+        EXPECT_EQ(result.accounts[i].createdAt(), lines[i].createdAt());
+        EXPECT_EQ(result.accounts[i].autoRegister(), false);
+        EXPECT_EQ(result.accounts[i].account().toJson(), lines[i].account().toJson());
+    }
+}
+
+TEST(AssignCentrals, ExistingCentrals_MatchedOrLeftAlone)
+{
+    const QList<Central> centrals = {central("keep", "other.example", 5060),
+                                     central("match", "pbx.example", 5060)};
+    struct Case
+    {
+        const char *name;
+        SipAccountModel line;
+        std::optional<QString> expectedCentral; // nothing: the line is not touched
+        int created;
+    };
+    const Case cases[] = {
+        {"existing central kept even when its connection differs",
+         line("a", "pbx.example", 5060, QStringLiteral("keep")), std::nullopt, 0},
+        {"no central: the matching existing one", line("b", " pbx.EXAMPLE", 5060),
+         QStringLiteral("match"), 0},
+        {"deleted central: reassigned to the matching one",
+         line("c", "pbx.example", 5060, QStringLiteral("gone")), QStringLiteral("match"), 0},
+        {"deleted central without match: a new one",
+         line("d", "third.example", 5060, QStringLiteral("gone")), QStringLiteral("pbx-42-0"), 1},
+    };
+    for (const Case &c : cases) {
+        const CentralAssignment result = assignCentrals({c.line}, centrals, idFor);
+        EXPECT_EQ(result.created.size(), c.created) << c.name;
+        if (!c.expectedCentral) {
+            EXPECT_TRUE(result.accounts.isEmpty()) << c.name;
+        } else {
+            ASSERT_EQ(result.accounts.size(), 1) << c.name;
+            EXPECT_EQ(result.accounts[0].centralId(), c.expectedCentral) << c.name;
+        }
+    }
+}

@@ -1,0 +1,156 @@
+#include "accounts_test_support.h"
+#include "features/centrals/data/centrals_notifier.h"
+#include "features/centrals/data/centrals_providers.h"
+#include "storage/morvane_storage.h"
+
+#include <QSignalSpy>
+
+using namespace accounts_test;
+
+namespace {
+
+Central central(const QString &id, const QString &domain, std::optional<QString> name = {})
+{
+    return Central({id, std::move(name), domain, 5060, SipTransport::udp, std::nullopt});
+}
+
+QStringList ids(const QList<Central> &centrals)
+{
+    QStringList result;
+    for (const Central &c : centrals)
+        result << c.id();
+    return result;
+}
+
+class CentralsNotifierTest : public ShippedConfigTest
+{
+protected:
+    std::unique_ptr<CentralsNotifier> loadedNotifier()
+    {
+        auto notifier = std::make_unique<CentralsNotifier>();
+        await(notifier->loaded());
+        return notifier;
+    }
+    void store(const MorvaneJson &value)
+    {
+        await(MorvaneStorage::setValue(QString::fromLatin1(CentralsNotifier::storageKey), value));
+    }
+};
+
+} // namespace
+
+TEST_F(CentralsNotifierTest, Save_ExistingAndNew_KeepsPlaceOrAppendsAndPersists)
+{
+    // GIVEN a loaded, empty notifier with two centrals saved
+    auto notifier = loadedNotifier();
+    await(notifier->save(central("a", "a.example")));
+    await(notifier->save(central("b", "b.example")));
+    QSignalSpy changes(notifier.get(), &CentralsNotifier::stateChanged);
+    // WHEN the first is saved again with a new name and a third one is added
+    await(notifier->save(central("a", "a.example", QStringLiteral("Casa"))));
+    await(notifier->save(central("c", "c.example")));
+    // THEN the first keeps its place, the new one goes last, one signal per change
+    EXPECT_EQ(ids(notifier->state()), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(notifier->state()[0].title(), "Casa");
+    EXPECT_EQ(changes.count(), 2);
+    // AND the list lives in the settings table of vintor_settings.db, read back after a restart
+    const auto rows = queryFile(databaseFile("vintor_settings.db"),
+                                "SELECT value FROM morvane_settings WHERE key = 'vintor_centrals'");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0][0].contains("Casa"));
+    restart();
+    auto reloaded = loadedNotifier();
+    EXPECT_EQ(ids(reloaded->state()), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(reloaded->state(), notifier->state());
+}
+
+TEST_F(CentralsNotifierTest, Remove_And_ById)
+{
+    auto notifier = loadedNotifier();
+    await(notifier->save(central("a", "a.example")));
+    await(notifier->save(central("b", "b.example")));
+    await(notifier->remove(QStringLiteral("a")));
+    EXPECT_EQ(ids(notifier->state()), (QStringList{"b"}));
+    EXPECT_FALSE(notifier->byId(std::nullopt));
+    EXPECT_FALSE(notifier->byId(QStringLiteral("a")));
+    ASSERT_TRUE(notifier->byId(QStringLiteral("b")));
+    EXPECT_EQ(notifier->byId(QStringLiteral("b"))->domain(), "b.example");
+}
+
+TEST_F(CentralsNotifierTest, Import_MergeAndReplace)
+{
+    struct Case
+    {
+        bool replace;
+        QStringList expected;
+    };
+    const Case cases[] = {{false, {"a", "c", "b", "d"}}, {true, {"b", "d"}}};
+    for (const Case &c : cases) {
+        // GIVEN centrals a, b, c
+        auto notifier = loadedNotifier();
+        await(notifier->import({}, true));
+        for (const char *id : {"a", "b", "c"})
+            await(notifier->save(central(id, "old.example")));
+        // WHEN b (already there) and d are imported
+        const int count = await(
+            notifier->import({central("b", "new.example"), central("d", "d.example")}, c.replace));
+        // THEN a merge drops the old b and puts the imported ones last; a replace keeps only them
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(ids(notifier->state()), c.expected) << c.replace;
+        EXPECT_EQ(notifier->byId(QStringLiteral("b"))->domain(), "new.example");
+    }
+}
+
+TEST_F(CentralsNotifierTest, Load_StoredValues_AppliedOnlyWhenWhollyReadable)
+{
+    struct Case
+    {
+        const char *name;
+        MorvaneJson stored;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"stored object",
+         MorvaneJson::parse(R"({"centrals": [{"id": "x", "domain": "h"},
+                                                               7, {"id": "y", "domain": "i"}]})"),
+         {"x", "y"}},
+        {"stored as JSON text",
+         MorvaneJson(std::string(R"({"centrals": [{"id": "t", "domain": "h"}]})")),
+         {"t"}},
+        {"not an object", MorvaneJson::array(), {}},
+        {"centrals not a list", MorvaneJson::parse(R"({"centrals": {"id": "x"}})"), {}},
+        {"one central without domain",
+         MorvaneJson::parse(R"({"centrals": [{"id": "x", "domain": "h"}, {"id": "y"}]})"),
+         {}},
+        {"one central with a text port",
+         MorvaneJson::parse(R"({"centrals": [{"id": "x", "domain": "h", "port": "1"}]})"),
+         {}},
+    };
+    for (const Case &c : cases) {
+        // GIVEN a stored value, read by a new process
+        store(c.stored);
+        restart();
+        // WHEN a notifier is created
+        CentralsNotifier notifier;
+        EXPECT_TRUE(notifier.state().isEmpty());
+        await(notifier.loaded());
+        // THEN the list is the stored one only when every central could be read
+        EXPECT_TRUE(notifier.isLoaded());
+        EXPECT_EQ(ids(notifier.state()), c.expected) << c.name;
+    }
+}
+
+TEST_F(CentralsNotifierTest, Providers_FilterStartsEmptyAndSignalsOnlyChanges)
+{
+    StateScope scope;
+    CentralFilterNotifier *filter = centralFilterProvider.read(scope);
+    EXPECT_EQ(filter, centralFilterProvider.read(scope));
+    EXPECT_FALSE(filter->state());
+    QSignalSpy changes(filter, &CentralFilterNotifier::stateChanged);
+    filter->set(QStringLiteral("pbx-1"));
+    filter->set(QStringLiteral("pbx-1"));
+    filter->set(std::nullopt);
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_NE(centralsProvider.read(scope), nullptr);
+    await(centralsProvider.read(scope)->loaded());
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <functional>
+
+/// One line of the diagnostic log.
+class DiagnosticEntry
+{
+public:
+    DiagnosticEntry(QDateTime time, QString tag, QString message)
+        : _time(std::move(time)), _tag(std::move(tag)), _message(std::move(message))
+    {
+    }
+
+    [[nodiscard]] const QDateTime &time() const { return _time; }
+    [[nodiscard]] const QString &tag() const { return _tag; }
+    [[nodiscard]] const QString &message() const { return _message; }
+
+    /// "HH:mm:ss.zzz [tag] message", the message unchanged (line breaks included).
+    [[nodiscard]] QString toString() const;
+
+    friend bool operator==(const DiagnosticEntry &, const DiagnosticEntry &) = default;
+
+private:
+    QDateTime _time;
+    QString _tag;
+    QString _message;
+};
+
+/// The session's diagnostic log: the last `maxEntries` tagged lines, in memory only.
+///
+/// `add` and `entries` may be called from any thread. `changed` is always emitted on the
+/// log's own (the event loop's) thread, after the adding code has returned, once for a burst
+/// of additions.
+class DiagnosticLog : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr qsizetype maxEntries = 5000;
+    using Clock = std::function<QDateTime()>;
+
+    /// A log of its own; the process's log is `instance()`. `clock` gives each entry's time
+    /// (the local time when empty).
+    explicit DiagnosticLog(Clock clock = {}, QObject *parent = nullptr);
+
+    /// The process's log, created on first use on the application's thread; lives until exit.
+    static DiagnosticLog *instance();
+
+    /// Appends a line, dropping the oldest beyond `maxEntries`.
+    void add(const QString &tag, const QString &message);
+
+    /// A copy of the entries at the moment of the call, oldest first.
+    [[nodiscard]] QList<DiagnosticEntry> entries() const;
+
+    /// When the log was created (in practice the start of the process).
+    [[nodiscard]] QDateTime sessionStart() const { return _sessionStart; }
+
+Q_SIGNALS:
+    /// Entries were added since the last emission.
+    void changed();
+
+private:
+    void deliverChange();
+
+    Clock _clock;
+    QDateTime _sessionStart;
+    mutable QMutex _mutex;
+    std::deque<DiagnosticEntry> _entries;
+    bool _changeScheduled = false;
+};
+
+/// Appends a tagged line to the process's diagnostic log. Safe from any thread.
+void logDiagnostic(const QString &tag, const QString &message);

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "features/lines/domain/call_mute_defaults.h"
+#include "state_scope.h"
+
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <nlohmann/json.hpp>
+
+/// The lines' mute defaults, persisted as one JSON object {line id: record} in the settings
+/// store. A line whose four values are false has no entry. Starts loading when created.
+class CallMuteDefaultsNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    using State = QMap<QString, CallMuteDefaults>;
+
+    /// The settings key of the stored map.
+    static inline const QString storageKey = QStringLiteral("vintor_call_mute_defaults");
+
+    explicit CallMuteDefaultsNotifier(QObject *parent = nullptr);
+
+    [[nodiscard]] const State &state() const { return _state; }
+    /// The line's record, all false when the line has none.
+    [[nodiscard]] CallMuteDefaults of(const QString &lineId) const;
+    /// True once the stored map has been read (or its read has failed).
+    [[nodiscard]] bool isLoaded() const { return _loaded; }
+
+    /// Stores (or, when all four are false, removes) the line's record and writes the whole map;
+    /// completes when written. A failed write is ignored: the values in memory stay.
+    QCoro::Task<void> set(QString lineId, CallMuteDefaults defaults);
+
+Q_SIGNALS:
+    void stateChanged();
+    /// The stored map has been read, whether or not it was applied.
+    void loaded();
+
+private:
+    QCoro::Task<void> _load();
+    [[nodiscard]] nlohmann::ordered_json _storedForm() const;
+
+    State _state;
+    bool _loaded = false;
+    /// Lines set in this run: their stored entries are never written back over them.
+    QSet<QString> _setLines;
+    /// Stored entries that were not taken into the state (the map was set before the load
+    /// finished, or the stored map did not read); kept so that the next write does not drop
+    /// them.
+    nlohmann::ordered_json _unappliedStored = nlohmann::ordered_json::object();
+};
+
+/// The application's mute-defaults holder.
+extern const Provider<CallMuteDefaultsNotifier> callMuteDefaultsProvider;

@@ -1,0 +1,14 @@
+#include "features/settings/domain/cascade_level.h"
+
+QString cascadeLevelLabel(CascadeLevel level)
+{
+    switch (level) {
+    case CascadeLevel::line:
+        return QStringLiteral("la línea");
+    case CascadeLevel::central:
+        return QStringLiteral("la central");
+    case CascadeLevel::global:
+        break;
+    }
+    return QStringLiteral("el general");
+}

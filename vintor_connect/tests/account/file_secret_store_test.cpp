@@ -1,0 +1,194 @@
+#include "app_paths.h"
+#include "features/account/data/file_secret_store.h"
+#include "support/await_task.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using vintor_test::awaitTask;
+
+namespace {
+
+struct stat statOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return info;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+class FileSecretStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(_dir.isValid());
+        _folder = _dir.path() + QStringLiteral("/a/vintor_connect");
+        _path = _folder + QStringLiteral("/passwords.json");
+    }
+
+    void TearDown() override { ::umask(_oldUmask); }
+
+    QTemporaryDir _dir;
+    QString _folder;
+    QString _path;
+    mode_t _oldUmask = ::umask(022);
+};
+
+TEST_F(FileSecretStoreTest, Write_AnyUmask_FolderIs0700AndFile0600)
+{
+    for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(077)}) {
+        // GIVEN no folder yet and the process's umask
+        QDir(_dir.path() + "/a").removeRecursively();
+        ::umask(mask);
+        FileSecretStore store(_path);
+
+        // WHEN a secret is written
+        awaitTask(store.write(QStringLiteral("sip_passwords"), QStringLiteral("v")));
+
+        // THEN the folders made are 0700, the file 0600, and it holds the secret
+        EXPECT_EQ(statOf(_dir.path() + "/a").st_mode & 07777, 0700u) << mask;
+        EXPECT_EQ(statOf(_folder).st_mode & 07777, 0700u) << mask;
+        const struct stat file = statOf(_path);
+        EXPECT_TRUE(S_ISREG(file.st_mode));
+        EXPECT_EQ(file.st_mode & 07777, 0600u) << mask;
+        EXPECT_EQ(file.st_uid, ::geteuid());
+        EXPECT_EQ(contents(_path), QByteArray(R"({"sip_passwords":"v"})"));
+    }
+}
+
+TEST_F(FileSecretStoreTest, Write_ExistingOpenFolderAndFile_BothMadePrivateNoLeftovers)
+{
+    // GIVEN a folder at 0755 and a file at 0644 holding one secret
+    ASSERT_TRUE(QDir().mkpath(_folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(_folder).constData(), 0755), 0);
+    writeFile(_path, R"({"a":"1"})");
+    ASSERT_EQ(::chmod(QFile::encodeName(_path).constData(), 0644), 0);
+    FileSecretStore store(_path);
+
+    // WHEN another secret is written
+    awaitTask(store.write(QStringLiteral("b"), QStringLiteral("2")));
+
+    // THEN both are there, folder 0700, file 0600, and no temporary file is left
+    EXPECT_EQ(contents(_path), QByteArray(R"({"a":"1","b":"2"})"));
+    EXPECT_EQ(statOf(_folder).st_mode & 07777, 0700u);
+    EXPECT_EQ(statOf(_path).st_mode & 07777, 0600u);
+    EXPECT_EQ(QDir(_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"passwords.json"});
+}
+
+TEST_F(FileSecretStoreTest, Write_FileIsALink_LinkReplacedTargetUntouched)
+{
+    // GIVEN passwords.json is a link to a file elsewhere
+    ASSERT_TRUE(QDir().mkpath(_folder));
+    const QString target = _dir.path() + QStringLiteral("/elsewhere.json");
+    writeFile(target, "{}");
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(target, _path));
+    FileSecretStore store(_path);
+
+    // WHEN a secret is written
+    awaitTask(store.write(QStringLiteral("k"), QStringLiteral("secret")));
+
+    // THEN passwords.json is a private regular file and the link's target never saw the secret
+    const struct stat info = statOf(_path);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(contents(target), QByteArray("{}"));
+}
+
+TEST_F(FileSecretStoreTest, Write_FolderOfAnotherUser_FailsAndWritesNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the folder to another user";
+    // GIVEN the folder belongs to another user
+    ASSERT_TRUE(QDir().mkpath(_folder));
+    ASSERT_EQ(::chown(QFile::encodeName(_folder).constData(), 65534, 65534), 0);
+    FileSecretStore store(_path);
+
+    // WHEN a secret is written THEN it fails and no file appears
+    EXPECT_THROW(awaitTask(store.write(QStringLiteral("k"), QStringLiteral("v"))),
+                 SecretStoreError);
+    EXPECT_FALSE(QFile::exists(_path));
+}
+
+TEST_F(FileSecretStoreTest, Remove_LastAndMissingKeys_FileDeletedOrLeftAlone)
+{
+    // GIVEN a file with one secret
+    FileSecretStore store(_path);
+    awaitTask(store.write(QStringLiteral("k"), QStringLiteral("v")));
+
+    // WHEN a missing key is removed THEN the file is unchanged
+    awaitTask(store.remove(QStringLiteral("other")));
+    EXPECT_EQ(contents(_path), QByteArray(R"({"k":"v"})"));
+
+    // WHEN the last key is removed THEN the file is deleted; removing again creates nothing
+    awaitTask(store.remove(QStringLiteral("k")));
+    EXPECT_FALSE(QFile::exists(_path));
+    awaitTask(store.remove(QStringLiteral("k")));
+    EXPECT_FALSE(QFile::exists(_path));
+    EXPECT_EQ(awaitTask(store.read(QStringLiteral("k"))), std::nullopt);
+}
+
+TEST_F(FileSecretStoreTest, Operations_FileNotJson_FailWithoutItsContentsAndKeepIt)
+{
+    // GIVEN a file that is not valid JSON and holds a password-like text
+    ASSERT_TRUE(QDir().mkpath(_folder));
+    const QByteArray broken = R"({"sip_passwords": hunter2-secret)";
+    writeFile(_path, broken);
+    FileSecretStore store(_path);
+
+    // WHEN it is read or written THEN each fails, never quoting the file, which is kept
+    for (int op = 0; op < 3; ++op) {
+        try {
+            if (op == 0)
+                (void)awaitTask(store.read(QStringLiteral("sip_passwords")));
+            else if (op == 1)
+                awaitTask(store.write(QStringLiteral("k"), QStringLiteral("v")));
+            else
+                awaitTask(store.remove(QStringLiteral("sip_passwords")));
+            ADD_FAILURE() << "operation " << op << " succeeded";
+        } catch (const SecretStoreError &e) {
+            EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QStringLiteral("hunter2")));
+        }
+    }
+    EXPECT_EQ(contents(_path), broken);
+}
+
+TEST_F(FileSecretStoreTest, Read_JsonNotAnObject_NoSecrets)
+{
+    // GIVEN a file holding a JSON list WHEN read THEN it holds nothing
+    ASSERT_TRUE(QDir().mkpath(_folder));
+    writeFile(_path, R"(["sip_passwords"])");
+    FileSecretStore store(_path);
+    EXPECT_EQ(awaitTask(store.read(QStringLiteral("sip_passwords"))), std::nullopt);
+}
+
+TEST(CreateFileSecretStoreTest, Path_IsPasswordsJsonInTheDataFolder)
+{
+    const auto store = std::dynamic_pointer_cast<FileSecretStore>(createFileSecretStore());
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->path(), appDataDir() + QStringLiteral("/passwords.json"));
+}
+
+} // namespace

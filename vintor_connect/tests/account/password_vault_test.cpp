@@ -1,0 +1,384 @@
+#include "features/account/data/file_secret_store.h"
+#include "features/account/data/password_vault.h"
+#include "features/account/data/plain_password_storage_notifier.h"
+#include "scripted_secret_store.h"
+#include "storage/morvane_storage.h"
+#include "support/await_task.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotimer.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using vintor_test::awaitTask;
+using vintor_test::ScriptedSecretStore;
+
+namespace {
+
+const QString vaultKey = QStringLiteral("sip_passwords");
+
+MorvaneJson parsed(const std::optional<QString> &text)
+{
+    return text ? MorvaneJson::parse(text->toStdString()) : MorvaneJson();
+}
+
+class PasswordVaultTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MorvaneStorage::resetForTesting();
+        ASSERT_TRUE(_dir.isValid());
+        _filePath = _dir.path() + QStringLiteral("/data/passwords.json");
+        _plain = std::make_shared<FileSecretStore>(_filePath);
+    }
+    void TearDown() override { MorvaneStorage::resetForTesting(); }
+
+    /// A vault over the scripted keychain and the real file store, with the stored mode.
+    std::shared_ptr<PasswordVault> vault()
+    {
+        return std::make_shared<PasswordVault>(_keychain, _plain);
+    }
+
+    std::optional<QString> keychainItem() const
+    {
+        const auto it = _keychain->secrets().constFind(vaultKey);
+        return it == _keychain->secrets().constEnd() ? std::nullopt : std::optional(it.value());
+    }
+
+    std::optional<QString> fileItem() const
+    {
+        auto reading = _plain->read(vaultKey);
+        return awaitTask(std::move(reading));
+    }
+
+    static void storeMode(const MorvaneJson &json)
+    {
+        awaitTask(MorvaneStorage::setJson(QStringLiteral("vintor_password_storage"), json));
+    }
+
+    QTemporaryDir _dir;
+    QString _filePath;
+    std::shared_ptr<ScriptedSecretStore> _keychain = std::make_shared<ScriptedSecretStore>();
+    std::shared_ptr<FileSecretStore> _plain;
+};
+
+TEST_F(PasswordVaultTest, ReadPassword_OnlyLegacySecret_MovedIntoTheVaultAndLegacyGone)
+{
+    // GIVEN a line whose password sits only in its legacy keychain item
+    _keychain->seed(QStringLiteral("sip_password_L1"), QStringLiteral("pw1"));
+    const auto v = vault();
+
+    // WHEN it is read
+    const std::optional<QString> password = awaitTask(v->readPassword(QStringLiteral("L1")));
+
+    // THEN it is returned, the vault holds it and the legacy item is gone
+    EXPECT_EQ(password, QStringLiteral("pw1"));
+    EXPECT_EQ(parsed(keychainItem()), MorvaneJson::parse(R"({"L1":"pw1"})"));
+    EXPECT_FALSE(_keychain->secrets().contains(QStringLiteral("sip_password_L1")));
+}
+
+TEST_F(PasswordVaultTest, ReadPassword_LegacyEmptyOrAbsent_ReturnedAsItWasNotMoved)
+{
+    // GIVEN an empty legacy secret for one line and nothing for another
+    _keychain->seed(QStringLiteral("sip_password_L1"), QString());
+    const auto v = vault();
+
+    // WHEN both are read THEN the empty text comes back as is, the other as nothing
+    EXPECT_EQ(awaitTask(v->readPassword(QStringLiteral("L1"))), QString());
+    EXPECT_EQ(awaitTask(v->readPassword(QStringLiteral("L2"))), std::nullopt);
+    // AND nothing was written
+    EXPECT_FALSE(keychainItem().has_value());
+    EXPECT_TRUE(_keychain->secrets().contains(QStringLiteral("sip_password_L1")));
+}
+
+TEST_F(PasswordVaultTest, WritePassword_TwoStartedTogether_BothStoredInStartOrder)
+{
+    // GIVEN a vault with one stored entry
+    _keychain->seed(vaultKey, QStringLiteral(R"({"L0":"p0"})"));
+    const auto v = vault();
+
+    // WHEN two writes are started without waiting in between
+    auto first = v->writePassword(QStringLiteral("L1"), QStringLiteral("p1"));
+    auto second = v->writePassword(QStringLiteral("L2"), QStringLiteral("p2"));
+    awaitTask(std::move(first));
+    awaitTask(std::move(second));
+
+    // THEN the store ends with all entries in the order they were started, written one by one
+    EXPECT_EQ(*keychainItem(), QStringLiteral(R"({"L0":"p0","L1":"p1","L2":"p2"})"));
+    const QStringList writes = _keychain->operations.filter(QStringLiteral("write sip_passwords"));
+    ASSERT_EQ(writes.size(), 2);
+    EXPECT_EQ(writes.last(),
+              QStringLiteral(R"(write sip_passwords={"L0":"p0","L1":"p1","L2":"p2"})"));
+}
+
+TEST_F(PasswordVaultTest, WritePassword_EmptyThenLastRemoved_EntryAndThenSecretGo)
+{
+    // GIVEN two stored passwords
+    _keychain->seed(vaultKey, QStringLiteral(R"({"L1":"p1","L2":"p2"})"));
+    const auto v = vault();
+
+    // WHEN one is written empty THEN only its entry goes
+    awaitTask(v->writePassword(QStringLiteral("L1"), QString()));
+    EXPECT_EQ(*keychainItem(), QStringLiteral(R"({"L2":"p2"})"));
+    EXPECT_EQ(awaitTask(v->readPassword(QStringLiteral("L1"))), std::nullopt);
+
+    // WHEN the last one is removed THEN the secret itself is deleted
+    awaitTask(v->writePassword(QStringLiteral("L2"), std::nullopt));
+    EXPECT_FALSE(keychainItem().has_value());
+}
+
+TEST_F(PasswordVaultTest, WritePassword_KeychainRefuses_KeychainFailureWithoutThePassword)
+{
+    // GIVEN a keychain that refuses writes
+    _keychain->failWrites = true;
+    const auto v = vault();
+    const QString secret = QStringLiteral("hunter2-secret");
+
+    // WHEN a password is written
+    std::optional<Failure> failure;
+    try {
+        awaitTask(v->writePassword(QStringLiteral("L1"), secret));
+    } catch (const Failure &f) {
+        failure = f;
+    }
+
+    // THEN the keychain failure comes, with the store's error as cause and no password in it
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(failure->isKeychainFailure());
+    EXPECT_EQ(failure->message(),
+              QStringLiteral("El llavero del sistema no deja guardar la contraseña"));
+    EXPECT_TRUE(failure->cause());
+    EXPECT_FALSE(failure->toString().contains(secret));
+    // AND the password stays readable for the rest of the run
+    EXPECT_EQ(awaitTask(v->readPassword(QStringLiteral("L1"))), secret);
+}
+
+TEST_F(PasswordVaultTest, Write_VaultUnreadable_ReReadFirstAndNeverReplacesUnreadEntries)
+{
+    // GIVEN a stored vault that cannot be read at first (locked keychain)
+    _keychain->seed(vaultKey, QStringLiteral(R"({"L0":"p0"})"));
+    _keychain->failReads = true;
+    const auto v = vault();
+    EXPECT_EQ(awaitTask(v->readPassword(QStringLiteral("L0"))), std::nullopt);
+
+    // WHEN a password is written while it still cannot be read
+    EXPECT_THROW(awaitTask(v->writePassword(QStringLiteral("L1"), QStringLiteral("p1"))),
+                 KeychainFailure);
+    // AND a move to plain storage is asked
+    const Result<void> moved = awaitTask(v->setPlainStorage(true));
+
+    // THEN both fail, the stored vault was neither written nor deleted, the mode is unchanged
+    ASSERT_TRUE(moved.isError());
+    EXPECT_EQ(moved.failure().message(),
+              QStringLiteral("No se pudo cambiar dónde se guardan las contraseñas"));
+    EXPECT_EQ(*keychainItem(), QStringLiteral(R"({"L0":"p0"})"));
+    EXPECT_TRUE(_keychain->operations.filter(QStringLiteral("write")).isEmpty());
+    EXPECT_TRUE(_keychain->operations.filter(QStringLiteral("remove sip_passwords")).isEmpty());
+    EXPECT_FALSE(awaitTask(v->plainStorage()));
+    EXPECT_FALSE(QFile::exists(_filePath));
+
+    // WHEN the keychain can be read again and a password is written
+    _keychain->failReads = false;
+    awaitTask(v->writePassword(QStringLiteral("L1"), QStringLiteral("p1")));
+
+    // THEN the vault was read first and keeps the earlier entry
+    EXPECT_EQ(*keychainItem(), QStringLiteral(R"({"L0":"p0","L1":"p1"})"));
+    EXPECT_EQ(awaitTask(v->readPassword(QStringLiteral("L0"))), QStringLiteral("p0"));
+}
+
+TEST_F(PasswordVaultTest, SetPlainStorage_ThreePasswords_MovedIntoThePrivateFile)
+{
+    // GIVEN three passwords in the keychain
+    _keychain->seed(vaultKey, QStringLiteral(R"({"L1":"a","L2":"b","L3":"c"})"));
+    const auto v = vault();
+
+    // WHEN plain storage is chosen
+    const Result<void> result = awaitTask(v->setPlainStorage(true));
+
+    // THEN the file holds one member whose value is the vault's JSON text, at mode 0600
+    ASSERT_TRUE(result.isSuccess()) << result.toString().toStdString();
+    QFile file(_filePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(
+        MorvaneJson::parse(file.readAll().toStdString()),
+        MorvaneJson::parse(R"({"sip_passwords":"{\"L1\":\"a\",\"L2\":\"b\",\"L3\":\"c\"}"})"));
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(_filePath).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    // AND the keychain item goes, and the mode is stored as plain
+    EXPECT_TRUE(vintor_test::waitUntil([&] { return !keychainItem().has_value(); }));
+    EXPECT_EQ(MorvaneStorage::peek(QStringLiteral("vintor_password_storage")),
+              MorvaneJson(R"({"plain":true})"));
+    EXPECT_TRUE(awaitTask(v->plainStorage()));
+    EXPECT_EQ(awaitTask(v->readPassword(QStringLiteral("L2"))), QStringLiteral("b"));
+
+    // WHEN the keychain is chosen again THEN the vault moves back and the file is deleted
+    ASSERT_TRUE(awaitTask(v->setPlainStorage(false)).isSuccess());
+    EXPECT_EQ(parsed(keychainItem()), MorvaneJson::parse(R"({"L1":"a","L2":"b","L3":"c"})"));
+    EXPECT_TRUE(vintor_test::waitUntil([&] { return !QFile::exists(_filePath); }));
+}
+
+TEST_F(PasswordVaultTest, SetPlainStorage_CurrentMode_SucceedsWithoutTouchingStores)
+{
+    // GIVEN the keychain mode WHEN the keychain is chosen THEN nothing happens
+    const auto v = vault();
+    EXPECT_TRUE(awaitTask(v->setPlainStorage(false)).isSuccess());
+    EXPECT_TRUE(_keychain->operations.isEmpty());
+    EXPECT_FALSE(MorvaneStorage::peek(QStringLiteral("vintor_password_storage")).has_value());
+}
+
+TEST_F(PasswordVaultTest, PlainStorage_StoredModes_OnlyTrueMeansPlain)
+{
+    struct Case
+    {
+        const char *stored;
+        bool plain;
+    };
+    const Case cases[] = {{R"({"plain":true})", true},
+                          {R"({"plain":"true"})", false},
+                          {R"({"plain":false})", false},
+                          {R"({"other":true})", false},
+                          {nullptr, false}};
+    for (const Case &c : cases) {
+        // GIVEN the stored setting WHEN a fresh vault reads its mode THEN it matches
+        MorvaneStorage::resetForTesting();
+        if (c.stored)
+            storeMode(MorvaneJson::parse(c.stored));
+        EXPECT_EQ(awaitTask(vault()->plainStorage()), c.plain) << (c.stored ? c.stored : "none");
+    }
+}
+
+TEST_F(PasswordVaultTest, PlainStorage_LoaderFails_CountsAsKeychain)
+{
+    // GIVEN a mode loader that fails
+    PasswordVault v(_keychain, _plain, []() -> QCoro::Task<bool> {
+        throw std::runtime_error("settings unavailable");
+        co_return true;
+    });
+
+    // WHEN the mode is read THEN it is the keychain, and writes go there
+    EXPECT_FALSE(awaitTask(v.plainStorage()));
+    awaitTask(v.writePassword(QStringLiteral("L1"), QStringLiteral("p")));
+    EXPECT_TRUE(keychainItem().has_value());
+}
+
+TEST_F(PasswordVaultTest, SetPlainStorage_KeychainRefusesTheMove_KeychainFailureAndNothingChanges)
+{
+    // GIVEN plain storage with a stored password and a keychain that refuses writes
+    storeMode(MorvaneJson::parse(R"({"plain":true})"));
+    const auto v = vault();
+    awaitTask(v->writePassword(QStringLiteral("L1"), QStringLiteral("p1")));
+    _keychain->failWrites = true;
+
+    // WHEN the keychain is chosen
+    const Result<void> result = awaitTask(v->setPlainStorage(false));
+
+    // THEN the move fails as the keychain's refusal, and mode and file are as before
+    ASSERT_TRUE(result.isError());
+    EXPECT_TRUE(result.failure().isKeychainFailure());
+    EXPECT_EQ(result.failure().message(), QStringLiteral("El llavero del sistema no deja guardar"));
+    EXPECT_TRUE(awaitTask(v->plainStorage()));
+    EXPECT_EQ(parsed(fileItem()), MorvaneJson::parse(R"({"L1":"p1"})"));
+}
+
+TEST_F(PasswordVaultTest, SetPlainStorage_FileCannotBeWritten_StorageFailureAndNothingChanges)
+{
+    // GIVEN a stored keychain vault and a plain file whose folder cannot be created
+    _keychain->seed(vaultKey, QStringLiteral(R"({"L1":"p1"})"));
+    QFile blocker(_dir.path() + QStringLiteral("/data"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const auto v = vault();
+
+    // WHEN plain storage is chosen
+    const Result<void> result = awaitTask(v->setPlainStorage(true));
+
+    // THEN it fails as a storage failure; the keychain keeps the vault, the mode stays
+    ASSERT_TRUE(result.isError());
+    EXPECT_FALSE(result.failure().isKeychainFailure());
+    EXPECT_TRUE(result.failure().isStorageFailure());
+    EXPECT_EQ(result.failure().message(),
+              QStringLiteral("No se pudo cambiar dónde se guardan las contraseñas"));
+    EXPECT_EQ(*keychainItem(), QStringLiteral(R"({"L1":"p1"})"));
+    EXPECT_FALSE(awaitTask(v->plainStorage()));
+}
+
+TEST_F(PasswordVaultTest, SetPlainStorage_WritesAroundTheMove_AllLandInTheNewStore)
+{
+    // GIVEN a keychain vault with one entry
+    _keychain->seed(vaultKey, QStringLiteral(R"({"L0":"p0"})"));
+    const auto v = vault();
+    awaitTask(v->readPassword(QStringLiteral("L0")));
+
+    // WHEN a write is queued, the move starts, and another write starts during the move
+    auto before = v->writePassword(QStringLiteral("L1"), QStringLiteral("p1"));
+    auto move = v->setPlainStorage(true);
+    auto during = v->writePassword(QStringLiteral("L2"), QStringLiteral("p2"));
+    awaitTask(std::move(before));
+    ASSERT_TRUE(awaitTask(std::move(move)).isSuccess());
+    awaitTask(std::move(during));
+
+    // THEN the file holds all three and the keychain item is gone
+    EXPECT_EQ(parsed(fileItem()), MorvaneJson::parse(R"({"L0":"p0","L1":"p1","L2":"p2"})"));
+    EXPECT_TRUE(vintor_test::waitUntil([&] { return !keychainItem().has_value(); }));
+}
+
+TEST_F(PasswordVaultTest, Notifier_LoadAndSet_StateFollowsOnlySuccess)
+{
+    // GIVEN plain storage, a mode that takes a moment to read, and a notifier over the vault
+    auto saved = std::make_shared<bool>(true);
+    const auto v = std::make_shared<PasswordVault>(
+        _keychain, _plain,
+        [saved]() -> QCoro::Task<bool> {
+            auto pause = QCoro::sleepFor(std::chrono::milliseconds(5));
+            co_await pause;
+            co_return *saved;
+        },
+        [saved](bool plain) -> QCoro::Task<void> {
+            *saved = plain;
+            co_return;
+        });
+    PlainPasswordStorageNotifier notifier(v);
+    QSignalSpy changes(&notifier, &PlainPasswordStorageNotifier::stateChanged);
+
+    // THEN it starts false and takes the stored mode once read
+    EXPECT_FALSE(notifier.state());
+    EXPECT_TRUE(vintor_test::waitUntil([&] { return notifier.state(); }));
+    EXPECT_EQ(changes.count(), 1);
+
+    // WHEN a move to the keychain is refused THEN the state stays
+    awaitTask(v->writePassword(QStringLiteral("L1"), QStringLiteral("p1")));
+    _keychain->failWrites = true;
+    EXPECT_TRUE(awaitTask(notifier.set(false)).isError());
+    EXPECT_TRUE(notifier.state());
+
+    // WHEN it is allowed THEN the state follows, with one more change signal
+    _keychain->failWrites = false;
+    EXPECT_TRUE(awaitTask(notifier.set(false)).isSuccess());
+    EXPECT_FALSE(notifier.state());
+    EXPECT_FALSE(*saved);
+    EXPECT_EQ(changes.count(), 2);
+}
+
+TEST_F(PasswordVaultTest, Notifier_DestroyedDuringSet_ResultStillReturned)
+{
+    // GIVEN a notifier whose move is under way
+    const auto v = vault();
+    auto notifier = std::make_unique<PlainPasswordStorageNotifier>(v);
+    auto setting = notifier->set(true);
+
+    // WHEN the notifier goes before the move ends THEN the move completes safely
+    notifier.reset();
+    EXPECT_TRUE(awaitTask(std::move(setting)).isSuccess());
+    EXPECT_TRUE(awaitTask(v->plainStorage()));
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+// The vault against a locked Secret Service (with-keyring-locked.sh): writes are refused.
+#include "features/account/data/password_vault.h"
+#include "storage/morvane_storage.h"
+#include "support/await_task.h"
+#include "vault_keyring_fixture.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using vintor_test::awaitTask;
+
+namespace {
+
+using LockedVaultTest = vintor_test::VaultKeyringFixture;
+
+TEST_F(LockedVaultTest, WritePassword_LockedKeychain_KeychainFailureAndNothingElseTouched)
+{
+    // GIVEN a locked keychain
+    PasswordVault vault(keychainStore(), plainStore());
+    const QString secret = QStringLiteral("locked-secret-pw");
+
+    // WHEN a password is written
+    std::optional<Failure> failure;
+    try {
+        awaitTask(vault.writePassword(QStringLiteral("L1"), secret));
+    } catch (const Failure &f) {
+        failure = f;
+    }
+
+    // THEN the keychain's refusal comes back without the password, and no file was made
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(failure->isKeychainFailure());
+    EXPECT_EQ(failure->message(),
+              QStringLiteral("El llavero del sistema no deja guardar la contraseña"));
+    EXPECT_FALSE(failure->toString().contains(secret));
+    ASSERT_TRUE(failure->cause());
+    try {
+        std::rethrow_exception(failure->cause());
+    } catch (const SecretStoreError &e) {
+        EXPECT_EQ(e.code(), QStringLiteral("keychain_locked"));
+        EXPECT_FALSE(QString::fromUtf8(e.what()).contains(secret));
+    }
+    EXPECT_FALSE(QFile::exists(filePath()));
+    expectNoPasswordLogged({"locked-secret-pw"});
+}
+
+TEST_F(LockedVaultTest, RefusedThenPlainStorage_PasswordSavedInThePrivateFile)
+{
+    // GIVEN a write refused by the locked keychain
+    PasswordVault vault(keychainStore(), plainStore());
+    EXPECT_THROW(awaitTask(vault.writePassword(QStringLiteral("L1"), QStringLiteral("pw1"))),
+                 KeychainFailure);
+
+    // WHEN the user turns to plain storage (as the editor offers) and saves again
+    const Result<void> moved = awaitTask(vault.setPlainStorage(true));
+    ASSERT_TRUE(moved.isSuccess()) << moved.toString().toStdString();
+    awaitTask(vault.writePassword(QStringLiteral("L1"), QStringLiteral("pw1")));
+
+    // THEN the password is in the file at 0600 and reads back
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(filePath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(awaitTask(vault.readPassword(QStringLiteral("L1"))), QStringLiteral("pw1"));
+
+    // WHEN a move back into the locked keychain is asked
+    const Result<void> back = awaitTask(vault.setPlainStorage(false));
+
+    // THEN it is refused as the keychain's failure and plain storage stays, file intact
+    ASSERT_TRUE(back.isError());
+    EXPECT_TRUE(back.failure().isKeychainFailure());
+    EXPECT_EQ(back.failure().message(), QStringLiteral("El llavero del sistema no deja guardar"));
+    EXPECT_TRUE(awaitTask(vault.plainStorage()));
+    EXPECT_TRUE(QFile::exists(filePath()));
+    EXPECT_EQ(awaitTask(vault.readPassword(QStringLiteral("L1"))), QStringLiteral("pw1"));
+}
+
+} // namespace

@@ -1,0 +1,285 @@
+#include "accounts_test_support.h"
+#include "app_paths.h"
+#include "data/morvane_data.h"
+#include "features/account/data/account_providers.h"
+#include "features/call/data/sip_controller.h"
+#include "features/call/data/sip_engine_provider.h"
+#include "features/centrals/data/centrals_providers.h"
+#include "features/diagnostics/domain/diagnostic_log.h"
+#include "sip_test_peers.h"
+#include "storage/morvane_storage.h"
+#include "storage/sqlite_storage_driver.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <vengine/engine.h>
+#include <vplugins/keychain_plugin.h>
+#include <vplugins/sqlite_plugin.h>
+
+using namespace accounts_test;
+
+namespace {
+
+bool spinUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+/// Answers one call: rings, answers with PCMU, waits for the caller's BYE and confirms it.
+/// Record-Route is copied so that in-dialog requests go back through the registrar.
+const char *answerScenario = R"(<?xml version="1.0"?>
+<scenario name="answer">
+  <recv request="INVITE"/>
+  <send><![CDATA[
+SIP/2.0 180 Ringing
+[last_Via:]
+[last_Record-Route:]
+[last_From:]
+[last_To:];tag=[pid]SIPpTag01[call_number]
+[last_Call-ID:]
+[last_CSeq:]
+Contact: <sip:[local_ip]:[local_port];transport=[transport]>
+Content-Length: 0
+
+]]></send>
+  <send retrans="500"><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_Record-Route:]
+[last_From:]
+[last_To:];tag=[pid]SIPpTag01[call_number]
+[last_Call-ID:]
+[last_CSeq:]
+Contact: <sip:[local_ip]:[local_port];transport=[transport]>
+Content-Type: application/sdp
+Content-Length: [len]
+
+v=0
+o=peer 53655765 2353687637 IN IP[local_ip_type] [local_ip]
+s=-
+c=IN IP[media_ip_type] [media_ip]
+t=0 0
+m=audio [media_port] RTP/AVP 0
+a=rtpmap:0 PCMU/8000
+
+]]></send>
+  <recv request="ACK"/>
+  <recv request="BYE"/>
+  <send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:]
+[last_Call-ID:]
+[last_CSeq:]
+Contact: <sip:[local_ip]:[local_port];transport=[transport]>
+Content-Length: 0
+
+]]></send>
+</scenario>
+)";
+
+const QStringList users = {QStringLiteral("alba"), QStringLiteral("bruno"),
+                           QStringLiteral("carla")};
+
+QString lineId(const QString &user)
+{
+    return QStringLiteral("linea-") + user;
+}
+
+QStringList diagnosticLines()
+{
+    QStringList lines;
+    for (const DiagnosticEntry &entry : DiagnosticLog::instance()->entries())
+        lines << QStringLiteral("[%1] %2").arg(entry.tag(), entry.message());
+    return lines;
+}
+
+/// The files under `folder` that contain `secret`, and how many files there are.
+QStringList filesContaining(const QString &folder, const QByteArray &secret, int *fileCount)
+{
+    QStringList hits;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        ++*fileCount;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(secret))
+            hits << path;
+    }
+    return hits;
+}
+
+QString fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void restartStores()
+{
+    await(SqliteStorageDriver::shared().resetForTesting());
+    MorvaneStorage::resetForTesting();
+    MorvaneData::resetForTesting();
+}
+
+} // namespace
+
+TEST(CoreEndToEnd, StoredLinesWithKeychainPasswords_StartRegistersCallsAndLogsNoPassword)
+{
+    // GIVEN a registrar with digest authentication and a sipp answerer on 127.0.0.1
+    QTemporaryDir peers;
+    ASSERT_TRUE(peers.isValid());
+    KamailioRegistrar registrar(peers.path());
+    ASSERT_TRUE(registrar.start()) << registrar.log().toStdString();
+    const quint16 answerPort = freeUdpPort();
+    const quint16 mediaPort = freeUdpPort();
+    const QString scenario = writeScenario(peers.path(), "answer.xml", answerScenario);
+    TestProcess answerer;
+    ASSERT_TRUE(answerer.start("timeout",
+                               {"90", "sipp", "-sf", scenario, "-i", "127.0.0.1", "-p",
+                                QString::number(answerPort), "-mp", QString::number(mediaPort),
+                                "-m", "1", "-nostdin"},
+                               peers.path() + "/sipp.log"));
+    ASSERT_TRUE(waitForUdpListener(answerPort, 5000));
+
+    // AND the program's host side: the UI engine with the SQLite and keychain plug-ins, and
+    // the shipped configuration
+    vengine::Engine uiEngine;
+    vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+    vplugins::registerKeychainStoragePlugin(
+        uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
+    installShippedConfig();
+    restartStores();
+
+    // AND three lines of one central stored in SQLite, their passwords in the keychain vault
+    {
+        StateScope setup;
+        Central::Fields f;
+        f.id = QStringLiteral("pbx-e2e");
+        f.name = QStringLiteral("Kamailio de prueba");
+        f.domain = QStringLiteral("127.0.0.1");
+        f.port = registrar.port();
+        const Central central(f);
+        await(centralsProvider.read(setup)->loaded());
+        await(centralsProvider.read(setup)->save(central));
+        AccountRepository *repository = accountRepositoryProvider.read(setup);
+        for (const QString &user : users) {
+            SipAccount::Fields a;
+            a.id = lineId(user);
+            a.label = QStringLiteral("Línea ") + user;
+            a.username = user;
+            const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
+            const Result<void> saved = await(repository->save(line, testPassword(user)));
+            ASSERT_TRUE(saved.isSuccess()) << saved.toString().toStdString();
+        }
+        EXPECT_FALSE(await(repository->plainStorage()));
+        setup.dispose();
+    }
+    const QString settingsDb = appDataDir() + QStringLiteral("/databases/vintor_settings.db");
+    const auto rows = queryFile(settingsDb, "SELECT id, data FROM sip_accounts");
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto &row : rows)
+        EXPECT_FALSE(row[1].contains("pw-")) << row[1].toStdString();
+    EXPECT_FALSE(QFile::exists(appDataDir() + QStringLiteral("/passwords.json")));
+
+    // WHEN the core starts as the program does: a fresh session log, fresh stores, and the
+    // accounts' bootstrap through the call controller
+    restartStores();
+    clearSessionLogs();
+    StateScope scope;
+    AccountsNotifier *accounts = accountsProvider.read(scope);
+    SipController *controller = sipControllerProvider.read(scope);
+    await(accounts->bootstrap(), 60000);
+
+    // THEN all three lines are loaded and registered
+    ASSERT_EQ(accounts->state().size(), 3);
+    for (const QString &user : users) {
+        EXPECT_TRUE(
+            spinUntil([&] { return controller->state().isRegistered(lineId(user)); }, 15000))
+            << user.toStdString() << ": "
+            << controller->state().registrationOf(lineId(user)).toString().toStdString() << "\n"
+            << diagnosticLines().join("\n").toStdString();
+    }
+    const std::optional<SipAccount> callAccount = callAccountProvider.read(scope)->state();
+    ASSERT_TRUE(callAccount);
+
+    // WHEN a call is placed from the second line to the answerer and hung up once connected
+    const QString target = QStringLiteral("sip:answer@127.0.0.1:%1").arg(answerPort);
+    const Result<SipCall> placed = await(controller->call(target, lineId("bruno")), 20000);
+    ASSERT_TRUE(placed.isSuccess()) << placed.toString().toStdString();
+    const QString callId = placed.value().id();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const SipCall *call = controller->state().calls().find(callId);
+            return call && call->state() == CallState::connected;
+        },
+        15000))
+        << diagnosticLines().join("\n").toStdString();
+    const Result<void> hungUp = await(controller->hangup(callId), 20000);
+    ASSERT_TRUE(hungUp.isSuccess()) << hungUp.toString().toStdString();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return controller->state().lastEnded() &&
+                   controller->state().lastEnded()->id() == callId;
+        },
+        15000));
+    int sippExit = -1;
+    EXPECT_TRUE(answerer.waitForExit(10000, &sippExit));
+    EXPECT_EQ(sippExit, 0) << fileText(peers.path() + "/sipp.log").toStdString();
+    await(sipEngineProvider.read(scope)->dispose(), 20000);
+
+    // THEN the diagnostic log holds the registrations and the call's states
+    const QStringList log = diagnosticLines();
+    const auto logged = [&log](const QString &line) { return log.contains(line); };
+    for (const QString &user : users) {
+        const QString name = user + QStringLiteral("@127.0.0.1");
+        EXPECT_TRUE(logged(QStringLiteral("[SIP] Registrando %1 (udp, puerto %2)")
+                               .arg(name)
+                               .arg(registrar.port())))
+            << name.toStdString();
+        EXPECT_TRUE(logged(QStringLiteral("[SIP] Registro %1: registering").arg(name)));
+        EXPECT_TRUE(logged(QStringLiteral("[SIP] Registro %1: registered").arg(name)));
+    }
+    const QString callLine =
+        QStringLiteral("[SIP] Llamada %1 outgoing por bruno@127.0.0.1 a answer: ").arg(callId);
+    EXPECT_TRUE(logged(callLine + "calling")) << log.join("\n").toStdString();
+    EXPECT_TRUE(logged(callLine + "connected")) << log.join("\n").toStdString();
+    EXPECT_TRUE(logged(callLine + "ended (Colgada)")) << log.join("\n").toStdString();
+    EXPECT_FALSE(log.join("\n").contains("[Error]")) << log.join("\n").toStdString();
+
+    // AND no password appears in the diagnostic log, nor in any file of the engine's log folder
+    // or of its data folder
+    int logFiles = 0;
+    for (const QString &user : users) {
+        const QByteArray secret = testPassword(user).toUtf8();
+        EXPECT_FALSE(log.join("\n").contains(QString::fromUtf8(secret)));
+        int count = 0;
+        EXPECT_EQ(filesContaining(sessionLogDir(), secret, &count), QStringList())
+            << user.toStdString();
+        logFiles = count;
+        int dataFiles = 0;
+        const QStringList inData =
+            filesContaining(appDataDir() + QStringLiteral("/linphone"), secret, &dataFiles);
+        EXPECT_EQ(inData, QStringList())
+            << user.toStdString() << " in the engine's data folder (" << dataFiles << " files)";
+    }
+    EXPECT_GT(logFiles, 0) << "the engine wrote no log into " << sessionLogDir().toStdString();
+    QFile engineLog(sessionLogDir() + QStringLiteral("/linphone.log"));
+    ASSERT_TRUE(engineLog.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(engineLog.readAll().contains("REGISTER sip:127.0.0.1"));
+    scope.dispose();
+    restartStores();
+}

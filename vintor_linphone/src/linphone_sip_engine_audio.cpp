@@ -1,0 +1,407 @@
+#include "linphone_sip_engine.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+
+const QStringList &builtInRingtoneNames()
+{
+    static const QStringList names{
+        QStringLiteral("notes_of_the_optimistic.mkv"), QStringLiteral("oldphone-mono.wav"),
+        QStringLiteral("four_hands_together.mkv"),     QStringLiteral("house_keeping.mkv"),
+        QStringLiteral("its_a_game.mkv"),              QStringLiteral("leaving_dreams.mkv"),
+        QStringLiteral("soft_as_snow.mkv")};
+    return names;
+}
+
+constexpr int32_t kPlayerPlaying = 2; // LinphonePlayerPlaying
+constexpr int32_t kCapabilityRecord = 1;
+constexpr int32_t kCapabilityPlay = 2;
+// A WAV file with nothing after its header: the recorder captured no sound.
+constexpr qint64 kEmptyWavSize = 44;
+
+} // namespace
+
+void LinphoneSipEngine::_withDevices(
+    const std::function<void(const std::vector<DevicePair> &)> &action)
+{
+    const auto &b = *_bindings;
+    BctbxList *list = b.linphone_core_get_extended_audio_devices(_core);
+    auto release = [&] {
+        if (list)
+            b.bctbx_list_free_with_data(list, b.linphone_audio_device_unref);
+    };
+    try {
+        std::vector<DevicePair> pairs;
+        forEachListElement(list, [&](void *device) {
+            const auto id = readCString(b.linphone_audio_device_get_id(device));
+            if (!id)
+                return;
+            const auto name = readCString(b.linphone_audio_device_get_device_name(device));
+            pairs.push_back(
+                {device, AudioDevice(*id, name.value_or(*id),
+                                     b.linphone_audio_device_has_capability(device,
+                                                                            kCapabilityRecord) != 0,
+                                     b.linphone_audio_device_has_capability(device,
+                                                                            kCapabilityPlay) != 0)});
+        });
+        action(pairs);
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
+}
+
+QCoro::Task<QList<AudioDevice>> LinphoneSipEngine::audioDevices(bool reload)
+{
+    _ensureCore();
+    if (reload)
+        _bindings->linphone_core_reload_sound_devices(_core);
+    QList<AudioDevice> devices;
+    _withDevices([&](const std::vector<DevicePair> &pairs) {
+        for (const auto &pair : pairs)
+            devices << pair.device;
+    });
+    co_return devices;
+}
+
+void LinphoneSipEngine::_applyRoute(const QString &lineId, void *call, void *params)
+{
+    if (!_core || !_audioRoutes.contains(lineId))
+        return;
+    const AudioRoute route = _audioRoutes.value(lineId);
+    if (!route.input && !route.output)
+        return;
+    const auto &b = *_bindings;
+    _withDevices([&](const std::vector<DevicePair> &pairs) {
+        void *input = nullptr;
+        void *output = nullptr;
+        for (const auto &pair : pairs) {
+            if (!input && route.input && pair.device.id() == *route.input &&
+                pair.device.canRecord())
+                input = pair.native;
+            if (!output && route.output && pair.device.id() == *route.output &&
+                pair.device.canPlay())
+                output = pair.native;
+        }
+        // liblinphone 5.1 has no device setters on call parameters; the engine then relies on
+        // the call-level setters it applies right after invite and before accept.
+        if (params) {
+            if (input && b.linphone_call_params_set_input_audio_device)
+                b.linphone_call_params_set_input_audio_device(params, input);
+            if (output && b.linphone_call_params_set_output_audio_device)
+                b.linphone_call_params_set_output_audio_device(params, output);
+        }
+        if (call) {
+            if (input)
+                b.linphone_call_set_input_audio_device(call, input);
+            if (output)
+                b.linphone_call_set_output_audio_device(call, output);
+        }
+    });
+}
+
+std::optional<QString> LinphoneSipEngine::_ringtoneFile(const QString &value) const
+{
+    static const QString prefix = QStringLiteral("builtin:");
+    if (value.startsWith(prefix)) {
+        const QString name = value.mid(prefix.size());
+        if (!_defaultRingFile || !builtInRingtoneNames().contains(name))
+            return std::nullopt;
+        const QString path = QFileInfo(*_defaultRingFile).absolutePath() + QLatin1Char('/') + name;
+        return QFileInfo::exists(path) ? std::optional(path) : std::nullopt;
+    }
+    return QFileInfo::exists(value) && !value.isEmpty() ? std::optional(value) : std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> LinphoneSipEngine::ringtoneFile(QString ringtone)
+{
+    _ensureCore();
+    co_return _ringtoneFile(ringtone);
+}
+
+QCoro::Task<QStringList> LinphoneSipEngine::builtInRingtones()
+{
+    _ensureCore();
+    QStringList present;
+    for (const auto &name : builtInRingtoneNames()) {
+        if (_ringtoneFile(QStringLiteral("builtin:") + name))
+            present << name;
+    }
+    co_return present;
+}
+
+QCoro::Task<> LinphoneSipEngine::playKeyTone(QString key)
+{
+    if (key.size() != 1)
+        co_return;
+    _ensureCore();
+    _bindings->linphone_core_play_dtmf(_core, static_cast<int8_t>(key.at(0).unicode()), 120);
+}
+
+QCoro::Task<> LinphoneSipEngine::setAudioRoutes(QMap<QString, AudioRoute> routes)
+{
+    _audioRoutes = std::move(routes);
+    co_return;
+}
+
+QCoro::Task<> LinphoneSipEngine::setContactRingtones(QMap<QString, QString> ringtones)
+{
+    _contactRingtones = std::move(ringtones);
+    co_return;
+}
+
+QCoro::Task<> LinphoneSipEngine::setCallAudioSettings(CallAudioSettings settings)
+{
+    _callAudioSettings = settings;
+    if (_core)
+        _applyAudioSettings();
+    co_return;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Playback and recording
+
+int32_t LinphoneSipEngine::_fileDuration(const QString &path)
+{
+    // Call players of liblinphone 5.1 implement neither duration nor position (the calls jump
+    // to a null function), so the file's length is read through a local player that is
+    // opened but never started.
+    const auto &b = *_bindings;
+    void *probe = b.linphone_core_create_local_player(_core, nullptr, nullptr, nullptr);
+    if (!probe)
+        return 0;
+    int32_t duration = 0;
+    if (b.linphone_player_open(probe, path.toUtf8().constData()) == 0) {
+        duration = b.linphone_player_get_duration(probe);
+        b.linphone_player_close(probe);
+    }
+    b.linphone_player_unref(probe);
+    return duration;
+}
+
+QCoro::Task<> LinphoneSipEngine::_untilPlayed(void *player,
+                                              const std::function<bool()> *stillWanted,
+                                              std::optional<int32_t> callFileDuration)
+{
+    QPointer<LinphoneSipEngine> self(this);
+    const int32_t duration = callFileDuration
+                                 ? *callFileDuration
+                                 : _bindings->linphone_player_get_duration(player);
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline =
+        started + std::chrono::milliseconds(duration < 1 ? 600000 : duration + 3000);
+    while (true) {
+        if (!(*stillWanted)() || std::chrono::steady_clock::now() >= deadline)
+            co_return;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+        if (!self || !(*stillWanted)() ||
+            _bindings->linphone_player_get_state(player) != kPlayerPlaying)
+            co_return;
+        // A call player has no position: the time it has played stands in for it.
+        const int32_t position =
+            callFileDuration
+                ? int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - started)
+                              .count())
+                : _bindings->linphone_player_get_current_position(player);
+        if (duration > 0 && position >= duration)
+            co_return;
+    }
+}
+
+QCoro::Task<> LinphoneSipEngine::playToCall(QString callId, QString path)
+{
+    const auto entry = _require(callId);
+    if (!QFileInfo::exists(path))
+        throw SipException(QStringLiteral("No existe el archivo ") + path);
+    const auto &b = *_bindings;
+    void *player = b.linphone_call_get_player(entry->native);
+    if (!player)
+        throw SipException(QStringLiteral("La llamada no tiene audio para reproducir"));
+    if (b.linphone_player_open(player, path.toUtf8().constData()) != 0)
+        throw SipException(QStringLiteral("No se pudo abrir el audio ") + path);
+
+    const int32_t duration = _fileDuration(path);
+    QPointer<LinphoneSipEngine> self(this);
+    ++_runningPlaybacks;
+    // Disposal stops the wait too, so that no player is polled after the core is released.
+    const std::function<bool()> live = [this, entry] {
+        return !_disposed && entry->call.isLive();
+    };
+    std::exception_ptr failure;
+    try {
+        if (b.linphone_player_start(player) != 0)
+            throw SipException(QStringLiteral("No se pudo reproducir el audio"));
+        co_await _untilPlayed(player, &live, duration);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    --_runningPlaybacks;
+    if (_core && entry->call.isLive())
+        b.linphone_player_close(player);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> LinphoneSipEngine::startRecording(QString callId)
+{
+    const auto entry = _require(callId);
+    _bindings->linphone_call_start_recording(entry->native);
+    co_return;
+}
+
+QCoro::Task<> LinphoneSipEngine::stopRecording(QString callId)
+{
+    for (const auto &entry : _calls) {
+        if (entry->call.id() == callId && entry->call.isLive()) {
+            _bindings->linphone_call_stop_recording(entry->native);
+            break;
+        }
+    }
+    co_return;
+}
+
+QCoro::Task<> LinphoneSipEngine::playLocal(QString path, std::optional<QString> outputId)
+{
+    if (!QFileInfo::exists(path))
+        throw SipException(QStringLiteral("No existe el archivo ") + path);
+    _ensureCore();
+    QPointer<LinphoneSipEngine> self(this);
+    co_await stopLocalPlayback();
+    if (!self || !_core)
+        throw SipException(QStringLiteral("El motor SIP ya se cerró"));
+    const auto &b = *_bindings;
+    if (outputId) {
+        bool found = false;
+        _withDevices([&](const std::vector<DevicePair> &pairs) {
+            for (const auto &pair : pairs)
+                found = found || pair.device.id() == *outputId;
+        });
+        if (!found)
+            throw SipException(QStringLiteral("La salida no está conectada"));
+    }
+    const QByteArray card = outputId ? outputId->toUtf8() : QByteArray();
+    void *player = b.linphone_core_create_local_player(
+        _core, outputId ? card.constData() : nullptr, nullptr, nullptr);
+    if (!player)
+        throw SipException(QStringLiteral("No se pudo usar el parlante"));
+    _localPlayer = player;
+    ++_runningPlaybacks;
+    std::exception_ptr failure;
+    try {
+        if (b.linphone_player_open(player, path.toUtf8().constData()) != 0)
+            throw SipException(QStringLiteral("No se pudo abrir el audio ") + path);
+        if (b.linphone_player_start(player) != 0)
+            throw SipException(QStringLiteral("No se pudo reproducir el audio"));
+        const std::function<bool()> current = [this, player] { return _localPlayer == player; };
+        co_await _untilPlayed(player, &current, std::nullopt);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    --_runningPlaybacks;
+    if (_localPlayer == player)
+        _localPlayer = nullptr;
+    b.linphone_player_close(player);
+    b.linphone_player_unref(player);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> LinphoneSipEngine::stopLocalPlayback()
+{
+    if (!_localPlayer)
+        co_return;
+    _localPlayer = nullptr;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(60));
+}
+
+QCoro::Task<> LinphoneSipEngine::startMicRecording(QString path, std::optional<QString> inputId)
+{
+    _ensureCore();
+    QPointer<LinphoneSipEngine> self(this);
+    if (_micRecorder) {
+        try {
+            co_await stopMicRecording();
+        } catch (const SipException &) {
+            // The earlier recording's outcome does not stop the new one.
+        }
+        if (!self || !_core)
+            throw SipException(QStringLiteral("El motor SIP ya se cerró"));
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const auto &b = *_bindings;
+    void *params = b.linphone_core_create_recorder_params(_core);
+    b.linphone_recorder_params_set_file_format(params, 1);
+    if (inputId) {
+        bool found = false;
+        _withDevices([&](const std::vector<DevicePair> &pairs) {
+            for (const auto &pair : pairs) {
+                if (pair.device.id() == *inputId) {
+                    b.linphone_recorder_params_set_audio_device(params, pair.native);
+                    found = true;
+                    break;
+                }
+            }
+        });
+        if (!found) {
+            b.linphone_recorder_params_unref(params);
+            throw SipException(QStringLiteral("El micrófono no está conectado"));
+        }
+    }
+    void *recorder = b.linphone_core_create_recorder(_core, params);
+    b.linphone_recorder_params_unref(params);
+    if (!recorder)
+        throw SipException(QStringLiteral("No se pudo usar el micrófono"));
+    if (b.linphone_recorder_open(recorder, path.toUtf8().constData()) != 0 ||
+        b.linphone_recorder_start(recorder) != 0) {
+        b.linphone_recorder_close(recorder);
+        b.linphone_recorder_unref(recorder);
+        throw SipException(QStringLiteral("No se pudo grabar del micrófono"));
+    }
+    _micRecorder = recorder;
+    _micRecordingPath = path;
+}
+
+QCoro::Task<std::chrono::milliseconds> LinphoneSipEngine::stopMicRecording()
+{
+    if (!_micRecorder)
+        co_return std::chrono::milliseconds(0);
+    const auto &b = *_bindings;
+    void *recorder = std::exchange(_micRecorder, nullptr);
+    b.linphone_recorder_pause(recorder);
+    const int32_t length = b.linphone_recorder_get_duration(recorder);
+    b.linphone_recorder_close(recorder);
+    b.linphone_recorder_unref(recorder);
+    // A file holding only its header means nothing was captured (no capture device): that is
+    // a failed recording, not one with a length.
+    const QFileInfo file(_micRecordingPath);
+    if (!file.exists() || file.size() <= kEmptyWavSize)
+        throw SipException(QStringLiteral("No se pudo grabar del micrófono"));
+    co_return std::chrono::milliseconds(length < 0 ? 0 : length);
+}
+
+double LinphoneSipEngine::levelFromCaptureVolume(float volume)
+{
+    const double v = volume;
+    if (std::isnan(v) || v == 0.0 || v > 1.0)
+        return 0.0;
+    const double decibels = v > 0.0 ? 20.0 * std::log10(v) : v;
+    return std::clamp((decibels + 60.0) / 60.0, 0.0, 1.0);
+}
+
+double LinphoneSipEngine::micRecordingLevel() const
+{
+    if (!_micRecorder)
+        return 0.0;
+    return levelFromCaptureVolume(_bindings->linphone_recorder_get_capture_volume(_micRecorder));
+}

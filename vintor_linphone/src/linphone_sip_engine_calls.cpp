@@ -1,0 +1,511 @@
+#include "linphone_sip_engine.h"
+
+#include "sip_uri_check.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+
+constexpr int32_t kCallIncoming = 1; // LinphoneCallDirIncoming
+
+SipCall::MonotonicTime monotonicNow() { return std::chrono::steady_clock::now(); }
+
+} // namespace
+
+std::shared_ptr<LinphoneSipEngine::CallEntry> LinphoneSipEngine::_findCall(void *native) const
+{
+    for (const auto &entry : _calls) {
+        if (entry->native == native)
+            return entry;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<LinphoneSipEngine::CallEntry> LinphoneSipEngine::_require(
+    const QString &callId) const
+{
+    for (const auto &entry : _calls) {
+        if (entry->call.id() == callId && entry->call.isLive())
+            return entry;
+    }
+    throw SipException(QStringLiteral("No existe la llamada ") + callId);
+}
+
+void LinphoneSipEngine::_emit(const SipCall &call) { _callEvents->add(call); }
+
+void LinphoneSipEngine::_update(CallEntry &entry, const SipCall &snapshot)
+{
+    const auto &old = entry.call;
+    if (old.state() == snapshot.state() && old.muted() == snapshot.muted() &&
+        old.connectedAt() == snapshot.connectedAt() && old.endReason() == snapshot.endReason())
+        return;
+    entry.call = snapshot;
+    _emit(snapshot);
+}
+
+void LinphoneSipEngine::_check(int32_t result, const QString &message) const
+{
+    if (result != 0)
+        throw SipException(message);
+}
+
+void *LinphoneSipEngine::_address(const QString &uri)
+{
+    // Only plain URIs reach liblinphone: a dialled text must not add parameters or headers.
+    void *address = isPlainSipUri(uri) && _core
+                        ? _bindings->linphone_factory_create_address(_factory,
+                                                                     uri.toUtf8().constData())
+                        : nullptr;
+    if (!address)
+        throw SipException(QStringLiteral("Dirección SIP inválida: ") + uri);
+    return address;
+}
+
+std::optional<QString> LinphoneSipEngine::_lineOfProxyConfig(void *proxyConfig) const
+{
+    if (!proxyConfig)
+        return std::nullopt;
+    const auto idkey = readCString(_bindings->linphone_proxy_config_get_idkey(proxyConfig));
+    if (!idkey)
+        return std::nullopt;
+    for (const auto &line : _lines) {
+        if (line.account.id() == *idkey)
+            return *idkey;
+    }
+    return std::nullopt;
+}
+
+QString LinphoneSipEngine::_callAccountId(void *native)
+{
+    const auto &b = *_bindings;
+    const bool incoming = b.linphone_call_get_dir(native) == kCallIncoming;
+    std::optional<QString> paramsLine;
+    if (void *params = b.linphone_call_get_params(native)) {
+        if (b.hasCallParamsAccount()) {
+            if (auto *entry = _accountFor(b.linphone_call_params_get_account(params)))
+                paramsLine = entry->account.id();
+        } else {
+            paramsLine = _lineOfProxyConfig(incoming
+                                                ? b.linphone_call_get_dest_proxy(native)
+                                                : b.linphone_call_params_get_proxy_config(params));
+        }
+    }
+    const QString first = _lines.empty() ? QString() : _lines.front().account.id();
+    if (!incoming)
+        return paramsLine.value_or(first);
+
+    if (b.linphone_call_get_request_address) {
+        if (void *request = b.linphone_call_get_request_address(native)) {
+            const auto bline = readCString(b.linphone_address_get_uri_param(request, "bline"));
+            if (bline) {
+                for (const auto &line : _lines) {
+                    if (lineParamValue(line.account.id()) == *bline)
+                        return line.account.id();
+                }
+            }
+        }
+    }
+    void *to = b.linphone_call_get_to_address(native);
+    const auto toUser = to ? readCString(b.linphone_address_get_username(to)) : std::nullopt;
+    auto onlyLine = [this](auto matches) -> std::optional<QString> {
+        std::optional<QString> found;
+        int count = 0;
+        for (const auto &line : _lines) {
+            if (matches(line.account)) {
+                found = line.account.id();
+                ++count;
+            }
+        }
+        return count == 1 ? found : std::nullopt;
+    };
+    if (toUser) {
+        const auto toDomain = readCString(b.linphone_address_get_domain(to));
+        void *remote = b.linphone_call_get_remote_address(native);
+        const auto remoteDomain =
+            remote ? readCString(b.linphone_address_get_domain(remote)) : std::nullopt;
+        for (const auto &domain : {toDomain, remoteDomain}) {
+            if (!domain)
+                continue;
+            if (auto line = onlyLine([&](const SipAccount &a) {
+                    return a.username() == *toUser && a.domain() == *domain;
+                }))
+                return *line;
+        }
+    }
+    if (paramsLine)
+        return *paramsLine;
+    if (toUser) {
+        if (auto line = onlyLine([&](const SipAccount &a) { return a.username() == *toUser; }))
+            return *line;
+    }
+    return first;
+}
+
+std::shared_ptr<LinphoneSipEngine::CallEntry> LinphoneSipEngine::_entryFor(void *native)
+{
+    if (auto existing = _findCall(native))
+        return existing;
+    const auto &b = *_bindings;
+    b.linphone_call_ref(native);
+    void *remote = b.linphone_call_get_remote_address(native);
+    const qint64 epochMs = QDateTime::currentMSecsSinceEpoch();
+    SipCall::Fields f;
+    f.id = QStringLiteral("lp-%1-%2").arg(epochMs).arg(++_callSequence);
+    f.accountId = _callAccountId(native);
+    const bool incoming = b.linphone_call_get_dir(native) == kCallIncoming;
+    f.direction = incoming ? CallDirection::incoming : CallDirection::outgoing;
+    f.state = incoming ? CallState::incoming : CallState::calling;
+    if (remote) {
+        if (char *uri = b.linphone_address_as_string_uri_only(remote)) {
+            f.remoteUri = readCString(uri).value_or(QString());
+            b.bctbx_free(uri);
+        }
+        f.remoteDisplayName = readCString(b.linphone_address_get_display_name(remote));
+    }
+    f.startedAt = QDateTime::currentDateTime();
+    auto entry = std::make_shared<CallEntry>();
+    entry->native = native;
+    entry->call = SipCall(std::move(f));
+    entry->startedMonotonic = monotonicNow();
+    _calls.push_back(entry);
+    _emit(entry->call);
+    return entry;
+}
+
+void LinphoneSipEngine::_markConnected(CallEntry &entry, SipCall::Changes &changes) const
+{
+    changes.state = CallState::connected;
+    if (entry.call.connectedAt())
+        return;
+    // Timestamps follow the monotonic clock from the call's start, so that a clock or
+    // daylight-saving change in between does not make them (or the talk time) jump.
+    const auto now = monotonicNow();
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - entry.startedMonotonic);
+    changes.connectedAt = entry.call.startedAt().addMSecs(elapsed.count());
+    changes.connectedMonotonic = now;
+}
+
+void LinphoneSipEngine::_markEnded(CallEntry &entry, SipCall::Changes &changes) const
+{
+    const auto now = monotonicNow();
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - entry.startedMonotonic);
+    changes.endedAt = entry.call.startedAt().addMSecs(elapsed.count());
+    changes.endedMonotonic = now;
+}
+
+CallState LinphoneSipEngine::_endState(const CallEntry &entry) const
+{
+    if (entry.localEndReason || entry.call.connectedAt())
+        return CallState::ended;
+    void *error = _bindings->linphone_call_get_error_info(entry.native);
+    if (!error || _bindings->linphone_error_info_get_protocol_code(error) < 300)
+        return CallState::ended;
+    return CallState::failed;
+}
+
+QString LinphoneSipEngine::_endReason(const CallEntry &entry) const
+{
+    if (entry.localEndReason)
+        return *entry.localEndReason;
+    if (entry.call.connectedAt())
+        return QStringLiteral("Colgó el otro lado");
+    if (auto text = _errorInfoText(_bindings->linphone_call_get_error_info(entry.native)))
+        return *text;
+    return QStringLiteral("Cancelada");
+}
+
+void LinphoneSipEngine::_setEndTones(bool enable)
+{
+    const auto &b = *_bindings;
+    if (b.linphone_core_enable_call_tone_indications)
+        b.linphone_core_enable_call_tone_indications(_core, enable ? 1 : 0);
+    else
+        b.linphone_config_set_int(b.linphone_core_get_config(_core), "sound", "tone_indications",
+                                  enable ? 1 : 0);
+    const QByteArray silentTone = (_dataFolder + QStringLiteral("/sin-tono.wav")).toUtf8();
+    for (int32_t toneId : {0, 5})
+        b.linphone_core_set_tone(_core, toneId, enable ? nullptr : silentTone.constData());
+}
+
+void LinphoneSipEngine::_stopRinging(const CallEntry &entry)
+{
+    if (_core && !entry.call.connectedAt() && entry.call.isLive())
+        _bindings->linphone_core_stop_ringing(_core);
+}
+
+void LinphoneSipEngine::_onCallCreated(void *native)
+{
+    if (!_core || _bindings->linphone_call_get_dir(native) != kCallIncoming)
+        return;
+    const auto &b = *_bindings;
+    const QString lineId = _callAccountId(native);
+    const std::optional<AudioRoute> route = _audioRoutes.contains(lineId)
+                                                ? std::optional(_audioRoutes.value(lineId))
+                                                : std::nullopt;
+    std::optional<QString> ringtone;
+    if (void *remote = b.linphone_call_get_remote_address(native)) {
+        if (const auto user = readCString(b.linphone_address_get_username(remote))) {
+            const auto key = ringtoneKey(*user);
+            if (_contactRingtones.contains(key))
+                ringtone = _contactRingtones.value(key);
+        }
+    }
+    if (!ringtone && route)
+        ringtone = route->ringtone;
+    std::optional<QString> ringFile = ringtone ? _ringtoneFile(*ringtone) : std::nullopt;
+    if (!ringFile)
+        ringFile = _defaultRingFile;
+    if (ringFile)
+        b.linphone_core_set_ring(_core, ringFile->toUtf8().constData());
+
+    _withDevices([&](const std::vector<DevicePair> &pairs) {
+        const DevicePair *ringer = nullptr;
+        for (const auto &wanted : {route ? route->ringer : std::nullopt, _defaultRingerDevice}) {
+            if (!wanted || ringer)
+                continue;
+            for (const auto &pair : pairs) {
+                if (pair.device.id() == *wanted && pair.device.canPlay()) {
+                    ringer = &pair;
+                    break;
+                }
+            }
+        }
+        if (ringer)
+            b.linphone_core_set_ringer_device(_core,
+                                              b.linphone_audio_device_get_id(ringer->native));
+    });
+}
+
+void LinphoneSipEngine::_onCallStateChanged(void *native, int32_t state, const char *message)
+{
+    const auto entry = _entryFor(native);
+    const auto &b = *_bindings;
+    const bool final = isFinal(entry->call.state());
+    SipCall::Changes changes;
+    switch (state) {
+    case 1:
+    case 2:
+    case 17:
+        if (!final)
+            changes.state = CallState::incoming;
+        break;
+    case 3:
+    case 4:
+        if (!final)
+            changes.state = CallState::calling;
+        break;
+    case 5:
+    case 6:
+        if (final)
+            break;
+        changes.state = CallState::remoteRinging;
+        if (entry->speakerMuted) {
+            std::weak_ptr<CallEntry> weak = entry;
+            QTimer::singleShot(0, this, [this, weak] {
+                if (auto e = weak.lock())
+                    _stopRinging(*e);
+            });
+        }
+        break;
+    case 7:
+    case 8:
+        if (entry->call.muted())
+            b.linphone_call_set_microphone_muted(native, 1);
+        if (entry->speakerMuted)
+            b.linphone_call_set_speaker_muted(native, 1);
+        if (!final)
+            _markConnected(*entry, changes);
+        break;
+    case 11:
+    case 15:
+    case 16:
+    case 18:
+        if (!final)
+            _markConnected(*entry, changes);
+        break;
+    case 10:
+        if (!final)
+            changes.state = CallState::held;
+        break;
+    case 13:
+        if (final)
+            break;
+        if (entry->localEndReason) {
+            changes.endReason = entry->localEndReason;
+            changes.state = CallState::ended;
+        } else {
+            auto reason = _errorInfoText(b.linphone_call_get_error_info(native));
+            if (!reason)
+                reason = readCString(message);
+            changes.endReason = reason.value_or(QStringLiteral("Error"));
+            changes.state = CallState::failed;
+        }
+        _markEnded(*entry, changes);
+        break;
+    case 14:
+    case 19:
+        if (final)
+            break;
+        changes.state = _endState(*entry);
+        changes.endReason = _endReason(*entry);
+        _markEnded(*entry, changes);
+        break;
+    default:
+        break;
+    }
+    _update(*entry, entry->call.copyWith(changes));
+
+    if (state == 19) {
+        if (entry->silent) {
+            entry->silent = false;
+            if (--_silentHangups == 0)
+                _setEndTones(true);
+        }
+        _calls.erase(std::remove(_calls.begin(), _calls.end(), entry), _calls.end());
+        b.linphone_call_unref(native);
+    }
+}
+
+void LinphoneSipEngine::_setCallParamsAccount(void *params, const AccountEntry &entry)
+{
+    const auto &b = *_bindings;
+    if (b.hasCallParamsAccount()) {
+        b.linphone_call_params_set_account(params, entry.native);
+        return;
+    }
+    if (void *proxy = b.linphone_core_get_proxy_config_by_idkey(
+            _core, entry.account.id().toUtf8().constData()))
+        b.linphone_call_params_set_proxy_config(params, proxy);
+}
+
+QList<SipCall> LinphoneSipEngine::activeCalls() const
+{
+    QList<SipCall> live;
+    for (const auto &entry : _calls) {
+        if (entry->call.isLive())
+            live << entry->call;
+    }
+    return live;
+}
+
+QCoro::Task<SipCall> LinphoneSipEngine::call(QString target, QString lineId)
+{
+    const SipAccount account = _requireRegistered(lineId).account;
+    if (target.trimmed().isEmpty())
+        throw SipException(QStringLiteral("Número vacío"));
+    const auto &b = *_bindings;
+    void *address = _address(account.targetUri(target));
+    void *params = b.linphone_core_create_call_params(_core, nullptr);
+    b.linphone_call_params_enable_video(params, 0);
+    _setCallParamsAccount(params, *_entryOf(lineId));
+    _applyRoute(lineId, nullptr, params);
+    void *native = b.linphone_core_invite_address_with_params(_core, address, params);
+    b.linphone_call_params_unref(params);
+    b.linphone_address_unref(address);
+    if (!native)
+        throw SipException(QStringLiteral("No se pudo llamar a ") + target);
+    _applyRoute(lineId, native, nullptr);
+    // A copy: QCoro moves from the value given to co_return.
+    const SipCall snapshot = _entryFor(native)->call;
+    co_return snapshot;
+}
+
+QCoro::Task<> LinphoneSipEngine::answer(QString callId, std::optional<QString> recordTo)
+{
+    const auto entry = _require(callId);
+    if (entry->call.state() != CallState::incoming)
+        throw SipException(QStringLiteral("La llamada no está sonando (%1)")
+                               .arg(memberName(entry->call.state())));
+    const auto &b = *_bindings;
+    _applyRoute(entry->call.accountId(), entry->native, nullptr);
+    void *params = b.linphone_core_create_call_params(_core, entry->native);
+    if (recordTo) {
+        QDir().mkpath(QFileInfo(*recordTo).absolutePath());
+        b.linphone_call_params_set_record_file(params, recordTo->toUtf8().constData());
+    }
+    const int32_t result = b.linphone_call_accept_with_params(entry->native, params);
+    b.linphone_call_params_unref(params);
+    _check(result, QStringLiteral("No se pudo atender"));
+    co_return;
+}
+
+QCoro::Task<> LinphoneSipEngine::hangup(QString callId, bool silent)
+{
+    const auto entry = _require(callId);
+    const auto &b = *_bindings;
+    if (silent && !entry->silent) {
+        entry->silent = true;
+        if (_silentHangups++ == 0)
+            _setEndTones(false);
+    }
+    if (entry->call.state() == CallState::incoming) {
+        entry->localEndReason = QStringLiteral("603 Decline");
+        _check(b.linphone_call_decline(entry->native, 3), QStringLiteral("No se pudo rechazar"));
+    } else {
+        entry->localEndReason = QStringLiteral("Colgada");
+        _check(b.linphone_call_terminate(entry->native), QStringLiteral("No se pudo colgar"));
+    }
+    co_return;
+}
+
+QCoro::Task<> LinphoneSipEngine::setHold(QString callId, bool hold)
+{
+    const auto entry = _require(callId);
+    if (!entry->call.connectedAt())
+        throw SipException(QStringLiteral("Solo se puede poner en espera una llamada atendida"));
+    if (hold && entry->call.state() != CallState::held)
+        _check(_bindings->linphone_call_pause(entry->native),
+               QStringLiteral("No se pudo poner en espera"));
+    else if (!hold && entry->call.state() == CallState::held)
+        _check(_bindings->linphone_call_resume(entry->native), QStringLiteral("No se pudo retomar"));
+    co_return;
+}
+
+QCoro::Task<> LinphoneSipEngine::setMute(QString callId, bool muted)
+{
+    const auto entry = _require(callId);
+    _bindings->linphone_call_set_microphone_muted(entry->native, muted ? 1 : 0);
+    SipCall::Changes changes;
+    changes.muted = muted;
+    _update(*entry, entry->call.copyWith(changes));
+    co_return;
+}
+
+QCoro::Task<> LinphoneSipEngine::setSpeakerMuted(QString callId, bool muted)
+{
+    const auto entry = _require(callId);
+    entry->speakerMuted = muted;
+    _bindings->linphone_call_set_speaker_muted(entry->native, muted ? 1 : 0);
+    if (muted)
+        _stopRinging(*entry);
+    co_return;
+}
+
+QCoro::Task<> LinphoneSipEngine::blindTransfer(QString callId, QString target)
+{
+    const auto entry = _require(callId);
+    const SipAccount account = _requireRegistered(entry->call.accountId()).account;
+    void *address = _address(account.targetUri(target));
+    const int32_t result = _bindings->linphone_call_transfer_to(entry->native, address);
+    _bindings->linphone_address_unref(address);
+    _check(result, QStringLiteral("No se pudo transferir a ") + target);
+    entry->localEndReason = QStringLiteral("Transferida a ") + target;
+    co_return;
+}
+
+QCoro::Task<> LinphoneSipEngine::sendDtmf(QString callId, QString digits)
+{
+    const auto entry = _require(callId);
+    static const QRegularExpression valid(QStringLiteral("^[0-9*#A-Da-d]+$"));
+    if (!valid.match(digits).hasMatch())
+        throw SipException(QStringLiteral("DTMF inválido: ") + digits);
+    _check(_bindings->linphone_call_send_dtmfs(entry->native, digits.toUpper().toUtf8().constData()),
+           QStringLiteral("No se pudo mandar el DTMF (¿hay otro envío en curso?)"));
+    co_return;
+}

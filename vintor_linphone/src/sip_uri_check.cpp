@@ -1,0 +1,57 @@
+#include "sip_uri_check.h"
+
+#include <QHostAddress>
+#include <QRegularExpression>
+
+bool isValidSipHost(const QString &host)
+{
+    if (host.isEmpty() || host.size() > 253)
+        return false;
+    if (host.startsWith(QLatin1Char('['))) {
+        if (!host.endsWith(QLatin1Char(']')))
+            return false;
+        QHostAddress address;
+        return address.setAddress(host.mid(1, host.size() - 2)) &&
+               address.protocol() == QAbstractSocket::IPv6Protocol;
+    }
+    static const QRegularExpression name(QStringLiteral(
+        "^(?:[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?\\.)*"
+        "[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?\\.?$"));
+    return name.match(host).hasMatch();
+}
+
+bool isValidSipUser(const QString &user)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(?:[A-Za-z0-9\\-_.!~*'()&=+$,#]|%[0-9A-Fa-f]{2})+$"));
+    return pattern.match(user).hasMatch();
+}
+
+bool isPlainSipUri(const QString &uri)
+{
+    QString rest;
+    if (uri.startsWith(QLatin1String("sip:")))
+        rest = uri.mid(4);
+    else if (uri.startsWith(QLatin1String("sips:")))
+        rest = uri.mid(5);
+    else
+        return false;
+    const auto at = rest.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0) {
+        if (!isValidSipUser(rest.left(at)))
+            return false;
+        rest = rest.mid(at + 1);
+    }
+    // An optional port after the host (after the closing bracket of an IPv6 address).
+    const auto colon = rest.lastIndexOf(QLatin1Char(':'));
+    const auto bracket = rest.lastIndexOf(QLatin1Char(']'));
+    if (colon >= 0 && colon > bracket) {
+        bool ok = false;
+        const auto port = rest.mid(colon + 1).toInt(&ok);
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+        if (!ok || port < 1 || port > 65535 || !digits.match(rest.mid(colon + 1)).hasMatch())
+            return false;
+        rest = rest.left(colon);
+    }
+    return isValidSipHost(rest);
+}

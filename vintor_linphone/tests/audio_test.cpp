@@ -1,0 +1,272 @@
+#include "call_fixture.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+using Audio = TwoEngines;
+
+namespace {
+
+std::optional<AudioDevice> deviceNamed(const QList<AudioDevice> &devices, const QString &part)
+{
+    for (const auto &d : devices) {
+        if (d.name().contains(part) || d.id().contains(part))
+            return d;
+    }
+    return std::nullopt;
+}
+
+/// Starts a task; `done` is set when it ends and `error` holds its failure.
+QCoro::Task<> observe(QCoro::Task<> task, bool *done, std::optional<SipException> *error)
+{
+    try {
+        co_await std::move(task);
+    } catch (const SipException &e) {
+        *error = e;
+    }
+    *done = true;
+}
+
+} // namespace
+
+TEST_F(Audio, Devices_ListedFromPulseAudio_AndRescannedOnReload)
+{
+    // GIVEN the null sinks and source of the sound server
+    const auto devices = awaitTask(a->audioDevices());
+    // THEN the sinks are play-only devices and the source a record-only one
+    const auto speaker = deviceNamed(devices, "Parlante_Uno");
+    const auto mic = deviceNamed(devices, "Null Input");
+    ASSERT_TRUE(speaker);
+    ASSERT_TRUE(mic);
+    EXPECT_TRUE(speaker->canPlay());
+    EXPECT_FALSE(speaker->canRecord());
+    EXPECT_TRUE(mic->canRecord());
+    EXPECT_FALSE(mic->canPlay());
+    EXPECT_FALSE(speaker->id().isEmpty());
+
+    // WHEN a sink is added THEN only a reload lists it
+    const QString module = pulse->pactl({"load-module", "module-null-sink", "sink_name=spk3",
+                                         "sink_properties=device.description=Parlante_Tres"})
+                               .trimmed();
+    ASSERT_FALSE(module.isEmpty());
+    EXPECT_FALSE(deviceNamed(awaitTask(a->audioDevices()), "Parlante_Tres"));
+    spinFor(200);
+    EXPECT_TRUE(deviceNamed(awaitTask(a->audioDevices(true)), "Parlante_Tres"));
+    pulse->pactl({"unload-module", module});
+}
+
+TEST_F(Audio, Ringtones_BuiltInAndFiles)
+{
+    // THEN the seven installed ring files are offered, in their order
+    EXPECT_EQ(awaitTask(a->builtInRingtones()),
+              (QStringList{"notes_of_the_optimistic.mkv", "oldphone-mono.wav",
+                           "four_hands_together.mkv", "house_keeping.mkv", "its_a_game.mkv",
+                           "leaving_dreams.mkv", "soft_as_snow.mkv"}));
+    const QString wav = toneFile("mine.wav", 0.2);
+    const std::pair<QString, std::optional<QString>> cases[] = {
+        {"builtin:oldphone-mono.wav",
+         QStringLiteral("/usr/share/sounds/linphone/rings/oldphone-mono.wav")},
+        {"builtin:other.wav", std::nullopt},
+        {"builtin:../rings/oldphone-mono.wav", std::nullopt},
+        {wav, wav},
+        {dir.path() + "/missing.wav", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &[value, file] : cases)
+        EXPECT_EQ(awaitTask(a->ringtoneFile(value)), file) << value.toStdString();
+}
+
+TEST_F(Audio, KeyTone_OneCharacterOnly)
+{
+    LinphoneSipEngine fresh(dir.path() + "/c/linphone", dir.path() + "/c/logs");
+    awaitTask(fresh.playKeyTone("10"));
+    awaitTask(fresh.playKeyTone(""));
+    EXPECT_FALSE(fresh.hasCore());
+    EXPECT_FALSE(failureOf(fresh.playKeyTone("5")));
+    EXPECT_TRUE(fresh.hasCore());
+    awaitTask(fresh.dispose());
+    const auto error = failureOf(fresh.playKeyTone("5"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "El motor SIP ya se cerró");
+}
+
+TEST_F(Audio, PlayLocal_OnTheChosenOutput_UntilPlayedOrStopped)
+{
+    const auto speaker = deviceNamed(awaitTask(a->audioDevices()), "Parlante_Dos");
+    ASSERT_TRUE(speaker);
+    const QString shortTone = toneFile("short.wav", 0.6);
+    const QString longTone = toneFile("long.wav", 5);
+
+    // WHEN a short file plays on the second speaker THEN it completes after about its length
+    QElapsedTimer timer;
+    timer.start();
+    bool done = false;
+    std::optional<SipException> error;
+    auto playing = observe(a->playLocal(shortTone, speaker->id()), &done, &error);
+    // AND the sound server carries a stream on that sink meanwhile
+    const QString sinkIndex =
+        pulse->pactl({"list", "short", "sinks"}).split('\n').filter("spk2").value(0).section('\t', 0, 0);
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            for (const auto &line : pulse->pactl({"list", "short", "sink-inputs"}).split('\n')) {
+                if (line.section('\t', 1, 1) == sinkIndex)
+                    return true;
+            }
+            return false;
+        },
+        1500));
+    ASSERT_TRUE(spinUntil([&] { return done; }, 5000));
+    EXPECT_FALSE(error) << error->toString().toStdString();
+    EXPECT_GE(timer.elapsed(), 400);
+    EXPECT_LT(timer.elapsed(), 3600);
+
+    // WHEN a long file plays and a second one starts THEN the first ends, the second plays
+    bool firstDone = false, secondDone = false;
+    std::optional<SipException> firstError, secondError;
+    auto first = observe(a->playLocal(longTone), &firstDone, &firstError);
+    spinFor(300);
+    timer.restart();
+    auto second = observe(a->playLocal(longTone), &secondDone, &secondError);
+    ASSERT_TRUE(spinUntil([&] { return firstDone; }, 1000));
+    EXPECT_FALSE(firstError);
+    EXPECT_FALSE(secondDone);
+    // AND stopping ends the second at once
+    spinFor(300);
+    awaitTask(a->stopLocalPlayback());
+    ASSERT_TRUE(spinUntil([&] { return secondDone; }, 500));
+    EXPECT_FALSE(secondError);
+    EXPECT_LT(timer.elapsed(), 2000);
+
+    // AND unknown outputs and missing files are refused
+    const auto noOutput = failureOf(a->playLocal(shortTone, QStringLiteral("no such card")));
+    ASSERT_TRUE(noOutput);
+    EXPECT_EQ(noOutput->message(), "La salida no está conectada");
+    const auto noFile = failureOf(a->playLocal(dir.path() + "/none.wav"));
+    ASSERT_TRUE(noFile);
+    EXPECT_EQ(noFile->message(), "No existe el archivo " + dir.path() + "/none.wav");
+}
+
+TEST_F(Audio, Dispose_WhileLocalPlayback_StopsItFirst)
+{
+    const QString longTone = toneFile("long.wav", 5);
+    bool done = false;
+    std::optional<SipException> error;
+    auto playing = observe(a->playLocal(longTone), &done, &error);
+    spinFor(300);
+    awaitTask(a->dispose());
+    EXPECT_TRUE(spinUntil([&] { return done; }, 1000));
+}
+
+TEST_F(Audio, MicRecording_ToWav_WithLengthAndLevel)
+{
+    const auto mic = deviceNamed(awaitTask(a->audioDevices()), "Null Input");
+    ASSERT_TRUE(mic);
+    const QString path = dir.path() + "/rec/nested/mic.wav";
+    // WHEN the microphone records for 1.5 s
+    EXPECT_FALSE(failureOf(a->startMicRecording(path, mic->id())));
+    spinFor(1500);
+    const double level = a->micRecordingLevel();
+    const auto length = awaitTask(a->stopMicRecording());
+    // THEN the length is about that, the level in range, and the WAV holds samples
+    EXPECT_GE(length, std::chrono::milliseconds(1000));
+    EXPECT_LE(length, std::chrono::milliseconds(2500));
+    EXPECT_GE(level, 0.0);
+    EXPECT_LE(level, 1.0);
+    EXPECT_GT(QFileInfo(path).size(), 44);
+    EXPECT_EQ(a->micRecordingLevel(), 0.0);
+    EXPECT_EQ(awaitTask(a->stopMicRecording()), std::chrono::milliseconds(0));
+    // AND an unknown input is refused
+    const auto error = failureOf(a->startMicRecording(path, QStringLiteral("no such mic")));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "El micrófono no está conectado");
+}
+
+TEST_F(Audio, PlayToCall_ConnectedCall_UntilPlayedOrEnded)
+{
+    const auto [out, in] = connectAtoB();
+    ASSERT_FALSE(out.isEmpty());
+    // WHEN a short file is played into the call THEN it completes after about its length
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(failureOf(a->playToCall(out, toneFile("greeting.wav", 1))));
+    EXPECT_GE(timer.elapsed(), 700);
+    EXPECT_LT(timer.elapsed(), 4200);
+    // AND a missing file is refused
+    const auto missing = failureOf(a->playToCall(out, dir.path() + "/none.wav"));
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->message(), "No existe el archivo " + dir.path() + "/none.wav");
+
+    // WHEN the remote side hangs up during a long file THEN the playback ends with the call
+    bool done = false;
+    std::optional<SipException> error;
+    auto playing = observe(a->playToCall(out, toneFile("long.wav", 6)), &done, &error);
+    spinFor(500);
+    awaitTask(b->hangup(in));
+    ASSERT_TRUE(waitForState(*seenA, out, CallState::ended));
+    timer.restart();
+    EXPECT_TRUE(spinUntil([&] { return done; }, 1000));
+    EXPECT_LT(timer.elapsed(), 500);
+}
+
+TEST_F(Audio, CallRecording_AfterAnswerWithRecordTo)
+{
+    const SipCall out = awaitTask(a->call(userB, "a"));
+    const auto in = waitForCall(*seenB, CallDirection::incoming);
+    ASSERT_TRUE(in);
+    const QString path = dir.path() + "/messages/new/" + in->id() + ".wav";
+    // WHEN B answers with a recording file, starts recording and A speaks for a while
+    awaitTask(b->answer(in->id(), path));
+    ASSERT_TRUE(waitForState(*seenB, in->id(), CallState::connected));
+    ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::connected));
+    awaitTask(b->startRecording(in->id()));
+    const auto played = failureOf(a->playToCall(out.id(), toneFile("speech.wav", 1.5)));
+    EXPECT_FALSE(played) << played->toString().toStdString();
+    awaitTask(b->stopRecording(in->id()));
+    awaitTask(a->hangup(out.id()));
+    ASSERT_TRUE(waitForState(*seenB, in->id(), CallState::ended));
+    // THEN the file holds the recording
+    EXPECT_GT(QFileInfo(path).size(), 1000);
+    // AND stopping a recording of an ended call does nothing
+    EXPECT_FALSE(failureOf(b->stopRecording(in->id())));
+    const auto gone = failureOf(b->startRecording(in->id()));
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->message(), "No existe la llamada " + in->id());
+}
+
+TEST_F(Audio, Routes_CallUsesTheLineOutput)
+{
+    const auto speaker = deviceNamed(awaitTask(a->audioDevices()), "Parlante_Dos");
+    ASSERT_TRUE(speaker);
+    // GIVEN line a routed to the second speaker, with an input that cannot record
+    awaitTask(a->setAudioRoutes({{"a", AudioRoute{.input = speaker->id(), .output = speaker->id()}}}));
+    const QString sinkIndex =
+        pulse->pactl({"list", "short", "sinks"}).split('\n').filter("spk2").value(0).section('\t', 0, 0);
+    // WHEN A's call connects THEN its playback stream is on that sink
+    const auto [out, in] = connectAtoB();
+    ASSERT_FALSE(out.isEmpty());
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            for (const auto &line : pulse->pactl({"list", "short", "sink-inputs"}).split('\n')) {
+                if (line.section('\t', 1, 1) == sinkIndex)
+                    return true;
+            }
+            return false;
+        },
+        3000))
+        << pulse->pactl({"list", "short", "sink-inputs"}).toStdString();
+}
+
+TEST_F(Audio, Dispose_WhilePlayingIntoACall_StopsThePlaybackFirst)
+{
+    const auto [out, in] = connectAtoB();
+    ASSERT_FALSE(out.isEmpty());
+    bool done = false;
+    std::optional<SipException> error;
+    auto playing = observe(a->playToCall(out, toneFile("long.wav", 6)), &done, &error);
+    spinFor(300);
+    // WHEN the engine is disposed mid-playback THEN the playback has ended before the core went
+    awaitTask(a->dispose());
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(spinUntil([&] { return !seenB->lastOf(in)->isLive(); }, 5000));
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "engine_test_support.h"
+
+/// Two engines with one line each ("a" for user a<N>, "b" for user b<N>) registered at a
+/// Kamailio started for the suite, with sound devices from a PulseAudio started for the suite.
+class TwoEngines : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new QTemporaryDir();
+        registrar = new KamailioRegistrar(folder->path());
+        ASSERT_TRUE(registrar->start()) << registrar->log().toStdString();
+        pulse = new PulseAudioServer(folder->path() + "/pulse");
+        ASSERT_TRUE(pulse->start()) << fileText(folder->path() + "/pulse/pulseaudio.log").toStdString();
+        qputenv("PULSE_SERVER", pulse->serverAddress().toLocal8Bit());
+    }
+    static void TearDownTestSuite()
+    {
+        qunsetenv("PULSE_SERVER");
+        delete pulse;
+        delete registrar;
+        delete folder;
+    }
+    void SetUp() override
+    {
+        ++serial;
+        // Set VINTOR_KEEP_TEST_FILES to look at the engines' logs after a failure.
+        dir.setAutoRemove(qEnvironmentVariableIsEmpty("VINTOR_KEEP_TEST_FILES"));
+        folder->setAutoRemove(dir.autoRemove());
+        userA = QStringLiteral("a%1").arg(serial);
+        userB = QStringLiteral("b%1").arg(serial);
+        a = std::make_unique<LinphoneSipEngine>(dir.path() + "/a/linphone", dir.path() + "/a/logs");
+        b = std::make_unique<LinphoneSipEngine>(dir.path() + "/b/linphone", dir.path() + "/b/logs");
+        seenA = std::make_unique<EngineRecorder>(*a);
+        seenB = std::make_unique<EngineRecorder>(*b);
+        registerLine(*a, "a", userA);
+        registerLine(*b, "b", userB);
+    }
+    void TearDown() override
+    {
+        awaitTask(a->dispose());
+        awaitTask(b->dispose());
+    }
+
+    void registerLine(LinphoneSipEngine &engine, const QString &id, const QString &user)
+    {
+        const auto error = failureOf(
+            engine.registerAccount(testAccount(id, user, registrar->port()), testPassword(user)));
+        ASSERT_FALSE(error) << error->toString().toStdString();
+    }
+
+    /// Waits for the first call seen by `recorder` in `direction`.
+    static std::optional<SipCall> waitForCall(EngineRecorder &recorder, CallDirection direction,
+                                              int timeoutMs = 5000)
+    {
+        std::optional<SipCall> found;
+        spinUntil(
+            [&] {
+                for (const auto &c : recorder.calls) {
+                    if (c.direction() == direction) {
+                        found = c;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return found;
+    }
+
+    /// Waits until the call's latest snapshot has `state`.
+    static bool waitForState(EngineRecorder &recorder, const QString &callId, CallState state,
+                             int timeoutMs = 5000)
+    {
+        return spinUntil(
+            [&] {
+                const auto last = recorder.lastOf(callId);
+                return last && last->state() == state;
+            },
+            timeoutMs);
+    }
+
+    /// The number of snapshots of a call in a final state.
+    static int finalEvents(const EngineRecorder &recorder, const QString &callId)
+    {
+        int count = 0;
+        for (const auto &c : recorder.snapshotsOf(callId))
+            count += isFinal(c.state()) ? 1 : 0;
+        return count;
+    }
+
+    /// A connects to B: returns the ids of A's outgoing and B's incoming call.
+    std::pair<QString, QString> connectAtoB()
+    {
+        const SipCall out = awaitTask(a->call(userB, "a"));
+        const auto in = waitForCall(*seenB, CallDirection::incoming);
+        EXPECT_TRUE(in);
+        if (!in)
+            return {};
+        awaitTask(b->answer(in->id()));
+        EXPECT_TRUE(waitForState(*seenA, out.id(), CallState::connected));
+        EXPECT_TRUE(waitForState(*seenB, in->id(), CallState::connected));
+        return {out.id(), in->id()};
+    }
+
+    /// Starts sipp with `scenario` on a free port; returns the port (0 on failure).
+    quint16 startSipp(TestProcess &peer, const QString &scenario, const QString &name)
+    {
+        const quint16 port = freeUdpPort();
+        const QString path = writeScenario(dir.path(), name + ".xml", scenario);
+        if (!peer.start("timeout", {"30", "sipp", "-sf", path, "-i", "127.0.0.1", "-p",
+                                    QString::number(port), "-mp", QString::number(freeUdpPort()),
+                                    "-m", "1", "-nostdin"},
+                        dir.path() + "/" + name + ".log"))
+            return 0;
+        return waitForUdpListener(port, 5000) ? port : 0;
+    }
+
+    /// A WAV file of `seconds` of tone.
+    QString toneFile(const QString &name, double seconds)
+    {
+        const QString path = dir.path() + "/" + name;
+        runCommand("sox", {"-n", "-r", "8000", "-c", "1", "-b", "16", path, "synth",
+                           QString::number(seconds), "sine", "440"});
+        return path;
+    }
+
+    static inline QTemporaryDir *folder = nullptr;
+    static inline KamailioRegistrar *registrar = nullptr;
+    static inline PulseAudioServer *pulse = nullptr;
+    static inline int serial = 0;
+    QTemporaryDir dir;
+    QString userA;
+    QString userB;
+    std::unique_ptr<LinphoneSipEngine> a;
+    std::unique_ptr<LinphoneSipEngine> b;
+    std::unique_ptr<EngineRecorder> seenA;
+    std::unique_ptr<EngineRecorder> seenB;
+};

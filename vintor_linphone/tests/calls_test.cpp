@@ -1,0 +1,295 @@
+#include <QUdpSocket>
+
+#include "call_fixture.h"
+
+using Calls = TwoEngines;
+
+TEST_F(Calls, Outgoing_AnsweredThenRemoteHangsUp_PassesEveryStateOnce)
+{
+    // WHEN A calls B
+    const SipCall out = awaitTask(a->call(userB, "a"));
+    // THEN the call starts as an outgoing calling call of line a
+    EXPECT_EQ(out.state(), CallState::calling);
+    EXPECT_EQ(out.direction(), CallDirection::outgoing);
+    EXPECT_EQ(out.accountId(), "a");
+    EXPECT_TRUE(out.id().startsWith("lp-"));
+    EXPECT_TRUE(out.id().endsWith("-1"));
+    EXPECT_EQ(out.remoteUri(), "sip:" + userB + "@127.0.0.1");
+    // AND B sees it ringing on line b, from A
+    const auto in = waitForCall(*seenB, CallDirection::incoming);
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->state(), CallState::incoming);
+    EXPECT_EQ(in->accountId(), "b");
+    EXPECT_EQ(in->remoteUser(), userA);
+    ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::remoteRinging));
+    EXPECT_EQ(a->activeCalls().size(), 1);
+
+    // WHEN B answers THEN both are connected with a connection time
+    awaitTask(b->answer(in->id()));
+    ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::connected));
+    ASSERT_TRUE(waitForState(*seenB, in->id(), CallState::connected));
+    EXPECT_TRUE(seenA->lastOf(out.id())->connectedAt());
+    // AND answering again is refused with the state's name
+    const auto again = failureOf(b->answer(in->id()));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->message(), "La llamada no está sonando (connected)");
+
+    // WHEN B hangs up THEN A's call ended from the other side and B's as hung up, once each
+    spinFor(300);
+    awaitTask(b->hangup(in->id()));
+    ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::ended));
+    ASSERT_TRUE(waitForState(*seenB, in->id(), CallState::ended));
+    spinFor(300);
+    const auto endA = *seenA->lastOf(out.id());
+    EXPECT_EQ(endA.endReason(), "Colgó el otro lado");
+    EXPECT_EQ(seenB->lastOf(in->id())->endReason(), "Colgada");
+    EXPECT_GE(*endA.talkTime(), std::chrono::milliseconds(250));
+    EXPECT_EQ(finalEvents(*seenA, out.id()), 1);
+    EXPECT_EQ(finalEvents(*seenB, in->id()), 1);
+    QList<CallState> states;
+    for (const auto &c : seenA->snapshotsOf(out.id()))
+        states << c.state();
+    EXPECT_EQ(states, (QList<CallState>{CallState::calling, CallState::remoteRinging,
+                                        CallState::connected, CallState::ended}));
+    EXPECT_TRUE(a->activeCalls().isEmpty());
+    // AND operations on the ended call find no call
+    const auto gone = failureOf(a->setMute(out.id(), true));
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->message(), "No existe la llamada " + out.id());
+}
+
+TEST_F(Calls, Call_BadArguments_Refused)
+{
+    const std::tuple<const char *, const char *, QString> cases[] = {
+        {"100", "other", "La cuenta no está registrada"},
+        {"   ", "a", "Número vacío"},
+        {"100;transport=tcp", "a", "Dirección SIP inválida: sip:100;transport=tcp@127.0.0.1"},
+        {"sip:100@pbx?Subject=x", "a", "Dirección SIP inválida: sip:100@pbx?Subject=x"},
+    };
+    for (const auto &[target, line, message] : cases) {
+        const auto error = failureOf(a->call(target, line));
+        ASSERT_TRUE(error) << target;
+        EXPECT_EQ(error->message(), message);
+    }
+    EXPECT_TRUE(a->activeCalls().isEmpty());
+}
+
+TEST_F(Calls, Outgoing_PeerRefuses_FailsWithTheStatus)
+{
+    for (int code : {486, 603}) {
+        // GIVEN a peer that refuses with the code
+        TestProcess peer;
+        const quint16 port = startSipp(peer, uasScenario(code), QString::number(code));
+        ASSERT_NE(port, 0);
+        // WHEN A calls it
+        const SipCall out =
+            awaitTask(a->call(QStringLiteral("sip:x@127.0.0.1:%1").arg(port), "a"));
+        // THEN the call fails with the code and phrase as its reason, in one final event
+        ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::failed)) << code;
+        spinFor(200);
+        EXPECT_EQ(seenA->lastOf(out.id())->endReason(), QStringLiteral("%1 Refused").arg(code));
+        EXPECT_FALSE(seenA->lastOf(out.id())->connectedAt());
+        EXPECT_EQ(finalEvents(*seenA, out.id()), 1);
+    }
+}
+
+TEST_F(Calls, Outgoing_NeverAnswered_HungUpLocally)
+{
+    // GIVEN a peer that rings and never answers
+    TestProcess peer;
+    const quint16 port = startSipp(peer, ringingScenario(), "ring");
+    ASSERT_NE(port, 0);
+    const SipCall out = awaitTask(a->call(QStringLiteral("sip:x@127.0.0.1:%1").arg(port), "a"));
+    ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::remoteRinging));
+    // WHEN hold is asked of the never-connected call THEN it is refused
+    for (bool hold : {true, false}) {
+        const auto error = failureOf(a->setHold(out.id(), hold));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->message(), "Solo se puede poner en espera una llamada atendida");
+    }
+    // WHEN A hangs up THEN the call ends as hung up, once
+    awaitTask(a->hangup(out.id()));
+    ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::ended));
+    spinFor(200);
+    EXPECT_EQ(seenA->lastOf(out.id())->endReason(), "Colgada");
+    EXPECT_EQ(finalEvents(*seenA, out.id()), 1);
+}
+
+TEST_F(Calls, Incoming_Declined_EndsWith603OnBothSides)
+{
+    const SipCall out = awaitTask(a->call(userB, "a"));
+    const auto in = waitForCall(*seenB, CallDirection::incoming);
+    ASSERT_TRUE(in);
+    // WHEN B declines the ringing call
+    awaitTask(b->hangup(in->id()));
+    // THEN B's call ended as declined and A's failed with the decline
+    ASSERT_TRUE(waitForState(*seenB, in->id(), CallState::ended));
+    EXPECT_EQ(seenB->lastOf(in->id())->endReason(), "603 Decline");
+    ASSERT_TRUE(spinUntil([&] { return !seenA->lastOf(out.id())->isLive(); }, 5000));
+    EXPECT_EQ(seenA->lastOf(out.id())->state(), CallState::failed);
+    EXPECT_TRUE(seenA->lastOf(out.id())->endReason()->startsWith("603"));
+    spinFor(200);
+    EXPECT_EQ(finalEvents(*seenB, in->id()), 1);
+}
+
+TEST_F(Calls, Incoming_AbandonedByCaller_EndsCancelled)
+{
+    const SipCall out = awaitTask(a->call(userB, "a"));
+    const auto in = waitForCall(*seenB, CallDirection::incoming);
+    ASSERT_TRUE(in);
+    ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::remoteRinging));
+    // WHEN the caller hangs up before the answer
+    awaitTask(a->hangup(out.id()));
+    // THEN the callee's call ends, not connected, without a local reason
+    ASSERT_TRUE(spinUntil([&] { return !seenB->lastOf(in->id())->isLive(); }, 5000));
+    const auto end = *seenB->lastOf(in->id());
+    EXPECT_FALSE(end.connectedAt());
+    EXPECT_EQ(end.state(), CallState::ended) << end.endReason()->toStdString();
+    EXPECT_EQ(end.endReason(), "Cancelada");
+    EXPECT_EQ(seenA->lastOf(out.id())->endReason(), "Colgada");
+}
+
+TEST_F(Calls, HoldMuteAndDtmf_OnAConnectedCall)
+{
+    const auto [out, in] = connectAtoB();
+    ASSERT_FALSE(out.isEmpty());
+    // WHEN A holds the call THEN A sees held and B stays connected (held by the remote)
+    awaitTask(a->setHold(out, true));
+    ASSERT_TRUE(waitForState(*seenA, out, CallState::held));
+    spinFor(300);
+    EXPECT_EQ(seenB->lastOf(in)->state(), CallState::connected);
+    const auto heldEvents = seenA->snapshotsOf(out).size();
+    // AND holding again does nothing
+    awaitTask(a->setHold(out, true));
+    spinFor(200);
+    EXPECT_EQ(seenA->snapshotsOf(out).size(), heldEvents);
+    // WHEN resumed THEN it is connected again, with its first connection time kept
+    const auto firstConnected = seenA->lastOf(out)->connectedAt();
+    awaitTask(a->setHold(out, false));
+    ASSERT_TRUE(waitForState(*seenA, out, CallState::connected));
+    EXPECT_EQ(seenA->lastOf(out)->connectedAt(), firstConnected);
+
+    // WHEN muted twice and unmuted THEN two events carry the change
+    const auto before = seenA->snapshotsOf(out).size();
+    awaitTask(a->setMute(out, true));
+    awaitTask(a->setMute(out, true));
+    awaitTask(a->setMute(out, false));
+    spinFor(100);
+    const auto after = seenA->snapshotsOf(out);
+    ASSERT_EQ(after.size(), before + 2);
+    EXPECT_TRUE(after[before].muted());
+    EXPECT_FALSE(after[before + 1].muted());
+
+}
+
+TEST_F(Calls, Dtmf_SentUpperCasedAsRtpEvents)
+{
+    // GIVEN a peer whose media goes to a socket of the test, offering telephone-event
+    QUdpSocket media;
+    ASSERT_TRUE(media.bind(QHostAddress("127.0.0.1"), 0));
+    QString scenario = uasScenario(200);
+    scenario.replace("m=audio [media_port] RTP/AVP 0\na=rtpmap:0 PCMU/8000",
+                     QStringLiteral("m=audio %1 RTP/AVP 0 101\na=rtpmap:0 PCMU/8000\n"
+                                    "a=rtpmap:101 telephone-event/8000")
+                         .arg(media.localPort()));
+    TestProcess peer;
+    const quint16 port = startSipp(peer, scenario, "dtmf");
+    ASSERT_NE(port, 0);
+    const SipCall out = awaitTask(a->call(QStringLiteral("sip:d@127.0.0.1:%1").arg(port), "a"));
+    ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::connected));
+
+    // WHEN digits are sent in lower case, and invalid ones
+    EXPECT_FALSE(failureOf(a->sendDtmf(out.id(), "12#a")));
+    const auto bad = failureOf(a->sendDtmf(out.id(), "1 2"));
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->message(), "DTMF inválido: 1 2");
+
+    // THEN the peer receives the events 1, 2, # and A as RFC 2833 packets
+    QList<int> events;
+    QList<quint32> stamps;
+    spinUntil(
+        [&] {
+            while (media.hasPendingDatagrams()) {
+                QByteArray packet(int(media.pendingDatagramSize()), 0);
+                media.readDatagram(packet.data(), packet.size());
+                // A telephone-event payload is 4 bytes after the 12-byte header.
+                if (packet.size() != 16 || (quint8(packet[1]) & 0x7f) == 0)
+                    continue;
+                const quint32 stamp = (quint8(packet[4]) << 24) | (quint8(packet[5]) << 16) |
+                                      (quint8(packet[6]) << 8) | quint8(packet[7]);
+                if (!stamps.contains(stamp)) {
+                    stamps << stamp;
+                    events << quint8(packet[12]);
+                }
+            }
+            return events.size() >= 4;
+        },
+        8000);
+    EXPECT_EQ(events, (QList<int>{1, 2, 11, 12})); // '#' is 11, 'A' 12
+}
+
+TEST_F(Calls, BlindTransfer_EndsWithTheTarget)
+{
+    const auto [out, in] = connectAtoB();
+    ASSERT_FALSE(out.isEmpty());
+    TestProcess peer;
+    const quint16 port = startSipp(peer, uasScenario(200), "target");
+    ASSERT_NE(port, 0);
+    const QString target = QStringLiteral("sip:c@127.0.0.1:%1").arg(port);
+    // WHEN A transfers B to the target
+    awaitTask(a->blindTransfer(out, target));
+    // THEN A's call ends as transferred, and B calls the target
+    ASSERT_TRUE(waitForState(*seenA, out, CallState::ended, 8000));
+    EXPECT_EQ(seenA->lastOf(out)->endReason(), "Transferida a " + target);
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            for (const auto &c : seenB->calls) {
+                if (c.direction() == CallDirection::outgoing && c.state() == CallState::connected)
+                    return true;
+            }
+            return false;
+        },
+        8000))
+        << [&] {
+               std::string seen;
+               for (const auto &c : seenB->calls)
+                   seen += c.toString().toStdString() + "\n";
+               return seen;
+           }();
+}
+
+TEST_F(Calls, TwoLines_TwoSimultaneousCalls_StayConnected)
+{
+    // GIVEN A with a second line
+    const QString userA2 = userA + "x";
+    registerLine(*a, "a2", userA2);
+    // WHEN B calls both of A's lines and A answers both
+    const SipCall first = awaitTask(b->call(userA, "b"));
+    const SipCall second = awaitTask(b->call(userA2, "b"));
+    ASSERT_TRUE(spinUntil([&] { return a->activeCalls().size() == 2; }, 5000));
+    const auto calls = a->activeCalls();
+    QStringList lines{calls[0].accountId(), calls[1].accountId()};
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{"a", "a2"}));
+    awaitTask(a->answer(calls[0].id()));
+    ASSERT_TRUE(waitForState(*seenA, calls[0].id(), CallState::connected));
+    awaitTask(a->answer(calls[1].id()));
+    ASSERT_TRUE(waitForState(*seenA, calls[1].id(), CallState::connected));
+    // THEN answering the second does not put the first on hold (shared media resources)
+    spinFor(800);
+    EXPECT_EQ(seenA->lastOf(calls[0].id())->state(), CallState::connected);
+    EXPECT_EQ(seenA->lastOf(calls[1].id())->state(), CallState::connected);
+    EXPECT_EQ(seenB->lastOf(first.id())->state(), CallState::connected);
+    EXPECT_EQ(seenB->lastOf(second.id())->state(), CallState::connected);
+}
+
+TEST_F(Calls, Unregister_ConnectedCall_EndsWithTheUnregistration)
+{
+    const auto [out, in] = connectAtoB();
+    ASSERT_FALSE(out.isEmpty());
+    awaitTask(a->unregister("a"));
+    ASSERT_TRUE(waitForState(*seenA, out, CallState::ended));
+    EXPECT_EQ(seenA->lastOf(out)->endReason(), "Cuenta desregistrada");
+    ASSERT_TRUE(waitForState(*seenB, in, CallState::ended));
+    EXPECT_EQ(seenB->lastOf(in)->endReason(), "Colgó el otro lado");
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "linphone_sip_engine.h"
+#include "sip_test_peers.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+/// Runs the event loop until `done` holds or the time-out passes; returns `done()`.
+inline bool spinUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+inline QString fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+inline void spinFor(int ms)
+{
+    spinUntil([] { return false; }, ms);
+}
+
+/// Awaits a task on a nested event loop and rethrows what it throws (QCoro 0.8's waitFor
+/// loses exceptions and never returns).
+template<typename T>
+T awaitTask(QCoro::Task<T> task)
+{
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    auto runner = [&]() -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                result = true;
+            } else {
+                result = co_await std::move(task);
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner();
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
+
+/// Awaits a task; a SipException it throws is returned, not thrown.
+template<typename T>
+std::optional<SipException> failureOf(QCoro::Task<T> task)
+{
+    try {
+        awaitTask(std::move(task));
+    } catch (const SipException &e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+/// Records what an engine emits.
+struct EngineRecorder
+{
+    explicit EngineRecorder(SipEngine &engine)
+    {
+        QObject::connect(engine.registrationChanges(), &RegistrationStream::registrationChanged,
+                         engine.registrationChanges(),
+                         [this](const AccountRegistration &e) { registrations.push_back(e); });
+        QObject::connect(engine.callUpdates(), &CallUpdateStream::callUpdated,
+                         engine.callUpdates(), [this](const SipCall &c) { calls.push_back(c); });
+        QObject::connect(engine.registrationChanges(), &SipEventStream::closed,
+                         engine.registrationChanges(), [this] { registrationsClosed = true; });
+        QObject::connect(engine.callUpdates(), &SipEventStream::closed, engine.callUpdates(),
+                         [this] { callsClosed = true; });
+    }
+
+    /// The registration states of one line, as texts, in order.
+    QStringList statesOf(const QString &lineId) const
+    {
+        QStringList states;
+        for (const auto &e : registrations) {
+            if (e.id() == lineId)
+                states << e.state().toString();
+        }
+        return states;
+    }
+    /// The snapshots of one call, in order.
+    std::vector<SipCall> snapshotsOf(const QString &callId) const
+    {
+        std::vector<SipCall> result;
+        for (const auto &c : calls) {
+            if (c.id() == callId)
+                result.push_back(c);
+        }
+        return result;
+    }
+    std::optional<SipCall> lastOf(const QString &callId) const
+    {
+        const auto all = snapshotsOf(callId);
+        return all.empty() ? std::nullopt : std::optional(all.back());
+    }
+
+    std::vector<AccountRegistration> registrations;
+    std::vector<SipCall> calls;
+    bool registrationsClosed = false;
+    bool callsClosed = false;
+};
+
+inline SipAccount testAccount(const QString &id, const QString &user, quint16 port,
+                              QStringList codecs = {QStringLiteral("PCMU"), QStringLiteral("PCMA")})
+{
+    SipAccount::Fields f;
+    f.id = id;
+    f.domain = QStringLiteral("127.0.0.1");
+    f.port = port;
+    f.username = user;
+    f.codecs = std::move(codecs);
+    return SipAccount(std::move(f));
+}

@@ -1,0 +1,172 @@
+#include "linphone_bindings.h"
+#include "linphone_loader.h"
+#include "linphone_sip_engine.h"
+#include "sip_uri_check.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+TEST(ReadCString, NullEmptyUtf8AndLatin1)
+{
+    EXPECT_FALSE(readCString(nullptr));
+    EXPECT_EQ(readCString(""), QString(""));
+    EXPECT_TRUE(readCString("")->isEmpty());
+    EXPECT_EQ(readCString("Jos\xC3\xA9"), QString::fromUtf8("José"));
+    // 0xE9 alone is not UTF-8: the bytes are read as Latin-1 instead
+    EXPECT_EQ(readCString("Jos\xE9"), QString::fromUtf8("José"));
+}
+
+TEST(ForEachListElement, WalksNodesInOrder)
+{
+    int a = 1, b = 2;
+    BctbxList second{nullptr, nullptr, &b};
+    BctbxList first{&second, nullptr, &a};
+    std::vector<int> seen;
+    forEachListElement(&first, [&](void *e) { seen.push_back(*static_cast<int *>(e)); });
+    EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+    forEachListElement(nullptr, [&](void *) { FAIL(); });
+}
+
+TEST(LoadLinphone, Paths_FollowTheFrameworksFolder)
+{
+    // GIVEN no folder, or an empty one, THEN liblinphone alone is opened by its soname
+    EXPECT_EQ(linphoneLibraryPaths(std::nullopt), QStringList{"liblinphone.so.10"});
+    EXPECT_EQ(linphoneLibraryPaths(QString()), QStringList{"liblinphone.so.10"});
+    // GIVEN a folder THEN the nine libraries are opened from it in order, the value used as is
+    const auto paths = linphoneLibraryPaths(QStringLiteral("/opt/sip/"));
+    ASSERT_EQ(paths.size(), 9);
+    EXPECT_EQ(paths.first(), "/opt/sip//libbctoolbox.so.1");
+    EXPECT_EQ(paths.at(7), "/opt/sip//liblime.so.0");
+    EXPECT_EQ(paths.last(), "/opt/sip//liblinphone.so.10");
+}
+
+TEST(LoadLinphone, OpenerFailure_StopsAtOnceWithTheLoaderText)
+{
+    // GIVEN an opener that fails on lime
+    QStringList opened;
+    auto opener = [&](const QByteArray &path, QString &error) -> void * {
+        opened << QString::fromUtf8(path);
+        if (path.endsWith("liblime.so.0")) {
+            error = QStringLiteral("no such file");
+            return nullptr;
+        }
+        return reinterpret_cast<void *>(opened.size());
+    };
+    // WHEN the stack is loaded from a folder
+    try {
+        (void)loadLinphone(QStringLiteral("/f"), opener);
+        FAIL() << "no exception";
+    } catch (const SipException &e) {
+        // THEN the error carries the loader's text and no code, and linphone was not tried
+        EXPECT_EQ(e.message(), "No se pudo cargar liblinphone: no such file");
+        EXPECT_FALSE(e.code());
+    }
+    EXPECT_EQ(opened.size(), 8);
+    // AND with all present the last handle, liblinphone's, is returned
+    opened.clear();
+    void *handle = loadLinphone(QStringLiteral("/g"), [&](const QByteArray &p, QString &) {
+        opened << QString::fromUtf8(p);
+        return reinterpret_cast<void *>(opened.size());
+    });
+    EXPECT_EQ(handle, reinterpret_cast<void *>(9));
+}
+
+TEST(LoadLinphone, RealFolderLackingLime_FailsWithSipException)
+{
+    // GIVEN a folder with links to the installed libraries, except lime
+    QTemporaryDir dir;
+    for (const auto &path : linphoneLibraryPaths(dir.path())) {
+        const QString name = QFileInfo(path).fileName();
+        if (name != "liblime.so.0")
+            QFile::link("/usr/lib/x86_64-linux-gnu/" + name, path);
+    }
+    qputenv("VINTOR_LINPHONE_FRAMEWORKS", dir.path().toLocal8Bit());
+    // WHEN the stack is loaded
+    try {
+        (void)loadLinphone();
+        ADD_FAILURE() << "no exception";
+    } catch (const SipException &e) {
+        // THEN the message names the loader's error for lime
+        EXPECT_TRUE(e.message().startsWith("No se pudo cargar liblinphone: "));
+        EXPECT_TRUE(e.message().contains("liblime.so.0"));
+    }
+    // AND with the complete folder it loads
+    QFile::link("/usr/lib/x86_64-linux-gnu/liblime.so.0", dir.path() + "/liblime.so.0");
+    EXPECT_NE(loadLinphone(), nullptr);
+    qunsetenv("VINTOR_LINPHONE_FRAMEWORKS");
+}
+
+TEST(LinphoneBindings, LibraryLackingASymbol_FailsWithInvalidArgument)
+{
+    // GIVEN a library with only the first entry point
+    void *stub = ::dlopen(VINTOR_LINPHONE_STUB, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(stub, nullptr) << ::dlerror();
+    // WHEN the table is built THEN it fails naming the next symbol, not as a SipException
+    try {
+        LinphoneBindings bindings(stub);
+        FAIL() << "table built";
+    } catch (const SipException &) {
+        FAIL() << "SipException";
+    } catch (const std::invalid_argument &e) {
+        EXPECT_NE(std::string(e.what()).find("linphone_logging_service_set_log_level_mask"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+TEST(LinphoneBindings, InstalledLiblinphone_BuildsWithItsSubstitutes)
+{
+    // GIVEN the installed liblinphone 5.1
+    void *library = loadLinphone(std::nullopt, [](const QByteArray &p, QString &error) {
+        void *h = ::dlopen(p.constData(), RTLD_NOW | RTLD_GLOBAL);
+        if (!h)
+            error = QString::fromLocal8Bit(::dlerror());
+        return h;
+    });
+    // WHEN the table is built
+    const LinphoneBindings b(library);
+    // THEN every entry that 5.1 has is bound, the newer ones stand in through 5.1's forms
+    EXPECT_NE(b.linphone_core_iterate, nullptr);
+    EXPECT_NE(b.bctbx_list_free_with_data, nullptr);
+    EXPECT_NE(b.linphone_factory_set_msplugins_dir, nullptr);
+    if (!b.hasCallParamsAccount()) {
+        EXPECT_NE(b.linphone_core_get_proxy_config_by_idkey, nullptr);
+        EXPECT_NE(b.linphone_call_get_dest_proxy, nullptr);
+        EXPECT_NE(b.linphone_proxy_config_get_idkey, nullptr);
+    }
+    EXPECT_STRNE(b.linphone_core_get_version(), "");
+}
+
+TEST(SipUriCheck, OnlyPlainUsersAndHostsPass)
+{
+    for (const char *host : {"pbx.example.com", "127.0.0.1", "[::1]", "pbx", "a-b.c"})
+        EXPECT_TRUE(isValidSipHost(host)) << host;
+    for (const char *host : {"", "pbx;x=y", "pbx?h=v", "[::1", "[pbx]", "a b", "-pbx", "pbx>"})
+        EXPECT_FALSE(isValidSipHost(host)) << host;
+    for (const char *user : {"100", "alice.b", "*43#", "+5411", "a%20b"})
+        EXPECT_TRUE(isValidSipUser(user)) << user;
+    for (const char *user : {"", "a;b", "a?b", "a b", "a@b", "a%2", "a<b"})
+        EXPECT_FALSE(isValidSipUser(user)) << user;
+    for (const char *uri : {"sip:100@pbx", "sips:x@y", "sip:100@127.0.0.1:5070", "sip:[::1]:5070",
+                            "sip:pbx"})
+        EXPECT_TRUE(isPlainSipUri(uri)) << uri;
+    for (const char *uri : {"sip:100@pbx;transport=tcp", "sip:100@pbx?Subject=x", "tel:100",
+                            "sip:SIP:x@y", "sip:100@pbx:0", "sip:100@pbx:99999", "sip:1 0@pbx"})
+        EXPECT_FALSE(isPlainSipUri(uri)) << uri;
+}
+
+TEST(LinphoneSipEngine_Helpers, LineParamAndCaptureLevel)
+{
+    EXPECT_EQ(LinphoneSipEngine::lineParamValue("Recepción 1"), "Recepci_n_1");
+    EXPECT_EQ(LinphoneSipEngine::lineParamValue("a-b_c.d"), "a-b_c.d");
+    const std::pair<float, double> levels[] = {
+        {0.001f, 0.0}, {0.1f, 2.0 / 3.0}, {-12.0f, 0.8}, {0.0f, 0.0}, {1.5f, 0.0},
+        {1.0f, 1.0},   {-30.0f, 0.5},     {-90.0f, 0.0}, {std::nanf(""), 0.0}};
+    for (const auto &[volume, level] : levels)
+        EXPECT_NEAR(LinphoneSipEngine::levelFromCaptureVolume(volume), level, 1e-3) << volume;
+}

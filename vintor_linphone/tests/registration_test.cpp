@@ -1,0 +1,335 @@
+#include "engine_test_support.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <dlfcn.h>
+
+namespace {
+
+class Registration : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new QTemporaryDir();
+        registrar = new KamailioRegistrar(folder->path());
+        ASSERT_TRUE(registrar->start()) << registrar->log().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete registrar;
+        delete folder;
+    }
+    void SetUp() override
+    {
+        engine = std::make_unique<LinphoneSipEngine>(dir.path() + "/data/linphone",
+                                                     dir.path() + "/logs");
+        recorder = std::make_unique<EngineRecorder>(*engine);
+    }
+    void TearDown() override
+    {
+        if (engine)
+            awaitTask(engine->dispose());
+    }
+    QString engineLog() const
+    {
+        QFile file(dir.path() + "/logs/linphone.log");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    static inline QTemporaryDir *folder = nullptr;
+    static inline KamailioRegistrar *registrar = nullptr;
+    QTemporaryDir dir;
+    std::unique_ptr<LinphoneSipEngine> engine;
+    std::unique_ptr<EngineRecorder> recorder;
+};
+
+} // namespace
+
+TEST_F(Registration, Register_GoodCredentials_ReportsRegisteringThenRegistered)
+{
+    // GIVEN an engine that has not started liblinphone
+    EXPECT_FALSE(engine->hasCore());
+    // WHEN a line registers with the right password
+    const auto error = failureOf(engine->registerAccount(
+        testAccount("Recepción 1", "alice", registrar->port()), testPassword("alice")));
+    // THEN it succeeds, and the stream reports registering then registered, once each
+    ASSERT_FALSE(error) << error->toString().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return recorder->statesOf("Recepción 1").size() >= 2; }, 2000));
+    spinFor(100);
+    EXPECT_EQ(recorder->statesOf("Recepción 1"), (QStringList{"registering", "registered"}));
+    EXPECT_EQ(engine->registrations().value("Recepción 1"), RegistrationState::registered());
+    // AND the contact carries the line parameter, and the log never holds the password
+    const auto log = engineLog();
+    EXPECT_TRUE(log.contains("bline=Recepci_n_1")) << "log size " << log.size();
+    // AND no file the engine wrote holds the password
+    QDirIterator files(dir.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        EXPECT_FALSE(fileText(path).contains(testPassword("alice"))) << path.toStdString();
+    }
+    // AND liblinphone wrote its files inside the data folder, not beside it
+    EXPECT_FALSE(QFile::exists(dir.path() + "/data/linphonelinphone.db"));
+}
+
+TEST_F(Registration, CoreStart_ConfiguresTheStack)
+{
+    // WHEN the core is started
+    awaitTask(engine->audioDevices());
+    void *core = engine->nativeCore();
+    ASSERT_NE(core, nullptr);
+    // THEN liblinphone holds the engine's settings (read through its own getters)
+    auto get = [](const char *name) { return ::dlsym(RTLD_DEFAULT, name); };
+    using IntGetter = int (*)(void *);
+    using TextGetter = const char *(*)(void *);
+    EXPECT_EQ(reinterpret_cast<IntGetter>(get("linphone_core_get_inc_timeout"))(core), 180);
+    EXPECT_EQ(reinterpret_cast<IntGetter>(get("linphone_core_get_media_resource_mode"))(core), 1);
+    EXPECT_EQ(reinterpret_cast<unsigned char (*)(void *)>(get("linphone_core_ipv6_enabled"))(core),
+              0);
+    EXPECT_NE(reinterpret_cast<unsigned char (*)(void *)>(
+                  get("linphone_core_get_use_rfc2833_for_dtmf"))(core),
+              0);
+    int low = 0, high = 0;
+    reinterpret_cast<void (*)(void *, int *, int *)>(get("linphone_core_get_audio_port_range"))(
+        core, &low, &high);
+    EXPECT_EQ(low, 10000);
+    EXPECT_EQ(high, 20000);
+    EXPECT_TRUE(QString::fromUtf8(reinterpret_cast<TextGetter>(get("linphone_core_get_user_agent"))(
+                                      core))
+                    .startsWith("VintorConnect/"));
+}
+
+TEST_F(Registration, Register_WrongPassword_FailsWithRegistrarReason)
+{
+    // WHEN a line registers with a wrong password
+    const auto error =
+        failureOf(engine->registerAccount(testAccount("l1", "bob", registrar->port()), "wrong"));
+    // THEN register fails with the credentials message and the code
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "Usuario o contraseña incorrectos");
+    EXPECT_EQ(error->code(), 401);
+    // AND the line is tracked as failed with the registrar's reason
+    spinFor(100);
+    EXPECT_EQ(recorder->statesOf("l1"), (QStringList{"registering", "failed (401 Unauthorized)"}));
+    EXPECT_EQ(engine->registrations().value("l1"),
+              RegistrationState(RegistrationStatus::failed, "401 Unauthorized"));
+    EXPECT_FALSE(engineLog().contains("wrong\""));
+
+    // WHEN the failed line is unregistered THEN it reports unregistered and is no longer tracked
+    awaitTask(engine->unregister("l1"));
+    spinFor(100);
+    EXPECT_EQ(recorder->statesOf("l1").last(), "unregistered");
+    EXPECT_FALSE(engine->registrations().contains("l1"));
+}
+
+TEST_F(Registration, Register_UnreachableRegistrar_FailsWithinTheBound)
+{
+    // GIVEN a port where nothing answers
+    const quint16 silent = freeUdpPort();
+    QElapsedTimer timer;
+    timer.start();
+    // WHEN a line registers there
+    const auto error = failureOf(
+        engine->registerAccount(testAccount("l1", "carol", silent), testPassword("carol")));
+    // THEN it fails within the 15 s bound (plus a margin for the loop)
+    ASSERT_TRUE(error);
+    EXPECT_LT(timer.elapsed(), 16500);
+    if (error->code() == 408)
+        EXPECT_EQ(error->message(), "Sin respuesta de la central");
+    spinFor(50);
+    EXPECT_EQ(engine->registrations().value("l1").status(), RegistrationStatus::failed);
+}
+
+TEST_F(Registration, Register_SameIdTwice_UnregistersFirst)
+{
+    // GIVEN a registered line
+    ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("l1", "dave", registrar->port()),
+                                                   testPassword("dave"))));
+    // WHEN the same id registers again
+    ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("l1", "dave", registrar->port()),
+                                                   testPassword("dave"))));
+    // THEN the first registration was ended before the new one, and one entry remains
+    spinFor(100);
+    EXPECT_EQ(recorder->statesOf("l1"),
+              (QStringList{"registering", "registered", "unregistered", "registering",
+                           "registered"}));
+    EXPECT_EQ(engine->registrations().size(), 1);
+}
+
+TEST_F(Registration, Register_InvalidAddresses_FailBeforeReachingSip)
+{
+    // A user or domain that would add URI parameters or headers is refused.
+    struct Case
+    {
+        const char *user;
+        const char *domain;
+        int port;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"alice;transport=tcp", "127.0.0.1", 5070, "Dirección SIP inválida: sip:alice;transport=tcp@127.0.0.1"},
+        {"alice", "127.0.0.1?x=y", 5070, "Dirección SIP inválida: sip:alice@127.0.0.1?x=y"},
+        {"al ice", "127.0.0.1", 5070, "Dirección SIP inválida: sip:al ice@127.0.0.1"},
+        {"alice", "127.0.0.1", 0, "Dirección de la central inválida: sip:127.0.0.1:0;transport=udp"},
+    };
+    for (const auto &c : cases) {
+        SipAccount::Fields f;
+        f.id = "bad";
+        f.username = c.user;
+        f.domain = c.domain;
+        f.port = c.port;
+        const auto error = failureOf(engine->registerAccount(SipAccount(f), "x"));
+        ASSERT_TRUE(error) << c.user;
+        EXPECT_EQ(error->message(), c.message);
+        EXPECT_FALSE(error->code());
+    }
+    EXPECT_TRUE(engine->registrations().isEmpty());
+}
+
+TEST_F(Registration, Register_Wss_RefusedBeforeTheCoreExists)
+{
+    SipAccount::Fields f;
+    f.domain = "pbx";
+    f.username = "u";
+    f.transport = SipTransport::wss;
+    const auto error = failureOf(engine->registerAccount(SipAccount(f), "x"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "WSS es solo para la versión web; en nativo usar UDP, TCP o TLS");
+    EXPECT_FALSE(engine->hasCore());
+}
+
+TEST_F(Registration, NonCoreOperations_BeforeStart_DoNotLoadLiblinphone)
+{
+    awaitTask(engine->setAudioRoutes({{"l1", AudioRoute{.input = "x"}}}));
+    awaitTask(engine->setContactRingtones({{"200", "builtin:oldphone-mono.wav"}}));
+    awaitTask(engine->setCallAudioSettings({200, false}));
+    awaitTask(engine->unregister("l1"));
+    awaitTask(engine->stopLocalPlayback());
+    EXPECT_EQ(awaitTask(engine->stopMicRecording()), std::chrono::milliseconds(0));
+    EXPECT_EQ(engine->micRecordingLevel(), 0.0);
+    EXPECT_TRUE(engine->activeCalls().isEmpty());
+    EXPECT_FALSE(engine->hasCore());
+    spinFor(50);
+    EXPECT_TRUE(recorder->registrations.empty());
+}
+
+TEST_F(Registration, Unregister_RingingCall_EndsItAndStopsTracking)
+{
+    // GIVEN a registered line with an outgoing call that rings at a sipp peer
+    const quint16 peerPort = freeUdpPort();
+    const QString scenario = writeScenario(dir.path(), "ring.xml", R"(<?xml version="1.0"?>
+<scenario name="ring">
+  <recv request="INVITE"/>
+  <send><![CDATA[
+SIP/2.0 180 Ringing
+[last_Via:]
+[last_Record-Route:]
+[last_From:]
+[last_To:];tag=[pid]SIPpTag01[call_number]
+[last_Call-ID:]
+[last_CSeq:]
+Contact: <sip:[local_ip]:[local_port];transport=[transport]>
+Content-Length: 0
+
+]]></send>
+  <recv request="CANCEL"/>
+  <send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:];tag=[pid]SIPpTag01[call_number]
+[last_Call-ID:]
+[last_CSeq:]
+Content-Length: 0
+
+]]></send>
+  <send><![CDATA[
+SIP/2.0 487 Request Terminated
+[last_Via:]
+[last_From:]
+[last_To:];tag=[pid]SIPpTag01[call_number]
+[last_Call-ID:]
+CSeq: [cseq] INVITE
+Content-Length: 0
+
+]]></send>
+  <recv request="ACK" optional="true"/>
+</scenario>
+)");
+    TestProcess peer;
+    ASSERT_TRUE(peer.start("timeout", {"20", "sipp", "-sf", scenario, "-i", "127.0.0.1", "-p",
+                                       QString::number(peerPort), "-m", "1", "-nostdin"},
+                           dir.path() + "/sipp.log"));
+    ASSERT_TRUE(waitForUdpListener(peerPort, 5000));
+    ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("l1", "erin", registrar->port()),
+                                                   testPassword("erin"))));
+    const SipCall call = awaitTask(
+        engine->call(QStringLiteral("sip:ring@127.0.0.1:%1").arg(peerPort), "l1"));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto last = recorder->lastOf(call.id());
+            return last && last->state() == CallState::remoteRinging;
+        },
+        5000))
+        << fileText(dir.path() + "/sipp.log").toStdString();
+    // WHEN the line is unregistered
+    awaitTask(engine->unregister("l1"));
+    // THEN the call ends with the unregistration as its reason, and the line is not tracked
+    ASSERT_TRUE(spinUntil([&] { return !recorder->lastOf(call.id())->isLive(); }, 5000));
+    EXPECT_EQ(recorder->lastOf(call.id())->state(), CallState::ended);
+    EXPECT_EQ(recorder->lastOf(call.id())->endReason(), "Cuenta desregistrada");
+    EXPECT_FALSE(engine->registrations().contains("l1"));
+    EXPECT_EQ(recorder->statesOf("l1").last(), "unregistered");
+    EXPECT_TRUE(engine->activeCalls().isEmpty());
+}
+
+TEST_F(Registration, Dispose_RegisteredLine_UnregistersAndClosesEverything)
+{
+    // GIVEN a registered line
+    ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("l1", "frank", registrar->port()),
+                                                   testPassword("frank"))));
+    // WHEN the engine is disposed (twice)
+    awaitTask(engine->dispose());
+    awaitTask(engine->dispose());
+    spinFor(50);
+    // THEN the line reported unregistered and both streams are closed
+    EXPECT_EQ(recorder->statesOf("l1").last(), "unregistered");
+    EXPECT_TRUE(recorder->registrationsClosed);
+    EXPECT_TRUE(recorder->callsClosed);
+    EXPECT_TRUE(engine->registrationChanges()->isClosed());
+    EXPECT_TRUE(engine->callUpdates()->isClosed());
+    // AND every core operation fails, the others act on an empty engine
+    const std::optional<SipException> errors[] = {
+        failureOf(engine->registerAccount(testAccount("l2", "frank", registrar->port()), "x")),
+        failureOf(engine->playKeyTone("5")),
+        failureOf(engine->audioDevices()),
+    };
+    for (const auto &error : errors) {
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->message(), "El motor SIP ya se cerró");
+    }
+    EXPECT_FALSE(failureOf(engine->unregister("l1")));
+    EXPECT_TRUE(engine->registrations().isEmpty());
+}
+
+TEST_F(Registration, NoSoundServer_EngineWorks_AndAnEmptyRecordingFails)
+{
+    // GIVEN no sound server (the test runs without one)
+    // THEN the engine lists what liblinphone reports
+    const auto devices = awaitTask(engine->audioDevices(true));
+    for (const auto &device : devices)
+        EXPECT_FALSE(device.id().isEmpty());
+    EXPECT_FALSE(failureOf(engine->playKeyTone("5")));
+    // WHEN the microphone "records" with no capture device
+    const QString path = dir.path() + "/mic.wav";
+    ASSERT_FALSE(failureOf(engine->startMicRecording(path)));
+    spinFor(600);
+    // THEN the file holds only its header, and stopping reports a failure, not a length
+    const auto stopped = failureOf(engine->stopMicRecording());
+    EXPECT_LE(QFileInfo(path).size(), 44);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->message(), "No se pudo grabar del micrófono");
+    EXPECT_EQ(engine->micRecordingLevel(), 0.0);
+}

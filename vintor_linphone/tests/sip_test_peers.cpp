@@ -1,0 +1,382 @@
+#include "sip_test_peers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <QUdpSocket>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+quint16 freeUdpPort()
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QUdpSocket socket;
+        if (!socket.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0))
+            continue;
+        const quint16 port = socket.localPort();
+        if (port != 5060 && port > 1024)
+            return port;
+    }
+    return 0;
+}
+
+bool TestProcess::start(const QString &program, const QStringList &args, const QString &logFile,
+                        const QStringList &environment)
+{
+    stop();
+    std::vector<QByteArray> storage;
+    storage.push_back(program.toLocal8Bit());
+    for (const auto &arg : args)
+        storage.push_back(arg.toLocal8Bit());
+    std::vector<char *> argv;
+    for (auto &item : storage)
+        argv.push_back(item.data());
+    argv.push_back(nullptr);
+    std::vector<QByteArray> envStorage;
+    for (const auto &item : environment)
+        envStorage.push_back(item.toLocal8Bit());
+    const QByteArray log = logFile.toLocal8Bit();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        // Ends with the test program, also when it crashes.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int fd = ::open(log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (fd >= 0) {
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+        }
+        const int nullFd = ::open("/dev/null", O_RDONLY);
+        if (nullFd >= 0)
+            ::dup2(nullFd, 0);
+        for (auto &item : envStorage)
+            ::putenv(item.data());
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    _pid = pid;
+    return true;
+}
+
+bool TestProcess::running() const
+{
+    return _pid > 0 && ::waitpid(pid_t(_pid), nullptr, WNOHANG) == 0;
+}
+
+bool TestProcess::waitForExit(int timeoutMs, int *exitCode)
+{
+    if (_pid <= 0)
+        return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid_t(_pid), &status, WNOHANG);
+        if (r == pid_t(_pid)) {
+            if (exitCode)
+                *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            _pid = 0;
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void TestProcess::stop()
+{
+    if (_pid <= 0)
+        return;
+    ::kill(pid_t(_pid), SIGTERM);
+    if (!waitForExit(3000)) {
+        ::kill(pid_t(_pid), SIGKILL);
+        waitForExit(2000);
+    }
+    _pid = 0;
+}
+
+bool waitForUdpListener(quint16 port, int timeoutMs)
+{
+    const QString needle = QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        QFile table(QStringLiteral("/proc/net/udp"));
+        if (table.open(QIODevice::ReadOnly) && QString::fromLatin1(table.readAll()).contains(needle))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+bool KamailioRegistrar::start()
+{
+    _port = freeUdpPort();
+    const QString config = QString::fromUtf8(R"cfg(#!KAMAILIO
+debug=2
+log_stderror=yes
+fork=no
+children=1
+auto_aliases=no
+listen=udp:127.0.0.1:%1
+alias="127.0.0.1:%1"
+mpath="/usr/lib/x86_64-linux-gnu/kamailio/modules/"
+loadmodule "kex.so"
+loadmodule "corex.so"
+loadmodule "tm.so"
+loadmodule "tmx.so"
+loadmodule "sl.so"
+loadmodule "rr.so"
+loadmodule "pv.so"
+loadmodule "maxfwd.so"
+loadmodule "usrloc.so"
+loadmodule "registrar.so"
+loadmodule "textops.so"
+loadmodule "siputils.so"
+loadmodule "xlog.so"
+loadmodule "auth.so"
+modparam("usrloc", "db_mode", 0)
+modparam("registrar", "gruu_enabled", 0)
+modparam("rr", "enable_full_lr", 1)
+
+request_route {
+    if (!mf_process_maxfwd_header("10")) {
+        sl_send_reply("483", "Too Many Hops");
+        exit;
+    }
+    if (has_totag()) {
+        if (loose_route()) {
+            t_relay();
+            exit;
+        }
+        if (is_method("ACK")) {
+            if (t_check_trans()) t_relay();
+            exit;
+        }
+        sl_send_reply("404", "Not here");
+        exit;
+    }
+    if (is_method("CANCEL")) {
+        if (t_check_trans()) t_relay();
+        exit;
+    }
+    if (is_method("REGISTER")) {
+        $var(pw) = "pw-" + $au;
+        if (!pv_www_authenticate("$td", "$var(pw)", "0")) {
+            www_challenge("$td", "0");
+            exit;
+        }
+        if (!save("location")) sl_reply_error();
+        exit;
+    }
+    if (is_method("INVITE")) record_route();
+    # Requests for another host or port go straight on; the rest are for registered users.
+    if ($rd != "127.0.0.1" || ($(ru{uri.port}) != "" && $(ru{uri.port}) != "%1")) {
+        t_relay();
+        exit;
+    }
+    if (!lookup("location")) {
+        sl_send_reply("404", "Not Found");
+        exit;
+    }
+    t_relay();
+}
+)cfg")
+                               .arg(_port);
+    QFile file(_folder + QStringLiteral("/kamailio.cfg"));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(config.toUtf8());
+    file.close();
+    // Bounded in time even when the test dies before it can stop the registrar.
+    if (!_process.start(QStringLiteral("timeout"),
+                        {QStringLiteral("900"), QStringLiteral("kamailio"), QStringLiteral("-f"),
+                         file.fileName(), QStringLiteral("-DD"),
+                         QStringLiteral("-E"), QStringLiteral("-Y"), _folder,
+                         QStringLiteral("-m"), QStringLiteral("32"), QStringLiteral("-M"),
+                         QStringLiteral("8")},
+                        _folder + QStringLiteral("/kamailio.log")))
+        return false;
+    return waitForUdpListener(_port, 5000) && _process.running();
+}
+
+QString KamailioRegistrar::log() const
+{
+    QFile file(_folder + QStringLiteral("/kamailio.log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString writeScenario(const QString &folder, const QString &name, const QString &xml)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(xml.toUtf8());
+    return path;
+}
+
+bool PulseAudioServer::start()
+{
+    QDir(_folder).mkpath(QStringLiteral("home"));
+    QDir(_folder).mkpath(QStringLiteral("run"));
+    QFile::setPermissions(_folder + QStringLiteral("/run"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString socket = _folder + QStringLiteral("/native");
+    if (!_process.start(
+            QStringLiteral("timeout"),
+            {QStringLiteral("900"), QStringLiteral("pulseaudio"), QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+             QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
+             QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
+             QStringLiteral("-L"),
+             QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket),
+             QStringLiteral("-L"),
+             QStringLiteral("module-null-sink sink_name=spk1 "
+                            "sink_properties=device.description=Parlante_Uno"),
+             QStringLiteral("-L"),
+             QStringLiteral("module-null-sink sink_name=spk2 "
+                            "sink_properties=device.description=Parlante_Dos"),
+             QStringLiteral("-L"), QStringLiteral("module-null-source source_name=mic1")},
+            _folder + QStringLiteral("/pulseaudio.log"),
+            {QStringLiteral("HOME=") + _folder + QStringLiteral("/home"),
+             QStringLiteral("XDG_RUNTIME_DIR=") + _folder + QStringLiteral("/run")}))
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (QFile::exists(socket) &&
+            pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")})
+                .contains(QStringLiteral("spk2")))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+QString PulseAudioServer::pactl(const QStringList &args) const
+{
+    QProcess process;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), serverAddress());
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("pactl"), args);
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+int runCommand(const QString &program, const QStringList &args, int timeoutMs)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return -1;
+    }
+    return process.exitCode();
+}
+
+QString uasScenario(int code)
+{
+    const QString reply = code == 200 ? QStringLiteral("200 OK") : QStringLiteral("%1 Refused").arg(code);
+    QString text = QStringLiteral(R"xml(<?xml version="1.0"?>
+<scenario name="uas">
+  <recv request="INVITE"/>
+  <send><![CDATA[
+SIP/2.0 REPLY
+[last_Via:]
+[last_Record-Route:]
+[last_From:]
+[last_To:];tag=[pid]SIPpTag01[call_number]
+[last_Call-ID:]
+[last_CSeq:]
+Contact: <sip:[local_ip]:[local_port];transport=[transport]>
+BODY
+]]></send>
+  <recv request="ACK"/>
+)xml");
+    text.replace(QStringLiteral("REPLY"), reply);
+    if (code == 200) {
+        text.replace(QStringLiteral("BODY"), QStringLiteral(R"xml(Content-Type: application/sdp
+Content-Length: [len]
+
+v=0
+o=user1 53655765 2353687637 IN IP[local_ip_type] [local_ip]
+s=-
+c=IN IP[media_ip_type] [media_ip]
+t=0 0
+m=audio [media_port] RTP/AVP 0
+a=rtpmap:0 PCMU/8000
+)xml"));
+        text += QStringLiteral(R"xml(  <recv request="BYE"/>
+  <send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_Record-Route:]
+[last_From:]
+[last_To:]
+[last_Call-ID:]
+[last_CSeq:]
+Content-Length: 0
+
+]]></send>
+)xml");
+    } else {
+        text.replace(QStringLiteral("BODY"), QStringLiteral("Content-Length: 0\n"));
+    }
+    text += QStringLiteral("</scenario>\n");
+    return text;
+}
+
+QString ringingScenario()
+{
+    return QStringLiteral(R"xml(<?xml version="1.0"?>
+<scenario name="ring">
+  <recv request="INVITE"/>
+  <send><![CDATA[
+SIP/2.0 180 Ringing
+[last_Via:]
+[last_Record-Route:]
+[last_From:]
+[last_To:];tag=[pid]SIPpTag01[call_number]
+[last_Call-ID:]
+[last_CSeq:]
+Contact: <sip:[local_ip]:[local_port];transport=[transport]>
+Content-Length: 0
+
+]]></send>
+  <recv request="CANCEL"/>
+  <send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:];tag=[pid]SIPpTag01[call_number]
+[last_Call-ID:]
+[last_CSeq:]
+Content-Length: 0
+
+]]></send>
+  <send><![CDATA[
+SIP/2.0 487 Request Terminated
+[last_Via:]
+[last_From:]
+[last_To:];tag=[pid]SIPpTag01[call_number]
+[last_Call-ID:]
+CSeq: [cseq] INVITE
+Content-Length: 0
+
+]]></send>
+  <recv request="ACK" optional="true"/>
+</scenario>
+)xml");
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+/// A free UDP port on 127.0.0.1 (never 5060).
+[[nodiscard]] quint16 freeUdpPort();
+
+/// A process started for a test and stopped by its PID (SIGTERM, then SIGKILL).
+class TestProcess
+{
+public:
+    TestProcess() = default;
+    TestProcess(const TestProcess &) = delete;
+    TestProcess &operator=(const TestProcess &) = delete;
+    ~TestProcess() { stop(); }
+
+    /// Starts `program` with `args`, its output in `logFile`; false when it cannot start.
+    bool start(const QString &program, const QStringList &args, const QString &logFile,
+               const QStringList &environment = {});
+    void stop();
+    [[nodiscard]] bool running() const;
+    [[nodiscard]] qint64 pid() const { return _pid; }
+    /// Waits until the process exits on its own; false on time-out.
+    bool waitForExit(int timeoutMs, int *exitCode = nullptr);
+
+private:
+    qint64 _pid = 0;
+};
+
+/// True once something listens on 127.0.0.1:port (UDP), within the time-out.
+bool waitForUdpListener(quint16 port, int timeoutMs);
+
+/// Kamailio as a registrar with digest authentication on 127.0.0.1: every user's password is
+/// "pw-" + the user name; INVITEs are record-routed and relayed to the registered contact, or straight on when their
+/// request URI names another host or port.
+class KamailioRegistrar
+{
+public:
+    explicit KamailioRegistrar(const QString &folder) : _folder(folder) {}
+    bool start();
+    void stop() { _process.stop(); }
+    [[nodiscard]] quint16 port() const { return _port; }
+    [[nodiscard]] QString log() const;
+
+private:
+    QString _folder;
+    quint16 _port = 0;
+    TestProcess _process;
+};
+
+/// A headless PulseAudio daemon with its own runtime folder and null devices: sinks
+/// "Parlante Uno" and "Parlante Dos", source "mic1". Clients need `serverAddress()` as
+/// PULSE_SERVER.
+class PulseAudioServer
+{
+public:
+    explicit PulseAudioServer(const QString &folder) : _folder(folder) {}
+    bool start();
+    void stop() { _process.stop(); }
+    [[nodiscard]] QString serverAddress() const { return QStringLiteral("unix:") + _folder + QStringLiteral("/native"); }
+    /// Runs pactl against this server; returns its output.
+    QString pactl(const QStringList &args) const;
+
+private:
+    QString _folder;
+    TestProcess _process;
+};
+
+/// Runs a short command to its end (bounded); returns its exit code.
+int runCommand(const QString &program, const QStringList &args, int timeoutMs = 10000);
+
+/// A sipp scenario answering with `code` (and, for 200, SDP; then it waits for BYE).
+QString uasScenario(int code);
+/// A sipp scenario that rings until the caller cancels.
+QString ringingScenario();
+
+/// Writes a scenario file for sipp and returns its path.
+QString writeScenario(const QString &folder, const QString &name, const QString &xml);
+
+/// The password of a test user on `KamailioRegistrar`.
+inline QString testPassword(const QString &user) { return QStringLiteral("pw-") + user; }

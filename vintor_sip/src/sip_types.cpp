@@ -1,0 +1,304 @@
+#include "sip_types.h"
+
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+namespace {
+
+QString optionalText(const std::optional<QString> &value)
+{
+    return value ? *value : QStringLiteral("null");
+}
+
+std::optional<QString> optionalString(const nlohmann::ordered_json &json, const char *key)
+{
+    const auto it = json.find(key);
+    if (it == json.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string())
+        throw std::invalid_argument(std::string("SipAccount: \"") + key + "\" no es texto");
+    return QString::fromStdString(it->get<std::string>());
+}
+
+QString requiredString(const nlohmann::ordered_json &json, const char *key)
+{
+    const auto it = json.find(key);
+    if (it == json.end() || !it->is_string())
+        throw std::invalid_argument(std::string("SipAccount: falta \"") + key + "\"");
+    return QString::fromStdString(it->get<std::string>());
+}
+
+nlohmann::ordered_json jsonText(const std::optional<QString> &value)
+{
+    return value ? nlohmann::ordered_json(value->toStdString()) : nlohmann::ordered_json();
+}
+
+nlohmann::ordered_json jsonList(const QStringList &list)
+{
+    auto array = nlohmann::ordered_json::array();
+    for (const auto &item : list)
+        array.push_back(item.toStdString());
+    return array;
+}
+
+} // namespace
+
+QString memberName(SipTransport value)
+{
+    switch (value) {
+    case SipTransport::udp: return QStringLiteral("udp");
+    case SipTransport::tcp: return QStringLiteral("tcp");
+    case SipTransport::tls: return QStringLiteral("tls");
+    case SipTransport::wss: return QStringLiteral("wss");
+    }
+    return {};
+}
+
+QString memberName(CallDirection value)
+{
+    return value == CallDirection::incoming ? QStringLiteral("incoming")
+                                            : QStringLiteral("outgoing");
+}
+
+QString memberName(CallState value)
+{
+    switch (value) {
+    case CallState::incoming: return QStringLiteral("incoming");
+    case CallState::calling: return QStringLiteral("calling");
+    case CallState::remoteRinging: return QStringLiteral("remoteRinging");
+    case CallState::connected: return QStringLiteral("connected");
+    case CallState::held: return QStringLiteral("held");
+    case CallState::ended: return QStringLiteral("ended");
+    case CallState::failed: return QStringLiteral("failed");
+    }
+    return {};
+}
+
+QString memberName(RegistrationStatus value)
+{
+    switch (value) {
+    case RegistrationStatus::unregistered: return QStringLiteral("unregistered");
+    case RegistrationStatus::registering: return QStringLiteral("registering");
+    case RegistrationStatus::registered: return QStringLiteral("registered");
+    case RegistrationStatus::failed: return QStringLiteral("failed");
+    }
+    return {};
+}
+
+QString toString(SipTransport value) { return QStringLiteral("SipTransport.") + memberName(value); }
+QString toString(CallDirection value) { return QStringLiteral("CallDirection.") + memberName(value); }
+QString toString(CallState value) { return QStringLiteral("CallState.") + memberName(value); }
+QString toString(RegistrationStatus value)
+{
+    return QStringLiteral("RegistrationStatus.") + memberName(value);
+}
+
+SipAccount SipAccount::fromJson(const nlohmann::ordered_json &json)
+{
+    if (!json.is_object())
+        throw std::invalid_argument("SipAccount: se esperaba un objeto");
+    Fields f;
+    if (auto id = optionalString(json, "id"))
+        f.id = *id;
+    f.label = optionalString(json, "label");
+    if (const auto it = json.find("tags"); it != json.end() && !it->is_null()) {
+        if (!it->is_array())
+            throw std::invalid_argument("SipAccount: \"tags\" no es una lista");
+        for (const auto &tag : *it) {
+            if (tag.is_string())
+                f.tags.append(QString::fromStdString(tag.get<std::string>()));
+        }
+    }
+    f.domain = requiredString(json, "domain");
+    if (const auto it = json.find("port"); it != json.end() && !it->is_null()) {
+        if (!it->is_number_integer())
+            throw std::invalid_argument("SipAccount: \"port\" no es un entero");
+        f.port = it->get<int>();
+    }
+    if (const auto it = json.find("transport"); it != json.end() && it->is_string()) {
+        const auto name = it->get<std::string>();
+        for (auto t : {SipTransport::udp, SipTransport::tcp, SipTransport::tls, SipTransport::wss}) {
+            if (memberName(t).toStdString() == name)
+                f.transport = t;
+        }
+    }
+    f.username = requiredString(json, "username");
+    f.authUsername = optionalString(json, "authUsername");
+    f.displayName = optionalString(json, "displayName");
+    f.wsUrl = optionalString(json, "wsUrl");
+    if (const auto it = json.find("codecs"); it != json.end() && !it->is_null()) {
+        if (!it->is_array())
+            throw std::invalid_argument("SipAccount: \"codecs\" no es una lista");
+        f.codecs.clear();
+        for (const auto &codec : *it) {
+            if (!codec.is_string())
+                throw std::invalid_argument("SipAccount: códec que no es texto");
+            f.codecs.append(QString::fromStdString(codec.get<std::string>()));
+        }
+    }
+    return SipAccount(std::move(f));
+}
+
+nlohmann::ordered_json SipAccount::toJson() const
+{
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    json["id"] = _f.id.toStdString();
+    json["label"] = jsonText(_f.label);
+    json["tags"] = jsonList(_f.tags);
+    json["domain"] = _f.domain.toStdString();
+    json["port"] = _f.port;
+    json["transport"] = memberName(_f.transport).toStdString();
+    json["username"] = _f.username.toStdString();
+    json["authUsername"] = jsonText(_f.authUsername);
+    json["displayName"] = jsonText(_f.displayName);
+    json["wsUrl"] = jsonText(_f.wsUrl);
+    json["codecs"] = jsonList(_f.codecs);
+    return json;
+}
+
+SipAccount SipAccount::copyWith(QStringList tags) const
+{
+    Fields f = _f;
+    f.tags = std::move(tags);
+    return SipAccount(std::move(f));
+}
+
+QString SipAccount::aor() const
+{
+    return QStringLiteral("sip:") + _f.username + QLatin1Char('@') + _f.domain;
+}
+
+QString SipAccount::title() const
+{
+    if (_f.label) {
+        const auto trimmed = _f.label->trimmed();
+        if (!trimmed.isEmpty())
+            return trimmed;
+    }
+    return _f.username + QLatin1Char('@') + _f.domain;
+}
+
+QString SipAccount::targetUri(const QString &target) const
+{
+    const auto t = target.trimmed();
+    if (t.startsWith(QLatin1String("sip:")) || t.startsWith(QLatin1String("sips:")))
+        return t;
+    if (t.contains(QLatin1Char('@')))
+        return QStringLiteral("sip:") + t;
+    return QStringLiteral("sip:") + t + QLatin1Char('@') + _f.domain;
+}
+
+QString SipAccount::toString() const
+{
+    return QStringLiteral("SipAccount(%1, %2, %3)").arg(_f.id, aor(), memberName(_f.transport));
+}
+
+SipCall SipCall::copyWith(const Changes &c) const
+{
+    Fields f = _f;
+    if (c.state)
+        f.state = *c.state;
+    if (c.muted)
+        f.muted = *c.muted;
+    if (c.connectedAt)
+        f.connectedAt = c.connectedAt;
+    if (c.endedAt)
+        f.endedAt = c.endedAt;
+    if (c.endReason)
+        f.endReason = c.endReason;
+    if (c.connectedMonotonic)
+        f.connectedMonotonic = c.connectedMonotonic;
+    if (c.endedMonotonic)
+        f.endedMonotonic = c.endedMonotonic;
+    return SipCall(std::move(f));
+}
+
+QString SipCall::remoteUser() const
+{
+    static const QRegularExpression scheme(QStringLiteral("^sips?:"));
+    auto rest = _f.remoteUri;
+    rest.remove(scheme);
+    const auto at = rest.indexOf(QLatin1Char('@'));
+    return at < 0 ? rest : rest.left(at);
+}
+
+std::optional<std::chrono::milliseconds> SipCall::talkTime() const
+{
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    if (!_f.connectedAt)
+        return std::nullopt;
+    if (_f.connectedMonotonic && (_f.endedMonotonic || !_f.endedAt)) {
+        const auto end = _f.endedMonotonic ? *_f.endedMonotonic : std::chrono::steady_clock::now();
+        return duration_cast<milliseconds>(end - *_f.connectedMonotonic);
+    }
+    const auto end = _f.endedAt ? *_f.endedAt : QDateTime::currentDateTime();
+    return milliseconds(_f.connectedAt->msecsTo(end));
+}
+
+QString SipCall::toString() const
+{
+    return QStringLiteral("SipCall(%1, %2, %3, %4)")
+        .arg(_f.id, memberName(_f.direction), memberName(_f.state), _f.remoteUri);
+}
+
+QString RegistrationState::toString() const
+{
+    auto text = memberName(_status);
+    if (_message)
+        text += QStringLiteral(" (") + *_message + QLatin1Char(')');
+    return text;
+}
+
+QString AccountRegistration::toString() const
+{
+    return QStringLiteral("AccountRegistration(%1, %2)").arg(_id, _state.toString());
+}
+
+QString AudioDevice::toString() const { return QStringLiteral("AudioDevice(%1)").arg(_name); }
+
+QString AudioRoute::toString() const
+{
+    return QStringLiteral("AudioRoute(input: %1, output: %2, ringer: %3, ringtone: %4)")
+        .arg(optionalText(input), optionalText(output), optionalText(ringer),
+             optionalText(ringtone));
+}
+
+QString CallAudioSettings::toString() const
+{
+    return QStringLiteral("CallAudioSettings(jitterBufferMs: %1, echoCancellation: %2)")
+        .arg(jitterBufferMs)
+        .arg(echoCancellation ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+size_t qHash(const CallAudioSettings &settings, size_t seed) noexcept
+{
+    return qHashMulti(seed, settings.jitterBufferMs, settings.echoCancellation);
+}
+
+SipException::SipException(QString message, std::optional<int> code)
+    : _message(std::move(message)), _code(code), _what(toString().toUtf8())
+{
+}
+
+QString SipException::toString() const
+{
+    if (_code)
+        return QStringLiteral("SipException(%1): %2").arg(*_code).arg(_message);
+    return QStringLiteral("SipException: ") + _message;
+}
+
+QString ringtoneKey(const QString &uri)
+{
+    static const QRegularExpression scheme(QStringLiteral("^sips?:"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression noise(QStringLiteral("[\\s\\-.()]"));
+    auto key = uri.trimmed();
+    key.remove(scheme);
+    const auto at = key.indexOf(QLatin1Char('@'));
+    if (at >= 0)
+        key.truncate(at);
+    key.remove(noise);
+    return key;
+}

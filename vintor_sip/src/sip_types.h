@@ -1,0 +1,275 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHashFunctions>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <exception>
+#include <optional>
+
+/// Signalling transport of a line. Stored in JSON by member name.
+enum class SipTransport { udp, tcp, tls, wss };
+enum class CallDirection { incoming, outgoing };
+/// `ended` and `failed` are final: a call in one of them never changes state again.
+enum class CallState { incoming, calling, remoteRinging, connected, held, ended, failed };
+enum class RegistrationStatus { unregistered, registering, registered, failed };
+
+/// Member name alone, e.g. "remoteRinging".
+[[nodiscard]] QString memberName(SipTransport value);
+[[nodiscard]] QString memberName(CallDirection value);
+[[nodiscard]] QString memberName(CallState value);
+[[nodiscard]] QString memberName(RegistrationStatus value);
+/// Enumeration and member, e.g. "CallState.remoteRinging".
+[[nodiscard]] QString toString(SipTransport value);
+[[nodiscard]] QString toString(CallDirection value);
+[[nodiscard]] QString toString(CallState value);
+[[nodiscard]] QString toString(RegistrationStatus value);
+
+/// True for the final call states `ended` and `failed`.
+[[nodiscard]] constexpr bool isFinal(CallState state)
+{
+    return state == CallState::ended || state == CallState::failed;
+}
+
+/// One line's connection settings. Carries no password.
+class SipAccount
+{
+public:
+    struct Fields
+    {
+        QString id = QStringLiteral("default");
+        std::optional<QString> label;
+        QStringList tags;
+        QString domain;
+        int port = 5060;
+        SipTransport transport = SipTransport::udp;
+        QString username;
+        std::optional<QString> authUsername;
+        std::optional<QString> displayName;
+        std::optional<QString> wsUrl;
+        QStringList codecs{QStringLiteral("PCMU"), QStringLiteral("PCMA")};
+    };
+
+    SipAccount() = default;
+    explicit SipAccount(Fields fields) : _f(std::move(fields)) {}
+
+    /// Parses the JSON form; throws std::invalid_argument for a missing or mistyped field.
+    [[nodiscard]] static SipAccount fromJson(const nlohmann::ordered_json &json);
+    [[nodiscard]] nlohmann::ordered_json toJson() const;
+    /// A copy with other tags; tags are the only field a copy can change.
+    [[nodiscard]] SipAccount copyWith(QStringList tags) const;
+
+    const QString &id() const { return _f.id; }
+    const std::optional<QString> &label() const { return _f.label; }
+    const QStringList &tags() const { return _f.tags; }
+    const QString &domain() const { return _f.domain; }
+    int port() const { return _f.port; }
+    SipTransport transport() const { return _f.transport; }
+    const QString &username() const { return _f.username; }
+    const std::optional<QString> &authUsername() const { return _f.authUsername; }
+    const std::optional<QString> &displayName() const { return _f.displayName; }
+    const std::optional<QString> &wsUrl() const { return _f.wsUrl; }
+    const QStringList &codecs() const { return _f.codecs; }
+
+    /// Address of record: "sip:" + username + "@" + domain.
+    [[nodiscard]] QString aor() const;
+    /// The trimmed label when not blank, else username@domain.
+    [[nodiscard]] QString title() const;
+    /// What the user dialled as a SIP URI of this line.
+    [[nodiscard]] QString targetUri(const QString &target) const;
+    [[nodiscard]] QString toString() const;
+
+private:
+    Fields _f;
+};
+
+/// Immutable snapshot of one call as the engine reports it.
+class SipCall
+{
+public:
+    using MonotonicTime = std::chrono::steady_clock::time_point;
+
+    struct Fields
+    {
+        QString id;
+        QString accountId;
+        CallDirection direction = CallDirection::outgoing;
+        CallState state = CallState::calling;
+        QString remoteUri;
+        std::optional<QString> remoteDisplayName;
+        bool muted = false;
+        QDateTime startedAt;
+        std::optional<QDateTime> connectedAt;
+        std::optional<QDateTime> endedAt;
+        std::optional<QString> endReason;
+        /// Monotonic twins of the timestamps; talk time uses them when both are known so that
+        /// a wall-clock or daylight-saving change does not make it jump.
+        std::optional<MonotonicTime> connectedMonotonic;
+        std::optional<MonotonicTime> endedMonotonic;
+    };
+
+    struct Changes
+    {
+        std::optional<CallState> state;
+        std::optional<bool> muted;
+        std::optional<QDateTime> connectedAt;
+        std::optional<QDateTime> endedAt;
+        std::optional<QString> endReason;
+        std::optional<MonotonicTime> connectedMonotonic;
+        std::optional<MonotonicTime> endedMonotonic;
+    };
+
+    SipCall() = default;
+    explicit SipCall(Fields fields) : _f(std::move(fields)) {}
+
+    /// A copy in which each given value replaces its field; absent values keep the old one.
+    [[nodiscard]] SipCall copyWith(const Changes &changes) const;
+
+    const QString &id() const { return _f.id; }
+    const QString &accountId() const { return _f.accountId; }
+    CallDirection direction() const { return _f.direction; }
+    CallState state() const { return _f.state; }
+    const QString &remoteUri() const { return _f.remoteUri; }
+    const std::optional<QString> &remoteDisplayName() const { return _f.remoteDisplayName; }
+    bool muted() const { return _f.muted; }
+    const QDateTime &startedAt() const { return _f.startedAt; }
+    const std::optional<QDateTime> &connectedAt() const { return _f.connectedAt; }
+    const std::optional<QDateTime> &endedAt() const { return _f.endedAt; }
+    const std::optional<QString> &endReason() const { return _f.endReason; }
+    const std::optional<MonotonicTime> &connectedMonotonic() const
+    {
+        return _f.connectedMonotonic;
+    }
+    const std::optional<MonotonicTime> &endedMonotonic() const { return _f.endedMonotonic; }
+
+    /// The remote user part: `remoteUri` without "sip:"/"sips:", cut before the first "@".
+    [[nodiscard]] QString remoteUser() const;
+    /// Absent when never connected; else the time from connection to the end (or to now).
+    [[nodiscard]] std::optional<std::chrono::milliseconds> talkTime() const;
+    [[nodiscard]] bool isLive() const { return !isFinal(_f.state); }
+    [[nodiscard]] QString toString() const;
+
+private:
+    Fields _f;
+};
+
+/// A line's registration status with an optional reason.
+class RegistrationState
+{
+public:
+    RegistrationState() = default;
+    explicit RegistrationState(RegistrationStatus status, std::optional<QString> message = {})
+        : _status(status), _message(std::move(message))
+    {
+    }
+
+    static RegistrationState unregistered() { return RegistrationState(RegistrationStatus::unregistered); }
+    static RegistrationState registering() { return RegistrationState(RegistrationStatus::registering); }
+    static RegistrationState registered() { return RegistrationState(RegistrationStatus::registered); }
+
+    RegistrationStatus status() const { return _status; }
+    const std::optional<QString> &message() const { return _message; }
+    [[nodiscard]] QString toString() const;
+
+    bool operator==(const RegistrationState &other) const = default;
+
+private:
+    RegistrationStatus _status = RegistrationStatus::unregistered;
+    std::optional<QString> _message;
+};
+
+/// The event that a line's registration changed.
+class AccountRegistration
+{
+public:
+    AccountRegistration() = default;
+    AccountRegistration(QString id, RegistrationState state)
+        : _id(std::move(id)), _state(std::move(state))
+    {
+    }
+    const QString &id() const { return _id; }
+    const RegistrationState &state() const { return _state; }
+    [[nodiscard]] QString toString() const;
+
+private:
+    QString _id;
+    RegistrationState _state;
+};
+
+/// A sound device as the engine lists it.
+class AudioDevice
+{
+public:
+    AudioDevice() = default;
+    AudioDevice(QString id, QString name, bool canRecord, bool canPlay)
+        : _id(std::move(id)), _name(std::move(name)), _canRecord(canRecord), _canPlay(canPlay)
+    {
+    }
+    /// The native identifier, used to select the device.
+    const QString &id() const { return _id; }
+    const QString &name() const { return _name; }
+    bool canRecord() const { return _canRecord; }
+    bool canPlay() const { return _canPlay; }
+    [[nodiscard]] QString toString() const;
+
+    bool operator==(const AudioDevice &other) const = default;
+
+private:
+    QString _id;
+    QString _name;
+    bool _canRecord = false;
+    bool _canPlay = false;
+};
+
+/// One line's device choice; an absent device means the system default.
+struct AudioRoute
+{
+    std::optional<QString> input;
+    std::optional<QString> output;
+    std::optional<QString> ringer;
+    /// "builtin:" + a built-in ringtone file name, or the path of an audio file.
+    std::optional<QString> ringtone;
+
+    [[nodiscard]] QString toString() const;
+    bool operator==(const AudioRoute &other) const = default;
+};
+
+struct CallAudioSettings
+{
+    int jitterBufferMs = 120;
+    bool echoCancellation = true;
+
+    [[nodiscard]] QString toString() const;
+    bool operator==(const CallAudioSettings &other) const = default;
+};
+
+size_t qHash(const CallAudioSettings &settings, size_t seed = 0) noexcept;
+
+/// The engine's failure: a Spanish message for the user and, for a failed registration, the
+/// SIP status that explains it.
+class SipException : public std::exception
+{
+public:
+    explicit SipException(QString message, std::optional<int> code = {});
+
+    const QString &message() const { return _message; }
+    const std::optional<int> &code() const { return _code; }
+    [[nodiscard]] QString toString() const;
+    const char *what() const noexcept override { return _what.constData(); }
+
+private:
+    QString _message;
+    std::optional<int> _code;
+    QByteArray _what;
+};
+
+/// The key under which a contact's ringtone is looked up for a number or SIP URI.
+[[nodiscard]] QString ringtoneKey(const QString &uri);
+
+Q_DECLARE_METATYPE(SipCall)
+Q_DECLARE_METATYPE(AccountRegistration)

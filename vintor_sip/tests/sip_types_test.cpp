@@ -1,0 +1,225 @@
+#include "sip_types.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+SipAccount account(QString domain = QStringLiteral("pbx.example"))
+{
+    SipAccount::Fields f;
+    f.domain = std::move(domain);
+    f.username = QStringLiteral("100");
+    return SipAccount(std::move(f));
+}
+
+} // namespace
+
+TEST(SipAccount_FromJson, MinimalObject_TakesDefaults)
+{
+    // GIVEN only the required keys
+    const auto json = ordered_json::parse(R"({"domain":"pbx","username":"100"})");
+    // WHEN it is parsed
+    const auto a = SipAccount::fromJson(json);
+    // THEN every other field has its default
+    EXPECT_EQ(a.id(), "default");
+    EXPECT_FALSE(a.label());
+    EXPECT_TRUE(a.tags().isEmpty());
+    EXPECT_EQ(a.port(), 5060);
+    EXPECT_EQ(a.transport(), SipTransport::udp);
+    EXPECT_EQ(a.codecs(), (QStringList{"PCMU", "PCMA"}));
+    EXPECT_FALSE(a.authUsername());
+    EXPECT_FALSE(a.displayName());
+    EXPECT_FALSE(a.wsUrl());
+}
+
+TEST(SipAccount_FromJson, LenientFields_KeepStringsAndFallBack)
+{
+    // GIVEN tags with a number, an upper-case transport and explicit nulls
+    const auto json = ordered_json::parse(
+        R"({"id":null,"domain":"pbx","username":"100","tags":[1,"a","b"],
+            "transport":"TLS","label":null,"codecs":["G722"]})");
+    const auto a = SipAccount::fromJson(json);
+    EXPECT_EQ(a.id(), "default");
+    EXPECT_EQ(a.tags(), (QStringList{"a", "b"}));
+    EXPECT_EQ(a.transport(), SipTransport::udp);
+    EXPECT_EQ(a.codecs(), QStringList{"G722"});
+    EXPECT_EQ(SipAccount::fromJson(ordered_json::parse(
+                                       R"({"domain":"d","username":"u","transport":"tcp"})"))
+                  .transport(),
+              SipTransport::tcp);
+}
+
+TEST(SipAccount_FromJson, MissingOrMistypedFields_Fail)
+{
+    const char *cases[] = {
+        R"({"username":"100"})",
+        R"({"domain":"pbx"})",
+        R"({"domain":5,"username":"100"})",
+        R"({"domain":"pbx","username":"100","port":"5060"})",
+        R"({"domain":"pbx","username":"100","port":5060.5})",
+        R"({"domain":"pbx","username":"100","label":3})",
+        R"({"domain":"pbx","username":"100","codecs":["PCMU",1]})",
+        R"({"domain":"pbx","username":"100","tags":"a"})",
+        R"([1,2])",
+    };
+    for (const char *text : cases)
+        EXPECT_THROW(SipAccount::fromJson(ordered_json::parse(text)), std::invalid_argument)
+            << text;
+}
+
+TEST(SipAccount_ToJson, EveryField_WrittenInOrderAndRoundTrips)
+{
+    // GIVEN an account with every optional field but the label
+    SipAccount::Fields f;
+    f.id = "l1";
+    f.tags = {"x"};
+    f.domain = "pbx";
+    f.port = 5070;
+    f.transport = SipTransport::tls;
+    f.username = "100";
+    f.authUsername = "a100";
+    f.displayName = "Recepción";
+    f.wsUrl = "wss://pbx/ws";
+    f.codecs = {"opus"};
+    const SipAccount a(f);
+    // WHEN written
+    const auto json = a.toJson();
+    // THEN all eleven keys are there, in order, with null for the missing label
+    EXPECT_EQ(json.dump(),
+              R"({"id":"l1","label":null,"tags":["x"],"domain":"pbx","port":5070,)"
+              R"("transport":"tls","username":"100","authUsername":"a100",)"
+              R"("displayName":"Recepción","wsUrl":"wss://pbx/ws","codecs":["opus"]})");
+    // AND parsing it gives the same JSON back
+    EXPECT_EQ(SipAccount::fromJson(json).toJson(), json);
+}
+
+TEST(SipAccount_Derived, TitleAorTargetUriAndText)
+{
+    SipAccount::Fields f;
+    f.domain = "pbx";
+    f.username = "100";
+    f.label = "   ";
+    EXPECT_EQ(SipAccount(f).title(), "100@pbx");
+    f.label = "  Recepción ";
+    EXPECT_EQ(SipAccount(f).title(), "Recepción");
+    const SipAccount a(f);
+    EXPECT_EQ(a.aor(), "sip:100@pbx");
+    EXPECT_EQ(a.toString(), "SipAccount(default, sip:100@pbx, udp)");
+    EXPECT_EQ(a.copyWith({"t"}).tags(), QStringList{"t"});
+    EXPECT_EQ(a.copyWith({"t"}).label(), a.label());
+
+    const std::pair<const char *, const char *> targets[] = {
+        {" 100 ", "sip:100@pbx"},
+        {"100@other", "sip:100@other"},
+        {"sips:x@y", "sips:x@y"},
+        {"SIP:x@y", "sip:SIP:x@y"},
+    };
+    for (const auto &[target, uri] : targets)
+        EXPECT_EQ(a.targetUri(target), uri) << target;
+}
+
+TEST(SipCall_Derived, RemoteUserTalkTimeAndCopies)
+{
+    const std::pair<const char *, const char *> users[] = {
+        {"sip:200@pbx", "200"}, {"sips:alice", "alice"}, {"", ""}, {"SIP:bob@x", "SIP:bob"}};
+    for (const auto &[uri, user] : users) {
+        SipCall::Fields f;
+        f.remoteUri = uri;
+        EXPECT_EQ(SipCall(f).remoteUser(), user) << uri;
+    }
+
+    // GIVEN a call that never connected
+    SipCall::Fields f;
+    f.id = "lp-1-1";
+    f.remoteUri = "sip:200@pbx";
+    f.startedAt = QDateTime::currentDateTime();
+    const SipCall ringing(f);
+    EXPECT_FALSE(ringing.talkTime());
+    EXPECT_FALSE(ringing.copyWith({.state = CallState::ended,
+                                   .endedAt = QDateTime::currentDateTime()})
+                     .talkTime());
+    EXPECT_EQ(ringing.toString(), "SipCall(lp-1-1, outgoing, calling, sip:200@pbx)");
+
+    // WHEN it connects, its live talk time grows with the clock
+    const auto connected = ringing.copyWith({.state = CallState::connected,
+                                             .connectedAt = QDateTime::currentDateTime(),
+                                             .connectedMonotonic = std::chrono::steady_clock::now()});
+    const auto first = *connected.talkTime();
+    QThread::msleep(30);
+    EXPECT_GE(*connected.talkTime() - first, std::chrono::milliseconds(25));
+
+    // AND a copy never clears a field it was not given
+    const auto ended = connected.copyWith({.state = CallState::ended, .endReason = "Colgada"});
+    const auto later = ended.copyWith({.muted = true});
+    EXPECT_EQ(later.connectedAt(), connected.connectedAt());
+    EXPECT_EQ(later.endReason(), "Colgada");
+    EXPECT_EQ(later.state(), CallState::ended);
+    EXPECT_EQ(later.id(), "lp-1-1");
+}
+
+TEST(SipCall_TalkTime, WallClockShift_DoesNotChangeMonotonicTalkTime)
+{
+    // GIVEN a call whose wall-clock stamps are an hour apart (a daylight-saving jump) but whose
+    // monotonic stamps are 90 s apart
+    const auto t0 = std::chrono::steady_clock::now();
+    SipCall::Fields f;
+    f.startedAt = QDateTime::currentDateTime();
+    f.connectedAt = f.startedAt;
+    f.endedAt = f.startedAt.addSecs(3600 + 90);
+    f.connectedMonotonic = t0;
+    f.endedMonotonic = t0 + std::chrono::seconds(90);
+    // THEN the talk time is the monotonic one
+    EXPECT_EQ(*SipCall(f).talkTime(), std::chrono::seconds(90));
+}
+
+TEST(RegistrationState_Equality, StatusAndMessage)
+{
+    const RegistrationState failedA(RegistrationStatus::failed, "403 Forbidden");
+    EXPECT_EQ(failedA, RegistrationState(RegistrationStatus::failed, "403 Forbidden"));
+    EXPECT_NE(failedA, RegistrationState(RegistrationStatus::failed));
+    EXPECT_EQ(RegistrationState::registered(), RegistrationState(RegistrationStatus::registered));
+    EXPECT_EQ(failedA.toString(), "failed (403 Forbidden)");
+    EXPECT_EQ(AccountRegistration("l1", RegistrationState::registering()).toString(),
+              "AccountRegistration(l1, registering)");
+}
+
+TEST(ValueTypes_EqualityAndText, DevicesRoutesSettingsException)
+{
+    EXPECT_EQ(AudioDevice("a", "A", true, false), AudioDevice("a", "A", true, false));
+    EXPECT_NE(AudioDevice("a", "A", true, false), AudioDevice("a", "A", true, true));
+    EXPECT_EQ(AudioDevice("a", "Mic", true, false).toString(), "AudioDevice(Mic)");
+    AudioRoute route{.input = "in", .ringtone = "builtin:x.wav"};
+    EXPECT_EQ(route, (AudioRoute{.input = "in", .ringtone = "builtin:x.wav"}));
+    EXPECT_NE(route, AudioRoute{.input = "in"});
+    EXPECT_EQ(route.toString(),
+              "AudioRoute(input: in, output: null, ringer: null, ringtone: builtin:x.wav)");
+    const CallAudioSettings defaults;
+    EXPECT_EQ(defaults.jitterBufferMs, 120);
+    EXPECT_TRUE(defaults.echoCancellation);
+    EXPECT_EQ(defaults, (CallAudioSettings{120, true}));
+    EXPECT_EQ(qHash(defaults), qHash(CallAudioSettings{120, true}));
+    EXPECT_EQ((CallAudioSettings{200, false}).toString(),
+              "CallAudioSettings(jitterBufferMs: 200, echoCancellation: false)");
+    EXPECT_EQ(SipException("Sin respuesta de la central", 408).toString(),
+              "SipException(408): Sin respuesta de la central");
+    EXPECT_EQ(SipException("Número vacío").toString(), "SipException: Número vacío");
+    EXPECT_STREQ(SipException("x").what(), "SipException: x");
+    EXPECT_EQ(toString(CallState::remoteRinging), "CallState.remoteRinging");
+    EXPECT_EQ(toString(SipTransport::wss), "SipTransport.wss");
+}
+
+TEST(RingtoneKey, NumbersAndUris_ReduceToTheKey)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {" sip:+54 (11) 4555-12.34@pbx ", "+541145551234"},
+        {"SIPS:Ana.Perez@x", "AnaPerez"},
+        {"200", "200"},
+        {"", ""},
+    };
+    for (const auto &[uri, key] : cases)
+        EXPECT_EQ(ringtoneKey(uri), key) << uri;
+}
