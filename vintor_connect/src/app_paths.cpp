@@ -1,5 +1,7 @@
 #include "app_paths.h"
 
+#include <vengine/user_folders.h>
+
 #include <QDir>
 #include <QFile>
 
@@ -14,64 +16,6 @@
 #include <dirent.h>
 
 namespace {
-
-QString environmentValue(const char *name)
-{
-    return qEnvironmentVariable(name);
-}
-
-/// Makes sure `path` is a real folder (not a link) owned by this user and closed to everyone
-/// else; tightens its mode when it is ours but too open.
-bool ensurePrivateFolder(const QString &path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info
-    {
-    };
-    bool ok = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
-    if (ok && (info.st_mode & 07777) != 0700)
-        ok = ::fchmod(fd, 0700) == 0;
-    ::close(fd);
-    return ok;
-}
-
-/// The home to use when HOME is missing. Another user may have taken the well-known name in the
-/// shared temporary folder; then a fresh private folder serves for the rest of the run.
-QString privateTemporaryHome()
-{
-    static std::mutex mutex;
-    static QString replacement;
-    const std::lock_guard lock(mutex);
-    if (!replacement.isEmpty())
-        return replacement;
-    const QString base =
-        QDir::tempPath() + QStringLiteral("/vintor_connect-") + QString::number(::geteuid());
-    if (ensurePrivateFolder(base))
-        return base;
-    QByteArray pattern = QFile::encodeName(base + QStringLiteral("-XXXXXX"));
-    if (::mkdtemp(pattern.data()) != nullptr) {
-        replacement = QFile::decodeName(pattern);
-        return replacement;
-    }
-    return base;
-}
-
-#if !defined(Q_OS_MACOS)
-/// An XDG base folder: the variable when it holds an absolute path (a relative one is invalid
-/// and ignored), else the home-relative default.
-QString xdgBase(const char *variable, const QString &homeRelative)
-{
-    const QString value = environmentValue(variable);
-    if (!value.isEmpty() && QDir::isAbsolutePath(value))
-        return QDir::cleanPath(value);
-    return userHomeDir() + homeRelative;
-}
-#endif
 
 /// Removes `name` inside the folder `parentFd`: a folder with all it holds, anything else
 /// (a link included) as the entry itself.
@@ -113,10 +57,7 @@ void removeEntryAt(int parentFd, const char *name, int depth)
 
 QString userHomeDir()
 {
-    const QString home = environmentValue("HOME");
-    if (!home.isEmpty())
-        return home;
-    return privateTemporaryHome();
+    return vengine::userHomeDir();
 }
 
 QString appDataDir()
@@ -124,8 +65,7 @@ QString appDataDir()
 #if defined(Q_OS_MACOS)
     return userHomeDir() + QStringLiteral("/Library/Application Support/vintor_connect");
 #else
-    return xdgBase("XDG_DATA_HOME", QStringLiteral("/.local/share")) +
-           QStringLiteral("/vintor_connect");
+    return vengine::xdgDataHome() + QStringLiteral("/vintor_connect");
 #endif
 }
 
@@ -134,8 +74,7 @@ QString sessionLogDir()
 #if defined(Q_OS_MACOS)
     return userHomeDir() + QStringLiteral("/Library/Logs/vintor_connect");
 #else
-    return xdgBase("XDG_STATE_HOME", QStringLiteral("/.local/state")) +
-           QStringLiteral("/vintor_connect/logs");
+    return vengine::xdgStateHome() + QStringLiteral("/vintor_connect/logs");
 #endif
 }
 

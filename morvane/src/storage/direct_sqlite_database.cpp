@@ -17,6 +17,8 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <vengine/user_folders.h>
+
 #include <map>
 #include <mutex>
 #include <thread>
@@ -27,15 +29,8 @@ QString defaultDatabasesPath()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
            QStringLiteral("/databases");
 #else
-    // A relative XDG_DATA_HOME is invalid by the base directory rules and counts as unset.
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome)) {
-        QString home = qEnvironmentVariable("HOME");
-        if (home.isEmpty())
-            home = QDir::homePath();
-        dataHome = home + QStringLiteral("/.local/share");
-    }
-    return QDir::cleanPath(dataHome + QStringLiteral("/vintor_connect/databases"));
+    // The host's SQLite plug-in and the App library's folders follow this same rule.
+    return QDir::cleanPath(vengine::xdgDataHome() + QStringLiteral("/vintor_connect/databases"));
 #endif
 }
 

@@ -1,5 +1,7 @@
 #include "databases_path.h"
 
+#include <vengine/user_folders.h>
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -14,35 +16,13 @@ namespace vplugins::sqlite {
 
 namespace {
 
-QString environment(const char *name)
-{
-    return qEnvironmentVariable(name);
-}
-
-QString homeFolder()
-{
-    const QString home = environment("HOME");
-    if (!home.isEmpty())
-        return home;
-    // No HOME at all (a service start): the account's own folder.
-    if (const passwd *entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
-        return QString::fromLocal8Bit(entry->pw_dir);
-    return {};
-}
-
 QString baseFolder()
 {
 #if defined(Q_OS_MACOS)
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 #else
-    const QString dataHome = environment("XDG_DATA_HOME");
-    // A relative XDG_DATA_HOME is invalid and is ignored, as the base directory rules say.
-    if (!dataHome.isEmpty() && QDir::isAbsolutePath(dataHome))
-        return QDir::cleanPath(dataHome) + QStringLiteral("/vintor_connect");
-    const QString home = homeFolder();
-    if (home.isEmpty())
-        return {};
-    return QDir::cleanPath(home) + QStringLiteral("/.local/share/vintor_connect");
+    // The same per-user rule as the App library's folders, so both agree on one place.
+    return vengine::xdgDataHome() + QStringLiteral("/vintor_connect");
 #endif
 }
 
