@@ -1,7 +1,7 @@
 // The keychain plug-in against a locked keyring: gnome-keyring started without --unlock over an
 // existing, password-protected login keyring (with-keyring-locked.sh), with no prompter to
 // unlock it.
-#include "channel_test_support.h"
+#include <vtest/plugin_channel_fixture.h>
 
 #include <vplugins/keychain_plugin.h>
 

@@ -1,6 +1,6 @@
 // The keychain plug-in against a real, unlocked Secret Service (gnome-keyring on a private bus,
 // started by with-keyring.sh).
-#include "channel_test_support.h"
+#include <vtest/plugin_channel_fixture.h>
 
 #include <vplugins/keychain_plugin.h>
 

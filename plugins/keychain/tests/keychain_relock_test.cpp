@@ -1,6 +1,6 @@
 // An item whose keyring gets locked after it was written (gnome-keyring, with-keyring.sh; the
 // test locks the login collection through the Secret Service, which needs no prompt).
-#include "channel_test_support.h"
+#include <vtest/plugin_channel_fixture.h>
 
 #include <vplugins/keychain_plugin.h>
 

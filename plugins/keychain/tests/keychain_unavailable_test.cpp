@@ -1,5 +1,5 @@
 // The keychain plug-in on a session bus without any Secret Service (with-dbus.sh).
-#include "channel_test_support.h"
+#include <vtest/plugin_channel_fixture.h>
 
 #include <vplugins/keychain_plugin.h>
 
