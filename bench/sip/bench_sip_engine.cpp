@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -109,9 +111,8 @@ public:
     {
         _timer.setTimerType(Qt::PreciseTimer);
         _timer.setInterval(1);
-        QObject::connect(&_timer, &QTimer::timeout, [this] {
-            _maxGapMs = std::max(_maxGapMs, _clock.restart());
-        });
+        QObject::connect(&_timer, &QTimer::timeout,
+                         [this] { _maxGapMs = std::max(_maxGapMs, _clock.restart()); });
         _clock.start();
         _timer.start();
     }
@@ -168,8 +169,8 @@ double medianConnectMs(LinphoneSipEngine &engine, const QString &lineId, const Q
                        int count)
 {
     const quint16 port = freeUdpPort();
-    const QString scenario = writeScenario(folder, QStringLiteral("answer.xml"),
-                                           QString::fromUtf8(kAnswerer));
+    const QString scenario =
+        writeScenario(folder, QStringLiteral("answer.xml"), QString::fromUtf8(kAnswerer));
     TestProcess peer;
     if (!peer.start(QStringLiteral("timeout"),
                     {QString::number(60 + count * 3), QStringLiteral("sipp"), QStringLiteral("-sf"),
@@ -213,6 +214,12 @@ double medianConnectMs(LinphoneSipEngine &engine, const QString &lineId, const Q
 
 int main(int argc, char **argv)
 {
+    // liblinphone prints its log on stdout while it creates a core: the figures keep the real
+    // stdout, everything else printed there goes to /dev/null.
+    FILE *report = ::fdopen(::dup(STDOUT_FILENO), "w");
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devNull, STDOUT_FILENO);
+    ::close(devNull);
     QCoreApplication app(argc, argv);
     QList<int> lineCounts{1, 20, 100};
     int idleSeconds = 30;
@@ -236,8 +243,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Kamailio did not start\n");
         return 1;
     }
-    std::printf("%6s %14s %14s %10s %12s\n", "lines", "register_ms", "max_gap_ms", "rss_mib",
-                "idle_cpu_%");
+    std::fprintf(report, "%6s %14s %14s %10s %12s\n", "lines", "register_ms", "max_gap_ms",
+                 "rss_mib", "idle_cpu_%");
     for (int n : lineCounts) {
         const QString base = folder.path() + QStringLiteral("/run-%1").arg(n);
         LinphoneSipEngine engine(base + QStringLiteral("/data/linphone"),
@@ -276,13 +283,15 @@ int main(int argc, char **argv)
         const double cpuPercent =
             idleSeconds > 0 ? 100.0 * (cpuSeconds() - cpuBefore) / (double(idle.elapsed()) / 1e3)
                             : 0.0;
-        std::printf("%6d %14.1f %14lld %10.1f %12.2f%s\n", n, registerMs, gap, residentMiB(),
-                    cpuPercent, failed ? "  (some registrations failed)" : "");
-        std::fflush(stdout);
+        std::fprintf(report, "%6d %14.1f %14lld %10.1f %12.2f%s\n", n, registerMs, gap,
+                     residentMiB(), cpuPercent, failed ? "  (some registrations failed)" : "");
+        std::fflush(report);
 
         if (n == lineCounts.last() && calls > 0) {
             const double median = medianConnectMs(engine, QStringLiteral("line-1"), base, calls);
-            std::printf("INVITE to connected, median of %d calls: %.1f ms\n", calls, median);
+            std::fprintf(report, "INVITE to connected, median of %d calls: %.1f ms\n", calls,
+                         median);
+            std::fflush(report);
         }
         bool disposed = false;
         auto disposing = flagWhenDone(engine.dispose(), &disposed);

@@ -35,8 +35,7 @@ void *find(void *library, const char *name)
                                 (error ? std::string(": ") + error : std::string()));
 }
 
-template<typename Fn>
-void bindRequired(void *library, const char *name, Fn &slot)
+template <typename Fn> void bindRequired(void *library, const char *name, Fn &slot)
 {
     void *address = find(library, name);
     if (!address)
@@ -44,8 +43,7 @@ void bindRequired(void *library, const char *name, Fn &slot)
     slot = reinterpret_cast<Fn>(address);
 }
 
-template<typename Fn>
-void bindOptional(void *library, const char *name, Fn &slot)
+template <typename Fn> void bindOptional(void *library, const char *name, Fn &slot)
 {
     slot = reinterpret_cast<Fn>(find(library, name));
 }

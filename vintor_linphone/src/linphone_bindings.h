@@ -19,8 +19,7 @@ static_assert(offsetof(BctbxList, data) == 16);
 [[nodiscard]] std::optional<QString> readCString(const char *text);
 
 /// Calls `visit` with the element of every node, first to last.
-template<typename F>
-void forEachListElement(const BctbxList *list, F &&visit)
+template <typename F> void forEachListElement(const BctbxList *list, F &&visit)
 {
     for (auto *node = list; node; node = node->next)
         visit(node->data);
@@ -37,8 +36,8 @@ using BctbxLogHandler = void (*)(const char *domain, int level, const char *form
 // the C names so that engine code reads like liblinphone's documentation.
 #define VINTOR_LINPHONE_REQUIRED(X)                                                                \
     X(linphone_logging_service_get, void *, ())                                                    \
-    X(linphone_logging_service_set_log_level_mask, void, (void *, uint32_t))                      \
-    X(linphone_logging_service_set_log_file, void, (void *, const char *, const char *, size_t))  \
+    X(linphone_logging_service_set_log_level_mask, void, (void *, uint32_t))                       \
+    X(linphone_logging_service_set_log_file, void, (void *, const char *, const char *, size_t))   \
     X(linphone_factory_get, void *, ())                                                            \
     X(linphone_factory_set_data_dir, void, (void *, const char *))                                 \
     X(linphone_factory_set_config_dir, void, (void *, const char *))                               \
@@ -48,8 +47,8 @@ using BctbxLogHandler = void (*)(const char *domain, int level, const char *form
     X(linphone_factory_create_transports, void *, (void *))                                        \
     X(linphone_factory_create_address, void *, (void *, const char *))                             \
     X(linphone_factory_create_auth_info_2, void *,                                                 \
-      (void *, const char *, const char *, const char *, const char *, const char *,              \
-       const char *, const char *))                                                                \
+      (void *, const char *, const char *, const char *, const char *, const char *, const char *, \
+       const char *))                                                                              \
     X(linphone_core_cbs_set_call_state_changed, void, (void *, LinphoneCallStateCb))               \
     X(linphone_core_cbs_set_account_registration_state_changed, void,                              \
       (void *, LinphoneRegistrationCb))                                                            \

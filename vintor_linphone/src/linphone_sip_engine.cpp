@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace {
 
@@ -29,13 +30,19 @@ QString withTrailingSlash(const QString &folder)
 QString transportName(SipTransport transport)
 {
     switch (transport) {
-    case SipTransport::tcp: return QStringLiteral("tcp");
-    case SipTransport::tls: return QStringLiteral("tls");
-    default: return QStringLiteral("udp");
+    case SipTransport::tcp:
+        return QStringLiteral("tcp");
+    case SipTransport::tls:
+        return QStringLiteral("tls");
+    default:
+        return QStringLiteral("udp");
     }
 }
 
-SipException disposedError() { return SipException(QStringLiteral("El motor SIP ya se cerró")); }
+SipException disposedError()
+{
+    return SipException(QStringLiteral("El motor SIP ya se cerró"));
+}
 
 #ifndef Q_OS_MACOS
 // Where Debian's linphone-common installs the ring files; liblinphone's own ring path points
@@ -58,11 +65,8 @@ void RegistrationWaiter::complete(const RegistrationState &state)
 }
 
 LinphoneSipEngine::LinphoneSipEngine(QString dataFolder, QString logFolder, QObject *parent)
-    : SipEngine(parent),
-      _dataFolder(std::move(dataFolder)),
-      _logFolder(std::move(logFolder)),
-      _registrationEvents(new RegistrationStream(this)),
-      _callEvents(new CallUpdateStream(this))
+    : SipEngine(parent), _dataFolder(std::move(dataFolder)), _logFolder(std::move(logFolder)),
+      _registrationEvents(new RegistrationStream(this)), _callEvents(new CallUpdateStream(this))
 {
 }
 
@@ -128,8 +132,7 @@ const LinphoneBindings &LinphoneSipEngine::_ensureCore()
     void *factory = b.linphone_factory_get();
     // Without the trailing "/" liblinphone writes its files beside the folder.
     b.linphone_factory_set_data_dir(factory, withTrailingSlash(_dataFolder).toUtf8().constData());
-    b.linphone_factory_set_config_dir(factory,
-                                      withTrailingSlash(_dataFolder).toUtf8().constData());
+    b.linphone_factory_set_config_dir(factory, withTrailingSlash(_dataFolder).toUtf8().constData());
     b.linphone_factory_set_msplugins_dir(factory, pluginsFolder.toUtf8().constData());
 
     void *core = b.linphone_factory_create_core_3(factory, nullptr, nullptr, nullptr);
@@ -198,6 +201,16 @@ void LinphoneSipEngine::_resolveDefaultRingFile()
     if (QFileInfo::exists(installed))
         _defaultRingFile = installed;
 #endif
+}
+
+void LinphoneSipEngine::_changeWaitingRegistrations(int delta)
+{
+    // liblinphone moves each account's registration on by about one step per iterate, so while
+    // a registration waits the core is stepped every 2 ms: a hundred lines then register in
+    // about a second instead of several. Back to 20 ms once none waits.
+    _waitingRegistrations += delta;
+    if (_iterateTimer)
+        _iterateTimer->setInterval(_waitingRegistrations > 0 ? 2 : 20);
 }
 
 void LinphoneSipEngine::_iterate()
@@ -414,16 +427,19 @@ QCoro::Task<> LinphoneSipEngine::registerAccount(SipAccount account, QString pas
     if (_lines.size() == 1)
         b.linphone_core_set_default_account(_core, native);
 
-    ++_pendingRegistrations;
-    _iterateTimer->setInterval(2); // EXPERIMENT
-    if (!waiter->isDone())
-        co_await qCoro(waiter.get(), &RegistrationWaiter::completed, _registrationWait);
+    _changeWaitingRegistrations(+1);
+    {
+        const auto stepNormally = qScopeGuard([self] {
+            if (self)
+                self->_changeWaitingRegistrations(-1);
+        });
+        if (!waiter->isDone())
+            co_await qCoro(waiter.get(), &RegistrationWaiter::completed, _registrationWait);
+    }
     if (!self || !_core)
         throw disposedError();
-    if (--_pendingRegistrations == 0) _iterateTimer->setInterval(20);
-    const RegistrationState outcome =
-        waiter->result().value_or(RegistrationState(RegistrationStatus::failed,
-                                                    QStringLiteral("Sin respuesta de la central")));
+    const RegistrationState outcome = waiter->result().value_or(RegistrationState(
+        RegistrationStatus::failed, QStringLiteral("Sin respuesta de la central")));
     auto *entry = _entryOf(lineId);
     const bool stillOurs = entry && entry->native == native;
     if (stillOurs && entry->pending == waiter)
@@ -464,14 +480,20 @@ void LinphoneSipEngine::_onRegistrationChanged(void *account, int32_t state, con
     }
     RegistrationState next;
     switch (state) {
-    case 0: next = RegistrationState::unregistered(); break;
+    case 0:
+        next = RegistrationState::unregistered();
+        break;
     case 1:
         if (current.status() == RegistrationStatus::registered)
             return;
         next = RegistrationState::registering();
         break;
-    case 2: next = RegistrationState::registered(); break;
-    case 3: next = RegistrationState::unregistered(); break;
+    case 2:
+        next = RegistrationState::registered();
+        break;
+    case 3:
+        next = RegistrationState::unregistered();
+        break;
     case 4: {
         auto reason = _errorInfoText(_bindings->linphone_account_get_error_info(account));
         if (!reason)
@@ -480,8 +502,11 @@ void LinphoneSipEngine::_onRegistrationChanged(void *account, int32_t state, con
                                  reason.value_or(QStringLiteral("Error de registro")));
         break;
     }
-    case 5: return;
-    default: next = RegistrationState::unregistered(); break;
+    case 5:
+        return;
+    default:
+        next = RegistrationState::unregistered();
+        break;
     }
     if (entry->pending && !entry->pending->isDone() && state != 1) {
         entry->pending->complete(next);
@@ -502,9 +527,9 @@ void LinphoneSipEngine::_removeAuth(const SipAccount &account)
             return;
     }
     const auto &b = *_bindings;
-    void *info = b.linphone_core_find_auth_info(_core, nullptr,
-                                                account.username().toUtf8().constData(),
-                                                account.domain().toUtf8().constData());
+    void *info =
+        b.linphone_core_find_auth_info(_core, nullptr, account.username().toUtf8().constData(),
+                                       account.domain().toUtf8().constData());
     if (info)
         b.linphone_core_remove_auth_info(_core, info);
 }

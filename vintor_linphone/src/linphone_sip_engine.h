@@ -119,6 +119,7 @@ private:
 
     const LinphoneBindings &_ensureCore();
     void _iterate();
+    void _changeWaitingRegistrations(int delta);
     void _ensureTransport(SipTransport transport);
     void _applyAudioSettings();
     void _resolveDefaultRingFile();
@@ -194,5 +195,5 @@ private:
     std::optional<QString> _defaultRingerDevice;
     int _silentHangups = 0;
     int _runningPlaybacks = 0;
-    int _pendingRegistrations = 0;
+    int _waitingRegistrations = 0;
 };

@@ -10,11 +10,13 @@ namespace {
 
 const QStringList &builtInRingtoneNames()
 {
-    static const QStringList names{
-        QStringLiteral("notes_of_the_optimistic.mkv"), QStringLiteral("oldphone-mono.wav"),
-        QStringLiteral("four_hands_together.mkv"),     QStringLiteral("house_keeping.mkv"),
-        QStringLiteral("its_a_game.mkv"),              QStringLiteral("leaving_dreams.mkv"),
-        QStringLiteral("soft_as_snow.mkv")};
+    static const QStringList names{QStringLiteral("notes_of_the_optimistic.mkv"),
+                                   QStringLiteral("oldphone-mono.wav"),
+                                   QStringLiteral("four_hands_together.mkv"),
+                                   QStringLiteral("house_keeping.mkv"),
+                                   QStringLiteral("its_a_game.mkv"),
+                                   QStringLiteral("leaving_dreams.mkv"),
+                                   QStringLiteral("soft_as_snow.mkv")};
     return names;
 }
 
@@ -43,11 +45,11 @@ void LinphoneSipEngine::_withDevices(
                 return;
             const auto name = readCString(b.linphone_audio_device_get_device_name(device));
             pairs.push_back(
-                {device, AudioDevice(*id, name.value_or(*id),
-                                     b.linphone_audio_device_has_capability(device,
-                                                                            kCapabilityRecord) != 0,
-                                     b.linphone_audio_device_has_capability(device,
-                                                                            kCapabilityPlay) != 0)});
+                {device,
+                 AudioDevice(*id, name.value_or(*id),
+                             b.linphone_audio_device_has_capability(device, kCapabilityRecord) != 0,
+                             b.linphone_audio_device_has_capability(device, kCapabilityPlay) !=
+                                 0)});
         });
         action(pairs);
     } catch (...) {
@@ -190,9 +192,8 @@ QCoro::Task<> LinphoneSipEngine::_untilPlayed(void *player,
                                               std::optional<int32_t> callFileDuration)
 {
     QPointer<LinphoneSipEngine> self(this);
-    const int32_t duration = callFileDuration
-                                 ? *callFileDuration
-                                 : _bindings->linphone_player_get_duration(player);
+    const int32_t duration =
+        callFileDuration ? *callFileDuration : _bindings->linphone_player_get_duration(player);
     const auto started = std::chrono::steady_clock::now();
     const auto deadline =
         started + std::chrono::milliseconds(duration < 1 ? 600000 : duration + 3000);
@@ -205,11 +206,10 @@ QCoro::Task<> LinphoneSipEngine::_untilPlayed(void *player,
             co_return;
         // A call player has no position: the time it has played stands in for it.
         const int32_t position =
-            callFileDuration
-                ? int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::steady_clock::now() - started)
-                              .count())
-                : _bindings->linphone_player_get_current_position(player);
+            callFileDuration ? int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - started)
+                                           .count())
+                             : _bindings->linphone_player_get_current_position(player);
         if (duration > 0 && position >= duration)
             co_return;
     }
@@ -231,9 +231,7 @@ QCoro::Task<> LinphoneSipEngine::playToCall(QString callId, QString path)
     QPointer<LinphoneSipEngine> self(this);
     ++_runningPlaybacks;
     // Disposal stops the wait too, so that no player is polled after the core is released.
-    const std::function<bool()> live = [this, entry] {
-        return !_disposed && entry->call.isLive();
-    };
+    const std::function<bool()> live = [this, entry] { return !_disposed && entry->call.isLive(); };
     std::exception_ptr failure;
     try {
         if (b.linphone_player_start(player) != 0)
@@ -289,8 +287,8 @@ QCoro::Task<> LinphoneSipEngine::playLocal(QString path, std::optional<QString> 
             throw SipException(QStringLiteral("La salida no está conectada"));
     }
     const QByteArray card = outputId ? outputId->toUtf8() : QByteArray();
-    void *player = b.linphone_core_create_local_player(
-        _core, outputId ? card.constData() : nullptr, nullptr, nullptr);
+    void *player = b.linphone_core_create_local_player(_core, outputId ? card.constData() : nullptr,
+                                                       nullptr, nullptr);
     if (!player)
         throw SipException(QStringLiteral("No se pudo usar el parlante"));
     _localPlayer = player;

@@ -12,7 +12,10 @@ namespace {
 
 constexpr int32_t kCallIncoming = 1; // LinphoneCallDirIncoming
 
-SipCall::MonotonicTime monotonicNow() { return std::chrono::steady_clock::now(); }
+SipCall::MonotonicTime monotonicNow()
+{
+    return std::chrono::steady_clock::now();
+}
 
 } // namespace
 
@@ -25,8 +28,8 @@ std::shared_ptr<LinphoneSipEngine::CallEntry> LinphoneSipEngine::_findCall(void 
     return nullptr;
 }
 
-std::shared_ptr<LinphoneSipEngine::CallEntry> LinphoneSipEngine::_require(
-    const QString &callId) const
+std::shared_ptr<LinphoneSipEngine::CallEntry>
+LinphoneSipEngine::_require(const QString &callId) const
 {
     for (const auto &entry : _calls) {
         if (entry->call.id() == callId && entry->call.isLive())
@@ -35,7 +38,10 @@ std::shared_ptr<LinphoneSipEngine::CallEntry> LinphoneSipEngine::_require(
     throw SipException(QStringLiteral("No existe la llamada ") + callId);
 }
 
-void LinphoneSipEngine::_emit(const SipCall &call) { _callEvents->add(call); }
+void LinphoneSipEngine::_emit(const SipCall &call)
+{
+    _callEvents->add(call);
+}
 
 void LinphoneSipEngine::_update(CallEntry &entry, const SipCall &snapshot)
 {
@@ -56,10 +62,10 @@ void LinphoneSipEngine::_check(int32_t result, const QString &message) const
 void *LinphoneSipEngine::_address(const QString &uri)
 {
     // Only plain URIs reach liblinphone: a dialled text must not add parameters or headers.
-    void *address = isPlainSipUri(uri) && _core
-                        ? _bindings->linphone_factory_create_address(_factory,
-                                                                     uri.toUtf8().constData())
-                        : nullptr;
+    void *address =
+        isPlainSipUri(uri) && _core
+            ? _bindings->linphone_factory_create_address(_factory, uri.toUtf8().constData())
+            : nullptr;
     if (!address)
         throw SipException(QStringLiteral("Dirección SIP inválida: ") + uri);
     return address;
@@ -89,9 +95,9 @@ QString LinphoneSipEngine::_callAccountId(void *native)
             if (auto *entry = _accountFor(b.linphone_call_params_get_account(params)))
                 paramsLine = entry->account.id();
         } else {
-            paramsLine = _lineOfProxyConfig(incoming
-                                                ? b.linphone_call_get_dest_proxy(native)
-                                                : b.linphone_call_params_get_proxy_config(params));
+            paramsLine =
+                _lineOfProxyConfig(incoming ? b.linphone_call_get_dest_proxy(native)
+                                            : b.linphone_call_params_get_proxy_config(params));
         }
     }
     const QString first = _lines.empty() ? QString() : _lines.front().account.id();
@@ -245,9 +251,8 @@ void LinphoneSipEngine::_onCallCreated(void *native)
         return;
     const auto &b = *_bindings;
     const QString lineId = _callAccountId(native);
-    const std::optional<AudioRoute> route = _audioRoutes.contains(lineId)
-                                                ? std::optional(_audioRoutes.value(lineId))
-                                                : std::nullopt;
+    const std::optional<AudioRoute> route =
+        _audioRoutes.contains(lineId) ? std::optional(_audioRoutes.value(lineId)) : std::nullopt;
     std::optional<QString> ringtone;
     if (void *remote = b.linphone_call_get_remote_address(native)) {
         if (const auto user = readCString(b.linphone_address_get_username(remote))) {
@@ -420,8 +425,8 @@ QCoro::Task<> LinphoneSipEngine::answer(QString callId, std::optional<QString> r
 {
     const auto entry = _require(callId);
     if (entry->call.state() != CallState::incoming)
-        throw SipException(QStringLiteral("La llamada no está sonando (%1)")
-                               .arg(memberName(entry->call.state())));
+        throw SipException(
+            QStringLiteral("La llamada no está sonando (%1)").arg(memberName(entry->call.state())));
     const auto &b = *_bindings;
     _applyRoute(entry->call.accountId(), entry->native, nullptr);
     void *params = b.linphone_core_create_call_params(_core, entry->native);
@@ -463,7 +468,8 @@ QCoro::Task<> LinphoneSipEngine::setHold(QString callId, bool hold)
         _check(_bindings->linphone_call_pause(entry->native),
                QStringLiteral("No se pudo poner en espera"));
     else if (!hold && entry->call.state() == CallState::held)
-        _check(_bindings->linphone_call_resume(entry->native), QStringLiteral("No se pudo retomar"));
+        _check(_bindings->linphone_call_resume(entry->native),
+               QStringLiteral("No se pudo retomar"));
     co_return;
 }
 
@@ -505,7 +511,8 @@ QCoro::Task<> LinphoneSipEngine::sendDtmf(QString callId, QString digits)
     static const QRegularExpression valid(QStringLiteral("^[0-9*#A-Da-d]+$"));
     if (!valid.match(digits).hasMatch())
         throw SipException(QStringLiteral("DTMF inválido: ") + digits);
-    _check(_bindings->linphone_call_send_dtmfs(entry->native, digits.toUpper().toUtf8().constData()),
-           QStringLiteral("No se pudo mandar el DTMF (¿hay otro envío en curso?)"));
+    _check(
+        _bindings->linphone_call_send_dtmfs(entry->native, digits.toUpper().toUtf8().constData()),
+        QStringLiteral("No se pudo mandar el DTMF (¿hay otro envío en curso?)"));
     co_return;
 }

@@ -14,9 +14,9 @@ bool isValidSipHost(const QString &host)
         return address.setAddress(host.mid(1, host.size() - 2)) &&
                address.protocol() == QAbstractSocket::IPv6Protocol;
     }
-    static const QRegularExpression name(QStringLiteral(
-        "^(?:[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?\\.)*"
-        "[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?\\.?$"));
+    static const QRegularExpression name(
+        QStringLiteral("^(?:[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?\\.)*"
+                       "[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?\\.?$"));
     return name.match(host).hasMatch();
 }
 

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <dlfcn.h>
+
 using Audio = TwoEngines;
 
 namespace {
@@ -46,8 +48,9 @@ TEST_F(Audio, Devices_ListedFromPulseAudio_AndRescannedOnReload)
     EXPECT_FALSE(speaker->id().isEmpty());
 
     // WHEN a sink is added THEN only a reload lists it
-    const QString module = pulse->pactl({"load-module", "module-null-sink", "sink_name=spk3",
-                                         "sink_properties=device.description=Parlante_Tres"})
+    const QString module = pulse
+                               ->pactl({"load-module", "module-null-sink", "sink_name=spk3",
+                                        "sink_properties=device.description=Parlante_Tres"})
                                .trimmed();
     ASSERT_FALSE(module.isEmpty());
     EXPECT_FALSE(deviceNamed(awaitTask(a->audioDevices()), "Parlante_Tres"));
@@ -105,8 +108,11 @@ TEST_F(Audio, PlayLocal_OnTheChosenOutput_UntilPlayedOrStopped)
     std::optional<SipException> error;
     auto playing = observe(a->playLocal(shortTone, speaker->id()), &done, &error);
     // AND the sound server carries a stream on that sink meanwhile
-    const QString sinkIndex =
-        pulse->pactl({"list", "short", "sinks"}).split('\n').filter("spk2").value(0).section('\t', 0, 0);
+    const QString sinkIndex = pulse->pactl({"list", "short", "sinks"})
+                                  .split('\n')
+                                  .filter("spk2")
+                                  .value(0)
+                                  .section('\t', 0, 0);
     EXPECT_TRUE(spinUntil(
         [&] {
             for (const auto &line : pulse->pactl({"list", "short", "sink-inputs"}).split('\n')) {
@@ -239,9 +245,13 @@ TEST_F(Audio, Routes_CallUsesTheLineOutput)
     const auto speaker = deviceNamed(awaitTask(a->audioDevices()), "Parlante_Dos");
     ASSERT_TRUE(speaker);
     // GIVEN line a routed to the second speaker, with an input that cannot record
-    awaitTask(a->setAudioRoutes({{"a", AudioRoute{.input = speaker->id(), .output = speaker->id()}}}));
-    const QString sinkIndex =
-        pulse->pactl({"list", "short", "sinks"}).split('\n').filter("spk2").value(0).section('\t', 0, 0);
+    awaitTask(
+        a->setAudioRoutes({{"a", AudioRoute{.input = speaker->id(), .output = speaker->id()}}}));
+    const QString sinkIndex = pulse->pactl({"list", "short", "sinks"})
+                                  .split('\n')
+                                  .filter("spk2")
+                                  .value(0)
+                                  .section('\t', 0, 0);
     // WHEN A's call connects THEN its playback stream is on that sink
     const auto [out, in] = connectAtoB();
     ASSERT_FALSE(out.isEmpty());
@@ -269,4 +279,44 @@ TEST_F(Audio, Dispose_WhilePlayingIntoACall_StopsThePlaybackFirst)
     awaitTask(a->dispose());
     EXPECT_TRUE(done);
     EXPECT_TRUE(spinUntil([&] { return !seenB->lastOf(in)->isLive(); }, 5000));
+}
+
+TEST_F(Audio, IncomingCall_TakesTheContactRingtoneAndTheLineRinger)
+{
+    const auto speaker = deviceNamed(awaitTask(b->audioDevices()), "Parlante_Dos");
+    ASSERT_TRUE(speaker);
+    auto coreText = [this](const char *getter) {
+        using TextGetter = const char *(*)(void *);
+        const char *text =
+            reinterpret_cast<TextGetter>(::dlsym(RTLD_DEFAULT, getter))(b->nativeCore());
+        return QString::fromUtf8(text ? text : "");
+    };
+    const QString lineTone = toneFile("line.wav", 0.5);
+    // GIVEN line b rings on the second speaker with its own tone, and A's number has a ringtone
+    awaitTask(
+        b->setAudioRoutes({{"b", AudioRoute{.ringer = speaker->id(), .ringtone = lineTone}}}));
+    awaitTask(b->setContactRingtones({{ringtoneKey(userA), "builtin:oldphone-mono.wav"}}));
+    // WHEN A calls
+    const SipCall first = awaitTask(a->call(userB, "a"));
+    const auto in = waitForCall(*seenB, CallDirection::incoming);
+    ASSERT_TRUE(in);
+    // THEN the contact's ringtone rings on the line's ringer
+    EXPECT_EQ(coreText("linphone_core_get_ring"),
+              "/usr/share/sounds/linphone/rings/oldphone-mono.wav");
+    EXPECT_EQ(coreText("linphone_core_get_ringer_device"), speaker->id());
+    // AND a microphone muted while ringing stays muted once answered
+    awaitTask(b->setSpeakerMuted(in->id(), true));
+    awaitTask(b->setMute(in->id(), true));
+    awaitTask(b->answer(in->id()));
+    ASSERT_TRUE(waitForState(*seenB, in->id(), CallState::connected));
+    EXPECT_TRUE(seenB->lastOf(in->id())->muted());
+    awaitTask(a->hangup(first.id()));
+    ASSERT_TRUE(waitForState(*seenB, in->id(), CallState::ended));
+
+    // WHEN the contact has no ringtone THEN the line's tone rings
+    awaitTask(b->setContactRingtones({}));
+    const SipCall second = awaitTask(a->call(userB, "a"));
+    ASSERT_TRUE(spinUntil([&] { return b->activeCalls().size() == 1; }, 5000));
+    EXPECT_EQ(coreText("linphone_core_get_ring"), lineTone);
+    awaitTask(a->hangup(second.id()));
 }

@@ -13,7 +13,8 @@ protected:
         registrar = new KamailioRegistrar(folder->path());
         ASSERT_TRUE(registrar->start()) << registrar->log().toStdString();
         pulse = new PulseAudioServer(folder->path() + "/pulse");
-        ASSERT_TRUE(pulse->start()) << fileText(folder->path() + "/pulse/pulseaudio.log").toStdString();
+        ASSERT_TRUE(pulse->start())
+            << fileText(folder->path() + "/pulse/pulseaudio.log").toStdString();
         qputenv("PULSE_SERVER", pulse->serverAddress().toLocal8Bit());
     }
     static void TearDownTestSuite()
@@ -110,9 +111,9 @@ protected:
     {
         const quint16 port = freeUdpPort();
         const QString path = writeScenario(dir.path(), name + ".xml", scenario);
-        if (!peer.start("timeout", {"30", "sipp", "-sf", path, "-i", "127.0.0.1", "-p",
-                                    QString::number(port), "-mp", QString::number(freeUdpPort()),
-                                    "-m", "1", "-nostdin"},
+        if (!peer.start("timeout",
+                        {"30", "sipp", "-sf", path, "-i", "127.0.0.1", "-p", QString::number(port),
+                         "-mp", QString::number(freeUdpPort()), "-m", "1", "-nostdin"},
                         dir.path() + "/" + name + ".log"))
             return 0;
         return waitForUdpListener(port, 5000) ? port : 0;

@@ -82,8 +82,7 @@ TEST_F(Calls, Outgoing_PeerRefuses_FailsWithTheStatus)
         const quint16 port = startSipp(peer, uasScenario(code), QString::number(code));
         ASSERT_NE(port, 0);
         // WHEN A calls it
-        const SipCall out =
-            awaitTask(a->call(QStringLiteral("sip:x@127.0.0.1:%1").arg(port), "a"));
+        const SipCall out = awaitTask(a->call(QStringLiteral("sip:x@127.0.0.1:%1").arg(port), "a"));
         // THEN the call fails with the code and phrase as its reason, in one final event
         ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::failed)) << code;
         spinFor(200);
@@ -179,7 +178,6 @@ TEST_F(Calls, HoldMuteAndDtmf_OnAConnectedCall)
     ASSERT_EQ(after.size(), before + 2);
     EXPECT_TRUE(after[before].muted());
     EXPECT_FALSE(after[before + 1].muted());
-
 }
 
 TEST_F(Calls, Dtmf_SentUpperCasedAsRtpEvents)

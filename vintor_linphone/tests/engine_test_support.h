@@ -36,8 +36,7 @@ inline void spinFor(int ms)
 
 /// Awaits a task on a nested event loop and rethrows what it throws (QCoro 0.8's waitFor
 /// loses exceptions and never returns).
-template<typename T>
-T awaitTask(QCoro::Task<T> task)
+template <typename T> T awaitTask(QCoro::Task<T> task)
 {
     QEventLoop loop;
     bool done = false;
@@ -67,8 +66,7 @@ T awaitTask(QCoro::Task<T> task)
 }
 
 /// Awaits a task; a SipException it throws is returned, not thrown.
-template<typename T>
-std::optional<SipException> failureOf(QCoro::Task<T> task)
+template <typename T> std::optional<SipException> failureOf(QCoro::Task<T> task)
 {
     try {
         awaitTask(std::move(task));
@@ -86,8 +84,8 @@ struct EngineRecorder
         QObject::connect(engine.registrationChanges(), &RegistrationStream::registrationChanged,
                          engine.registrationChanges(),
                          [this](const AccountRegistration &e) { registrations.push_back(e); });
-        QObject::connect(engine.callUpdates(), &CallUpdateStream::callUpdated,
-                         engine.callUpdates(), [this](const SipCall &c) { calls.push_back(c); });
+        QObject::connect(engine.callUpdates(), &CallUpdateStream::callUpdated, engine.callUpdates(),
+                         [this](const SipCall &c) { calls.push_back(c); });
         QObject::connect(engine.registrationChanges(), &SipEventStream::closed,
                          engine.registrationChanges(), [this] { registrationsClosed = true; });
         QObject::connect(engine.callUpdates(), &SipEventStream::closed, engine.callUpdates(),

@@ -152,8 +152,8 @@ TEST(SipUriCheck, OnlyPlainUsersAndHostsPass)
         EXPECT_TRUE(isValidSipUser(user)) << user;
     for (const char *user : {"", "a;b", "a?b", "a b", "a@b", "a%2", "a<b"})
         EXPECT_FALSE(isValidSipUser(user)) << user;
-    for (const char *uri : {"sip:100@pbx", "sips:x@y", "sip:100@127.0.0.1:5070", "sip:[::1]:5070",
-                            "sip:pbx"})
+    for (const char *uri :
+         {"sip:100@pbx", "sips:x@y", "sip:100@127.0.0.1:5070", "sip:[::1]:5070", "sip:pbx"})
         EXPECT_TRUE(isPlainSipUri(uri)) << uri;
     for (const char *uri : {"sip:100@pbx;transport=tcp", "sip:100@pbx?Subject=x", "tel:100",
                             "sip:SIP:x@y", "sip:100@pbx:0", "sip:100@pbx:99999", "sip:1 0@pbx"})
@@ -165,7 +165,7 @@ TEST(LinphoneSipEngine_Helpers, LineParamAndCaptureLevel)
     EXPECT_EQ(LinphoneSipEngine::lineParamValue("Recepción 1"), "Recepci_n_1");
     EXPECT_EQ(LinphoneSipEngine::lineParamValue("a-b_c.d"), "a-b_c.d");
     const std::pair<float, double> levels[] = {
-        {0.001f, 0.0}, {0.1f, 2.0 / 3.0}, {-12.0f, 0.8}, {0.0f, 0.0}, {1.5f, 0.0},
+        {0.001f, 0.0}, {0.1f, 2.0 / 3.0}, {-12.0f, 0.8}, {0.0f, 0.0},         {1.5f, 0.0},
         {1.0f, 1.0},   {-30.0f, 0.5},     {-90.0f, 0.0}, {std::nanf(""), 0.0}};
     for (const auto &[volume, level] : levels)
         EXPECT_NEAR(LinphoneSipEngine::levelFromCaptureVolume(volume), level, 1e-3) << volume;

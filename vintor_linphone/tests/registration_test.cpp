@@ -1,4 +1,5 @@
 #include "engine_test_support.h"
+#include "sip_log_redaction.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -64,6 +65,9 @@ TEST_F(Registration, Register_GoodCredentials_ReportsRegisteringThenRegistered)
     // AND the contact carries the line parameter, and the log never holds the password
     const auto log = engineLog();
     EXPECT_TRUE(log.contains("bline=Recepci_n_1")) << "log size " << log.size();
+    // AND the log holds the digest response, which redaction hides
+    EXPECT_TRUE(log.contains("response=\""));
+    EXPECT_FALSE(redactSipAuthorization(log).contains("response=\""));
     // AND no file the engine wrote holds the password
     QDirIterator files(dir.path(), QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
@@ -96,9 +100,9 @@ TEST_F(Registration, CoreStart_ConfiguresTheStack)
         core, &low, &high);
     EXPECT_EQ(low, 10000);
     EXPECT_EQ(high, 20000);
-    EXPECT_TRUE(QString::fromUtf8(reinterpret_cast<TextGetter>(get("linphone_core_get_user_agent"))(
-                                      core))
-                    .startsWith("VintorConnect/"));
+    EXPECT_TRUE(
+        QString::fromUtf8(reinterpret_cast<TextGetter>(get("linphone_core_get_user_agent"))(core))
+            .startsWith("VintorConnect/"));
 }
 
 TEST_F(Registration, Register_WrongPassword_FailsWithRegistrarReason)
@@ -152,9 +156,8 @@ TEST_F(Registration, Register_SameIdTwice_UnregistersFirst)
                                                    testPassword("dave"))));
     // THEN the first registration was ended before the new one, and one entry remains
     spinFor(100);
-    EXPECT_EQ(recorder->statesOf("l1"),
-              (QStringList{"registering", "registered", "unregistered", "registering",
-                           "registered"}));
+    EXPECT_EQ(recorder->statesOf("l1"), (QStringList{"registering", "registered", "unregistered",
+                                                     "registering", "registered"}));
     EXPECT_EQ(engine->registrations().size(), 1);
 }
 
@@ -169,10 +172,12 @@ TEST_F(Registration, Register_InvalidAddresses_FailBeforeReachingSip)
         const char *message;
     };
     const Case cases[] = {
-        {"alice;transport=tcp", "127.0.0.1", 5070, "Dirección SIP inválida: sip:alice;transport=tcp@127.0.0.1"},
+        {"alice;transport=tcp", "127.0.0.1", 5070,
+         "Dirección SIP inválida: sip:alice;transport=tcp@127.0.0.1"},
         {"alice", "127.0.0.1?x=y", 5070, "Dirección SIP inválida: sip:alice@127.0.0.1?x=y"},
         {"al ice", "127.0.0.1", 5070, "Dirección SIP inválida: sip:al ice@127.0.0.1"},
-        {"alice", "127.0.0.1", 0, "Dirección de la central inválida: sip:127.0.0.1:0;transport=udp"},
+        {"alice", "127.0.0.1", 0,
+         "Dirección de la central inválida: sip:127.0.0.1:0;transport=udp"},
     };
     for (const auto &c : cases) {
         SipAccount::Fields f;
@@ -259,14 +264,15 @@ Content-Length: 0
 </scenario>
 )");
     TestProcess peer;
-    ASSERT_TRUE(peer.start("timeout", {"20", "sipp", "-sf", scenario, "-i", "127.0.0.1", "-p",
-                                       QString::number(peerPort), "-m", "1", "-nostdin"},
+    ASSERT_TRUE(peer.start("timeout",
+                           {"20", "sipp", "-sf", scenario, "-i", "127.0.0.1", "-p",
+                            QString::number(peerPort), "-m", "1", "-nostdin"},
                            dir.path() + "/sipp.log"));
     ASSERT_TRUE(waitForUdpListener(peerPort, 5000));
     ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("l1", "erin", registrar->port()),
                                                    testPassword("erin"))));
-    const SipCall call = awaitTask(
-        engine->call(QStringLiteral("sip:ring@127.0.0.1:%1").arg(peerPort), "l1"));
+    const SipCall call =
+        awaitTask(engine->call(QStringLiteral("sip:ring@127.0.0.1:%1").arg(peerPort), "l1"));
     ASSERT_TRUE(spinUntil(
         [&] {
             const auto last = recorder->lastOf(call.id());
@@ -332,4 +338,48 @@ TEST_F(Registration, NoSoundServer_EngineWorks_AndAnEmptyRecordingFails)
     ASSERT_TRUE(stopped);
     EXPECT_EQ(stopped->message(), "No se pudo grabar del micrófono");
     EXPECT_EQ(engine->micRecordingLevel(), 0.0);
+}
+
+TEST_F(Registration, TwoLines_CodecUnionAndDefaultAccount)
+{
+    void *core = nullptr;
+    auto sym = [](const char *name) { return ::dlsym(RTLD_DEFAULT, name); };
+    auto defaultLine = [&] {
+        using Get = void *(*)(void *);
+        using Text = const char *(*)(void *);
+        void *proxy = reinterpret_cast<Get>(sym("linphone_core_get_default_proxy_config"))(core);
+        const char *idkey =
+            proxy ? reinterpret_cast<Text>(sym("linphone_proxy_config_get_idkey"))(proxy) : nullptr;
+        return QString::fromUtf8(idkey ? idkey : "");
+    };
+    auto enabledCodecs = [&] {
+        using List = BctbxList *(*)(void *);
+        using Text = const char *(*)(void *);
+        using Flag = unsigned char (*)(void *);
+        QStringList names;
+        BctbxList *list =
+            reinterpret_cast<List>(sym("linphone_core_get_audio_payload_types"))(core);
+        forEachListElement(list, [&](void *pt) {
+            if (reinterpret_cast<Flag>(sym("linphone_payload_type_enabled"))(pt))
+                names << QString::fromUtf8(
+                    reinterpret_cast<Text>(sym("linphone_payload_type_get_mime_type"))(pt));
+        });
+        names.removeDuplicates();
+        names.sort();
+        return names;
+    };
+    // GIVEN line l1 with PCMU and PCMA, then line l2 with G722
+    ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("l1", "hana", registrar->port()),
+                                                   testPassword("hana"))));
+    core = engine->nativeCore();
+    ASSERT_FALSE(failureOf(engine->registerAccount(
+        testAccount("l2", "ivan", registrar->port(), {"g722"}), testPassword("ivan"))));
+    // THEN exactly the union of their codecs is enabled, and the first line is the default
+    EXPECT_EQ(enabledCodecs(), (QStringList{"G722", "PCMA", "PCMU"}));
+    EXPECT_EQ(defaultLine(), "l1");
+    // WHEN the first line is unregistered THEN the second becomes the default, codecs stay
+    awaitTask(engine->unregister("l1"));
+    EXPECT_EQ(defaultLine(), "l2");
+    EXPECT_EQ(enabledCodecs(), (QStringList{"G722", "PCMA", "PCMU"}));
+    EXPECT_EQ(engine->registrations().keys(), QStringList{"l2"});
 }

@@ -106,11 +106,13 @@ void TestProcess::stop()
 
 bool waitForUdpListener(quint16 port, int timeoutMs)
 {
-    const QString needle = QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    const QString needle =
+        QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
         QFile table(QStringLiteral("/proc/net/udp"));
-        if (table.open(QIODevice::ReadOnly) && QString::fromLatin1(table.readAll()).contains(needle))
+        if (table.open(QIODevice::ReadOnly) &&
+            QString::fromLatin1(table.readAll()).contains(needle))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -199,10 +201,9 @@ request_route {
     // Bounded in time even when the test dies before it can stop the registrar.
     if (!_process.start(QStringLiteral("timeout"),
                         {QStringLiteral("900"), QStringLiteral("kamailio"), QStringLiteral("-f"),
-                         file.fileName(), QStringLiteral("-DD"),
-                         QStringLiteral("-E"), QStringLiteral("-Y"), _folder,
-                         QStringLiteral("-m"), QStringLiteral("32"), QStringLiteral("-M"),
-                         QStringLiteral("8")},
+                         file.fileName(), QStringLiteral("-DD"), QStringLiteral("-E"),
+                         QStringLiteral("-Y"), _folder, QStringLiteral("-m"), QStringLiteral("32"),
+                         QStringLiteral("-M"), QStringLiteral("8")},
                         _folder + QStringLiteral("/kamailio.log")))
         return false;
     return waitForUdpListener(_port, 5000) && _process.running();
@@ -232,10 +233,10 @@ bool PulseAudioServer::start()
     const QString socket = _folder + QStringLiteral("/native");
     if (!_process.start(
             QStringLiteral("timeout"),
-            {QStringLiteral("900"), QStringLiteral("pulseaudio"), QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-             QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
-             QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
-             QStringLiteral("-L"),
+            {QStringLiteral("900"), QStringLiteral("pulseaudio"), QStringLiteral("-n"),
+             QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+             QStringLiteral("--disallow-exit"), QStringLiteral("--use-pid-file=no"),
+             QStringLiteral("--log-target=stderr"), QStringLiteral("-L"),
              QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket),
              QStringLiteral("-L"),
              QStringLiteral("module-null-sink sink_name=spk1 "
@@ -288,7 +289,8 @@ int runCommand(const QString &program, const QStringList &args, int timeoutMs)
 
 QString uasScenario(int code)
 {
-    const QString reply = code == 200 ? QStringLiteral("200 OK") : QStringLiteral("%1 Refused").arg(code);
+    const QString reply =
+        code == 200 ? QStringLiteral("200 OK") : QStringLiteral("%1 Refused").arg(code);
     QString text = QStringLiteral(R"xml(<?xml version="1.0"?>
 <scenario name="uas">
   <recv request="INVITE"/>

@@ -35,8 +35,8 @@ private:
 bool waitForUdpListener(quint16 port, int timeoutMs);
 
 /// Kamailio as a registrar with digest authentication on 127.0.0.1: every user's password is
-/// "pw-" + the user name; INVITEs are record-routed and relayed to the registered contact, or straight on when their
-/// request URI names another host or port.
+/// "pw-" + the user name; INVITEs are record-routed and relayed to the registered contact, or
+/// straight on when their request URI names another host or port.
 class KamailioRegistrar
 {
 public:
@@ -61,7 +61,10 @@ public:
     explicit PulseAudioServer(const QString &folder) : _folder(folder) {}
     bool start();
     void stop() { _process.stop(); }
-    [[nodiscard]] QString serverAddress() const { return QStringLiteral("unix:") + _folder + QStringLiteral("/native"); }
+    [[nodiscard]] QString serverAddress() const
+    {
+        return QStringLiteral("unix:") + _folder + QStringLiteral("/native");
+    }
     /// Runs pactl against this server; returns its output.
     QString pactl(const QStringList &args) const;
 
@@ -82,4 +85,7 @@ QString ringingScenario();
 QString writeScenario(const QString &folder, const QString &name, const QString &xml);
 
 /// The password of a test user on `KamailioRegistrar`.
-inline QString testPassword(const QString &user) { return QStringLiteral("pw-") + user; }
+inline QString testPassword(const QString &user)
+{
+    return QStringLiteral("pw-") + user;
+}

@@ -5,7 +5,8 @@ void SipEventStream::close()
     if (_closed)
         return;
     // Posted like the events so that listeners see `closed` after the last of them.
-    QMetaObject::invokeMethod(this, [this] { Q_EMIT closed(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT closed(); }, Qt::QueuedConnection);
     _closed = true;
 }
 

@@ -27,8 +27,7 @@ Q_SIGNALS:
 
 protected:
     /// Delivers `emitter` on a later turn unless the stream is closed.
-    template<typename F>
-    void post(F emitter)
+    template <typename F> void post(F emitter)
     {
         if (_closed)
             return;

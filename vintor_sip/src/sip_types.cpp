@@ -47,10 +47,14 @@ nlohmann::ordered_json jsonList(const QStringList &list)
 QString memberName(SipTransport value)
 {
     switch (value) {
-    case SipTransport::udp: return QStringLiteral("udp");
-    case SipTransport::tcp: return QStringLiteral("tcp");
-    case SipTransport::tls: return QStringLiteral("tls");
-    case SipTransport::wss: return QStringLiteral("wss");
+    case SipTransport::udp:
+        return QStringLiteral("udp");
+    case SipTransport::tcp:
+        return QStringLiteral("tcp");
+    case SipTransport::tls:
+        return QStringLiteral("tls");
+    case SipTransport::wss:
+        return QStringLiteral("wss");
     }
     return {};
 }
@@ -64,13 +68,20 @@ QString memberName(CallDirection value)
 QString memberName(CallState value)
 {
     switch (value) {
-    case CallState::incoming: return QStringLiteral("incoming");
-    case CallState::calling: return QStringLiteral("calling");
-    case CallState::remoteRinging: return QStringLiteral("remoteRinging");
-    case CallState::connected: return QStringLiteral("connected");
-    case CallState::held: return QStringLiteral("held");
-    case CallState::ended: return QStringLiteral("ended");
-    case CallState::failed: return QStringLiteral("failed");
+    case CallState::incoming:
+        return QStringLiteral("incoming");
+    case CallState::calling:
+        return QStringLiteral("calling");
+    case CallState::remoteRinging:
+        return QStringLiteral("remoteRinging");
+    case CallState::connected:
+        return QStringLiteral("connected");
+    case CallState::held:
+        return QStringLiteral("held");
+    case CallState::ended:
+        return QStringLiteral("ended");
+    case CallState::failed:
+        return QStringLiteral("failed");
     }
     return {};
 }
@@ -78,17 +89,30 @@ QString memberName(CallState value)
 QString memberName(RegistrationStatus value)
 {
     switch (value) {
-    case RegistrationStatus::unregistered: return QStringLiteral("unregistered");
-    case RegistrationStatus::registering: return QStringLiteral("registering");
-    case RegistrationStatus::registered: return QStringLiteral("registered");
-    case RegistrationStatus::failed: return QStringLiteral("failed");
+    case RegistrationStatus::unregistered:
+        return QStringLiteral("unregistered");
+    case RegistrationStatus::registering:
+        return QStringLiteral("registering");
+    case RegistrationStatus::registered:
+        return QStringLiteral("registered");
+    case RegistrationStatus::failed:
+        return QStringLiteral("failed");
     }
     return {};
 }
 
-QString toString(SipTransport value) { return QStringLiteral("SipTransport.") + memberName(value); }
-QString toString(CallDirection value) { return QStringLiteral("CallDirection.") + memberName(value); }
-QString toString(CallState value) { return QStringLiteral("CallState.") + memberName(value); }
+QString toString(SipTransport value)
+{
+    return QStringLiteral("SipTransport.") + memberName(value);
+}
+QString toString(CallDirection value)
+{
+    return QStringLiteral("CallDirection.") + memberName(value);
+}
+QString toString(CallState value)
+{
+    return QStringLiteral("CallState.") + memberName(value);
+}
 QString toString(RegistrationStatus value)
 {
     return QStringLiteral("RegistrationStatus.") + memberName(value);
@@ -118,7 +142,8 @@ SipAccount SipAccount::fromJson(const nlohmann::ordered_json &json)
     }
     if (const auto it = json.find("transport"); it != json.end() && it->is_string()) {
         const auto name = it->get<std::string>();
-        for (auto t : {SipTransport::udp, SipTransport::tcp, SipTransport::tls, SipTransport::wss}) {
+        for (auto t :
+             {SipTransport::udp, SipTransport::tcp, SipTransport::tls, SipTransport::wss}) {
             if (memberName(t).toStdString() == name)
                 f.transport = t;
         }
@@ -256,7 +281,10 @@ QString AccountRegistration::toString() const
     return QStringLiteral("AccountRegistration(%1, %2)").arg(_id, _state.toString());
 }
 
-QString AudioDevice::toString() const { return QStringLiteral("AudioDevice(%1)").arg(_name); }
+QString AudioDevice::toString() const
+{
+    return QStringLiteral("AudioDevice(%1)").arg(_name);
+}
 
 QString AudioRoute::toString() const
 {

@@ -141,10 +141,7 @@ public:
     const std::optional<QDateTime> &connectedAt() const { return _f.connectedAt; }
     const std::optional<QDateTime> &endedAt() const { return _f.endedAt; }
     const std::optional<QString> &endReason() const { return _f.endReason; }
-    const std::optional<MonotonicTime> &connectedMonotonic() const
-    {
-        return _f.connectedMonotonic;
-    }
+    const std::optional<MonotonicTime> &connectedMonotonic() const { return _f.connectedMonotonic; }
     const std::optional<MonotonicTime> &endedMonotonic() const { return _f.endedMonotonic; }
 
     /// The remote user part: `remoteUri` without "sip:"/"sips:", cut before the first "@".
@@ -168,9 +165,18 @@ public:
     {
     }
 
-    static RegistrationState unregistered() { return RegistrationState(RegistrationStatus::unregistered); }
-    static RegistrationState registering() { return RegistrationState(RegistrationStatus::registering); }
-    static RegistrationState registered() { return RegistrationState(RegistrationStatus::registered); }
+    static RegistrationState unregistered()
+    {
+        return RegistrationState(RegistrationStatus::unregistered);
+    }
+    static RegistrationState registering()
+    {
+        return RegistrationState(RegistrationStatus::registering);
+    }
+    static RegistrationState registered()
+    {
+        return RegistrationState(RegistrationStatus::registered);
+    }
 
     RegistrationStatus status() const { return _status; }
     const std::optional<QString> &message() const { return _message; }

@@ -1,3 +1,4 @@
+#include "sip_log_redaction.h"
 #include "sip_types.h"
 
 #include <gtest/gtest.h>
@@ -47,8 +48,8 @@ TEST(SipAccount_FromJson, LenientFields_KeepStringsAndFallBack)
     EXPECT_EQ(a.tags(), (QStringList{"a", "b"}));
     EXPECT_EQ(a.transport(), SipTransport::udp);
     EXPECT_EQ(a.codecs(), QStringList{"G722"});
-    EXPECT_EQ(SipAccount::fromJson(ordered_json::parse(
-                                       R"({"domain":"d","username":"u","transport":"tcp"})"))
+    EXPECT_EQ(SipAccount::fromJson(
+                  ordered_json::parse(R"({"domain":"d","username":"u","transport":"tcp"})"))
                   .transport(),
               SipTransport::tcp);
 }
@@ -139,15 +140,16 @@ TEST(SipCall_Derived, RemoteUserTalkTimeAndCopies)
     f.startedAt = QDateTime::currentDateTime();
     const SipCall ringing(f);
     EXPECT_FALSE(ringing.talkTime());
-    EXPECT_FALSE(ringing.copyWith({.state = CallState::ended,
-                                   .endedAt = QDateTime::currentDateTime()})
-                     .talkTime());
+    EXPECT_FALSE(
+        ringing.copyWith({.state = CallState::ended, .endedAt = QDateTime::currentDateTime()})
+            .talkTime());
     EXPECT_EQ(ringing.toString(), "SipCall(lp-1-1, outgoing, calling, sip:200@pbx)");
 
     // WHEN it connects, its live talk time grows with the clock
-    const auto connected = ringing.copyWith({.state = CallState::connected,
-                                             .connectedAt = QDateTime::currentDateTime(),
-                                             .connectedMonotonic = std::chrono::steady_clock::now()});
+    const auto connected =
+        ringing.copyWith({.state = CallState::connected,
+                          .connectedAt = QDateTime::currentDateTime(),
+                          .connectedMonotonic = std::chrono::steady_clock::now()});
     const auto first = *connected.talkTime();
     QThread::msleep(30);
     EXPECT_GE(*connected.talkTime() - first, std::chrono::milliseconds(25));
@@ -222,4 +224,20 @@ TEST(RingtoneKey, NumbersAndUris_ReduceToTheKey)
     };
     for (const auto &[uri, key] : cases)
         EXPECT_EQ(ringtoneKey(uri), key) << uri;
+}
+
+TEST(RedactSipAuthorization, DigestHeaders_Hidden_OtherLinesKept)
+{
+    const QString log =
+        QStringLiteral("REGISTER sip:pbx SIP/2.0\r\n"
+                       "Authorization: Digest username=\"100\", response=\"abc123\"\r\n"
+                       "proxy-authorization:Digest response=\"def\"\n"
+                       "Contact: <sip:100@h>\n");
+    const QString redacted = redactSipAuthorization(log);
+    EXPECT_FALSE(redacted.contains("abc123"));
+    EXPECT_FALSE(redacted.contains("def\""));
+    EXPECT_TRUE(redacted.contains("Authorization: [oculto]\r\n"));
+    EXPECT_TRUE(redacted.contains("proxy-authorization: [oculto]\n"));
+    EXPECT_TRUE(redacted.contains("Contact: <sip:100@h>"));
+    EXPECT_TRUE(redacted.startsWith("REGISTER sip:pbx SIP/2.0"));
 }
