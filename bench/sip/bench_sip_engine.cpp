@@ -125,61 +125,12 @@ private:
     qint64 _maxGapMs = 0;
 };
 
-const char *kAnswerer = R"(<?xml version="1.0"?>
-<scenario name="answer">
-  <recv request="INVITE"/>
-  <send><![CDATA[
-SIP/2.0 200 OK
-[last_Via:]
-[last_Record-Route:]
-[last_From:]
-[last_To:];tag=[pid]SIPpTag01[call_number]
-[last_Call-ID:]
-[last_CSeq:]
-Contact: <sip:[local_ip]:[local_port];transport=[transport]>
-Content-Type: application/sdp
-Content-Length: [len]
-
-v=0
-o=user1 53655765 2353687637 IN IP[local_ip_type] [local_ip]
-s=-
-c=IN IP[media_ip_type] [media_ip]
-t=0 0
-m=audio [media_port] RTP/AVP 0
-a=rtpmap:0 PCMU/8000
-
-]]></send>
-  <recv request="ACK"/>
-  <recv request="BYE"/>
-  <send><![CDATA[
-SIP/2.0 200 OK
-[last_Via:]
-[last_From:]
-[last_To:]
-[last_Call-ID:]
-[last_CSeq:]
-Content-Length: 0
-
-]]></send>
-</scenario>
-)";
-
 /// Median time from INVITE to connected over `count` calls to a sipp answerer.
 double medianConnectMs(LinphoneSipEngine &engine, const QString &lineId, const QString &folder,
                        int count)
 {
-    const quint16 port = freeUdpPort();
-    const QString scenario =
-        writeScenario(folder, QStringLiteral("answer.xml"), QString::fromUtf8(kAnswerer));
-    TestProcess peer;
-    if (!peer.start(QStringLiteral("timeout"),
-                    {QString::number(60 + count * 3), QStringLiteral("sipp"), QStringLiteral("-sf"),
-                     scenario, QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
-                     QStringLiteral("-p"), QString::number(port), QStringLiteral("-mp"),
-                     QString::number(freeUdpPort()), QStringLiteral("-m"), QString::number(count),
-                     QStringLiteral("-nostdin")},
-                    folder + QStringLiteral("/sipp.log")) ||
-        !waitForUdpListener(port, 5000))
+    SippPeer peer(folder, QStringLiteral("answer"));
+    if (!peer.start(uasScenario(200), count, 60 + count * 3))
         return -1;
     std::vector<double> times;
     QString connectedId;
@@ -193,8 +144,7 @@ double medianConnectMs(LinphoneSipEngine &engine, const QString &lineId, const Q
         QElapsedTimer timer;
         timer.start();
         std::optional<SipCall> placed;
-        auto placing = placeCall(&engine, QStringLiteral("sip:answer@127.0.0.1:%1").arg(port),
-                                 lineId, &placed);
+        auto placing = placeCall(&engine, peer.uri(QStringLiteral("answer")), lineId, &placed);
         spinUntil([&] { return placed && connectedId == placed->id(); }, 5000);
         if (!placed || connectedId != placed->id())
             continue;

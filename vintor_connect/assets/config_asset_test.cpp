@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+// Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
+// temporaries of a co_await expression twice.
+
 namespace {
 
 MorvaneConfig loadShipped()
 {
     std::optional<MorvaneConfig> config;
     QCoro::waitFor([&]() -> QCoro::Task<void> {
-        config.emplace(co_await MorvaneConfig::loadFromAsset(MorvaneAssetReader::resources()));
+        auto loading = MorvaneConfig::loadFromAsset(MorvaneAssetReader::resources());
+        config.emplace(co_await loading);
     }());
     return std::move(*config);
 }

@@ -108,20 +108,8 @@ TEST_F(Audio, PlayLocal_OnTheChosenOutput_UntilPlayedOrStopped)
     std::optional<SipException> error;
     auto playing = observe(a->playLocal(shortTone, speaker->id()), &done, &error);
     // AND the sound server carries a stream on that sink meanwhile
-    const QString sinkIndex = pulse->pactl({"list", "short", "sinks"})
-                                  .split('\n')
-                                  .filter("spk2")
-                                  .value(0)
-                                  .section('\t', 0, 0);
-    EXPECT_TRUE(spinUntil(
-        [&] {
-            for (const auto &line : pulse->pactl({"list", "short", "sink-inputs"}).split('\n')) {
-                if (line.section('\t', 1, 1) == sinkIndex)
-                    return true;
-            }
-            return false;
-        },
-        1500));
+    const QString sinkIndex = pulse->sinkIndex("spk2");
+    EXPECT_TRUE(spinUntil([&] { return pulse->hasStreamOn(sinkIndex); }, 1500));
     ASSERT_TRUE(spinUntil([&] { return done; }, 5000));
     EXPECT_FALSE(error) << error->toString().toStdString();
     EXPECT_GE(timer.elapsed(), 400);
@@ -247,23 +235,11 @@ TEST_F(Audio, Routes_CallUsesTheLineOutput)
     // GIVEN line a routed to the second speaker, with an input that cannot record
     awaitTask(
         a->setAudioRoutes({{"a", AudioRoute{.input = speaker->id(), .output = speaker->id()}}}));
-    const QString sinkIndex = pulse->pactl({"list", "short", "sinks"})
-                                  .split('\n')
-                                  .filter("spk2")
-                                  .value(0)
-                                  .section('\t', 0, 0);
+    const QString sinkIndex = pulse->sinkIndex("spk2");
     // WHEN A's call connects THEN its playback stream is on that sink
     const auto [out, in] = connectAtoB();
     ASSERT_FALSE(out.isEmpty());
-    EXPECT_TRUE(spinUntil(
-        [&] {
-            for (const auto &line : pulse->pactl({"list", "short", "sink-inputs"}).split('\n')) {
-                if (line.section('\t', 1, 1) == sinkIndex)
-                    return true;
-            }
-            return false;
-        },
-        3000))
+    EXPECT_TRUE(spinUntil([&] { return pulse->hasStreamOn(sinkIndex); }, 3000))
         << pulse->pactl({"list", "short", "sink-inputs"}).toStdString();
 }
 

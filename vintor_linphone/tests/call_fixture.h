@@ -106,19 +106,6 @@ protected:
         return {out.id(), in->id()};
     }
 
-    /// Starts sipp with `scenario` on a free port; returns the port (0 on failure).
-    quint16 startSipp(TestProcess &peer, const QString &scenario, const QString &name)
-    {
-        const quint16 port = freeUdpPort();
-        const QString path = writeScenario(dir.path(), name + ".xml", scenario);
-        if (!peer.start("timeout",
-                        {"30", "sipp", "-sf", path, "-i", "127.0.0.1", "-p", QString::number(port),
-                         "-mp", QString::number(freeUdpPort()), "-m", "1", "-nostdin"},
-                        dir.path() + "/" + name + ".log"))
-            return 0;
-        return waitForUdpListener(port, 5000) ? port : 0;
-    }
-
     /// A WAV file of `seconds` of tone.
     QString toneFile(const QString &name, double seconds)
     {

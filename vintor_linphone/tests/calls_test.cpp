@@ -78,11 +78,10 @@ TEST_F(Calls, Outgoing_PeerRefuses_FailsWithTheStatus)
 {
     for (int code : {486, 603}) {
         // GIVEN a peer that refuses with the code
-        TestProcess peer;
-        const quint16 port = startSipp(peer, uasScenario(code), QString::number(code));
-        ASSERT_NE(port, 0);
+        SippPeer peer(dir.path(), QString::number(code));
+        ASSERT_TRUE(peer.start(uasScenario(code)));
         // WHEN A calls it
-        const SipCall out = awaitTask(a->call(QStringLiteral("sip:x@127.0.0.1:%1").arg(port), "a"));
+        const SipCall out = awaitTask(a->call(peer.uri("x"), "a"));
         // THEN the call fails with the code and phrase as its reason, in one final event
         ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::failed)) << code;
         spinFor(200);
@@ -95,10 +94,9 @@ TEST_F(Calls, Outgoing_PeerRefuses_FailsWithTheStatus)
 TEST_F(Calls, Outgoing_NeverAnswered_HungUpLocally)
 {
     // GIVEN a peer that rings and never answers
-    TestProcess peer;
-    const quint16 port = startSipp(peer, ringingScenario(), "ring");
-    ASSERT_NE(port, 0);
-    const SipCall out = awaitTask(a->call(QStringLiteral("sip:x@127.0.0.1:%1").arg(port), "a"));
+    SippPeer peer(dir.path(), "ring");
+    ASSERT_TRUE(peer.start(ringingScenario()));
+    const SipCall out = awaitTask(a->call(peer.uri("x"), "a"));
     ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::remoteRinging));
     // WHEN hold is asked of the never-connected call THEN it is refused
     for (bool hold : {true, false}) {
@@ -190,10 +188,9 @@ TEST_F(Calls, Dtmf_SentUpperCasedAsRtpEvents)
                      QStringLiteral("m=audio %1 RTP/AVP 0 101\na=rtpmap:0 PCMU/8000\n"
                                     "a=rtpmap:101 telephone-event/8000")
                          .arg(media.localPort()));
-    TestProcess peer;
-    const quint16 port = startSipp(peer, scenario, "dtmf");
-    ASSERT_NE(port, 0);
-    const SipCall out = awaitTask(a->call(QStringLiteral("sip:d@127.0.0.1:%1").arg(port), "a"));
+    SippPeer peer(dir.path(), "dtmf");
+    ASSERT_TRUE(peer.start(scenario));
+    const SipCall out = awaitTask(a->call(peer.uri("d"), "a"));
     ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::connected));
 
     // WHEN digits are sent in lower case, and invalid ones
@@ -230,10 +227,9 @@ TEST_F(Calls, BlindTransfer_EndsWithTheTarget)
 {
     const auto [out, in] = connectAtoB();
     ASSERT_FALSE(out.isEmpty());
-    TestProcess peer;
-    const quint16 port = startSipp(peer, uasScenario(200), "target");
-    ASSERT_NE(port, 0);
-    const QString target = QStringLiteral("sip:c@127.0.0.1:%1").arg(port);
+    SippPeer peer(dir.path(), "target");
+    ASSERT_TRUE(peer.start(uasScenario(200)));
+    const QString target = peer.uri("c");
     // WHEN A transfers B to the target
     awaitTask(a->blindTransfer(out, target));
     // THEN A's call ends as transferred, and B calls the target

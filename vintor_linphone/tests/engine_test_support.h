@@ -23,12 +23,6 @@ inline bool spinUntil(const std::function<bool()> &done, int timeoutMs)
     return done();
 }
 
-inline QString fileText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 inline void spinFor(int ms)
 {
     spinUntil([] { return false; }, ms);

@@ -223,63 +223,18 @@ TEST_F(Registration, NonCoreOperations_BeforeStart_DoNotLoadLiblinphone)
 TEST_F(Registration, Unregister_RingingCall_EndsItAndStopsTracking)
 {
     // GIVEN a registered line with an outgoing call that rings at a sipp peer
-    const quint16 peerPort = freeUdpPort();
-    const QString scenario = writeScenario(dir.path(), "ring.xml", R"(<?xml version="1.0"?>
-<scenario name="ring">
-  <recv request="INVITE"/>
-  <send><![CDATA[
-SIP/2.0 180 Ringing
-[last_Via:]
-[last_Record-Route:]
-[last_From:]
-[last_To:];tag=[pid]SIPpTag01[call_number]
-[last_Call-ID:]
-[last_CSeq:]
-Contact: <sip:[local_ip]:[local_port];transport=[transport]>
-Content-Length: 0
-
-]]></send>
-  <recv request="CANCEL"/>
-  <send><![CDATA[
-SIP/2.0 200 OK
-[last_Via:]
-[last_From:]
-[last_To:];tag=[pid]SIPpTag01[call_number]
-[last_Call-ID:]
-[last_CSeq:]
-Content-Length: 0
-
-]]></send>
-  <send><![CDATA[
-SIP/2.0 487 Request Terminated
-[last_Via:]
-[last_From:]
-[last_To:];tag=[pid]SIPpTag01[call_number]
-[last_Call-ID:]
-CSeq: [cseq] INVITE
-Content-Length: 0
-
-]]></send>
-  <recv request="ACK" optional="true"/>
-</scenario>
-)");
-    TestProcess peer;
-    ASSERT_TRUE(peer.start("timeout",
-                           {"20", "sipp", "-sf", scenario, "-i", "127.0.0.1", "-p",
-                            QString::number(peerPort), "-m", "1", "-nostdin"},
-                           dir.path() + "/sipp.log"));
-    ASSERT_TRUE(waitForUdpListener(peerPort, 5000));
+    SippPeer peer(dir.path(), "ring");
+    ASSERT_TRUE(peer.start(ringingScenario(), 1, 20));
     ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("l1", "erin", registrar->port()),
                                                    testPassword("erin"))));
-    const SipCall call =
-        awaitTask(engine->call(QStringLiteral("sip:ring@127.0.0.1:%1").arg(peerPort), "l1"));
+    const SipCall call = awaitTask(engine->call(peer.uri("ring"), "l1"));
     ASSERT_TRUE(spinUntil(
         [&] {
             const auto last = recorder->lastOf(call.id());
             return last && last->state() == CallState::remoteRinging;
         },
         5000))
-        << fileText(dir.path() + "/sipp.log").toStdString();
+        << peer.log().toStdString();
     // WHEN the line is unregistered
     awaitTask(engine->unregister("l1"));
     // THEN the call ends with the unregistration as its reason, and the line is not tracked

@@ -211,7 +211,33 @@ request_route {
 
 QString KamailioRegistrar::log() const
 {
-    QFile file(_folder + QStringLiteral("/kamailio.log"));
+    return fileText(_folder + QStringLiteral("/kamailio.log"));
+}
+
+bool SippPeer::start(const QString &scenario, int calls, int timeoutSeconds)
+{
+    _port = freeUdpPort();
+    const QString path = writeScenario(_folder, _name + QStringLiteral(".xml"), scenario);
+    // Media on a free port too: sipp's default one may be taken.
+    if (!_process.start(QStringLiteral("timeout"),
+                        {QString::number(timeoutSeconds), QStringLiteral("sipp"),
+                         QStringLiteral("-sf"), path, QStringLiteral("-i"),
+                         QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(_port),
+                         QStringLiteral("-mp"), QString::number(freeUdpPort()),
+                         QStringLiteral("-m"), QString::number(calls), QStringLiteral("-nostdin")},
+                        logPath()))
+        return false;
+    return waitForUdpListener(_port, 5000);
+}
+
+QString SippPeer::uri(const QString &user) const
+{
+    return QStringLiteral("sip:%1@127.0.0.1:%2").arg(user).arg(_port);
+}
+
+QString fileText(const QString &path)
+{
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
@@ -275,6 +301,26 @@ QString PulseAudioServer::pactl(const QStringList &args) const
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+QString PulseAudioServer::sinkIndex(const QString &sinkName) const
+{
+    return pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")})
+        .split(QLatin1Char('\n'))
+        .filter(sinkName)
+        .value(0)
+        .section(QLatin1Char('\t'), 0, 0);
+}
+
+bool PulseAudioServer::hasStreamOn(const QString &sinkIndex) const
+{
+    const QString inputs =
+        pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    for (const auto &line : inputs.split(QLatin1Char('\n'))) {
+        if (line.section(QLatin1Char('\t'), 1, 1) == sinkIndex)
+            return true;
+    }
+    return false;
+}
+
 int runCommand(const QString &program, const QStringList &args, int timeoutMs)
 {
     QProcess process;
@@ -287,15 +333,17 @@ int runCommand(const QString &program, const QStringList &args, int timeoutMs)
     return process.exitCode();
 }
 
-QString uasScenario(int code)
+namespace {
+
+// The pieces the scenarios share.
+
+/// A reply to the INVITE, repeated until the ACK comes when `retransmit`. Record-Route is echoed
+/// so that in-dialog requests find their way back through the registrar.
+QString inviteReply(const QString &status, const QString &body, bool retransmit = false)
 {
-    const QString reply =
-        code == 200 ? QStringLiteral("200 OK") : QStringLiteral("%1 Refused").arg(code);
-    QString text = QStringLiteral(R"xml(<?xml version="1.0"?>
-<scenario name="uas">
-  <recv request="INVITE"/>
-  <send><![CDATA[
-SIP/2.0 REPLY
+    return (retransmit ? QStringLiteral("  <send retrans=\"500\">") : QStringLiteral("  <send>")) +
+           QStringLiteral(R"xml(<![CDATA[
+SIP/2.0 %1
 [last_Via:]
 [last_Record-Route:]
 [last_From:]
@@ -303,13 +351,21 @@ SIP/2.0 REPLY
 [last_Call-ID:]
 [last_CSeq:]
 Contact: <sip:[local_ip]:[local_port];transport=[transport]>
-BODY
-]]></send>
-  <recv request="ACK"/>
-)xml");
-    text.replace(QStringLiteral("REPLY"), reply);
-    if (code == 200) {
-        text.replace(QStringLiteral("BODY"), QStringLiteral(R"xml(Content-Type: application/sdp
+)xml")
+               .arg(status) +
+           body + QStringLiteral("\n]]></send>\n");
+}
+
+const QString ringingReply =
+    inviteReply(QStringLiteral("180 Ringing"), QStringLiteral("Content-Length: 0\n"));
+
+/// A final reply to the INVITE, then the ACK.
+QString finalReply(const QString &status, const QString &body, bool retransmit)
+{
+    return inviteReply(status, body, retransmit) + QStringLiteral("  <recv request=\"ACK\"/>\n");
+}
+
+const QString pcmuOffer = QStringLiteral(R"xml(Content-Type: application/sdp
 Content-Length: [len]
 
 v=0
@@ -319,8 +375,9 @@ c=IN IP[media_ip_type] [media_ip]
 t=0 0
 m=audio [media_port] RTP/AVP 0
 a=rtpmap:0 PCMU/8000
-)xml"));
-        text += QStringLiteral(R"xml(  <recv request="BYE"/>
+)xml");
+
+const QString byeAnswered = QStringLiteral(R"xml(  <recv request="BYE"/>
   <send><![CDATA[
 SIP/2.0 200 OK
 [last_Via:]
@@ -333,52 +390,61 @@ Content-Length: 0
 
 ]]></send>
 )xml");
-    } else {
-        text.replace(QStringLiteral("BODY"), QStringLiteral("Content-Length: 0\n"));
-    }
-    text += QStringLiteral("</scenario>\n");
-    return text;
+
+const QString scenarioHead = QStringLiteral(R"xml(<?xml version="1.0"?>
+<scenario name="%1">
+  <recv request="INVITE"/>
+)xml");
+
+const QString scenarioEnd = QStringLiteral("</scenario>\n");
+
+/// Answers with PCMU, then confirms the caller's BYE.
+QString answer(bool retransmit)
+{
+    return finalReply(QStringLiteral("200 OK"), pcmuOffer, retransmit) + byeAnswered;
+}
+
+} // namespace
+
+QString uasScenario(int code)
+{
+    const QString head = scenarioHead.arg(QStringLiteral("uas"));
+    if (code == 200)
+        return head + answer(false) + scenarioEnd;
+    return head +
+           finalReply(QStringLiteral("%1 Refused").arg(code), QStringLiteral("Content-Length: 0\n"),
+                      false) +
+           scenarioEnd;
+}
+
+QString ringThenAnswerScenario(int answerDelayMs)
+{
+    QString text = scenarioHead.arg(QStringLiteral("answer")) + ringingReply;
+    if (answerDelayMs > 0)
+        text += QStringLiteral("  <pause milliseconds=\"%1\"/>\n").arg(answerDelayMs);
+    return text + answer(true) + scenarioEnd;
 }
 
 QString ringingScenario()
 {
-    return QStringLiteral(R"xml(<?xml version="1.0"?>
-<scenario name="ring">
-  <recv request="INVITE"/>
-  <send><![CDATA[
-SIP/2.0 180 Ringing
-[last_Via:]
-[last_Record-Route:]
-[last_From:]
-[last_To:];tag=[pid]SIPpTag01[call_number]
-[last_Call-ID:]
-[last_CSeq:]
-Contact: <sip:[local_ip]:[local_port];transport=[transport]>
-Content-Length: 0
-
-]]></send>
-  <recv request="CANCEL"/>
-  <send><![CDATA[
-SIP/2.0 200 OK
+    // The CANCEL is confirmed, then the INVITE ends with 487 (its own CSeq, not the CANCEL's).
+    const auto reply = [](const QString &status, const QString &cseq) {
+        return QStringLiteral(R"xml(  <send><![CDATA[
+SIP/2.0 %1
 [last_Via:]
 [last_From:]
 [last_To:];tag=[pid]SIPpTag01[call_number]
 [last_Call-ID:]
-[last_CSeq:]
+%2
 Content-Length: 0
 
 ]]></send>
-  <send><![CDATA[
-SIP/2.0 487 Request Terminated
-[last_Via:]
-[last_From:]
-[last_To:];tag=[pid]SIPpTag01[call_number]
-[last_Call-ID:]
-CSeq: [cseq] INVITE
-Content-Length: 0
-
-]]></send>
-  <recv request="ACK" optional="true"/>
-</scenario>
-)xml");
+)xml")
+            .arg(status, cseq);
+    };
+    return scenarioHead.arg(QStringLiteral("ring")) + ringingReply +
+           QStringLiteral("  <recv request=\"CANCEL\"/>\n") +
+           reply(QStringLiteral("200 OK"), QStringLiteral("[last_CSeq:]")) +
+           reply(QStringLiteral("487 Request Terminated"), QStringLiteral("CSeq: [cseq] INVITE")) +
+           QStringLiteral("  <recv request=\"ACK\" optional=\"true\"/>\n") + scenarioEnd;
 }

@@ -31,6 +31,9 @@ private:
     qint64 _pid = 0;
 };
 
+/// The whole text of a file; empty when it cannot be read.
+[[nodiscard]] QString fileText(const QString &path);
+
 /// True once something listens on 127.0.0.1:port (UDP), within the time-out.
 bool waitForUdpListener(quint16 port, int timeoutMs);
 
@@ -52,6 +55,38 @@ private:
     TestProcess _process;
 };
 
+/// sipp playing one scenario on 127.0.0.1, signalling and media on free ports, bounded in time
+/// and stopped by its PID. The scenario and sipp's output are `<name>.xml` and `<name>.log` in
+/// the folder.
+class SippPeer
+{
+public:
+    SippPeer(const QString &folder, const QString &name) : _folder(folder), _name(name) {}
+    /// Starts sipp for `calls` calls, ended after `timeoutSeconds` at the latest; false when it
+    /// cannot start or does not listen within 5 s.
+    bool start(const QString &scenario, int calls = 1, int timeoutSeconds = 30);
+    void stop() { _process.stop(); }
+    /// Waits until sipp has played its calls and exits; false on time-out.
+    bool waitForExit(int timeoutMs, int *exitCode = nullptr)
+    {
+        return _process.waitForExit(timeoutMs, exitCode);
+    }
+    [[nodiscard]] quint16 port() const { return _port; }
+    /// "sip:<user>@127.0.0.1:<port>", a request URI that reaches this peer.
+    [[nodiscard]] QString uri(const QString &user) const;
+    [[nodiscard]] QString logPath() const
+    {
+        return _folder + QLatin1Char('/') + _name + QStringLiteral(".log");
+    }
+    [[nodiscard]] QString log() const { return fileText(logPath()); }
+
+private:
+    QString _folder;
+    QString _name;
+    quint16 _port = 0;
+    TestProcess _process;
+};
+
 /// A headless PulseAudio daemon with its own runtime folder and null devices: sinks
 /// "Parlante Uno" and "Parlante Dos", source "mic1". Clients need `serverAddress()` as
 /// PULSE_SERVER.
@@ -67,6 +102,10 @@ public:
     }
     /// Runs pactl against this server; returns its output.
     QString pactl(const QStringList &args) const;
+    /// The index of the first sink whose line in `pactl list short sinks` names `sinkName`.
+    [[nodiscard]] QString sinkIndex(const QString &sinkName) const;
+    /// True while a playback stream is on the sink with index `sinkIndex`.
+    [[nodiscard]] bool hasStreamOn(const QString &sinkIndex) const;
 
 private:
     QString _folder;
@@ -78,6 +117,9 @@ int runCommand(const QString &program, const QStringList &args, int timeoutMs = 
 
 /// A sipp scenario answering with `code` (and, for 200, SDP; then it waits for BYE).
 QString uasScenario(int code);
+/// A sipp scenario that rings, answers with PCMU after `answerDelayMs` (repeating the 200 until
+/// the ACK comes) and confirms the caller's BYE.
+QString ringThenAnswerScenario(int answerDelayMs = 0);
 /// A sipp scenario that rings until the caller cancels.
 QString ringingScenario();
 

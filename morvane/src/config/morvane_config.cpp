@@ -5,6 +5,9 @@
 
 #include <QLoggingCategory>
 
+// Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
+// temporaries of a co_await expression twice.
+
 using namespace morvane_json;
 
 Q_LOGGING_CATEGORY(lcMorvaneConfig, "morvane.config")
@@ -197,7 +200,8 @@ QCoro::Task<MorvaneConfig> MorvaneConfig::loadFromAsset(std::shared_ptr<MorvaneA
         reader = MorvaneAssetReader::resources();
     MorvaneJson document = builtInDocument();
     const QString path = QString::fromLatin1(assetPath);
-    const std::optional<QByteArray> bytes = co_await reader->read(path);
+    auto readTask = reader->read(path);
+    const std::optional<QByteArray> bytes = co_await readTask;
     if (bytes) {
         const MorvaneJson asset =
             MorvaneJson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);

@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+// Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
+// temporaries of a co_await expression twice.
+
 namespace {
 
 struct Drivers
@@ -87,7 +90,8 @@ QCoro::Task<void> MorvaneData::saveRecord(StoredRecord record, QString typeName)
     IMorvaneStorageDriver &driver = resolveDriver(record.policy);
     const StoragePolicy policy = record.policy;
     const QString id = record.id;
-    co_await driver.saveRecord(std::move(record));
+    auto saveRecordTask = driver.saveRecord(std::move(record));
+    co_await saveRecordTask;
     const PersistenceLocation location = policy.localDriver == StorageDriverType::inMemory
                                              ? PersistenceLocation::memory
                                              : PersistenceLocation::local;
@@ -99,13 +103,15 @@ QCoro::Task<void> MorvaneData::saveRecord(StoredRecord record, QString typeName)
 QCoro::Task<void> MorvaneData::remove(QString id, StoragePolicy policy)
 {
     IMorvaneStorageDriver &driver = resolveDriver(policy);
-    co_await driver.remove(std::move(id), std::move(policy));
+    auto removeTask = driver.remove(std::move(id), std::move(policy));
+    co_await removeTask;
 }
 
 QCoro::Task<void> MorvaneData::clear(StoragePolicy policy)
 {
     IMorvaneStorageDriver &driver = resolveDriver(policy);
-    co_await driver.clear(std::move(policy));
+    auto clearTask = driver.clear(std::move(policy));
+    co_await clearTask;
 }
 
 void MorvaneData::resetForTesting()

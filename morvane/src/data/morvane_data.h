@@ -50,7 +50,9 @@ public:
     /// `syncPending` when the policy names a remote).
     template <typename T> static QCoro::Task<void> save(T model)
     {
-        co_await saveEntity(model, morvane_data_detail::recordTypeName<T>());
+        // Named first: GCC 12 can destroy temporaries of a co_await expression twice.
+        auto saveEntityTask = saveEntity(model, morvane_data_detail::recordTypeName<T>());
+        co_await saveEntityTask;
     }
 
     /// Every record of `policy`'s collection, each built by `fromJson` (order: the driver's).
@@ -59,7 +61,8 @@ public:
                                               StoragePolicy policy)
     {
         IMorvaneStorageDriver &driver = resolveDriver(policy);
-        co_return co_await driver.getAll<T>(std::move(fromJson), std::move(policy));
+        auto getAllTask = driver.getAll<T>(std::move(fromJson), std::move(policy));
+        co_return co_await getAllTask;
     }
 
     /// Deletes the record with `id` from `policy`'s collection.

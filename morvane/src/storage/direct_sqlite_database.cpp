@@ -23,6 +23,9 @@
 #include <mutex>
 #include <thread>
 
+// Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
+// temporaries of a co_await expression twice.
+
 QString defaultDatabasesPath()
 {
 #if defined(Q_OS_MACOS)
@@ -228,7 +231,8 @@ QCoro::Task<T> onWorker(std::shared_ptr<SqliteWorker> worker, std::function<T(sq
         }
         promise->finish();
     });
-    co_await qCoro(done).waitForFinished();
+    auto finishing = qCoro(done).waitForFinished();
+    co_await finishing;
     if (*error)
         std::rethrow_exception(*error);
     co_return std::move(**value);
@@ -282,7 +286,8 @@ public:
             }
             return true;
         };
-        co_await onWorker<bool>(_worker, std::move(work));
+        auto running = onWorker<bool>(_worker, std::move(work));
+        co_await running;
     }
 
     QCoro::Task<SqlQueryResult> query(QString sql, QVariantList arguments) override
@@ -292,7 +297,8 @@ public:
             runStatement(db, sql, arguments, &result);
             return result;
         };
-        co_return co_await onWorker<SqlQueryResult>(_worker, std::move(work));
+        auto running = onWorker<SqlQueryResult>(_worker, std::move(work));
+        co_return co_await running;
     }
 
     QCoro::Task<qint64> insert(QString sql, QVariantList arguments) override
@@ -301,7 +307,8 @@ public:
             runStatement(db, sql, arguments, nullptr);
             return sqlite3_changes(db) > 0 ? qint64(sqlite3_last_insert_rowid(db)) : qint64(0);
         };
-        co_return co_await onWorker<qint64>(_worker, std::move(work));
+        auto running = onWorker<qint64>(_worker, std::move(work));
+        co_return co_await running;
     }
 
     QCoro::Task<qint64> deleteRows(QString sql, QVariantList arguments) override
@@ -310,7 +317,8 @@ public:
             runStatement(db, sql, arguments, nullptr);
             return qint64(sqlite3_changes(db));
         };
-        co_return co_await onWorker<qint64>(_worker, std::move(work));
+        auto running = onWorker<qint64>(_worker, std::move(work));
+        co_return co_await running;
     }
 
     QCoro::Task<bool> isOpen() override { co_return _open.load(); }
@@ -325,7 +333,8 @@ public:
             db = nullptr;
             return true;
         };
-        co_await onWorker<bool>(_worker, std::move(work));
+        auto running = onWorker<bool>(_worker, std::move(work));
+        co_await running;
     }
 
 private:
@@ -406,12 +415,14 @@ public:
             }
             return true;
         };
-        co_await onWorker<bool>(worker, std::move(work));
+        auto running = onWorker<bool>(worker, std::move(work));
+        co_await running;
         auto database = std::make_shared<DirectSqliteDatabase>(path, std::move(worker));
         if (options.singleInstance) {
             // Another open of the same path may have finished while this one ran.
             if (auto existing = openInstance(key)) {
-                co_await database->close();
+                auto closeTask = database->close();
+                co_await closeTask;
                 co_return existing;
             }
             std::lock_guard lock(_mutex);

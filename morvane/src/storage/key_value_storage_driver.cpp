@@ -5,6 +5,9 @@
 
 #include <QStringList>
 
+// Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
+// temporaries of a co_await expression twice.
+
 namespace {
 
 /// The collection's ids as the store holds them now. Reading and writing the list back happen
@@ -46,19 +49,23 @@ QString KeyValueStorageDriver::indexKey(const QString &collection)
 QCoro::Task<void> KeyValueStorageDriver::saveRecord(StoredRecord record)
 {
     const QString collection = record.policy.collectionName;
-    co_await MorvaneStorage::setValue(itemKey(collection, record.id), record.data);
-    co_await MorvaneStorage::ensureInitialized();
+    auto setValueTask = MorvaneStorage::setValue(itemKey(collection, record.id), record.data);
+    co_await setValueTask;
+    auto ensureInitializedTask = MorvaneStorage::ensureInitialized();
+    co_await ensureInitializedTask;
     QStringList ids = currentIds(collection);
     if (ids.contains(record.id))
         co_return;
     ids.append(record.id);
-    co_await MorvaneStorage::set(indexKey(collection), ids);
+    auto setTask = MorvaneStorage::set(indexKey(collection), ids);
+    co_await setTask;
 }
 
 QCoro::Task<void> KeyValueStorageDriver::list(StoragePolicy policy, RecordSink sink)
 {
     const QString collection = policy.collectionName;
-    co_await MorvaneStorage::ensureInitialized();
+    auto ensureInitializedTask = MorvaneStorage::ensureInitialized();
+    co_await ensureInitializedTask;
     for (const QString &id : currentIds(collection)) {
         const std::optional<MorvaneJson> object = MorvaneStorage::peek(itemKey(collection, id));
         if (!object || object->is_null())
@@ -70,18 +77,22 @@ QCoro::Task<void> KeyValueStorageDriver::list(StoragePolicy policy, RecordSink s
 QCoro::Task<void> KeyValueStorageDriver::remove(QString id, StoragePolicy policy)
 {
     const QString collection = policy.collectionName;
-    co_await MorvaneStorage::remove(itemKey(collection, id));
-    co_await MorvaneStorage::ensureInitialized();
+    auto removeTask = MorvaneStorage::remove(itemKey(collection, id));
+    co_await removeTask;
+    auto ensureInitializedTask = MorvaneStorage::ensureInitialized();
+    co_await ensureInitializedTask;
     QStringList ids = currentIds(collection);
     if (!ids.removeAll(id))
         co_return;
-    co_await MorvaneStorage::set(indexKey(collection), ids);
+    auto setTask = MorvaneStorage::set(indexKey(collection), ids);
+    co_await setTask;
 }
 
 QCoro::Task<void> KeyValueStorageDriver::clear(StoragePolicy policy)
 {
     const QString collection = policy.collectionName;
-    co_await MorvaneStorage::ensureInitialized();
+    auto ensureInitializedTask = MorvaneStorage::ensureInitialized();
+    co_await ensureInitializedTask;
     // Every removal changes memory when it is started, so the whole collection goes at once;
     // a save finishing meanwhile re-creates the index with its own id.
     std::vector<QCoro::Task<void>> removals;

@@ -9,6 +9,9 @@
 #include <QHash>
 #include <QSet>
 
+// Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
+// temporaries of a co_await expression twice.
+
 namespace {
 
 struct StoreState
@@ -70,14 +73,16 @@ QCoro::Task<void> MorvaneStorage::ensureInitialized()
         co_return;
     if (s.pendingLoad) {
         const auto pending = s.pendingLoad;
-        co_await pending->wait();
+        auto waitTask = pending->wait();
+        co_await waitTask;
         co_return;
     }
     const auto pending = morvane_async::SharedCompletion<void>::create();
     s.pendingLoad = pending;
     try {
         if (SqliteStorageDriver *driver = resolveDriver()) {
-            const QHash<QString, MorvaneJson> rows = co_await driver->getAllKeyValues();
+            auto getAllKeyValuesTask = driver->getAllKeyValues();
+            const QHash<QString, MorvaneJson> rows = co_await getAllKeyValuesTask;
             auto &now = state();
             for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) {
                 if (!now.changedBeforeLoad.contains(it.key()))
@@ -99,8 +104,10 @@ QCoro::Task<void> MorvaneStorage::ensureInitialized()
 
 QCoro::Task<std::optional<MorvaneJson>> MorvaneStorage::getValue(QString key)
 {
-    if (!state().loaded)
-        co_await ensureInitialized();
+    if (!state().loaded) {
+        auto loading = ensureInitialized();
+        co_await loading;
+    }
     const std::optional<MorvaneJson> value = peek(key);
     if (!value || value->is_null())
         co_return std::nullopt;
@@ -114,9 +121,11 @@ QCoro::Task<void> MorvaneStorage::setValue(QString key, MorvaneJson value)
     noteChange(key, driver != nullptr);
     if (!driver)
         co_return;
-    const auto turn = co_await state().writeLock.acquire();
+    auto acquireTask = state().writeLock.acquire();
+    const auto turn = co_await acquireTask;
     try {
-        co_await driver->setKeyValue(key, std::move(value));
+        auto setKeyValueTask = driver->setKeyValue(key, std::move(value));
+        co_await setKeyValueTask;
     } catch (const std::exception &e) {
         qCWarning(lcMorvaneStorage).noquote()
             << QStringLiteral("Could not write the setting \"%1\"; kept in memory only: %2")
@@ -131,9 +140,11 @@ QCoro::Task<void> MorvaneStorage::remove(QString key)
     noteChange(key, driver != nullptr);
     if (!driver)
         co_return;
-    const auto turn = co_await state().writeLock.acquire();
+    auto acquireTask = state().writeLock.acquire();
+    const auto turn = co_await acquireTask;
     try {
-        co_await driver->removeKeyValue(key);
+        auto removeKeyValueTask = driver->removeKeyValue(key);
+        co_await removeKeyValueTask;
     } catch (const std::exception &e) {
         qCWarning(lcMorvaneStorage).noquote()
             << QStringLiteral("Could not remove the setting \"%1\" from the table: %2")
@@ -143,7 +154,8 @@ QCoro::Task<void> MorvaneStorage::remove(QString key)
 
 QCoro::Task<std::optional<MorvaneJson>> MorvaneStorage::getJson(QString key)
 {
-    const std::optional<MorvaneJson> value = co_await getValue(std::move(key));
+    auto getValueTask = getValue(std::move(key));
+    const std::optional<MorvaneJson> value = co_await getValueTask;
     if (!value)
         co_return std::nullopt;
     if (value->is_object())
@@ -167,7 +179,8 @@ QCoro::Task<void> MorvaneStorage::setJson(QString key, MorvaneJson json)
                    .arg(key, QString::fromUtf8(e.what()));
         co_return;
     }
-    co_await setValue(std::move(key), MorvaneJson(std::move(text)));
+    auto setValueTask = setValue(std::move(key), MorvaneJson(std::move(text)));
+    co_await setValueTask;
 }
 
 void MorvaneStorage::resetForTesting()

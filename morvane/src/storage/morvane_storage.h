@@ -25,7 +25,9 @@ public:
     /// MorvaneJson for any value), else nothing. Waits for the load unless already loaded.
     template <typename T> static QCoro::Task<std::optional<T>> get(QString key)
     {
-        const std::optional<MorvaneJson> value = co_await getValue(std::move(key));
+        // Named first: GCC 12 can destroy temporaries of a co_await expression twice.
+        auto getValueTask = getValue(std::move(key));
+        const std::optional<MorvaneJson> value = co_await getValueTask;
         co_return value ? valueAs<T>(*value) : std::nullopt;
     }
 

@@ -6,6 +6,9 @@
 
 #include <QVariantMap>
 
+// Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
+// temporaries of a co_await expression twice.
+
 namespace {
 
 const QString kChannel = QStringLiteral("vintor/sqlite");
@@ -16,7 +19,8 @@ QCoro::Task<QVariant> callPlugin(vengine::MethodChannel channel, QString method,
 {
     std::optional<DatabaseException> failure;
     try {
-        co_return co_await channel.call(method, arguments);
+        auto callTask = channel.call(method, arguments);
+        co_return co_await callTask;
     } catch (const vengine::PlatformException &e) {
         const QVariantMap details = e.details().toMap();
         std::optional<int> resultCode;
@@ -55,13 +59,15 @@ public:
     QCoro::Task<void> execute(QString sql, QVariantList arguments) override
     {
         const QString method = QStringLiteral("execute");
-        co_await callPlugin(_channel, method, statement(sql, arguments));
+        auto calling = callPlugin(_channel, method, statement(sql, arguments));
+        co_await calling;
     }
 
     QCoro::Task<SqlQueryResult> query(QString sql, QVariantList arguments) override
     {
         const QString method = QStringLiteral("query");
-        const QVariant reply = co_await callPlugin(_channel, method, statement(sql, arguments));
+        auto calling = callPlugin(_channel, method, statement(sql, arguments));
+        const QVariant reply = co_await calling;
         const QVariantMap answer = reply.toMap();
         SqlQueryResult result;
         for (const QVariant &column : answer.value(QStringLiteral("columns")).toList())
@@ -74,28 +80,32 @@ public:
     QCoro::Task<qint64> insert(QString sql, QVariantList arguments) override
     {
         const QString method = QStringLiteral("insert");
-        const QVariant reply = co_await callPlugin(_channel, method, statement(sql, arguments));
+        auto calling = callPlugin(_channel, method, statement(sql, arguments));
+        const QVariant reply = co_await calling;
         co_return toId(reply, method);
     }
 
     QCoro::Task<qint64> deleteRows(QString sql, QVariantList arguments) override
     {
         const QString method = QStringLiteral("delete");
-        const QVariant reply = co_await callPlugin(_channel, method, statement(sql, arguments));
+        auto calling = callPlugin(_channel, method, statement(sql, arguments));
+        const QVariant reply = co_await calling;
         co_return toId(reply, method);
     }
 
     QCoro::Task<bool> isOpen() override
     {
         const QString method = QStringLiteral("isOpen");
-        const QVariant answer = co_await callPlugin(_channel, method, idArgument());
+        auto calling = callPlugin(_channel, method, idArgument());
+        const QVariant answer = co_await calling;
         co_return answer.toBool();
     }
 
     QCoro::Task<void> close() override
     {
         const QString method = QStringLiteral("closeDatabase");
-        co_await callPlugin(_channel, method, idArgument());
+        auto calling = callPlugin(_channel, method, idArgument());
+        co_await calling;
     }
 
 private:
@@ -124,7 +134,8 @@ public:
     QCoro::Task<QString> getDatabasesPath() override
     {
         const QString method = QStringLiteral("getDatabasesPath");
-        const QVariant reply = co_await callPlugin(_channel, method, QVariantMap());
+        auto calling = callPlugin(_channel, method, QVariantMap());
+        const QVariant reply = co_await calling;
         co_return reply.toString();
     }
 
@@ -138,7 +149,8 @@ public:
         if (options.version)
             arguments.insert(QStringLiteral("version"), *options.version);
         const QString method = QStringLiteral("openDatabase");
-        const QVariant reply = co_await callPlugin(_channel, method, arguments);
+        auto calling = callPlugin(_channel, method, arguments);
+        const QVariant reply = co_await calling;
         const qint64 id = toId(reply, method);
         co_return std::make_shared<PluginSqliteDatabase>(_channel, id, path);
     }

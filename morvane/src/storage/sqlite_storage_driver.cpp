@@ -6,6 +6,9 @@
 #include "storage/storage_log.h"
 #include "storage/storage_names.h"
 
+// Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
+// temporaries of a co_await expression twice.
+
 namespace {
 
 const QString kSettingsTable = QStringLiteral("morvane_settings");
@@ -80,7 +83,8 @@ QCoro::Task<std::shared_ptr<MorvaneDatabase>> SqliteStorageDriver::getDatabase(Q
         const Database cached = it->second;
         bool open = false;
         try {
-            open = co_await cached->isOpen();
+            auto isOpenTask = cached->isOpen();
+            open = co_await isOpenTask;
         } catch (const std::exception &) {
             open = false;
         }
@@ -95,7 +99,8 @@ QCoro::Task<std::shared_ptr<MorvaneDatabase>> SqliteStorageDriver::getDatabase(Q
     }
     if (auto it = _pendingOpens.find(databaseName); it != _pendingOpens.end()) {
         const auto pending = it->second;
-        co_return co_await pending->wait();
+        auto waitTask = pending->wait();
+        co_return co_await waitTask;
     }
 
     const auto pending = PendingOpen::create();
@@ -106,7 +111,8 @@ QCoro::Task<std::shared_ptr<MorvaneDatabase>> SqliteStorageDriver::getDatabase(Q
         if (!_factory)
             _factory = getMorvaneDatabaseFactory();
         const auto factory = _factory;
-        const QString folder = co_await factory->getDatabasesPath();
+        auto getDatabasesPathTask = factory->getDatabasesPath();
+        const QString folder = co_await getDatabasesPathTask;
         const QString path = folder.isEmpty() || folder == QLatin1String("/")
                                  ? databaseName
                                  : folder + QLatin1Char('/') + databaseName;
@@ -115,7 +121,8 @@ QCoro::Task<std::shared_ptr<MorvaneDatabase>> SqliteStorageDriver::getDatabase(Q
         options.onConfigure = {QStringLiteral("PRAGMA foreign_keys = ON")};
         options.readOnly = false;
         options.singleInstance = true;
-        database = co_await factory->openDatabase(path, options);
+        auto openDatabaseTask = factory->openDatabase(path, options);
+        database = co_await openDatabaseTask;
     } catch (...) {
         error = std::current_exception();
     }
@@ -139,14 +146,16 @@ QCoro::Task<void> SqliteStorageDriver::ensureTable(Database database, QString da
         co_return;
     if (auto it = _pendingTables.find(key); it != _pendingTables.end()) {
         const auto pending = it->second;
-        co_await pending->wait();
+        auto waitTask = pending->wait();
+        co_await waitTask;
         co_return;
     }
     const auto pending = morvane_async::SharedCompletion<void>::create();
     _pendingTables[key] = pending;
     std::exception_ptr error;
     try {
-        co_await createTable(database, table);
+        auto createTableTask = createTable(database, table);
+        co_await createTableTask;
     } catch (...) {
         error = std::current_exception();
     }
@@ -168,7 +177,8 @@ QCoro::Task<void> SqliteStorageDriver::createTable(Database database, QString ta
                                               "  value TEXT NOT NULL,\n"
                                               "  updated_at TEXT NOT NULL\n"
                                               ")");
-        co_await database->execute(create);
+        auto executeTask = database->execute(create);
+        co_await executeTask;
     } else {
         const QString quoted = quotedSqlIdentifier(table, QStringLiteral("collectionName"));
         const QString index =
@@ -180,11 +190,13 @@ QCoro::Task<void> SqliteStorageDriver::createTable(Database database, QString ta
                                               "  updated_at TEXT NOT NULL\n"
                                               ")")
                                    .arg(quoted);
-        co_await database->execute(create);
+        auto executeTask2 = database->execute(create);
+        co_await executeTask2;
         const QString createIndex =
             QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (updated_at DESC)")
                 .arg(index, quoted);
-        co_await database->execute(createIndex);
+        auto executeTask3 = database->execute(createIndex);
+        co_await executeTask3;
     }
 }
 
@@ -193,16 +205,20 @@ QCoro::Task<std::shared_ptr<MorvaneDatabase>> SqliteStorageDriver::openTable(QSt
 {
     // The name is checked before the file is even opened.
     (void)quotedSqlIdentifier(table, QStringLiteral("collectionName"));
-    Database database = co_await getDatabase(databaseName);
-    co_await ensureTable(database, databaseName, table);
+    auto getDatabaseTask = getDatabase(databaseName);
+    Database database = co_await getDatabaseTask;
+    auto ensureTableTask = ensureTable(database, databaseName, table);
+    co_await ensureTableTask;
     co_return database;
 }
 
 QCoro::Task<std::shared_ptr<MorvaneDatabase>> SqliteStorageDriver::openSettings()
 {
     const QString name = resolveSettingsDatabaseName();
-    Database database = co_await getDatabase(name);
-    co_await ensureTable(database, name, kSettingsTable);
+    auto getDatabaseTask = getDatabase(name);
+    Database database = co_await getDatabaseTask;
+    auto ensureTableTask = ensureTable(database, name, kSettingsTable);
+    co_await ensureTableTask;
     co_return database;
 }
 
@@ -210,23 +226,27 @@ QCoro::Task<void> SqliteStorageDriver::saveRecord(StoredRecord record)
 {
     const QString databaseName = resolveDatabaseName(record.policy, &record);
     const QString table = record.policy.collectionName;
-    Database database = co_await openTable(databaseName, table);
+    auto openTableTask = openTable(databaseName, table);
+    Database database = co_await openTableTask;
     const QString sql =
         QStringLiteral("INSERT OR REPLACE INTO %1 (id, data, updated_at) VALUES (?, ?, ?)")
             .arg(quotedTable(table));
     const QVariantList arguments{record.id, compactJson(record.data),
                                  record.updatedAt.toIso8601String()};
-    co_await database->insert(sql, arguments);
+    auto insertTask = database->insert(sql, arguments);
+    co_await insertTask;
 }
 
 QCoro::Task<void> SqliteStorageDriver::list(StoragePolicy policy, RecordSink sink)
 {
     const QString databaseName = resolveDatabaseName(policy);
     const QString table = policy.collectionName;
-    Database database = co_await openTable(databaseName, table);
+    auto openTableTask = openTable(databaseName, table);
+    Database database = co_await openTableTask;
     const QString sql =
         QStringLiteral("SELECT data FROM %1 ORDER BY updated_at DESC").arg(quotedTable(table));
-    const SqlQueryResult result = co_await database->query(sql);
+    auto queryTask = database->query(sql);
+    const SqlQueryResult result = co_await queryTask;
     int row = 0;
     for (const QVariantList &values : result.rows) {
         ++row;
@@ -246,26 +266,32 @@ QCoro::Task<void> SqliteStorageDriver::remove(QString id, StoragePolicy policy)
 {
     const QString databaseName = resolveDatabaseName(policy);
     const QString table = policy.collectionName;
-    Database database = co_await openTable(databaseName, table);
+    auto openTableTask = openTable(databaseName, table);
+    Database database = co_await openTableTask;
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(quotedTable(table));
     const QVariantList arguments{id};
-    co_await database->deleteRows(sql, arguments);
+    auto deleteRowsTask = database->deleteRows(sql, arguments);
+    co_await deleteRowsTask;
 }
 
 QCoro::Task<void> SqliteStorageDriver::clear(StoragePolicy policy)
 {
     const QString databaseName = resolveDatabaseName(policy);
     const QString table = policy.collectionName;
-    Database database = co_await openTable(databaseName, table);
+    auto openTableTask = openTable(databaseName, table);
+    Database database = co_await openTableTask;
     const QString sql = QStringLiteral("DELETE FROM %1").arg(quotedTable(table));
-    co_await database->deleteRows(sql);
+    auto deleteRowsTask = database->deleteRows(sql);
+    co_await deleteRowsTask;
 }
 
 QCoro::Task<QHash<QString, MorvaneJson>> SqliteStorageDriver::getAllKeyValues()
 {
-    Database database = co_await openSettings();
+    auto openSettingsTask = openSettings();
+    Database database = co_await openSettingsTask;
     const QString sql = QStringLiteral("SELECT key, value FROM morvane_settings");
-    const SqlQueryResult result = co_await database->query(sql);
+    auto queryTask = database->query(sql);
+    const SqlQueryResult result = co_await queryTask;
     QHash<QString, MorvaneJson> values;
     for (const QVariantList &row : result.rows) {
         const QString key = row.value(0).toString();
@@ -281,19 +307,23 @@ QCoro::Task<QHash<QString, MorvaneJson>> SqliteStorageDriver::getAllKeyValues()
 QCoro::Task<void> SqliteStorageDriver::setKeyValue(QString key, MorvaneJson value)
 {
     const QString text = compactJson(value);
-    Database database = co_await openSettings();
+    auto openSettingsTask = openSettings();
+    Database database = co_await openSettingsTask;
     const QString sql = QStringLiteral("INSERT OR REPLACE INTO morvane_settings "
                                        "(key, value, updated_at) VALUES (?, ?, ?)");
     const QVariantList arguments{key, text, MorvaneDateTime::now().toIso8601String()};
-    co_await database->insert(sql, arguments);
+    auto insertTask = database->insert(sql, arguments);
+    co_await insertTask;
 }
 
 QCoro::Task<void> SqliteStorageDriver::removeKeyValue(QString key)
 {
-    Database database = co_await openSettings();
+    auto openSettingsTask = openSettings();
+    Database database = co_await openSettingsTask;
     const QString sql = QStringLiteral("DELETE FROM morvane_settings WHERE key = ?");
     const QVariantList arguments{key};
-    co_await database->deleteRows(sql, arguments);
+    auto deleteRowsTask = database->deleteRows(sql, arguments);
+    co_await deleteRowsTask;
 }
 
 QCoro::Task<void> SqliteStorageDriver::resetForTesting()
@@ -305,7 +335,8 @@ QCoro::Task<void> SqliteStorageDriver::resetForTesting()
     _factory.reset();
     for (const auto &[name, database] : databases) {
         try {
-            co_await database->close();
+            auto closeTask = database->close();
+            co_await closeTask;
         } catch (const std::exception &) {
         }
     }

@@ -29,7 +29,9 @@ public:
         RecordSink sink = [&records, &fromJson](const MorvaneJson &object) {
             records.push_back(fromJson(object));
         };
-        co_await list(std::move(policy), std::move(sink));
+        // Named first: GCC 12 can destroy temporaries of a co_await expression twice.
+        auto listTask = list(std::move(policy), std::move(sink));
+        co_await listTask;
         co_return records;
     }
 

@@ -8,6 +8,9 @@
 
 #include <stdexcept>
 
+// Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
+// temporaries of a co_await expression twice.
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -147,7 +150,8 @@ TEST(Result, Equality_SuccessNeverEqualsError)
 TEST(RunGuarded, Success_BeforeAndAfterSuspension_YieldsValue)
 {
     auto result = await(runGuarded([]() -> QCoro::Task<int> {
-        co_await sleepBriefly();
+        auto sleepBrieflyTask = sleepBriefly();
+        co_await sleepBrieflyTask;
         co_return 7;
     }));
     EXPECT_EQ(result, Result<int>::ok(7));
@@ -178,7 +182,8 @@ TEST(RunGuarded, NonTrivialValueAfterSuspension_IsDestroyedExactlyOnce)
     // GIVEN an operation that suspends and then yields a value owning heap data
     {
         auto result = await(runGuarded([]() -> QCoro::Task<Counted> {
-            co_await sleepBriefly();
+            auto sleepBrieflyTask = sleepBriefly();
+            co_await sleepBrieflyTask;
             co_return Counted(QStringLiteral("una cadena larga que vive en el heap"));
         }));
         // THEN exactly one instance is alive while the result holds it
@@ -199,7 +204,8 @@ TEST(RunGuarded, Throws_AnyWhereAnyType_YieldsUnknownFailureWithCause)
         co_return 1;
     }));
     auto later = await(runGuarded([]() -> QCoro::Task<int> {
-        co_await sleepBriefly();
+        auto sleepBrieflyTask = sleepBriefly();
+        co_await sleepBrieflyTask;
         throw std::logic_error("later");
         co_return 1;
     }));
@@ -242,7 +248,8 @@ TEST(RunGuarded, Mapper_PassesKeychainThroughAndMapsOthers)
     };
     auto keychain = await(runGuarded(
         []() -> QCoro::Task<int> {
-            co_await sleepBriefly();
+            auto sleepBrieflyTask = sleepBriefly();
+            co_await sleepBrieflyTask;
             throw KeychainFailure(QStringLiteral("El llavero no respondió"));
             co_return 0;
         },

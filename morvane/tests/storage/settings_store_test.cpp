@@ -149,10 +149,18 @@ TEST_P(SettingsStoreTest, Load_WriteWhileLoadRuns_KeepsTheNewerValue)
     restart();
     // The file is open and its table known, so the load's read reaches the database first.
     (void)await(SqliteStorageDriver::shared().getAllKeyValues());
+    // A slow statement queued first keeps the database busy, so the load's read cannot finish
+    // before the write below is issued.
+    auto database =
+        await(SqliteStorageDriver::shared().getDatabase(QStringLiteral("morvane_settings.db")));
+    auto busy = database->query(QStringLiteral(
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000000) "
+        "SELECT count(*) FROM c"));
     // WHEN the key is written while the load is still running
     auto load = MorvaneStorage::ensureInitialized();
     ASSERT_FALSE(MorvaneStorage::isLoaded());
     auto write = MorvaneStorage::set(QStringLiteral("k"), QStringLiteral("new"));
+    (void)await(std::move(busy));
     await(std::move(load));
     await(std::move(write));
     // THEN the load did not bring the old value back, now or after another restart

@@ -14,6 +14,9 @@
 
 #include <sqlite3.h>
 
+// Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
+// temporaries of a co_await expression twice.
+
 namespace storage_test {
 
 namespace {
@@ -69,7 +72,8 @@ public:
         ++_counters->opens;
         auto inner = _inner;
         auto counters = _counters;
-        auto database = co_await inner->openDatabase(path, options);
+        auto openDatabaseTask = inner->openDatabase(path, options);
+        auto database = co_await openDatabaseTask;
         co_return std::make_shared<CountingDatabase>(std::move(database), counters);
     }
 

@@ -7,6 +7,9 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+// Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
+// temporaries of a co_await expression twice.
+
 namespace vplugins {
 
 namespace {
@@ -97,7 +100,8 @@ QCoro::Task<FileDialogAnswer> showGuarded(std::shared_ptr<FileDialogPresenter> p
                                           FileDialogRequest request)
 {
     try {
-        co_return co_await presenter->show(std::move(request));
+        auto showTask = presenter->show(std::move(request));
+        co_return co_await showTask;
     } catch (const std::exception &e) {
         co_return FileDialogAnswer::failed(QString::fromUtf8(e.what()));
     }

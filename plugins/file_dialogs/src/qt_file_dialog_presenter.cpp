@@ -9,6 +9,9 @@
 #include <QPointer>
 #include <QWindow>
 
+// Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
+// temporaries of a co_await expression twice.
+
 namespace vplugins {
 
 namespace {
@@ -55,8 +58,8 @@ public:
         }
 
         dialog->open();
-        const std::optional<int> code =
-            co_await qCoro(dialog.data(), &QDialog::finished, std::chrono::milliseconds{-1});
+        auto finished = qCoro(dialog.data(), &QDialog::finished, std::chrono::milliseconds{-1});
+        const std::optional<int> code = co_await finished;
         if (!dialog)
             co_return FileDialogAnswer::cancelled();
         const QStringList files = dialog->selectedFiles();

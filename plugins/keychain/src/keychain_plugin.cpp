@@ -18,6 +18,9 @@
 #include <memory>
 #include <optional>
 
+// Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
+// temporaries of a co_await expression twice.
+
 namespace vplugins {
 
 namespace {
@@ -117,7 +120,8 @@ QCoro::Task<MethodOutcome> failure(JobOutcome outcome)
     default:
         break;
     }
-    const bool reachable = co_await keychain::keychainServiceReachable();
+    auto keychainServiceReachableTask = keychain::keychainServiceReachable();
+    const bool reachable = co_await keychainServiceReachableTask;
     if (!reachable)
         co_return MethodOutcome::error(Code::unavailable, outcome.message);
     co_return MethodOutcome::error(Code::error, outcome.message);
@@ -128,7 +132,8 @@ QCoro::Task<MethodOutcome> failure(JobOutcome outcome)
 /// write over, or give up, secrets it merely could not read.
 QCoro::Task<std::optional<MethodOutcome>> lockedInstead(Item item)
 {
-    const ItemState state = co_await keychain::lookUpItem(item.service, item.key);
+    auto lookUpItemTask = keychain::lookUpItem(item.service, item.key);
+    const ItemState state = co_await lookUpItemTask;
     if (state == ItemState::Locked) {
         co_return MethodOutcome::error(
             Code::locked, QStringLiteral("The keyring that holds this item is locked"));
@@ -140,14 +145,17 @@ QCoro::Task<MethodOutcome> readItem(Item item)
 {
     auto *job = new QKeychain::ReadPasswordJob(item.service);
     job->setKey(item.key);
-    JobOutcome outcome = co_await runJob(job);
+    auto runJobTask = runJob(job);
+    JobOutcome outcome = co_await runJobTask;
     if (outcome.error == QKeychain::NoError)
         co_return MethodOutcome::success(std::move(outcome.text));
     if (outcome.error != QKeychain::EntryNotFound) {
-        MethodOutcome failed = co_await failure(std::move(outcome));
+        auto failureTask = failure(std::move(outcome));
+        MethodOutcome failed = co_await failureTask;
         co_return failed;
     }
-    const std::optional<MethodOutcome> locked = co_await lockedInstead(item);
+    auto lockedInsteadTask = lockedInstead(item);
+    const std::optional<MethodOutcome> locked = co_await lockedInsteadTask;
     if (locked)
         co_return *locked;
     co_return MethodOutcome::success(QVariant::fromValue(nullptr));
@@ -157,14 +165,17 @@ QCoro::Task<MethodOutcome> containsItem(Item item)
 {
     auto *job = new QKeychain::ReadPasswordJob(item.service);
     job->setKey(item.key);
-    JobOutcome outcome = co_await runJob(job);
+    auto runJobTask = runJob(job);
+    JobOutcome outcome = co_await runJobTask;
     if (outcome.error == QKeychain::NoError)
         co_return MethodOutcome::success(true);
     if (outcome.error != QKeychain::EntryNotFound) {
-        MethodOutcome failed = co_await failure(std::move(outcome));
+        auto failureTask = failure(std::move(outcome));
+        MethodOutcome failed = co_await failureTask;
         co_return failed;
     }
-    const std::optional<MethodOutcome> locked = co_await lockedInstead(item);
+    auto lockedInsteadTask = lockedInstead(item);
+    const std::optional<MethodOutcome> locked = co_await lockedInsteadTask;
     if (locked)
         co_return *locked;
     co_return MethodOutcome::success(false);
@@ -175,10 +186,12 @@ QCoro::Task<MethodOutcome> writeItem(Item item, QString value)
     auto *job = new QKeychain::WritePasswordJob(item.service);
     job->setKey(item.key);
     job->setTextData(value);
-    JobOutcome outcome = co_await runJob(job);
+    auto runJobTask = runJob(job);
+    JobOutcome outcome = co_await runJobTask;
     if (outcome.error == QKeychain::NoError)
         co_return MethodOutcome::success(QVariant::fromValue(nullptr));
-    MethodOutcome failed = co_await failure(std::move(outcome));
+    auto failureTask = failure(std::move(outcome));
+    MethodOutcome failed = co_await failureTask;
     co_return failed;
 }
 
@@ -186,13 +199,16 @@ QCoro::Task<MethodOutcome> deleteItem(Item item)
 {
     auto *job = new QKeychain::DeletePasswordJob(item.service);
     job->setKey(item.key);
-    JobOutcome outcome = co_await runJob(job);
+    auto runJobTask = runJob(job);
+    JobOutcome outcome = co_await runJobTask;
     if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound) {
-        MethodOutcome failed = co_await failure(std::move(outcome));
+        auto failureTask = failure(std::move(outcome));
+        MethodOutcome failed = co_await failureTask;
         co_return failed;
     }
     // A locked item is left in place while QtKeychain may report success or "not found".
-    const std::optional<MethodOutcome> locked = co_await lockedInstead(item);
+    auto lockedInsteadTask = lockedInstead(item);
+    const std::optional<MethodOutcome> locked = co_await lockedInsteadTask;
     if (locked)
         co_return *locked;
     co_return MethodOutcome::success(QVariant::fromValue(nullptr));
@@ -267,7 +283,8 @@ private:
             Pending next = std::move(self->_queue.front());
             self->_queue.pop_front();
             try {
-                const MethodOutcome outcome = co_await next.operation();
+                auto operationTask = next.operation();
+                const MethodOutcome outcome = co_await operationTask;
                 next.result.answer(outcome);
             } catch (const std::exception &e) {
                 qCWarning(lcKeychain) << "keychain call failed:" << e.what();

@@ -1,9 +1,7 @@
 // The keychain plug-in against a locked keyring: gnome-keyring started without --unlock over an
 // existing, password-protected login keyring (with-keyring-locked.sh), with no prompter to
 // unlock it.
-#include <vtest/plugin_channel_fixture.h>
-
-#include <vplugins/keychain_plugin.h>
+#include "keychain_channel_fixture.h"
 
 using vengine::MethodOutcome;
 using vplugins::testing::isNullValue;
@@ -11,16 +9,7 @@ using Kind = MethodOutcome::Kind;
 
 namespace {
 
-class LockedKeychainTest : public vplugins::testing::ChannelFixture
-{
-protected:
-    void SetUp() override
-    {
-        setUpPlugin(QStringLiteral("KeychainStoragePlugin"),
-                    &vplugins::registerKeychainStoragePlugin,
-                    QStringLiteral("vintor/keychain_storage"));
-    }
-};
+using LockedKeychainTest = keychain_test::KeychainChannelFixture;
 
 TEST_F(LockedKeychainTest, Write_LockedKeyring_RefusedAsLockedWithoutTheSecret)
 {
@@ -29,9 +18,7 @@ TEST_F(LockedKeychainTest, Write_LockedKeyring_RefusedAsLockedWithoutTheSecret)
 
     // WHEN a secret is written
     const MethodOutcome answer =
-        call(QStringLiteral("write"),
-             QVariantMap{{QStringLiteral("key"), QStringLiteral("sip_passwords")},
-                         {QStringLiteral("value"), secret}});
+        call(QStringLiteral("write"), keychain_test::item(QStringLiteral("sip_passwords"), secret));
 
     // THEN it is refused with the locked code and the keychain's message, never the secret
     ASSERT_EQ(answer.kind, Kind::Error) << ::testing::PrintToString(answer);
@@ -44,7 +31,7 @@ TEST_F(LockedKeychainTest, Write_LockedKeyring_RefusedAsLockedWithoutTheSecret)
 TEST_F(LockedKeychainTest, ReadDelete_NoSuchItem_AnswerMissing)
 {
     // GIVEN a locked login keyring that holds no item of the key
-    const QVariantMap key{{QStringLiteral("key"), QStringLiteral("sip_passwords")}};
+    const QVariantMap key = keychain_test::item(QStringLiteral("sip_passwords"));
 
     // WHEN the item is read, looked for and deleted
     const auto answers = callAll({{QStringLiteral("read"), key},

@@ -1,24 +1,15 @@
 // The keychain plug-in against a real, unlocked Secret Service (gnome-keyring on a private bus,
 // started by with-keyring.sh).
-#include <vtest/plugin_channel_fixture.h>
-
-#include <vplugins/keychain_plugin.h>
+#include "keychain_channel_fixture.h"
 
 #include <QProcess>
 
 using vengine::MethodOutcome;
 using vplugins::testing::isNullValue;
 using Kind = MethodOutcome::Kind;
+using keychain_test::item;
 
 namespace {
-
-QVariantMap item(const QString &key, const QVariant &value = {})
-{
-    QVariantMap map{{QStringLiteral("key"), key}};
-    if (value.isValid())
-        map.insert(QStringLiteral("value"), value);
-    return map;
-}
 
 QVariantMap inService(QVariantMap map, const QVariant &service)
 {
@@ -37,16 +28,7 @@ QString lookUpWithSecretTool(const QString &service, const QString &key)
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
-class KeychainStoragePluginTest : public vplugins::testing::ChannelFixture
-{
-protected:
-    void SetUp() override
-    {
-        setUpPlugin(QStringLiteral("KeychainStoragePlugin"),
-                    &vplugins::registerKeychainStoragePlugin,
-                    QStringLiteral("vintor/keychain_storage"));
-    }
-};
+using KeychainStoragePluginTest = keychain_test::KeychainChannelFixture;
 
 TEST_F(KeychainStoragePluginTest, WriteRead_StoredItem_ReadsBackFromSecretService)
 {

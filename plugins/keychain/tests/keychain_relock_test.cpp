@@ -1,8 +1,6 @@
 // An item whose keyring gets locked after it was written (gnome-keyring, with-keyring.sh; the
 // test locks the login collection through the Secret Service, which needs no prompt).
-#include <vtest/plugin_channel_fixture.h>
-
-#include <vplugins/keychain_plugin.h>
+#include "keychain_channel_fixture.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -48,23 +46,14 @@ int lockedItems(const QString &service, const QString &key)
     return qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(1)).size();
 }
 
-class RelockedKeychainTest : public vplugins::testing::ChannelFixture
-{
-protected:
-    void SetUp() override
-    {
-        setUpPlugin(QStringLiteral("KeychainStoragePlugin"),
-                    &vplugins::registerKeychainStoragePlugin,
-                    QStringLiteral("vintor/keychain_storage"));
-    }
-};
+using RelockedKeychainTest = keychain_test::KeychainChannelFixture;
 
 TEST_F(RelockedKeychainTest, EveryCall_ItemInLockedKeyring_RefusedAsLockedNeverMissing)
 {
     // GIVEN a stored vault whose keyring is then locked
-    const QVariantMap key{{QStringLiteral("key"), QStringLiteral("sip_passwords")}};
-    QVariantMap write = key;
-    write.insert(QStringLiteral("value"), QStringLiteral(R"({"1":"pw"})"));
+    const QVariantMap key = keychain_test::item(QStringLiteral("sip_passwords"));
+    const QVariantMap write =
+        keychain_test::item(QStringLiteral("sip_passwords"), QStringLiteral(R"({"1":"pw"})"));
     ASSERT_TRUE(isNullValue(call(QStringLiteral("write"), write)));
     ASSERT_TRUE(lockDefaultCollection());
 

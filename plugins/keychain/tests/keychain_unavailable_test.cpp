@@ -1,30 +1,19 @@
 // The keychain plug-in on a session bus without any Secret Service (with-dbus.sh).
-#include <vtest/plugin_channel_fixture.h>
-
-#include <vplugins/keychain_plugin.h>
+#include "keychain_channel_fixture.h"
 
 using vengine::MethodOutcome;
 using Kind = MethodOutcome::Kind;
 
 namespace {
 
-class NoKeychainTest : public vplugins::testing::ChannelFixture
-{
-protected:
-    void SetUp() override
-    {
-        setUpPlugin(QStringLiteral("KeychainStoragePlugin"),
-                    &vplugins::registerKeychainStoragePlugin,
-                    QStringLiteral("vintor/keychain_storage"));
-    }
-};
+using NoKeychainTest = keychain_test::KeychainChannelFixture;
 
 TEST_F(NoKeychainTest, EveryCall_NoSecretService_AnswersUnavailable)
 {
     // GIVEN a session bus on which nobody serves or can start org.freedesktop.secrets
-    const QVariantMap key{{QStringLiteral("key"), QStringLiteral("sip_passwords")}};
-    QVariantMap write = key;
-    write.insert(QStringLiteral("value"), QStringLiteral("pw"));
+    const QVariantMap key = keychain_test::item(QStringLiteral("sip_passwords"));
+    const QVariantMap write =
+        keychain_test::item(QStringLiteral("sip_passwords"), QStringLiteral("pw"));
 
     // WHEN each method is called
     const auto answers = callAll({{QStringLiteral("write"), write},

@@ -21,6 +21,9 @@
 #include <limits>
 #include <optional>
 
+// Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
+// temporaries of a co_await expression twice.
+
 namespace vplugins {
 
 namespace {
@@ -261,13 +264,15 @@ private:
 
     static QCoro::Task<MethodOutcome> reachable()
     {
-        const Reach reach = co_await serverReach();
+        auto serverReachTask = serverReach();
+        const Reach reach = co_await serverReachTask;
         co_return MethodOutcome::success(reach == Reach::Reachable);
     }
 
     static QCoro::Task<MethodOutcome> status()
     {
-        const Reach reach = co_await serverReach();
+        auto serverReachTask2 = serverReach();
+        const Reach reach = co_await serverReachTask2;
         switch (reach) {
         case Reach::Reachable:
             co_return MethodOutcome::success(QStringLiteral("enabled"));
@@ -336,7 +341,8 @@ private:
             Pending next = std::move(self->_queue.front());
             self->_queue.pop_front();
             try {
-                const MethodOutcome outcome = co_await next.operation();
+                auto operationTask = next.operation();
+                const MethodOutcome outcome = co_await operationTask;
                 next.result.answer(outcome);
             } catch (const std::exception &e) {
                 qCWarning(lcNotifications) << "notification call failed:" << e.what();

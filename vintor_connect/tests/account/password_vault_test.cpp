@@ -141,12 +141,8 @@ TEST_F(PasswordVaultTest, WritePassword_KeychainRefuses_KeychainFailureWithoutTh
     const QString secret = QStringLiteral("hunter2-secret");
 
     // WHEN a password is written
-    std::optional<Failure> failure;
-    try {
-        awaitTask(v->writePassword(QStringLiteral("L1"), secret));
-    } catch (const Failure &f) {
-        failure = f;
-    }
+    const std::optional<Failure> failure =
+        vintor_test::failureOf<Failure>(v->writePassword(QStringLiteral("L1"), secret));
 
     // THEN the keychain failure comes, with the store's error as cause and no password in it
     ASSERT_TRUE(failure.has_value());

@@ -23,12 +23,8 @@ TEST_F(LockedVaultTest, WritePassword_LockedKeychain_KeychainFailureAndNothingEl
     const QString secret = QStringLiteral("locked-secret-pw");
 
     // WHEN a password is written
-    std::optional<Failure> failure;
-    try {
-        awaitTask(vault.writePassword(QStringLiteral("L1"), secret));
-    } catch (const Failure &f) {
-        failure = f;
-    }
+    const std::optional<Failure> failure =
+        vintor_test::failureOf<Failure>(vault.writePassword(QStringLiteral("L1"), secret));
 
     // THEN the keychain's refusal comes back without the password, and no file was made
     ASSERT_TRUE(failure.has_value());

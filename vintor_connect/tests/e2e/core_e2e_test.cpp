@@ -37,60 +37,6 @@ bool spinUntil(const std::function<bool()> &done, int timeoutMs)
     return done();
 }
 
-/// Answers one call: rings, answers with PCMU, waits for the caller's BYE and confirms it.
-/// Record-Route is copied so that in-dialog requests go back through the registrar.
-const char *answerScenario = R"(<?xml version="1.0"?>
-<scenario name="answer">
-  <recv request="INVITE"/>
-  <send><![CDATA[
-SIP/2.0 180 Ringing
-[last_Via:]
-[last_Record-Route:]
-[last_From:]
-[last_To:];tag=[pid]SIPpTag01[call_number]
-[last_Call-ID:]
-[last_CSeq:]
-Contact: <sip:[local_ip]:[local_port];transport=[transport]>
-Content-Length: 0
-
-]]></send>
-  <send retrans="500"><![CDATA[
-SIP/2.0 200 OK
-[last_Via:]
-[last_Record-Route:]
-[last_From:]
-[last_To:];tag=[pid]SIPpTag01[call_number]
-[last_Call-ID:]
-[last_CSeq:]
-Contact: <sip:[local_ip]:[local_port];transport=[transport]>
-Content-Type: application/sdp
-Content-Length: [len]
-
-v=0
-o=peer 53655765 2353687637 IN IP[local_ip_type] [local_ip]
-s=-
-c=IN IP[media_ip_type] [media_ip]
-t=0 0
-m=audio [media_port] RTP/AVP 0
-a=rtpmap:0 PCMU/8000
-
-]]></send>
-  <recv request="ACK"/>
-  <recv request="BYE"/>
-  <send><![CDATA[
-SIP/2.0 200 OK
-[last_Via:]
-[last_From:]
-[last_To:]
-[last_Call-ID:]
-[last_CSeq:]
-Contact: <sip:[local_ip]:[local_port];transport=[transport]>
-Content-Length: 0
-
-]]></send>
-</scenario>
-)";
-
 const QStringList users = {QStringLiteral("alba"), QStringLiteral("bruno"),
                            QStringLiteral("carla")};
 
@@ -122,12 +68,6 @@ QStringList filesContaining(const QString &folder, const QByteArray &secret, int
     return hits;
 }
 
-QString fileText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 void restartStores()
 {
     await(SqliteStorageDriver::shared().resetForTesting());
@@ -144,16 +84,8 @@ TEST(CoreEndToEnd, StoredLinesWithKeychainPasswords_StartRegistersCallsAndLogsNo
     ASSERT_TRUE(peers.isValid());
     KamailioRegistrar registrar(peers.path());
     ASSERT_TRUE(registrar.start()) << registrar.log().toStdString();
-    const quint16 answerPort = freeUdpPort();
-    const quint16 mediaPort = freeUdpPort();
-    const QString scenario = writeScenario(peers.path(), "answer.xml", answerScenario);
-    TestProcess answerer;
-    ASSERT_TRUE(answerer.start("timeout",
-                               {"90", "sipp", "-sf", scenario, "-i", "127.0.0.1", "-p",
-                                QString::number(answerPort), "-mp", QString::number(mediaPort),
-                                "-m", "1", "-nostdin"},
-                               peers.path() + "/sipp.log"));
-    ASSERT_TRUE(waitForUdpListener(answerPort, 5000));
+    SippPeer answerer(peers.path(), "answer");
+    ASSERT_TRUE(answerer.start(ringThenAnswerScenario(), 1, 90));
 
     // AND the program's host side: the UI engine with the SQLite and keychain plug-ins, and
     // the shipped configuration
@@ -217,7 +149,7 @@ TEST(CoreEndToEnd, StoredLinesWithKeychainPasswords_StartRegistersCallsAndLogsNo
     ASSERT_TRUE(callAccount);
 
     // WHEN a call is placed from the second line to the answerer and hung up once connected
-    const QString target = QStringLiteral("sip:answer@127.0.0.1:%1").arg(answerPort);
+    const QString target = answerer.uri("answer");
     const Result<SipCall> placed = await(controller->call(target, lineId("bruno")), 20000);
     ASSERT_TRUE(placed.isSuccess()) << placed.toString().toStdString();
     const QString callId = placed.value().id();
@@ -238,7 +170,7 @@ TEST(CoreEndToEnd, StoredLinesWithKeychainPasswords_StartRegistersCallsAndLogsNo
         15000));
     int sippExit = -1;
     EXPECT_TRUE(answerer.waitForExit(10000, &sippExit));
-    EXPECT_EQ(sippExit, 0) << fileText(peers.path() + "/sipp.log").toStdString();
+    EXPECT_EQ(sippExit, 0) << answerer.log().toStdString();
     await(sipEngineProvider.read(scope)->dispose(), 20000);
 
     // THEN the diagnostic log holds the registrations and the call's states

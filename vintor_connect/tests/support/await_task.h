@@ -47,6 +47,19 @@ template <typename T> T awaitTask(QCoro::Task<T> task, int timeoutMs = 20000)
         return std::move(*value);
 }
 
+/// Awaits the task like `awaitTask`; the `E` it throws is returned, not thrown (nothing when
+/// it succeeds).
+template <typename E, typename T>
+std::optional<E> failureOf(QCoro::Task<T> task, int timeoutMs = 20000)
+{
+    try {
+        awaitTask(std::move(task), timeoutMs);
+    } catch (const E &e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
 /// Turns the event loop until `condition` holds or `timeoutMs` passed; gives the condition.
 template <typename Condition> bool waitUntil(Condition condition, int timeoutMs = 10000)
 {

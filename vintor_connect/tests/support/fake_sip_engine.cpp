@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+// Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
+// temporaries of a co_await expression twice.
+
 namespace {
 
 SipException noSuchCall(const QString &callId)
@@ -96,13 +99,15 @@ QCoro::Task<> FakeSipEngine::_step(const char *operation, QStringList args)
     _operations.append(parts.join(QLatin1Char(' ')));
     if (_latency.count() > 0) {
         QPointer<FakeSipEngine> self(this);
-        co_await QCoro::sleepFor(_latency);
+        auto sleepForTask = QCoro::sleepFor(_latency);
+        co_await sleepForTask;
         if (!self)
             throw closedEngine();
     }
     if (_callsGated && name == QLatin1String("call")) {
         QPointer<FakeSipEngine> self(this);
-        co_await qCoro(this, &FakeSipEngine::callsReleased);
+        auto released = qCoro(this, &FakeSipEngine::callsReleased);
+        co_await released;
         if (!self)
             throw closedEngine();
     }
@@ -213,7 +218,8 @@ QCoro::Task<> FakeSipEngine::registerAccount(SipAccount account, QString passwor
     const QString lineId = account.id();
     const char *const operation = "register";
     const QStringList stepArgs{lineId};
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
     if (_disposed)
         throw closedEngine();
     _accounts.insert(lineId, account);
@@ -233,7 +239,8 @@ QCoro::Task<> FakeSipEngine::unregister(QString lineId)
 {
     const char *const operation = "unregister";
     const QStringList stepArgs{lineId};
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
     const QList<SipCall> calls = _calls;
     for (const SipCall &call : calls) {
         if (call.accountId() == lineId)
@@ -248,7 +255,8 @@ QCoro::Task<SipCall> FakeSipEngine::call(QString target, QString lineId)
     QPointer<FakeSipEngine> self(this);
     const char *const operation = "call";
     const QStringList stepArgs{target, lineId};
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
     if (_disposed)
         throw closedEngine();
     const auto state = registrations().value(lineId);
@@ -275,7 +283,8 @@ QCoro::Task<> FakeSipEngine::answer(QString callId, std::optional<QString> recor
         args.append(*recordTo);
     const char *const operation = "answer";
     const QStringList stepArgs = args;
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
     const SipCall call = _heldCall(callId);
     if (call.state() != CallState::incoming)
         throw SipException(
@@ -290,7 +299,8 @@ QCoro::Task<> FakeSipEngine::hangup(QString callId, bool silent)
         args.append(QStringLiteral("silent"));
     const char *const operation = "hangup";
     const QStringList stepArgs = args;
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
     const SipCall call = _heldCall(callId);
     setCallState(callId, CallState::ended,
                  call.state() == CallState::incoming ? QStringLiteral("603 Decline")
@@ -301,7 +311,8 @@ QCoro::Task<> FakeSipEngine::setHold(QString callId, bool hold)
 {
     const char *const operation = "setHold";
     const QStringList stepArgs{callId, flag(hold)};
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
     const SipCall call = _heldCall(callId);
     if (!call.connectedAt())
         throw SipException(QStringLiteral("Solo se puede poner en espera una llamada atendida"));
@@ -315,7 +326,8 @@ QCoro::Task<> FakeSipEngine::setMute(QString callId, bool muted)
 {
     const char *const operation = "setMute";
     const QStringList stepArgs{callId, flag(muted)};
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
     const SipCall call = _heldCall(callId);
     if (call.muted() != muted)
         emitCall(call.copyWith({.muted = muted}));
@@ -325,7 +337,8 @@ QCoro::Task<> FakeSipEngine::setSpeakerMuted(QString callId, bool muted)
 {
     const char *const operation = "setSpeakerMuted";
     const QStringList stepArgs{callId, flag(muted)};
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
     (void)_heldCall(callId);
     if (muted)
         _speakerMuted.insert(callId);
@@ -337,7 +350,8 @@ QCoro::Task<> FakeSipEngine::blindTransfer(QString callId, QString target)
 {
     const char *const operation = "blindTransfer";
     const QStringList stepArgs{callId, target};
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
     (void)_heldCall(callId);
     setCallState(callId, CallState::ended, QStringLiteral("Transferida a ") + target);
 }
@@ -346,7 +360,8 @@ QCoro::Task<> FakeSipEngine::sendDtmf(QString callId, QString digits)
 {
     const char *const operation = "sendDtmf";
     const QStringList stepArgs{callId, digits};
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
     (void)_heldCall(callId);
     static const QRegularExpression valid(QStringLiteral("^[0-9*#A-Da-d]+$"));
     if (!valid.match(digits).hasMatch())
@@ -357,7 +372,8 @@ QCoro::Task<> FakeSipEngine::playToCall(QString callId, QString path)
 {
     const char *const operation = "playToCall";
     const QStringList stepArgs{callId, path};
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
     (void)_heldCall(callId);
     if (!QFileInfo::exists(path))
         throw SipException(QStringLiteral("No existe el archivo ") + path);
@@ -367,7 +383,8 @@ QCoro::Task<> FakeSipEngine::startRecording(QString callId)
 {
     const char *const operation = "startRecording";
     const QStringList stepArgs{callId};
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
     (void)_heldCall(callId);
 }
 
@@ -375,14 +392,16 @@ QCoro::Task<> FakeSipEngine::stopRecording(QString callId)
 {
     const char *const operation = "stopRecording";
     const QStringList stepArgs{callId};
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
 }
 
 QCoro::Task<> FakeSipEngine::playKeyTone(QString key)
 {
     const char *const operation = "playKeyTone";
     const QStringList stepArgs{key};
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
     if (_disposed)
         throw closedEngine();
 }
@@ -394,7 +413,8 @@ QCoro::Task<QList<AudioDevice>> FakeSipEngine::audioDevices(bool reload)
         args.append(QStringLiteral("reload"));
     const char *const operation = "audioDevices";
     const QStringList stepArgs = args;
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
     if (_disposed)
         throw closedEngine();
     co_return _devices;
@@ -404,7 +424,8 @@ QCoro::Task<QStringList> FakeSipEngine::builtInRingtones()
 {
     const char *const operation = "builtInRingtones";
     const QStringList stepArgs{};
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
     co_return _builtIns;
 }
 
@@ -412,7 +433,8 @@ QCoro::Task<std::optional<QString>> FakeSipEngine::ringtoneFile(QString ringtone
 {
     const char *const operation = "ringtoneFile";
     const QStringList stepArgs{ringtone};
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
     const QString builtIn = QStringLiteral("builtin:");
     if (ringtone.startsWith(builtIn)) {
         const QString name = ringtone.mid(builtIn.size());
@@ -429,7 +451,8 @@ QCoro::Task<> FakeSipEngine::setAudioRoutes(QMap<QString, AudioRoute> routes)
 {
     const char *const operation = "setAudioRoutes";
     const QStringList stepArgs{};
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
     _routes = std::move(routes);
 }
 
@@ -437,7 +460,8 @@ QCoro::Task<> FakeSipEngine::setContactRingtones(QMap<QString, QString> ringtone
 {
     const char *const operation = "setContactRingtones";
     const QStringList stepArgs{};
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
     _ringtones = std::move(ringtones);
 }
 
@@ -445,7 +469,8 @@ QCoro::Task<> FakeSipEngine::setCallAudioSettings(CallAudioSettings settings)
 {
     const char *const operation = "setCallAudioSettings";
     const QStringList stepArgs{settings.toString()};
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
     _audioSettings = settings;
 }
 
@@ -456,7 +481,8 @@ QCoro::Task<> FakeSipEngine::playLocal(QString path, std::optional<QString> outp
         args.append(*outputId);
     const char *const operation = "playLocal";
     const QStringList stepArgs = args;
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
     if (!QFileInfo::exists(path))
         throw SipException(QStringLiteral("No existe el archivo ") + path);
 }
@@ -465,7 +491,8 @@ QCoro::Task<> FakeSipEngine::stopLocalPlayback()
 {
     const char *const operation = "stopLocalPlayback";
     const QStringList stepArgs{};
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
 }
 
 QCoro::Task<> FakeSipEngine::startMicRecording(QString path, std::optional<QString> inputId)
@@ -475,14 +502,16 @@ QCoro::Task<> FakeSipEngine::startMicRecording(QString path, std::optional<QStri
         args.append(*inputId);
     const char *const operation = "startMicRecording";
     const QStringList stepArgs = args;
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
 }
 
 QCoro::Task<std::chrono::milliseconds> FakeSipEngine::stopMicRecording()
 {
     const char *const operation = "stopMicRecording";
     const QStringList stepArgs{};
-    co_await _step(operation, stepArgs);
+    auto stepTask = _step(operation, stepArgs);
+    co_await stepTask;
     co_return std::chrono::milliseconds(0);
 }
 

@@ -184,7 +184,8 @@ QCoro::Task<void> ensureVault(std::shared_ptr<State> s, bool retryUnreadable)
 /// active at that moment.
 QCoro::Task<void> persistVault(std::shared_ptr<State> s)
 {
-    const auto turn = co_await s->writeChain.acquire();
+    auto acquireTask = s->writeChain.acquire();
+    const auto turn = co_await acquireTask;
     const std::shared_ptr<SecretStore> store = s->activeStore();
     std::exception_ptr error;
     try {
@@ -257,7 +258,8 @@ QCoro::Task<void> moveVault(std::shared_ptr<State> s, bool plain)
         co_return;
     // Held for the whole move: a password written meanwhile waits and then lands in the new
     // store, never in the old one after the copy was taken.
-    const auto turn = co_await s->writeChain.acquire();
+    auto acquireTask = s->writeChain.acquire();
+    const auto turn = co_await acquireTask;
     if (s->plain == plain)
         co_return;
     auto loading = ensureVault(s, true);

@@ -68,14 +68,6 @@ Central central(const QString &id, const QString &domain, int port = 5060)
     return Central({id, std::nullopt, domain, port, SipTransport::udp, std::nullopt});
 }
 
-QStringList ids(const QList<SipAccountModel> &lines)
-{
-    QStringList result;
-    for (const auto &line : lines)
-        result << line.id();
-    return result;
-}
-
 class AccountsNotifierTest : public ShippedConfigTest
 {
 protected:
@@ -149,7 +141,7 @@ TEST_F(AccountsNotifierTest, Bootstrap_RegistersInParallelOnlyAutomaticLinesWith
         QStringLiteral("pw-d"));
     restart();
     engine.expected = 2;
-    DiagnosticLog::instance()->entries(); // the log exists before anything is written to it
+    (void)DiagnosticLog::instance()->entries(); // the log exists before anything is written to it
     const qsizetype errorsBefore = [] {
         qsizetype n = 0;
         for (const auto &entry : DiagnosticLog::instance()->entries())

@@ -78,9 +78,10 @@ QCoro::Task<Result<void>> SipController::connect(SipAccount account, QString pas
 {
     return _guard([this, account = std::move(account), password = std::move(password)] {
         _knownLines.insert(account.id(), account);
+        // One arg() for all three: a "%n" inside the user name must not take the port.
         logDiagnostic(sipTag, QStringLiteral("Registrando %1 (%2, puerto %3)")
-                                  .arg(_lineName(account.id()), memberName(account.transport()))
-                                  .arg(account.port()));
+                                  .arg(_lineName(account.id()), memberName(account.transport()),
+                                       QString::number(account.port())));
         return _engine->registerAccount(account, password);
     });
 }
@@ -180,10 +181,12 @@ QCoro::Task<SipCall> SipController::_call(QString target, QString lineId)
     SipEngine *engine = _engine;
     SipCall placed;
     try {
-        co_await _holdActive();
+        auto holdActiveTask = _holdActive();
+        co_await holdActiveTask;
         if (!self)
             throw closedError();
-        placed = co_await engine->call(target, lineId);
+        auto callTask = engine->call(target, lineId);
+        placed = co_await callTask;
     } catch (...) {
         if (self)
             _pendingDials.remove(lineId);
@@ -200,19 +203,23 @@ QCoro::Task<SipCall> SipController::_call(QString target, QString lineId)
     }
     const CallMuteDefaults defaults = _muteDefaultsOf(lineId);
     if (defaults.micOutgoing()) {
-        co_await engine->setMute(placed.id(), true);
+        auto setMuteTask = engine->setMute(placed.id(), true);
+        co_await setMuteTask;
         if (!self)
             co_return placed;
     }
-    if (defaults.speakerOutgoing())
-        co_await _setSpeakerMuted(placed.id(), true);
+    if (defaults.speakerOutgoing()) {
+        auto setSpeakerMutedTask = _setSpeakerMuted(placed.id(), true);
+        co_await setSpeakerMutedTask;
+    }
     co_return placed;
 }
 
 QCoro::Task<> SipController::_callInto(QString target, QString lineId,
                                        std::shared_ptr<std::optional<SipCall>> placed)
 {
-    SipCall call = co_await _call(std::move(target), std::move(lineId));
+    auto callTask = _call(std::move(target), std::move(lineId));
+    SipCall call = co_await callTask;
     *placed = std::move(call);
 }
 
@@ -220,46 +227,55 @@ QCoro::Task<> SipController::_answer(QString callId)
 {
     QPointer<SipController> self(this);
     SipEngine *engine = _engine;
-    co_await _holdActive(callId);
+    auto holdActiveTask = _holdActive(callId);
+    co_await holdActiveTask;
     if (!self)
         throw closedError();
     if (const SipCall *ringing = _state.calls().find(callId)) {
         const CallMuteDefaults defaults = _muteDefaultsOf(ringing->accountId());
         if (defaults.micIncoming() && !_touchedControls.contains({callId, Control::mic})) {
-            co_await engine->setMute(callId, true);
+            auto setMuteTask = engine->setMute(callId, true);
+            co_await setMuteTask;
             if (!self)
                 throw closedError();
         }
         if (defaults.speakerIncoming() && !_touchedControls.contains({callId, Control::speaker})) {
-            co_await _setSpeakerMuted(callId, true);
+            auto setSpeakerMutedTask = _setSpeakerMuted(callId, true);
+            co_await setSpeakerMutedTask;
             if (!self)
                 throw closedError();
         }
     }
-    co_await engine->answer(callId);
+    auto answerTask = engine->answer(callId);
+    co_await answerTask;
 }
 
 QCoro::Task<> SipController::_resume(QString callId)
 {
     QPointer<SipController> self(this);
     SipEngine *engine = _engine;
-    co_await _holdActive(callId);
+    auto holdActiveTask = _holdActive(callId);
+    co_await holdActiveTask;
     if (!self)
         throw closedError();
-    co_await engine->setHold(callId, false);
+    auto setHoldTask = engine->setHold(callId, false);
+    co_await setHoldTask;
 }
 
 QCoro::Task<> SipController::_takeOver(QString callId)
 {
     QPointer<SipController> self(this);
     SipEngine *engine = _engine;
-    co_await _holdActive(callId);
+    auto holdActiveTask = _holdActive(callId);
+    co_await holdActiveTask;
     if (!self)
         throw closedError();
-    co_await engine->setMute(callId, false);
+    auto setMuteTask = engine->setMute(callId, false);
+    co_await setMuteTask;
     if (!self)
         throw closedError();
-    co_await _setSpeakerMuted(callId, false);
+    auto setSpeakerMutedTask = _setSpeakerMuted(callId, false);
+    co_await setSpeakerMutedTask;
 }
 
 QCoro::Task<> SipController::_holdActive(std::optional<QString> except)
@@ -278,7 +294,8 @@ QCoro::Task<> SipController::_holdActive(std::optional<QString> except)
         toHold.append(id);
     }
     for (const QString &id : toHold) {
-        co_await engine->setHold(id, true);
+        auto setHoldTask = engine->setHold(id, true);
+        co_await setHoldTask;
         if (!self)
             throw closedError();
     }
@@ -287,7 +304,8 @@ QCoro::Task<> SipController::_holdActive(std::optional<QString> except)
 QCoro::Task<> SipController::_setSpeakerMuted(QString callId, bool muted)
 {
     QPointer<SipController> self(this);
-    co_await _engine->setSpeakerMuted(callId, muted);
+    auto setSpeakerMutedTask = _engine->setSpeakerMuted(callId, muted);
+    co_await setSpeakerMutedTask;
     // Read after the engine's answer so that call updates folded meanwhile are kept.
     if (!self)
         co_return;

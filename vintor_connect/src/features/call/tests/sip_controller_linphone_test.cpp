@@ -9,60 +9,6 @@
 
 namespace {
 
-/// A sipp answerer behind the registrar: rings, answers with PCMU and waits for the BYE. The
-/// route set is echoed so that in-dialog requests find their way through the proxy.
-const char *answerScenario = R"(<?xml version="1.0"?>
-<scenario name="answer">
-  <recv request="INVITE"/>
-  <send><![CDATA[
-SIP/2.0 180 Ringing
-[last_Via:]
-[last_Record-Route:]
-[last_From:]
-[last_To:];tag=[pid]SIPpTag01[call_number]
-[last_Call-ID:]
-[last_CSeq:]
-Contact: <sip:[local_ip]:[local_port];transport=[transport]>
-Content-Length: 0
-
-]]></send>
-  <pause milliseconds="200"/>
-  <send retrans="500"><![CDATA[
-SIP/2.0 200 OK
-[last_Via:]
-[last_Record-Route:]
-[last_From:]
-[last_To:];tag=[pid]SIPpTag01[call_number]
-[last_Call-ID:]
-[last_CSeq:]
-Contact: <sip:[local_ip]:[local_port];transport=[transport]>
-Content-Type: application/sdp
-Content-Length: [len]
-
-v=0
-o=user1 53655765 2353687637 IN IP[local_ip_type] [local_ip]
-s=-
-c=IN IP[media_ip_type] [media_ip]
-t=0 0
-m=audio [media_port] RTP/AVP 0
-a=rtpmap:0 PCMU/8000
-
-]]></send>
-  <recv request="ACK"/>
-  <recv request="BYE"/>
-  <send><![CDATA[
-SIP/2.0 200 OK
-[last_Via:]
-[last_From:]
-[last_To:]
-[last_Call-ID:]
-[last_CSeq:]
-Content-Length: 0
-
-]]></send>
-</scenario>
-)";
-
 QStringList logSince(qsizetype start)
 {
     QStringList lines;
@@ -89,16 +35,8 @@ TEST(SipControllerLinphone, RegisterDialHangup_LocalRegistrarAndSipp_StateAndLog
     QTemporaryDir dir;
     KamailioRegistrar registrar(dir.path());
     ASSERT_TRUE(registrar.start()) << registrar.log().toStdString();
-    const quint16 peerPort = freeUdpPort();
-    const quint16 mediaPort = freeUdpPort();
-    const QString scenario = writeScenario(dir.path(), "answer.xml", answerScenario);
-    TestProcess peer;
-    ASSERT_TRUE(peer.start("timeout",
-                           {"40", "sipp", "-sf", scenario, "-i", "127.0.0.1", "-p",
-                            QString::number(peerPort), "-mp", QString::number(mediaPort), "-m", "1",
-                            "-nostdin"},
-                           dir.path() + "/sipp.log"));
-    ASSERT_TRUE(waitForUdpListener(peerPort, 5000));
+    SippPeer peer(dir.path(), "answer");
+    ASSERT_TRUE(peer.start(ringThenAnswerScenario(200), 1, 40));
     const qsizetype logStart = DiagnosticLog::instance()->entries().size();
     LinphoneSipEngine engine(dir.path() + "/data/linphone", dir.path() + "/logs");
     SipController controller(&engine, {}, {});
@@ -109,8 +47,7 @@ TEST(SipControllerLinphone, RegisterDialHangup_LocalRegistrarAndSipp_StateAndLog
         awaitTask(controller.connect(testAccount("l1", "alice", registrar.port()), password));
     ASSERT_TRUE(registered.isSuccess()) << registered.toString().toStdString();
     ASSERT_TRUE(spinUntil([&] { return controller.state().isRegistered("l1"); }, 5000));
-    const auto placed =
-        awaitTask(controller.call(QStringLiteral("sip:answer@127.0.0.1:%1").arg(peerPort), "l1"));
+    const auto placed = awaitTask(controller.call(peer.uri("answer"), "l1"));
     ASSERT_TRUE(placed.isSuccess()) << placed.toString().toStdString();
     const QString id = placed.value().id();
     ASSERT_TRUE(spinUntil(
@@ -119,7 +56,7 @@ TEST(SipControllerLinphone, RegisterDialHangup_LocalRegistrarAndSipp_StateAndLog
             return call && call->state() == CallState::connected;
         },
         10000))
-        << fileText(dir.path() + "/sipp.log").toStdString();
+        << peer.log().toStdString();
     EXPECT_TRUE(controller.state().calls().value(id)->connectedAt());
     const auto hungUp = awaitTask(controller.hangup(id));
     ASSERT_TRUE(hungUp.isSuccess()) << hungUp.toString().toStdString();
@@ -130,7 +67,7 @@ TEST(SipControllerLinphone, RegisterDialHangup_LocalRegistrarAndSipp_StateAndLog
         5000));
     int sippExit = -1;
     EXPECT_TRUE(peer.waitForExit(10000, &sippExit));
-    EXPECT_EQ(sippExit, 0) << fileText(dir.path() + "/sipp.log").toStdString();
+    EXPECT_EQ(sippExit, 0) << peer.log().toStdString();
     awaitTask(engine.dispose());
     ASSERT_TRUE(
         spinUntil([&] { return !controller.state().registrations().contains("l1"); }, 5000));

@@ -564,6 +564,15 @@ TEST_F(Controller, Log_RegistrationAttemptsAndChanges_ExactLines)
     EXPECT_FALSE(newLog().join('\n').contains("secret-alice"));
 }
 
+TEST_F(Controller, Log_UserNameWithPlaceholder_KeepsUserAndPort)
+{
+    // GIVEN a line whose user name looks like a text placeholder
+    // WHEN it registers
+    ASSERT_TRUE(awaitTask(controller->connect(lineAccount("l1", "ext%1", 5070), "pw")).isSuccess());
+    // THEN the attempt names the user as written and the port in its place
+    EXPECT_EQ(newLogTagged("SIP").value(0), "[SIP] Registrando ext%1@pbx.test (udp, puerto 5070)");
+}
+
 TEST_F(Controller, Log_CallStates_OneLinePerStateChangeNoneForMute)
 {
     connectLine("l1", "alice");

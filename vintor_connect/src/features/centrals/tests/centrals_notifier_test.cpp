@@ -14,14 +14,6 @@ Central central(const QString &id, const QString &domain, std::optional<QString>
     return Central({id, std::move(name), domain, 5060, SipTransport::udp, std::nullopt});
 }
 
-QStringList ids(const QList<Central> &centrals)
-{
-    QStringList result;
-    for (const Central &c : centrals)
-        result << c.id();
-    return result;
-}
-
 class CentralsNotifierTest : public ShippedConfigTest
 {
 protected:

@@ -6,6 +6,9 @@
 
 #include <exception>
 
+// Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
+// temporaries of a co_await expression twice.
+
 CallMuteDefaultsNotifier::CallMuteDefaultsNotifier(QObject *parent) : QObject(parent)
 {
     auto loading = _load();
@@ -21,7 +24,8 @@ QCoro::Task<void> CallMuteDefaultsNotifier::_load()
     QPointer<CallMuteDefaultsNotifier> self(this);
     std::optional<MorvaneJson> stored;
     try {
-        stored = co_await MorvaneStorage::getJson(storageKey);
+        auto getJsonTask = MorvaneStorage::getJson(storageKey);
+        stored = co_await getJsonTask;
     } catch (const std::exception &) {
         // A failed load keeps the defaults; nothing is reported.
     }
@@ -71,7 +75,8 @@ QCoro::Task<void> CallMuteDefaultsNotifier::set(QString lineId, CallMuteDefaults
     }
     try {
         MorvaneJson stored = _storedForm();
-        co_await MorvaneStorage::setJson(storageKey, std::move(stored));
+        auto setJsonTask = MorvaneStorage::setJson(storageKey, std::move(stored));
+        co_await setJsonTask;
     } catch (const std::exception &) {
         // The values in memory stay and calls use them.
     }

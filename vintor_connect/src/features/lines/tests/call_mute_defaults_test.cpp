@@ -66,7 +66,7 @@ TEST(CallMuteDefaults, FromJson_Cases_ReadOrFail)
         if (c.expected)
             EXPECT_EQ(CallMuteDefaults::fromJson(Json::parse(c.json)), *c.expected);
         else
-            EXPECT_THROW(CallMuteDefaults::fromJson(Json::parse(c.json)), std::invalid_argument);
+            EXPECT_THROW((void)CallMuteDefaults::fromJson(Json::parse(c.json)), std::invalid_argument);
     }
 }
 

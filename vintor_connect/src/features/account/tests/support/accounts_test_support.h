@@ -2,7 +2,9 @@
 
 #include "storage_test_support.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -34,6 +36,15 @@ private:
     std::unique_ptr<QTemporaryDir> _dataHome;
     QByteArray _savedDataHome;
 };
+
+/// The ids of `items`, in order.
+template <typename Item> QStringList ids(const QList<Item> &items)
+{
+    QStringList result;
+    for (const Item &item : items)
+        result << item.id();
+    return result;
+}
 
 /// Loads the shipped "assets/config/vintor_config.json" over the built-in configuration and
 /// installs it, as start-up does.
