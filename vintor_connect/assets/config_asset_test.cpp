@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <vtest/await.h>
 
 // Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
 // temporaries of a co_await expression twice.
@@ -12,12 +13,8 @@ namespace {
 
 MorvaneConfig loadShipped()
 {
-    std::optional<MorvaneConfig> config;
-    QCoro::waitFor([&]() -> QCoro::Task<void> {
-        auto loading = MorvaneConfig::loadFromAsset(MorvaneAssetReader::resources());
-        config.emplace(co_await loading);
-    }());
-    return std::move(*config);
+    auto loading = MorvaneConfig::loadFromAsset(MorvaneAssetReader::resources());
+    return vtest::await(std::move(loading));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <vtest/await.h>
 
 #include <functional>
 
@@ -28,46 +29,17 @@ inline void spinFor(int ms)
     spinUntil([] { return false; }, ms);
 }
 
-/// Awaits a task on a nested event loop and rethrows what it throws (QCoro 0.8's waitFor
-/// loses exceptions and never returns).
+/// Awaits a task on a nested event loop and rethrows what it throws; the engine's own
+/// time-outs bound it.
 template <typename T> T awaitTask(QCoro::Task<T> task)
 {
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                result = true;
-            } else {
-                result = co_await std::move(task);
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = runner();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
+    return vtest::await(std::move(task), vtest::noTimeout);
 }
 
 /// Awaits a task; a SipException it throws is returned, not thrown.
 template <typename T> std::optional<SipException> failureOf(QCoro::Task<T> task)
 {
-    try {
-        awaitTask(std::move(task));
-    } catch (const SipException &e) {
-        return e;
-    }
-    return std::nullopt;
+    return vtest::failureOf<SipException>(std::move(task), vtest::noTimeout);
 }
 
 /// Records what an engine emits.

@@ -8,24 +8,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <vtest/await.h>
 
 namespace {
 
-template <typename T> T await(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    std::exception_ptr thrown;
-    QCoro::waitFor([&]() -> QCoro::Task<void> {
-        try {
-            out.emplace(co_await std::move(task));
-        } catch (...) {
-            thrown = std::current_exception();
-        }
-    }());
-    if (thrown)
-        std::rethrow_exception(thrown);
-    return std::move(*out);
-}
+using vtest::await;
 
 /// An asset bundle in a temporary folder.
 class AssetFolder

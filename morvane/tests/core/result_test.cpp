@@ -5,6 +5,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
+#include <vtest/await.h>
 
 #include <stdexcept>
 
@@ -15,22 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// QCoro::waitFor needs a default-constructible value, which a Result is not.
-template <typename T> T await(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    std::exception_ptr thrown;
-    QCoro::waitFor([&]() -> QCoro::Task<void> {
-        try {
-            out.emplace(co_await std::move(task));
-        } catch (...) {
-            thrown = std::current_exception();
-        }
-    }());
-    if (thrown)
-        std::rethrow_exception(thrown);
-    return std::move(*out);
-}
+using vtest::await;
 
 QCoro::Task<void> sleepBriefly()
 {

@@ -218,19 +218,50 @@ bool StorageLogCapture::contains(const QString &text) const
     return false;
 }
 
+void PrivateDataHome::enter()
+{
+    _dir = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(_dir->isValid());
+    _saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", _dir->path().toUtf8());
+    Morvane::resetForTesting();
+    MorvaneStorage::resetForTesting();
+    MorvaneData::resetForTesting();
+    await(SqliteStorageDriver::shared().resetForTesting());
+}
+
+void PrivateDataHome::leave()
+{
+    qputenv("XDG_DATA_HOME", _saved);
+    _dir.reset();
+}
+
+QString PrivateDataHome::databaseFile(const QString &name) const
+{
+    return path() + QStringLiteral("/vintor_connect/databases/") + name;
+}
+
+void resetStores()
+{
+    await(SqliteStorageDriver::shared().resetForTesting());
+    MorvaneStorage::resetForTesting();
+    MorvaneData::resetForTesting();
+}
+
+void resetFramework()
+{
+    resetStores();
+    Morvane::resetForTesting();
+}
+
 StorageBackendTest::StorageBackendTest() = default;
 StorageBackendTest::~StorageBackendTest() = default;
 
 void StorageBackendTest::SetUp()
 {
-    _dataHome = std::make_unique<QTemporaryDir>();
-    ASSERT_TRUE(_dataHome->isValid());
-    _savedDataHome = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", _dataHome->path().toUtf8());
-    Morvane::resetForTesting();
-    MorvaneStorage::resetForTesting();
-    MorvaneData::resetForTesting();
-    await(SqliteStorageDriver::shared().resetForTesting());
+    _dataHome.enter();
+    if (HasFatalFailure())
+        return;
     if (GetParam() == SqliteBackend::HostPlugin) {
         _engine = std::make_unique<vengine::Engine>();
         vplugins::registerSqlitePlugin(
@@ -240,30 +271,24 @@ void StorageBackendTest::SetUp()
 
 void StorageBackendTest::TearDown()
 {
-    await(SqliteStorageDriver::shared().resetForTesting());
-    MorvaneStorage::resetForTesting();
-    MorvaneData::resetForTesting();
-    Morvane::resetForTesting();
+    resetFramework();
     _engine.reset();
-    qputenv("XDG_DATA_HOME", _savedDataHome);
-    _dataHome.reset();
+    _dataHome.leave();
 }
 
 QString StorageBackendTest::databasesDir() const
 {
-    return _dataHome->path() + QStringLiteral("/vintor_connect/databases");
+    return _dataHome.path() + QStringLiteral("/vintor_connect/databases");
 }
 
 QString StorageBackendTest::databaseFile(const QString &name) const
 {
-    return databasesDir() + QLatin1Char('/') + name;
+    return _dataHome.databaseFile(name);
 }
 
 void StorageBackendTest::restart()
 {
-    await(SqliteStorageDriver::shared().resetForTesting());
-    MorvaneStorage::resetForTesting();
-    MorvaneData::resetForTesting();
+    resetStores();
 }
 
 } // namespace storage_test

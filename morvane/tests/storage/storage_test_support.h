@@ -2,6 +2,7 @@
 
 #include "config/config_json.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QString>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
+#include <vtest/await.h>
 
 #include <exception>
 #include <memory>
@@ -43,40 +45,7 @@ enum class SqliteBackend { HostPlugin, DirectBinding };
 
 std::string backendName(const ::testing::TestParamInfo<SqliteBackend> &info);
 
-/// Runs the task on a nested event loop and gives its value or rethrows its failure; fails
-/// the test when it takes longer than `timeoutMs`.
-template <typename T> T await(QCoro::Task<T> task, int timeoutMs = 20000)
-{
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto runner = [&]() -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await task;
-                value.emplace(true);
-            } else {
-                value.emplace(co_await task);
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = runner();
-    if (!done) {
-        QTimer::singleShot(timeoutMs, &loop, [&loop] { loop.quit(); });
-        loop.exec();
-    }
-    if (!done)
-        throw std::runtime_error("task did not complete in time");
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*value);
-}
+using vtest::await;
 
 /// Lets queued events (such as persistence events) run.
 void processEvents();
@@ -101,6 +70,31 @@ public:
     [[nodiscard]] bool contains(const QString &text) const;
 };
 
+/// A private data folder: XDG_DATA_HOME points at a fresh temporary folder between `enter`
+/// and `leave`.
+class PrivateDataHome
+{
+public:
+    /// Makes the folder, points XDG_DATA_HOME at it and resets the framework and its stores.
+    void enter();
+    /// Points XDG_DATA_HOME back where it was and removes the folder.
+    void leave();
+
+    [[nodiscard]] QString path() const { return _dir->path(); }
+    /// The database file `name` in the folder the framework keeps its databases in.
+    [[nodiscard]] QString databaseFile(const QString &name) const;
+
+private:
+    std::unique_ptr<QTemporaryDir> _dir;
+    QByteArray _saved;
+};
+
+/// As a new process: the shared SQLite driver's handles and the record and settings stores
+/// forgotten; files and configuration kept.
+void resetStores();
+/// `resetStores`, then the framework's configuration and initialised flag too.
+void resetFramework();
+
 /// Each test gets a private data folder, fresh stores and drivers, and either a UI engine with
 /// the host's SQLite plug-in registered (as the program has) or no engine at all.
 class StorageBackendTest : public ::testing::TestWithParam<SqliteBackend>
@@ -122,8 +116,7 @@ protected:
     void restart();
 
 private:
-    std::unique_ptr<QTemporaryDir> _dataHome;
-    QByteArray _savedDataHome;
+    PrivateDataHome _dataHome;
     std::unique_ptr<vengine::Engine> _engine;
 };
 

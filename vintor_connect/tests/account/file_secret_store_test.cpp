@@ -1,6 +1,6 @@
 #include "app_paths.h"
 #include "features/account/data/file_secret_store.h"
-#include "support/await_task.h"
+#include <vtest/await.h>
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using vintor_test::awaitTask;
+using vtest::await;
 
 namespace {
 
@@ -64,7 +64,7 @@ TEST_F(FileSecretStoreTest, Write_AnyUmask_FolderIs0700AndFile0600)
         FileSecretStore store(_path);
 
         // WHEN a secret is written
-        awaitTask(store.write(QStringLiteral("sip_passwords"), QStringLiteral("v")));
+        await(store.write(QStringLiteral("sip_passwords"), QStringLiteral("v")));
 
         // THEN the folders made are 0700, the file 0600, and it holds the secret
         EXPECT_EQ(statOf(_dir.path() + "/a").st_mode & 07777, 0700u) << mask;
@@ -87,7 +87,7 @@ TEST_F(FileSecretStoreTest, Write_ExistingOpenFolderAndFile_BothMadePrivateNoLef
     FileSecretStore store(_path);
 
     // WHEN another secret is written
-    awaitTask(store.write(QStringLiteral("b"), QStringLiteral("2")));
+    await(store.write(QStringLiteral("b"), QStringLiteral("2")));
 
     // THEN both are there, folder 0700, file 0600, and no temporary file is left
     EXPECT_EQ(contents(_path), QByteArray(R"({"a":"1","b":"2"})"));
@@ -108,7 +108,7 @@ TEST_F(FileSecretStoreTest, Write_FileIsALink_LinkReplacedTargetUntouched)
     FileSecretStore store(_path);
 
     // WHEN a secret is written
-    awaitTask(store.write(QStringLiteral("k"), QStringLiteral("secret")));
+    await(store.write(QStringLiteral("k"), QStringLiteral("secret")));
 
     // THEN passwords.json is a private regular file and the link's target never saw the secret
     const struct stat info = statOf(_path);
@@ -127,8 +127,7 @@ TEST_F(FileSecretStoreTest, Write_FolderOfAnotherUser_FailsAndWritesNothing)
     FileSecretStore store(_path);
 
     // WHEN a secret is written THEN it fails and no file appears
-    EXPECT_THROW(awaitTask(store.write(QStringLiteral("k"), QStringLiteral("v"))),
-                 SecretStoreError);
+    EXPECT_THROW(await(store.write(QStringLiteral("k"), QStringLiteral("v"))), SecretStoreError);
     EXPECT_FALSE(QFile::exists(_path));
 }
 
@@ -136,18 +135,18 @@ TEST_F(FileSecretStoreTest, Remove_LastAndMissingKeys_FileDeletedOrLeftAlone)
 {
     // GIVEN a file with one secret
     FileSecretStore store(_path);
-    awaitTask(store.write(QStringLiteral("k"), QStringLiteral("v")));
+    await(store.write(QStringLiteral("k"), QStringLiteral("v")));
 
     // WHEN a missing key is removed THEN the file is unchanged
-    awaitTask(store.remove(QStringLiteral("other")));
+    await(store.remove(QStringLiteral("other")));
     EXPECT_EQ(contents(_path), QByteArray(R"({"k":"v"})"));
 
     // WHEN the last key is removed THEN the file is deleted; removing again creates nothing
-    awaitTask(store.remove(QStringLiteral("k")));
+    await(store.remove(QStringLiteral("k")));
     EXPECT_FALSE(QFile::exists(_path));
-    awaitTask(store.remove(QStringLiteral("k")));
+    await(store.remove(QStringLiteral("k")));
     EXPECT_FALSE(QFile::exists(_path));
-    EXPECT_EQ(awaitTask(store.read(QStringLiteral("k"))), std::nullopt);
+    EXPECT_EQ(await(store.read(QStringLiteral("k"))), std::nullopt);
 }
 
 TEST_F(FileSecretStoreTest, Operations_FileNotJson_FailWithoutItsContentsAndKeepIt)
@@ -162,11 +161,11 @@ TEST_F(FileSecretStoreTest, Operations_FileNotJson_FailWithoutItsContentsAndKeep
     for (int op = 0; op < 3; ++op) {
         try {
             if (op == 0)
-                (void)awaitTask(store.read(QStringLiteral("sip_passwords")));
+                (void)await(store.read(QStringLiteral("sip_passwords")));
             else if (op == 1)
-                awaitTask(store.write(QStringLiteral("k"), QStringLiteral("v")));
+                await(store.write(QStringLiteral("k"), QStringLiteral("v")));
             else
-                awaitTask(store.remove(QStringLiteral("sip_passwords")));
+                await(store.remove(QStringLiteral("sip_passwords")));
             ADD_FAILURE() << "operation " << op << " succeeded";
         } catch (const SecretStoreError &e) {
             EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QStringLiteral("hunter2")));
@@ -181,7 +180,7 @@ TEST_F(FileSecretStoreTest, Read_JsonNotAnObject_NoSecrets)
     ASSERT_TRUE(QDir().mkpath(_folder));
     writeFile(_path, R"(["sip_passwords"])");
     FileSecretStore store(_path);
-    EXPECT_EQ(awaitTask(store.read(QStringLiteral("sip_passwords"))), std::nullopt);
+    EXPECT_EQ(await(store.read(QStringLiteral("sip_passwords"))), std::nullopt);
 }
 
 TEST(CreateFileSecretStoreTest, Path_IsPasswordsJsonInTheDataFolder)

@@ -3,7 +3,7 @@
 #include "features/account/data/plain_password_storage_notifier.h"
 #include "scripted_secret_store.h"
 #include "storage/morvane_storage.h"
-#include "support/await_task.h"
+#include <vtest/await.h>
 
 #include <QFile>
 #include <QSignalSpy>
@@ -15,8 +15,8 @@
 
 #include <sys/stat.h>
 
-using vintor_test::awaitTask;
 using vintor_test::ScriptedSecretStore;
+using vtest::await;
 
 namespace {
 
@@ -54,12 +54,12 @@ protected:
     std::optional<QString> fileItem() const
     {
         auto reading = _plain->read(vaultKey);
-        return awaitTask(std::move(reading));
+        return await(std::move(reading));
     }
 
     static void storeMode(const MorvaneJson &json)
     {
-        awaitTask(MorvaneStorage::setJson(QStringLiteral("vintor_password_storage"), json));
+        await(MorvaneStorage::setJson(QStringLiteral("vintor_password_storage"), json));
     }
 
     QTemporaryDir _dir;
@@ -75,7 +75,7 @@ TEST_F(PasswordVaultTest, ReadPassword_OnlyLegacySecret_MovedIntoTheVaultAndLega
     const auto v = vault();
 
     // WHEN it is read
-    const std::optional<QString> password = awaitTask(v->readPassword(QStringLiteral("L1")));
+    const std::optional<QString> password = await(v->readPassword(QStringLiteral("L1")));
 
     // THEN it is returned, the vault holds it and the legacy item is gone
     EXPECT_EQ(password, QStringLiteral("pw1"));
@@ -90,8 +90,8 @@ TEST_F(PasswordVaultTest, ReadPassword_LegacyEmptyOrAbsent_ReturnedAsItWasNotMov
     const auto v = vault();
 
     // WHEN both are read THEN the empty text comes back as is, the other as nothing
-    EXPECT_EQ(awaitTask(v->readPassword(QStringLiteral("L1"))), QString());
-    EXPECT_EQ(awaitTask(v->readPassword(QStringLiteral("L2"))), std::nullopt);
+    EXPECT_EQ(await(v->readPassword(QStringLiteral("L1"))), QString());
+    EXPECT_EQ(await(v->readPassword(QStringLiteral("L2"))), std::nullopt);
     // AND nothing was written
     EXPECT_FALSE(keychainItem().has_value());
     EXPECT_TRUE(_keychain->secrets().contains(QStringLiteral("sip_password_L1")));
@@ -106,8 +106,8 @@ TEST_F(PasswordVaultTest, WritePassword_TwoStartedTogether_BothStoredInStartOrde
     // WHEN two writes are started without waiting in between
     auto first = v->writePassword(QStringLiteral("L1"), QStringLiteral("p1"));
     auto second = v->writePassword(QStringLiteral("L2"), QStringLiteral("p2"));
-    awaitTask(std::move(first));
-    awaitTask(std::move(second));
+    await(std::move(first));
+    await(std::move(second));
 
     // THEN the store ends with all entries in the order they were started, written one by one
     EXPECT_EQ(*keychainItem(), QStringLiteral(R"({"L0":"p0","L1":"p1","L2":"p2"})"));
@@ -124,12 +124,12 @@ TEST_F(PasswordVaultTest, WritePassword_EmptyThenLastRemoved_EntryAndThenSecretG
     const auto v = vault();
 
     // WHEN one is written empty THEN only its entry goes
-    awaitTask(v->writePassword(QStringLiteral("L1"), QString()));
+    await(v->writePassword(QStringLiteral("L1"), QString()));
     EXPECT_EQ(*keychainItem(), QStringLiteral(R"({"L2":"p2"})"));
-    EXPECT_EQ(awaitTask(v->readPassword(QStringLiteral("L1"))), std::nullopt);
+    EXPECT_EQ(await(v->readPassword(QStringLiteral("L1"))), std::nullopt);
 
     // WHEN the last one is removed THEN the secret itself is deleted
-    awaitTask(v->writePassword(QStringLiteral("L2"), std::nullopt));
+    await(v->writePassword(QStringLiteral("L2"), std::nullopt));
     EXPECT_FALSE(keychainItem().has_value());
 }
 
@@ -142,7 +142,7 @@ TEST_F(PasswordVaultTest, WritePassword_KeychainRefuses_KeychainFailureWithoutTh
 
     // WHEN a password is written
     const std::optional<Failure> failure =
-        vintor_test::failureOf<Failure>(v->writePassword(QStringLiteral("L1"), secret));
+        vtest::failureOf<Failure>(v->writePassword(QStringLiteral("L1"), secret));
 
     // THEN the keychain failure comes, with the store's error as cause and no password in it
     ASSERT_TRUE(failure.has_value());
@@ -152,7 +152,7 @@ TEST_F(PasswordVaultTest, WritePassword_KeychainRefuses_KeychainFailureWithoutTh
     EXPECT_TRUE(failure->cause());
     EXPECT_FALSE(failure->toString().contains(secret));
     // AND the password stays readable for the rest of the run
-    EXPECT_EQ(awaitTask(v->readPassword(QStringLiteral("L1"))), secret);
+    EXPECT_EQ(await(v->readPassword(QStringLiteral("L1"))), secret);
 }
 
 TEST_F(PasswordVaultTest, Write_VaultUnreadable_ReReadFirstAndNeverReplacesUnreadEntries)
@@ -161,13 +161,13 @@ TEST_F(PasswordVaultTest, Write_VaultUnreadable_ReReadFirstAndNeverReplacesUnrea
     _keychain->seed(vaultKey, QStringLiteral(R"({"L0":"p0"})"));
     _keychain->failReads = true;
     const auto v = vault();
-    EXPECT_EQ(awaitTask(v->readPassword(QStringLiteral("L0"))), std::nullopt);
+    EXPECT_EQ(await(v->readPassword(QStringLiteral("L0"))), std::nullopt);
 
     // WHEN a password is written while it still cannot be read
-    EXPECT_THROW(awaitTask(v->writePassword(QStringLiteral("L1"), QStringLiteral("p1"))),
+    EXPECT_THROW(await(v->writePassword(QStringLiteral("L1"), QStringLiteral("p1"))),
                  KeychainFailure);
     // AND a move to plain storage is asked
-    const Result<void> moved = awaitTask(v->setPlainStorage(true));
+    const Result<void> moved = await(v->setPlainStorage(true));
 
     // THEN both fail, the stored vault was neither written nor deleted, the mode is unchanged
     ASSERT_TRUE(moved.isError());
@@ -176,16 +176,16 @@ TEST_F(PasswordVaultTest, Write_VaultUnreadable_ReReadFirstAndNeverReplacesUnrea
     EXPECT_EQ(*keychainItem(), QStringLiteral(R"({"L0":"p0"})"));
     EXPECT_TRUE(_keychain->operations.filter(QStringLiteral("write")).isEmpty());
     EXPECT_TRUE(_keychain->operations.filter(QStringLiteral("remove sip_passwords")).isEmpty());
-    EXPECT_FALSE(awaitTask(v->plainStorage()));
+    EXPECT_FALSE(await(v->plainStorage()));
     EXPECT_FALSE(QFile::exists(_filePath));
 
     // WHEN the keychain can be read again and a password is written
     _keychain->failReads = false;
-    awaitTask(v->writePassword(QStringLiteral("L1"), QStringLiteral("p1")));
+    await(v->writePassword(QStringLiteral("L1"), QStringLiteral("p1")));
 
     // THEN the vault was read first and keeps the earlier entry
     EXPECT_EQ(*keychainItem(), QStringLiteral(R"({"L0":"p0","L1":"p1"})"));
-    EXPECT_EQ(awaitTask(v->readPassword(QStringLiteral("L0"))), QStringLiteral("p0"));
+    EXPECT_EQ(await(v->readPassword(QStringLiteral("L0"))), QStringLiteral("p0"));
 }
 
 TEST_F(PasswordVaultTest, SetPlainStorage_ThreePasswords_MovedIntoThePrivateFile)
@@ -195,7 +195,7 @@ TEST_F(PasswordVaultTest, SetPlainStorage_ThreePasswords_MovedIntoThePrivateFile
     const auto v = vault();
 
     // WHEN plain storage is chosen
-    const Result<void> result = awaitTask(v->setPlainStorage(true));
+    const Result<void> result = await(v->setPlainStorage(true));
 
     // THEN the file holds one member whose value is the vault's JSON text, at mode 0600
     ASSERT_TRUE(result.isSuccess()) << result.toString().toStdString();
@@ -210,23 +210,23 @@ TEST_F(PasswordVaultTest, SetPlainStorage_ThreePasswords_MovedIntoThePrivateFile
     ASSERT_EQ(::stat(QFile::encodeName(_filePath).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     // AND the keychain item goes, and the mode is stored as plain
-    EXPECT_TRUE(vintor_test::waitUntil([&] { return !keychainItem().has_value(); }));
+    EXPECT_TRUE(vtest::waitUntil([&] { return !keychainItem().has_value(); }));
     EXPECT_EQ(MorvaneStorage::peek(QStringLiteral("vintor_password_storage")),
               MorvaneJson(R"({"plain":true})"));
-    EXPECT_TRUE(awaitTask(v->plainStorage()));
-    EXPECT_EQ(awaitTask(v->readPassword(QStringLiteral("L2"))), QStringLiteral("b"));
+    EXPECT_TRUE(await(v->plainStorage()));
+    EXPECT_EQ(await(v->readPassword(QStringLiteral("L2"))), QStringLiteral("b"));
 
     // WHEN the keychain is chosen again THEN the vault moves back and the file is deleted
-    ASSERT_TRUE(awaitTask(v->setPlainStorage(false)).isSuccess());
+    ASSERT_TRUE(await(v->setPlainStorage(false)).isSuccess());
     EXPECT_EQ(parsed(keychainItem()), MorvaneJson::parse(R"({"L1":"a","L2":"b","L3":"c"})"));
-    EXPECT_TRUE(vintor_test::waitUntil([&] { return !QFile::exists(_filePath); }));
+    EXPECT_TRUE(vtest::waitUntil([&] { return !QFile::exists(_filePath); }));
 }
 
 TEST_F(PasswordVaultTest, SetPlainStorage_CurrentMode_SucceedsWithoutTouchingStores)
 {
     // GIVEN the keychain mode WHEN the keychain is chosen THEN nothing happens
     const auto v = vault();
-    EXPECT_TRUE(awaitTask(v->setPlainStorage(false)).isSuccess());
+    EXPECT_TRUE(await(v->setPlainStorage(false)).isSuccess());
     EXPECT_TRUE(_keychain->operations.isEmpty());
     EXPECT_FALSE(MorvaneStorage::peek(QStringLiteral("vintor_password_storage")).has_value());
 }
@@ -248,7 +248,7 @@ TEST_F(PasswordVaultTest, PlainStorage_StoredModes_OnlyTrueMeansPlain)
         MorvaneStorage::resetForTesting();
         if (c.stored)
             storeMode(MorvaneJson::parse(c.stored));
-        EXPECT_EQ(awaitTask(vault()->plainStorage()), c.plain) << (c.stored ? c.stored : "none");
+        EXPECT_EQ(await(vault()->plainStorage()), c.plain) << (c.stored ? c.stored : "none");
     }
 }
 
@@ -261,8 +261,8 @@ TEST_F(PasswordVaultTest, PlainStorage_LoaderFails_CountsAsKeychain)
     });
 
     // WHEN the mode is read THEN it is the keychain, and writes go there
-    EXPECT_FALSE(awaitTask(v.plainStorage()));
-    awaitTask(v.writePassword(QStringLiteral("L1"), QStringLiteral("p")));
+    EXPECT_FALSE(await(v.plainStorage()));
+    await(v.writePassword(QStringLiteral("L1"), QStringLiteral("p")));
     EXPECT_TRUE(keychainItem().has_value());
 }
 
@@ -271,17 +271,17 @@ TEST_F(PasswordVaultTest, SetPlainStorage_KeychainRefusesTheMove_KeychainFailure
     // GIVEN plain storage with a stored password and a keychain that refuses writes
     storeMode(MorvaneJson::parse(R"({"plain":true})"));
     const auto v = vault();
-    awaitTask(v->writePassword(QStringLiteral("L1"), QStringLiteral("p1")));
+    await(v->writePassword(QStringLiteral("L1"), QStringLiteral("p1")));
     _keychain->failWrites = true;
 
     // WHEN the keychain is chosen
-    const Result<void> result = awaitTask(v->setPlainStorage(false));
+    const Result<void> result = await(v->setPlainStorage(false));
 
     // THEN the move fails as the keychain's refusal, and mode and file are as before
     ASSERT_TRUE(result.isError());
     EXPECT_TRUE(result.failure().isKeychainFailure());
     EXPECT_EQ(result.failure().message(), QStringLiteral("El llavero del sistema no deja guardar"));
-    EXPECT_TRUE(awaitTask(v->plainStorage()));
+    EXPECT_TRUE(await(v->plainStorage()));
     EXPECT_EQ(parsed(fileItem()), MorvaneJson::parse(R"({"L1":"p1"})"));
 }
 
@@ -295,7 +295,7 @@ TEST_F(PasswordVaultTest, SetPlainStorage_FileCannotBeWritten_StorageFailureAndN
     const auto v = vault();
 
     // WHEN plain storage is chosen
-    const Result<void> result = awaitTask(v->setPlainStorage(true));
+    const Result<void> result = await(v->setPlainStorage(true));
 
     // THEN it fails as a storage failure; the keychain keeps the vault, the mode stays
     ASSERT_TRUE(result.isError());
@@ -304,7 +304,7 @@ TEST_F(PasswordVaultTest, SetPlainStorage_FileCannotBeWritten_StorageFailureAndN
     EXPECT_EQ(result.failure().message(),
               QStringLiteral("No se pudo cambiar dónde se guardan las contraseñas"));
     EXPECT_EQ(*keychainItem(), QStringLiteral(R"({"L1":"p1"})"));
-    EXPECT_FALSE(awaitTask(v->plainStorage()));
+    EXPECT_FALSE(await(v->plainStorage()));
 }
 
 TEST_F(PasswordVaultTest, SetPlainStorage_WritesAroundTheMove_AllLandInTheNewStore)
@@ -312,19 +312,19 @@ TEST_F(PasswordVaultTest, SetPlainStorage_WritesAroundTheMove_AllLandInTheNewSto
     // GIVEN a keychain vault with one entry
     _keychain->seed(vaultKey, QStringLiteral(R"({"L0":"p0"})"));
     const auto v = vault();
-    awaitTask(v->readPassword(QStringLiteral("L0")));
+    await(v->readPassword(QStringLiteral("L0")));
 
     // WHEN a write is queued, the move starts, and another write starts during the move
     auto before = v->writePassword(QStringLiteral("L1"), QStringLiteral("p1"));
     auto move = v->setPlainStorage(true);
     auto during = v->writePassword(QStringLiteral("L2"), QStringLiteral("p2"));
-    awaitTask(std::move(before));
-    ASSERT_TRUE(awaitTask(std::move(move)).isSuccess());
-    awaitTask(std::move(during));
+    await(std::move(before));
+    ASSERT_TRUE(await(std::move(move)).isSuccess());
+    await(std::move(during));
 
     // THEN the file holds all three and the keychain item is gone
     EXPECT_EQ(parsed(fileItem()), MorvaneJson::parse(R"({"L0":"p0","L1":"p1","L2":"p2"})"));
-    EXPECT_TRUE(vintor_test::waitUntil([&] { return !keychainItem().has_value(); }));
+    EXPECT_TRUE(vtest::waitUntil([&] { return !keychainItem().has_value(); }));
 }
 
 TEST_F(PasswordVaultTest, Notifier_LoadAndSet_StateFollowsOnlySuccess)
@@ -347,18 +347,18 @@ TEST_F(PasswordVaultTest, Notifier_LoadAndSet_StateFollowsOnlySuccess)
 
     // THEN it starts false and takes the stored mode once read
     EXPECT_FALSE(notifier.state());
-    EXPECT_TRUE(vintor_test::waitUntil([&] { return notifier.state(); }));
+    EXPECT_TRUE(vtest::waitUntil([&] { return notifier.state(); }));
     EXPECT_EQ(changes.count(), 1);
 
     // WHEN a move to the keychain is refused THEN the state stays
-    awaitTask(v->writePassword(QStringLiteral("L1"), QStringLiteral("p1")));
+    await(v->writePassword(QStringLiteral("L1"), QStringLiteral("p1")));
     _keychain->failWrites = true;
-    EXPECT_TRUE(awaitTask(notifier.set(false)).isError());
+    EXPECT_TRUE(await(notifier.set(false)).isError());
     EXPECT_TRUE(notifier.state());
 
     // WHEN it is allowed THEN the state follows, with one more change signal
     _keychain->failWrites = false;
-    EXPECT_TRUE(awaitTask(notifier.set(false)).isSuccess());
+    EXPECT_TRUE(await(notifier.set(false)).isSuccess());
     EXPECT_FALSE(notifier.state());
     EXPECT_FALSE(*saved);
     EXPECT_EQ(changes.count(), 2);
@@ -373,8 +373,8 @@ TEST_F(PasswordVaultTest, Notifier_DestroyedDuringSet_ResultStillReturned)
 
     // WHEN the notifier goes before the move ends THEN the move completes safely
     notifier.reset();
-    EXPECT_TRUE(awaitTask(std::move(setting)).isSuccess());
-    EXPECT_TRUE(awaitTask(v->plainStorage()));
+    EXPECT_TRUE(await(std::move(setting)).isSuccess());
+    EXPECT_TRUE(await(v->plainStorage()));
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "features/account/data/keychain_secret_store.h"
 #include "features/account/data/keychain_storage_client.h"
 #include "storage/morvane_storage.h"
-#include "support/await_task.h"
+#include <vtest/await.h>
 
 #include <vengine/messenger.h>
 #include <vengine/plugin_registry.h>
@@ -39,7 +39,7 @@ protected:
         _client = std::make_unique<KeychainStorageClient>(_messenger.get());
         // One keyring serves every test of the program: each starts without our items.
         for (const char *key : {"sip_passwords", "sip_password_L7"})
-            awaitTask(_client->remove(QString::fromLatin1(key)));
+            vtest::await(_client->remove(QString::fromLatin1(key)));
     }
 
     void TearDown() override

@@ -1,8 +1,8 @@
 // The vault against a locked Secret Service (with-keyring-locked.sh): writes are refused.
 #include "features/account/data/password_vault.h"
 #include "storage/morvane_storage.h"
-#include "support/await_task.h"
 #include "vault_keyring_fixture.h"
+#include <vtest/await.h>
 
 #include <QFile>
 
@@ -10,7 +10,7 @@
 
 #include <sys/stat.h>
 
-using vintor_test::awaitTask;
+using vtest::await;
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST_F(LockedVaultTest, WritePassword_LockedKeychain_KeychainFailureAndNothingEl
 
     // WHEN a password is written
     const std::optional<Failure> failure =
-        vintor_test::failureOf<Failure>(vault.writePassword(QStringLiteral("L1"), secret));
+        vtest::failureOf<Failure>(vault.writePassword(QStringLiteral("L1"), secret));
 
     // THEN the keychain's refusal comes back without the password, and no file was made
     ASSERT_TRUE(failure.has_value());
@@ -47,13 +47,13 @@ TEST_F(LockedVaultTest, RefusedThenPlainStorage_PasswordSavedInThePrivateFile)
 {
     // GIVEN a write refused by the locked keychain
     PasswordVault vault(keychainStore(), plainStore());
-    EXPECT_THROW(awaitTask(vault.writePassword(QStringLiteral("L1"), QStringLiteral("pw1"))),
+    EXPECT_THROW(await(vault.writePassword(QStringLiteral("L1"), QStringLiteral("pw1"))),
                  KeychainFailure);
 
     // WHEN the user turns to plain storage (as the editor offers) and saves again
-    const Result<void> moved = awaitTask(vault.setPlainStorage(true));
+    const Result<void> moved = await(vault.setPlainStorage(true));
     ASSERT_TRUE(moved.isSuccess()) << moved.toString().toStdString();
-    awaitTask(vault.writePassword(QStringLiteral("L1"), QStringLiteral("pw1")));
+    await(vault.writePassword(QStringLiteral("L1"), QStringLiteral("pw1")));
 
     // THEN the password is in the file at 0600 and reads back
     struct stat info
@@ -61,18 +61,18 @@ TEST_F(LockedVaultTest, RefusedThenPlainStorage_PasswordSavedInThePrivateFile)
     };
     ASSERT_EQ(::stat(QFile::encodeName(filePath()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
-    EXPECT_EQ(awaitTask(vault.readPassword(QStringLiteral("L1"))), QStringLiteral("pw1"));
+    EXPECT_EQ(await(vault.readPassword(QStringLiteral("L1"))), QStringLiteral("pw1"));
 
     // WHEN a move back into the locked keychain is asked
-    const Result<void> back = awaitTask(vault.setPlainStorage(false));
+    const Result<void> back = await(vault.setPlainStorage(false));
 
     // THEN it is refused as the keychain's failure and plain storage stays, file intact
     ASSERT_TRUE(back.isError());
     EXPECT_TRUE(back.failure().isKeychainFailure());
     EXPECT_EQ(back.failure().message(), QStringLiteral("El llavero del sistema no deja guardar"));
-    EXPECT_TRUE(awaitTask(vault.plainStorage()));
+    EXPECT_TRUE(await(vault.plainStorage()));
     EXPECT_TRUE(QFile::exists(filePath()));
-    EXPECT_EQ(awaitTask(vault.readPassword(QStringLiteral("L1"))), QStringLiteral("pw1"));
+    EXPECT_EQ(await(vault.readPassword(QStringLiteral("L1"))), QStringLiteral("pw1"));
 }
 
 } // namespace

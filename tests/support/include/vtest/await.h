@@ -1,69 +1,91 @@
 #pragma once
 
-// Runs a QCoro task to completion from a plain test body. QCoro 0.8's waitFor never returns for
-// a task that ends with an exception, so the task is wrapped: its exception is caught inside a
-// coroutine and rethrown here, after the event loop has finished with it.
+// Runs QCoro tasks to completion from a plain test body. QCoro 0.8's waitFor never returns for
+// a task that ends with an exception and needs a default-constructible value (a Result is not),
+// so the task runs inside a wrapping coroutine on a nested event loop: its value is kept in an
+// optional and its exception is caught there and rethrown here.
+
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
 
 #include <QCoroTask>
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 
 namespace vtest {
 
-namespace detail {
-template<typename T>
-struct Captured
+/// A time-out for `await` and `failureOf` that never expires.
+inline constexpr int noTimeout = -1;
+
+/// Runs the task on a nested event loop and gives its value or rethrows its failure; throws
+/// std::runtime_error when it takes longer than `timeoutMs` (never with `noTimeout`).
+template <typename T> T await(QCoro::Task<T> task, int timeoutMs = 20000)
 {
-    std::optional<T> value;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
     std::exception_ptr error;
-};
-
-template<typename T>
-QCoro::Task<Captured<T>> capture(QCoro::Task<T> task)
-{
-    Captured<T> out;
-    try {
-        out.value.emplace(co_await task);
-    } catch (...) {
-        out.error = std::current_exception();
+    bool done = false;
+    QEventLoop loop;
+    auto runner = [&]() -> QCoro::Task<void> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await task;
+                value.emplace(true);
+            } else {
+                value.emplace(co_await task);
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner();
+    if (!done) {
+        if (timeoutMs >= 0)
+            QTimer::singleShot(timeoutMs, &loop, [&loop] { loop.quit(); });
+        loop.exec();
     }
-    co_return out;
+    if (!done)
+        throw std::runtime_error("task did not complete in time");
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*value);
 }
 
-struct CapturedVoid
+/// Awaits the task like `await`; the `E` it throws is returned, not thrown (nothing when it
+/// succeeds).
+template <typename E, typename T>
+std::optional<E> failureOf(QCoro::Task<T> task, int timeoutMs = 20000)
 {
-    std::exception_ptr error;
-};
-
-inline QCoro::Task<CapturedVoid> captureVoid(QCoro::Task<> task)
-{
-    CapturedVoid out;
     try {
-        co_await task;
-    } catch (...) {
-        out.error = std::current_exception();
+        vtest::await(std::move(task), timeoutMs);
+    } catch (const E &e) {
+        return e;
     }
-    co_return out;
-}
-} // namespace detail
-
-template<typename T>
-T await(QCoro::Task<T> task)
-{
-    auto wrapped = detail::capture<T>(std::move(task));
-    auto captured = QCoro::waitFor(std::move(wrapped));
-    if (captured.error)
-        std::rethrow_exception(captured.error);
-    return std::move(*captured.value);
+    return std::nullopt;
 }
 
-inline void await(QCoro::Task<> task)
+/// Turns the event loop until `condition` holds or `timeoutMs` passed; gives the condition.
+template <typename Condition> bool waitUntil(Condition condition, int timeoutMs = 10000)
 {
-    auto wrapped = detail::captureVoid(std::move(task));
-    if (auto captured = QCoro::waitFor(std::move(wrapped)); captured.error)
-        std::rethrow_exception(captured.error);
+    QEventLoop loop;
+    QTimer poll;
+    int waited = 0;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        waited += 10;
+        if (condition() || waited >= timeoutMs)
+            loop.quit();
+    });
+    if (condition())
+        return true;
+    poll.start(10);
+    loop.exec();
+    return condition();
 }
 
 } // namespace vtest

@@ -1,5 +1,4 @@
 #include "accounts_test_support.h"
-#include "await_task.h"
 #include "fake_sip_engine.h"
 #include "features/account/data/account_providers.h"
 #include "features/account/data/accounts_notifier.h"
@@ -9,6 +8,7 @@
 #include "features/centrals/data/centrals_notifier.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
 #include "storage/morvane_storage.h"
+#include <vtest/await.h>
 
 #include <QSignalSpy>
 
@@ -107,8 +107,7 @@ protected:
     /// Turns the event loop until the controller holds the line as registered.
     bool registered(const QString &lineId)
     {
-        return vintor_test::waitUntil([&] { return controller->state().isRegistered(lineId); },
-                                      3000);
+        return vtest::waitUntil([&] { return controller->state().isRegistered(lineId); }, 3000);
     }
 
     BarrierEngine engine;
@@ -426,7 +425,7 @@ TEST_F(AccountsNotifierTest, SelectedCallAccount_StoredAsPlainStringAndReadBack)
         SelectedCallAccountNotifier selected;
         selected.select("l7");
         processEvents();
-        vintor_test::waitUntil([] { return false; }, 100);
+        vtest::waitUntil([] { return false; }, 100);
     }
     EXPECT_EQ(await(MorvaneStorage::getValue("vintor_call_account_id")), MorvaneJson("l7"));
     const auto rows = queryFile(databaseFile("vintor_settings.db"),
@@ -437,13 +436,13 @@ TEST_F(AccountsNotifierTest, SelectedCallAccount_StoredAsPlainStringAndReadBack)
     restart();
     SelectedCallAccountNotifier reloaded;
     EXPECT_FALSE(reloaded.state());
-    ASSERT_TRUE(vintor_test::waitUntil([&] { return reloaded.state().has_value(); }, 3000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return reloaded.state().has_value(); }, 3000));
     EXPECT_EQ(reloaded.state(), "l7");
     // A choice made before the stored one arrives wins
     restart();
     SelectedCallAccountNotifier early;
     early.select("mine");
-    vintor_test::waitUntil([] { return false; }, 200);
+    vtest::waitUntil([] { return false; }, 200);
     EXPECT_EQ(early.state(), "mine");
 }
 

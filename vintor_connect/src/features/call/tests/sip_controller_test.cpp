@@ -1,4 +1,3 @@
-#include "await_task.h"
 #include "fake_sip_engine.h"
 #include "features/call/data/call_id_set.h"
 #include "features/call/data/sip_controller.h"
@@ -6,13 +5,14 @@
 #include "features/diagnostics/domain/diagnostic_log.h"
 #include "features/lines/data/call_mute_defaults_repository.h"
 #include "storage/morvane_storage.h"
+#include <vtest/await.h>
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
-using vintor_test::awaitTask;
-using vintor_test::waitUntil;
+using vtest::await;
+using vtest::waitUntil;
 
 namespace {
 
@@ -57,8 +57,8 @@ protected:
                      const QString &domain = QStringLiteral("pbx.test"))
     {
         const auto result =
-            awaitTask(controller->connect(lineAccount(id, user, 5060, SipTransport::udp, domain),
-                                          QStringLiteral("secret-") + user));
+            await(controller->connect(lineAccount(id, user, 5060, SipTransport::udp, domain),
+                                      QStringLiteral("secret-") + user));
         ASSERT_TRUE(result.isSuccess()) << result.toString().toStdString();
         ASSERT_TRUE(waitUntil([&] { return state().isRegistered(id); }));
     }
@@ -77,7 +77,7 @@ protected:
 
     SipCall dial(const QString &target, const QString &line)
     {
-        const auto result = awaitTask(controller->call(target, line));
+        const auto result = await(controller->call(target, line));
         EXPECT_TRUE(result.isSuccess()) << result.toString().toStdString();
         if (!result.isSuccess())
             return SipCall();
@@ -142,7 +142,7 @@ TEST_F(Controller, Fold_CallUpdates_KeepFirstSeenOrderAndLastEnded)
     const SipCall c1 = ring("l1", "sip:200@pbx.test");
     const SipCall c2 = dial("100", "l1");
     const SipCall c3 = ring("l2", "sip:300@pbx.test");
-    ASSERT_TRUE(awaitTask(controller->toggleSpeaker(c2.id())).isSuccess());
+    ASSERT_TRUE(await(controller->toggleSpeaker(c2.id())).isSuccess());
     ASSERT_TRUE(state().isSpeakerMuted(c2.id()));
     // WHEN the last one changes
     engineSets(c3.id(), CallState::connected);
@@ -191,9 +191,9 @@ TEST_F(Controller, Dial_LineAlreadyCalling_RefusedUntilConnected)
     // GIVEN a call calling on l1
     const SipCall first = dial("100", "l1");
     // WHEN a second dial on l1 is made, while calling and while remote ringing
-    const auto refused = awaitTask(controller->call("101", "l1"));
+    const auto refused = await(controller->call("101", "l1"));
     engineSets(first.id(), CallState::remoteRinging);
-    const auto refusedAgain = awaitTask(controller->call("102", "l1"));
+    const auto refusedAgain = await(controller->call("102", "l1"));
     // THEN both fail with the refusal as a network failure without code, the engine saw one
     // dial, and the log has the exception's text under "Error"
     for (const auto &result : {refused, refusedAgain}) {
@@ -205,10 +205,10 @@ TEST_F(Controller, Dial_LineAlreadyCalling_RefusedUntilConnected)
     EXPECT_EQ(engine.operationsNamed("call"), (QStringList{"call 100 l1"}));
     EXPECT_EQ(newLogTagged("Error").count(QStringLiteral("[Error] SipException: ") + refusal), 2);
     // AND another line dials meanwhile
-    EXPECT_TRUE(awaitTask(controller->call("200", "l2")).isSuccess());
+    EXPECT_TRUE(await(controller->call("200", "l2")).isSuccess());
     // WHEN the first call is answered THEN l1 dials again
     engineSets(first.id(), CallState::connected);
-    EXPECT_TRUE(awaitTask(controller->call("103", "l1")).isSuccess());
+    EXPECT_TRUE(await(controller->call("103", "l1")).isSuccess());
 }
 
 TEST_F(Controller, Dial_TwoQuickDialsInOneRun_SecondRefused)
@@ -218,8 +218,8 @@ TEST_F(Controller, Dial_TwoQuickDialsInOneRun_SecondRefused)
     auto firstTask = controller->call("100", "l1");
     auto secondTask = controller->call("101", "l1");
     // WHEN both complete
-    const auto first = awaitTask(std::move(firstTask));
-    const auto second = awaitTask(std::move(secondTask));
+    const auto first = await(std::move(firstTask));
+    const auto second = await(std::move(secondTask));
     // THEN only one call was started
     EXPECT_TRUE(first.isSuccess());
     ASSERT_TRUE(second.isError());
@@ -238,16 +238,16 @@ TEST_F(Controller, Dial_WhileEngineStillPlacing_RefusedThenFreeAfterFailure)
     auto placing = controller->call("100", "l1");
     settle();
     // WHEN the line is dialled again THEN it is refused at once
-    const auto refused = awaitTask(controller->call("101", "l1"));
+    const auto refused = await(controller->call("101", "l1"));
     ASSERT_TRUE(refused.isError());
     EXPECT_EQ(refused.failure().message(), refusal);
     // WHEN the engine then refuses the first dial
     engine.releaseCalls();
-    const auto failed = awaitTask(std::move(placing));
+    const auto failed = await(std::move(placing));
     ASSERT_TRUE(failed.isError());
     EXPECT_EQ(failed.failure().message(), "No se pudo llamar a 100");
     // THEN the line is free again
-    EXPECT_TRUE(awaitTask(controller->call("102", "l1")).isSuccess());
+    EXPECT_TRUE(await(controller->call("102", "l1")).isSuccess());
 }
 
 // --- Holding the other calls -----------------------------------------------------------------
@@ -268,7 +268,7 @@ TEST_F(Controller, Answer_ConnectedHeldAndAutomatedCalls_HoldsOnlyTheConnectedOn
     const SipCall ringing = ring("l1", "sip:500@pbx.test");
     engine.clearOperations();
     // WHEN the ringing call is answered
-    const auto result = awaitTask(controller->answer(ringing.id()));
+    const auto result = await(controller->answer(ringing.id()));
     // THEN only the connected user call was held, before the answer
     ASSERT_TRUE(result.isSuccess()) << result.toString().toStdString();
     ASSERT_TRUE(seen(ringing.id(), CallState::connected));
@@ -288,7 +288,7 @@ TEST_F(Controller, Answer_HoldFails_FailsWithoutAnswering)
     const SipCall ringing = ring("l1", "sip:500@pbx.test");
     engine.failNext("setHold", SipException("No se pudo poner en espera"));
     // WHEN the ringing call is answered
-    const auto result = awaitTask(controller->answer(ringing.id()));
+    const auto result = await(controller->answer(ringing.id()));
     // THEN the failure is returned and logged, and the call is not answered
     ASSERT_TRUE(result.isError());
     EXPECT_EQ(result.failure().message(), "No se pudo poner en espera");
@@ -304,23 +304,23 @@ TEST_F(Controller, LinkedLegs_CallBetweenOwnLines_NeitherHeldBecauseOfTheOther)
     const SipCall out = dial("bob", "l1");
     const SipCall in = ring("l2", "sip:alice@pbx.test");
     // WHEN bob answers and both legs connect
-    ASSERT_TRUE(awaitTask(controller->answer(in.id())).isSuccess());
+    ASSERT_TRUE(await(controller->answer(in.id())).isSuccess());
     ASSERT_TRUE(seen(in.id(), CallState::connected));
     engineSets(out.id(), CallState::connected);
     settle();
     // THEN nobody was put on hold
     EXPECT_TRUE(engine.operationsNamed("setHold").isEmpty());
     // WHEN one leg is held and resumed THEN the other leg is left alone
-    ASSERT_TRUE(awaitTask(controller->toggleHold(*state().calls().value(in.id()))).isSuccess());
+    ASSERT_TRUE(await(controller->toggleHold(*state().calls().value(in.id()))).isSuccess());
     ASSERT_TRUE(seen(in.id(), CallState::held));
-    ASSERT_TRUE(awaitTask(controller->toggleHold(*state().calls().value(in.id()))).isSuccess());
+    ASSERT_TRUE(await(controller->toggleHold(*state().calls().value(in.id()))).isSuccess());
     ASSERT_TRUE(seen(in.id(), CallState::connected));
     EXPECT_EQ(engine.operationsNamed("setHold"),
               (QStringList{"setHold " + in.id() + " true", "setHold " + in.id() + " false"}));
     // WHEN an unrelated call is answered THEN both legs are held
     const SipCall other = ring("l1", "sip:999@pbx.test");
     engine.clearOperations();
-    ASSERT_TRUE(awaitTask(controller->answer(other.id())).isSuccess());
+    ASSERT_TRUE(await(controller->answer(other.id())).isSuccess());
     EXPECT_EQ(engine.operations(),
               (QStringList{"setHold " + out.id() + " true", "setHold " + in.id() + " true",
                            "answer " + other.id()}));
@@ -335,7 +335,7 @@ TEST_F(Controller, LinkedLegs_OtherDomain_NotLinked)
     engineSets(out.id(), CallState::connected);
     const SipCall in = ring("l2", "sip:alice@pbx.test");
     // WHEN it is answered THEN the outgoing call is held: different domains are not linked
-    ASSERT_TRUE(awaitTask(controller->answer(in.id())).isSuccess());
+    ASSERT_TRUE(await(controller->answer(in.id())).isSuccess());
     EXPECT_EQ(engine.operationsNamed("setHold"), (QStringList{"setHold " + out.id() + " true"}));
 }
 
@@ -387,10 +387,10 @@ TEST_F(Controller, TakeOver_SilentCall_HoldsOthersAndUnmutesBoth)
     const SipCall silent = ring("l1", "sip:300@pbx.test");
     automated.insert(silent.id());
     engineSets(silent.id(), CallState::connected);
-    ASSERT_TRUE(awaitTask(controller->toggleSpeaker(silent.id())).isSuccess());
+    ASSERT_TRUE(await(controller->toggleSpeaker(silent.id())).isSuccess());
     engine.clearOperations();
     // WHEN the user takes it over
-    ASSERT_TRUE(awaitTask(controller->takeOver(silent.id())).isSuccess());
+    ASSERT_TRUE(await(controller->takeOver(silent.id())).isSuccess());
     // THEN the other call is held, then microphone and speaker are unmuted
     EXPECT_EQ(engine.operations(),
               (QStringList{"setHold " + talking.id() + " true", "setMute " + silent.id() + " false",
@@ -406,7 +406,7 @@ TEST_F(Controller, Guard_ErrorThatIsNoEngineException_UnknownFailureWithItsText)
     // GIVEN an engine that throws something other than its own exception
     engine.failNextWith("sendDtmf", std::make_exception_ptr(std::runtime_error("boom")));
     // WHEN an operation runs into it
-    const auto result = awaitTask(controller->sendDtmf(call.id(), "1"));
+    const auto result = await(controller->sendDtmf(call.id(), "1"));
     // THEN it becomes an unknown failure with the error's text, logged under "Error"
     ASSERT_TRUE(result.isError());
     EXPECT_EQ(result.failure().kind(), Failure::Kind::Unknown);
@@ -415,7 +415,7 @@ TEST_F(Controller, Guard_ErrorThatIsNoEngineException_UnknownFailureWithItsText)
     EXPECT_TRUE(newLogTagged("Error").contains("[Error] boom"));
     // AND an engine exception with a code keeps the code as text
     engine.failNext("blindTransfer", SipException("No se pudo transferir a 300", 488));
-    const auto transfer = awaitTask(controller->blindTransfer(call.id(), "300"));
+    const auto transfer = await(controller->blindTransfer(call.id(), "300"));
     ASSERT_TRUE(transfer.isError());
     EXPECT_EQ(transfer.failure().code(), "488");
     EXPECT_TRUE(
@@ -445,7 +445,7 @@ TEST_F(Controller, Dial_OutgoingDefaults_AppliedAfterPlacingOnlyWhenTrue)
         SCOPED_TRACE(c.line.toStdString());
         engine.clearOperations();
         // GIVEN a line's outgoing defaults WHEN it dials
-        const auto result = awaitTask(controller->call("100", c.line));
+        const auto result = await(controller->call("100", c.line));
         ASSERT_TRUE(result.isSuccess());
         // THEN the true ones are applied to the new call after the engine placed it
         const QString id = result.value().id();
@@ -463,7 +463,7 @@ TEST_F(Controller, Dial_DefaultFails_ReturnsFailureThoughCallPlaced)
     defaults["l1"] = CallMuteDefaults(true, false, false, false);
     engine.failNext("setMute", SipException("No existe la llamada c9"));
     // WHEN the line dials and muting the microphone fails
-    const auto result = awaitTask(controller->call("100", "l1"));
+    const auto result = await(controller->call("100", "l1"));
     // THEN the dial fails, and the call the engine placed stays
     ASSERT_TRUE(result.isError());
     EXPECT_EQ(result.failure().message(), "No existe la llamada c9");
@@ -491,14 +491,14 @@ TEST_F(Controller, Answer_IncomingDefaults_SkipControlsTheUserToggledWhileRingin
         // GIVEN a ringing call whose controls the user may toggle while it rings
         const SipCall call = ring("l1", "sip:200@pbx.test");
         if (c.toggleMic) {
-            ASSERT_TRUE(awaitTask(controller->toggleMute(call)).isSuccess());
+            ASSERT_TRUE(await(controller->toggleMute(call)).isSuccess());
             ASSERT_TRUE(waitUntil([&] { return state().calls().value(call.id())->muted(); }));
         }
         if (c.toggleSpeaker)
-            ASSERT_TRUE(awaitTask(controller->toggleSpeaker(call.id())).isSuccess());
+            ASSERT_TRUE(await(controller->toggleSpeaker(call.id())).isSuccess());
         engine.clearOperations();
         // WHEN it is answered
-        ASSERT_TRUE(awaitTask(controller->answer(call.id())).isSuccess());
+        ASSERT_TRUE(await(controller->answer(call.id())).isSuccess());
         // THEN only the untouched defaults were applied, before the answer; the user's
         // choices stay as set
         QStringList expected;
@@ -507,7 +507,7 @@ TEST_F(Controller, Answer_IncomingDefaults_SkipControlsTheUserToggledWhileRingin
         EXPECT_EQ(engine.operations(), expected);
         EXPECT_TRUE(engine.callById(call.id())->muted());
         EXPECT_TRUE(state().isSpeakerMuted(call.id()));
-        ASSERT_TRUE(awaitTask(controller->hangup(call.id())).isSuccess());
+        ASSERT_TRUE(await(controller->hangup(call.id())).isSuccess());
         ASSERT_TRUE(seen(call.id(), CallState::ended));
     }
 }
@@ -516,7 +516,7 @@ TEST_F(Controller, Answer_LineWithoutDefaults_MutesNothing)
 {
     connectLine("l1", "alice");
     const SipCall call = ring("l1", "sip:200@pbx.test");
-    ASSERT_TRUE(awaitTask(controller->answer(call.id())).isSuccess());
+    ASSERT_TRUE(await(controller->answer(call.id())).isSuccess());
     EXPECT_EQ(engine.operations().mid(engine.operations().size() - 1),
               (QStringList{"answer " + call.id()}));
     EXPECT_TRUE(engine.operationsNamed("setMute").isEmpty());
@@ -529,13 +529,12 @@ TEST_F(Controller, Log_RegistrationAttemptsAndChanges_ExactLines)
 {
     // WHEN lines register, one of them with a refused password, and an unknown line changes
     connectLine("l1", "alice");
-    ASSERT_TRUE(
-        awaitTask(controller->connect(lineAccount("l2", "bob", 5070, SipTransport::tcp), "pw"))
-            .isSuccess());
+    ASSERT_TRUE(await(controller->connect(lineAccount("l2", "bob", 5070, SipTransport::tcp), "pw"))
+                    .isSuccess());
     ASSERT_TRUE(waitUntil([&] { return state().isRegistered("l2"); }));
     engine.failRegistrationOf("l3", SipException("Usuario o contraseña incorrectos", 401));
     const auto refused =
-        awaitTask(controller->connect(lineAccount("l3", "carol", 5061, SipTransport::tls), "x"));
+        await(controller->connect(lineAccount("l3", "carol", 5061, SipTransport::tls), "x"));
     ASSERT_TRUE(waitUntil(
         [&] { return state().registrationOf("l3").status() == RegistrationStatus::failed; }));
     engine.emitRegistration("ghost", RegistrationState::registered());
@@ -568,7 +567,7 @@ TEST_F(Controller, Log_UserNameWithPlaceholder_KeepsUserAndPort)
 {
     // GIVEN a line whose user name looks like a text placeholder
     // WHEN it registers
-    ASSERT_TRUE(awaitTask(controller->connect(lineAccount("l1", "ext%1", 5070), "pw")).isSuccess());
+    ASSERT_TRUE(await(controller->connect(lineAccount("l1", "ext%1", 5070), "pw")).isSuccess());
     // THEN the attempt names the user as written and the port in its place
     EXPECT_EQ(newLogTagged("SIP").value(0), "[SIP] Registrando ext%1@pbx.test (udp, puerto 5070)");
 }
@@ -580,12 +579,12 @@ TEST_F(Controller, Log_CallStates_OneLinePerStateChangeNoneForMute)
     // GIVEN an outgoing call WHEN it calls, its microphone is muted, it connects and ends
     const SipCall out = dial("100", "l1");
     QSignalSpy changes(controller.get(), &SipController::stateChanged);
-    ASSERT_TRUE(awaitTask(controller->toggleMute(out)).isSuccess());
+    ASSERT_TRUE(await(controller->toggleMute(out)).isSuccess());
     ASSERT_TRUE(waitUntil([&] { return state().calls().value(out.id())->muted(); }));
     // THEN the mute replaced the snapshot and notified
     EXPECT_GE(changes.count(), 1);
     engineSets(out.id(), CallState::connected);
-    ASSERT_TRUE(awaitTask(controller->hangup(out.id())).isSuccess());
+    ASSERT_TRUE(await(controller->hangup(out.id())).isSuccess());
     ASSERT_TRUE(seen(out.id(), CallState::ended));
     // AND an incoming call rings
     ring("l1", "sips:200@pbx.test");
@@ -613,7 +612,7 @@ TEST(CallProviders, ControllerFromScope_UsesAutomatedCallsAndStoredMuteDefaults)
     SipController *controller = sipControllerProvider.read(scope);
     EXPECT_EQ(controller, sipControllerProvider.read(scope));
     EXPECT_EQ(controller->engine(), &engine);
-    ASSERT_TRUE(awaitTask(controller->connect(lineAccount("l1", "alice"), "pw")).isSuccess());
+    ASSERT_TRUE(await(controller->connect(lineAccount("l1", "alice"), "pw")).isSuccess());
     ASSERT_TRUE(waitUntil([&] { return controller->state().isRegistered("l1"); }));
     // WHEN a call is marked automated and connects next to a user call
     const SipCall first = engine.ringIncoming("l1", "sip:200@pbx.test");
@@ -626,9 +625,9 @@ TEST(CallProviders, ControllerFromScope_UsesAutomatedCallsAndStoredMuteDefaults)
     // THEN it held nobody
     EXPECT_TRUE(engine.operationsNamed("setHold").isEmpty());
     // WHEN the line's mute defaults are set and it dials
-    awaitTask(callMuteDefaultsProvider.read(scope)->set(
-        "l1", CallMuteDefaults(true, false, false, false)));
-    const auto placed = awaitTask(controller->call("100", "l1"));
+    await(callMuteDefaultsProvider.read(scope)->set("l1",
+                                                    CallMuteDefaults(true, false, false, false)));
+    const auto placed = await(controller->call("100", "l1"));
     // THEN the dial held the user call only and muted the new call's microphone
     ASSERT_TRUE(placed.isSuccess());
     EXPECT_EQ(engine.operationsNamed("setHold"), (QStringList{"setHold " + first.id() + " true"}));

@@ -1,13 +1,13 @@
-#include "await_task.h"
 #include "features/lines/data/call_mute_defaults_repository.h"
 #include "features/lines/domain/call_mute_defaults.h"
 #include "storage/morvane_storage.h"
+#include <vtest/await.h>
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
-using vintor_test::awaitTask;
+using vtest::await;
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -15,7 +15,7 @@ namespace {
 /// The stored map as an object (it is kept as JSON text).
 Json storedMap()
 {
-    const auto stored = awaitTask(MorvaneStorage::getJson(CallMuteDefaultsNotifier::storageKey));
+    const auto stored = await(MorvaneStorage::getJson(CallMuteDefaultsNotifier::storageKey));
     return stored ? *stored : Json();
 }
 
@@ -27,14 +27,13 @@ protected:
 
     void store(const char *jsonText)
     {
-        awaitTask(
-            MorvaneStorage::setJson(CallMuteDefaultsNotifier::storageKey, Json::parse(jsonText)));
+        await(MorvaneStorage::setJson(CallMuteDefaultsNotifier::storageKey, Json::parse(jsonText)));
     }
     /// A holder whose load has finished.
     std::unique_ptr<CallMuteDefaultsNotifier> loadedHolder()
     {
         auto holder = std::make_unique<CallMuteDefaultsNotifier>();
-        EXPECT_TRUE(vintor_test::waitUntil([&] { return holder->isLoaded(); }));
+        EXPECT_TRUE(vtest::waitUntil([&] { return holder->isLoaded(); }));
         return holder;
     }
 };
@@ -66,7 +65,8 @@ TEST(CallMuteDefaults, FromJson_Cases_ReadOrFail)
         if (c.expected)
             EXPECT_EQ(CallMuteDefaults::fromJson(Json::parse(c.json)), *c.expected);
         else
-            EXPECT_THROW((void)CallMuteDefaults::fromJson(Json::parse(c.json)), std::invalid_argument);
+            EXPECT_THROW((void)CallMuteDefaults::fromJson(Json::parse(c.json)),
+                         std::invalid_argument);
     }
 }
 
@@ -105,15 +105,15 @@ TEST_F(CallMuteDefaultsStore, Set_LastTrueBackToFalse_RemovesTheLineFromTheStore
     // GIVEN a holder with defaults for two lines
     const auto holder = loadedHolder();
     QSignalSpy changes(holder.get(), &CallMuteDefaultsNotifier::stateChanged);
-    awaitTask(holder->set("l1", CallMuteDefaults(true, false, false, false)));
-    awaitTask(holder->set("l2", CallMuteDefaults(false, false, false, true)));
+    await(holder->set("l1", CallMuteDefaults(true, false, false, false)));
+    await(holder->set("l2", CallMuteDefaults(false, false, false, true)));
     EXPECT_EQ(
         storedMap().dump(),
         R"({"l1":{"micOutgoing":true,"speakerOutgoing":false,"micIncoming":false,"speakerIncoming":false},)"
         R"("l2":{"micOutgoing":false,"speakerOutgoing":false,"micIncoming":false,"speakerIncoming":true}})");
     // WHEN the only true value of l1 is switched off, and l2 is set to what it already is
-    awaitTask(holder->set("l1", CallMuteDefaults(false, false, false, false)));
-    awaitTask(holder->set("l2", CallMuteDefaults(false, false, false, true)));
+    await(holder->set("l1", CallMuteDefaults(false, false, false, false)));
+    await(holder->set("l2", CallMuteDefaults(false, false, false, true)));
     // THEN l1 has no entry in memory nor in the stored object, and the no-op did not notify
     EXPECT_FALSE(holder->state().contains("l1"));
     EXPECT_EQ(
@@ -130,7 +130,7 @@ TEST_F(CallMuteDefaultsStore, Load_WrongTypedValue_LeavesDefaultsAndLaterWriteKe
     // THEN nothing is applied
     EXPECT_TRUE(holder->state().isEmpty());
     // WHEN another line is set
-    awaitTask(holder->set("l3", CallMuteDefaults(false, true, false, false)));
+    await(holder->set("l3", CallMuteDefaults(false, true, false, false)));
     // THEN the write adds it without dropping the stored lines it could not read
     const Json stored = storedMap();
     EXPECT_EQ(stored["l1"].dump(), R"({"micOutgoing":true})");

@@ -3,9 +3,6 @@
 #include "config/config_asset_reader.h"
 #include "config/morvane_config.h"
 #include "core/morvane.h"
-#include "data/morvane_data.h"
-#include "storage/morvane_storage.h"
-#include "storage/sqlite_storage_driver.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -22,14 +19,9 @@ void installShippedConfig()
 
 void ShippedConfigTest::SetUp()
 {
-    _dataHome = std::make_unique<QTemporaryDir>();
-    ASSERT_TRUE(_dataHome->isValid());
-    _savedDataHome = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", _dataHome->path().toUtf8());
-    Morvane::resetForTesting();
-    MorvaneStorage::resetForTesting();
-    MorvaneData::resetForTesting();
-    await(SqliteStorageDriver::shared().resetForTesting());
+    _dataHome.enter();
+    if (HasFatalFailure())
+        return;
     installShippedConfig();
 }
 
@@ -39,24 +31,18 @@ void ShippedConfigTest::TearDown()
     QEventLoop settle;
     QTimer::singleShot(200, &settle, &QEventLoop::quit);
     settle.exec();
-    await(SqliteStorageDriver::shared().resetForTesting());
-    MorvaneStorage::resetForTesting();
-    MorvaneData::resetForTesting();
-    Morvane::resetForTesting();
-    qputenv("XDG_DATA_HOME", _savedDataHome);
-    _dataHome.reset();
+    storage_test::resetFramework();
+    _dataHome.leave();
 }
 
 void ShippedConfigTest::restart()
 {
-    await(SqliteStorageDriver::shared().resetForTesting());
-    MorvaneStorage::resetForTesting();
-    MorvaneData::resetForTesting();
+    storage_test::resetStores();
 }
 
 QString ShippedConfigTest::databaseFile(const QString &name) const
 {
-    return _dataHome->path() + QStringLiteral("/vintor_connect/databases/") + name;
+    return _dataHome.databaseFile(name);
 }
 
 } // namespace accounts_test

@@ -29,12 +29,11 @@ protected:
     /// As a new process: memory and handles forgotten, files and configuration kept.
     void restart();
 
-    [[nodiscard]] QString dataHome() const { return _dataHome->path(); }
+    [[nodiscard]] QString dataHome() const { return _dataHome.path(); }
     [[nodiscard]] QString databaseFile(const QString &name) const;
 
 private:
-    std::unique_ptr<QTemporaryDir> _dataHome;
-    QByteArray _savedDataHome;
+    storage_test::PrivateDataHome _dataHome;
 };
 
 /// The ids of `items`, in order.
