@@ -4,6 +4,7 @@
 
 #include <vengine/method_channel.h>
 #include <vengine/plugin_registry.h>
+#include <vengine/serial_calls.h>
 
 #include <qt6keychain/keychain.h>
 
@@ -13,7 +14,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -233,13 +233,7 @@ public:
     ~KeychainStoragePlugin() override { _channel.setMethodCallHandler({}); }
 
 private:
-    using Operation = std::function<QCoro::Task<MethodOutcome>()>;
-
-    struct Pending
-    {
-        Operation operation;
-        vengine::MethodResult result;
-    };
+    using Operation = vengine::SerialCalls::Operation;
 
     void handle(const vengine::MethodCall &call, vengine::MethodResult result)
     {
@@ -270,34 +264,15 @@ private:
         } else {
             operation = [item = *item] { return containsItem(item); };
         }
-        _queue.push_back({std::move(operation), std::move(result)});
-        if (!_draining)
-            drain();
-    }
-
-    QCoro::Task<> drain()
-    {
-        QPointer<KeychainStoragePlugin> self(this);
-        _draining = true;
-        while (self && !self->_queue.empty()) {
-            Pending next = std::move(self->_queue.front());
-            self->_queue.pop_front();
-            try {
-                auto operationTask = next.operation();
-                const MethodOutcome outcome = co_await operationTask;
-                next.result.answer(outcome);
-            } catch (const std::exception &e) {
-                qCWarning(lcKeychain) << "keychain call failed:" << e.what();
-                next.result.error(Code::error, QString::fromUtf8(e.what()));
-            }
-        }
-        if (self)
-            self->_draining = false;
+        _calls.enqueue(std::move(operation), std::move(result));
     }
 
     vengine::MethodChannel _channel;
-    std::deque<Pending> _queue;
-    bool _draining = false;
+    /// Calls run one at a time, in the order they arrive.
+    vengine::SerialCalls _calls{
+        Code::error,
+        [](const QString &text) { qCWarning(lcKeychain) << "keychain call failed:" << text; },
+        this};
 };
 
 } // namespace

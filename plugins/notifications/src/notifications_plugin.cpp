@@ -2,6 +2,7 @@
 
 #include <vengine/method_channel.h>
 #include <vengine/plugin_registry.h>
+#include <vengine/serial_calls.h>
 
 #include <QCoreApplication>
 #include <QCoroDBusPendingCall>
@@ -16,7 +17,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <deque>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -180,22 +180,14 @@ private Q_SLOTS:
     }
 
 private:
-    using Operation = std::function<QCoro::Task<MethodOutcome>()>;
-
-    struct Pending
-    {
-        Operation operation;
-        vengine::MethodResult result;
-    };
+    using Operation = vengine::SerialCalls::Operation;
 
     void handle(const vengine::MethodCall &call, vengine::MethodResult result)
     {
         std::optional<Operation> operation = operationFor(call, &result);
         if (!operation)
             return;
-        _queue.push_back({std::move(*operation), std::move(result)});
-        if (!_draining)
-            drain();
+        _calls.enqueue(std::move(*operation), std::move(result));
     }
 
     /// The work of a call, or nothing when the call was answered at once.
@@ -333,32 +325,17 @@ private:
         co_return MethodOutcome::success(QVariant::fromValue(nullptr));
     }
 
-    QCoro::Task<> drain()
-    {
-        QPointer<NotificationsPlugin> self(this);
-        _draining = true;
-        while (self && !self->_queue.empty()) {
-            Pending next = std::move(self->_queue.front());
-            self->_queue.pop_front();
-            try {
-                auto operationTask = next.operation();
-                const MethodOutcome outcome = co_await operationTask;
-                next.result.answer(outcome);
-            } catch (const std::exception &e) {
-                qCWarning(lcNotifications) << "notification call failed:" << e.what();
-                next.result.error(Code::error, QString::fromUtf8(e.what()));
-            }
-        }
-        if (self)
-            self->_draining = false;
-    }
-
     vengine::MethodChannel _channel;
     QString _appName;
     /// The caller's id -> the server's id, for the notifications still on screen.
     QHash<qint32, uint> _shown;
-    std::deque<Pending> _queue;
-    bool _draining = false;
+    /// Calls run one at a time, in the order they arrive.
+    vengine::SerialCalls _calls{Code::error,
+                                [](const QString &text) {
+                                    qCWarning(lcNotifications)
+                                        << "notification call failed:" << text;
+                                },
+                                this};
 };
 
 } // namespace
