@@ -163,22 +163,12 @@ QCoro::Task<MethodOutcome> readItem(Item item)
 
 QCoro::Task<MethodOutcome> containsItem(Item item)
 {
-    auto *job = new QKeychain::ReadPasswordJob(item.service);
-    job->setKey(item.key);
-    auto runJobTask = runJob(job);
-    JobOutcome outcome = co_await runJobTask;
-    if (outcome.error == QKeychain::NoError)
-        co_return MethodOutcome::success(true);
-    if (outcome.error != QKeychain::EntryNotFound) {
-        auto failureTask = failure(std::move(outcome));
-        MethodOutcome failed = co_await failureTask;
-        co_return failed;
-    }
-    auto lockedInsteadTask = lockedInstead(item);
-    const std::optional<MethodOutcome> locked = co_await lockedInsteadTask;
-    if (locked)
-        co_return *locked;
-    co_return MethodOutcome::success(false);
+    // The same read, answered as whether the item exists (a missing one reads as null).
+    auto readTask = readItem(std::move(item));
+    MethodOutcome outcome = co_await readTask;
+    if (outcome.kind == MethodOutcome::Kind::Success)
+        outcome.value = outcome.value.typeId() != QMetaType::Nullptr;
+    co_return outcome;
 }
 
 QCoro::Task<MethodOutcome> writeItem(Item item, QString value)
