@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace vintor;
+
 namespace {
 
 /// Runs the loop (sleeping while idle) until `done` holds or the time-out passes.

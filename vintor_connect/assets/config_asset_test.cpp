@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <vtest/await.h>
 
+using namespace morvane;
+
 // Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
 // temporaries of a co_await expression twice.
 

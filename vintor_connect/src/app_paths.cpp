@@ -15,6 +15,8 @@
 
 #include <dirent.h>
 
+namespace vintor {
+
 namespace {
 
 /// Removes `name` inside the folder `parentFd`: a folder with all it holds, anything else
@@ -95,3 +97,5 @@ void clearSessionLogs()
     removeEntryAt(parentFd, leaf.constData(), 0);
     ::close(parentFd);
 }
+
+} // namespace vintor

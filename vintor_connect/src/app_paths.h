@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace vintor {
+
 /// The base of the per-user folders: `HOME` when it is set and not empty, otherwise a private
 /// folder of this user (mode 0700, owned by the user) under the system's temporary folder.
 /// Computed on every call.
@@ -20,3 +22,5 @@
 /// Deletes the session log folder with everything in it. Symbolic links are removed as links,
 /// never followed. Never fails: every error is swallowed.
 void clearSessionLogs();
+
+} // namespace vintor

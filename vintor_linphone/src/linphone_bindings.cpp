@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace vintor {
+
 std::optional<QString> readCString(const char *text)
 {
     if (!text)
@@ -78,3 +80,5 @@ LinphoneBindings::LinphoneBindings(void *library)
 #undef VINTOR_LINPHONE_BIND_REQUIRED
 #undef VINTOR_LINPHONE_BIND_OPTIONAL
 }
+
+} // namespace vintor

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace vintor {
+
 /// One node of the SIP stack's list type: the next node at byte 0, the element at byte 16.
 struct BctbxList
 {
@@ -221,3 +223,5 @@ public:
         return linphone_call_params_set_account && linphone_call_params_get_account;
     }
 };
+
+} // namespace vintor

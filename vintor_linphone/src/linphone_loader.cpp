@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+namespace vintor {
+
 QStringList linphoneLibraryPaths(const std::optional<QString> &frameworks)
 {
 #ifdef Q_OS_MACOS
@@ -55,3 +57,5 @@ void *loadLinphone()
         return handle;
     });
 }
+
+} // namespace vintor

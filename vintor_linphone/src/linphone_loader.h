@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+namespace vintor {
+
 /// Opens one library; returns null and fills `error` when it cannot.
 using LibraryOpener = std::function<void *(const QByteArray &path, QString &error)>;
 
@@ -19,3 +21,5 @@ using LibraryOpener = std::function<void *(const QByteArray &path, QString &erro
 /// `loadLinphone` with the folder and the opener given, for tests.
 [[nodiscard]] void *loadLinphone(const std::optional<QString> &frameworks,
                                  const LibraryOpener &open);
+
+} // namespace vintor

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+namespace vintor {
+
 namespace {
 
 // liblinphone calls plain C functions; each core is mapped back to the engine that owns it.
@@ -651,3 +653,5 @@ QCoro::Task<> LinphoneSipEngine::dispose()
     _callEvents->close();
     co_await qCoro(_callEvents, &SipEventStream::closed, std::chrono::milliseconds(1000));
 }
+
+} // namespace vintor

@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+namespace vintor {
+
 /// The outcome a waiting `registerAccount` or `unregister` receives from the registration
 /// callback.
 class RegistrationWaiter : public QObject
@@ -197,3 +199,5 @@ private:
     int _runningPlaybacks = 0;
     int _waitingRegistrations = 0;
 };
+
+} // namespace vintor

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace vintor {
+
 namespace {
 
 const QStringList &builtInRingtoneNames()
@@ -403,3 +405,5 @@ double LinphoneSipEngine::micRecordingLevel() const
         return 0.0;
     return levelFromCaptureVolume(_bindings->linphone_recorder_get_capture_volume(_micRecorder));
 }
+
+} // namespace vintor

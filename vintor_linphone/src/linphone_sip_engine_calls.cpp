@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+namespace vintor {
+
 namespace {
 
 constexpr int32_t kCallIncoming = 1; // LinphoneCallDirIncoming
@@ -516,3 +518,5 @@ QCoro::Task<> LinphoneSipEngine::sendDtmf(QString callId, QString digits)
         QStringLiteral("No se pudo mandar el DTMF (¿hay otro envío en curso?)"));
     co_return;
 }
+
+} // namespace vintor

@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 
+namespace vintor {
+
 bool isValidSipHost(const QString &host)
 {
     if (host.isEmpty() || host.size() > 253)
@@ -55,3 +57,5 @@ bool isPlainSipUri(const QString &uri)
     }
     return isValidSipHost(rest);
 }
+
+} // namespace vintor

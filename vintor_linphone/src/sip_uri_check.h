@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace vintor {
+
 // Checks that keep user texts from adding URI parameters or headers to the SIP URIs the engine
 // builds: only plain user parts and hosts pass.
 
@@ -13,3 +15,5 @@
 /// "sip:" or "sips:", an optional valid user part with "@", a valid host and an optional port,
 /// and nothing else.
 [[nodiscard]] bool isPlainSipUri(const QString &uri);
+
+} // namespace vintor

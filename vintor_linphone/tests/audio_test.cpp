@@ -6,6 +6,8 @@
 
 #include <dlfcn.h>
 
+using namespace vintor;
+
 using Audio = TwoEngines;
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include "engine_test_support.h"
 
+using namespace vintor;
+
 /// Two engines with one line each ("a" for user a<N>, "b" for user b<N>) registered at a
 /// Kamailio started for the suite, with sound devices from a PulseAudio started for the suite.
 class TwoEngines : public ::testing::Test

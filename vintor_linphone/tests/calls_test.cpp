@@ -2,6 +2,8 @@
 
 #include "call_fixture.h"
 
+using namespace vintor;
+
 using Calls = TwoEngines;
 
 TEST_F(Calls, Outgoing_AnsweredThenRemoteHangsUp_PassesEveryStateOnce)

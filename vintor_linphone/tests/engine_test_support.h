@@ -14,6 +14,8 @@
 
 #include <functional>
 
+using namespace vintor;
+
 /// Runs the event loop until `done` holds or the time-out passes; returns `done()`.
 inline bool spinUntil(const std::function<bool()> &done, int timeoutMs)
 {

@@ -11,6 +11,8 @@
 
 #include <dlfcn.h>
 
+using namespace vintor;
+
 TEST(ReadCString, NullEmptyUtf8AndLatin1)
 {
     EXPECT_FALSE(readCString(nullptr));

@@ -7,6 +7,8 @@
 
 #include <dlfcn.h>
 
+using namespace vintor;
+
 namespace {
 
 class Registration : public ::testing::Test

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <thread>
 
+
 quint16 freeUdpPort()
 {
     for (int attempt = 0; attempt < 20; ++attempt) {

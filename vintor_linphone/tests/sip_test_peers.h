@@ -6,6 +6,7 @@
 
 #include <memory>
 
+
 /// A free UDP port on 127.0.0.1 (never 5060).
 [[nodiscard]] quint16 freeUdpPort();
 

@@ -1,5 +1,7 @@
 #include "sip_engine.h"
 
+namespace vintor {
+
 void SipEventStream::close()
 {
     if (_closed)
@@ -19,3 +21,5 @@ void CallUpdateStream::add(const SipCall &call)
 {
     post([this, call] { Q_EMIT callUpdated(call); });
 }
+
+} // namespace vintor

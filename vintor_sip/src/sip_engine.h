@@ -10,6 +10,8 @@
 #include <chrono>
 #include <optional>
 
+namespace vintor {
+
 /// A broadcast event stream: events reach listeners asynchronously (on a later turn of the
 /// event loop) and in the order they were added; `closed` follows the last event.
 class SipEventStream : public QObject
@@ -130,3 +132,5 @@ public:
     /// Unregisters every line, shuts the SIP stack down and closes both streams. Runs once.
     virtual QCoro::Task<> dispose() = 0;
 };
+
+} // namespace vintor

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+namespace vintor {
+
 QString redactSipAuthorization(const QString &logText)
 {
     static const QRegularExpression header(
@@ -11,3 +13,5 @@ QString redactSipAuthorization(const QString &logText)
     text.replace(header, QStringLiteral("\\1 [oculto]"));
     return text;
 }
+
+} // namespace vintor

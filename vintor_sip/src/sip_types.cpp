@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace vintor {
+
 namespace {
 
 QString optionalText(const std::optional<QString> &value)
@@ -330,3 +332,5 @@ QString ringtoneKey(const QString &uri)
     key.remove(noise);
     return key;
 }
+
+} // namespace vintor

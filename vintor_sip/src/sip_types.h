@@ -12,6 +12,8 @@
 #include <exception>
 #include <optional>
 
+namespace vintor {
+
 /// Signalling transport of a line. Stored in JSON by member name.
 enum class SipTransport { udp, tcp, tls, wss };
 enum class CallDirection { incoming, outgoing };
@@ -277,5 +279,7 @@ private:
 /// The key under which a contact's ringtone is looked up for a number or SIP URI.
 [[nodiscard]] QString ringtoneKey(const QString &uri);
 
-Q_DECLARE_METATYPE(SipCall)
-Q_DECLARE_METATYPE(AccountRegistration)
+} // namespace vintor
+
+Q_DECLARE_METATYPE(vintor::SipCall)
+Q_DECLARE_METATYPE(vintor::AccountRegistration)

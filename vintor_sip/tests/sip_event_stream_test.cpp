@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
+using namespace vintor;
+
 TEST(SipEventStream_Delivery, EventsArriveLaterInOrderThenClosed)
 {
     // GIVEN a stream with a listener

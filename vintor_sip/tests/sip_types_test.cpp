@@ -5,6 +5,8 @@
 
 #include <QThread>
 
+using namespace vintor;
+
 using nlohmann::ordered_json;
 
 namespace {

@@ -1,5 +1,7 @@
 #include "app_config.h"
 
+namespace morvane {
+
 using namespace morvane_json;
 
 namespace {
@@ -299,3 +301,5 @@ MorvaneModulesConfig MorvaneModulesConfig::fromJson(const MorvaneJson *json,
         typeError("", "an object", *json);
     return MorvaneModulesConfig{*json};
 }
+
+} // namespace morvane

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace morvane {
+
 /// How the orientation lock starts; JSON names "auto", "portrait", "landscape".
 enum class MorvaneOrientationMode { automatic, portrait, landscape };
 /// Whether the device profile follows the screen; JSON names "auto", "manual".
@@ -163,3 +165,5 @@ struct MorvaneDebugConfig
 
     friend bool operator==(const MorvaneDebugConfig &, const MorvaneDebugConfig &) = default;
 };
+
+} // namespace morvane

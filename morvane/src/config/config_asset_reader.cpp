@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+namespace morvane {
+
 namespace {
 
 std::optional<QByteArray> readFile(const QString &path)
@@ -33,3 +35,5 @@ QCoro::Task<std::optional<QByteArray>> MorvaneDirectoryAssetReader::read(QString
 {
     co_return readFile(QDir(_root).filePath(assetPath));
 }
+
+} // namespace morvane

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+namespace morvane {
+
 /// Reads files of the application's asset bundle by their asset path
 /// ("assets/config/vintor_config.json"). Tests give other bundles.
 class MorvaneAssetReader
@@ -33,3 +35,5 @@ public:
 private:
     QString _root;
 };
+
+} // namespace morvane

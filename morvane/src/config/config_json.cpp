@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace morvane {
+
 MorvaneConfigTypeError::MorvaneConfigTypeError(std::string keyPath, std::string expected,
                                                std::string found)
     : std::runtime_error("Configuration key \"" + keyPath + "\" must be " + expected + ", found " +
@@ -205,3 +207,5 @@ MorvaneJson objectOrEmpty(const MorvaneJson *value)
 }
 
 } // namespace morvane_json
+
+} // namespace morvane

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <utility>
 
+namespace morvane {
+
 /// JSON of configuration and stored values: key order and integer-versus-real are kept.
 using MorvaneJson = nlohmann::ordered_json;
 
@@ -88,3 +90,5 @@ template <typename F> decltype(auto) within(std::string_view section, F &&parse)
 MorvaneJson objectOrEmpty(const MorvaneJson *value);
 
 } // namespace morvane_json
+
+} // namespace morvane

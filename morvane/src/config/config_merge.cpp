@@ -4,6 +4,8 @@
 #include <string>
 #include <unordered_set>
 
+namespace morvane {
+
 namespace {
 
 // Identities compare as text, so the number 3 and the text "3" are twins.
@@ -107,3 +109,5 @@ MorvaneJson morvaneDeepMerge(const MorvaneJson &base, const MorvaneJson &over)
         return over.is_object() ? over : base;
     return mergeObjects(base, over);
 }
+
+} // namespace morvane

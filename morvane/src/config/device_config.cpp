@@ -1,5 +1,7 @@
 #include "device_config.h"
 
+namespace morvane {
+
 using namespace morvane_json;
 
 namespace {
@@ -486,3 +488,5 @@ const MorvaneDeviceDefinition *matchDevice(const std::vector<MorvaneDeviceDefini
     }
     return devices.empty() ? nullptr : &devices.front();
 }
+
+} // namespace morvane

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+namespace morvane {
+
 /// The nine device profiles, in index order; member names are the JSON and stored names.
 enum class MorvaneDeviceProfile {
     phoneLowResPortrait,
@@ -130,3 +132,5 @@ struct MorvaneDevicesSection
 const MorvaneDeviceDefinition *matchDevice(const std::vector<MorvaneDeviceDefinition> &devices,
                                            bool portrait, double dpr, double inches,
                                            double shortestSide);
+
+} // namespace morvane

@@ -1,5 +1,7 @@
 #include "interface_config.h"
 
+namespace morvane {
+
 using namespace morvane_json;
 
 namespace {
@@ -536,3 +538,5 @@ MorvaneJson MorvaneUiConfig::toJson() const
     out["notifications"] = notifications.toJson();
     return out;
 }
+
+} // namespace morvane

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+namespace morvane {
+
 enum class MorvaneAvatarShape { circular, m3 };
 enum class MorvaneSideBarPosition { left, right };
 enum class MorvaneSideBarAlignment { center, top, bottom, spaceBetween };
@@ -230,3 +232,5 @@ struct MorvaneUiConfig
 
     friend bool operator==(const MorvaneUiConfig &, const MorvaneUiConfig &) = default;
 };
+
+} // namespace morvane

@@ -5,6 +5,8 @@
 
 #include <QLoggingCategory>
 
+namespace morvane {
+
 // Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
 // temporaries of a co_await expression twice.
 
@@ -191,7 +193,7 @@ MorvaneJson MorvaneConfig::toJson() const
 const MorvaneDeviceDefinition *MorvaneConfig::matchDevice(bool portrait, double dpr, double inches,
                                                           double shortestSide) const
 {
-    return ::matchDevice(devices, portrait, dpr, inches, shortestSide);
+    return morvane::matchDevice(devices, portrait, dpr, inches, shortestSide);
 }
 
 QCoro::Task<MorvaneConfig> MorvaneConfig::loadFromAsset(std::shared_ptr<MorvaneAssetReader> reader)
@@ -220,3 +222,5 @@ QCoro::Task<MorvaneConfig> MorvaneConfig::loadFromAsset(std::shared_ptr<MorvaneA
     }
     co_return fromJson(document);
 }
+
+} // namespace morvane

@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+namespace morvane {
+
 class MorvaneAssetReader;
 
 /// The framework's global configuration: the built-in default document, with the
@@ -88,3 +90,5 @@ private:
     std::optional<MorvaneUiConfig> _ui;
     std::optional<MorvaneAppConfig> _app;
 };
+
+} // namespace morvane

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+namespace morvane {
+
 using namespace morvane_json;
 
 namespace {
@@ -257,9 +259,9 @@ QString StrategyConfig::toString() const
     const MorvaneJson *name = find(localEngine.settings, {"databaseName"});
     const QString nameText =
         name && name->is_string() ? toQString(name->get<std::string>()) : QStringLiteral("null");
-    return QStringLiteral("StrategyConfig(localEngine: ") + ::toString(localEngine.type) +
+    return QStringLiteral("StrategyConfig(localEngine: ") + morvane::toString(localEngine.type) +
            QStringLiteral(", databaseName: ") + nameText + QStringLiteral(", remoteEngine: ") +
-           ::toString(remoteEngine.type) + QStringLiteral(", retentionDays: ") +
+           morvane::toString(remoteEngine.type) + QStringLiteral(", retentionDays: ") +
            QString::number(retentionDays) + QStringLiteral(", syncIntervalSeconds: ") +
            (syncInterval ? QString::number(syncInterval->count()) : QStringLiteral("null")) +
            QLatin1Char(')');
@@ -540,7 +542,7 @@ QString MorvaneStorageConfig::toString() const
     QStringList rows;
     for (StorageStrategy strategy : allStorageStrategies)
         rows.append(memberName(strategy) + QStringLiteral(": ") + getStrategy(strategy).toString());
-    return QStringLiteral("MorvaneStorageConfig(defaultStrategy: ") + ::toString(defaultStrategy) +
+    return QStringLiteral("MorvaneStorageConfig(defaultStrategy: ") + morvane::toString(defaultStrategy) +
            QStringLiteral(", strategies: {") + rows.join(QStringLiteral(", ")) +
            QStringLiteral("}, engines: ") + engines.toString() + QStringLiteral(", supabaseUrl: ") +
            supabaseUrl.value_or(QStringLiteral("null")) + QStringLiteral(", supabaseAnonKey: ") +
@@ -565,3 +567,5 @@ SqliteEngineConfig MorvaneStorageConfig::getEffectiveSqliteConfig(StorageStrateg
     return within("storage.strategies." + toStd(memberName(strategy)) + ".localEngine.settings",
                   [&] { return SqliteEngineConfig::fromJson(merged, engines.sqlite); });
 }
+
+} // namespace morvane

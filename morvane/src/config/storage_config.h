@@ -9,6 +9,8 @@
 #include <map>
 #include <optional>
 
+namespace morvane {
+
 /// Where a record collection or the settings table lives (members in index order).
 enum class StorageStrategy {
     localFirst,
@@ -203,3 +205,5 @@ struct MorvaneStorageConfig
 
     friend bool operator==(const MorvaneStorageConfig &, const MorvaneStorageConfig &) = default;
 };
+
+} // namespace morvane

@@ -2,6 +2,8 @@
 
 #include <QHashFunctions>
 
+namespace morvane {
+
 using namespace morvane_json;
 
 QString memberName(MorvaneNotificationImportance value)
@@ -123,3 +125,5 @@ bool operator==(const MorvaneSystemNotificationsConfig &a,
     }
     return true;
 }
+
+} // namespace morvane

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+namespace morvane {
+
 /// Carried and written back; changes nothing on this platform.
 enum class MorvaneNotificationImportance { low, defaultImportance, high, max };
 
@@ -53,3 +55,5 @@ struct MorvaneSystemNotificationsConfig
     friend bool operator==(const MorvaneSystemNotificationsConfig &a,
                            const MorvaneSystemNotificationsConfig &b);
 };
+
+} // namespace morvane

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace morvane {
+
 using namespace morvane_json;
 
 namespace {
@@ -128,3 +130,5 @@ MorvaneJson MorvaneThemeDefinition::toJson() const
     }
     return out;
 }
+
+} // namespace morvane

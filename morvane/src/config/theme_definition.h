@@ -7,6 +7,8 @@
 #include <array>
 #include <optional>
 
+namespace morvane {
+
 /// One colour theme as the configuration writes it (`ui.theme.themes` items); colours are
 /// still texts here.
 struct MorvaneThemeDefinition
@@ -58,3 +60,5 @@ struct MorvaneThemeDefinition
     friend bool operator==(const MorvaneThemeDefinition &,
                            const MorvaneThemeDefinition &) = default;
 };
+
+} // namespace morvane

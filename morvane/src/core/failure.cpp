@@ -2,6 +2,8 @@
 
 #include <QHashFunctions>
 
+namespace morvane {
+
 QString Failure::kindName() const
 {
     switch (_kind) {
@@ -42,3 +44,5 @@ QDebug operator<<(QDebug debug, const Failure &failure)
     debug.noquote().nospace() << failure.toString();
     return debug;
 }
+
+} // namespace morvane

@@ -7,6 +7,8 @@
 #include <exception>
 #include <optional>
 
+namespace morvane {
+
 /// The one error value of the system: a message for the user or the log, an optional short
 /// code and the thrown object that caused it. Only its kinds are ever built; copying a kind
 /// into a plain `Failure` keeps the kind.
@@ -111,3 +113,5 @@ public:
     {
     }
 };
+
+} // namespace morvane

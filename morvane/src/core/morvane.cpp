@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace morvane {
+
 namespace {
 
 // One event-loop thread reads and writes these; no locking.
@@ -35,3 +37,5 @@ void Morvane::resetForTesting()
     globalConfig.reset();
     initialized = false;
 }
+
+} // namespace morvane

@@ -5,6 +5,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace morvane {
+
 class MorvaneConfig;
 
 /// Thrown by `Morvane::config()` before start-up has installed a configuration.
@@ -44,3 +46,5 @@ public:
     /// Awaits `init()`; what the application entry awaits before it shows any view.
     static QCoro::Task<void> initWithJson();
 };
+
+} // namespace morvane

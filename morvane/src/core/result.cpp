@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+namespace morvane {
+
 QString describeThrown(const std::exception_ptr &thrown)
 {
     if (!thrown)
@@ -49,3 +51,5 @@ std::optional<Failure> thrownFailure(const std::exception_ptr &thrown)
         return std::nullopt;
     }
 }
+
+} // namespace morvane

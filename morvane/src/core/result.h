@@ -18,6 +18,8 @@
 #include <utility>
 #include <variant>
 
+namespace morvane {
+
 /// The successful case of a `Result`: the value the operation produced.
 template <typename T> struct Success
 {
@@ -181,6 +183,7 @@ private:
 /// A `Success` hashes as its value, an `Error` as its failure.
 template <typename T> size_t qHash(const Result<T> &result, size_t seed = 0)
 {
+    using ::qHash; // Qt's overloads for plain values
     if (result.isError())
         return qHash(result.failure(), seed);
     if constexpr (std::is_void_v<T>)
@@ -255,3 +258,5 @@ QCoro::Task<Result<result_detail::GuardedValue<Op>>> runGuarded(Op operation,
         co_return Result<T>(Error{onError(thrown)});
     co_return Result<T>(Error{UnknownFailure(describeThrown(thrown), std::nullopt, thrown)});
 }
+
+} // namespace morvane

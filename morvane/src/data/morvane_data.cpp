@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+namespace morvane {
+
 // Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
 // temporaries of a co_await expression twice.
 
@@ -119,3 +121,5 @@ void MorvaneData::resetForTesting()
     drivers().inMemory = std::make_unique<InMemoryStorageDriver>();
     drivers().keyValue = std::make_unique<KeyValueStorageDriver>();
 }
+
+} // namespace morvane

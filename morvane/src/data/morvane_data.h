@@ -13,6 +13,8 @@
 #include <typeinfo>
 #include <vector>
 
+namespace morvane {
+
 namespace morvane_data_detail {
 
 template <typename T>
@@ -88,3 +90,5 @@ public:
 private:
     static QCoro::Task<void> saveRecord(StoredRecord record, QString typeName);
 };
+
+} // namespace morvane

@@ -6,6 +6,8 @@
 #include "storage/storage_errors.h"
 #include "storage/storage_names.h"
 
+namespace morvane {
+
 MorvaneModel::MorvaneModel(QString id, std::optional<MorvaneDateTime> createdAt,
                            std::optional<MorvaneDateTime> updatedAt)
     : _id(std::move(id)), _createdAt(createdAt ? *createdAt : MorvaneDateTime::now()),
@@ -82,3 +84,5 @@ QCoro::Task<void> MorvaneModel::save() const
 {
     return MorvaneData::saveEntity(*this, QStringLiteral("MorvaneModel"));
 }
+
+} // namespace morvane

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace morvane {
+
 /// How a record takes part in synchronisation; every record is syncable.
 enum class SyncScope { syncable };
 
@@ -54,3 +56,5 @@ private:
     MorvaneDateTime _createdAt;
     MorvaneDateTime _updatedAt;
 };
+
+} // namespace morvane

@@ -1,5 +1,7 @@
 #include "data/persistence_event.h"
 
+namespace morvane {
+
 QString toString(PersistenceStage stage)
 {
     return stage == PersistenceStage::savedLocal ? QStringLiteral("PersistenceStage.savedLocal")
@@ -15,5 +17,7 @@ QString toString(PersistenceLocation location)
 QString PersistenceEvent::toString() const
 {
     return QStringLiteral("PersistenceEvent<%1>(id: %2, stage: %3, location: %4)")
-        .arg(type, id, ::toString(stage), ::toString(location));
+        .arg(type, id, morvane::toString(stage), morvane::toString(location));
 }
+
+} // namespace morvane

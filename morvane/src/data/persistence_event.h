@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+namespace morvane {
+
 /// How far a save has got.
 enum class PersistenceStage { savedLocal, syncPending };
 /// Where a saved record went.
@@ -28,8 +30,6 @@ struct PersistenceEvent
     friend bool operator==(const PersistenceEvent &, const PersistenceEvent &) = default;
 };
 
-Q_DECLARE_METATYPE(PersistenceEvent)
-
 /// The broadcast stream of persistence events; delivered asynchronously after the save.
 class PersistenceEvents : public QObject
 {
@@ -40,3 +40,7 @@ public:
 Q_SIGNALS:
     void persisted(const PersistenceEvent &event);
 };
+
+} // namespace morvane
+
+Q_DECLARE_METATYPE(morvane::PersistenceEvent)

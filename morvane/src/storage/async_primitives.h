@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace morvane {
+
 namespace morvane_async {
 
 /// A one-time result that any number of coroutines on the event-loop thread can wait for.
@@ -138,3 +140,5 @@ private:
 };
 
 } // namespace morvane_async
+
+} // namespace morvane

@@ -4,6 +4,8 @@
 
 #include <ctime>
 
+namespace morvane {
+
 namespace {
 
 using namespace std::chrono;
@@ -120,3 +122,5 @@ std::optional<MorvaneDateTime> MorvaneDateTime::parse(QStringView text)
     }
     return MorvaneDateTime(instant, true);
 }
+
+} // namespace morvane

@@ -7,6 +7,8 @@
 #include <compare>
 #include <optional>
 
+namespace morvane {
+
 /// A point in time with microsecond precision that is either a local or a UTC time, as record
 /// time stamps are: written as ISO-8601 text, local times without a zone designator
 /// ("2026-03-01T09:15:02.123456"), UTC times ending in "Z".
@@ -48,3 +50,5 @@ private:
     Instant _instant{};
     bool _utc = false;
 };
+
+} // namespace morvane

@@ -23,6 +23,8 @@
 #include <mutex>
 #include <thread>
 
+namespace morvane {
+
 // Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
 // temporaries of a co_await expression twice.
 
@@ -457,3 +459,5 @@ std::shared_ptr<MorvaneDatabaseFactory> createDirectSqliteFactory()
 {
     return std::make_shared<DirectSqliteFactory>();
 }
+
+} // namespace morvane

@@ -1,5 +1,7 @@
 #include "storage/in_memory_storage_driver.h"
 
+namespace morvane {
+
 QCoro::Task<void> InMemoryStorageDriver::saveRecord(StoredRecord record)
 {
     auto [it, created] =
@@ -35,3 +37,5 @@ QCoro::Task<void> InMemoryStorageDriver::clear(StoragePolicy policy)
         it->second = MorvaneJson::object();
     co_return;
 }
+
+} // namespace morvane

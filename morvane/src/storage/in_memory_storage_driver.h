@@ -4,6 +4,8 @@
 
 #include <map>
 
+namespace morvane {
+
 /// Records in a map that lives as long as the process; a re-saved id keeps its place.
 class InMemoryStorageDriver final : public IMorvaneStorageDriver
 {
@@ -17,3 +19,5 @@ private:
     /// Collection name to an insertion-ordered object of id to stored object.
     std::map<QString, MorvaneJson> _collections;
 };
+
+} // namespace morvane

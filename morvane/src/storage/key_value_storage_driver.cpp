@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+namespace morvane {
+
 // Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
 // temporaries of a co_await expression twice.
 
@@ -102,3 +104,5 @@ QCoro::Task<void> KeyValueStorageDriver::clear(StoragePolicy policy)
     for (auto &removal : removals)
         co_await removal;
 }
+
+} // namespace morvane

@@ -2,6 +2,8 @@
 
 #include "storage/storage_driver.h"
 
+namespace morvane {
+
 /// Records as entries of the settings store: each under collection name, "_", id, and the
 /// collection's ids, in first-save order, under collection name, "_index". An id that would
 /// meet the index key ("index", or any id beginning with "~") is stored as "~" + id.
@@ -18,3 +20,5 @@ public:
     /// The settings key of a collection's id list.
     [[nodiscard]] static QString indexKey(const QString &collection);
 };
+
+} // namespace morvane

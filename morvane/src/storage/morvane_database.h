@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+namespace morvane {
+
 /// The rows a query returned, columns in the statement's order. Values are null, qlonglong,
 /// double, QString or QByteArray.
 struct SqlQueryResult
@@ -77,3 +79,5 @@ std::shared_ptr<MorvaneDatabaseFactory> createPluginSqliteFactory();
 /// The databases folder on this platform: ${XDG_DATA_HOME:-$HOME/.local/share}/vintor_connect/
 /// databases on Linux (empty variables count as unset). Not created here.
 QString defaultDatabasesPath();
+
+} // namespace morvane

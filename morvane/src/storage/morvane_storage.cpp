@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QSet>
 
+namespace morvane {
+
 // Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
 // temporaries of a co_await expression twice.
 
@@ -191,3 +193,5 @@ void MorvaneStorage::resetForTesting()
     s.pendingLoad.reset();
     s.changedBeforeLoad.clear();
 }
+
+} // namespace morvane

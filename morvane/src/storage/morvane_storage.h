@@ -11,6 +11,8 @@
 #include <string>
 #include <type_traits>
 
+namespace morvane {
+
 class SqliteStorageDriver;
 
 /// The process-wide key-value settings store: string keys, JSON values. Reads come from memory,
@@ -105,3 +107,5 @@ private:
     requires std::is_arithmetic_v<T>
     static MorvaneJson toValue(T value) { return MorvaneJson(value); }
 };
+
+} // namespace morvane

@@ -6,6 +6,8 @@
 
 #include <QVariantMap>
 
+namespace morvane {
+
 // Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
 // temporaries of a co_await expression twice.
 
@@ -183,3 +185,5 @@ std::shared_ptr<MorvaneDatabaseFactory> getMorvaneDatabaseFactory()
     }
     return createDirectSqliteFactory();
 }
+
+} // namespace morvane

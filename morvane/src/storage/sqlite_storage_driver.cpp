@@ -6,6 +6,8 @@
 #include "storage/storage_log.h"
 #include "storage/storage_names.h"
 
+namespace morvane {
+
 // Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
 // temporaries of a co_await expression twice.
 
@@ -341,3 +343,5 @@ QCoro::Task<void> SqliteStorageDriver::resetForTesting()
         }
     }
 }
+
+} // namespace morvane

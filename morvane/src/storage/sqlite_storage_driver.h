@@ -11,6 +11,8 @@
 #include <set>
 #include <utility>
 
+namespace morvane {
+
 /// Records in one table per collection of a SQLite file in the databases folder, and the
 /// settings table `morvane_settings`. Every database file is opened once per process and
 /// shared by the settings table and the record collections.
@@ -72,3 +74,5 @@ private:
     std::map<std::pair<QString, QString>, std::shared_ptr<morvane_async::SharedCompletion<void>>>
         _pendingTables;
 };
+
+} // namespace morvane

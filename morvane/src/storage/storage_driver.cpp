@@ -2,6 +2,8 @@
 
 #include "storage/storage_log.h"
 
+namespace morvane {
+
 namespace {
 
 QCoro::Task<void> failed(std::exception_ptr error)
@@ -55,3 +57,5 @@ void IMorvaneStorageDriver::deliver(const RecordSink &sink, const MorvaneJson &o
             << QStringLiteral("Skipping %1 of \"%2\": rejected").arg(what, collection);
     }
 }
+
+} // namespace morvane

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+namespace morvane {
+
 /// Receives the stored objects of a listing in order; throwing rejects the object.
 using RecordSink = std::function<void(const MorvaneJson &object)>;
 
@@ -49,3 +51,5 @@ protected:
     static void deliver(const RecordSink &sink, const MorvaneJson &object,
                         const QString &collection, const QString &what);
 };
+
+} // namespace morvane

@@ -1,5 +1,7 @@
 #include "storage_errors.h"
 
+namespace morvane {
+
 namespace {
 
 std::string databaseWhat(const QString &code, const QString &message,
@@ -27,3 +29,5 @@ InvalidArgumentError::InvalidArgumentError(QString name, QString value, QString 
       _name(std::move(name)), _value(std::move(value)), _message(std::move(message))
 {
 }
+
+} // namespace morvane

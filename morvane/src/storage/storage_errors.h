@@ -6,6 +6,8 @@
 #include <optional>
 #include <stdexcept>
 
+namespace morvane {
+
 /// A failure reported by SQLite or by the database component: the SQLite message with its
 /// result code and statement, a closed or unknown database, or arguments it refused.
 class DatabaseException : public std::runtime_error
@@ -43,3 +45,5 @@ private:
     QString _value;
     QString _message;
 };
+
+} // namespace morvane

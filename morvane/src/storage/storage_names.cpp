@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+namespace morvane {
+
 bool isValidSqlIdentifier(const QString &name)
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -48,3 +50,5 @@ QString checkedConfiguredDatabaseName(const QString &name, const QString &builtI
                .arg(name, invalidDatabaseNameMessage(), builtInName);
     return builtInName;
 }
+
+} // namespace morvane

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace morvane {
+
 /// Whether `name` may name a table or collection: `^[A-Za-z_][A-Za-z0-9_]*$`.
 [[nodiscard]] bool isValidSqlIdentifier(const QString &name);
 
@@ -24,3 +26,5 @@ QString invalidDatabaseNameMessage();
 /// `builtInName`, with the fallback logged.
 [[nodiscard]] QString checkedConfiguredDatabaseName(const QString &name,
                                                     const QString &builtInName);
+
+} // namespace morvane

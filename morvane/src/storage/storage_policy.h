@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace morvane {
+
 /// Where a record collection lives.
 struct StoragePolicy
 {
@@ -50,3 +52,5 @@ struct StoredRecord
     /// Throws what the entity's `storagePolicy` or `toJson` throws.
     static StoredRecord of(const MorvaneEntity &entity);
 };
+
+} // namespace morvane

@@ -1,5 +1,7 @@
 #include "config_test_support.h"
 
+using namespace morvane;
+
 struct MergeCase
 {
     const char *name;

@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 
+using namespace morvane;
+
 inline void PrintTo(const QString &text, std::ostream *out)
 {
     *out << '"' << text.toStdString() << '"';

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <vtest/await.h>
 
+using namespace morvane;
+
 namespace {
 
 using vtest::await;

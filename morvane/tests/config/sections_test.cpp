@@ -1,5 +1,7 @@
 #include "config_test_support.h"
 
+using namespace morvane;
+
 // Each case merges a small asset over the built-in document, as start-up does.
 
 TEST(AppSection, FallbacksAndAlternativeKeys)

@@ -2,6 +2,8 @@
 
 #include "config/storage_config.h"
 
+using namespace morvane;
+
 namespace {
 
 MorvaneStorageConfig parse(const char *text)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace morvane;
+
 class MorvaneHolder : public ::testing::Test
 {
 protected:

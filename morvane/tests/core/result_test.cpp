@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+using namespace morvane;
+
 // Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
 // temporaries of a co_await expression twice.
 

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+using namespace morvane;
+
 using namespace storage_test;
 
 namespace {

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+using namespace morvane;
+
 using namespace storage_test;
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace morvane;
+
 namespace {
 
 TEST(MorvaneDateTime, ToIso8601String_LocalAndUtc_KeepsMicrosecondsWhenPresent)

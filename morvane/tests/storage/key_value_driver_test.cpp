@@ -6,6 +6,8 @@
 #include "storage/morvane_storage.h"
 #include "storage/storage_errors.h"
 
+using namespace morvane;
+
 using namespace storage_test;
 
 namespace {

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+using namespace morvane;
+
 using namespace storage_test;
 
 namespace {

@@ -14,6 +14,8 @@
 
 #include <sqlite3.h>
 
+using namespace morvane;
+
 // Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
 // temporaries of a co_await expression twice.
 

@@ -20,11 +20,15 @@
 #include <stdexcept>
 #include <vector>
 
+using namespace morvane;
+
 namespace vengine {
 class Engine;
 }
 
+namespace morvane {
 class MorvaneDatabaseFactory;
+}
 
 namespace storage_test {
 

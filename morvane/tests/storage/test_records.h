@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+using namespace morvane;
+
 namespace storage_test {
 
 /// A minimal storable record: an id, a text and its time stamp.

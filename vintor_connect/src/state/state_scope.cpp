@@ -1,5 +1,7 @@
 #include "state_scope.h"
 
+namespace vintor {
+
 namespace {
 QPointer<StateScope> g_scope;
 }
@@ -49,3 +51,5 @@ void *StateScope::insert(const void *key, std::shared_ptr<void> value)
     _entries.push_back({key, Entry{std::move(value)}});
     return raw;
 }
+
+} // namespace vintor

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace vintor {
+
 class StateScope;
 
 /// A global accessor of one value of the application's state scope (an observable holder, a
@@ -87,3 +89,5 @@ void Provider<T>::overrideWith(StateScope &scope, std::unique_ptr<T> value) cons
     Q_ASSERT(!scope.find(this));
     scope.insert(this, std::shared_ptr<T>(std::move(value)));
 }
+
+} // namespace vintor

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace vintor;
+
 using vtest::await;
 
 namespace {

@@ -15,6 +15,8 @@
 
 #include <sys/stat.h>
 
+using namespace vintor;
+
 using vintor_test::ScriptedSecretStore;
 using vtest::await;
 

@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+using namespace vintor;
+
 namespace vintor_test {
 
 /// A store in memory whose operations take a turn of the event loop, can be told to fail, and

@@ -19,6 +19,8 @@
 #include <initializer_list>
 #include <memory>
 
+using namespace vintor;
+
 namespace vintor_test {
 
 /// The keychain plug-in registered on a messenger of its own, the library's client over it,

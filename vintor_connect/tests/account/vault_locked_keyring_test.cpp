@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+using namespace vintor;
+
 using vtest::await;
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include <thread>
 
+using namespace vintor;
+
 namespace {
 
 TEST(DiagnosticLogInstanceTest, LogDiagnostic_FirstUseOnAnotherThread_NotifiesOnTheLoopThread)

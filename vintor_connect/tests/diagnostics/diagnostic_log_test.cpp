@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+using namespace vintor;
+
 namespace {
 
 QDateTime at(int h, int m, int s, int ms)

@@ -21,6 +21,8 @@
 #include <vplugins/keychain_plugin.h>
 #include <vplugins/sqlite_plugin.h>
 
+using namespace vintor;
+
 using namespace accounts_test;
 
 namespace {

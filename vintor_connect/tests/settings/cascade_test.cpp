@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+using namespace vintor;
+
 namespace {
 
 using TextCascade = Cascade<QString>;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+using namespace vintor;
+
 // Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
 // temporaries of a co_await expression twice.
 

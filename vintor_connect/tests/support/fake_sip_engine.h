@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+using namespace vintor;
+
 /// A scriptable SIP engine for tests that need no network. It keeps lines and calls like the
 /// real engine, reports them through the real event streams (asynchronously, in order) and
 /// records every operation it is asked for in `operations()`, e.g. "setHold c1 true".

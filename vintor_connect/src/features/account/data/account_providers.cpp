@@ -4,6 +4,10 @@
 #include "features/call/data/sip_controller.h"
 #include "features/centrals/data/centrals_providers.h"
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 const Provider<AccountRepository> accountRepositoryProvider([](StateScope &) {
     return std::make_unique<AccountRepository>(
         std::make_shared<PasswordVault>(SecretStore::platform(), createFileSecretStore()));
@@ -33,3 +37,5 @@ const Provider<PlainPasswordStorageNotifier> plainPasswordStorageProvider([](Sta
     return std::make_unique<PlainPasswordStorageNotifier>(
         accountRepositoryProvider.read(scope)->vault());
 });
+
+} // namespace vintor

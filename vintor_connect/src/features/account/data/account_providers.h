@@ -6,6 +6,10 @@
 #include "features/account/data/plain_password_storage_notifier.h"
 #include "state_scope.h"
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 /// The line records and the password vault (system keychain, or "passwords.json" in plain
 /// storage mode).
 extern const Provider<AccountRepository> accountRepositoryProvider;
@@ -17,3 +21,5 @@ extern const Provider<SelectedCallAccountNotifier> selectedCallAccountIdProvider
 extern const Provider<CallAccountNotifier> callAccountProvider;
 /// Whether the passwords are kept in the plain file; over the repository's vault.
 extern const Provider<PlainPasswordStorageNotifier> plainPasswordStorageProvider;
+
+} // namespace vintor

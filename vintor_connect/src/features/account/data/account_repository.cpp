@@ -6,6 +6,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 AccountRepository::AccountRepository(std::shared_ptr<PasswordVault> vault)
     : _vault(std::move(vault))
 {
@@ -128,3 +132,5 @@ QCoro::Task<Result<void>> AccountRepository::setPlainStorage(bool plain) const
     auto outcome = co_await moving;
     co_return outcome;
 }
+
+} // namespace vintor

@@ -12,6 +12,10 @@
 #include <memory>
 #include <optional>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 /// The stored lines ("sip_accounts" in "vintor_settings.db") and their passwords in the vault.
 /// Record operations never throw: each gives a `Result`. Pending operations do not need the
 /// repository to stay alive.
@@ -44,3 +48,5 @@ public:
 private:
     std::shared_ptr<PasswordVault> _vault;
 };
+
+} // namespace vintor

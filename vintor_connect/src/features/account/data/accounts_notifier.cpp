@@ -7,6 +7,10 @@
 
 #include <vector>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 namespace {
 
 Result<void> unknown(const QString &message)
@@ -360,3 +364,5 @@ QCoro::Task<Result<int>> AccountsNotifier::import(QList<SipAccountModel> lines,
     co_await registering;
     co_return Result<int>::ok(int(lines.size()));
 }
+
+} // namespace vintor

@@ -16,6 +16,10 @@
 
 #include <optional>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 class CentralsNotifier;
 class SipController;
 
@@ -88,3 +92,5 @@ private:
     QPointer<SipController> _controller;
     QList<SipAccountModel> _state;
 };
+
+} // namespace vintor

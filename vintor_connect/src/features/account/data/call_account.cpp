@@ -4,6 +4,10 @@
 #include "features/call/data/sip_controller.h"
 #include "storage/morvane_storage.h"
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 SelectedCallAccountNotifier::SelectedCallAccountNotifier(QObject *parent) : QObject(parent)
 {
     QPointer<SelectedCallAccountNotifier> self(this);
@@ -84,3 +88,5 @@ void CallAccountNotifier::recompute()
     _state = std::move(next);
     Q_EMIT stateChanged();
 }
+
+} // namespace vintor

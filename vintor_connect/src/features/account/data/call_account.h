@@ -9,6 +9,10 @@
 
 #include <optional>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 class AccountsNotifier;
 class SipController;
 class SipState;
@@ -67,3 +71,5 @@ private:
     QPointer<SelectedCallAccountNotifier> _selected;
     std::optional<SipAccount> _state;
 };
+
+} // namespace vintor

@@ -13,6 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 namespace {
 
 const QString fileError = QStringLiteral("file_error");
@@ -196,3 +200,5 @@ std::shared_ptr<SecretStore> createFileSecretStore()
     return std::make_shared<FileSecretStore>(appDataDir() + QLatin1Char('/') +
                                              QLatin1String(FileSecretStore::fileName));
 }
+
+} // namespace vintor

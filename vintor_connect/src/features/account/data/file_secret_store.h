@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 /// Secrets in one JSON file, an object whose members are the keys and whose values are the
 /// secrets' texts. The file is private to the user: its folder is kept at mode 0700, and the
 /// file is always written whole into a new file created exclusively at mode 0600, which then
@@ -29,3 +33,5 @@ private:
 
 /// The plain password store: "passwords.json" in the application data folder.
 std::shared_ptr<SecretStore> createFileSecretStore();
+
+} // namespace vintor

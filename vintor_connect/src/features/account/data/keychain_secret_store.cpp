@@ -1,5 +1,9 @@
 #include "features/account/data/keychain_secret_store.h"
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 KeychainSecretStore::KeychainSecretStore(KeychainStorageClient client) : _client(std::move(client))
 {
 }
@@ -23,3 +27,5 @@ std::shared_ptr<SecretStore> SecretStore::platform()
 {
     return std::make_shared<KeychainSecretStore>();
 }
+
+} // namespace vintor

@@ -3,6 +3,10 @@
 #include "features/account/data/keychain_storage_client.h"
 #include "features/account/data/secret_store.h"
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 /// Secrets in the system keychain, one item per key, filed under the service "vintor_connect".
 class KeychainSecretStore : public SecretStore
 {
@@ -16,3 +20,5 @@ public:
 private:
     KeychainStorageClient _client;
 };
+
+} // namespace vintor

@@ -3,6 +3,10 @@
 #include <vengine/engine.h>
 #include <vengine/method_channel.h>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 namespace {
 
 const QString keychainUnavailable = QStringLiteral("keychain_unavailable");
@@ -83,3 +87,5 @@ QCoro::Task<bool> KeychainStorageClient::containsKey(QString key) const
                                QStringLiteral("The keychain answered no truth value"));
     co_return value.toBool();
 }
+
+} // namespace vintor

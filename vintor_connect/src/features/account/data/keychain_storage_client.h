@@ -9,9 +9,13 @@
 
 #include <optional>
 
+#include "vintor_namespace.h"
+
 namespace vengine {
 class BinaryMessenger;
 }
+
+namespace vintor {
 
 /// The library's side of the keychain storage channel "vintor/keychain_storage": one keychain
 /// item per key, filed under a service name. Failures are `SecretStoreError`s carrying the
@@ -40,3 +44,5 @@ private:
     QPointer<vengine::BinaryMessenger> _messenger;
     QString _service;
 };
+
+} // namespace vintor

@@ -9,6 +9,10 @@
 #include <exception>
 #include <string>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcVault, "vintor.account.vault")
@@ -353,3 +357,5 @@ QCoro::Task<Result<void>> PasswordVault::setPlainStorage(bool plain) const
                           return StorageFailure(moveFailed, std::nullopt, thrown);
                       });
 }
+
+} // namespace vintor

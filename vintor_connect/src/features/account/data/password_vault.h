@@ -11,6 +11,10 @@
 #include <memory>
 #include <optional>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 struct PasswordVaultState;
 
 /// The SIP passwords of all lines: one map from line id to password, kept as the JSON text of
@@ -71,3 +75,5 @@ public:
 private:
     std::shared_ptr<PasswordVaultState> _state;
 };
+
+} // namespace vintor

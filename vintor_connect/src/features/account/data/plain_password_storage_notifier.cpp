@@ -4,6 +4,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 PlainPasswordStorageNotifier::PlainPasswordStorageNotifier(std::shared_ptr<PasswordVault> vault,
                                                            QObject *parent)
     : QObject(parent), _vault(std::move(vault))
@@ -29,3 +33,5 @@ void PlainPasswordStorageNotifier::setState(bool plain)
     _state = plain;
     Q_EMIT stateChanged();
 }
+
+} // namespace vintor

@@ -9,6 +9,10 @@
 
 #include <memory>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 /// Whether the passwords are kept in the plain file (true) or in the system keychain (false).
 /// False at creation; the stored mode replaces it once read.
 class PlainPasswordStorageNotifier : public QObject
@@ -34,3 +38,5 @@ private:
     std::shared_ptr<PasswordVault> _vault;
     bool _state = false;
 };
+
+} // namespace vintor

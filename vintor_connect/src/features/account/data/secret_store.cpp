@@ -1,5 +1,9 @@
 #include "features/account/data/secret_store.h"
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 SecretStoreError::SecretStoreError(QString code, QString message)
     : std::runtime_error((code + QStringLiteral(": ") + message).toStdString()),
       _code(std::move(code)), _message(std::move(message))
@@ -25,3 +29,5 @@ QCoro::Task<void> MemorySecretStore::remove(QString key)
     _secrets.remove(key);
     co_return;
 }
+
+} // namespace vintor

@@ -9,6 +9,10 @@
 #include <optional>
 #include <stdexcept>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 /// A secret store's failure. Its text never carries a secret.
 class SecretStoreError : public std::runtime_error
 {
@@ -55,3 +59,5 @@ public:
 private:
     QHash<QString, QString> _secrets;
 };
+
+} // namespace vintor

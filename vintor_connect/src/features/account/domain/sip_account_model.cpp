@@ -4,6 +4,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 namespace {
 
 qint64 epochMicros()
@@ -106,3 +110,5 @@ SipAccount newSipAccount()
     f.username = QString();
     return SipAccount(std::move(f));
 }
+
+} // namespace vintor

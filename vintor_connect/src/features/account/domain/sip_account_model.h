@@ -7,6 +7,10 @@
 
 #include <optional>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 /// One configured line: the engine's account record, whether it registers at start and the
 /// central it belongs to. Its id is always the account's id. Holds no password.
 class SipAccountModel : public MorvaneModel
@@ -53,3 +57,5 @@ private:
 /// A fresh, unsaved account: id "acc-" + the current microseconds since the epoch, empty
 /// domain and user, port 5060, udp, codecs PCMU and PCMA.
 [[nodiscard]] SipAccount newSipAccount();
+
+} // namespace vintor

@@ -14,6 +14,8 @@
 
 #include <qcoro/qcorotimer.h>
 
+using namespace vintor;
+
 using namespace accounts_test;
 using namespace std::chrono_literals;
 

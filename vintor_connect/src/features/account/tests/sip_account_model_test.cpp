@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+using namespace vintor;
+
 using namespace accounts_test;
 
 namespace {

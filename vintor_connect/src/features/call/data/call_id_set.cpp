@@ -1,5 +1,9 @@
 #include "features/call/data/call_id_set.h"
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 void CallIdSet::set(QSet<QString> ids)
 {
     if (ids == _ids)
@@ -32,3 +36,5 @@ const Provider<CallIdSet> automatedCallsProvider([](StateScope &) {
 const Provider<CallIdSet> silentCallsProvider([](StateScope &) {
     return std::make_unique<CallIdSet>();
 });
+
+} // namespace vintor

@@ -6,6 +6,10 @@
 #include <QSet>
 #include <QString>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 /// An observable set of call ids, replaced whole on every change; empty at start.
 class CallIdSet : public QObject
 {
@@ -33,3 +37,5 @@ private:
 extern const Provider<CallIdSet> automatedCallsProvider;
 /// Calls that a line mode answered silently.
 extern const Provider<CallIdSet> silentCallsProvider;
+
+} // namespace vintor

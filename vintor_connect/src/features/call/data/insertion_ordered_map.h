@@ -8,6 +8,10 @@
 #include <optional>
 #include <utility>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 /// A small map from text keys that keeps its keys in the order they were first put; putting a
 /// known key replaces its value in place. Linear look-ups: it holds a handful of lines or calls.
 template <typename V> class InsertionOrderedMap
@@ -65,3 +69,5 @@ public:
 private:
     QList<Entry> _entries;
 };
+
+} // namespace vintor

@@ -5,6 +5,10 @@
 #include "features/diagnostics/domain/diagnostic_log.h"
 #include "features/lines/data/call_mute_defaults_repository.h"
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 namespace {
 
 const QString sipTag = QStringLiteral("SIP");
@@ -456,3 +460,5 @@ const Provider<SipController> sipControllerProvider([](StateScope &scope) {
     return std::make_unique<SipController>(engine, std::move(isAutomated),
                                            std::move(muteDefaultsOf));
 });
+
+} // namespace vintor

@@ -19,6 +19,10 @@
 #include <optional>
 #include <utility>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 /// The application's only way to act on SIP and its one source of truth about lines and calls.
 /// Folds the engine's registration and call events into `SipState` and offers every user action
 /// on lines and calls as an operation that never throws: each returns a `Result` whose failure
@@ -141,3 +145,5 @@ private:
 /// The application's call controller over `sipEngineProvider`, with `automatedCallsProvider`
 /// and the lines' mute defaults; lives for the whole run.
 extern const Provider<SipController> sipControllerProvider;
+
+} // namespace vintor

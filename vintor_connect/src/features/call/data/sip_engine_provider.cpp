@@ -3,6 +3,10 @@
 #include "app_paths.h"
 #include "linphone_sip_engine.h"
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 std::unique_ptr<SipEngine> createPlatformSipEngine()
 {
     return std::make_unique<LinphoneSipEngine>(appDataDir() + QStringLiteral("/linphone"),
@@ -18,3 +22,5 @@ const Provider<SipEngine> sipEngineProvider([](StateScope &scope) {
                      [raw] { auto disposing = raw->dispose(); });
     return engine;
 });
+
+} // namespace vintor

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 SipState::SipState(Registrations registrations, Calls calls, std::optional<SipCall> lastEnded,
                    QSet<QString> speakerMuted)
     : _registrations(std::move(registrations)), _calls(std::move(calls)),
@@ -111,3 +115,5 @@ int SipState::inCallCount() const
     }
     return count;
 }
+
+} // namespace vintor

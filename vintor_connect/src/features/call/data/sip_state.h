@@ -10,6 +10,10 @@
 
 #include <optional>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 /// What the application knows of its lines and calls: the registration of every line that is
 /// not unregistered, the latest snapshot of every live call (in the order first seen), the last
 /// call that ended and the calls whose speaker the controller muted. Replaced whole on every
@@ -74,3 +78,5 @@ private:
     std::optional<SipCall> _lastEnded;
     QSet<QString> _speakerMuted;
 };
+
+} // namespace vintor

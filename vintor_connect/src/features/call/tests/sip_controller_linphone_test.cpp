@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QDirIterator>
 
+using namespace vintor;
+
 namespace {
 
 QStringList logSince(qsizetype start)

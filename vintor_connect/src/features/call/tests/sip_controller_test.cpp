@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vintor;
+
 using vtest::await;
 using vtest::waitUntil;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vintor;
+
 namespace {
 
 SipCall callOf(const QString &id, const QString &line, CallDirection direction, CallState state,

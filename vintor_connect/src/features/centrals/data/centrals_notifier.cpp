@@ -8,6 +8,10 @@
 
 #include <exception>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 CentralsNotifier::CentralsNotifier(QObject *parent)
     : QObject(parent), _loaded(morvane_async::SharedCompletion<void>::create())
 {
@@ -144,3 +148,5 @@ void CentralFilterNotifier::set(std::optional<QString> centralId)
     _state = std::move(centralId);
     Q_EMIT stateChanged();
 }
+
+} // namespace vintor

@@ -12,6 +12,10 @@
 #include <memory>
 #include <optional>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 /// The centrals, in creation order, stored as {"centrals": [...]} under `vintor_centrals`.
 /// The list is replaced whole on every change and then written; write failures are swallowed.
 /// The stored list is loaded once, starting at creation.
@@ -67,3 +71,5 @@ Q_SIGNALS:
 private:
     std::optional<QString> _state;
 };
+
+} // namespace vintor

@@ -1,5 +1,9 @@
 #include "features/centrals/data/centrals_providers.h"
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 const Provider<CentralsNotifier> centralsProvider([](StateScope &) {
     return std::make_unique<CentralsNotifier>();
 });
@@ -7,3 +11,5 @@ const Provider<CentralsNotifier> centralsProvider([](StateScope &) {
 const Provider<CentralFilterNotifier> centralFilterProvider([](StateScope &) {
     return std::make_unique<CentralFilterNotifier>();
 });
+
+} // namespace vintor

@@ -4,6 +4,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -115,3 +119,5 @@ bool Central::sameConnection(const SipAccount &account) const
     return account.domain().trimmed().toLower() == _f.domain.trimmed().toLower() &&
            account.port() == _f.port && account.transport() == _f.transport;
 }
+
+} // namespace vintor

@@ -8,6 +8,10 @@
 
 #include <optional>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 /// A PBX profile: the connection that every line of that PBX takes. Immutable.
 class Central
 {
@@ -69,3 +73,5 @@ private:
 
 /// The current time in microseconds since the epoch, as new central and line ids use it.
 [[nodiscard]] qint64 currentEpochMicros();
+
+} // namespace vintor

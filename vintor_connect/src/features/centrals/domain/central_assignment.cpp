@@ -2,6 +2,10 @@
 
 #include <QSet>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 CentralAssignment assignCentrals(const QList<SipAccountModel> &accounts,
                                  const QList<Central> &centrals,
                                  const std::function<QString(int)> &idFor)
@@ -43,3 +47,5 @@ CentralAssignment assignCentrals(const QList<SipAccountModel> &accounts,
     }
     return result;
 }
+
+} // namespace vintor

@@ -7,6 +7,10 @@
 
 #include <functional>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 /// What `assignCentrals` decided.
 struct CentralAssignment
 {
@@ -23,3 +27,5 @@ struct CentralAssignment
 [[nodiscard]] CentralAssignment assignCentrals(const QList<SipAccountModel> &accounts,
                                                const QList<Central> &centrals,
                                                const std::function<QString(int)> &idFor);
+
+} // namespace vintor

@@ -5,6 +5,8 @@
 
 #include <string>
 
+using namespace vintor;
+
 namespace {
 
 using Json = nlohmann::ordered_json;

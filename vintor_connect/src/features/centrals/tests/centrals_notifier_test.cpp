@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 
+using namespace vintor;
+
 using namespace accounts_test;
 
 namespace {

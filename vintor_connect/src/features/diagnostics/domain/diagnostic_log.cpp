@@ -5,6 +5,10 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 QString DiagnosticEntry::toString() const
 {
     const QTime t = _time.time();
@@ -75,3 +79,5 @@ void logDiagnostic(const QString &tag, const QString &message)
 {
     DiagnosticLog::instance()->add(tag, message);
 }
+
+} // namespace vintor

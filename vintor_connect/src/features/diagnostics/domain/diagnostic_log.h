@@ -9,6 +9,10 @@
 #include <deque>
 #include <functional>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 /// One line of the diagnostic log.
 class DiagnosticEntry
 {
@@ -77,3 +81,5 @@ private:
 
 /// Appends a tagged line to the process's diagnostic log. Safe from any thread.
 void logDiagnostic(const QString &tag, const QString &message);
+
+} // namespace vintor

@@ -6,6 +6,10 @@
 
 #include <exception>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 // Awaited tasks and awaitables are built in named locals first: GCC 12 can destroy
 // temporaries of a co_await expression twice.
 
@@ -98,3 +102,5 @@ nlohmann::ordered_json CallMuteDefaultsNotifier::_storedForm() const
 const Provider<CallMuteDefaultsNotifier> callMuteDefaultsProvider([](StateScope &) {
     return std::make_unique<CallMuteDefaultsNotifier>();
 });
+
+} // namespace vintor

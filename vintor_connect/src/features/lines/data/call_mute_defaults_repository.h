@@ -12,6 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 /// The lines' mute defaults, persisted as one JSON object {line id: record} in the settings
 /// store. A line whose four values are false has no entry. Starts loading when created.
 class CallMuteDefaultsNotifier : public QObject
@@ -56,3 +60,5 @@ private:
 
 /// The application's mute-defaults holder.
 extern const Provider<CallMuteDefaultsNotifier> callMuteDefaultsProvider;
+
+} // namespace vintor

@@ -3,6 +3,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 namespace {
 
 bool readFlag(const nlohmann::ordered_json &json, const char *key)
@@ -62,3 +66,5 @@ size_t qHash(const CallMuteDefaults &defaults, size_t seed) noexcept
     return qHashMulti(seed, defaults.micOutgoing(), defaults.speakerOutgoing(),
                       defaults.micIncoming(), defaults.speakerIncoming());
 }
+
+} // namespace vintor

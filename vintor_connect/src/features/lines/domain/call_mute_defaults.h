@@ -7,6 +7,10 @@
 
 #include <optional>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 /// How a line starts its calls: microphone and speaker muted or not, separately for the calls
 /// the user places and the calls the user answers. All false by default.
 class CallMuteDefaults
@@ -60,3 +64,5 @@ private:
 };
 
 size_t qHash(const CallMuteDefaults &defaults, size_t seed = 0) noexcept;
+
+} // namespace vintor

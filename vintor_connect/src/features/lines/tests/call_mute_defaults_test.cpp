@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vintor;
+
 using vtest::await;
 using Json = nlohmann::ordered_json;
 

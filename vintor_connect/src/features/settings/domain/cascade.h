@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 /// A value with the level it came from; no level when the caller's default applied.
 template <typename T> struct Resolved
 {
@@ -263,3 +267,5 @@ private:
     Overrides _byCentral;
     Overrides _byLine;
 };
+
+} // namespace vintor

@@ -1,5 +1,9 @@
 #include "features/settings/domain/cascade_level.h"
 
+#include "vintor_namespace.h"
+
+namespace vintor {
+
 QString cascadeLevelLabel(CascadeLevel level)
 {
     switch (level) {
@@ -12,3 +16,5 @@ QString cascadeLevelLabel(CascadeLevel level)
     }
     return QStringLiteral("el general");
 }
+
+} // namespace vintor

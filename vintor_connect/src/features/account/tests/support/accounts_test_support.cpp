@@ -7,6 +7,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+using namespace morvane;
+
 namespace accounts_test {
 
 void installShippedConfig()

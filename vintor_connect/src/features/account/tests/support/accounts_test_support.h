@@ -11,6 +11,8 @@
 
 #include <memory>
 
+using namespace morvane;
+
 namespace accounts_test {
 
 using storage_test::await;
