@@ -1,8 +1,7 @@
 #include "features/account/data/accounts_notifier.h"
 
-#include "features/call/data/sip_controller.h"
-#include "features/centrals/data/centrals_notifier.h"
-#include "features/centrals/domain/central_assignment.h"
+#include "features/call/call.h"
+#include "features/centrals/centrals.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
 
 #include <vector>

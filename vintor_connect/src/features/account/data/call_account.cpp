@@ -1,7 +1,7 @@
 #include "features/account/data/call_account.h"
 
 #include "features/account/data/accounts_notifier.h"
-#include "features/call/data/sip_controller.h"
+#include "features/call/call.h"
 #include "storage/morvane_storage.h"
 
 #include "vintor_namespace.h"

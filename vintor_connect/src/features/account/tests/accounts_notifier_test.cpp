@@ -1,10 +1,9 @@
 #include "accounts_test_support.h"
 #include "fake_sip_engine.h"
-#include "features/account/data/account_providers.h"
+#include "features/account/account.h"
 #include "features/account/data/accounts_notifier.h"
 #include "features/account/data/call_account.h"
-#include "features/call/data/sip_controller.h"
-#include "features/call/data/sip_engine_provider.h"
+#include "features/call/call.h"
 #include "features/centrals/data/centrals_notifier.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
 #include "storage/morvane_storage.h"
@@ -80,7 +79,7 @@ protected:
         makeRepository(keychain);
         controller = std::make_unique<SipController>(
             &engine, [](const QString &) { return false; },
-            [](const QString &) { return CallMuteDefaults(); });
+            [](const QString &, CallDirection) { return SipController::StartMuting(); });
         centrals = std::make_unique<CentralsNotifier>();
         await(centrals->loaded());
         notifier =

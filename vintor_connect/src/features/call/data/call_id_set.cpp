@@ -1,4 +1,5 @@
 #include "features/call/data/call_id_set.h"
+#include "features/call/call.h"
 
 #include "vintor_namespace.h"
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "state_scope.h"
 
 #include <QObject>
 #include <QSet>
@@ -32,10 +31,5 @@ private:
     QSet<QString> _ids;
 };
 
-/// Calls driven by automation (line modes, answering machine): the call controller neither
-/// holds them on its own nor holds other calls because of them.
-extern const Provider<CallIdSet> automatedCallsProvider;
-/// Calls that a line mode answered silently.
-extern const Provider<CallIdSet> silentCallsProvider;
 
 } // namespace vintor

@@ -1,9 +1,6 @@
 #include "features/call/data/sip_controller.h"
 
-#include "features/call/data/call_id_set.h"
-#include "features/call/data/sip_engine_provider.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
-#include "features/lines/data/call_mute_defaults_repository.h"
 
 #include "vintor_namespace.h"
 
@@ -205,14 +202,14 @@ QCoro::Task<SipCall> SipController::_call(QString target, QString lineId)
         else
             pending->callId = placed.id();
     }
-    const CallMuteDefaults defaults = _muteDefaultsOf(lineId);
-    if (defaults.micOutgoing()) {
+    const StartMuting defaults = _muteDefaultsOf(lineId, CallDirection::outgoing);
+    if (defaults.mic) {
         auto setMuteTask = engine->setMute(placed.id(), true);
         co_await setMuteTask;
         if (!self)
             co_return placed;
     }
-    if (defaults.speakerOutgoing()) {
+    if (defaults.speaker) {
         auto setSpeakerMutedTask = _setSpeakerMuted(placed.id(), true);
         co_await setSpeakerMutedTask;
     }
@@ -236,14 +233,15 @@ QCoro::Task<> SipController::_answer(QString callId)
     if (!self)
         throw closedError();
     if (const SipCall *ringing = _state.calls().find(callId)) {
-        const CallMuteDefaults defaults = _muteDefaultsOf(ringing->accountId());
-        if (defaults.micIncoming() && !_touchedControls.contains({callId, Control::mic})) {
+        const StartMuting defaults =
+            _muteDefaultsOf(ringing->accountId(), CallDirection::incoming);
+        if (defaults.mic && !_touchedControls.contains({callId, Control::mic})) {
             auto setMuteTask = engine->setMute(callId, true);
             co_await setMuteTask;
             if (!self)
                 throw closedError();
         }
-        if (defaults.speakerIncoming() && !_touchedControls.contains({callId, Control::speaker})) {
+        if (defaults.speaker && !_touchedControls.contains({callId, Control::speaker})) {
             auto setSpeakerMutedTask = _setSpeakerMuted(callId, true);
             co_await setSpeakerMutedTask;
             if (!self)
@@ -346,9 +344,10 @@ bool SipController::_automated(const QString &callId) const
     return _isAutomated && _isAutomated(callId);
 }
 
-CallMuteDefaults SipController::_muteDefaultsOf(const QString &lineId) const
+SipController::StartMuting SipController::_muteDefaultsOf(const QString &lineId,
+                                                          CallDirection direction) const
 {
-    return _muteDefaultsOfLine ? _muteDefaultsOfLine(lineId) : CallMuteDefaults();
+    return _muteDefaultsOfLine ? _muteDefaultsOfLine(lineId, direction) : StartMuting();
 }
 
 QString SipController::_lineName(const QString &lineId) const
@@ -443,22 +442,5 @@ void SipController::_publish(SipState next)
 
 // ---------------------------------------------------------------------------------------------
 
-const Provider<SipController> sipControllerProvider([](StateScope &scope) {
-    SipEngine *engine = sipEngineProvider.read(scope);
-    QPointer<CallIdSet> automated = automatedCallsProvider.read(scope);
-    QPointer<StateScope> scopeRef(&scope);
-    auto isAutomated = [automated](const QString &callId) {
-        return automated && automated->contains(callId);
-    };
-    // Read at each use: the holder is created by the first call that needs it, and a scope
-    // being torn down may already have released it.
-    auto muteDefaultsOf = [scopeRef](const QString &lineId) {
-        if (!scopeRef || scopeRef->isDisposing())
-            return CallMuteDefaults();
-        return callMuteDefaultsProvider.read(*scopeRef)->of(lineId);
-    };
-    return std::make_unique<SipController>(engine, std::move(isAutomated),
-                                           std::move(muteDefaultsOf));
-});
 
 } // namespace vintor

@@ -2,9 +2,7 @@
 
 #include "core/result.h"
 #include "features/call/data/sip_state.h"
-#include "features/lines/domain/call_mute_defaults.h"
 #include "sip_engine.h"
-#include "state_scope.h"
 
 #include <QHash>
 #include <QObject>
@@ -43,8 +41,16 @@ class SipController : public QObject
 public:
     /// True for a call driven by automation.
     using AutomatedTest = std::function<bool(const QString &callId)>;
-    /// The mute defaults of a line, all false when it has none.
-    using MuteDefaultsLookup = std::function<CallMuteDefaults(const QString &lineId)>;
+    /// Whether a line's calls of one direction start with the microphone or the speaker muted.
+    struct StartMuting
+    {
+        bool mic = false;
+        bool speaker = false;
+        friend bool operator==(const StartMuting &, const StartMuting &) = default;
+    };
+    /// The line's mute defaults for calls of that direction; none muted when it has none.
+    using MuteDefaultsLookup =
+        std::function<StartMuting(const QString &lineId, CallDirection direction)>;
 
     /// The engine must outlive the controller.
     SipController(SipEngine *engine, AutomatedTest isAutomated, MuteDefaultsLookup muteDefaultsOf,
@@ -123,7 +129,7 @@ private:
     void _touched(const QString &callId, Control control);
     [[nodiscard]] bool _linked(const SipCall &incoming, const SipCall &outgoing) const;
     [[nodiscard]] bool _automated(const QString &callId) const;
-    [[nodiscard]] CallMuteDefaults _muteDefaultsOf(const QString &lineId) const;
+    [[nodiscard]] StartMuting _muteDefaultsOf(const QString &lineId, CallDirection direction) const;
     [[nodiscard]] QString _lineName(const QString &lineId) const;
 
     void _onCall(const SipCall &call);
@@ -142,8 +148,5 @@ private:
     bool _disposed = false;
 };
 
-/// The application's call controller over `sipEngineProvider`, with `automatedCallsProvider`
-/// and the lines' mute defaults; lives for the whole run.
-extern const Provider<SipController> sipControllerProvider;
 
 } // namespace vintor

@@ -1,7 +1,6 @@
 #include "app_paths.h"
 #include "engine_test_support.h"
-#include "features/call/data/sip_controller.h"
-#include "features/call/data/sip_engine_provider.h"
+#include "features/call/call.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
 
 #include <QDir>

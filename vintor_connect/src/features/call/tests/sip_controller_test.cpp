@@ -1,9 +1,7 @@
 #include "fake_sip_engine.h"
-#include "features/call/data/call_id_set.h"
-#include "features/call/data/sip_controller.h"
-#include "features/call/data/sip_engine_provider.h"
+#include "features/call/call.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
-#include "features/lines/data/call_mute_defaults_repository.h"
+#include "features/lines/lines.h"
 #include "storage/morvane_storage.h"
 #include <vtest/await.h>
 
@@ -50,7 +48,12 @@ protected:
     {
         return std::make_unique<SipController>(
             &engine, [this](const QString &id) { return automated.contains(id); },
-            [this](const QString &line) { return defaults.value(line); });
+            [this](const QString &line, CallDirection direction) {
+                const CallMuteDefaults d = defaults.value(line);
+                return direction == CallDirection::outgoing
+                           ? SipController::StartMuting{d.micOutgoing(), d.speakerOutgoing()}
+                           : SipController::StartMuting{d.micIncoming(), d.speakerIncoming()};
+            });
     }
 
     const SipState &state() const { return controller->state(); }

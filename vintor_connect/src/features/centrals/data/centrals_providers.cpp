@@ -1,4 +1,4 @@
-#include "features/centrals/data/centrals_providers.h"
+#include "features/centrals/centrals.h"
 
 #include "vintor_namespace.h"
 

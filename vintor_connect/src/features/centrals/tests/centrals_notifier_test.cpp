@@ -1,6 +1,6 @@
 #include "accounts_test_support.h"
 #include "features/centrals/data/centrals_notifier.h"
-#include "features/centrals/data/centrals_providers.h"
+#include "features/centrals/centrals.h"
 #include "storage/morvane_storage.h"
 
 #include <QSignalSpy>

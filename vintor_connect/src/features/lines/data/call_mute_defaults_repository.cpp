@@ -1,4 +1,5 @@
 #include "features/lines/data/call_mute_defaults_repository.h"
+#include "features/lines/lines.h"
 
 #include "storage/morvane_storage.h"
 

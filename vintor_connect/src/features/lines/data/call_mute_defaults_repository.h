@@ -1,7 +1,6 @@
 #pragma once
 
 #include "features/lines/domain/call_mute_defaults.h"
-#include "state_scope.h"
 
 #include <QMap>
 #include <QObject>
@@ -58,7 +57,6 @@ private:
     nlohmann::ordered_json _unappliedStored = nlohmann::ordered_json::object();
 };
 
-/// The application's mute-defaults holder.
-extern const Provider<CallMuteDefaultsNotifier> callMuteDefaultsProvider;
+
 
 } // namespace vintor

@@ -1,4 +1,4 @@
-#include "features/lines/data/call_mute_defaults_repository.h"
+#include "features/lines/lines.h"
 #include "features/lines/domain/call_mute_defaults.h"
 #include "storage/morvane_storage.h"
 #include <vtest/await.h>

@@ -1,6 +1,10 @@
 #pragma once
 
+// The centrals feature's public face: the PBX profiles and the central filter.
+
 #include "features/centrals/data/centrals_notifier.h"
+#include "features/centrals/domain/central.h"
+#include "features/centrals/domain/central_assignment.h"
 #include "state_scope.h"
 
 #include "vintor_namespace.h"

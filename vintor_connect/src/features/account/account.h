@@ -1,9 +1,13 @@
 #pragma once
 
+// The accounts feature's public face: the configured lines, their repository and password
+// vault, and the line used for outgoing calls.
+
 #include "features/account/data/account_repository.h"
 #include "features/account/data/accounts_notifier.h"
 #include "features/account/data/call_account.h"
 #include "features/account/data/plain_password_storage_notifier.h"
+#include "features/account/domain/sip_account_model.h"
 #include "state_scope.h"
 
 #include "vintor_namespace.h"
@@ -13,11 +17,12 @@ namespace vintor {
 /// The line records and the password vault (system keychain, or "passwords.json" in plain
 /// storage mode).
 extern const Provider<AccountRepository> accountRepositoryProvider;
-/// The configured lines.
+/// The configured lines. Defined by the composition root (it registers through the call
+/// controller and assigns centrals).
 extern const Provider<AccountsNotifier> accountsProvider;
 /// The line the user chose for outgoing calls.
 extern const Provider<SelectedCallAccountNotifier> selectedCallAccountIdProvider;
-/// The account used for outgoing calls, or nothing.
+/// The account used for outgoing calls, or nothing. Defined by the composition root.
 extern const Provider<CallAccountNotifier> callAccountProvider;
 /// Whether the passwords are kept in the plain file; over the repository's vault.
 extern const Provider<PlainPasswordStorageNotifier> plainPasswordStorageProvider;

@@ -1,0 +1,109 @@
+#include "app/app.h"
+
+#include "core/detach.h"
+
+#include "features/account/account.h"
+#include "features/call/call.h"
+#include "features/centrals/centrals.h"
+#include "features/diagnostics/domain/diagnostic_log.h"
+#include "features/lines/lines.h"
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QPointer>
+#include <QTimer>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+namespace {
+
+QPointer<App> runningApp;
+
+} // namespace
+
+App::App(QObject *parent) : QObject(parent), _scope(std::make_unique<StateScope>())
+{
+    if (!runningApp)
+        runningApp = this;
+}
+
+App::~App()
+{
+    _scope.reset();
+}
+
+App *App::instance()
+{
+    return runningApp.data();
+}
+
+void App::start()
+{
+    if (_started)
+        return;
+    _started = true;
+    StateScope &scope = *_scope;
+    // The order is the dependency order: each holder finds what it is built from already
+    // made, and the scope tears them down newest first.
+    sipEngineProvider.read(scope);
+    automatedCallsProvider.read(scope);
+    silentCallsProvider.read(scope);
+    callMuteDefaultsProvider.read(scope);
+    sipControllerProvider.read(scope);
+    centralsProvider.read(scope);
+    centralFilterProvider.read(scope);
+    accountRepositoryProvider.read(scope);
+    plainPasswordStorageProvider.read(scope);
+    AccountsNotifier *accounts = accountsProvider.read(scope);
+    selectedCallAccountIdProvider.read(scope);
+    callAccountProvider.read(scope);
+    // The lines register after the first frame is on its way.
+    QTimer::singleShot(0, accounts, [accounts] {
+        detach(accounts->bootstrap(), QStringLiteral("Arranque de las líneas"));
+    });
+}
+
+QCoro::Task<> App::exit()
+{
+    if (_exited)
+        co_return;
+    if (_exiting) {
+        co_await qCoro(this, &App::exited);
+        co_return;
+    }
+    _exiting = true;
+    auto exitTask = _exit();
+    co_await exitTask;
+}
+
+QCoro::Task<> App::_exit()
+{
+    QPointer<App> self(this);
+    logDiagnostic(QStringLiteral("App"), QStringLiteral("Cerrando"));
+    SipEngine *engine = sipEngineProvider.read(*_scope);
+    // The engine's shutdown unregisters every line; it gets a bounded time and no say over
+    // whether the application quits. The gate fires at the bound, or on the turn after the
+    // engine is done, whichever comes first.
+    QTimer gate;
+    gate.setSingleShot(true);
+    gate.start(engineDisposeBound);
+    auto disposeTask = [](SipEngine *engine) -> QCoro::Task<> {
+        try {
+            auto dispose = engine->dispose();
+            co_await dispose;
+        } catch (...) {
+            // A failing shutdown must not keep the application from quitting.
+        }
+    }(engine);
+    QCoro::connect(std::move(disposeTask), &gate, [&gate] { gate.start(0); });
+    co_await qCoro(&gate, &QTimer::timeout);
+    if (!self)
+        co_return;
+    _scope->dispose();
+    _exited = true;
+    Q_EMIT exited();
+}
+
+} // namespace vintor

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "state_scope.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+/// The application itself: owns the state scope that every holder and service lives in,
+/// starts the core in one fixed order and runs the one exit path. Created once by the
+/// library's entry; lives until the process ends.
+class App : public QObject
+{
+    Q_OBJECT
+public:
+    explicit App(QObject *parent = nullptr);
+    ~App() override;
+
+    /// The running application, while one exists.
+    static App *instance();
+
+    [[nodiscard]] StateScope &scope() { return *_scope; }
+
+    /// Reads the holders and services in their start order, then (on the next loop turn)
+    /// asks the accounts to bootstrap: load the lines and register those marked for it.
+    void start();
+
+    /// The exit handler: disposes the SIP engine, waiting at most `engineDisposeBound` (lines
+    /// unregister as the engine shuts down), ignoring its errors, then disposes the scope.
+    /// A second call while one runs waits for the same exit.
+    QCoro::Task<> exit();
+
+    [[nodiscard]] bool isExiting() const { return _exiting; }
+
+    /// The longest the exit waits for the SIP engine.
+    static constexpr std::chrono::milliseconds engineDisposeBound{4000};
+
+Q_SIGNALS:
+    /// The exit handler finished; the application may quit.
+    void exited();
+
+private:
+    QCoro::Task<> _exit();
+
+    std::unique_ptr<StateScope> _scope;
+    bool _started = false;
+    bool _exiting = false;
+    bool _exited = false;
+};
+
+} // namespace vintor

@@ -1,0 +1,64 @@
+// The composition root: the accessors whose values are built from more than one feature, or
+// from the platform. Each feature declares its accessors in its public header; the ones that
+// cross features are wired only here, so no feature reaches into another's insides.
+#include "app_paths.h"
+#include "core/detach.h"
+#include "features/account/account.h"
+#include "features/call/call.h"
+#include "features/centrals/centrals.h"
+#include "features/lines/lines.h"
+#include "linphone_sip_engine.h"
+
+#include <QPointer>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+const Provider<SipEngine> sipEngineProvider([](StateScope &scope) {
+    std::unique_ptr<SipEngine> engine = std::make_unique<LinphoneSipEngine>(
+        appDataDir() + QStringLiteral("/linphone"), sessionLogDir());
+    SipEngine *raw = engine.get();
+    // The scope destroys the engine right after this signal; starting dispose first lets the
+    // lines unregister instead of vanishing from the PBX. A second dispose does nothing.
+    QObject::connect(&scope, &StateScope::disposing, raw,
+                     [raw] { detach(raw->dispose(), QStringLiteral("Cierre del motor SIP")); });
+    return engine;
+});
+
+const Provider<SipController> sipControllerProvider([](StateScope &scope) {
+    SipEngine *engine = sipEngineProvider.read(scope);
+    QPointer<CallIdSet> automated = automatedCallsProvider.read(scope);
+    QPointer<CallMuteDefaultsNotifier> muteDefaults = callMuteDefaultsProvider.read(scope);
+    auto isAutomated = [automated](const QString &callId) {
+        return automated && automated->contains(callId);
+    };
+    auto muteDefaultsOf = [muteDefaults](const QString &lineId, CallDirection direction) {
+        if (!muteDefaults)
+            return SipController::StartMuting();
+        const CallMuteDefaults defaults = muteDefaults->of(lineId);
+        return direction == CallDirection::outgoing
+                   ? SipController::StartMuting{defaults.micOutgoing(), defaults.speakerOutgoing()}
+                   : SipController::StartMuting{defaults.micIncoming(), defaults.speakerIncoming()};
+    };
+    return std::make_unique<SipController>(engine, std::move(isAutomated),
+                                           std::move(muteDefaultsOf));
+});
+
+// Every dependency is read before the holder is made, so that it is older in the scope and
+// outlives it.
+const Provider<AccountsNotifier> accountsProvider([](StateScope &scope) {
+    AccountRepository *repository = accountRepositoryProvider.read(scope);
+    CentralsNotifier *centrals = centralsProvider.read(scope);
+    SipController *controller = sipControllerProvider.read(scope);
+    return std::make_unique<AccountsNotifier>(repository, centrals, controller);
+});
+
+const Provider<CallAccountNotifier> callAccountProvider([](StateScope &scope) {
+    AccountsNotifier *accounts = accountsProvider.read(scope);
+    SipController *controller = sipControllerProvider.read(scope);
+    SelectedCallAccountNotifier *selected = selectedCallAccountIdProvider.read(scope);
+    return std::make_unique<CallAccountNotifier>(accounts, controller, selected);
+});
+
+} // namespace vintor

@@ -1,0 +1,28 @@
+#pragma once
+
+// The call feature's public face: the call controller, its state and the sets of calls that
+// automation drives. Other features include this header, never the feature's folders.
+
+#include "features/call/data/call_id_set.h"
+#include "features/call/data/sip_controller.h"
+#include "features/call/data/sip_state.h"
+#include "sip_engine.h"
+#include "state_scope.h"
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+/// The single SIP engine of the state scope, created on first read; disposed when the scope
+/// ends. Defined by the application's composition root, which picks the platform's engine.
+extern const Provider<SipEngine> sipEngineProvider;
+/// The application's call controller over `sipEngineProvider`, with `automatedCallsProvider`
+/// and the lines' mute defaults; lives for the whole run. Defined by the composition root.
+extern const Provider<SipController> sipControllerProvider;
+/// Calls driven by automation (line modes, answering machine): the call controller neither
+/// holds them on its own nor holds other calls because of them.
+extern const Provider<CallIdSet> automatedCallsProvider;
+/// Calls that a line mode answered silently.
+extern const Provider<CallIdSet> silentCallsProvider;
+
+} // namespace vintor
