@@ -41,6 +41,20 @@ enum class RegistrationStatus { unregistered, registering, registered, failed };
 /// One line's connection settings. Carries no password.
 class SipAccount
 {
+    Q_GADGET
+    Q_PROPERTY(QString id READ id CONSTANT)
+    Q_PROPERTY(QString label READ _labelText CONSTANT)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QStringList tags READ tags CONSTANT)
+    Q_PROPERTY(QString domain READ domain CONSTANT)
+    Q_PROPERTY(int port READ port CONSTANT)
+    Q_PROPERTY(QString transport READ _transportName CONSTANT)
+    Q_PROPERTY(QString username READ username CONSTANT)
+    Q_PROPERTY(QString authUsername READ _authUsernameText CONSTANT)
+    Q_PROPERTY(QString displayName READ _displayNameText CONSTANT)
+    Q_PROPERTY(QString wsUrl READ _wsUrlText CONSTANT)
+    Q_PROPERTY(QStringList codecs READ codecs CONSTANT)
+    Q_PROPERTY(QString aor READ aor CONSTANT)
 public:
     struct Fields
     {
@@ -55,6 +69,7 @@ public:
         std::optional<QString> displayName;
         std::optional<QString> wsUrl;
         QStringList codecs{QStringLiteral("PCMU"), QStringLiteral("PCMA")};
+        friend bool operator==(const Fields &, const Fields &) = default;
     };
 
     SipAccount() = default;
@@ -86,13 +101,36 @@ public:
     [[nodiscard]] QString targetUri(const QString &target) const;
     [[nodiscard]] QString toString() const;
 
+    friend bool operator==(const SipAccount &a, const SipAccount &b) { return a._f == b._f; }
+
 private:
+    // What views read: absent texts as empty ones, enumerations by member name.
+    QString _labelText() const { return _f.label.value_or(QString()); }
+    QString _transportName() const { return memberName(_f.transport); }
+    QString _authUsernameText() const { return _f.authUsername.value_or(QString()); }
+    QString _displayNameText() const { return _f.displayName.value_or(QString()); }
+    QString _wsUrlText() const { return _f.wsUrl.value_or(QString()); }
+
     Fields _f;
 };
 
 /// Immutable snapshot of one call as the engine reports it.
 class SipCall
 {
+    Q_GADGET
+    Q_PROPERTY(QString id READ id CONSTANT)
+    Q_PROPERTY(QString accountId READ accountId CONSTANT)
+    Q_PROPERTY(QString direction READ _directionName CONSTANT)
+    Q_PROPERTY(QString state READ _stateName CONSTANT)
+    Q_PROPERTY(QString remoteUri READ remoteUri CONSTANT)
+    Q_PROPERTY(QString remoteUser READ remoteUser CONSTANT)
+    Q_PROPERTY(QString remoteDisplayName READ _remoteDisplayNameText CONSTANT)
+    Q_PROPERTY(bool muted READ muted CONSTANT)
+    Q_PROPERTY(bool live READ isLive CONSTANT)
+    Q_PROPERTY(QDateTime startedAt READ startedAt CONSTANT)
+    Q_PROPERTY(QDateTime connectedAt READ _connectedAtOrNull CONSTANT)
+    Q_PROPERTY(QDateTime endedAt READ _endedAtOrNull CONSTANT)
+    Q_PROPERTY(QString endReason READ _endReasonText CONSTANT)
 public:
     using MonotonicTime = std::chrono::steady_clock::time_point;
 
@@ -113,6 +151,7 @@ public:
         /// a wall-clock or daylight-saving change does not make it jump.
         std::optional<MonotonicTime> connectedMonotonic;
         std::optional<MonotonicTime> endedMonotonic;
+        friend bool operator==(const Fields &, const Fields &) = default;
     };
 
     struct Changes
@@ -153,13 +192,26 @@ public:
     [[nodiscard]] bool isLive() const { return !isFinal(_f.state); }
     [[nodiscard]] QString toString() const;
 
+friend bool operator==(const SipCall &a, const SipCall &b) { return a._f == b._f; }
+
 private:
+    QString _directionName() const { return memberName(_f.direction); }
+    QString _stateName() const { return memberName(_f.state); }
+    QString _remoteDisplayNameText() const { return _f.remoteDisplayName.value_or(QString()); }
+    QDateTime _connectedAtOrNull() const { return _f.connectedAt.value_or(QDateTime()); }
+    QDateTime _endedAtOrNull() const { return _f.endedAt.value_or(QDateTime()); }
+    QString _endReasonText() const { return _f.endReason.value_or(QString()); }
+
     Fields _f;
 };
 
 /// A line's registration status with an optional reason.
 class RegistrationState
 {
+    Q_GADGET
+    Q_PROPERTY(QString status READ _statusName CONSTANT)
+    Q_PROPERTY(QString message READ _messageText CONSTANT)
+    Q_PROPERTY(bool registered READ _isRegistered CONSTANT)
 public:
     RegistrationState() = default;
     explicit RegistrationState(RegistrationStatus status, std::optional<QString> message = {})
@@ -187,6 +239,10 @@ public:
     bool operator==(const RegistrationState &other) const = default;
 
 private:
+    QString _statusName() const { return memberName(_status); }
+    QString _messageText() const { return _message.value_or(QString()); }
+    bool _isRegistered() const { return _status == RegistrationStatus::registered; }
+
     RegistrationStatus _status = RegistrationStatus::unregistered;
     std::optional<QString> _message;
 };
@@ -194,6 +250,11 @@ private:
 /// The event that a line's registration changed.
 class AccountRegistration
 {
+    Q_GADGET
+    Q_PROPERTY(QString id READ id CONSTANT)
+    Q_PROPERTY(QString status READ _statusName CONSTANT)
+    Q_PROPERTY(QString message READ _messageText CONSTANT)
+    Q_PROPERTY(bool registered READ _isRegistered CONSTANT)
 public:
     AccountRegistration() = default;
     AccountRegistration(QString id, RegistrationState state)
@@ -204,7 +265,13 @@ public:
     const RegistrationState &state() const { return _state; }
     [[nodiscard]] QString toString() const;
 
+    friend bool operator==(const AccountRegistration &, const AccountRegistration &) = default;
+
 private:
+    QString _statusName() const { return memberName(_state.status()); }
+    QString _messageText() const { return _state.message().value_or(QString()); }
+    bool _isRegistered() const { return _state.status() == RegistrationStatus::registered; }
+
     QString _id;
     RegistrationState _state;
 };
@@ -212,6 +279,11 @@ private:
 /// A sound device as the engine lists it.
 class AudioDevice
 {
+    Q_GADGET
+    Q_PROPERTY(QString id READ id CONSTANT)
+    Q_PROPERTY(QString name READ name CONSTANT)
+    Q_PROPERTY(bool canRecord READ canRecord CONSTANT)
+    Q_PROPERTY(bool canPlay READ canPlay CONSTANT)
 public:
     AudioDevice() = default;
     AudioDevice(QString id, QString name, bool canRecord, bool canPlay)

@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "app/composition.h"
 #include "core/detach.h"
 
 #include "features/account/account.h"
@@ -12,6 +13,13 @@
 #include <QCoroTimer>
 #include <QPointer>
 #include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+// The softphone's QML modules are static plug-ins of this library.
+Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_CallPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_CentralsPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_AccountsPlugin)
 
 #include "vintor_namespace.h"
 
@@ -59,6 +67,7 @@ void App::start()
     AccountsNotifier *accounts = accountsProvider.read(scope);
     selectedCallAccountIdProvider.read(scope);
     callAccountProvider.read(scope);
+    readQmlFaces(scope);
     // The lines register after the first frame is on its way.
     QTimer::singleShot(0, accounts, [accounts] {
         detach(accounts->bootstrap(), QStringLiteral("Arranque de las líneas"));

@@ -1,12 +1,16 @@
 // The composition root: the accessors whose values are built from more than one feature, or
 // from the platform. Each feature declares its accessors in its public header; the ones that
 // cross features are wired only here, so no feature reaches into another's insides.
+#include "app/composition.h"
 #include "app_paths.h"
 #include "core/detach.h"
 #include "features/account/account.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/lines/lines.h"
+#include "features/account/presentation/accounts_qml.h"
+#include "features/call/presentation/sip_controller_qml.h"
+#include "features/centrals/presentation/centrals_qml.h"
 #include "linphone_sip_engine.h"
 
 #include <QPointer>
@@ -60,5 +64,30 @@ const Provider<CallAccountNotifier> callAccountProvider([](StateScope &scope) {
     SelectedCallAccountNotifier *selected = selectedCallAccountIdProvider.read(scope);
     return std::make_unique<CallAccountNotifier>(accounts, controller, selected);
 });
+
+namespace {
+
+const Provider<SipControllerQml> sipControllerQmlProvider([](StateScope &scope) {
+    return std::make_unique<SipControllerQml>(sipControllerProvider.read(scope));
+});
+
+const Provider<AccountsNotifierQml> accountsQmlProvider([](StateScope &scope) {
+    return std::make_unique<AccountsNotifierQml>(accountsProvider.read(scope));
+});
+
+const Provider<CentralsNotifierQml> centralsQmlProvider([](StateScope &scope) {
+    CentralsNotifier *centrals = centralsProvider.read(scope);
+    CentralFilterNotifier *filter = centralFilterProvider.read(scope);
+    return std::make_unique<CentralsNotifierQml>(centrals, filter);
+});
+
+} // namespace
+
+void readQmlFaces(StateScope &scope)
+{
+    sipControllerQmlProvider.read(scope);
+    centralsQmlProvider.read(scope);
+    accountsQmlProvider.read(scope);
+}
 
 } // namespace vintor

@@ -15,7 +15,15 @@ namespace vintor {
 /// central it belongs to. Its id is always the account's id. Holds no password.
 class SipAccountModel : public MorvaneModel
 {
+    Q_GADGET
+    Q_PROPERTY(QString id READ _lineId CONSTANT)
+    Q_PROPERTY(vintor::SipAccount account READ account CONSTANT)
+    Q_PROPERTY(QString title READ _title CONSTANT)
+    Q_PROPERTY(bool autoRegister READ autoRegister CONSTANT)
+    Q_PROPERTY(QString centralId READ _centralIdText CONSTANT)
 public:
+    /// An empty line record, for containers of values.
+    SipAccountModel() : SipAccountModel(SipAccount()) {}
     /// Times left out are the current time.
     explicit SipAccountModel(SipAccount account, bool autoRegister = true,
                              std::optional<QString> centralId = std::nullopt,
@@ -48,7 +56,18 @@ public:
     /// sync, "sip_accounts", 30 days, "vintor_settings.db".
     [[nodiscard]] static StoragePolicy fixedPolicy();
 
+    friend bool operator==(const SipAccountModel &a, const SipAccountModel &b)
+    {
+        return a._account == b._account && a._autoRegister == b._autoRegister &&
+               a._centralId == b._centralId && a.createdAt() == b.createdAt() &&
+               a.updatedAt() == b.updatedAt();
+    }
+
 private:
+    QString _lineId() const { return _account.id(); }
+    QString _title() const { return _account.title(); }
+    QString _centralIdText() const { return _centralId.value_or(QString()); }
+
     SipAccount _account;
     bool _autoRegister;
     std::optional<QString> _centralId;

@@ -15,6 +15,15 @@ namespace vintor {
 /// A PBX profile: the connection that every line of that PBX takes. Immutable.
 class Central
 {
+    Q_GADGET
+    Q_PROPERTY(QString id READ id CONSTANT)
+    Q_PROPERTY(QString name READ _nameText CONSTANT)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString address READ address CONSTANT)
+    Q_PROPERTY(QString domain READ domain CONSTANT)
+    Q_PROPERTY(int port READ port CONSTANT)
+    Q_PROPERTY(QString transport READ _transportName CONSTANT)
+    Q_PROPERTY(QString wsUrl READ _wsUrlText CONSTANT)
 public:
     struct Fields
     {
@@ -68,6 +77,10 @@ public:
     }
 
 private:
+    QString _nameText() const { return _f.name.value_or(QString()); }
+    QString _transportName() const { return memberName(_f.transport); }
+    QString _wsUrlText() const { return _f.wsUrl.value_or(QString()); }
+
     Fields _f;
 };
 

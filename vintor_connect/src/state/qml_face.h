@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/result.h"
+
+#include <QJSEngine>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <utility>
+
+namespace vintor {
+
+/// How an action invoked from a view ended, as the view reads it: `ok`, the failure's
+/// `message` and `code` (empty on success), and the action's `value` when it has one.
+class ActionResult
+{
+    Q_GADGET
+    QML_ANONYMOUS
+    Q_PROPERTY(bool ok MEMBER ok CONSTANT)
+    Q_PROPERTY(QString message MEMBER message CONSTANT)
+    Q_PROPERTY(QString code MEMBER code CONSTANT)
+    Q_PROPERTY(QVariant value MEMBER value CONSTANT)
+public:
+    bool ok = true;
+    QString message;
+    QString code;
+    QVariant value;
+
+    template <typename T> static ActionResult of(const morvane::Result<T> &result)
+    {
+        ActionResult out;
+        out.ok = result.isSuccess();
+        if (!out.ok) {
+            out.message = result.failure().message();
+            out.code = result.failure().code().value_or(QString());
+        } else if constexpr (!std::is_void_v<T>) {
+            out.value = QVariant::fromValue(result.value());
+        }
+        return out;
+    }
+
+    friend bool operator==(const ActionResult &, const ActionResult &) = default;
+};
+
+/// The awaited outcome of an action, as a value a view's `.then(result => …)` receives.
+template <typename T> QCoro::Task<QVariant> toActionResult(QCoro::Task<morvane::Result<T>> task)
+{
+    morvane::Result<T> result = co_await task;
+    co_return QVariant::fromValue(ActionResult::of(result));
+}
+
+/// The one instance of a QML face, created by the application's composition root and handed
+/// to every QML engine that asks for the singleton, with C++ ownership.
+template <typename Face> class QmlInstance
+{
+public:
+    static void install(Face *face) { _face = face; }
+    static Face *instance() { return _face.data(); }
+    /// For the face's `create`: the installed instance, owned by C++.
+    static Face *forEngine(QJSEngine *engine)
+    {
+        Q_UNUSED(engine);
+        Face *face = _face.data();
+        if (face)
+            QJSEngine::setObjectOwnership(face, QJSEngine::CppOwnership);
+        return face;
+    }
+
+private:
+    static inline QPointer<Face> _face;
+};
+
+} // namespace vintor
+
+Q_DECLARE_METATYPE(vintor::ActionResult)

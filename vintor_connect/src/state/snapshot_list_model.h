@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QString>
+#include <QVariant>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <functional>
+#include <utility>
+
+namespace vintor {
+
+/// A list model over a holder's snapshots: each new list of rows is applied as the row
+/// removals, moves, inserts and data changes that turn the old list into it, matched by each
+/// row's key (an id). It never resets, so a view keeps its scroll position, current item and
+/// delegates while rows come and go.
+///
+/// Rows are values of one `Q_GADGET` type; every property of the gadget is a role of its own
+/// name (a delegate says `required property string remoteUser`), and the role "value" holds
+/// the whole gadget.
+class SnapshotListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    using Equal = std::function<bool(const QVariant &, const QVariant &)>;
+    struct Row
+    {
+        QString key;
+        QVariant value;
+    };
+
+    /// `gadget` describes the rows' type; `equal` tells whether two rows with one key show the
+    /// same (unequal ones get a data change).
+    SnapshotListModel(const QMetaObject &gadget, Equal equal, QObject *parent = nullptr);
+
+    /// Turns the model's rows into `rows` (keys must be unique) with row signals only.
+    void apply(QList<Row> rows);
+
+    [[nodiscard]] int count() const { return int(_rows.size()); }
+    [[nodiscard]] const QList<Row> &rows() const { return _rows; }
+
+    /// The row with that key, or an invalid value.
+    Q_INVOKABLE QVariant get(const QString &key) const;
+    /// The row at that index, or an invalid value.
+    Q_INVOKABLE QVariant at(int index) const;
+    /// The index of the row with that key, or -1.
+    Q_INVOKABLE int indexOf(const QString &key) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    const QMetaObject &_gadget;
+    Equal _equal;
+    QList<Row> _rows;
+    QHash<int, QByteArray> _roles;
+};
+
+/// A `SnapshotListModel` of one gadget type `T`, compared with `T`'s `==`.
+template <typename T> class GadgetListModel : public SnapshotListModel
+{
+public:
+    explicit GadgetListModel(QObject *parent = nullptr)
+        : SnapshotListModel(
+              T::staticMetaObject,
+              [](const QVariant &a, const QVariant &b) {
+                  return a.value<T>() == b.value<T>();
+              },
+              parent)
+    {
+    }
+
+    /// Applies `values`, each keyed by `keyOf`.
+    template <typename Range, typename KeyOf> void applyValues(const Range &values, KeyOf keyOf)
+    {
+        QList<Row> rows;
+        for (const T &value : values)
+            rows.append(Row{keyOf(value), QVariant::fromValue(value)});
+        apply(std::move(rows));
+    }
+};
+
+} // namespace vintor

@@ -1,0 +1,163 @@
+#include "app/app.h"
+#include "engine_test_support.h"
+#include "features/call/call.h"
+#include "features/call/presentation/sip_controller_qml.h"
+#include "snapshot_list_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace vintor;
+
+namespace {
+
+SipCall call(const QString &id, CallState state = CallState::calling)
+{
+    SipCall::Fields f;
+    f.id = id;
+    f.accountId = QStringLiteral("l1");
+    f.state = state;
+    f.remoteUri = QStringLiteral("sip:") + id + QStringLiteral("@pbx.test");
+    f.startedAt = QDateTime::fromSecsSinceEpoch(1000);
+    return SipCall(f);
+}
+
+QStringList keysOf(const SnapshotListModel &model)
+{
+    QStringList keys;
+    for (const auto &row : model.rows())
+        keys << row.key;
+    return keys;
+}
+
+struct Counts
+{
+    int inserted = 0, removed = 0, moved = 0, changed = 0;
+};
+
+} // namespace
+
+// A table of snapshot sequences: each step must end in exactly the new order, through row
+// signals only, with the model staying consistent throughout.
+TEST(SnapshotListModel, Apply_SnapshotSequences_RowSignalsNeverReset)
+{
+    struct Step
+    {
+        const char *what;
+        QList<SipCall> rows;
+        Counts expected;
+    };
+    const SipCall a = call("a"), b = call("b"), c = call("c"), d = call("d");
+    const SipCall bConnected = call("b", CallState::connected);
+    const QList<Step> steps{
+        {"first calls", {a, b}, {2, 0, 0, 0}},
+        {"a call added in the middle", {a, c, b}, {1, 0, 0, 0}},
+        {"reordered", {b, a, c}, {0, 0, 1, 0}},
+        {"one changes state", {bConnected, a, c}, {0, 0, 0, 1}},
+        {"removed and added at once", {a, d}, {1, 2, 0, 0}},
+        {"no change", {a, d}, {0, 0, 0, 0}},
+        {"reversed", {d, a}, {0, 0, 1, 0}},
+        {"all gone, in one run", {}, {0, 1, 0, 0}},
+    };
+    GadgetListModel<SipCall> model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    for (const Step &step : steps) {
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.applyValues(step.rows, [](const SipCall &x) { return x.id(); });
+        QStringList wanted;
+        for (const SipCall &x : step.rows)
+            wanted << x.id();
+        EXPECT_EQ(keysOf(model), wanted) << step.what;
+        EXPECT_EQ(inserted.size(), step.expected.inserted) << step.what;
+        EXPECT_EQ(removed.size(), step.expected.removed) << step.what;
+        EXPECT_EQ(moved.size(), step.expected.moved) << step.what;
+        EXPECT_EQ(changed.size(), step.expected.changed) << step.what;
+    }
+    EXPECT_EQ(resets.size(), 0);
+}
+
+TEST(SnapshotListModel, Roles_GadgetProperties_ReadByName)
+{
+    GadgetListModel<SipCall> model;
+    model.applyValues(QList<SipCall>{call("x", CallState::remoteRinging)},
+                      [](const SipCall &x) { return x.id(); });
+    const QHash<int, QByteArray> roles = model.roleNames();
+    auto role = [&](const QByteArray &name) { return roles.key(name, -1); };
+    const QModelIndex first = model.index(0);
+    EXPECT_EQ(model.data(first, role("state")).toString(), "remoteRinging");
+    EXPECT_EQ(model.data(first, role("remoteUser")).toString(), "x");
+    EXPECT_EQ(model.data(first, role("value")).value<SipCall>().id(), "x");
+    EXPECT_FALSE(model.data(model.index(0), -5).isValid());
+}
+
+// The real engine behind the application's scope, a local registrar, and a view that reads
+// the controller only through its QML singleton.
+TEST(QmlFace, CallControllerSingleton_RegistrationAppearsAndLeaves_ActionAnswersItsResult)
+{
+    QTemporaryDir dir;
+    KamailioRegistrar registrar(dir.path());
+    ASSERT_TRUE(registrar.start()) << registrar.log().toStdString();
+
+    // GIVEN the application's scope with its faces, and a view loaded from the modules
+    App app;
+    app.start();
+    SipController *controller = sipControllerProvider.read(app.scope());
+    QQmlEngine qml;
+    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&qml, QUrl::fromLocalFile(QStringLiteral(VINTOR_QML_TEST_DIR
+                                                                     "/RegistrationsView.qml")));
+    std::unique_ptr<QObject> created(component.create());
+    ASSERT_TRUE(created) << component.errorString().toStdString();
+    auto *view = qobject_cast<QQuickItem *>(created.get());
+    ASSERT_TRUE(view);
+    QQuickWindow window;
+    window.resize(320, 240);
+    view->setParentItem(window.contentItem());
+    window.show();
+    EXPECT_EQ(view->property("registrationCount").toInt(), 0);
+
+    // WHEN a line registers at the registrar
+    const auto registered = awaitTask(
+        controller->connect(testAccount("l1", "alice", registrar.port()), testPassword("alice")));
+    ASSERT_TRUE(registered.isSuccess()) << registered.toString().toStdString();
+
+    // THEN the view sees it through the singleton, as a row of its list
+    ASSERT_TRUE(
+        spinUntil([&] { return view->property("registrationCount").toInt() == 1; }, 5000));
+    QVariant status;
+    QMetaObject::invokeMethod(view, "statusOf", Q_RETURN_ARG(QVariant, status),
+                              Q_ARG(QVariant, QStringLiteral("l1")));
+    EXPECT_EQ(status.toString(), "registered");
+    auto *list = view->property("listView").value<QQuickItem *>();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->property("count").toInt(), 1);
+
+    // WHEN an action that fails is invoked from QML
+    const auto direct = awaitTask(controller->answer(QStringLiteral("no-such-call")));
+    ASSERT_FALSE(direct.isSuccess());
+    QMetaObject::invokeMethod(view, "answer", Q_ARG(QVariant, QStringLiteral("no-such-call")));
+    // THEN its outcome reaches the view with the controller's message
+    ASSERT_TRUE(spinUntil([&] { return view->property("answered").toInt() == 1; }, 5000));
+    EXPECT_FALSE(view->property("lastOk").toBool());
+    EXPECT_EQ(view->property("lastMessage").toString(), direct.failure().message());
+
+    // WHEN the view unregisters the line
+    QMetaObject::invokeMethod(view, "disconnectLine", Q_ARG(QVariant, QStringLiteral("l1")));
+    // THEN the registration leaves the list and the action succeeded
+    ASSERT_TRUE(
+        spinUntil([&] { return view->property("registrationCount").toInt() == 0; }, 5000));
+    EXPECT_TRUE(view->property("lastOk").toBool());
+    EXPECT_EQ(list->property("count").toInt(), 0);
+    created.reset();
+    awaitTask(app.exit());
+}
