@@ -7,6 +7,7 @@
 
 #include <vengine/engine.h>
 
+#include <QQmlEngine>
 #include <QUrl>
 
 int main(int argc, char **argv)
@@ -20,6 +21,8 @@ int main(int argc, char **argv)
     morvane::setDetachedErrorSink([](const QString &what, const QString &error) {
         vintor::logDiagnostic(QStringLiteral("Error"), what + QStringLiteral(": ") + error);
     });
+    // The softphone's QML modules are compiled in under this prefix.
+    engine->qmlEngine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     auto *app = new vintor::App(engine);
     app->start();
     return engine->loadRoot(QUrl(QStringLiteral("qrc:/vintor/Root.qml"))) ? 0 : 1;
