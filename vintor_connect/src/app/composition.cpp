@@ -5,14 +5,14 @@
 #include "app_paths.h"
 #include "core/detach.h"
 #include "features/account/account.h"
-#include "features/call/call.h"
-#include "features/centrals/centrals.h"
-#include "features/lines/lines.h"
 #include "features/account/presentation/accounts_qml.h"
 #include "features/account/presentation/call_account_qml.h"
-#include "features/lines/presentation/call_mute_defaults_qml.h"
+#include "features/call/call.h"
 #include "features/call/presentation/sip_controller_qml.h"
+#include "features/centrals/centrals.h"
 #include "features/centrals/presentation/centrals_qml.h"
+#include "features/lines/lines.h"
+#include "features/lines/presentation/call_mute_defaults_qml.h"
 #include "linphone_sip_engine.h"
 
 #include <QPointer>

@@ -115,8 +115,8 @@ TEST(QmlFace, CallControllerSingleton_RegistrationAppearsAndLeaves_ActionAnswers
     SipController *controller = sipControllerProvider.read(app.scope());
     QQmlEngine qml;
     qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&qml, QUrl::fromLocalFile(QStringLiteral(VINTOR_QML_TEST_DIR
-                                                                     "/RegistrationsView.qml")));
+    QQmlComponent component(
+        &qml, QUrl::fromLocalFile(QStringLiteral(VINTOR_QML_TEST_DIR "/RegistrationsView.qml")));
     std::unique_ptr<QObject> created(component.create());
     ASSERT_TRUE(created) << component.errorString().toStdString();
     auto *view = qobject_cast<QQuickItem *>(created.get());
@@ -133,8 +133,7 @@ TEST(QmlFace, CallControllerSingleton_RegistrationAppearsAndLeaves_ActionAnswers
     ASSERT_TRUE(registered.isSuccess()) << registered.toString().toStdString();
 
     // THEN the view sees it through the singleton, as a row of its list
-    ASSERT_TRUE(
-        spinUntil([&] { return view->property("registrationCount").toInt() == 1; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return view->property("registrationCount").toInt() == 1; }, 5000));
     QVariant status;
     QMetaObject::invokeMethod(view, "statusOf", Q_RETURN_ARG(QVariant, status),
                               Q_ARG(QVariant, QStringLiteral("l1")));
@@ -155,8 +154,7 @@ TEST(QmlFace, CallControllerSingleton_RegistrationAppearsAndLeaves_ActionAnswers
     // WHEN the view unregisters the line
     QMetaObject::invokeMethod(view, "disconnectLine", Q_ARG(QVariant, QStringLiteral("l1")));
     // THEN the registration leaves the list and the action succeeded
-    ASSERT_TRUE(
-        spinUntil([&] { return view->property("registrationCount").toInt() == 0; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return view->property("registrationCount").toInt() == 0; }, 5000));
     EXPECT_TRUE(view->property("lastOk").toBool());
     EXPECT_EQ(list->property("count").toInt(), 0);
     created.reset();
@@ -170,8 +168,8 @@ TEST(QmlFace, EverySingleton_ResolvesFromItsModule_ReadsAndWritesTheHolders)
     app.start();
     QQmlEngine qml;
     qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&qml,
-                            QUrl::fromLocalFile(QStringLiteral(VINTOR_QML_TEST_DIR "/AllFaces.qml")));
+    QQmlComponent component(
+        &qml, QUrl::fromLocalFile(QStringLiteral(VINTOR_QML_TEST_DIR "/AllFaces.qml")));
     std::unique_ptr<QObject> view(component.create());
     ASSERT_TRUE(view) << component.errorString().toStdString();
     // THEN it reads the holders' states

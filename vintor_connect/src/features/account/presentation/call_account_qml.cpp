@@ -48,10 +48,7 @@ bool CallAccountQml::plainPasswordStorage() const
 QCoro::QmlTask CallAccountQml::setPlainPasswordStorage(bool plain)
 {
     if (!_plain) {
-        return [](QString message) -> QCoro::Task<QVariant> {
-            co_return QVariant::fromValue(
-                ActionResult::of(Result<void>(Error{UnknownFailure(std::move(message))})));
-        }(QStringLiteral("Las líneas ya no están disponibles"));
+        return failedAction(QStringLiteral("Las líneas ya no están disponibles"));
     }
     return toActionResult(_plain->set(plain));
 }
