@@ -49,7 +49,7 @@ public:
     explicit MorvaneNativeNotificationDriver(std::optional<QString> windowsAppName = {},
                                              std::optional<QString> windowsAppUserModelId = {},
                                              std::optional<QString> windowsGuid = {},
-                                             MorvaneNotificationsClient client = {});
+                                             MorvaneNotificationsClient client = MorvaneNotificationsClient());
 
     QCoro::Task<bool> initialize(std::vector<MorvaneNotificationChannel> channels) override;
     QCoro::Task<bool> showNotification(qint64 id, QString title, QString body,
