@@ -1,9 +1,49 @@
 // The application library's entry. The host's engine runs it on the event loop once the
 // window and the native plug-ins are in place; it must return as soon as its start-up is
 // under way.
+#include "core/morvane.h"
+#include "features/diagnostics/domain/diagnostic_log.h"
+
 #include <vengine/engine.h>
 
+#include <QPointer>
 #include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+
+// The framework's names, before and after they move into their namespace.
+namespace morvane {
+}
+using namespace morvane;
+
+namespace {
+
+/// The framework first, then the root view: nothing shows before the framework is up, and a
+/// failed start-up ends the program.
+QCoro::Task<void> start(QPointer<vengine::Engine> engine)
+{
+    QString failure;
+    try {
+        auto initializing = Morvane::initWithJson();
+        co_await initializing;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    if (!failure.isEmpty()) {
+        logDiagnostic(QStringLiteral("Error"), failure);
+        if (engine)
+            engine->reportEntryFailure(1, failure);
+        co_return;
+    }
+    if (engine && !engine->loadRoot(QUrl(QStringLiteral("qrc:/vintor/Root.qml"))))
+        engine->reportEntryFailure(1, QStringLiteral("the root view could not be loaded"));
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -12,5 +52,8 @@ int main(int argc, char **argv)
     auto *engine = vengine::Engine::instance();
     if (!engine)
         return 1;
-    return engine->loadRoot(QUrl(QStringLiteral("qrc:/vintor/Root.qml"))) ? 0 : 1;
+    // Left running: the task ends on its own, reporting a failure to the engine.
+    auto starting = start(engine);
+    Q_UNUSED(starting);
+    return 0;
 }

@@ -10,8 +10,8 @@ namespace morvane {
 namespace {
 
 constexpr std::array<MorvaneAuthProvider, 6> providers = {
-    MorvaneAuthProvider::guest,  MorvaneAuthProvider::email,    MorvaneAuthProvider::google,
-    MorvaneAuthProvider::apple,  MorvaneAuthProvider::supabase, MorvaneAuthProvider::custom};
+    MorvaneAuthProvider::guest, MorvaneAuthProvider::email,    MorvaneAuthProvider::google,
+    MorvaneAuthProvider::apple, MorvaneAuthProvider::supabase, MorvaneAuthProvider::custom};
 
 [[noreturn]] void fail(const char *key, const char *expected)
 {
@@ -129,9 +129,8 @@ MorvaneJson MorvaneUser::toJson() const
     json["isAnonymous"] = isAnonymous;
     json["metadata"] = metadata.is_object() ? metadata : MorvaneJson::object();
     json["createdAt"] = createdAt.toIso8601String().toStdString();
-    json["lastSignInAt"] = lastSignInAt
-                               ? MorvaneJson(lastSignInAt->toIso8601String().toStdString())
-                               : MorvaneJson(nullptr);
+    json["lastSignInAt"] = lastSignInAt ? MorvaneJson(lastSignInAt->toIso8601String().toStdString())
+                                        : MorvaneJson(nullptr);
     return json;
 }
 
@@ -148,8 +147,7 @@ std::string canonicalMetadata(const MorvaneJson &metadata)
 bool operator==(const MorvaneUser &a, const MorvaneUser &b)
 {
     return a.id == b.id && a.email == b.email && a.displayName == b.displayName &&
-           a.photoUrl == b.photoUrl && a.provider == b.provider &&
-           a.isAnonymous == b.isAnonymous &&
+           a.photoUrl == b.photoUrl && a.provider == b.provider && a.isAnonymous == b.isAnonymous &&
            canonicalMetadata(a.metadata) == canonicalMetadata(b.metadata) &&
            a.createdAt == b.createdAt && a.lastSignInAt == b.lastSignInAt;
 }

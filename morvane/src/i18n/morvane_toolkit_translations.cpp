@@ -42,8 +42,8 @@ bool install(const MorvaneLocale &locale, const QString &folder)
 
 bool installForPlatform()
 {
-    return install(
-        resolveFrameLocale(MorvaneI18n::platformPreferredLocales(), MorvaneI18n::supportedLocales()));
+    return install(resolveFrameLocale(MorvaneI18n::platformPreferredLocales(),
+                                      MorvaneI18n::supportedLocales()));
 }
 
 } // namespace morvane::MorvaneToolkitTranslations

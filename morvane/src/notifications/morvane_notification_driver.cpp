@@ -47,8 +47,8 @@ MorvaneNativeNotificationDriver::MorvaneNativeNotificationDriver(
 {
 }
 
-QCoro::Task<bool> MorvaneNativeNotificationDriver::initialize(
-    std::vector<MorvaneNotificationChannel> /*channels*/)
+QCoro::Task<bool>
+MorvaneNativeNotificationDriver::initialize(std::vector<MorvaneNotificationChannel> /*channels*/)
 {
     if (_initialized)
         co_return true;
@@ -65,8 +65,9 @@ QCoro::Task<bool> MorvaneNativeNotificationDriver::initialize(
     co_return ready;
 }
 
-QCoro::Task<bool> MorvaneNativeNotificationDriver::showNotification(
-    qint64 id, QString title, QString body, std::optional<MorvaneNotificationChannel> channel)
+QCoro::Task<bool>
+MorvaneNativeNotificationDriver::showNotification(qint64 id, QString title, QString body,
+                                                  std::optional<MorvaneNotificationChannel> channel)
 {
     const MorvaneNotificationChannel used = channel.value_or(defaultChannel());
     try {

@@ -28,8 +28,9 @@ public:
     /// Prepares the system service once; whether it is ready.
     virtual QCoro::Task<bool> initialize(std::vector<MorvaneNotificationChannel> channels) = 0;
     /// Whether the system took the notification (`channel` none: the default channel).
-    virtual QCoro::Task<bool> showNotification(qint64 id, QString title, QString body,
-                                               std::optional<MorvaneNotificationChannel> channel) = 0;
+    virtual QCoro::Task<bool>
+    showNotification(qint64 id, QString title, QString body,
+                     std::optional<MorvaneNotificationChannel> channel) = 0;
     virtual QCoro::Task<bool> requestPermissions() = 0;
     virtual QCoro::Task<bool> hasPermission() = 0;
     virtual QCoro::Task<MorvaneOsNotificationStatus> osStatus() = 0;
@@ -46,10 +47,10 @@ public:
 
     /// The identifiers serve another desktop system; here only the name is passed on (as the
     /// name the notification server shows).
-    explicit MorvaneNativeNotificationDriver(std::optional<QString> windowsAppName = {},
-                                             std::optional<QString> windowsAppUserModelId = {},
-                                             std::optional<QString> windowsGuid = {},
-                                             MorvaneNotificationsClient client = MorvaneNotificationsClient());
+    explicit MorvaneNativeNotificationDriver(
+        std::optional<QString> windowsAppName = {},
+        std::optional<QString> windowsAppUserModelId = {}, std::optional<QString> windowsGuid = {},
+        MorvaneNotificationsClient client = MorvaneNotificationsClient());
 
     QCoro::Task<bool> initialize(std::vector<MorvaneNotificationChannel> channels) override;
     QCoro::Task<bool> showNotification(qint64 id, QString title, QString body,

@@ -22,8 +22,8 @@ class MorvaneNotificationSwitches : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool globalEnabled READ globalEnabled NOTIFY globalEnabledChanged)
-    Q_PROPERTY(QVariantMap channelPreferences READ channelPreferencesMap
-                   NOTIFY channelPreferencesChanged)
+    Q_PROPERTY(
+        QVariantMap channelPreferences READ channelPreferencesMap NOTIFY channelPreferencesChanged)
 public:
     [[nodiscard]] bool globalEnabled() const { return _globalEnabled; }
     [[nodiscard]] const QMap<QString, bool> &channelPreferences() const

@@ -87,13 +87,24 @@ TEST_F(SystemNotificationsTest, Switches_StoredAndDefaults_DecideWhatMayShow)
     const QString registrationKey = QStringLiteral("morvane_notif_channel_registration");
     const std::vector<Case> cases{
         {"nothing stored: defaults", {}, true, true, false, true},
-        {"stored channel switches win", {{incomingKey, false}, {registrationKey, true}}, true,
-         false, true, true},
-        {"master off silences every channel", {{master, false}, {registrationKey, true}}, false,
-         false, false, false},
-        {"a master stored as text counts as absent", {{master, "false"}}, true, true, false,
+        {"stored channel switches win",
+         {{incomingKey, false}, {registrationKey, true}},
+         true,
+         false,
+         true,
          true},
-        {"a channel stored as a number counts as absent", {{incomingKey, 0}}, true, true, false,
+        {"master off silences every channel",
+         {{master, false}, {registrationKey, true}},
+         false,
+         false,
+         false,
+         false},
+        {"a master stored as text counts as absent", {{master, "false"}}, true, true, false, true},
+        {"a channel stored as a number counts as absent",
+         {{incomingKey, 0}},
+         true,
+         true,
+         false,
          true},
     };
     for (const Case &c : cases) {
@@ -163,17 +174,17 @@ TEST_F(SystemNotificationsTest, Show_ReachesTheServer_ReplacesAndCancels)
 
     // WHEN a call notification, a registration one, one on an unknown channel and the call
     // one again are shown
-    EXPECT_TRUE(await(MorvaneSystemNotifications::show(
-        QStringLiteral("Llamada entrante"), QStringLiteral("Ana <1001>"),
-        QStringLiteral("incoming_call"), 1)));
-    EXPECT_TRUE(await(MorvaneSystemNotifications::show(
-        QStringLiteral("Línea 1"), QStringLiteral("Se perdió el registro"),
-        QStringLiteral("registration"), 2)));
+    EXPECT_TRUE(await(MorvaneSystemNotifications::show(QStringLiteral("Llamada entrante"),
+                                                       QStringLiteral("Ana <1001>"),
+                                                       QStringLiteral("incoming_call"), 1)));
+    EXPECT_TRUE(await(MorvaneSystemNotifications::show(QStringLiteral("Línea 1"),
+                                                       QStringLiteral("Se perdió el registro"),
+                                                       QStringLiteral("registration"), 2)));
     EXPECT_TRUE(await(MorvaneSystemNotifications::show(QStringLiteral("x"), QStringLiteral("y"),
                                                        QStringLiteral("nowhere"), 3)));
-    EXPECT_TRUE(await(MorvaneSystemNotifications::show(
-        QStringLiteral("Llamada entrante"), QStringLiteral("Bruno <1002>"),
-        QStringLiteral("incoming_call"), 1)));
+    EXPECT_TRUE(await(MorvaneSystemNotifications::show(QStringLiteral("Llamada entrante"),
+                                                       QStringLiteral("Bruno <1002>"),
+                                                       QStringLiteral("incoming_call"), 1)));
 
     // THEN the server got them under the app's name, silent only for the silent channel, the
     // unknown channel with sound, and the last one replacing the first
@@ -204,21 +215,21 @@ TEST_F(SystemNotificationsTest, Show_SuppressedOrFailing_AnswersFalse)
     EXPECT_FALSE(await(MorvaneSystemNotifications::show(QStringLiteral("a"), QStringLiteral("b"),
                                                         QStringLiteral("registration"), 1)));
     await(MorvaneSystemNotifications::setGlobalEnabled(false));
-    EXPECT_FALSE(await(
-        MorvaneSystemNotifications::show(QStringLiteral("a"), QStringLiteral("b"), {}, 2)));
+    EXPECT_FALSE(
+        await(MorvaneSystemNotifications::show(QStringLiteral("a"), QStringLiteral("b"), {}, 2)));
     EXPECT_TRUE(_server.notified.empty());
     await(MorvaneSystemNotifications::setGlobalEnabled(true));
-    EXPECT_TRUE(await(
-        MorvaneSystemNotifications::show(QStringLiteral("a"), QStringLiteral("b"), {}, 2)));
+    EXPECT_TRUE(
+        await(MorvaneSystemNotifications::show(QStringLiteral("a"), QStringLiteral("b"), {}, 2)));
 
     // WHEN the server refuses, an id does not fit 32 bits, or the server is gone
     _server.failNotifyWith = QStringLiteral("org.freedesktop.DBus.Error.Failed");
     const bool refused =
         await(MorvaneSystemNotifications::show(QStringLiteral("a"), QStringLiteral("b"), {}, 3));
     _server.failNotifyWith.clear();
-    const bool tooLarge = await(MorvaneSystemNotifications::show(
-        QStringLiteral("a"), QStringLiteral("b"), {},
-        qint64(std::numeric_limits<qint32>::max()) + 1));
+    const bool tooLarge =
+        await(MorvaneSystemNotifications::show(QStringLiteral("a"), QStringLiteral("b"), {},
+                                               qint64(std::numeric_limits<qint32>::max()) + 1));
     _server.stop();
     const bool gone =
         await(MorvaneSystemNotifications::show(QStringLiteral("a"), QStringLiteral("b"), {}, 4));
@@ -256,8 +267,8 @@ TEST_F(SystemNotificationsTest, PermissionStatusAndSettings_MapThePluginsAnswers
     EXPECT_FALSE(await(MorvaneSystemNotifications::hasPermission()));
     EXPECT_EQ(await(MorvaneSystemNotifications::osStatus()), MorvaneOsNotificationStatus::unknown);
     EXPECT_FALSE(await(MorvaneSystemNotifications::openOsSettings()));
-    EXPECT_FALSE(await(
-        MorvaneSystemNotifications::show(QStringLiteral("a"), QStringLiteral("b"), {}, 1)));
+    EXPECT_FALSE(
+        await(MorvaneSystemNotifications::show(QStringLiteral("a"), QStringLiteral("b"), {}, 1)));
     auto driver = std::make_shared<MorvaneNativeNotificationDriver>(
         std::nullopt, std::nullopt, std::nullopt, MorvaneNotificationsClient(&empty));
     EXPECT_FALSE(await(driver->initialize({})));

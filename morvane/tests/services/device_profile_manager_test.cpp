@@ -81,21 +81,32 @@ TEST_F(DeviceProfileManagerTest, LoadFromStorage_StoredChoices_RestoreAsTheTable
         {"manual tablet",
          {{"morvane_device_profile_mode", "\"manual\""},
           {"morvane_device_profile_manual", "\"tabletPortrait\""}},
-         true, P::tabletPortrait, true},
+         true,
+         P::tabletPortrait,
+         true},
         {"any other mode text is auto",
          {{"morvane_device_profile_mode", "\"Manual\""},
           {"morvane_device_profile_manual", "\"tabletPortrait\""}},
-         false, P::tabletPortrait, true},
+         false,
+         P::tabletPortrait,
+         true},
         {"unknown profile name: none",
          {{"morvane_device_profile_mode", "\"manual\""},
           {"morvane_device_profile_manual", "\"watch\""}},
-         true, std::nullopt, true},
-        {"wrong-typed mode reads as absent", {{"morvane_device_profile_mode", "true"}}, false,
-         std::nullopt, true},
+         true,
+         std::nullopt,
+         true},
+        {"wrong-typed mode reads as absent",
+         {{"morvane_device_profile_mode", "true"}},
+         false,
+         std::nullopt,
+         true},
         {"wrong-typed token ends the load, keeping the mode, unnotified",
          {{"morvane_device_profile_mode", "\"manual\""},
           {"morvane_device_profile_configs", R"({"desktopLandscape": {"compactHeader": "yes"}})"}},
-         true, std::nullopt, false},
+         true,
+         std::nullopt,
+         false},
     };
     for (const Case &c : cases) {
         // GIVEN the stored values
@@ -118,8 +129,9 @@ TEST_F(DeviceProfileManagerTest, StoredTokens_ParseOverTheGeneralSet_AndWinOverC
     // GIVEN a configured desktop set and stored tokens with only a font scale
     manager()->registerBaseDefaults(
         {{P::desktopLandscape, MorvaneDeviceProfileConfig::builtIn(P::desktopLandscape)}});
-    store("morvane_device_profile_configs",
-          R"({"desktopLandscape": {"fontScale": 1.4}, "phone": {"fontScale": 2}, "tabletPortrait": 3})");
+    store(
+        "morvane_device_profile_configs",
+        R"({"desktopLandscape": {"fontScale": 1.4}, "phone": {"fontScale": 2}, "tabletPortrait": 3})");
     // WHEN they are loaded
     vtest::await(manager()->loadFromStorage());
     // THEN the stored profile has 1.4 and every other token from the general set

@@ -19,8 +19,8 @@ std::optional<MorvaneUser> restore(const std::optional<const char *> &stored, in
     MorvaneStorage::resetForTesting();
     MorvaneAuth::resetForTesting();
     if (stored)
-        vtest::await(MorvaneStorage::setValue(
-            QString::fromLatin1(LocalGuestAuthDriver::storageKey), MorvaneJson::parse(*stored)));
+        vtest::await(MorvaneStorage::setValue(QString::fromLatin1(LocalGuestAuthDriver::storageKey),
+                                              MorvaneJson::parse(*stored)));
     QSignalSpy spy(MorvaneAuth::driver(), &LocalGuestAuthDriver::userAnnounced);
     vtest::await(MorvaneAuth::initialize());
     // Announced on a later turn of the event loop.
@@ -133,9 +133,9 @@ TEST_F(GuestUserTest, ToJson_WritesAllNineKeys_AndRoundTripsToAnEqualUser)
     std::vector<std::string> keys;
     for (const auto &[key, value] : json.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "email", "displayName", "photoUrl", "provider",
-                                              "isAnonymous", "metadata", "createdAt",
-                                              "lastSignInAt"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"id", "email", "displayName", "photoUrl", "provider",
+                                        "isAnonymous", "metadata", "createdAt", "lastSignInAt"}));
     EXPECT_TRUE(json["photoUrl"].is_null());
     EXPECT_EQ(json["provider"], "email");
     EXPECT_EQ(json["createdAt"], "2026-01-02T03:04:05.123Z");

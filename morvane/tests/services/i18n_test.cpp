@@ -50,23 +50,24 @@ TEST_F(I18nTest, ResolveInitialLocale_EachCase_PicksAsTheRulesSay)
         MorvaneLocale expected;
     };
     const std::vector<Case> cases{
-        {"first preferred shared language wins", {"ja-JP", "en-US"}, {}, defaultSupported,
+        {"first preferred shared language wins",
+         {"ja-JP", "en-US"},
+         {},
+         defaultSupported,
          lang("en")},
-        {"regional variant gives the bare language", {"pt-BR"}, {}, defaultSupported,
-         lang("pt")},
+        {"regional variant gives the bare language", {"pt-BR"}, {}, defaultSupported, lang("pt")},
         {"underscore form", {"de_AT"}, {}, defaultSupported, lang("de")},
-        {"unsupported falls to the first supported", {"ru-RU"}, {}, defaultSupported,
-         lang("es")},
-        {"platform order decides over the list's", {"it", "es"}, {}, defaultSupported,
-         lang("it")},
+        {"unsupported falls to the first supported", {"ru-RU"}, {}, defaultSupported, lang("es")},
+        {"platform order decides over the list's", {"it", "es"}, {}, defaultSupported, lang("it")},
         {"case folded on both sides", {"FR-fr"}, {}, defaultSupported, lang("fr")},
         {"deprecated subtag replaced", {"iw-IL"}, {}, {lang("en"), lang("he")}, lang("he")},
-        {"same language twice: the list's first", {"pt-PT"}, {},
+        {"same language twice: the list's first",
+         {"pt-PT"},
+         {},
          {lang("en"), {QStringLiteral("pt"), QStringLiteral("BR")}, lang("pt")},
          {QStringLiteral("pt"), QStringLiteral("BR")}},
         {"default locale whatever the platform", {"en-US"}, lang("fr"), {lang("es")}, lang("fr")},
-        {"default locale kept as written", {"en"}, lang("pt_BR"), defaultSupported,
-         lang("pt_BR")},
+        {"default locale kept as written", {"en"}, lang("pt_BR"), defaultSupported, lang("pt_BR")},
         {"empty supported list", {"en"}, {}, {}, lang("es")},
     };
     for (const Case &c : cases) {
@@ -74,8 +75,8 @@ TEST_F(I18nTest, ResolveInitialLocale_EachCase_PicksAsTheRulesSay)
         MorvaneI18n::resetForTesting();
         preferring(c.preferred);
         // WHEN the initial locale is resolved
-        const MorvaneLocale resolved = MorvaneI18n::resolveInitialLocale(c.defaultLocale,
-                                                                         c.supported);
+        const MorvaneLocale resolved =
+            MorvaneI18n::resolveInitialLocale(c.defaultLocale, c.supported);
         // THEN it is the expected one, and it is current
         EXPECT_EQ(resolved, c.expected) << c.name << ": " << resolved.toString().toStdString();
         EXPECT_EQ(MorvaneI18n::currentLocale(), c.expected) << c.name;
@@ -118,16 +119,16 @@ TEST_F(I18nTest, BuiltInTables_HaveTheListedSizesKeysAndNoDuplicates)
     EXPECT_EQ(es.size(), 214);
     EXPECT_EQ(MorvaneI18n::table(QStringLiteral("en")).keys().size(), 214);
     const QStringList esKeys = es.keys();
-    EXPECT_EQ(QSet<QString>(esKeys.begin(), esKeys.end()),
-              [] {
-                  const QStringList en = MorvaneI18n::table(QStringLiteral("en")).keys();
-                  return QSet<QString>(en.begin(), en.end());
-              }());
+    EXPECT_EQ(QSet<QString>(esKeys.begin(), esKeys.end()), [] {
+        const QStringList en = MorvaneI18n::table(QStringLiteral("en")).keys();
+        return QSet<QString>(en.begin(), en.end());
+    }());
     int total = 0;
     for (const MorvaneLocale &locale : MorvaneI18n::supportedLocales()) {
         const auto table = MorvaneI18n::table(locale.languageCode);
         total += int(table.size());
-        if (locale.languageCode == QLatin1String("es") || locale.languageCode == QLatin1String("en"))
+        if (locale.languageCode == QLatin1String("es") ||
+            locale.languageCode == QLatin1String("en"))
             continue;
         EXPECT_EQ(table.size(), 129) << locale.languageCode.toStdString();
         for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
@@ -136,10 +137,12 @@ TEST_F(I18nTest, BuiltInTables_HaveTheListedSizesKeysAndNoDuplicates)
         }
     }
     EXPECT_EQ(total, 1202);
-    EXPECT_EQ(MorvaneI18n::table(QStringLiteral("zh")).value(QStringLiteral("theme.tarsel_automation.name")) ==
+    EXPECT_EQ(MorvaneI18n::table(QStringLiteral("zh"))
+                      .value(QStringLiteral("theme.tarsel_automation.name")) ==
                   QStringLiteral("Tarsel Automation"),
               false);
-    EXPECT_EQ(MorvaneI18n::table(QStringLiteral("ja")).value(QStringLiteral("theme.tarsel_automation.name")),
+    EXPECT_EQ(MorvaneI18n::table(QStringLiteral("ja"))
+                  .value(QStringLiteral("theme.tarsel_automation.name")),
               QStringLiteral("Tarsel Automation"));
 }
 
@@ -156,39 +159,88 @@ TEST_F(I18nTest, Translate_EachCase_FallsBackAndReplacesInOrder)
     };
     const auto profile = [](QVariant v) { return MorvaneI18nArgs{{QStringLiteral("profile"), v}}; };
     const std::vector<Case> cases{
-        {"current language", lang("ja"), "workspace.empty_placeholder", "x", {},
+        {"current language",
+         lang("ja"),
+         "workspace.empty_placeholder",
+         "x",
+         {},
          QStringLiteral("利用可能なワークスペース")},
-        {"German table", lang("de"), "workspace.empty_placeholder", "x", {},
+        {"German table",
+         lang("de"),
+         "workspace.empty_placeholder",
+         "x",
+         {},
          QStringLiteral("Verfügbarer Arbeitsbereich")},
-        {"language without a table: Spanish", lang("ru"), "workspace.empty_placeholder", "x", {},
+        {"language without a table: Spanish",
+         lang("ru"),
+         "workspace.empty_placeholder",
+         "x",
+         {},
          QStringLiteral("Espacio de trabajo disponible")},
-        {"code in capitals names no table", lang("EN"), "common.close", "x", {},
+        {"code in capitals names no table",
+         lang("EN"),
+         "common.close",
+         "x",
+         {},
          QStringLiteral("Cerrar")},
-        {"code with a region names no table", lang("en_US"), "common.close", "x", {},
+        {"code with a region names no table",
+         lang("en_US"),
+         "common.close",
+         "x",
+         {},
          QStringLiteral("Cerrar")},
-        {"key only in es and en, looked up in de", lang("de"), "auth.cloud_account", "x", {},
+        {"key only in es and en, looked up in de",
+         lang("de"),
+         "auth.cloud_account",
+         "x",
+         {},
          QStringLiteral("Cuenta en la nube")},
-        {"English key of the es/en part", lang("en"), "display.mode_portrait", "x", {},
+        {"English key of the es/en part",
+         lang("en"),
+         "display.mode_portrait",
+         "x",
+         {},
          QStringLiteral("Portrait")},
-        {"missing everywhere: the fallback", lang("en"), "notifications.title", "Notificaciones",
-         {}, QStringLiteral("Notificaciones")},
+        {"missing everywhere: the fallback",
+         lang("en"),
+         "notifications.title",
+         "Notificaciones",
+         {},
+         QStringLiteral("Notificaciones")},
         {"placeholder replaced", lang("es"), "device_profile.options_for", "x",
          profile(QStringLiteral("compact")), QStringLiteral("OPCIONES DE: compact")},
-        {"no arguments keep the placeholder", lang("es"), "device_profile.options_for", "x", {},
+        {"no arguments keep the placeholder",
+         lang("es"),
+         "device_profile.options_for",
+         "x",
+         {},
          QStringLiteral("OPCIONES DE: {profile}")},
         {"absent value prints null", lang("en"), "device_profile.forced_manual", "x",
          profile(QVariant()), QStringLiteral("Manually forcing: null")},
-        {"arguments apply to the fallback, twice", lang("es"), "nope.key", "{a}-{a}",
-         {{QStringLiteral("a"), 7}}, QStringLiteral("7-7")},
-        {"a value holding a later placeholder is replaced too", lang("en"), "profile.stats", "x",
+        {"arguments apply to the fallback, twice",
+         lang("es"),
+         "nope.key",
+         "{a}-{a}",
+         {{QStringLiteral("a"), 7}},
+         QStringLiteral("7-7")},
+        {"a value holding a later placeholder is replaced too",
+         lang("en"),
+         "profile.stats",
+         "x",
          {{QStringLiteral("wins"), QStringLiteral("{matches}")}, {QStringLiteral("matches"), 3}},
          QStringLiteral("3 Wins / 3 Matches")},
-        {"an earlier argument's placeholder in a later value stays", lang("en"),
-         "profile.stats", "x",
+        {"an earlier argument's placeholder in a later value stays",
+         lang("en"),
+         "profile.stats",
+         "x",
          {{QStringLiteral("wins"), 2}, {QStringLiteral("matches"), QStringLiteral("{wins}")}},
          QStringLiteral("2 Wins / {wins} Matches")},
-        {"argument without a placeholder changes nothing", lang("es"), "common.cancel", "x",
-         {{QStringLiteral("count"), 1}}, QStringLiteral("Cancelar")},
+        {"argument without a placeholder changes nothing",
+         lang("es"),
+         "common.cancel",
+         "x",
+         {{QStringLiteral("count"), 1}},
+         QStringLiteral("Cancelar")},
     };
     for (const Case &c : cases) {
         // GIVEN the current locale
@@ -208,13 +260,15 @@ TEST_F(I18nTest, RegisterTranslations_BeforeFirstLookupIsReplaced_AfterItReplace
                                       {{QStringLiteral("common.cancel"), QStringLiteral("Anular")},
                                        {QStringLiteral("extra.key"), QStringLiteral("Extra")}});
     // THEN the built-in text wins, and the other entry stays
-    EXPECT_EQ(MorvaneI18n::translate(QStringLiteral("common.cancel"), {}), QStringLiteral("Cancelar"));
+    EXPECT_EQ(MorvaneI18n::translate(QStringLiteral("common.cancel"), {}),
+              QStringLiteral("Cancelar"));
     EXPECT_EQ(MorvaneI18n::translate(QStringLiteral("extra.key"), {}), QStringLiteral("Extra"));
     // WHEN it is registered after the first lookup
-    MorvaneI18n::registerTranslations(QStringLiteral("es"),
-                                      {{QStringLiteral("common.cancel"), QStringLiteral("Anular")}});
+    MorvaneI18n::registerTranslations(
+        QStringLiteral("es"), {{QStringLiteral("common.cancel"), QStringLiteral("Anular")}});
     // THEN it replaces the built-in text
-    EXPECT_EQ(MorvaneI18n::translate(QStringLiteral("common.cancel"), {}), QStringLiteral("Anular"));
+    EXPECT_EQ(MorvaneI18n::translate(QStringLiteral("common.cancel"), {}),
+              QStringLiteral("Anular"));
 }
 
 TEST(ToolkitTranslations, FrameLocaleAndQtTexts_FollowThePreferredLanguage)

@@ -26,14 +26,26 @@ TEST(OrientationManager, Init_StoredOrDefault_PublishesAndRequestsTheMode)
     };
     const QList<O> all{O::portraitUp, O::portraitDown, O::landscapeLeft, O::landscapeRight};
     const std::vector<Case> cases{
-        {"nothing stored, default portrait", std::nullopt, M::portrait, M::portrait,
-         {O::portraitUp, O::portraitDown}, 1},
-        {"stored Landscape in any case", "\"Landscape\"", M::automatic, M::landscape,
-         {O::landscapeLeft, O::landscapeRight}, 1},
+        {"nothing stored, default portrait",
+         std::nullopt,
+         M::portrait,
+         M::portrait,
+         {O::portraitUp, O::portraitDown},
+         1},
+        {"stored Landscape in any case",
+         "\"Landscape\"",
+         M::automatic,
+         M::landscape,
+         {O::landscapeLeft, O::landscapeRight},
+         1},
         {"a text naming no mode is auto, not the default", "\"sideways\"", M::portrait,
          M::automatic, all, 0},
-        {"a stored non-text falls back to the default", "3", M::landscape, M::landscape,
-         {O::landscapeLeft, O::landscapeRight}, 1},
+        {"a stored non-text falls back to the default",
+         "3",
+         M::landscape,
+         M::landscape,
+         {O::landscapeLeft, O::landscapeRight},
+         1},
         {"default auto changes nothing", std::nullopt, M::automatic, M::automatic, all, 0},
     };
     auto *manager = MorvaneOrientationManager::instance();
@@ -43,9 +55,9 @@ TEST(OrientationManager, Init_StoredOrDefault_PublishesAndRequestsTheMode)
         MorvaneStorage::resetForTesting();
         manager->resetForTesting();
         if (c.stored)
-            vtest::await(MorvaneStorage::setValue(
-                QString::fromLatin1(MorvaneOrientationManager::storageKey),
-                MorvaneJson::parse(*c.stored)));
+            vtest::await(
+                MorvaneStorage::setValue(QString::fromLatin1(MorvaneOrientationManager::storageKey),
+                                         MorvaneJson::parse(*c.stored)));
         QSignalSpy spy(manager, &MorvaneOrientationManager::modeChanged);
         // WHEN the manager starts with the default
         vtest::await(manager->init(c.defaultMode));

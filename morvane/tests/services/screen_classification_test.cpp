@@ -101,8 +101,7 @@ TEST_F(ScreenTest, Classify_ExactDiagonals_AreInclusiveWhereTheRulesSay)
     MorvaneScreenMetrics eightAndHalf{{1000, 700}, 1.0, 8.5};
     // THEN 10 is no desktop by the diagonal rule, and 8.5 is a large tablet
     EXPECT_EQ(MorvaneScreenInfo::classify(ten).deviceType, MorvaneDeviceType::tabletLarge);
-    EXPECT_EQ(MorvaneScreenInfo::classify(eightAndHalf).deviceType,
-              MorvaneDeviceType::tabletLarge);
+    EXPECT_EQ(MorvaneScreenInfo::classify(eightAndHalf).deviceType, MorvaneDeviceType::tabletLarge);
     EXPECT_EQ(MorvaneScreenInfo::classify({{1000, 700}, 1.0, 8.49}).deviceType,
               MorvaneDeviceType::tabletCompact);
     // AND the densities cut at 1.25, 1.75 and 2.5, with 0 read as 1
@@ -126,7 +125,8 @@ TEST_F(ScreenTest, DefaultDefinitions_MatchProfilesAtTheirBoundaries)
         {"same at dpr 2", {{320, 560}, 2.0, 6.0}, P::phoneHighResPortrait},
         {"low-res landscape", {{560, 320}, 1.25, 6.0}, P::phoneLowResLandscape},
         {"shortest side 361 is high-res", {{361, 640}, 1.0, 6.0}, P::phoneHighResPortrait},
-        {"exactly 7 in portrait is the first rule that fits", {{320, 560}, 1.0, 7.0},
+        {"exactly 7 in portrait is the first rule that fits",
+         {{320, 560}, 1.0, 7.0},
          P::phoneLowResPortrait},
         {"8 in landscape tablet", {{1000, 700}, 2.0, 8.0}, P::tabletLandscape},
         {"exactly 10 in portrait", {{800, 1100}, 1.0, 10.0}, P::tabletPortrait},
@@ -161,18 +161,36 @@ TEST_F(ScreenTest, PhysicalSize_DecidesTheDiagonal_DesktopsAndLaptopsAreDesktops
         return MorvaneScreenFacts{{w, h}, {mmW, mmH}, dpi, dpr};
     };
     const std::vector<Case> cases{
-        {"1440x900 window on a 24-inch 1920x1200 screen", {1440, 900},
-         facts(1920, 1200, 518, 324, 96, 1), 18.0, true},
-        {"maximised on a 13.3-inch laptop at 2x", {1440, 870},
-         facts(1440, 900, 286, 179, 96, 2), 13.2, true},
-        {"maximised on a 14-inch laptop at 1.5x", {1280, 770},
-         facts(1280, 800, 301, 188, 96, 1.5), 13.8, true},
-        {"maximised on a 15.6-inch laptop", {1920, 1050},
-         facts(1920, 1080, 344, 194, 96, 1), 15.4, true},
-        {"no physical size: logical density", {1440, 900}, facts(1920, 1080, 0, 0, 96, 1),
-         17.7, true},
-        {"nothing to measure by: a desktop", {700, 400}, facts(1920, 1080, 0, 0, 0, 1),
-         std::nullopt, true},
+        {"1440x900 window on a 24-inch 1920x1200 screen",
+         {1440, 900},
+         facts(1920, 1200, 518, 324, 96, 1),
+         18.0,
+         true},
+        {"maximised on a 13.3-inch laptop at 2x",
+         {1440, 870},
+         facts(1440, 900, 286, 179, 96, 2),
+         13.2,
+         true},
+        {"maximised on a 14-inch laptop at 1.5x",
+         {1280, 770},
+         facts(1280, 800, 301, 188, 96, 1.5),
+         13.8,
+         true},
+        {"maximised on a 15.6-inch laptop",
+         {1920, 1050},
+         facts(1920, 1080, 344, 194, 96, 1),
+         15.4,
+         true},
+        {"no physical size: logical density",
+         {1440, 900},
+         facts(1920, 1080, 0, 0, 96, 1),
+         17.7,
+         true},
+        {"nothing to measure by: a desktop",
+         {700, 400},
+         facts(1920, 1080, 0, 0, 0, 1),
+         std::nullopt,
+         true},
     };
     withDefaultConfiguration();
     for (const Case &c : cases) {

@@ -22,11 +22,11 @@ using Step = MorvaneStartupStep;
 
 namespace {
 
-const std::vector<Step> allSteps{Step::configuration, Step::moduleRegistry,
-                                 Step::themes,        Step::deviceProfileDefaults,
-                                 Step::locale,        Step::orientation,
-                                 Step::settingsStore, Step::guestUser,
-                                 Step::deviceProfileChoices, Step::systemNotifications};
+const std::vector<Step> allSteps{
+    Step::configuration,         Step::moduleRegistry, Step::themes,
+    Step::deviceProfileDefaults, Step::locale,         Step::orientation,
+    Step::settingsStore,         Step::guestUser,      Step::deviceProfileChoices,
+    Step::systemNotifications};
 
 class StartupTest : public ::testing::Test
 {
@@ -38,8 +38,9 @@ protected:
         MorvaneStartup::setAssetReaderForTesting(
             std::make_shared<MorvaneDirectoryAssetReader>(_assets.path()));
         MorvaneStartup::setStepObserverForTesting([this](Step step) { _steps.push_back(step); });
-        MorvaneI18n::setPreferredLocalesProviderForTesting(
-            [] { return QStringList{QStringLiteral("ja-JP"), QStringLiteral("en-US")}; });
+        MorvaneI18n::setPreferredLocalesProviderForTesting([] {
+            return QStringList{QStringLiteral("ja-JP"), QStringLiteral("en-US")};
+        });
         resetServices();
     }
     void TearDown() override

@@ -83,9 +83,8 @@ TEST_F(NotificationsPluginTest, Show_ServerRendersMarkup_GetsTheBodyEscaped)
 
     // WHEN a caller's display name with markup characters is shown
     const MethodOutcome answer = call(
-        QStringLiteral("show"),
-        notification(1, QStringLiteral("Llamada entrante"),
-                     QStringLiteral("<a href=\"x\">Ana</a> & <1001>")));
+        QStringLiteral("show"), notification(1, QStringLiteral("Llamada entrante"),
+                                             QStringLiteral("<a href=\"x\">Ana</a> & <1001>")));
 
     // THEN the server gets it as text, escaped, and the title untouched
     ASSERT_TRUE(isNullValue(answer)) << ::testing::PrintToString(answer);

@@ -70,7 +70,8 @@ QCoro::Task<void> MorvaneDeviceProfileManager::loadFromStorage()
     setState(std::move(next));
 }
 
-MorvaneDeviceProfileConfig MorvaneDeviceProfileManager::getConfig(MorvaneDeviceProfile profile) const
+MorvaneDeviceProfileConfig
+MorvaneDeviceProfileManager::getConfig(MorvaneDeviceProfile profile) const
 {
     if (const auto it = _state.userOverrides.find(profile); it != _state.userOverrides.end())
         return it->second;

@@ -63,8 +63,8 @@ MorvaneScreenMetrics MorvaneScreenInfo::referenceMetrics(QSizeF size, double dev
     MorvaneScreenMetrics metrics;
     metrics.size = size;
     metrics.devicePixelRatio = devicePixelRatio;
-    metrics.diagonalInches = std::hypot(size.width() / referencePixelsPerInch,
-                                        size.height() / referencePixelsPerInch);
+    metrics.diagonalInches =
+        std::hypot(size.width() / referencePixelsPerInch, size.height() / referencePixelsPerInch);
     return metrics;
 }
 
@@ -77,8 +77,8 @@ MorvaneScreenInfo MorvaneScreenInfo::classify(const MorvaneScreenMetrics &metric
     info.density = densityFor(info.devicePixelRatio);
     info.deviceType = deviceTypeFor(info.size, info.diagonalInches);
     info.windowClass = windowClassFor(info.size.width());
-    info.fantasyDevice = resolveFantasyDevice(info.deviceType, info.isPortrait(),
-                                              info.windowClass, info.diagonalInches);
+    info.fantasyDevice = resolveFantasyDevice(info.deviceType, info.isPortrait(), info.windowClass,
+                                              info.diagonalInches);
     return info;
 }
 

@@ -35,11 +35,13 @@ void begin(MorvaneStartupStep step)
         hooks().observer(step);
 }
 
+/// The configured locales as written: "pt_BR" stays one code, which then shares no language
+/// with the platform's "pt".
 std::vector<MorvaneLocale> locales(const QStringList &names)
 {
     std::vector<MorvaneLocale> result;
     for (const QString &name : names)
-        result.push_back(MorvaneLocale::fromPlatformName(name));
+        result.push_back(MorvaneLocale{name, {}});
     return result;
 }
 
