@@ -5,6 +5,7 @@
 #include "core/detach.h"
 #include "core/morvane.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
+#include "i18n/morvane_toolkit_translations.h"
 
 #include <vengine/engine.h>
 
@@ -41,6 +42,8 @@ QCoro::Task<void> start(QPointer<vengine::Engine> engine)
     }
     if (!engine)
         co_return;
+    // The toolkit's own texts (dialog buttons, context menus) follow the frame's locale.
+    MorvaneToolkitTranslations::installForPlatform();
     auto *app = new App(engine);
     app->start();
     if (!engine->loadRoot(QUrl(QStringLiteral("qrc:/vintor/Root.qml"))))
