@@ -33,7 +33,7 @@ namespace vplugins {
 /// Each database has a worker thread of its own: its statements run there, one after another
 /// in the order of the calls, and their answers are given from there. Parameters are always
 /// bound, and their number must match the statement's. The path and the SQL text must hold no
-/// NUL character. The databases, their workers and these checks are the ones the App library's
+/// NUL character. The databases, their workers and these checks are the ones the framework's
 /// direct SQLite binding uses too (engine/sqlite), so both refuse the same inputs alike.
 /// Errors: "sqlite_error" (SQLite's message; details {"resultCode": primary code,
 /// "extendedResultCode": int, "sql": text}); "database_closed" for an unknown or closed id;
