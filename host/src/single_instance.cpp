@@ -40,7 +40,9 @@ bool makeFolder(const QString &folder)
         if (::mkdir(QFile::encodeName(current).constData(), 0700) != 0 && errno != EEXIST)
             return false;
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -49,8 +51,8 @@ bool peerIsThisUser(qintptr fd)
 {
     ucred peer{};
     socklen_t size = sizeof peer;
-    return fd >= 0 && ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0
-        && size == sizeof peer && peer.uid == ::geteuid();
+    return fd >= 0 && ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           size == sizeof peer && peer.uid == ::geteuid();
 }
 
 QString recordedSocket(int fd)
@@ -112,7 +114,9 @@ SingleInstance::Role SingleInstance::start()
                           O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0)
         return Role::Failed;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         ::close(fd);
         return Role::Failed;
@@ -132,8 +136,8 @@ SingleInstance::Role SingleInstance::start()
     QLocalServer::removeServer(_path);
     if (_server.listen(_path)) {
         const QByteArray record = QFile::encodeName(_server.fullServerName());
-        if (::ftruncate(_lockFd, 0) != 0
-            || ::pwrite(_lockFd, record.constData(), size_t(record.size()), 0) != record.size())
+        if (::ftruncate(_lockFd, 0) != 0 ||
+            ::pwrite(_lockFd, record.constData(), size_t(record.size()), 0) != record.size())
             qWarning("Cannot record the hand-over socket in %s", qPrintable(_lockPath));
     } else {
         qWarning("Cannot listen on %s: %s", qPrintable(_path), qPrintable(_server.errorString()));

@@ -12,15 +12,15 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -329,10 +329,10 @@ TEST(HostProgram, SecondLaunchWithAnotherRuntimeFolder_ExitsWhileTheFirstRuns)
     ASSERT_TRUE(first.process.waitForStarted(5000));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(socket); }, 10000));
     QTemporaryDir openRuntime;
-    ASSERT_TRUE(QFile::setPermissions(openRuntime.path(),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                          QFile::ReadGroup | QFile::ExeGroup |
-                                          QFile::ReadOther | QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(openRuntime.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                              QFile::ExeOwner | QFile::ReadGroup |
+                                                              QFile::ExeGroup | QFile::ReadOther |
+                                                              QFile::ExeOther));
     for (const QString &runtime : {QString(), openRuntime.path()}) {
         SCOPED_TRACE(runtime.isEmpty() ? "runtime folder unset" : "runtime folder 0755");
         // WHEN it is launched again with another runtime folder
@@ -441,8 +441,8 @@ TEST(HostProgram, InstanceRunning_HandsOverOnlyToASocketOfThisUser)
     });
     {
         Launch launch;
-        ASSERT_TRUE(waitUntil([&] { return launch.process.state() == QProcess::NotRunning; },
-                              10000));
+        ASSERT_TRUE(
+            waitUntil([&] { return launch.process.state() == QProcess::NotRunning; }, 10000));
         EXPECT_EQ(launch.process.exitCode(), 0);
     }
     EXPECT_TRUE(waitUntil([&] { return received.contains("show\n"); }));

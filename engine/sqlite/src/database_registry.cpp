@@ -215,9 +215,8 @@ std::shared_ptr<DatabaseWorker> DatabaseRegistry::forget(qint64 id, QString *sin
 void DatabaseRegistry::reapRetired()
 {
     // Joins the threads of closed databases once they have ended; joining never waits here.
-    std::erase_if(_retired, [](const std::shared_ptr<DatabaseWorker> &worker) {
-        return worker->finished();
-    });
+    std::erase_if(_retired,
+                  [](const std::shared_ptr<DatabaseWorker> &worker) { return worker->finished(); });
     for (auto it = _closing.begin(); it != _closing.end();) {
         if (isReady(it.value()))
             it = _closing.erase(it);

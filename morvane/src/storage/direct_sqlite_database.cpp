@@ -181,8 +181,7 @@ public:
     }
 
 private:
-    QCoro::Task<QVariant> statement(sqlite::StatementKind kind, QString sql,
-                                    QVariantList arguments)
+    QCoro::Task<QVariant> statement(sqlite::StatementKind kind, QString sql, QVariantList arguments)
     {
         const qint64 id = _connection->id();
         return call([id, kind, sql, arguments](sqlite::DatabaseRegistry::Reply reply) {
@@ -215,9 +214,8 @@ public:
         request.version = options.version;
         request.onConfigure = options.onConfigure;
         request.singleInstance = options.singleInstance;
-        auto opening = call([request](sqlite::DatabaseRegistry::Reply reply) {
-            registry().open(request, reply);
-        });
+        auto opening = call(
+            [request](sqlite::DatabaseRegistry::Reply reply) { registry().open(request, reply); });
         const QVariant reply = co_await opening;
         const qint64 id = reply.toLongLong();
         co_return std::make_shared<DirectSqliteDatabase>(path, connectionFor(id));

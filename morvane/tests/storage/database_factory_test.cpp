@@ -178,7 +178,8 @@ TEST_P(DatabaseFactoryTest, Statements_SqlHoldingNul_RefusedAndWorkerKeepsGoing)
     auto db = openFile(QStringLiteral("nul.db"));
     await(db->execute(QStringLiteral("CREATE TABLE t (v)")));
     (void)await(db->insert(QStringLiteral("INSERT INTO t VALUES (1)")));
-    const QString sql = QStringLiteral("SELECT 1;") + QChar(u'\0') + QStringLiteral("DELETE FROM t");
+    const QString sql =
+        QStringLiteral("SELECT 1;") + QChar(u'\0') + QStringLiteral("DELETE FROM t");
     // WHEN each kind of call gets SQL holding a NUL character
     std::vector<DatabaseException> refusals;
     refusals.push_back(refusalOf(db->execute(sql)));
@@ -191,8 +192,7 @@ TEST_P(DatabaseFactoryTest, Statements_SqlHoldingNul_RefusedAndWorkerKeepsGoing)
         EXPECT_EQ(e.message(), QStringLiteral("\"sql\" must be a string without NUL characters"));
     }
     // AND the database still answers, with its row in place
-    EXPECT_EQ(await(db->query(QStringLiteral("SELECT count(*) FROM t")), 5000).rows.at(0).at(0),
-              1);
+    EXPECT_EQ(await(db->query(QStringLiteral("SELECT count(*) FROM t")), 5000).rows.at(0).at(0), 1);
 }
 
 TEST_P(DatabaseFactoryTest, Statements_SecondStatementInSingleStatementCall_RefusedUnrun)
@@ -203,12 +203,11 @@ TEST_P(DatabaseFactoryTest, Statements_SecondStatementInSingleStatementCall_Refu
     (void)await(db->insert(QStringLiteral("INSERT INTO t VALUES (1)")));
     // WHEN query, insert and delete get a second statement after the first
     std::vector<DatabaseException> refusals;
-    refusals.push_back(
-        refusalOf(db->query(QStringLiteral("SELECT * FROM t; DELETE FROM t"))));
+    refusals.push_back(refusalOf(db->query(QStringLiteral("SELECT * FROM t; DELETE FROM t"))));
     refusals.push_back(
         refusalOf(db->insert(QStringLiteral("INSERT INTO t VALUES (2); DELETE FROM t"))));
-    refusals.push_back(refusalOf(
-        db->deleteRows(QStringLiteral("DELETE FROM t WHERE v = 9; DELETE FROM t"))));
+    refusals.push_back(
+        refusalOf(db->deleteRows(QStringLiteral("DELETE FROM t WHERE v = 9; DELETE FROM t"))));
     // THEN each is refused with the same message, and neither statement ran
     for (const DatabaseException &e : refusals) {
         EXPECT_EQ(e.code(), QStringLiteral("bad_args"));
@@ -311,12 +310,12 @@ TEST(DirectSqliteBinding, Insert_BlobOver2GiB_RefusedAsTooBigNotStoredEmpty)
     // GIVEN the direct binding with a database, and a blob one byte over 2 GiB (untouched
     // pages of an anonymous mapping, so it costs no memory)
     QTemporaryDir folder;
-    auto db = await(createDirectSqliteFactory()->openDatabase(
-        folder.filePath(QStringLiteral("big.db")), {}));
+    auto db = await(
+        createDirectSqliteFactory()->openDatabase(folder.filePath(QStringLiteral("big.db")), {}));
     await(db->execute(QStringLiteral("CREATE TABLE t (b)")));
     const qsizetype size = (qsizetype(1) << 31) + 1;
-    void *pages = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS |
-                         MAP_NORESERVE, -1, 0);
+    void *pages = ::mmap(nullptr, size_t(size), PROT_READ,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     ASSERT_NE(pages, MAP_FAILED);
     {
         const QByteArray blob = QByteArray::fromRawData(static_cast<const char *>(pages), size);

@@ -292,9 +292,8 @@ TEST_F(FileSecretStoreTest, Start_StaleTemporaryCopiesOfOurs_RemovedOthersKept)
     PasswordVault vault = plainVault(_path);
     EXPECT_EQ(await(vault.readPassword(QStringLiteral("L1"))), QStringLiteral("p"));
     // THEN only our stale copies are gone; the link and its target stay
-    QStringList left =
-        QDir(_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                QDir::NoDotAndDotDot);
+    QStringList left = QDir(_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                               QDir::NoDotAndDotDot);
     left.sort();
     EXPECT_EQ(left.join(QStringLiteral(", ")).toStdString(),
               kept.join(QStringLiteral(", ")).toStdString());

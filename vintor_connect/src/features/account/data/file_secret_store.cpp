@@ -211,9 +211,8 @@ void removeStaleTemporaries(const QString &path)
         if (!name.startsWith(prefix) || name.size() != prefix.size() + 6)
             continue;
         const QStringView suffix = QStringView(name).mid(prefix.size());
-        if (!std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
-                return c.unicode() < 128 && std::isalnum(c.unicode());
-            }))
+        if (!std::all_of(suffix.begin(), suffix.end(),
+                         [](QChar c) { return c.unicode() < 128 && std::isalnum(c.unicode()); }))
             continue;
         struct stat info
         {
