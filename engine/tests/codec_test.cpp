@@ -105,6 +105,41 @@ TEST(MethodCodec, Outcomes_RoundTrip_KeepKind)
     }
 }
 
+TEST(MethodCodec, Outcome_MalformedEnvelopes_AreCodecErrorsNotSuccess)
+{
+    const QVariant null = QVariant::fromValue(nullptr);
+    const QVariant answer = QVariant::fromValue<qlonglong>(42);
+    // GIVEN envelopes that only look like answers
+    const QVariant cases[] = {
+        QVariantList{QStringLiteral("x"), answer},
+        QVariantList{null, answer},
+        QVariantList{0.0, answer},
+        QVariantList{QVariantList{}, answer},
+        QVariantList{false, answer},
+        QVariantList{QVariant::fromValue<qlonglong>(2), answer},
+        QVariantList{QVariant::fromValue<qlonglong>(0)},
+        QVariantList{QVariant::fromValue<qlonglong>(0), answer, answer},
+        QVariantMap{{QStringLiteral("0"), answer}},
+        QVariantList{QVariant::fromValue<qlonglong>(1), answer, QStringLiteral("m"), null},
+        QVariantList{1.0, QStringLiteral("code"), QStringLiteral("m"), null},
+        QVariantList{QVariant::fromValue<qlonglong>(1), QStringLiteral("code"), answer, null},
+    };
+    for (const QVariant &c : cases) {
+        SCOPED_TRACE(&c - cases);
+        // WHEN decoded as a method answer THEN it is a codec error
+        EXPECT_THROW(StandardMethodCodec::decodeOutcome(StandardCodec::encode(c)), CodecError);
+    }
+    // AND the exact forms still decode
+    const MethodOutcome success = StandardMethodCodec::decodeOutcome(
+        StandardCodec::encode(QVariantList{QVariant::fromValue<qlonglong>(0), answer}));
+    EXPECT_EQ(success.kind, MethodOutcome::Kind::Success);
+    EXPECT_EQ(success.value, answer);
+    const MethodOutcome error = StandardMethodCodec::decodeOutcome(StandardCodec::encode(
+        QVariantList{QVariant::fromValue<qlonglong>(1), QStringLiteral("code"), null, null}));
+    EXPECT_EQ(error.kind, MethodOutcome::Kind::Error);
+    EXPECT_EQ(error.code, QStringLiteral("code"));
+}
+
 TEST(MethodCodec, Call_WithoutArguments_DecodesAsInvalid)
 {
     const MethodCall back =

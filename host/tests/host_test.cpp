@@ -5,15 +5,28 @@
 
 #include <vengine/engine.h>
 #include <vengine/method_channel.h>
+#include <vengine/user_folders.h>
 
 #include <QCoroTask>
 #include <QGuiApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vhost;
 
@@ -264,4 +277,174 @@ TEST(HostProgram, SecondLaunch_ExitsAndTheFirstKeepsRunning)
     first.terminate();
     if (!first.waitForFinished(5000))
         first.kill();
+}
+
+namespace {
+
+/// The program, started with `environment` changed as given (an empty value unsets).
+struct Launch
+{
+    QProcess process;
+
+    explicit Launch(const QList<QPair<QString, QString>> &environment = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto &[name, value] : environment) {
+            if (value.isEmpty())
+                env.remove(name);
+            else
+                env.insert(name, value);
+        }
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QStringLiteral(HOST_PROGRAM_PATH), {});
+    }
+
+    ~Launch()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            process.kill();
+        process.waitForFinished(5000);
+    }
+};
+
+/// The lock file that keys the single instance to the data folder.
+QString programLockPath()
+{
+    return vengine::xdgDataHome() + QStringLiteral("/vintor_connect/vintor-doduror.lock");
+}
+
+} // namespace
+
+TEST(HostProgram, SecondLaunchWithAnotherRuntimeFolder_ExitsWhileTheFirstRuns)
+{
+    // GIVEN the program running on this data folder (its socket appears once it holds the
+    // lock; one left by an earlier run is removed first)
+    const QString socket = QDir(runtimeFolder()).filePath(QStringLiteral("vintor-doduror.socket"));
+    QFile::remove(socket);
+    Launch first;
+    ASSERT_TRUE(first.process.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(socket); }, 10000));
+    QTemporaryDir openRuntime;
+    ASSERT_TRUE(QFile::setPermissions(openRuntime.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                              QFile::ExeOwner | QFile::ReadGroup |
+                                                              QFile::ExeGroup | QFile::ReadOther |
+                                                              QFile::ExeOther));
+    for (const QString &runtime : {QString(), openRuntime.path()}) {
+        SCOPED_TRACE(runtime.isEmpty() ? "runtime folder unset" : "runtime folder 0755");
+        // WHEN it is launched again with another runtime folder
+        Launch second({{QStringLiteral("XDG_RUNTIME_DIR"), runtime}});
+        // THEN the second exits at once with success and the first goes on
+        ASSERT_TRUE(second.process.waitForFinished(10000)) << "second instance still running";
+        EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.process.exitCode(), 0);
+        EXPECT_EQ(first.process.state(), QProcess::Running);
+    }
+}
+
+TEST(HostProgram, InstanceRunning_HandsOverOnlyToASocketOfThisUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to listen as another user";
+    // GIVEN an instance holds the data folder's lock (this test stands in for it)
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(programLockPath()).absolutePath()));
+    const int lock = ::open(QFile::encodeName(programLockPath()).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    const auto recordSocket = [lock](const QString &path) {
+        const QByteArray bytes = QFile::encodeName(path);
+        ASSERT_EQ(::ftruncate(lock, 0), 0);
+        ASSERT_EQ(::pwrite(lock, bytes.constData(), size_t(bytes.size()), 0), bytes.size());
+    };
+
+    // AND its hand-over socket is served by another user
+    QTemporaryDir shared;
+    ASSERT_TRUE(QFile::setPermissions(shared.path(), QFile::Permissions(0x7777)));
+    const QString foreignPath = shared.filePath(QStringLiteral("foreign.socket"));
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    // The listener never outlives the test, whichever way it ends.
+    struct Reaper
+    {
+        pid_t pid;
+        ~Reaper()
+        {
+            if (pid <= 0)
+                return;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reaper{child};
+    if (child == 0) {
+        // The other user's listener: reports what reached it, or "-" when nothing did.
+        ::close(report[0]);
+        int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(foreignPath);
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0 ||
+            ::bind(server, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            ::chmod(native.constData(), 0777) != 0 || ::listen(server, 4) != 0)
+            ::_exit(2);
+        (void)::write(report[1], "+", 1); // listening
+        char got[16] = {'-'};
+        const int peer = ::accept(server, nullptr, nullptr);
+        if (peer >= 0) {
+            timeval wait{3, 0};
+            ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            if (::read(peer, got, sizeof got) <= 0)
+                got[0] = '-';
+        }
+        (void)::write(report[1], got, 1);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    char ready = 0;
+    ASSERT_EQ(::read(report[0], &ready, 1), 1);
+    ASSERT_EQ(ready, '+');
+    recordSocket(foreignPath);
+
+    // WHEN the program is launched
+    {
+        Launch launch;
+        // THEN it exits at once with success, without a word to the other user's socket
+        ASSERT_TRUE(launch.process.waitForFinished(10000)) << "ran beside the instance";
+        EXPECT_EQ(launch.process.exitCode(), 0);
+    }
+    // (the listener is woken with a connection of ours if the program never came)
+    QLocalSocket wake;
+    wake.connectToServer(foreignPath);
+    wake.waitForConnected(1000);
+    char got = 0;
+    EXPECT_EQ(::read(report[0], &got, 1), 1);
+    EXPECT_EQ(got, '-') << "the other user's socket was handed the launch";
+    ::close(report[0]);
+    ::waitpid(child, nullptr, 0);
+    reaper.pid = 0;
+
+    // GIVEN the same lock with a socket of this user WHEN launched THEN it is handed over
+    QLocalServer own;
+    ASSERT_TRUE(own.listen(shared.filePath(QStringLiteral("own.socket"))));
+    recordSocket(own.fullServerName());
+    QByteArray received;
+    QObject::connect(&own, &QLocalServer::newConnection, &own, [&] {
+        QLocalSocket *peer = own.nextPendingConnection();
+        QObject::connect(peer, &QLocalSocket::readyRead, peer,
+                         [&received, peer] { received += peer->readAll(); });
+    });
+    {
+        Launch launch;
+        ASSERT_TRUE(
+            waitUntil([&] { return launch.process.state() == QProcess::NotRunning; }, 10000));
+        EXPECT_EQ(launch.process.exitCode(), 0);
+    }
+    EXPECT_TRUE(waitUntil([&] { return received.contains("show\n"); }));
+    ::close(lock);
 }

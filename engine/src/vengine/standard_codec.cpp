@@ -247,11 +247,19 @@ MethodOutcome StandardMethodCodec::decodeOutcome(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return MethodOutcome::notImplemented();
-    const QVariantList parts = StandardCodec::decode(bytes).toList();
-    if (parts.size() == 2 && parts[0].toLongLong() == 0)
-        return MethodOutcome::success(parts[1]);
-    if (parts.size() == 4 && parts[0].toLongLong() == 1)
-        return MethodOutcome::error(parts[1].toString(), parts[2].toString(), parts[3]);
+    const QVariant envelope = StandardCodec::decode(bytes);
+    const QVariantList parts = envelope.toList();
+    // Only the exact forms count: toLongLong() would read "x", null, 0.0 or [] as 0, a success.
+    const auto isTag = [&parts](qint64 tag) {
+        return parts[0].typeId() == QMetaType::LongLong && parts[0].toLongLong() == tag;
+    };
+    if (envelope.typeId() == QMetaType::QVariantList) {
+        if (parts.size() == 2 && isTag(0))
+            return MethodOutcome::success(parts[1]);
+        if (parts.size() == 4 && isTag(1) && parts[1].typeId() == QMetaType::QString &&
+            (parts[2].typeId() == QMetaType::QString || parts[2].typeId() == QMetaType::Nullptr))
+            return MethodOutcome::error(parts[1].toString(), parts[2].toString(), parts[3]);
+    }
     throw CodecError("malformed method answer");
 }
 

@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/mman.h>
 
 using namespace morvane;
 
@@ -160,9 +163,176 @@ TEST_P(DatabaseFactoryTest, Open_WithConfigureAndVersion_RunsThemAndIgnoresFailu
     EXPECT_EQ(await(db->query(QStringLiteral("PRAGMA user_version"))).rows.at(0).at(0).toInt(), 1);
 }
 
+/// The exception `task` ends with, which must be a `DatabaseException`.
+template <typename T> DatabaseException refusalOf(QCoro::Task<T> task)
+{
+    // A few seconds: a statement that hangs its worker must fail the test, not block it.
+    std::optional<DatabaseException> failure =
+        vtest::failureOf<DatabaseException>(std::move(task), 5000);
+    if (!failure)
+        throw std::runtime_error("the call succeeded");
+    return *failure;
+}
+
+TEST_P(DatabaseFactoryTest, Statements_SqlHoldingNul_RefusedAndWorkerKeepsGoing)
+{
+    // GIVEN an open database with one row
+    auto db = openFile(QStringLiteral("nul.db"));
+    await(db->execute(QStringLiteral("CREATE TABLE t (v)")));
+    (void)await(db->insert(QStringLiteral("INSERT INTO t VALUES (1)")));
+    const QString sql =
+        QStringLiteral("SELECT 1;") + QChar(u'\0') + QStringLiteral("DELETE FROM t");
+    // WHEN each kind of call gets SQL holding a NUL character
+    std::vector<DatabaseException> refusals;
+    refusals.push_back(refusalOf(db->execute(sql)));
+    refusals.push_back(refusalOf(db->query(sql)));
+    refusals.push_back(refusalOf(db->insert(sql)));
+    refusals.push_back(refusalOf(db->deleteRows(sql)));
+    // THEN each is refused with the same message on either side
+    for (const DatabaseException &e : refusals) {
+        EXPECT_EQ(e.code(), QStringLiteral("bad_args"));
+        EXPECT_EQ(e.message(), QStringLiteral("\"sql\" must be a string without NUL characters"));
+    }
+    // AND the database still answers, with its row in place
+    EXPECT_EQ(await(db->query(QStringLiteral("SELECT count(*) FROM t")), 5000).rows.at(0).at(0), 1);
+}
+
+TEST_P(DatabaseFactoryTest, Statements_SecondStatementInSingleStatementCall_RefusedUnrun)
+{
+    // GIVEN a table with one row
+    auto db = openFile(QStringLiteral("two.db"));
+    await(db->execute(QStringLiteral("CREATE TABLE t (v)")));
+    (void)await(db->insert(QStringLiteral("INSERT INTO t VALUES (1)")));
+    // WHEN query, insert and delete get a second statement after the first
+    std::vector<DatabaseException> refusals;
+    refusals.push_back(refusalOf(db->query(QStringLiteral("SELECT * FROM t; DELETE FROM t"))));
+    refusals.push_back(
+        refusalOf(db->insert(QStringLiteral("INSERT INTO t VALUES (2); DELETE FROM t"))));
+    refusals.push_back(
+        refusalOf(db->deleteRows(QStringLiteral("DELETE FROM t WHERE v = 9; DELETE FROM t"))));
+    // THEN each is refused with the same message, and neither statement ran
+    for (const DatabaseException &e : refusals) {
+        EXPECT_EQ(e.code(), QStringLiteral("bad_args"));
+        EXPECT_EQ(e.message(), QStringLiteral("Only one statement is allowed"));
+    }
+    const SqlQueryResult rows = await(db->query(QStringLiteral("SELECT v FROM t")));
+    ASSERT_EQ(rows.rows.size(), 1);
+    EXPECT_EQ(rows.rows.at(0).at(0), 1);
+    // AND a trailing comment or semicolon is no second statement
+    EXPECT_EQ(await(db->query(QStringLiteral("SELECT v FROM t; -- done\n;"))).rows.size(), 1);
+}
+
+TEST_P(DatabaseFactoryTest, Open_BadPaths_RefusedWithTheSameMessagesAndNothingMade)
+{
+    auto factory = getMorvaneDatabaseFactory();
+    const QString folder = await(factory->getDatabasesPath());
+    const QString cut = folder + QStringLiteral("/cut.db");
+    struct Case
+    {
+        QString path;
+        QString message;
+    };
+    const Case cases[] = {
+        {cut + QChar(u'\0') + QStringLiteral(".other"),
+         QStringLiteral("\"path\" must be a string without NUL characters")},
+        {QStringLiteral("relative.db"), QStringLiteral("\"path\" must be absolute: relative.db")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        // WHEN the path is opened THEN it is refused as bad arguments with the message
+        const DatabaseException e = refusalOf(factory->openDatabase(c.path, {}));
+        EXPECT_EQ(e.code(), QStringLiteral("bad_args"));
+        EXPECT_EQ(e.message(), c.message);
+    }
+    // AND no file was opened at the path cut at the NUL
+    EXPECT_FALSE(QFileInfo::exists(cut));
+}
+
+TEST_P(DatabaseFactoryTest, Close_WithQueuedWrites_SingleInstanceReopenSeesThemAll)
+{
+    // GIVEN a single-instance database with many writes queued and its close behind them
+    auto db = openFile(QStringLiteral("closing.db"));
+    await(db->execute(QStringLiteral("CREATE TABLE t (v)")));
+    constexpr int count = 300;
+    std::vector<QCoro::Task<qint64>> inserts;
+    for (int i = 0; i < count; ++i)
+        inserts.push_back(db->insert(QStringLiteral("INSERT INTO t VALUES (?)"), {i}));
+    auto closing = db->close();
+    // WHEN the same path is opened again as single instance before the close is awaited
+    auto again = openFile(QStringLiteral("closing.db"));
+    const SqlQueryResult seen = await(again->query(QStringLiteral("SELECT count(*) FROM t")));
+    // THEN the new connection came after the old one had run every queued write
+    EXPECT_EQ(seen.rows.at(0).at(0).toLongLong(), count);
+    for (auto &insert : inserts)
+        (void)await(std::move(insert));
+    await(std::move(closing));
+    EXPECT_TRUE(await(again->isOpen()));
+}
+
+TEST_P(DatabaseFactoryTest, Writers_TwoConnectionsAtOnce_LoseNothing)
+{
+    // GIVEN two connections to one file
+    DatabaseOpenOptions separate;
+    separate.singleInstance = false;
+    auto first = openFile(QStringLiteral("busy.db"), separate);
+    auto second = openFile(QStringLiteral("busy.db"), separate);
+    await(first->execute(QStringLiteral("CREATE TABLE t (who, n)")));
+    // WHEN both write at the same time
+    constexpr int count = 200;
+    std::vector<QCoro::Task<qint64>> inserts;
+    for (int i = 0; i < count; ++i) {
+        inserts.push_back(first->insert(QStringLiteral("INSERT INTO t VALUES (1, ?)"), {i}));
+        inserts.push_back(second->insert(QStringLiteral("INSERT INTO t VALUES (2, ?)"), {i}));
+    }
+    int failed = 0;
+    QString lastError;
+    for (auto &insert : inserts) {
+        try {
+            (void)await(std::move(insert));
+        } catch (const DatabaseException &e) {
+            ++failed;
+            lastError = e.message();
+        }
+    }
+    // THEN every write landed: the connections waited for each other instead of failing
+    EXPECT_EQ(failed, 0) << lastError.toStdString();
+    const SqlQueryResult rows =
+        await(first->query(QStringLiteral("SELECT who, count(*) FROM t GROUP BY who")));
+    ASSERT_EQ(rows.rows.size(), 2);
+    EXPECT_EQ(rows.rows.at(0).at(1).toLongLong(), count);
+    EXPECT_EQ(rows.rows.at(1).at(1).toLongLong(), count);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DatabaseFactoryTest,
                          ::testing::Values(SqliteBackend::HostPlugin, SqliteBackend::DirectBinding),
                          backendName);
+
+TEST(DirectSqliteBinding, Insert_BlobOver2GiB_RefusedAsTooBigNotStoredEmpty)
+{
+    // GIVEN the direct binding with a database, and a blob one byte over 2 GiB (untouched
+    // pages of an anonymous mapping, so it costs no memory)
+    QTemporaryDir folder;
+    auto db = await(
+        createDirectSqliteFactory()->openDatabase(folder.filePath(QStringLiteral("big.db")), {}));
+    await(db->execute(QStringLiteral("CREATE TABLE t (b)")));
+    const qsizetype size = (qsizetype(1) << 31) + 1;
+    void *pages = ::mmap(nullptr, size_t(size), PROT_READ,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    {
+        const QByteArray blob = QByteArray::fromRawData(static_cast<const char *>(pages), size);
+        // WHEN it is inserted
+        const auto failure = vtest::failureOf<DatabaseException>(
+            db->insert(QStringLiteral("INSERT INTO t VALUES (?)"), {blob}));
+        // THEN SQLite's too-big error arrives and no row was stored
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->code(), QStringLiteral("sqlite_error"));
+        EXPECT_EQ(failure->resultCode(), 18); // SQLITE_TOOBIG
+    }
+    EXPECT_EQ(await(db->query(QStringLiteral("SELECT count(*) FROM t"))).rows.at(0).at(0), 0);
+    await(db->close());
+    ::munmap(pages, size_t(size));
+}
 
 TEST(DatabaseFactorySelection, Engine_WithAndWithoutSqlitePlugin_PicksChannelOrDirectBinding)
 {

@@ -246,6 +246,12 @@ private:
                 result.answer(badArgs(QStringLiteral("\"value\" must be a string")));
                 return;
             }
+            // The keychain would give back only the text before a NUL character.
+            if (value.toString().contains(QChar(u'\0'))) {
+                result.answer(
+                    badArgs(QStringLiteral("\"value\" must be a string without NUL characters")));
+                return;
+            }
             operation = [item = *item, value = value.toString()] { return writeItem(item, value); };
         } else if (method == QLatin1String("read")) {
             operation = [item = *item] { return readItem(item); };

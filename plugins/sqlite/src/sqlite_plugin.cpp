@@ -1,24 +1,19 @@
 #include "vplugins/sqlite_plugin.h"
 
-#include "database_worker.h"
-#include "databases_path.h"
-
 #include <vengine/method_channel.h>
+#include <vengine/sqlite/database_registry.h>
+#include <vengine/sqlite/databases_path.h>
 
 #include <QDir>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 
-#include <map>
-#include <memory>
-#include <vector>
-
 namespace vplugins {
 
 namespace {
 
-using sqlite::DatabaseWorker;
+namespace sqlite = vengine::sqlite;
 using sqlite::OpenRequest;
 using sqlite::StatementKind;
 using vengine::MethodCall;
@@ -61,10 +56,8 @@ public:
         const QVariant value = _map.value(key);
         if (value.typeId() != QMetaType::QString)
             return fail(key, QStringLiteral("a string"));
+        // Its content (a NUL character, say) is checked where SQLite is called.
         *out = value.toString();
-        // SQLite reads C strings: text after a NUL would be dropped without a word.
-        if (out->contains(QChar(u'\0')))
-            return fail(key, QStringLiteral("a string without NUL characters"));
         return true;
     }
 
@@ -125,14 +118,9 @@ void badArgs(const MethodResult &result, const QString &message)
     result.error(QStringLiteral("bad_args"), message);
 }
 
-void databaseClosed(const MethodResult &result, qint64 id)
-{
-    result.error(QStringLiteral("database_closed"),
-                 QStringLiteral("Database %1 is not open").arg(id));
-}
-
-/// The channel's handler and the open databases. Lives on the messenger's thread; only the
-/// workers' jobs run elsewhere, and they touch nothing of this object.
+/// The channel's handler. Lives on the messenger's thread; the databases, their queues and
+/// every check of their inputs are the shared SQLite registry's, which answers from the
+/// databases' threads.
 class SqlitePlugin : public QObject
 {
 public:
@@ -149,24 +137,9 @@ public:
             });
     }
 
-    ~SqlitePlugin() override
-    {
-        // Workers finish their queues before they close, so no queued write is lost.
-        _open.clear();
-        _retired.clear();
-    }
-
 private:
-    struct Database
-    {
-        std::unique_ptr<DatabaseWorker> worker;
-        QString singleInstancePath; ///< Empty unless opened with singleInstance.
-    };
-
     void handle(const MethodCall &call, const MethodResult &result)
     {
-        dropFailedOpens();
-        reapRetired();
         const QString &method = call.method;
         if (method == QLatin1String("getDatabasesPath")) {
             QString error;
@@ -206,56 +179,26 @@ private:
             runStatement(statements.value(method), args, result);
     }
 
+    static sqlite::DatabaseRegistry::Reply answer(const MethodResult &result)
+    {
+        return [result](const MethodOutcome &outcome) { result.answer(outcome); };
+    }
+
     void openDatabase(Arguments &args, const MethodResult &result)
     {
         OpenRequest request;
-        bool singleInstance = false;
         qint64 version = 0;
         if (!args.text(QStringLiteral("path"), &request.path) ||
             !args.integer(QStringLiteral("version"), &version, false) ||
             !args.flag(QStringLiteral("readOnly"), &request.readOnly) ||
-            !args.flag(QStringLiteral("singleInstance"), &singleInstance) ||
+            !args.flag(QStringLiteral("singleInstance"), &request.singleInstance) ||
             !args.strings(QStringLiteral("onConfigure"), &request.onConfigure)) {
             badArgs(result, args.error());
             return;
         }
-        if (!QDir::isAbsolutePath(request.path)) {
-            badArgs(result, QStringLiteral("\"path\" must be absolute: %1").arg(request.path));
-            return;
-        }
-        request.path = QDir::cleanPath(request.path);
         if (args.has(QStringLiteral("version")))
             request.version = version;
-
-        if (singleInstance) {
-            if (const auto it = _singleInstance.constFind(request.path);
-                it != _singleInstance.constEnd()) {
-                if (Database *database = find(it.value())) {
-                    // Behind the first open on the same queue: answer once it is settled.
-                    const qint64 id = it.value();
-                    post(database, id, result, [id, result](DatabaseWorker &worker) {
-                        if (worker.isOpen())
-                            result.success(QVariant::fromValue<qlonglong>(id));
-                        else
-                            result.answer(worker.openFailure());
-                    });
-                    return;
-                }
-            }
-        }
-        const qint64 id = _nextId++;
-        Database database{std::make_unique<DatabaseWorker>(),
-                          singleInstance ? request.path : QString()};
-        post(&database, id, result, [id, request, result](DatabaseWorker &worker) {
-            const MethodOutcome outcome = worker.open(request);
-            if (outcome.kind == MethodOutcome::Kind::Success)
-                result.success(QVariant::fromValue<qlonglong>(id));
-            else
-                result.answer(outcome);
-        });
-        if (singleInstance)
-            _singleInstance.insert(request.path, id);
-        _open.emplace(id, std::move(database));
+        _databases.open(std::move(request), answer(result));
     }
 
     void closeDatabase(Arguments &args, const MethodResult &result)
@@ -265,16 +208,7 @@ private:
             badArgs(result, args.error());
             return;
         }
-        Database *database = find(id);
-        if (!database) {
-            databaseClosed(result, id);
-            return;
-        }
-        post(database, id, result, [result](DatabaseWorker &w) {
-            w.close();
-            result.success(QVariant::fromValue(nullptr));
-        });
-        retire(forget(id));
+        _databases.close(id, answer(result));
     }
 
     void isOpen(Arguments &args, const MethodResult &result)
@@ -284,12 +218,7 @@ private:
             badArgs(result, args.error());
             return;
         }
-        Database *database = find(id);
-        if (!database) {
-            result.success(false);
-            return;
-        }
-        post(database, id, result, [result](DatabaseWorker &w) { result.success(w.isOpen()); });
+        _databases.isOpen(id, answer(result));
     }
 
     void runStatement(StatementKind kind, Arguments &args, const MethodResult &result)
@@ -302,71 +231,11 @@ private:
             badArgs(result, args.error());
             return;
         }
-        Database *database = find(id);
-        if (!database) {
-            databaseClosed(result, id);
-            return;
-        }
-        post(database, id, result, [kind, sql, arguments, result](DatabaseWorker &w) {
-            result.answer(w.run(kind, sql, arguments));
-        });
+        _databases.run(id, kind, std::move(sql), std::move(arguments), answer(result));
     }
 
-    static void post(Database *database, qint64 id, const MethodResult &result,
-                     DatabaseWorker::Job job)
-    {
-        // Only a worker this object already let go refuses jobs; never leave a call unanswered.
-        if (!database->worker->post(std::move(job)))
-            databaseClosed(result, id);
-    }
-
-    /// The open database under `id`, if any.
-    Database *find(qint64 id)
-    {
-        const auto it = _open.find(id);
-        return it == _open.end() ? nullptr : &it->second;
-    }
-
-    void retire(std::unique_ptr<DatabaseWorker> worker)
-    {
-        worker->finish();
-        _retired.push_back(std::move(worker));
-    }
-
-    /// Opens that failed give no id to anyone; their workers are let go.
-    void dropFailedOpens()
-    {
-        std::vector<qint64> failed;
-        for (const auto &[id, database] : _open) {
-            if (database.worker->openFailed())
-                failed.push_back(id);
-        }
-        for (const qint64 id : failed)
-            retire(forget(id));
-    }
-
-    std::unique_ptr<DatabaseWorker> forget(qint64 id)
-    {
-        const auto it = _open.find(id);
-        std::unique_ptr<DatabaseWorker> worker = std::move(it->second.worker);
-        if (!it->second.singleInstancePath.isEmpty())
-            _singleInstance.remove(it->second.singleInstancePath);
-        _open.erase(it);
-        return worker;
-    }
-
-    /// Joins the threads of closed databases once they have ended; joining never waits.
-    void reapRetired()
-    {
-        std::erase_if(_retired, [](const std::unique_ptr<DatabaseWorker> &worker) {
-            return worker->finished();
-        });
-    }
-
-    std::map<qint64, Database> _open;
-    QHash<QString, qint64> _singleInstance;
-    std::vector<std::unique_ptr<DatabaseWorker>> _retired;
-    qint64 _nextId = 1;
+    /// Destroyed with the plug-in: every database finishes its queue and is closed.
+    sqlite::DatabaseRegistry _databases;
 };
 
 } // namespace

@@ -1,14 +1,20 @@
 #include "app_paths.h"
 #include "features/account/data/file_secret_store.h"
+#include "features/account/data/password_vault.h"
 #include <vtest/await.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace vintor;
@@ -183,6 +189,117 @@ TEST_F(FileSecretStoreTest, Read_JsonNotAnObject_NoSecrets)
     writeFile(_path, R"(["sip_passwords"])");
     FileSecretStore store(_path);
     EXPECT_EQ(await(store.read(QStringLiteral("sip_passwords"))), std::nullopt);
+}
+
+/// The vault in plain mode over the password file at `path`.
+PasswordVault plainVault(const QString &path)
+{
+    return PasswordVault(
+        std::make_shared<MemorySecretStore>(), std::make_shared<FileSecretStore>(path),
+        []() -> QCoro::Task<bool> { co_return true; },
+        [](bool) -> QCoro::Task<void> { co_return; });
+}
+
+TEST_F(FileSecretStoreTest, Vault_PasswordsFileNotARegularFileOfOurs_ServesNothingAndIsReplaced)
+{
+    // A vault planted elsewhere whose password must never reach a line.
+    const QByteArray planted = R"({"sip_passwords":"{\"L1\":\"planted\"}"})";
+    struct Case
+    {
+        const char *name;
+        bool link; ///< else the file itself, given to another user
+    };
+    for (const Case c : {Case{"link", true}, Case{"foreign owner", false}}) {
+        SCOPED_TRACE(c.name);
+        if (!c.link && ::geteuid() != 0)
+            continue; // needs root to give the file away
+        // GIVEN passwords.json is a link to that vault, or a file of another user
+        QDir(_folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(_folder));
+        const QString target = _dir.path() + QStringLiteral("/planted.json");
+        writeFile(c.link ? target : _path, planted);
+        if (c.link)
+            ASSERT_TRUE(QFile::link(target, _path));
+        else
+            ASSERT_EQ(::chown(QFile::encodeName(_path).constData(), 65534, 65534), 0);
+        PasswordVault vault = plainVault(_path);
+        // WHEN the line's password is read THEN there is none
+        EXPECT_EQ(await(vault.readPassword(QStringLiteral("L1"))), std::nullopt);
+        // WHEN one is stored THEN it goes into a private file of ours; a link's target is kept
+        await(vault.writePassword(QStringLiteral("L2"), QStringLiteral("mine")));
+        const struct stat info = statOf(_path);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_uid, ::geteuid());
+        EXPECT_EQ(await(vault.readPassword(QStringLiteral("L2"))), QStringLiteral("mine"));
+        if (c.link)
+            EXPECT_EQ(contents(target), planted);
+    }
+}
+
+TEST_F(FileSecretStoreTest, Vault_PasswordsFileIsAFifo_ReadAnswersAtOnce)
+{
+    // GIVEN passwords.json is a FIFO nobody writes to
+    ASSERT_TRUE(QDir().mkpath(_folder));
+    const QByteArray fifo = QFile::encodeName(_path);
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    // After a while a helper keeps opening the FIFO's other end, so that reads stuck on it end
+    // and the test can fail instead of hanging.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    std::thread unblocker([&] {
+        std::unique_lock lock(mutex);
+        auto pause = std::chrono::milliseconds(2500);
+        while (!wake.wait_for(lock, pause, [&] { return done; })) {
+            pause = std::chrono::milliseconds(100);
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    PasswordVault vault = plainVault(_path);
+    // WHEN the line's password is read
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<QString> password = await(vault.readPassword(QStringLiteral("L1")));
+    const qint64 elapsed = timer.elapsed();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    wake.notify_one();
+    unblocker.join();
+    // THEN it answers at once, with nothing
+    EXPECT_LT(elapsed, 2000);
+    EXPECT_EQ(password, std::nullopt);
+}
+
+TEST_F(FileSecretStoreTest, Start_StaleTemporaryCopiesOfOurs_RemovedOthersKept)
+{
+    // GIVEN temporary copies left by writers killed mid-write, beside files that are not ours
+    ASSERT_TRUE(QDir().mkpath(_folder));
+    const QByteArray secrets = R"({"sip_passwords":"{\"L1\":\"p\"}"})";
+    writeFile(_path, secrets);
+    const QStringList stale{".passwords.json.Ab12Cd", ".passwords.json.zzzzzz"};
+    for (const QString &name : stale)
+        writeFile(_folder + '/' + name, secrets);
+    const QString target = _dir.path() + QStringLiteral("/kept.json");
+    writeFile(target, "{}");
+    ASSERT_TRUE(QFile::link(target, _folder + QStringLiteral("/.passwords.json.Link00")));
+    const QStringList kept{".passwords.json.Link00", ".passwords.json.long123", "notes.txt",
+                           "passwords.json"};
+    for (const QString &name : {kept.at(1), kept.at(2)})
+        writeFile(_folder + '/' + name, "x");
+    // WHEN the program starts with the vault over the file
+    PasswordVault vault = plainVault(_path);
+    EXPECT_EQ(await(vault.readPassword(QStringLiteral("L1"))), QStringLiteral("p"));
+    // THEN only our stale copies are gone; the link and its target stay
+    QStringList left = QDir(_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                               QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left.join(QStringLiteral(", ")).toStdString(),
+              kept.join(QStringLiteral(", ")).toStdString());
+    EXPECT_EQ(contents(target), QByteArray("{}"));
 }
 
 TEST(CreateFileSecretStoreTest, Path_IsPasswordsJsonInTheDataFolder)

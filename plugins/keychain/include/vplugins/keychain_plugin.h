@@ -21,7 +21,8 @@ namespace vplugins {
 ///
 /// Every call takes a map. `service` may be missing or null, which means "vintor_connect";
 /// when given it is a non-empty string. `key` is a non-empty string.
-/// - "write" {service?, key, value: string} -> null: stores or replaces the secret.
+/// - "write" {service?, key, value: string without NUL characters} -> null: stores or replaces
+///   the secret.
 /// - "read" {service?, key} -> string, or null when there is no such item.
 /// - "delete" {service?, key} -> null: removes the item; a missing item is fine.
 /// - "containsKey" {service?, key} -> bool: whether the item exists.

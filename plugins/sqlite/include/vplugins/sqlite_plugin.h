@@ -17,7 +17,10 @@ namespace vplugins {
 ///   folder are created unless read-only. The onConfigure statements run right after opening,
 ///   their failures ignored; then, when a version is given on a writable database, it becomes
 ///   the database's `user_version`. With singleInstance a path that is already open (opened
-///   with singleInstance too) gives the same id.
+///   with singleInstance too) gives the same id; one whose close is still pending is opened
+///   again only after its queued statements have run and it is closed. Each connection waits up
+///   to 5 s for another one holding the file's lock, and a writable one switches the file to
+///   WAL where it can (before onConfigure, which may switch it back).
 /// - "closeDatabase" {id} -> null, after the statements queued before it have run.
 /// - "isOpen" {id} -> bool.
 /// - "execute" {id, sql, arguments: list} -> null. The text may hold several statements, run in
@@ -29,7 +32,9 @@ namespace vplugins {
 ///   query, insert, update and delete take exactly one statement.
 /// Each database has a worker thread of its own: its statements run there, one after another
 /// in the order of the calls, and their answers are given from there. Parameters are always
-/// bound, and their number must match the statement's.
+/// bound, and their number must match the statement's. The path and the SQL text must hold no
+/// NUL character. The databases, their workers and these checks are the ones the framework's
+/// direct SQLite binding uses too (engine/sqlite), so both refuse the same inputs alike.
 /// Errors: "sqlite_error" (SQLite's message; details {"resultCode": primary code,
 /// "extendedResultCode": int, "sql": text}); "database_closed" for an unknown or closed id;
 /// "bad_args" for missing or mistyped arguments; "io_error" when the databases folder cannot

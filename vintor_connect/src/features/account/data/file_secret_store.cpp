@@ -6,8 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -33,16 +36,44 @@ QString systemError(int error)
 
 MorvaneJson readAll(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
+    // Only a regular file of this user is the password file. A link is not followed (its target
+    // could be anyone's) and a FIFO is not waited on; such an entry holds none of our secrets,
+    // and the next write replaces it.
+    const QByteArray nativePath = QFile::encodeName(path);
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ELOOP || errno == ENXIO)
+            return MorvaneJson::object();
+        failWith(QStringLiteral("Cannot read %1").arg(path), errno);
+    }
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        failWith(QStringLiteral("Cannot inspect %1").arg(path), error);
+    }
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        ::close(fd);
         return MorvaneJson::object();
-    if (!file.open(QIODevice::ReadOnly))
-        throw SecretStoreError(fileError,
-                               QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw SecretStoreError(fileError,
-                               QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    }
+    QByteArray text;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            failWith(QStringLiteral("Cannot read %1").arg(path), error);
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, n);
+    }
+    ::close(fd);
     // Parsed without exceptions: a parser message could quote the file's bytes, secrets included.
     const MorvaneJson json =
         MorvaneJson::parse(text.constData(), text.constData() + text.size(), nullptr, false);
@@ -166,9 +197,43 @@ void writeAll(const QString &path, const MorvaneJson &secrets)
     }
 }
 
+/// Removes the temporary copies (".passwords.json.XXXXXX") that writers killed mid-write left
+/// behind: each holds every secret. Only regular files of this user are removed, links never
+/// followed. None is being written now: writes run whole on the thread that uses the store,
+/// and a second process on the data folder is kept out by the single-instance lock.
+void removeStaleTemporaries(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString prefix = QLatin1Char('.') + file.fileName() + QLatin1Char('.');
+    const QByteArray folder = QFile::encodeName(file.absolutePath());
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!name.startsWith(prefix) || name.size() != prefix.size() + 6)
+            continue;
+        const QStringView suffix = QStringView(name).mid(prefix.size());
+        if (!std::all_of(suffix.begin(), suffix.end(),
+                         [](QChar c) { return c.unicode() < 128 && std::isalnum(c.unicode()); }))
+            continue;
+        struct stat info
+        {
+        };
+        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+            ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 } // namespace
 
-FileSecretStore::FileSecretStore(QString path) : _path(std::move(path)) {}
+FileSecretStore::FileSecretStore(QString path) : _path(std::move(path))
+{
+    removeStaleTemporaries(_path);
+}
 
 QCoro::Task<std::optional<QString>> FileSecretStore::read(QString key)
 {

@@ -13,7 +13,10 @@ namespace vintor {
 /// file is always written whole into a new file created exclusively at mode 0600, which then
 /// replaces it atomically. A write fails when that privacy cannot be ensured. The file exists
 /// only while it holds at least one secret. A file that is not valid JSON fails every
-/// operation, so it is never overwritten.
+/// operation, so it is never overwritten. Only a regular file of this user counts: a link is
+/// never followed and a FIFO never waited on; such an entry holds no secret and is replaced by
+/// the next write. Temporary copies left by an interrupted write are removed when the store is
+/// made.
 class FileSecretStore : public SecretStore
 {
 public:

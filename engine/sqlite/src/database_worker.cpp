@@ -1,4 +1,4 @@
-#include "database_worker.h"
+#include "vengine/sqlite/database_worker.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -6,7 +6,9 @@
 
 #include <sqlite3.h>
 
-namespace vplugins::sqlite {
+#include <limits>
+
+namespace vengine::sqlite {
 
 using vengine::MethodOutcome;
 
@@ -47,11 +49,28 @@ bool bindValue(sqlite3_stmt *stmt, int index, const QVariant &value, int *rc, QS
     case QMetaType::Bool:
         *rc = sqlite3_bind_int64(stmt, index, value.toBool() ? 1 : 0);
         return true;
+    case QMetaType::Short:
+    case QMetaType::UShort:
     case QMetaType::Int:
     case QMetaType::UInt:
+    case QMetaType::Long:
     case QMetaType::LongLong:
         *rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
         return true;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        // Above the 64-bit signed range the value would come back as another number.
+        const qulonglong unsignedValue = value.toULongLong();
+        if (unsignedValue > qulonglong(std::numeric_limits<qint64>::max())) {
+            *error = QStringLiteral("argument %1 is an integer beyond SQLite's range (%2)")
+                         .arg(index)
+                         .arg(unsignedValue);
+            return false;
+        }
+        *rc = sqlite3_bind_int64(stmt, index, qint64(unsignedValue));
+        return true;
+    }
+    case QMetaType::Float:
     case QMetaType::Double:
         *rc = sqlite3_bind_double(stmt, index, value.toDouble());
         return true;
@@ -147,6 +166,7 @@ void DatabaseWorker::loop()
     }
     close();
     _finished.store(true);
+    _endedPromise.set_value();
 }
 
 MethodOutcome DatabaseWorker::open(const OpenRequest &request)
@@ -167,6 +187,12 @@ MethodOutcome DatabaseWorker::open(const OpenRequest &request)
         return _openFailure;
     }
     _db = db;
+    // Another connection to the file (here or in another process) is waited for, not failed.
+    sqlite3_busy_timeout(_db, busyTimeoutMs);
+    // Readers then no longer block the writer. Left as it is where the file cannot switch
+    // (read-only, or no shared memory for the log); the caller's statements may still change it.
+    if (!request.readOnly)
+        sqlite3_exec(_db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
     for (const QString &sql : request.onConfigure)
         sqlite3_exec(_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
     if (request.version && !request.readOnly) {
@@ -294,4 +320,4 @@ MethodOutcome DatabaseWorker::run(StatementKind kind, const QString &sql,
     return MethodOutcome::success();
 }
 
-} // namespace vplugins::sqlite
+} // namespace vengine::sqlite

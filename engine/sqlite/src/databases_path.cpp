@@ -1,4 +1,4 @@
-#include "databases_path.h"
+#include "vengine/sqlite/databases_path.h"
 
 #include <vengine/user_folders.h>
 
@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vplugins::sqlite {
+namespace vengine::sqlite {
 
 namespace {
 
@@ -63,4 +63,4 @@ QString databasesPath(QString *error)
     return path;
 }
 
-} // namespace vplugins::sqlite
+} // namespace vengine::sqlite
