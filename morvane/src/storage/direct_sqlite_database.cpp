@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <vengine/application_identity.h>
 #include <vengine/user_folders.h>
 
 #include <map>
@@ -35,7 +36,11 @@ QString defaultDatabasesPath()
            QStringLiteral("/databases");
 #else
     // The host's SQLite plug-in and the App library's folders follow this same rule.
-    return QDir::cleanPath(vengine::xdgDataHome() + QStringLiteral("/vintor_connect/databases"));
+    const QString name = vengine::applicationIdentity().dataFolderName;
+    if (name.isEmpty())
+        return {};
+    return QDir::cleanPath(vengine::xdgDataHome() + QLatin1Char('/') + name +
+                           QStringLiteral("/databases"));
 #endif
 }
 
@@ -351,6 +356,10 @@ public:
     QCoro::Task<QString> getDatabasesPath() override
     {
         const QString path = defaultDatabasesPath();
+        if (path.isEmpty())
+            throw DatabaseException(QStringLiteral("io_error"),
+                                    QStringLiteral("The application has not named its data "
+                                                   "folder"));
         // Each missing level is made for this user only; existing ones are left alone.
         QString partial;
         for (const QString &part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {

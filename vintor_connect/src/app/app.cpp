@@ -78,6 +78,13 @@ QCoro::Task<> App::exit()
     co_await exitTask;
 }
 
+QCoro::Task<vengine::ExitResponse> App::answerExitRequest()
+{
+    auto exiting = exit();
+    co_await exiting;
+    co_return vengine::ExitResponse::exit;
+}
+
 QCoro::Task<> App::_exit()
 {
     QPointer<App> self(this);

@@ -2,6 +2,8 @@
 
 #include "state_scope.h"
 
+#include <vengine/engine.h>
+
 #include <QObject>
 #include <QString>
 
@@ -40,6 +42,11 @@ public:
     QCoro::Task<> exit();
 
     [[nodiscard]] bool isExiting() const { return _exiting; }
+
+    /// The exit handler as the UI engine calls it for every request to exit (a closed window,
+    /// a termination signal, the end of the session, the tray's quit): runs `exit()` and then
+    /// answers that the application may exit.
+    QCoro::Task<vengine::ExitResponse> answerExitRequest();
 
     /// The longest the exit waits for the SIP engine.
     static constexpr std::chrono::milliseconds engineDisposeBound{4000};
