@@ -144,9 +144,8 @@ TEST(EngineExit, HandlerCancels_TheNextRequestAsksAgain)
     Engine engine;
     QList<ExitResponse> answers{ExitResponse::cancel, ExitResponse::exit};
     int runs = 0;
-    engine.setExitRequestHandler([&]() -> QCoro::Task<ExitResponse> {
-        co_return answers.at(runs++);
-    });
+    engine.setExitRequestHandler(
+        [&]() -> QCoro::Task<ExitResponse> { co_return answers.at(runs++); });
     QSignalSpy approved(&engine, &Engine::exitApproved);
     QSignalSpy cancelled(&engine, &Engine::exitCancelled);
     ASSERT_TRUE(engine.requestExit());

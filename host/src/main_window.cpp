@@ -79,8 +79,8 @@ bool MainWindow::event(QEvent *event)
     const bool handled = QQuickWindow::event(event);
     // The close went ahead (nothing in App kept the window): with the window gone the program
     // ends, unless it lives on in the tray.
-    if (closing && event->isAccepted()
-        && AppDelegate::applicationShouldTerminateAfterLastWindowClosed())
+    if (closing && event->isAccepted() &&
+        AppDelegate::applicationShouldTerminateAfterLastWindowClosed())
         AppDelegate::terminate();
     return handled;
 }

@@ -35,7 +35,9 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
     }
     _notifier = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
     connect(_notifier.get(), &QSocketNotifier::activated, this, &TerminationSignals::drain);
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_handler = &onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -48,7 +50,9 @@ TerminationSignals::~TerminationSignals()
 {
     if (!_notifier)
         return;
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     for (const int signalNumber : kSignals)

@@ -23,8 +23,8 @@ ApplicationIdentity &identityValue()
 
 bool ApplicationIdentity::isComplete() const
 {
-    return !dataFolderName.isEmpty() && !keychainService.isEmpty() && !configAssetPath.isEmpty()
-        && !userAgent.isEmpty();
+    return !dataFolderName.isEmpty() && !keychainService.isEmpty() && !configAssetPath.isEmpty() &&
+           !userAgent.isEmpty();
 }
 
 void setApplicationIdentity(const ApplicationIdentity &identity)

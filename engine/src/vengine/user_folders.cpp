@@ -45,8 +45,8 @@ QString privateTemporaryHome()
     QString name = applicationIdentity().dataFolderName;
     if (name.isEmpty())
         name = QStringLiteral("vengine");
-    const QString base =
-        QDir::tempPath() + QLatin1Char('/') + name + QLatin1Char('-') + QString::number(::geteuid());
+    const QString base = QDir::tempPath() + QLatin1Char('/') + name + QLatin1Char('-') +
+                         QString::number(::geteuid());
     if (ensurePrivateFolder(base))
         return base;
     QByteArray pattern = QFile::encodeName(base + QStringLiteral("-XXXXXX"));

@@ -8,8 +8,8 @@
 
 #include <vengine/application_identity.h>
 #include <vengine/engine.h>
-#include <vtest/test_identity.h>
 #include <vplugins/sqlite_plugin.h>
+#include <vtest/test_identity.h>
 
 #include <QDir>
 #include <QMutex>

@@ -148,9 +148,9 @@ TEST_F(KeychainStoragePluginTest, DefaultService_IsTheApplicationsOwn_ReadAtEach
               QStringLiteral("v"));
     EXPECT_EQ(unnamed.kind, MethodOutcome::Kind::Error);
     EXPECT_EQ(unnamed.code, QStringLiteral("bad_args"));
-    const auto removed = call(QStringLiteral("delete"),
-                              inService(item(QStringLiteral("named_key")),
-                                        QStringLiteral("renamed_service")));
+    const auto removed =
+        call(QStringLiteral("delete"),
+             inService(item(QStringLiteral("named_key")), QStringLiteral("renamed_service")));
     EXPECT_TRUE(isNullValue(removed));
 }
 

@@ -160,13 +160,12 @@ public:
     bool start()
     {
         // -displayfd 1: the chosen number arrives on standard output, which is the log.
-        if (!_process.start(QStringLiteral("timeout"),
-                            {QStringLiteral("300"), QStringLiteral("Xvfb"),
-                             QStringLiteral("-displayfd"), QStringLiteral("1"),
-                             QStringLiteral("-screen"), QStringLiteral("0"),
-                             QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp")},
-                            _log))
+        if (!_process.start(
+                QStringLiteral("timeout"),
+                {QStringLiteral("300"), QStringLiteral("Xvfb"), QStringLiteral("-displayfd"),
+                 QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                 QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+                _log))
             return false;
         static const QRegularExpression number(QStringLiteral("^(\\d+)$"),
                                                QRegularExpression::MultilineOption);
@@ -226,8 +225,7 @@ xcb_window_t programWindow(const QString &display, qint64 pid, bool close)
                 continue;
             xcb_get_property_reply_t *property = xcb_get_property_reply(
                 connection,
-                xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1),
-                nullptr);
+                xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
             if (property && xcb_get_property_value_length(property) == 4 &&
                 *static_cast<const uint32_t *>(xcb_get_property_value(property)) == pid)
                 target = window;
@@ -323,12 +321,13 @@ protected:
     /// Starts the real program and waits until the registrar holds all three lines.
     void startProgram(const QStringList &environment = {})
     {
-        ASSERT_TRUE(_program.start(QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(),
-                                   environment));
+        ASSERT_TRUE(
+            _program.start(QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(), environment));
         const QSet<QString> all(users.begin(), users.end());
         ASSERT_TRUE(waitFor([&] { return _registrar->registeredUsers() == all; }, 40000))
-            << "registered: " << QStringList(_registrar->registeredUsers().values()).join(", ").toStdString()
-            << "\n" << fileText(programLog()).toStdString();
+            << "registered: "
+            << QStringList(_registrar->registeredUsers().values()).join(", ").toStdString() << "\n"
+            << fileText(programLog()).toStdString();
         ASSERT_TRUE(_program.running()) << fileText(programLog()).toStdString();
     }
 
@@ -336,8 +335,8 @@ protected:
     void expectEndsCleanlyWithin5s(const QElapsedTimer &since)
     {
         int exitCode = -2;
-        ASSERT_TRUE(_program.waitForExit(6000, &exitCode))
-            << "still running after 6 s\n" << fileText(programLog()).toStdString();
+        ASSERT_TRUE(_program.waitForExit(6000, &exitCode)) << "still running after 6 s\n"
+                                                           << fileText(programLog()).toStdString();
         EXPECT_LE(since.elapsed(), 5000);
         EXPECT_EQ(exitCode, 0) << fileText(programLog()).toStdString();
         // THEN no line is left in the registrar's location table, each removed once
@@ -347,7 +346,10 @@ protected:
             EXPECT_EQ(_registrar->unregistersOf(user), 1) << user.toStdString();
     }
 
-    [[nodiscard]] QString programLog() const { return _folder.filePath(QStringLiteral("program.log")); }
+    [[nodiscard]] QString programLog() const
+    {
+        return _folder.filePath(QStringLiteral("program.log"));
+    }
 
     QTemporaryDir _folder;
     std::unique_ptr<LocationRegistrar> _registrar;
@@ -378,12 +380,12 @@ TEST_F(ExitPathTest, ClosedWindow_UnregistersTheLinesAndExitsWithin5s)
     VirtualDisplay display(_folder.path());
     if (!display.start())
         GTEST_SKIP() << "no virtual display: " << display.log().toStdString();
-    startProgram({QStringLiteral("QT_QPA_PLATFORM=xcb"),
-                  QStringLiteral("DISPLAY=") + display.display()});
+    startProgram(
+        {QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DISPLAY=") + display.display()});
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(waitFor([&] { return programWindow(display.display(), _program.pid(), false); },
-                        10000))
+    ASSERT_TRUE(
+        waitFor([&] { return programWindow(display.display(), _program.pid(), false); }, 10000))
         << "the program shows no window on " << display.display().toStdString();
     // (as a person would, once the window has been up for a moment: a close sent while the
     // toolkit has not taken in its own window's mapping yet may go unseen)

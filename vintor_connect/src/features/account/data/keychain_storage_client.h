@@ -19,9 +19,10 @@ class BinaryMessenger;
 namespace vintor {
 
 /// The library's side of the keychain storage channel "vintor/keychain_storage": one keychain
-/// item per key, filed under a service name (the application's own unless told otherwise). Failures are `SecretStoreError`s carrying the
-/// plug-in's code ("keychain_locked", "keychain_unavailable", "keychain_error", "bad_args");
-/// a missing plug-in or engine reads as "keychain_unavailable".
+/// item per key, filed under a service name (the application's own unless told otherwise).
+/// Failures are `SecretStoreError`s carrying the plug-in's code ("keychain_locked",
+/// "keychain_unavailable", "keychain_error", "bad_args"); a missing plug-in or engine reads as
+/// "keychain_unavailable".
 class KeychainStorageClient
 {
 public:
