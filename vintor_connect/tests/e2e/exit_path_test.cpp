@@ -340,8 +340,9 @@ protected:
         EXPECT_LE(since.elapsed(), 5000);
         EXPECT_EQ(exitCode, 0) << fileText(programLog()).toStdString();
         // THEN no line is left in the registrar's location table, each removed once
-        EXPECT_EQ(_registrar->registeredUsers(), QSet<QString>())
-            << _registrar->log().toStdString();
+        QStringList left = _registrar->registeredUsers().values();
+        left.sort();
+        EXPECT_EQ(left.join(", ").toStdString(), "") << _registrar->log().toStdString();
         for (const QString &user : users)
             EXPECT_EQ(_registrar->unregistersOf(user), 1) << user.toStdString();
     }
