@@ -8,6 +8,8 @@
 #include "features/diagnostics/domain/diagnostic_log.h"
 #include "features/lines/lines.h"
 
+#include <vengine/engine.h>
+
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QPointer>

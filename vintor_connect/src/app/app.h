@@ -2,8 +2,6 @@
 
 #include "state_scope.h"
 
-#include <vengine/engine.h>
-
 #include <QObject>
 #include <QString>
 
@@ -14,6 +12,10 @@
 #include <optional>
 
 #include "vintor_namespace.h"
+
+namespace vengine {
+enum class ExitResponse;
+}
 
 namespace vintor {
 
