@@ -2,6 +2,7 @@
 // window and the native plug-ins are in place; it must return as soon as its start-up is
 // under way.
 #include "app/app.h"
+#include "app/app_identity.h"
 #include "core/detach.h"
 #include "core/morvane.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
@@ -45,6 +46,8 @@ QCoro::Task<void> start(QPointer<vengine::Engine> engine)
     // The toolkit's own texts (dialog buttons, context menus) follow the frame's locale.
     MorvaneToolkitTranslations::installForPlatform();
     auto *app = new App(engine);
+    // Every request to exit, the host's and App's own, ends in App's exit handler.
+    engine->setExitRequestHandler([app] { return app->answerExitRequest(); });
     app->start();
     if (!engine->loadRoot(QUrl(QStringLiteral("qrc:/vintor/Root.qml"))))
         engine->reportEntryFailure(1, QStringLiteral("the root view could not be loaded"));
@@ -56,6 +59,8 @@ int main(int argc, char **argv)
 {
     Q_UNUSED(argc);
     Q_UNUSED(argv);
+    // Named before anything reads a folder, the keychain or the configuration.
+    vintor::installAppIdentity();
     auto *engine = vengine::Engine::instance();
     if (!engine)
         return 1;

@@ -1,10 +1,19 @@
 #include "vengine/app_loader.h"
+#include "vengine/application_identity.h"
 #include "vengine/engine.h"
 
+#include <QCoreApplication>
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -73,4 +82,103 @@ TEST(AppLoader, Open_MissingLibraryOrEntry_ExplainsWhy)
     error.clear();
     EXPECT_EQ(AppLoader::open(QStringLiteral("libm.so.6"), &error), nullptr);
     EXPECT_TRUE(error.contains(QStringLiteral("main"))) << error.toStdString();
+}
+
+namespace {
+
+bool spinUntil(const std::function<bool()> &done, int timeoutMs = 3000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+} // namespace
+
+TEST(EngineExit, NoHandler_ApprovesOnALaterTurn)
+{
+    Engine engine;
+    QSignalSpy approved(&engine, &Engine::exitApproved);
+    // WHEN the host asks to exit while no App answers
+    EXPECT_TRUE(engine.requestExit());
+    // THEN the answer is exit, not inside the call but on a later turn
+    EXPECT_EQ(approved.count(), 0);
+    EXPECT_TRUE(engine.isExitRequestPending());
+    ASSERT_TRUE(spinUntil([&] { return approved.count() == 1; }));
+    EXPECT_TRUE(engine.isExitApproved());
+    // AND once approved, later requests are ignored
+    EXPECT_FALSE(engine.requestExit());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(approved.count(), 1);
+}
+
+TEST(EngineExit, RequestsWhileTheHandlerRuns_AreIgnored_OneAnswer)
+{
+    Engine engine;
+    int runs = 0;
+    QTimer release;
+    release.setSingleShot(true);
+    engine.setExitRequestHandler([&]() -> QCoro::Task<ExitResponse> {
+        ++runs;
+        release.start(100);
+        co_await qCoro(&release, &QTimer::timeout);
+        co_return ExitResponse::exit;
+    });
+    QSignalSpy approved(&engine, &Engine::exitApproved);
+    // WHEN three requests arrive before the handler has answered
+    EXPECT_TRUE(engine.requestExit());
+    EXPECT_FALSE(engine.requestExit());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(engine.requestExit());
+    // THEN the handler ran once and the exit was approved once
+    ASSERT_TRUE(spinUntil([&] { return approved.count() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(approved.count(), 1);
+}
+
+TEST(EngineExit, HandlerCancels_TheNextRequestAsksAgain)
+{
+    Engine engine;
+    QList<ExitResponse> answers{ExitResponse::cancel, ExitResponse::exit};
+    int runs = 0;
+    engine.setExitRequestHandler(
+        [&]() -> QCoro::Task<ExitResponse> { co_return answers.at(runs++); });
+    QSignalSpy approved(&engine, &Engine::exitApproved);
+    QSignalSpy cancelled(&engine, &Engine::exitCancelled);
+    ASSERT_TRUE(engine.requestExit());
+    ASSERT_TRUE(spinUntil([&] { return cancelled.count() == 1; }));
+    EXPECT_FALSE(engine.isExitRequestPending());
+    EXPECT_EQ(approved.count(), 0);
+    ASSERT_TRUE(engine.requestExit());
+    ASSERT_TRUE(spinUntil([&] { return approved.count() == 1; }));
+    EXPECT_EQ(runs, 2);
+}
+
+TEST(EngineExit, FailingHandler_StillApproves)
+{
+    Engine engine;
+    engine.setExitRequestHandler([]() -> QCoro::Task<ExitResponse> {
+        throw std::runtime_error("shutdown broke");
+        co_return ExitResponse::cancel;
+    });
+    QSignalSpy approved(&engine, &Engine::exitApproved);
+    ASSERT_TRUE(engine.requestExit());
+    EXPECT_TRUE(spinUntil([&] { return approved.count() == 1; }));
+}
+
+TEST(ApplicationIdentity, SetOnce_ReadEverywhere_EmptyUntilSet)
+{
+    const ApplicationIdentity before = applicationIdentity();
+    setApplicationIdentity({});
+    EXPECT_TRUE(applicationIdentity().dataFolderName.isEmpty());
+    EXPECT_FALSE(applicationIdentity().isComplete());
+    const ApplicationIdentity identity{QStringLiteral("data_name"), QStringLiteral("service"),
+                                       QStringLiteral("assets/x.json"), QStringLiteral("Agent")};
+    setApplicationIdentity(identity);
+    EXPECT_TRUE(applicationIdentity().isComplete());
+    EXPECT_EQ(applicationIdentity(), identity);
+    setApplicationIdentity(before);
 }

@@ -2,13 +2,30 @@
 
 #include "main_window.h"
 
+#include <vengine/engine.h>
+
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QSessionManager>
 
 namespace vhost {
 
 AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
 {
-    applyQuitRule();
+    if (!qGuiApp)
+        return;
+    // The window's close decides (MainWindow), through App, never the toolkit on its own.
+    qGuiApp->setQuitOnLastWindowClosed(false);
+    qGuiApp->installEventFilter(this);
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
+            [](QSessionManager &) { terminate(); });
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (qGuiApp)
+        qGuiApp->removeEventFilter(this);
 }
 
 bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed()
@@ -16,10 +33,27 @@ bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed()
     return !MainWindow::closeToTray();
 }
 
-void AppDelegate::applyQuitRule()
+void AppDelegate::terminate()
 {
-    if (qGuiApp)
-        qGuiApp->setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
+    MainWindow *window = MainWindow::main();
+    vengine::ViewController *controller = window ? window->viewController() : nullptr;
+    if (!controller) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    controller->engine()->requestExit();
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    // A quit from the platform or the session manager would end the loop under App's feet:
+    // it becomes an exit request instead. The approved exit ends the loop with exit(), which
+    // sends no quit event.
+    if (watched == qGuiApp && event->type() == QEvent::Quit) {
+        terminate();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)

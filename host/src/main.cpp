@@ -1,6 +1,7 @@
 #include "app_delegate.h"
 #include "main_window.h"
 #include "single_instance.h"
+#include "termination_signals.h"
 
 #include <vengine/app_loader.h>
 #include <vengine/engine.h>
@@ -29,6 +30,10 @@ int main(int argc, char **argv)
     }
 
     vhost::AppDelegate delegate;
+    // A termination signal ends the program the way a closed window does: through App.
+    vhost::TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &vhost::TerminationSignals::received, &delegate,
+                     [] { vhost::AppDelegate::terminate(); });
     QObject::connect(&instance, &vhost::SingleInstance::activationRequested, &delegate, [&] {
         const auto *window = vhost::MainWindow::main();
         delegate.applicationShouldHandleReopen(window && window->isVisible());

@@ -6,7 +6,8 @@
 #include <vengine/engine.h>
 #include <vengine/method_channel.h>
 
-#include <QGuiApplication>
+#include <QCoreApplication>
+#include <QEvent>
 
 namespace vhost {
 
@@ -34,7 +35,6 @@ bool MainWindow::closeToTray()
 void MainWindow::setCloseToTray(bool value)
 {
     g_closeToTray = value;
-    AppDelegate::applyQuitRule();
 }
 
 MainWindow *MainWindow::main()
@@ -47,6 +47,15 @@ bool MainWindow::awakeFromNib(const QString &appLibrary, const QStringList &argu
 {
     // 1. The view controller, with the engine inside it.
     _viewController = new vengine::ViewController(this);
+    // The one way out: App approved the exit. exit() rather than quit(): a quit would ask
+    // the windows to close first, and App's window handling could refuse.
+    vengine::Engine *engine = _viewController->engine();
+    connect(engine, &vengine::Engine::exitApproved, this, [] { QCoreApplication::exit(0); });
+    // App chose to go on: a program without a window would be out of reach.
+    connect(engine, &vengine::Engine::exitCancelled, this, [this] {
+        if (!isVisible())
+            showFromTray();
+    });
     // 2-4. Installing the content must not change the window's frame.
     const QRect frame = geometry();
     _viewController->attachToWindow(this);
@@ -62,6 +71,18 @@ bool MainWindow::awakeFromNib(const QString &appLibrary, const QStringList &argu
     if (appLibrary.isEmpty())
         return true;
     return _viewController->loadApp(appLibrary, arguments, error);
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    const bool closing = event->type() == QEvent::Close;
+    const bool handled = QQuickWindow::event(event);
+    // The close went ahead (nothing in App kept the window): with the window gone the program
+    // ends, unless it lives on in the tray.
+    if (closing && event->isAccepted() &&
+        AppDelegate::applicationShouldTerminateAfterLastWindowClosed())
+        AppDelegate::terminate();
+    return handled;
 }
 
 void MainWindow::onWindowStateChanged(Qt::WindowState state)

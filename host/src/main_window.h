@@ -25,7 +25,8 @@ public:
     bool minimizeToTray() const { return _minimizeToTray; }
     void setMinimizeToTray(bool value) { _minimizeToTray = value; }
 
-    /// While true, closing the last window does not quit. False at every start; kept in memory.
+    /// While true, closing the last window does not quit; while false, closing it asks the
+    /// application to exit. False at every start; kept in memory.
     static bool closeToTray();
     static void setCloseToTray(bool value);
 
@@ -42,6 +43,9 @@ public:
     void showFromTray();
 
     vengine::ViewController *viewController() const { return _viewController; }
+
+protected:
+    bool event(QEvent *event) override;
 
 private:
     void onWindowStateChanged(Qt::WindowState state);

@@ -2,12 +2,16 @@
 #include "main_window.h"
 #include "register_plugins.h"
 #include "single_instance.h"
+#include "termination_signals.h"
 
 #include <vengine/engine.h>
 #include <vengine/method_channel.h>
 #include <vengine/user_folders.h>
 
+#include <QCoroSignal>
 #include <QCoroTask>
+#include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -199,6 +203,104 @@ TEST_F(HostTest, LastWindowClosed_QuitsOnlyWithoutCloseToTray)
             ::testing::ExitedWithCode(closeToTray ? 42 : 0), "")
             << "closeToTray=" << closeToTray;
     }
+}
+
+namespace {
+
+/// An App stand-in that answers every exit request after a delay, counting the requests it saw.
+struct SlowExitHandler
+{
+    int runs = 0;
+    vengine::ExitResponse answer = vengine::ExitResponse::exit;
+
+    void install(vengine::Engine *engine)
+    {
+        engine->setExitRequestHandler([this]() -> QCoro::Task<vengine::ExitResponse> {
+            ++runs;
+            QTimer delay;
+            delay.setSingleShot(true);
+            delay.start(300);
+            co_await qCoro(&delay, &QTimer::timeout);
+            co_return answer;
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(HostTest, EveryWayToQuit_GoesThroughAppsHandler_OnlyOnce)
+{
+    // Each way out ends the process's loop for good: one child process per case.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    enum class Way { closeWindow, platformQuit, terminationSignal, interruptSignal };
+    for (const Way way :
+         {Way::closeWindow, Way::platformQuit, Way::terminationSignal, Way::interruptSignal}) {
+        EXPECT_EXIT(
+            {
+                AppDelegate delegate;
+                TerminationSignals signals_;
+                QObject::connect(&signals_, &TerminationSignals::received, &delegate,
+                                 [] { AppDelegate::terminate(); });
+                if (!signals_.isActive())
+                    std::exit(3);
+                SlowExitHandler app;
+                app.install(window->viewController()->engine());
+                window->show();
+                // GIVEN an App that takes 300 ms to shut down
+                // WHEN the program is asked to end, twice in a row
+                QTimer::singleShot(50, window.get(), [this, way] {
+                    for (int i = 0; i < 2; ++i) {
+                        switch (way) {
+                        case Way::closeWindow:
+                            window->close();
+                            break;
+                        case Way::platformQuit:
+                            QCoreApplication::quit();
+                            break;
+                        case Way::terminationSignal:
+                            ::raise(SIGTERM);
+                            break;
+                        case Way::interruptSignal:
+                            ::raise(SIGINT);
+                            break;
+                        }
+                    }
+                });
+                QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(42); });
+                QElapsedTimer clock;
+                clock.start();
+                const int code = QCoreApplication::exec();
+                // THEN the loop ends only once App's handler has answered, having run once
+                if (code != 0)
+                    std::exit(4);
+                if (app.runs != 1)
+                    std::exit(10 + app.runs);
+                std::exit(clock.elapsed() >= 300 ? 0 : 5);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << "way " << int(way);
+    }
+}
+
+TEST_F(HostTest, AppCancelsTheExit_WindowComesBackAndTheProgramGoesOn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            AppDelegate delegate;
+            SlowExitHandler app;
+            app.answer = vengine::ExitResponse::cancel;
+            app.install(window->viewController()->engine());
+            window->show();
+            // WHEN the window is closed and App declines to exit
+            QTimer::singleShot(50, window.get(), [this] { window->close(); });
+            QTimer::singleShot(1500, qApp, [this, &app] {
+                // THEN the program still runs, with its window shown again
+                QCoreApplication::exit(window->isVisible() && app.runs == 1 ? 42 : 43);
+            });
+            std::exit(QCoreApplication::exec());
+        },
+        ::testing::ExitedWithCode(42), "");
 }
 
 TEST_F(HostTest, Minimise_HidesOnlyWithMinimizeToTray_ShowFromTrayRestores)

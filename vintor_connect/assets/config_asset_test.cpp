@@ -1,3 +1,4 @@
+#include "app/app_identity.h"
 #include "config/config_asset_reader.h"
 #include "config/morvane_config.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 MorvaneConfig loadShipped()
 {
+    vintor::installAppIdentity();
     auto loading = MorvaneConfig::loadFromAsset(MorvaneAssetReader::resources());
     return vtest::await(std::move(loading));
 }
@@ -23,8 +25,8 @@ MorvaneConfig loadShipped()
 
 TEST(ShippedConfigAsset, Resource_IsAJsonObject)
 {
-    // GIVEN the asset compiled into the program
-    QFile file(QStringLiteral(":/assets/config/vintor_config.json"));
+    // GIVEN the asset compiled into the program, where the application's identity names it
+    QFile file(QStringLiteral(":/") + vintor::appIdentity().configAssetPath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     // THEN it decodes to an object (a broken asset would silently fall back to the defaults)

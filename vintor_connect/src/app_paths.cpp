@@ -1,5 +1,7 @@
 #include "app_paths.h"
 
+#include "app/app_identity.h"
+
 #include <vengine/user_folders.h>
 
 #include <QDir>
@@ -64,19 +66,21 @@ QString userHomeDir()
 
 QString appDataDir()
 {
+    const QString name = appIdentity().dataFolderName;
 #if defined(Q_OS_MACOS)
-    return userHomeDir() + QStringLiteral("/Library/Application Support/vintor_connect");
+    return userHomeDir() + QStringLiteral("/Library/Application Support/") + name;
 #else
-    return vengine::xdgDataHome() + QStringLiteral("/vintor_connect");
+    return vengine::xdgDataHome() + QLatin1Char('/') + name;
 #endif
 }
 
 QString sessionLogDir()
 {
+    const QString name = appIdentity().dataFolderName;
 #if defined(Q_OS_MACOS)
-    return userHomeDir() + QStringLiteral("/Library/Logs/vintor_connect");
+    return userHomeDir() + QStringLiteral("/Library/Logs/") + name;
 #else
-    return vengine::xdgStateHome() + QStringLiteral("/vintor_connect/logs");
+    return vengine::xdgStateHome() + QLatin1Char('/') + name + QStringLiteral("/logs");
 #endif
 }
 

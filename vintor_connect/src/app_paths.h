@@ -10,13 +10,14 @@ namespace vintor {
 [[nodiscard]] QString userHomeDir();
 
 /// The per-user application data folder: the SIP engine's data, the plain password file.
-/// Linux: ${XDG_DATA_HOME:-$HOME/.local/share}/vintor_connect; macOS:
-/// $HOME/Library/Application Support/vintor_connect. Computed on every call, never created here.
+/// Linux: ${XDG_DATA_HOME:-$HOME/.local/share}/<name>; macOS:
+/// $HOME/Library/Application Support/<name>, where <name> is the identity's data folder name
+/// (`appIdentity()`). Computed on every call, never created here.
 [[nodiscard]] QString appDataDir();
 
 /// The per-user session log folder: the SIP engine's log files, emptied at every start.
-/// Linux: ${XDG_STATE_HOME:-$HOME/.local/state}/vintor_connect/logs; macOS:
-/// $HOME/Library/Logs/vintor_connect. Computed on every call, never created here.
+/// Linux: ${XDG_STATE_HOME:-$HOME/.local/state}/<name>/logs; macOS: $HOME/Library/Logs/<name>.
+/// Computed on every call, never created here.
 [[nodiscard]] QString sessionLogDir();
 
 /// Deletes the session log folder with everything in it. Symbolic links are removed as links,

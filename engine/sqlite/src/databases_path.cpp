@@ -1,5 +1,6 @@
 #include "vengine/sqlite/databases_path.h"
 
+#include <vengine/application_identity.h>
 #include <vengine/user_folders.h>
 
 #include <QDir>
@@ -16,13 +17,14 @@ namespace vengine::sqlite {
 
 namespace {
 
-QString baseFolder()
+QString baseFolder(const QString &name)
 {
 #if defined(Q_OS_MACOS)
+    Q_UNUSED(name);
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 #else
     // The same per-user rule as the App library's folders, so both agree on one place.
-    return vengine::xdgDataHome() + QStringLiteral("/vintor_connect");
+    return vengine::xdgDataHome() + QLatin1Char('/') + name;
 #endif
 }
 
@@ -30,7 +32,12 @@ QString baseFolder()
 
 QString databasesPath(QString *error)
 {
-    const QString base = baseFolder();
+    const QString name = vengine::applicationIdentity().dataFolderName;
+    if (name.isEmpty()) {
+        *error = QStringLiteral("The application has not named its data folder");
+        return {};
+    }
+    const QString base = baseFolder(name);
     if (base.isEmpty()) {
         *error = QStringLiteral("No home folder to keep the databases in");
         return {};

@@ -123,6 +123,63 @@ void Engine::reportEntryFailure(int exitCode, const QString &reason)
     Q_EMIT entryFailed(exitCode != 0 ? exitCode : 1);
 }
 
+namespace {
+
+/// Runs the handler to its answer; an error or an exception counts as exit.
+QCoro::Task<ExitResponse> askApplication(Engine::ExitRequestHandler handler)
+{
+    try {
+        auto answering = handler();
+        const ExitResponse response = co_await answering;
+        co_return response;
+    } catch (const std::exception &e) {
+        qWarning("vengine: the exit handler failed (%s); exiting anyway", e.what());
+    } catch (...) {
+        qWarning("vengine: the exit handler failed; exiting anyway");
+    }
+    co_return ExitResponse::exit;
+}
+
+} // namespace
+
+void Engine::setExitRequestHandler(ExitRequestHandler handler)
+{
+    _exitHandler = std::move(handler);
+}
+
+bool Engine::requestExit()
+{
+    if (_exitState != ExitState::idle)
+        return false;
+    _exitState = ExitState::pending;
+    if (!_exitHandler) {
+        // Answered on a later turn, as a handler's answer would be: the caller (a close
+        // event, a signal notifier) finishes first.
+        QMetaObject::invokeMethod(
+            this, [this] { answerExit(ExitResponse::exit); }, Qt::QueuedConnection);
+        return true;
+    }
+    QCoro::connect(askApplication(_exitHandler), this, [this](ExitResponse response) {
+        // The handler may have answered at once; keep the answer on a later turn all the same.
+        QMetaObject::invokeMethod(
+            this, [this, response] { answerExit(response); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void Engine::answerExit(ExitResponse response)
+{
+    if (_exitState != ExitState::pending)
+        return;
+    if (response == ExitResponse::cancel) {
+        _exitState = ExitState::idle;
+        Q_EMIT exitCancelled();
+        return;
+    }
+    _exitState = ExitState::approved;
+    Q_EMIT exitApproved();
+}
+
 ViewController::ViewController(QObject *parent) : QObject(parent), _engine(new Engine(this)) {}
 
 ViewController::~ViewController() = default;

@@ -4,6 +4,7 @@
 #include "vengine/messenger.h"
 #include "vengine/plugin_registry.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -11,9 +12,14 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 class QQmlEngine;
 
 namespace vengine {
+
+/// The application's answer to a request to exit.
+enum class ExitResponse { exit, cancel };
 
 /// The UI engine: one per process. It owns the QML engine that runs the App library's views,
 /// the messenger of every channel and the plug-in registry, and shows App's root content in
@@ -52,13 +58,38 @@ public:
     /// emits `entryFailed` with `exitCode` (1 when given 0), which the host exits with.
     void reportEntryFailure(int exitCode, const QString &reason);
 
+    /// What the App library runs when the application is asked to exit; it answers whether
+    /// the application may exit once its own shutdown is done. An empty handler removes it.
+    using ExitRequestHandler = std::function<QCoro::Task<ExitResponse>()>;
+    void setExitRequestHandler(ExitRequestHandler handler);
+
+    /// Asks the application to exit: the host does for a closed window, a termination signal
+    /// or the end of the session, App for its own quit action. The handler's answer arrives
+    /// as `exitApproved` or `exitCancelled`, on a later turn of the event loop; without a
+    /// handler the answer is exit. A request while one is being answered, or after the exit
+    /// was approved, is ignored (returns false). A handler that fails approves the exit: a
+    /// broken shutdown never keeps the program from ending.
+    bool requestExit();
+
+    /// True from a request until its answer.
+    [[nodiscard]] bool isExitRequestPending() const { return _exitState == ExitState::pending; }
+    /// True once an exit was approved; it stays so.
+    [[nodiscard]] bool isExitApproved() const { return _exitState == ExitState::approved; }
+
 Q_SIGNALS:
     void rootItemChanged();
+    /// The application may exit now; the host ends the process.
+    void exitApproved();
+    /// The application declined to exit; it goes on running.
+    void exitCancelled();
     /// App's entry failed, at once or later in its start-up; the host ends with `exitCode`.
     void entryFailed(int exitCode);
 
 private:
     void fitRoot();
+    void answerExit(ExitResponse response);
+
+    enum class ExitState { idle, pending, approved };
 
     QQmlEngine *_qmlEngine;
     BinaryMessenger *_messenger;
@@ -67,6 +98,8 @@ private:
     QPointer<QQuickItem> _root;
     std::vector<QByteArray> _argStorage;
     std::vector<char *> _argv;
+    ExitRequestHandler _exitHandler;
+    ExitState _exitState = ExitState::idle;
 };
 
 /// Hosts the engine in a native window: what the host creates first. It is also the plug-in

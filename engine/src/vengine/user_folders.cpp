@@ -1,5 +1,7 @@
 #include "vengine/user_folders.h"
 
+#include "vengine/application_identity.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -38,8 +40,13 @@ QString privateTemporaryHome()
     const std::lock_guard lock(mutex);
     if (!replacement.isEmpty())
         return replacement;
-    const QString base =
-        QDir::tempPath() + QStringLiteral("/vintor_connect-") + QString::number(::geteuid());
+    // Named after the application (it is set before any folder is asked for); a generic
+    // name serves a process that has none.
+    QString name = applicationIdentity().dataFolderName;
+    if (name.isEmpty())
+        name = QStringLiteral("vengine");
+    const QString base = QDir::tempPath() + QLatin1Char('/') + name + QLatin1Char('-') +
+                         QString::number(::geteuid());
     if (ensurePrivateFolder(base))
         return base;
     QByteArray pattern = QFile::encodeName(base + QStringLiteral("-XXXXXX"));

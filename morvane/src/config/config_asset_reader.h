@@ -10,8 +10,8 @@
 
 namespace morvane {
 
-/// Reads files of the application's asset bundle by their asset path
-/// ("assets/config/vintor_config.json"). Tests give other bundles.
+/// Reads files of the application's asset bundle by their asset path (relative, as
+/// `MorvaneConfig::assetPath()`). Tests give other bundles.
 class MorvaneAssetReader
 {
 public:

@@ -196,12 +196,37 @@ const MorvaneDeviceDefinition *MorvaneConfig::matchDevice(bool portrait, double 
     return morvane::matchDevice(devices, portrait, dpr, inches, shortestSide);
 }
 
+namespace {
+
+QString &assetPathValue()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+QString MorvaneConfig::assetPath()
+{
+    return assetPathValue();
+}
+
+void MorvaneConfig::setAssetPath(QString path)
+{
+    assetPathValue() = std::move(path);
+}
+
 QCoro::Task<MorvaneConfig> MorvaneConfig::loadFromAsset(std::shared_ptr<MorvaneAssetReader> reader)
 {
     if (!reader)
         reader = MorvaneAssetReader::resources();
     MorvaneJson document = builtInDocument();
-    const QString path = QString::fromLatin1(assetPath);
+    const QString path = assetPath();
+    if (path.isEmpty()) {
+        qCWarning(lcMorvaneConfig)
+            << "No configuration asset named; using the built-in configuration alone";
+        co_return fromJson(document);
+    }
     auto readTask = reader->read(path);
     const std::optional<QByteArray> bytes = co_await readTask;
     if (bytes) {

@@ -26,8 +26,11 @@ class MorvaneAssetReader;
 class MorvaneConfig
 {
 public:
-    /// Path of the configuration asset inside the application's asset bundle.
-    static constexpr const char *assetPath = "assets/config/vintor_config.json";
+    /// Path of the configuration asset inside the application's asset bundle, as the
+    /// application named it; empty until it does (the framework knows no asset of its own).
+    [[nodiscard]] static QString assetPath();
+    /// Names the configuration asset; the application does so before loading it.
+    static void setAssetPath(QString path);
 
     QString name;
     MorvaneAppBranding branding;
@@ -73,9 +76,10 @@ public:
 
     static MorvaneJson deepMerge(const MorvaneJson &base, const MorvaneJson &over);
 
-    /// The asset merged over the built-in document, parsed. A missing asset, or one that is
-    /// not a JSON object, leaves the built-in document alone (the latter with a warning in the
-    /// log); a value of the wrong type fails the task with `MorvaneConfigTypeError`.
+    /// The asset at `assetPath()` merged over the built-in document, parsed. A missing asset,
+    /// one that is not a JSON object, or no asset path named, leaves the built-in document
+    /// alone (the latter two with a warning in the log); a value of the wrong type fails the
+    /// task with `MorvaneConfigTypeError`.
     /// `reader` defaults to the application's Qt resources.
     static QCoro::Task<MorvaneConfig>
     loadFromAsset(std::shared_ptr<MorvaneAssetReader> reader = {});

@@ -12,6 +12,7 @@
 
 #include <vengine/sqlite/database_registry.h>
 #include <vengine/sqlite/databases_path.h>
+#include <vengine/application_identity.h>
 #include <vengine/user_folders.h>
 
 #include <atomic>
@@ -32,7 +33,11 @@ QString defaultDatabasesPath()
            QStringLiteral("/databases");
 #else
     // The host's SQLite plug-in and the App library's folders follow this same rule.
-    return QDir::cleanPath(vengine::xdgDataHome() + QStringLiteral("/vintor_connect/databases"));
+    const QString name = vengine::applicationIdentity().dataFolderName;
+    if (name.isEmpty())
+        return {};
+    return QDir::cleanPath(vengine::xdgDataHome() + QLatin1Char('/') + name +
+                           QStringLiteral("/databases"));
 #endif
 }
 

@@ -76,8 +76,9 @@ std::shared_ptr<MorvaneDatabaseFactory> createDirectSqliteFactory();
 /// UI engine; throws `DatabaseException` ("unavailable") without an engine.
 std::shared_ptr<MorvaneDatabaseFactory> createPluginSqliteFactory();
 
-/// The databases folder on this platform: ${XDG_DATA_HOME:-$HOME/.local/share}/vintor_connect/
-/// databases on Linux (empty variables count as unset). Not created here.
+/// The databases folder on this platform: ${XDG_DATA_HOME:-$HOME/.local/share}/<name>/databases
+/// on Linux, <name> being the application identity's data folder name (empty variables count
+/// as unset). Empty while the application has named no data folder. Not created here.
 QString defaultDatabasesPath();
 
 } // namespace morvane

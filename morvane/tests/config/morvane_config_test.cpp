@@ -16,14 +16,16 @@ namespace {
 
 using vtest::await;
 
-/// An asset bundle in a temporary folder.
+/// An asset bundle in a temporary folder, named as the application's configuration asset.
 class AssetFolder
 {
 public:
+    AssetFolder() { MorvaneConfig::setAssetPath(QStringLiteral("assets/config/test_config.json")); }
+
     void write(const QByteArray &content)
     {
         QDir(_dir.path()).mkpath(QStringLiteral("assets/config"));
-        QFile file(QDir(_dir.path()).filePath(QString::fromLatin1(MorvaneConfig::assetPath)));
+        QFile file(QDir(_dir.path()).filePath(MorvaneConfig::assetPath()));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
@@ -54,6 +56,12 @@ TEST(ConfigLoading, NoOrUnusableAsset_GivesBuiltInDocumentAlone)
     }
     AssetFolder empty;
     EXPECT_EQ(await(MorvaneConfig::loadFromAsset(empty.reader())), defaults);
+
+    // An application that named no asset gets the built-in document, whatever the bundle holds
+    AssetFolder unnamed;
+    unnamed.write(R"({"name": "Otra"})");
+    MorvaneConfig::setAssetPath(QString());
+    EXPECT_EQ(await(MorvaneConfig::loadFromAsset(unnamed.reader())), defaults);
 }
 
 TEST(ConfigLoading, WrongTypedKey_FailsLoadNamingKey_NothingInstalled)

@@ -69,7 +69,7 @@ protected:
     void writeAsset(const char *json)
     {
         QDir(_assets.path()).mkpath(QStringLiteral("assets/config"));
-        QFile file(QDir(_assets.path()).filePath(QString::fromLatin1(MorvaneConfig::assetPath)));
+        QFile file(QDir(_assets.path()).filePath(MorvaneConfig::assetPath()));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(json);
     }

@@ -6,8 +6,10 @@
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 
+#include <vengine/application_identity.h>
 #include <vengine/engine.h>
 #include <vplugins/sqlite_plugin.h>
+#include <vtest/test_identity.h>
 
 #include <QDir>
 #include <QMutex>
@@ -220,8 +222,27 @@ bool StorageLogCapture::contains(const QString &text) const
     return false;
 }
 
+void useTestApplicationIdentity()
+{
+    vtest::useTestApplicationIdentity();
+    MorvaneConfig::setAssetPath(vengine::applicationIdentity().configAssetPath);
+}
+
+namespace {
+
+// Every test program built on this support runs with the application named, from its start:
+// several tests load the shipped configuration or reach the databases folder without a
+// private data home.
+[[maybe_unused]] const bool applicationNamed = [] {
+    useTestApplicationIdentity();
+    return true;
+}();
+
+} // namespace
+
 void PrivateDataHome::enter()
 {
+    useTestApplicationIdentity();
     _dir = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(_dir->isValid());
     _saved = qgetenv("XDG_DATA_HOME");

@@ -74,8 +74,13 @@ public:
     [[nodiscard]] bool contains(const QString &text) const;
 };
 
+/// Names the application as the softphone does (its data folder, keychain service, configuration
+/// asset), for tests that run the framework and the host's plug-ins without App. Every program
+/// linking this support starts so named.
+void useTestApplicationIdentity();
+
 /// A private data folder: XDG_DATA_HOME points at a fresh temporary folder between `enter`
-/// and `leave`.
+/// and `leave`. Entering also names the application (`useTestApplicationIdentity`).
 class PrivateDataHome
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "secret_service_probe.h"
 
+#include <vengine/application_identity.h>
 #include <vengine/method_channel.h>
 #include <vengine/plugin_registry.h>
 #include <vengine/serial_calls.h>
@@ -28,7 +29,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcKeychain, "vintor.plugins.keychain", QtWarningMsg)
 
 const QString channelName = QStringLiteral("vintor/keychain_storage");
-const QString defaultService = QStringLiteral("vintor_connect");
 
 namespace Code {
 const QString badArgs = QStringLiteral("bad_args");
@@ -72,9 +72,15 @@ std::optional<Item> parseItem(const QVariant &arguments, QString *error)
         return std::nullopt;
     }
     const QVariantMap map = arguments.toMap();
-    Item item{defaultService, {}};
+    Item item{vengine::applicationIdentity().keychainService, {}};
     const QVariant service = map.value(QStringLiteral("service"));
-    if (service.isValid() && !service.isNull()) {
+    if (!service.isValid() || service.isNull()) {
+        if (item.service.isEmpty()) {
+            *error = QStringLiteral("\"service\" is missing and the application names no "
+                                    "keychain service");
+            return std::nullopt;
+        }
+    } else {
         if (service.typeId() != QMetaType::QString || service.toString().isEmpty()) {
             *error = QStringLiteral("\"service\" must be a non-empty string");
             return std::nullopt;

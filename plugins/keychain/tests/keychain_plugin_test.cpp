@@ -129,6 +129,31 @@ TEST_F(KeychainStoragePluginTest, Service_GivenOrDefault_KeepsItemsApart)
     EXPECT_EQ(answers[3], MethodOutcome::success(QStringLiteral("other")));
 }
 
+TEST_F(KeychainStoragePluginTest, DefaultService_IsTheApplicationsOwn_ReadAtEachCall)
+{
+    // GIVEN an application that names another keychain service
+    vengine::ApplicationIdentity identity = vtest::testApplicationIdentity();
+    identity.keychainService = QStringLiteral("renamed_service");
+    vengine::setApplicationIdentity(identity);
+    // WHEN an item is written without a service
+    const auto written =
+        call(QStringLiteral("write"), item(QStringLiteral("named_key"), QStringLiteral("v")));
+    // AND then with no service named at all
+    vengine::setApplicationIdentity({});
+    const auto unnamed = call(QStringLiteral("read"), item(QStringLiteral("named_key")));
+    vtest::useTestApplicationIdentity();
+    // THEN the item went under the application's service, and without one the call is refused
+    EXPECT_TRUE(isNullValue(written)) << written.message.toStdString();
+    EXPECT_EQ(lookUpWithSecretTool(QStringLiteral("renamed_service"), QStringLiteral("named_key")),
+              QStringLiteral("v"));
+    EXPECT_EQ(unnamed.kind, MethodOutcome::Kind::Error);
+    EXPECT_EQ(unnamed.code, QStringLiteral("bad_args"));
+    const auto removed =
+        call(QStringLiteral("delete"),
+             inService(item(QStringLiteral("named_key")), QStringLiteral("renamed_service")));
+    EXPECT_TRUE(isNullValue(removed));
+}
+
 TEST_F(KeychainStoragePluginTest, Calls_SentTogether_RunInArrivalOrder)
 {
     // GIVEN writes, reads and a delete of one key sent without waiting for any answer

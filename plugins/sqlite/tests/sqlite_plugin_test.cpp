@@ -3,6 +3,7 @@
 #include <vengine/messenger.h>
 #include <vengine/method_channel.h>
 #include <vengine/plugin_registry.h>
+#include <vtest/test_identity.h>
 
 #include <QCoroTask>
 #include <QDir>
@@ -31,6 +32,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(_dir.isValid());
+        vtest::useTestApplicationIdentity();
         _registry = std::make_unique<vengine::PluginRegistry>(&_messenger);
         vplugins::registerSqlitePlugin(
             _registry->registrarForPlugin(QStringLiteral("SqlitePlugin")));
@@ -522,6 +524,19 @@ TEST_P(DatabasesPathTest, GetDatabasesPath_FromEnvironment_CreatesPrivateFolder)
               QFile::Permissions());
     // AND asking again, with the folder there, gives the same one
     EXPECT_EQ(again.value.toString(), expected);
+}
+
+TEST_F(SqlitePluginTest, GetDatabasesPath_ApplicationNamedNoFolder_AnswersAnError)
+{
+    // GIVEN an application that has not said what its data folder is called
+    vengine::setApplicationIdentity({});
+    // WHEN the folder is asked for
+    const MethodOutcome outcome = call("getDatabasesPath");
+    vtest::useTestApplicationIdentity();
+    // THEN the answer is an error, never a folder at the data root
+    EXPECT_EQ(outcome.kind, MethodOutcome::Kind::Error);
+    EXPECT_EQ(outcome.code, QStringLiteral("io_error"));
+    EXPECT_TRUE(outcome.message.contains("data folder")) << outcome.message.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

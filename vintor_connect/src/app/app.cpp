@@ -9,6 +9,8 @@
 #include "features/diagnostics/domain/diagnostic_log.h"
 #include "features/lines/lines.h"
 
+#include <vengine/engine.h>
+
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QPointer>
@@ -86,6 +88,13 @@ QCoro::Task<> App::exit()
     _exiting = true;
     auto exitTask = _exit();
     co_await exitTask;
+}
+
+QCoro::Task<vengine::ExitResponse> App::answerExitRequest()
+{
+    auto exiting = exit();
+    co_await exiting;
+    co_return vengine::ExitResponse::exit;
 }
 
 QCoro::Task<> App::_exit()

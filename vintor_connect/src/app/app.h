@@ -13,6 +13,10 @@
 
 #include "vintor_namespace.h"
 
+namespace vengine {
+enum class ExitResponse;
+}
+
 namespace vintor {
 
 /// The application itself: owns the state scope that every holder and service lives in,
@@ -40,6 +44,11 @@ public:
     QCoro::Task<> exit();
 
     [[nodiscard]] bool isExiting() const { return _exiting; }
+
+    /// The exit handler as the UI engine calls it for every request to exit (a closed window,
+    /// a termination signal, the end of the session, the tray's quit): runs `exit()` and then
+    /// answers that the application may exit.
+    QCoro::Task<vengine::ExitResponse> answerExitRequest();
 
     /// The longest the exit waits for the SIP engine.
     static constexpr std::chrono::milliseconds engineDisposeBound{4000};

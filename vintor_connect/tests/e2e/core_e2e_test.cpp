@@ -1,4 +1,5 @@
 #include "accounts_test_support.h"
+#include "app/app_identity.h"
 #include "app_paths.h"
 #include "data/morvane_data.h"
 #include "features/account/account.h"
@@ -80,7 +81,9 @@ void restartStores()
 
 TEST(CoreEndToEnd, StoredLinesWithKeychainPasswords_StartRegistersCallsAndLogsNoPassword)
 {
-    // GIVEN a registrar with digest authentication and a sipp answerer on 127.0.0.1
+    // GIVEN the application named as its entry names it
+    installAppIdentity();
+    // AND a registrar with digest authentication and a sipp answerer on 127.0.0.1
     QTemporaryDir peers;
     ASSERT_TRUE(peers.isValid());
     KamailioRegistrar registrar(peers.path());

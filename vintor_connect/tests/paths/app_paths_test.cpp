@@ -1,3 +1,4 @@
+#include "app/app_identity.h"
 #include "app_paths.h"
 
 #include <QDir>
@@ -75,6 +76,8 @@ protected:
     {
         ASSERT_TRUE(_tmp.isValid());
         _env.set("TMPDIR", _tmp.path());
+        // As the library's entry does first: the folders below are named after the identity.
+        installAppIdentity();
     }
 
     QTemporaryDir _tmp;

@@ -19,8 +19,10 @@ namespace vplugins {
 /// Each secret is one keychain item, found by a service and a key; nothing is ever stored in
 /// clear as a fallback.
 ///
-/// Every call takes a map. `service` may be missing or null, which means "vintor_connect";
-/// when given it is a non-empty string. `key` is a non-empty string.
+/// Every call takes a map. `service` may be missing or null, which means the keychain service
+/// of the application identity (`vengine::applicationIdentity()`, read at each call; a
+/// "bad_args" error while the application names none); when given it is a non-empty string.
+/// `key` is a non-empty string.
 /// - "write" {service?, key, value: string without NUL characters} -> null: stores or replaces
 ///   the secret.
 /// - "read" {service?, key} -> string, or null when there is no such item.

@@ -11,7 +11,9 @@ namespace vplugins {
 /// Protocol (all arguments are maps; SQLite values map to channel values as NULL <-> null,
 /// INTEGER <-> int, REAL <-> double, TEXT <-> string, BLOB <-> bytes, and a bool binds as 0/1):
 /// - "getDatabasesPath" -> string: the absolute databases folder, created (0700) if missing:
-///   ${XDG_DATA_HOME:-$HOME/.local/share}/vintor_connect/databases on Linux.
+///   ${XDG_DATA_HOME:-$HOME/.local/share}/<name>/databases on Linux, <name> being the data
+///   folder name of the application identity (`vengine::applicationIdentity()`); an error
+///   while the application has named none.
 /// - "openDatabase" {path: absolute string, version: int (optional), readOnly: bool,
 ///   singleInstance: bool, onConfigure: [sql strings]} -> int database id. The file and its
 ///   folder are created unless read-only. The onConfigure statements run right after opening,

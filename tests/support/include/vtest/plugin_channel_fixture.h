@@ -3,6 +3,7 @@
 #include <vengine/messenger.h>
 #include <vengine/method_channel.h>
 #include <vengine/plugin_registry.h>
+#include <vtest/test_identity.h>
 
 #include <QEventLoop>
 #include <QTimer>
@@ -17,7 +18,8 @@
 
 namespace vplugins::testing {
 
-/// A messenger and registry of its own with one plug-in registered, and a channel to call it.
+/// A messenger and registry of its own with one plug-in registered, and a channel to call it;
+/// the application is named as the softphone names itself.
 class ChannelFixture : public ::testing::Test
 {
 protected:
@@ -25,6 +27,7 @@ protected:
 
     void setUpPlugin(const QString &pluginName, Register registerPlugin, const QString &channel)
     {
+        vtest::useTestApplicationIdentity();
         _messenger = std::make_unique<vengine::BinaryMessenger>();
         _registry = std::make_unique<vengine::PluginRegistry>(_messenger.get());
         registerPlugin(_registry->registrarForPlugin(pluginName));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app_identity.h"
 #include "features/account/data/secret_store.h"
 
 #include <QPointer>
@@ -18,19 +19,19 @@ class BinaryMessenger;
 namespace vintor {
 
 /// The library's side of the keychain storage channel "vintor/keychain_storage": one keychain
-/// item per key, filed under a service name. Failures are `SecretStoreError`s carrying the
-/// plug-in's code ("keychain_locked", "keychain_unavailable", "keychain_error", "bad_args");
-/// a missing plug-in or engine reads as "keychain_unavailable".
+/// item per key, filed under a service name (the application's own unless told otherwise).
+/// Failures are `SecretStoreError`s carrying the plug-in's code ("keychain_locked",
+/// "keychain_unavailable", "keychain_error", "bad_args"); a missing plug-in or engine reads as
+/// "keychain_unavailable".
 class KeychainStorageClient
 {
 public:
     static constexpr auto channelName = "vintor/keychain_storage";
-    static constexpr auto defaultService = "vintor_connect";
 
     /// Talks through `messenger`; without one, through the process engine's messenger,
     /// looked up at each call.
     explicit KeychainStorageClient(vengine::BinaryMessenger *messenger = nullptr,
-                                   QString service = QString::fromLatin1(defaultService));
+                                   QString service = appIdentity().keychainService);
 
     QCoro::Task<std::optional<QString>> read(QString key) const;
     QCoro::Task<void> write(QString key, QString value) const;

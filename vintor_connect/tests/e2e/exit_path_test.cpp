@@ -1,0 +1,407 @@
+// The program's one exit path, end to end: the real host with App, the real SIP engine and
+// three stored lines registered at a local Kamailio. A termination signal and a closed window
+// each end the process within 5 s, with the lines gone from the registrar's location table.
+#include "accounts_test_support.h"
+#include "app/app_identity.h"
+#include "app_paths.h"
+#include "data/morvane_data.h"
+#include "features/account/account.h"
+#include "features/centrals/centrals.h"
+#include "sip_test_peers.h"
+#include "storage/morvane_storage.h"
+#include "storage/sqlite_storage_driver.h"
+
+#include <vengine/engine.h>
+#include <vplugins/keychain_plugin.h>
+#include <vplugins/sqlite_plugin.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+using namespace vintor;
+using namespace accounts_test;
+
+namespace {
+
+const QStringList users = {QStringLiteral("alba"), QStringLiteral("bruno"),
+                           QStringLiteral("carla")};
+
+/// Kamailio as a registrar with digest authentication (every password "pw-" + user), its
+/// location table readable through the ctl module, and every accepted REGISTER logged.
+class LocationRegistrar
+{
+public:
+    explicit LocationRegistrar(const QString &folder) : _folder(folder) {}
+
+    bool start()
+    {
+        _port = freeUdpPort();
+        const QString config = QString::fromUtf8(R"cfg(#!KAMAILIO
+debug=2
+log_stderror=yes
+fork=no
+children=1
+auto_aliases=no
+listen=udp:127.0.0.1:%1
+alias="127.0.0.1:%1"
+mpath="/usr/lib/x86_64-linux-gnu/kamailio/modules/"
+loadmodule "kex.so"
+loadmodule "corex.so"
+loadmodule "tm.so"
+loadmodule "sl.so"
+loadmodule "pv.so"
+loadmodule "usrloc.so"
+loadmodule "registrar.so"
+loadmodule "textops.so"
+loadmodule "siputils.so"
+loadmodule "xlog.so"
+loadmodule "auth.so"
+loadmodule "ctl.so"
+modparam("usrloc", "db_mode", 0)
+modparam("registrar", "gruu_enabled", 0)
+modparam("ctl", "binrpc", "unix:%2")
+
+request_route {
+    if (is_method("REGISTER")) {
+        $var(pw) = "pw-" + $au;
+        if (!pv_www_authenticate("$td", "$var(pw)", "0")) {
+            www_challenge("$td", "0");
+            exit;
+        }
+        xlog("L_NOTICE", "accepted-register $au expires=$hdr(Expires) contact=$ct\n");
+        if (!save("location")) sl_reply_error();
+        exit;
+    }
+    sl_send_reply("404", "Not Found");
+}
+)cfg")
+                                   .arg(_port)
+                                   .arg(controlSocket());
+        QFile file(_folder + QStringLiteral("/kamailio.cfg"));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(config.toUtf8());
+        file.close();
+        if (!_process.start(QStringLiteral("timeout"),
+                            {QStringLiteral("600"), QStringLiteral("kamailio"),
+                             QStringLiteral("-f"), file.fileName(), QStringLiteral("-DD"),
+                             QStringLiteral("-E"), QStringLiteral("-Y"), _folder,
+                             QStringLiteral("-m"), QStringLiteral("32"), QStringLiteral("-M"),
+                             QStringLiteral("8")},
+                            logPath()))
+            return false;
+        if (!waitForUdpListener(_port, 5000) || !_process.running())
+            return false;
+        for (int i = 0; i < 100 && !QFile::exists(controlSocket()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return QFile::exists(controlSocket());
+    }
+
+    [[nodiscard]] quint16 port() const { return _port; }
+    [[nodiscard]] QString log() const { return fileText(logPath()); }
+
+    /// The users with a contact in the location table.
+    [[nodiscard]] QSet<QString> registeredUsers() const
+    {
+        const QString dumpFile = _folder + QStringLiteral("/ul_dump.txt");
+        QFile::remove(dumpFile);
+        TestProcess kamcmd;
+        kamcmd.start(QStringLiteral("kamcmd"),
+                     {QStringLiteral("-s"), QStringLiteral("unix:") + controlSocket(),
+                      QStringLiteral("ul.dump")},
+                     dumpFile);
+        kamcmd.waitForExit(5000);
+        QSet<QString> aors;
+        static const QRegularExpression aor(QStringLiteral("^\\s*AoR: (\\S+)\\s*$"),
+                                            QRegularExpression::MultilineOption);
+        auto it = aor.globalMatch(fileText(dumpFile));
+        while (it.hasNext())
+            aors.insert(it.next().captured(1));
+        return aors;
+    }
+
+    /// How many authenticated REGISTERs of `user` asked to remove its contact.
+    [[nodiscard]] int unregistersOf(const QString &user) const
+    {
+        const QRegularExpression removal(
+            QStringLiteral("accepted-register %1 (expires=0 |.*expires=0)").arg(user));
+        int count = 0;
+        for (const QString &line : log().split(QLatin1Char('\n')))
+            count += removal.match(line).hasMatch() ? 1 : 0;
+        return count;
+    }
+
+private:
+    [[nodiscard]] QString controlSocket() const { return _folder + QStringLiteral("/ctl"); }
+    [[nodiscard]] QString logPath() const { return _folder + QStringLiteral("/kamailio.log"); }
+
+    QString _folder;
+    quint16 _port = 0;
+    TestProcess _process;
+};
+
+/// A virtual X display of its own (Xvfb picks a free display number itself).
+class VirtualDisplay
+{
+public:
+    explicit VirtualDisplay(const QString &folder) : _log(folder + QStringLiteral("/xvfb.log")) {}
+
+    bool start()
+    {
+        // -displayfd 1: the chosen number arrives on standard output, which is the log.
+        if (!_process.start(
+                QStringLiteral("timeout"),
+                {QStringLiteral("300"), QStringLiteral("Xvfb"), QStringLiteral("-displayfd"),
+                 QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                 QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+                _log))
+            return false;
+        static const QRegularExpression number(QStringLiteral("^(\\d+)$"),
+                                               QRegularExpression::MultilineOption);
+        for (int i = 0; i < 250 && _display.isEmpty() && _process.running(); ++i) {
+            const auto match = number.match(fileText(_log));
+            if (match.hasMatch())
+                _display = QStringLiteral(":") + match.captured(1);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return !_display.isEmpty();
+    }
+
+    [[nodiscard]] QString display() const { return _display; }
+    [[nodiscard]] QString log() const { return fileText(_log); }
+
+private:
+    QString _log;
+    QString _display;
+    TestProcess _process;
+};
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return value;
+}
+
+/// The program's viewable top-level window, asked to close the way a window manager's close
+/// button does it (a WM_PROTOCOLS client message with WM_DELETE_WINDOW) when `close` is set.
+/// XCB_WINDOW_NONE when the program shows no such window.
+xcb_window_t programWindow(const QString &display, qint64 pid, bool close)
+{
+    xcb_connection_t *connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return XCB_WINDOW_NONE;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_atom_t pidAtom = atom(connection, "_NET_WM_PID");
+    const xcb_atom_t protocols = atom(connection, "WM_PROTOCOLS");
+    const xcb_atom_t deleteWindow = atom(connection, "WM_DELETE_WINDOW");
+    xcb_window_t target = XCB_WINDOW_NONE;
+    if (xcb_query_tree_reply_t *tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr)) {
+        const xcb_window_t *children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !target; ++i) {
+            const xcb_window_t window = children[i];
+            xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+                connection, xcb_get_window_attributes(connection, window), nullptr);
+            const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attributes);
+            if (!viewable)
+                continue;
+            xcb_get_property_reply_t *property = xcb_get_property_reply(
+                connection,
+                xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            if (property && xcb_get_property_value_length(property) == 4 &&
+                *static_cast<const uint32_t *>(xcb_get_property_value(property)) == pid)
+                target = window;
+            std::free(property);
+        }
+        std::free(tree);
+    }
+    if (target && close) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = target;
+        event.type = protocols;
+        event.data.data32[0] = deleteWindow;
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection, 0, target, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char *>(&event));
+        xcb_flush(connection);
+    }
+    xcb_disconnect(connection);
+    return target;
+}
+
+/// Tries `done` until it succeeds, at most `timeoutMs`; each try runs it exactly once.
+template <typename Done> bool waitFor(Done done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        if (done())
+            return true;
+        if (timer.elapsed() >= timeoutMs)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void restartStores()
+{
+    await(SqliteStorageDriver::shared().resetForTesting());
+    MorvaneStorage::resetForTesting();
+    MorvaneData::resetForTesting();
+}
+
+class ExitPathTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::exists(QStringLiteral(HOST_PROGRAM_PATH)));
+        installAppIdentity();
+        ASSERT_TRUE(_folder.isValid());
+        _registrar = std::make_unique<LocationRegistrar>(_folder.path());
+        ASSERT_TRUE(_registrar->start()) << _registrar->log().toStdString();
+        storeLines();
+    }
+
+    void TearDown() override { _program.stop(); }
+
+    /// One central on the registrar and three lines marked for automatic registration, stored
+    /// through the real plug-ins: records in SQLite, passwords in the keychain.
+    void storeLines()
+    {
+        vengine::Engine uiEngine;
+        vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+        vplugins::registerKeychainStoragePlugin(
+            uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
+        installShippedConfig();
+        restartStores();
+        StateScope setup;
+        Central::Fields f;
+        f.id = QStringLiteral("pbx-exit");
+        f.name = QStringLiteral("Kamailio de prueba");
+        f.domain = QStringLiteral("127.0.0.1");
+        f.port = _registrar->port();
+        const Central central(f);
+        await(centralsProvider.read(setup)->loaded());
+        await(centralsProvider.read(setup)->save(central));
+        AccountRepository *repository = accountRepositoryProvider.read(setup);
+        for (const QString &user : users) {
+            SipAccount::Fields a;
+            a.id = QStringLiteral("linea-") + user;
+            a.label = QStringLiteral("Línea ") + user;
+            a.username = user;
+            const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
+            const Result<void> saved = await(repository->save(line, testPassword(user)));
+            ASSERT_TRUE(saved.isSuccess()) << saved.toString().toStdString();
+        }
+        setup.dispose();
+        restartStores();
+    }
+
+    /// Starts the real program and waits until the registrar holds all three lines.
+    void startProgram(const QStringList &environment = {})
+    {
+        ASSERT_TRUE(
+            _program.start(QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(), environment));
+        const QSet<QString> all(users.begin(), users.end());
+        ASSERT_TRUE(waitFor([&] { return _registrar->registeredUsers() == all; }, 40000))
+            << "registered: "
+            << QStringList(_registrar->registeredUsers().values()).join(", ").toStdString() << "\n"
+            << fileText(programLog()).toStdString();
+        ASSERT_TRUE(_program.running()) << fileText(programLog()).toStdString();
+    }
+
+    /// Waits for the program to end on its own; its time from `since` and its exit code.
+    void expectEndsCleanlyWithin5s(const QElapsedTimer &since)
+    {
+        int exitCode = -2;
+        ASSERT_TRUE(_program.waitForExit(6000, &exitCode)) << "still running after 6 s\n"
+                                                           << fileText(programLog()).toStdString();
+        EXPECT_LE(since.elapsed(), 5000);
+        EXPECT_EQ(exitCode, 0) << fileText(programLog()).toStdString();
+        // THEN no line is left in the registrar's location table, each removed once
+        QStringList left = _registrar->registeredUsers().values();
+        left.sort();
+        EXPECT_EQ(left.join(", ").toStdString(), "") << _registrar->log().toStdString();
+        for (const QString &user : users)
+            EXPECT_EQ(_registrar->unregistersOf(user), 1) << user.toStdString();
+    }
+
+    [[nodiscard]] QString programLog() const
+    {
+        return _folder.filePath(QStringLiteral("program.log"));
+    }
+
+    QTemporaryDir _folder;
+    std::unique_ptr<LocationRegistrar> _registrar;
+    TestProcess _program;
+};
+
+} // namespace
+
+TEST_F(ExitPathTest, TerminationSignalTwice_UnregistersTheLinesAndExitsOnceWithin5s)
+{
+    // GIVEN the program running with its three lines registered
+    startProgram();
+    if (HasFatalFailure())
+        return;
+    // WHEN it is sent SIGTERM, and again while its exit runs
+    QElapsedTimer since;
+    since.start();
+    ASSERT_EQ(::kill(pid_t(_program.pid()), SIGTERM), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(pid_t(_program.pid()), SIGTERM);
+    // THEN it ends by itself within 5 s, successfully, with the lines unregistered once
+    expectEndsCleanlyWithin5s(since);
+}
+
+TEST_F(ExitPathTest, ClosedWindow_UnregistersTheLinesAndExitsWithin5s)
+{
+    // GIVEN the program on a display of its own, its window shown, its lines registered
+    VirtualDisplay display(_folder.path());
+    if (!display.start())
+        GTEST_SKIP() << "no virtual display: " << display.log().toStdString();
+    startProgram(
+        {QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DISPLAY=") + display.display()});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(
+        waitFor([&] { return programWindow(display.display(), _program.pid(), false); }, 10000))
+        << "the program shows no window on " << display.display().toStdString();
+    // (as a person would, once the window has been up for a moment: a close that arrives
+    // before the toolkit has taken in its own window's mapping can go unseen, and a person
+    // whose click did nothing clicks again)
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // WHEN the window is closed the way a window manager's close button does it
+    QElapsedTimer since;
+    bool closed = false;
+    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+        since.start();
+        ASSERT_TRUE(programWindow(display.display(), _program.pid(), true));
+        closed =
+            waitFor([&] { return !programWindow(display.display(), _program.pid(), false); }, 1500);
+    }
+    ASSERT_TRUE(closed) << "the window stayed after three closes";
+    // THEN it ends by itself within 5 s, successfully, with the lines unregistered
+    expectEndsCleanlyWithin5s(since);
+}
