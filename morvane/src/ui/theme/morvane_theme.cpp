@@ -2,7 +2,6 @@
 
 #include "morvane_colors.h"
 
-#include <QMetaProperty>
 
 namespace morvane {
 
@@ -113,14 +112,17 @@ MorvaneNotificationColors::fromBase(std::optional<MorvaneArgb> notificationBackg
 MorvaneNotificationColors MorvaneNotificationColors::lerp(const MorvaneNotificationColors &other,
                                                           double t) const
 {
-    MorvaneNotificationColors out = *this;
-    const QMetaObject &meta = staticMetaObject;
-    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
-        const QMetaProperty p = meta.property(i);
-        const QColor a = p.readOnGadget(this).value<QColor>();
-        const QColor b = p.readOnGadget(&other).value<QColor>();
-        p.writeOnGadget(&out, toQColor(MorvaneColors::lerp(argb(a), argb(b), t)));
-    }
+    using C = MorvaneNotificationColors;
+    static constexpr QColor C::*members[] = {
+        &C::notificationBackground, &C::notificationForeground, &C::successBackground,
+        &C::successForeground,      &C::warningBackground,      &C::warningForeground,
+        &C::errorBackground,        &C::errorForeground,        &C::badgeBackground,
+        &C::badgeForeground,        &C::badgeInfoBackground,    &C::badgeInfoForeground,
+        &C::badgeSuccessBackground, &C::badgeSuccessForeground, &C::badgeWarningBackground,
+        &C::badgeWarningForeground, &C::badgeErrorBackground,   &C::badgeErrorForeground};
+    MorvaneNotificationColors out;
+    for (QColor C::*m : members)
+        out.*m = toQColor(MorvaneColors::lerp(argb(this->*m), argb(other.*m), t));
     return out;
 }
 
