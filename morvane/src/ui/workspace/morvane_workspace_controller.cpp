@@ -253,8 +253,11 @@ void MorvaneWorkspaceController::setSplitRatio(double ratio, bool snap)
 {
     double value = std::clamp(ratio, minimumRatio(), maximumRatio());
     if (snap) {
+        // Exactly 0.02 away stays; the margin keeps binary rounding (0.35 - 0.33 comes out
+        // just below 0.02) from snapping it.
+        constexpr double reach = 0.02 - 1e-9;
         for (double point : {0.5, 0.33, 0.66}) {
-            if (std::abs(value - point) < 0.02) {
+            if (std::abs(value - point) < reach) {
                 value = point;
                 break;
             }
