@@ -3,11 +3,54 @@
 // under way.
 #include "app/app.h"
 #include "core/detach.h"
+#include "core/morvane.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
+#include "i18n/morvane_toolkit_translations.h"
 
 #include <vengine/engine.h>
 
+#include <QPointer>
+#include <QQmlEngine>
 #include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+
+using namespace vintor;
+
+namespace {
+
+/// The framework first, then the application and its root view: nothing shows before the
+/// framework is up, and a failed start-up ends the program.
+QCoro::Task<void> start(QPointer<vengine::Engine> engine)
+{
+    QString failure;
+    try {
+        auto initializing = Morvane::initWithJson();
+        co_await initializing;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    if (!failure.isEmpty()) {
+        logDiagnostic(QStringLiteral("Error"), failure);
+        if (engine)
+            engine->reportEntryFailure(1, failure);
+        co_return;
+    }
+    if (!engine)
+        co_return;
+    // The toolkit's own texts (dialog buttons, context menus) follow the frame's locale.
+    MorvaneToolkitTranslations::installForPlatform();
+    auto *app = new App(engine);
+    app->start();
+    if (!engine->loadRoot(QUrl(QStringLiteral("qrc:/vintor/Root.qml"))))
+        engine->reportEntryFailure(1, QStringLiteral("the root view could not be loaded"));
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -17,10 +60,13 @@ int main(int argc, char **argv)
     if (!engine)
         return 1;
     // Work nobody waits for reports its errors to the session's log.
-    morvane::setDetachedErrorSink([](const QString &what, const QString &error) {
-        vintor::logDiagnostic(QStringLiteral("Error"), what + QStringLiteral(": ") + error);
+    setDetachedErrorSink([](const QString &what, const QString &error) {
+        logDiagnostic(QStringLiteral("Error"), what + QStringLiteral(": ") + error);
     });
-    auto *app = new vintor::App(engine);
-    app->start();
-    return engine->loadRoot(QUrl(QStringLiteral("qrc:/vintor/Root.qml"))) ? 0 : 1;
+    // The softphone's QML modules are compiled in under this prefix.
+    engine->qmlEngine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // Left running: the task ends on its own, reporting a failure to the engine.
+    auto starting = start(engine);
+    Q_UNUSED(starting);
+    return 0;
 }

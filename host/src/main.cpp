@@ -3,6 +3,7 @@
 #include "single_instance.h"
 
 #include <vengine/app_loader.h>
+#include <vengine/engine.h>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -52,6 +53,9 @@ int main(int argc, char **argv)
                      qPrintable(error));
         return 1;
     }
+    // App's start-up runs on the event loop; when it fails the program ends with its code.
+    QObject::connect(window.viewController()->engine(), &vengine::Engine::entryFailed, &app,
+                     [](int exitCode) { QCoreApplication::exit(exitCode); });
     window.show();
     return app.exec();
 }

@@ -8,7 +8,10 @@
 namespace vengine {
 
 /// Opens the App library and finds its entry, `int main(int argc, char **argv)`, which runs on
-/// the event loop and returns once its start-up is under way. The library is never closed.
+/// the event loop and returns once its start-up is under way: 0 when it is, non-zero when it
+/// failed at once. A start-up that fails later says so through `Engine::reportEntryFailure`;
+/// either way the engine emits `entryFailed` and the host exits with that code. The library is
+/// never closed.
 class VENGINE_EXPORT AppLoader
 {
 public:

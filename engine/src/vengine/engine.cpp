@@ -112,9 +112,15 @@ void Engine::runEntry(int (*entry)(int, char **), const QStringList &arguments)
         [this, entry] {
             const int rc = entry(int(_argv.size() - 1), _argv.data());
             if (rc != 0)
-                qWarning("vengine: the application entry returned %d", rc);
+                reportEntryFailure(rc, QStringLiteral("the application entry returned %1").arg(rc));
         },
         Qt::QueuedConnection);
+}
+
+void Engine::reportEntryFailure(int exitCode, const QString &reason)
+{
+    qWarning().noquote() << "vengine: the application's start-up failed:" << reason;
+    Q_EMIT entryFailed(exitCode != 0 ? exitCode : 1);
 }
 
 ViewController::ViewController(QObject *parent) : QObject(parent), _engine(new Engine(this)) {}

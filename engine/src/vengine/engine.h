@@ -44,11 +44,18 @@ public:
     /// QML errors when it cannot be created.
     bool loadRoot(const QUrl &url);
 
-    /// Runs an App entry with the process's arguments on the next turn of the event loop.
+    /// Runs an App entry with the process's arguments on the next turn of the event loop. An
+    /// entry that returns non-zero has failed (`entryFailed`).
     void runEntry(int (*entry)(int, char **), const QStringList &arguments);
+
+    /// What App calls when the start-up its entry left running fails: logs `reason` and
+    /// emits `entryFailed` with `exitCode` (1 when given 0), which the host exits with.
+    void reportEntryFailure(int exitCode, const QString &reason);
 
 Q_SIGNALS:
     void rootItemChanged();
+    /// App's entry failed, at once or later in its start-up; the host ends with `exitCode`.
+    void entryFailed(int exitCode);
 
 private:
     void fitRoot();

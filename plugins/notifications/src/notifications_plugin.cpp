@@ -281,6 +281,22 @@ private:
     {
         if (!self)
             co_return MethodOutcome::error(Code::error, QStringLiteral("plug-in is gone"));
+        // A server that renders markup in the body would take a caller's "<1001>" for a tag
+        // (or worse, a link): the body is plain text, so it is escaped for such a server.
+        QDBusMessage capabilitiesCall = QDBusMessage::createMethodCall(
+            serverName, serverPath, serverInterface, QStringLiteral("GetCapabilities"));
+        const QDBusPendingCall capabilitiesPending =
+            QDBusConnection::sessionBus().asyncCall(capabilitiesCall, callTimeoutMs);
+        const QDBusMessage capabilitiesAnswer = co_await capabilitiesPending;
+        const QDBusPendingReply<QStringList> capabilities = capabilitiesAnswer;
+        if (capabilities.isError()) {
+            qCDebug(lcNotifications) << "GetCapabilities failed:" << capabilities.error().message();
+            co_return busFailure(capabilities.error());
+        }
+        if (!self)
+            co_return MethodOutcome::error(Code::error, QStringLiteral("plug-in is gone"));
+        if (capabilities.value().contains(QStringLiteral("body-markup")))
+            notification.body = notification.body.toHtmlEscaped();
         QVariantMap hints;
         if (!notification.playSound)
             hints.insert(QStringLiteral("suppress-sound"), true);

@@ -43,6 +43,10 @@ uint FakeNotificationServer::Notify(const QString &appName, uint replacesId,
                                     const QString &body, const QStringList & /*actions*/,
                                     const QVariantMap &hints, int expireTimeout)
 {
+    if (!failNotifyWith.isEmpty()) {
+        sendErrorReply(failNotifyWith, QStringLiteral("the test's server refuses notifications"));
+        return 0;
+    }
     const uint id = replacesId != 0 ? replacesId : _nextId++;
     notified.push_back({appName, replacesId, summary, body, hints, expireTimeout, id});
     return id;
@@ -56,5 +60,5 @@ void FakeNotificationServer::CloseNotification(uint id)
 
 QStringList FakeNotificationServer::GetCapabilities()
 {
-    return {QStringLiteral("body"), QStringLiteral("sound")};
+    return capabilities;
 }

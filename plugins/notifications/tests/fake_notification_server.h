@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -9,7 +10,7 @@
 
 /// A small org.freedesktop.Notifications server on its own connection to the session bus,
 /// recording every call it gets.
-class FakeNotificationServer : public QObject
+class FakeNotificationServer : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -37,6 +38,10 @@ public:
     void dismiss(uint id);
 
     std::vector<Notified> notified;
+    /// What GetCapabilities answers.
+    QStringList capabilities{QStringLiteral("body"), QStringLiteral("sound")};
+    /// When set, Notify fails with this D-Bus error name.
+    QString failNotifyWith;
     std::vector<uint> closed;
 
 public Q_SLOTS:

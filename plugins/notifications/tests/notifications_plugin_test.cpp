@@ -76,6 +76,38 @@ TEST_F(NotificationsPluginTest, Show_IncomingCallAndRegistration_ReachTheServer)
     EXPECT_EQ(_server.notified[1].hints.value(QStringLiteral("suppress-sound")), QVariant(true));
 }
 
+TEST_F(NotificationsPluginTest, Show_ServerRendersMarkup_GetsTheBodyEscaped)
+{
+    // GIVEN a server that renders markup in bodies
+    _server.capabilities << QStringLiteral("body-markup");
+
+    // WHEN a caller's display name with markup characters is shown
+    const MethodOutcome answer = call(
+        QStringLiteral("show"), notification(1, QStringLiteral("Llamada entrante"),
+                                             QStringLiteral("<a href=\"x\">Ana</a> & <1001>")));
+
+    // THEN the server gets it as text, escaped, and the title untouched
+    ASSERT_TRUE(isNullValue(answer)) << ::testing::PrintToString(answer);
+    ASSERT_EQ(_server.notified.size(), 1u);
+    EXPECT_EQ(_server.notified[0].body,
+              QStringLiteral("&lt;a href=&quot;x&quot;&gt;Ana&lt;/a&gt; &amp; &lt;1001&gt;"));
+    EXPECT_EQ(_server.notified[0].summary, QStringLiteral("Llamada entrante"));
+}
+
+TEST_F(NotificationsPluginTest, Show_ServerRefuses_AnswersTheServersError)
+{
+    // GIVEN a server that refuses to show notifications
+    _server.failNotifyWith = QStringLiteral("org.freedesktop.DBus.Error.Failed");
+
+    // WHEN a notification is shown
+    const MethodOutcome answer =
+        call(QStringLiteral("show"), notification(1, QStringLiteral("a"), QStringLiteral("b")));
+
+    // THEN the caller gets the failure, not a success
+    EXPECT_EQ(answer.kind, Kind::Error) << ::testing::PrintToString(answer);
+    EXPECT_EQ(answer.code, QStringLiteral("notification_error"));
+}
+
 TEST_F(NotificationsPluginTest, Show_SameIdAgain_ReplacesTheShownNotification)
 {
     // GIVEN a notification shown under id 5

@@ -20,6 +20,7 @@ Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_CallPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_CentralsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_AccountsPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_LinesPlugin)
 
 #include "vintor_namespace.h"
 

@@ -5,12 +5,14 @@
 #include "app_paths.h"
 #include "core/detach.h"
 #include "features/account/account.h"
-#include "features/call/call.h"
-#include "features/centrals/centrals.h"
-#include "features/lines/lines.h"
 #include "features/account/presentation/accounts_qml.h"
+#include "features/account/presentation/call_account_qml.h"
+#include "features/call/call.h"
 #include "features/call/presentation/sip_controller_qml.h"
+#include "features/centrals/centrals.h"
 #include "features/centrals/presentation/centrals_qml.h"
+#include "features/lines/lines.h"
+#include "features/lines/presentation/call_mute_defaults_qml.h"
 #include "linphone_sip_engine.h"
 
 #include <QPointer>
@@ -81,6 +83,17 @@ const Provider<CentralsNotifierQml> centralsQmlProvider([](StateScope &scope) {
     return std::make_unique<CentralsNotifierQml>(centrals, filter);
 });
 
+const Provider<CallAccountQml> callAccountQmlProvider([](StateScope &scope) {
+    CallAccountNotifier *account = callAccountProvider.read(scope);
+    SelectedCallAccountNotifier *selected = selectedCallAccountIdProvider.read(scope);
+    PlainPasswordStorageNotifier *plain = plainPasswordStorageProvider.read(scope);
+    return std::make_unique<CallAccountQml>(account, selected, plain);
+});
+
+const Provider<CallMuteDefaultsQml> callMuteDefaultsQmlProvider([](StateScope &scope) {
+    return std::make_unique<CallMuteDefaultsQml>(callMuteDefaultsProvider.read(scope));
+});
+
 } // namespace
 
 void readQmlFaces(StateScope &scope)
@@ -88,6 +101,8 @@ void readQmlFaces(StateScope &scope)
     sipControllerQmlProvider.read(scope);
     centralsQmlProvider.read(scope);
     accountsQmlProvider.read(scope);
+    callAccountQmlProvider.read(scope);
+    callMuteDefaultsQmlProvider.read(scope);
 }
 
 } // namespace vintor

@@ -54,6 +54,13 @@ template <typename T> QCoro::Task<QVariant> toActionResult(QCoro::Task<morvane::
     co_return QVariant::fromValue(ActionResult::of(result));
 }
 
+/// An action that could not even start (its holder is gone), as its view receives it.
+inline QCoro::Task<QVariant> failedAction(QString message)
+{
+    co_return QVariant::fromValue(ActionResult::of(
+        morvane::Result<void>(morvane::Error{morvane::UnknownFailure(std::move(message))})));
+}
+
 /// The one instance of a QML face, created by the application's composition root and handed
 /// to every QML engine that asks for the singleton, with C++ ownership.
 template <typename Face> class QmlInstance

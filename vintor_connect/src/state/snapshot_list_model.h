@@ -73,9 +73,7 @@ public:
     explicit GadgetListModel(QObject *parent = nullptr)
         : SnapshotListModel(
               T::staticMetaObject,
-              [](const QVariant &a, const QVariant &b) {
-                  return a.value<T>() == b.value<T>();
-              },
+              [](const QVariant &a, const QVariant &b) { return a.value<T>() == b.value<T>(); },
               parent)
     {
     }

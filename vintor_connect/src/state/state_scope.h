@@ -15,8 +15,7 @@ class StateScope;
 /// A global accessor of one value of the application's state scope (an observable holder, a
 /// service, the SIP engine…). The value is created by `read` the first time it is read in a
 /// scope and lives until the scope is destroyed.
-template<typename T>
-class Provider
+template <typename T> class Provider
 {
 public:
     using Create = std::function<std::unique_ptr<T>(StateScope &)>;
@@ -51,8 +50,7 @@ public:
     /// The application's scope, while one exists (the first created).
     static StateScope *instance();
 
-    template<typename T>
-    friend class Provider;
+    template <typename T> friend class Provider;
 
 Q_SIGNALS:
     /// Emitted before the values are destroyed.
@@ -71,8 +69,7 @@ private:
     bool _disposing = false;
 };
 
-template<typename T>
-T *Provider<T>::read(StateScope &scope) const
+template <typename T> T *Provider<T>::read(StateScope &scope) const
 {
     if (void *existing = scope.find(this))
         return static_cast<T *>(existing);
@@ -83,7 +80,7 @@ T *Provider<T>::read(StateScope &scope) const
     return static_cast<T *>(scope.insert(this, std::shared_ptr<T>(std::move(created))));
 }
 
-template<typename T>
+template <typename T>
 void Provider<T>::overrideWith(StateScope &scope, std::unique_ptr<T> value) const
 {
     Q_ASSERT(!scope.find(this));

@@ -2,6 +2,7 @@
 #include "engine_test_support.h"
 #include "features/call/call.h"
 #include "features/call/presentation/sip_controller_qml.h"
+#include "features/centrals/centrals.h"
 #include "snapshot_list_model.h"
 
 #include <QAbstractItemModelTester>
@@ -114,8 +115,8 @@ TEST(QmlFace, CallControllerSingleton_RegistrationAppearsAndLeaves_ActionAnswers
     SipController *controller = sipControllerProvider.read(app.scope());
     QQmlEngine qml;
     qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&qml, QUrl::fromLocalFile(QStringLiteral(VINTOR_QML_TEST_DIR
-                                                                     "/RegistrationsView.qml")));
+    QQmlComponent component(
+        &qml, QUrl::fromLocalFile(QStringLiteral(VINTOR_QML_TEST_DIR "/RegistrationsView.qml")));
     std::unique_ptr<QObject> created(component.create());
     ASSERT_TRUE(created) << component.errorString().toStdString();
     auto *view = qobject_cast<QQuickItem *>(created.get());
@@ -132,8 +133,7 @@ TEST(QmlFace, CallControllerSingleton_RegistrationAppearsAndLeaves_ActionAnswers
     ASSERT_TRUE(registered.isSuccess()) << registered.toString().toStdString();
 
     // THEN the view sees it through the singleton, as a row of its list
-    ASSERT_TRUE(
-        spinUntil([&] { return view->property("registrationCount").toInt() == 1; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return view->property("registrationCount").toInt() == 1; }, 5000));
     QVariant status;
     QMetaObject::invokeMethod(view, "statusOf", Q_RETURN_ARG(QVariant, status),
                               Q_ARG(QVariant, QStringLiteral("l1")));
@@ -154,10 +154,34 @@ TEST(QmlFace, CallControllerSingleton_RegistrationAppearsAndLeaves_ActionAnswers
     // WHEN the view unregisters the line
     QMetaObject::invokeMethod(view, "disconnectLine", Q_ARG(QVariant, QStringLiteral("l1")));
     // THEN the registration leaves the list and the action succeeded
-    ASSERT_TRUE(
-        spinUntil([&] { return view->property("registrationCount").toInt() == 0; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return view->property("registrationCount").toInt() == 0; }, 5000));
     EXPECT_TRUE(view->property("lastOk").toBool());
     EXPECT_EQ(list->property("count").toInt(), 0);
     created.reset();
+    awaitTask(app.exit());
+}
+
+TEST(QmlFace, EverySingleton_ResolvesFromItsModule_ReadsAndWritesTheHolders)
+{
+    // GIVEN the application's scope and a view importing every feature module
+    App app;
+    app.start();
+    QQmlEngine qml;
+    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(
+        &qml, QUrl::fromLocalFile(QStringLiteral(VINTOR_QML_TEST_DIR "/AllFaces.qml")));
+    std::unique_ptr<QObject> view(component.create());
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+    // THEN it reads the holders' states
+    EXPECT_EQ(view->property("lineCount").toInt(), 0);
+    EXPECT_EQ(view->property("centralCount").toInt(), 0);
+    EXPECT_FALSE(view->property("hasCallAccount").toBool());
+    EXPECT_FALSE(view->property("micOutgoing").toBool());
+    EXPECT_EQ(view->property("calls").toInt(), 0);
+    // WHEN the view writes the central filter THEN the holder has it, and reads it back
+    QMetaObject::invokeMethod(view.get(), "pickCentral", Q_ARG(QVariant, QStringLiteral("c1")));
+    EXPECT_EQ(centralFilterProvider.read(app.scope())->state(), QStringLiteral("c1"));
+    EXPECT_EQ(view->property("filter").toString(), "c1");
+    view.reset();
     awaitTask(app.exit());
 }

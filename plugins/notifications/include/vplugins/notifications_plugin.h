@@ -24,7 +24,8 @@ namespace vplugins {
 ///   the caller's number (it must fit a signed 32-bit integer); showing an id again replaces
 ///   that notification while it is still on screen. A channel only groups notifications for
 ///   the caller: freedesktop servers have no channels, so `channelId` changes nothing shown;
-///   `playSound` false asks the server for silence.
+///   `playSound` false asks the server for silence. `body` is plain text: for a server that
+///   renders markup in bodies (capability "body-markup") it is sent escaped.
 /// - "cancel" {id: int} -> null: withdraws that notification; an id not shown (or already
 ///   closed) is fine.
 /// - "cancelAll" -> null: withdraws every notification this program showed.

@@ -33,10 +33,7 @@ QVariant AccountsNotifierQml::line(const QString &lineId) const
 
 QCoro::QmlTask AccountsNotifierQml::_gone() const
 {
-    return [](QString message) -> QCoro::Task<QVariant> {
-        co_return QVariant::fromValue(
-            ActionResult::of(Result<void>(Error{UnknownFailure(std::move(message))})));
-    }(QStringLiteral("Las líneas ya no están disponibles"));
+    return failedAction(QStringLiteral("Las líneas ya no están disponibles"));
 }
 
 QCoro::QmlTask AccountsNotifierQml::connectLine(const QString &lineId)

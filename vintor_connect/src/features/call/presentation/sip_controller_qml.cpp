@@ -14,12 +14,6 @@ QVariantList toVariants(const QList<SipCall> &calls)
     return out;
 }
 
-QCoro::Task<QVariant> failed(QString message)
-{
-    co_return QVariant::fromValue(ActionResult::of(
-        Result<void>(Error{UnknownFailure(std::move(message))})));
-}
-
 const QString closedMessage = QStringLiteral("El motor SIP ya se cerró");
 
 } // namespace
@@ -132,7 +126,7 @@ std::optional<SipCall> SipControllerQml::_callById(const QString &callId) const
 
 QCoro::QmlTask SipControllerQml::_noController() const
 {
-    return failed(closedMessage);
+    return failedAction(closedMessage);
 }
 
 QCoro::QmlTask SipControllerQml::disconnectLine(const QString &lineId)
@@ -167,7 +161,7 @@ QCoro::QmlTask SipControllerQml::toggleHold(const QString &callId)
 {
     const std::optional<SipCall> call = _callById(callId);
     if (!call)
-        return failed(QStringLiteral("La llamada ya terminó"));
+        return failedAction(QStringLiteral("La llamada ya terminó"));
     return toActionResult(_controller->toggleHold(*call));
 }
 
@@ -182,7 +176,7 @@ QCoro::QmlTask SipControllerQml::toggleMute(const QString &callId)
 {
     const std::optional<SipCall> call = _callById(callId);
     if (!call)
-        return failed(QStringLiteral("La llamada ya terminó"));
+        return failedAction(QStringLiteral("La llamada ya terminó"));
     return toActionResult(_controller->toggleMute(*call));
 }
 

@@ -1,0 +1,110 @@
+#include "morvane_notifications_client.h"
+
+#include <vengine/engine.h>
+#include <vengine/method_channel.h>
+
+namespace morvane {
+
+namespace {
+
+const QString notificationError = QStringLiteral("notification_error");
+
+} // namespace
+
+MorvaneNotificationsClient::MorvaneNotificationsClient(vengine::BinaryMessenger *messenger)
+    : _ownMessenger(messenger != nullptr), _messenger(messenger)
+{
+}
+
+QCoro::Task<QVariant> MorvaneNotificationsClient::call(QString method, QVariant arguments) const
+{
+    vengine::BinaryMessenger *messenger = _messenger;
+    if (!_ownMessenger) {
+        vengine::Engine *engine = vengine::Engine::instance();
+        messenger = engine ? engine->messenger() : nullptr;
+    }
+    if (!messenger)
+        throw MorvaneNotificationError(QString::fromLatin1(unavailable),
+                                       QStringLiteral("No notifications channel"));
+    const vengine::MethodChannel channel(QString::fromLatin1(channelName), messenger);
+    auto invoking = channel.invoke(method, arguments);
+    const vengine::MethodOutcome outcome = co_await invoking;
+    switch (outcome.kind) {
+    case vengine::MethodOutcome::Kind::Success:
+        co_return outcome.value;
+    case vengine::MethodOutcome::Kind::Error:
+        throw MorvaneNotificationError(outcome.code.isEmpty() ? notificationError : outcome.code,
+                                       outcome.message);
+    case vengine::MethodOutcome::Kind::NotImplemented:
+        break;
+    }
+    throw MorvaneNotificationError(QString::fromLatin1(unavailable),
+                                   QStringLiteral("The notifications plug-in does not answer ") +
+                                       method);
+}
+
+QCoro::Task<bool> MorvaneNotificationsClient::callForTruth(QString method, QVariant arguments) const
+{
+    auto calling = call(method, std::move(arguments));
+    const QVariant value = co_await calling;
+    if (value.typeId() != QMetaType::Bool)
+        throw MorvaneNotificationError(notificationError,
+                                       method + QStringLiteral(" answered no truth value"));
+    co_return value.toBool();
+}
+
+QCoro::Task<bool> MorvaneNotificationsClient::initialize(std::optional<QString> appName) const
+{
+    QVariantMap arguments;
+    if (appName)
+        arguments.insert(QStringLiteral("appName"), *appName);
+    return callForTruth(QStringLiteral("initialize"), arguments);
+}
+
+QCoro::Task<bool> MorvaneNotificationsClient::requestPermission() const
+{
+    return callForTruth(QStringLiteral("requestPermission"), {});
+}
+
+QCoro::Task<QString> MorvaneNotificationsClient::checkPermission() const
+{
+    auto calling = call(QStringLiteral("checkPermission"), {});
+    const QVariant value = co_await calling;
+    if (value.typeId() != QMetaType::QString)
+        throw MorvaneNotificationError(notificationError,
+                                       QStringLiteral("checkPermission answered no text"));
+    co_return value.toString();
+}
+
+QCoro::Task<void> MorvaneNotificationsClient::show(qint64 id, QString title, QString body,
+                                                   std::optional<QString> channelId,
+                                                   bool playSound) const
+{
+    QVariantMap arguments{{QStringLiteral("id"), id},
+                          {QStringLiteral("title"), title},
+                          {QStringLiteral("body"), body},
+                          {QStringLiteral("playSound"), playSound}};
+    arguments.insert(QStringLiteral("channelId"),
+                     channelId ? QVariant(*channelId) : QVariant::fromValue(nullptr));
+    auto calling = call(QStringLiteral("show"), arguments);
+    co_await calling;
+}
+
+QCoro::Task<void> MorvaneNotificationsClient::cancel(qint64 id) const
+{
+    auto calling = call(QStringLiteral("cancel"), QVariantMap{{QStringLiteral("id"), id}});
+    co_await calling;
+}
+
+QCoro::Task<void> MorvaneNotificationsClient::cancelAll() const
+{
+    auto calling = call(QStringLiteral("cancelAll"), {});
+    co_await calling;
+}
+
+QCoro::Task<bool> MorvaneNotificationsClient::openSettings() const
+{
+    return callForTruth(QStringLiteral("openSettings"), {});
+}
+
+} // namespace morvane

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <stdexcept>
+
+namespace vengine {
+class BinaryMessenger;
+}
+
+namespace morvane {
+
+/// A call of the notifications channel that failed; `code` is the plug-in's ("no_service",
+/// "notification_error", "bad_args") or "notifications_unavailable" when no plug-in answers.
+class MorvaneNotificationError : public std::runtime_error
+{
+public:
+    MorvaneNotificationError(QString code, const QString &message)
+        : std::runtime_error((code + QStringLiteral(": ") + message).toStdString()),
+          _code(std::move(code))
+    {
+    }
+    [[nodiscard]] const QString &code() const { return _code; }
+
+private:
+    QString _code;
+};
+
+/// The library's side of the host's notifications channel "vintor/notifications".
+class MorvaneNotificationsClient
+{
+public:
+    static constexpr auto channelName = "vintor/notifications";
+    static constexpr auto unavailable = "notifications_unavailable";
+
+    /// Talks through `messenger`; without one, through the process engine's messenger, looked
+    /// up at each call.
+    explicit MorvaneNotificationsClient(vengine::BinaryMessenger *messenger = nullptr);
+
+    /// Sets the name the server shows (the application's when none); whether a notification
+    /// server is reachable.
+    QCoro::Task<bool> initialize(std::optional<QString> appName) const;
+    /// Whether notifications may be shown (on Linux: a server is reachable).
+    QCoro::Task<bool> requestPermission() const;
+    /// The plug-in's status text: "enabled", "silenced", "blocked", "noService" or "unknown".
+    QCoro::Task<QString> checkPermission() const;
+    /// Completes once the server took the notification; showing an id again replaces it.
+    QCoro::Task<void> show(qint64 id, QString title, QString body, std::optional<QString> channelId,
+                           bool playSound) const;
+    QCoro::Task<void> cancel(qint64 id) const;
+    QCoro::Task<void> cancelAll() const;
+    /// Whether the system's notification settings were opened.
+    QCoro::Task<bool> openSettings() const;
+
+private:
+    QCoro::Task<QVariant> call(QString method, QVariant arguments) const;
+    QCoro::Task<bool> callForTruth(QString method, QVariant arguments) const;
+
+    bool _ownMessenger;
+    QPointer<vengine::BinaryMessenger> _messenger;
+};
+
+} // namespace morvane

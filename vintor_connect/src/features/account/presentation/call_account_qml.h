@@ -1,0 +1,55 @@
+#pragma once
+
+#include "features/account/data/call_account.h"
+#include "features/account/data/plain_password_storage_notifier.h"
+#include "qml_face.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QVariant>
+
+#include <QCoroQmlTask>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+/// The line used for outgoing calls, the user's choice of it, and where passwords are kept.
+class CallAccountQml : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(CallAccount)
+    QML_SINGLETON
+    /// The account outgoing calls use (a `SipAccount`), or nothing.
+    Q_PROPERTY(QVariant account READ account NOTIFY accountChanged)
+    /// The line the user chose; empty when none.
+    Q_PROPERTY(QString selectedLineId READ selectedLineId WRITE select NOTIFY selectedChanged)
+    /// The passwords are kept in the plain file rather than the system keychain.
+    Q_PROPERTY(bool plainPasswordStorage READ plainPasswordStorage NOTIFY plainChanged)
+public:
+    CallAccountQml(CallAccountNotifier *account, SelectedCallAccountNotifier *selected,
+                   PlainPasswordStorageNotifier *plain, QObject *parent = nullptr);
+
+    static CallAccountQml *create(QQmlEngine *qml, QJSEngine *js);
+
+    [[nodiscard]] QVariant account() const;
+    [[nodiscard]] QString selectedLineId() const;
+    void select(const QString &lineId);
+    [[nodiscard]] bool plainPasswordStorage() const;
+
+    /// Moves the passwords to the plain file (true) or back to the keychain (false).
+    Q_INVOKABLE QCoro::QmlTask setPlainPasswordStorage(bool plain);
+
+Q_SIGNALS:
+    void accountChanged();
+    void selectedChanged();
+    void plainChanged();
+
+private:
+    QPointer<CallAccountNotifier> _account;
+    QPointer<SelectedCallAccountNotifier> _selected;
+    QPointer<PlainPasswordStorageNotifier> _plain;
+};
+
+} // namespace vintor

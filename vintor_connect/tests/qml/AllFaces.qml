@@ -1,0 +1,18 @@
+import QtQuick
+import Vintor.Accounts
+import Vintor.Call
+import Vintor.Centrals
+import Vintor.Lines
+
+// Every holder's singleton, read once.
+Item {
+    readonly property int lineCount: AccountsNotifier.lines.count
+    readonly property int centralCount: CentralsNotifier.centrals.count
+    readonly property string filter: CentralsNotifier.filter
+    readonly property bool hasCallAccount: CallAccount.account !== undefined
+    readonly property bool plain: CallAccount.plainPasswordStorage
+    readonly property bool micOutgoing: CallMuteDefaults.of("l1").micOutgoing
+    readonly property int calls: SipController.calls.count
+
+    function pickCentral(id) { CentralsNotifier.filter = id }
+}
