@@ -1,4 +1,5 @@
 #include "config/morvane_config.h"
+#include "core/startup/morvane_theme_registration.h"
 #include "theme/morvane_colors.h"
 #include "theme/morvane_theme.h"
 #include "theme/morvane_theme_manager.h"
@@ -245,4 +246,24 @@ TEST(ThemeManager, RegisterConfiguredThemes_ReplacesWithACopy)
     EXPECT_EQ(manager.configuredThemes()[0].id, "a");
     EXPECT_EQ(manager.configuredThemes()[1].id, "b");
     EXPECT_EQ(manager.themeId(), "glacier_sky") << "the frame keeps the built-in theme";
+}
+
+// Start-up hands its definitions to the registration point, before or after the manager
+// connects; the manager keeps them as ready themes.
+TEST(ThemeManager, StartupRegistration_ReachesTheManagerAsReadyThemes)
+{
+    MorvaneThemeRegistration::resetForTesting();
+    MorvaneThemeRegistration::registerConfiguredThemes(
+        {definition(R"({"id":"early","primary":"#1877F2"})")});
+    MorvaneThemeManager manager;
+    MorvaneThemeManager::connectToStartup(&manager);
+    ASSERT_EQ(manager.configuredThemes().size(), 1u) << "held themes handed over on connect";
+    EXPECT_EQ(manager.configuredThemes()[0].primaryColor, 0xFF1877F2u);
+
+    MorvaneThemeRegistration::registerConfiguredThemes(MorvaneConfig::defaults().theme.themes);
+    ASSERT_EQ(manager.configuredThemes().size(), 10u);
+    EXPECT_EQ(manager.configuredThemes()[1].id, "glacier_sky");
+    EXPECT_EQ(manager.configuredThemes()[1].builtTheme.colorScheme,
+              MorvaneThemes::glacierSky().builtTheme.colorScheme);
+    MorvaneThemeRegistration::resetForTesting();
 }

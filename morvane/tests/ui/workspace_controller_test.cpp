@@ -1,3 +1,4 @@
+#include "core/screen/morvane_screen_info.h"
 #include "side_action/morvane_side_action_scope.h"
 #include "test_screens.h"
 #include "workspace/morvane_workspace_controller.h"
@@ -293,6 +294,42 @@ TEST(WorkspaceController, ResolveSplitAxis_PortraitProfilesStack)
         EXPECT_EQ(MorvaneWorkspaceController::resolveSplitAxis(profile),
                   portrait ? MorvaneSplitAxis::vertical : MorvaneSplitAxis::horizontal)
             << memberName(profile).toStdString();
+    }
+}
+
+// The classification the split axis rests on: width classes at their bounds, the diagonal at
+// 160 logical pixels to the inch, and the axis the window's profile gives.
+TEST(WorkspaceController, ResolveSplitAxis_FromTheWindowsClassification)
+{
+    const struct
+    {
+        double width;
+        MorvaneWindowClass windowClass;
+    } widths[] = {{599, MorvaneWindowClass::compact},
+                  {600, MorvaneWindowClass::medium},
+                  {839, MorvaneWindowClass::medium},
+                  {840, MorvaneWindowClass::expanded}};
+    for (const auto &row : widths)
+        EXPECT_EQ(MorvaneScreenInfo::windowClassFor(row.width), row.windowClass) << row.width;
+
+    const struct
+    {
+        QSizeF size;
+        double dpr;
+        double diagonal;
+        MorvaneSplitAxis axis;
+    } windows[] = {{{1440, 900}, 1, 10.61, MorvaneSplitAxis::horizontal},
+                   {{400, 700}, 2, 5.04, MorvaneSplitAxis::vertical},
+                   {{700, 400}, 2, 5.04, MorvaneSplitAxis::horizontal},
+                   {{800, 1100}, 1, 8.50, MorvaneSplitAxis::vertical},
+                   {{1600, 1600}, 1, 14.14, MorvaneSplitAxis::horizontal}};
+    for (const auto &row : windows) {
+        const MorvaneScreenMetrics metrics = MorvaneScreenInfo::referenceMetrics(row.size, row.dpr);
+        const MorvaneScreenInfo info = MorvaneScreenInfo::classify(metrics);
+        ASSERT_TRUE(info.diagonalInches);
+        EXPECT_NEAR(*info.diagonalInches, row.diagonal, 0.01) << row.size.width();
+        EXPECT_EQ(MorvaneWorkspaceController::resolveSplitAxis(metrics), row.axis)
+            << row.size.width() << "x" << row.size.height();
     }
 }
 

@@ -1,6 +1,9 @@
 #include "morvane_theme_manager.h"
 
+#include "core/startup/morvane_theme_registration.h"
+
 #include <QJSEngine>
+#include <QPointer>
 
 namespace morvane {
 
@@ -98,8 +101,29 @@ MorvaneThemeManager::MorvaneThemeManager(MorvaneThemeData frameTheme, QObject *p
 
 MorvaneThemeManager *MorvaneThemeManager::shared()
 {
-    static MorvaneThemeManager *manager = new MorvaneThemeManager();
+    static MorvaneThemeManager *manager = [] {
+        auto *created = new MorvaneThemeManager();
+        connectToStartup(created);
+        return created;
+    }();
     return manager;
+}
+
+void MorvaneThemeManager::connectToStartup(MorvaneThemeManager *manager)
+{
+    // Start-up may have registered the configured themes before the manager's first use;
+    // the registration point hands them over now, and later ones as they come.
+    QPointer<MorvaneThemeManager> receiver = manager;
+    MorvaneThemeRegistration::setReceiver(
+        [receiver](const std::vector<MorvaneThemeDefinition> &definitions) {
+            if (!receiver)
+                return;
+            std::vector<MorvaneThemeData> themes;
+            themes.reserve(definitions.size());
+            for (const MorvaneThemeDefinition &definition : definitions)
+                themes.push_back(toThemeData(definition));
+            receiver->registerConfiguredThemes(std::move(themes));
+        });
 }
 
 void MorvaneThemeManager::registerConfiguredThemes(std::vector<MorvaneThemeData> themes)

@@ -88,6 +88,9 @@ public:
     /// The process-wide manager; on first use it becomes the receiver of the themes that
     /// start-up registers.
     static MorvaneThemeManager *shared();
+    /// Makes `manager` the receiver of the themes start-up registers (the shared manager
+    /// does this on first use).
+    static void connectToStartup(MorvaneThemeManager *manager);
 
     /// Replaces the configured themes by `themes`, in their order (a copy is kept).
     void registerConfiguredThemes(std::vector<MorvaneThemeData> themes);

@@ -1,5 +1,7 @@
 #include "morvane_workspace_controller.h"
 
+#include "core/device_profiles/morvane_device_profile_manager.h"
+
 #include <QJSEngine>
 #include <QMetaProperty>
 
@@ -297,6 +299,11 @@ MorvaneSplitAxis MorvaneWorkspaceController::resolveSplitAxis(MorvaneDeviceProfi
     default:
         return MorvaneSplitAxis::horizontal;
     }
+}
+
+MorvaneSplitAxis MorvaneWorkspaceController::resolveSplitAxis(const MorvaneScreenMetrics &metrics)
+{
+    return resolveSplitAxis(MorvaneScreenQueries::deviceProfile(metrics));
 }
 
 void MorvaneWorkspaceController::attachScreensSilently(QObject *screen)

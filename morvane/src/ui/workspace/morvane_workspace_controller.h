@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/device_config.h"
+#include "core/screen/morvane_screen_metrics.h"
 #include "haptics/morvane_haptics.h"
 #include "morvane_workspace_types.h"
 
@@ -82,6 +83,8 @@ public:
 
     /// Vertical in the four portrait profiles, horizontal in the others.
     static MorvaneSplitAxis resolveSplitAxis(MorvaneDeviceProfile activeProfile);
+    /// The axis for the active device profile of a window with `metrics`.
+    static MorvaneSplitAxis resolveSplitAxis(const MorvaneScreenMetrics &metrics);
 
     /// Sets the dynamic screen when none is set; never notifies.
     void attachScreensSilently(QObject *screen);
