@@ -10,7 +10,19 @@ namespace morvane {
 namespace MorvaneHapticKind {
 Q_NAMESPACE
 QML_NAMED_ELEMENT(MorvaneHaptic)
-enum MorvaneHaptic { none, selection, light, medium, heavy };
+enum MorvaneHaptic {
+    none,
+    selection,
+    light,
+    medium,
+    heavy,
+    // Aliases for views, which read enumerators only by a capitalised name.
+    None = none,
+    Selection = selection,
+    Light = light,
+    Medium = medium,
+    Heavy = heavy
+};
 Q_ENUM_NS(MorvaneHaptic)
 } // namespace MorvaneHapticKind
 using MorvaneHaptic = MorvaneHapticKind::MorvaneHaptic;

@@ -20,7 +20,14 @@ enum MorvaneOverflowBehavior {
     scrollHorizontal, ///< horizontal scrolling
     scrollBoth,       ///< scrolling in both directions
     scaleToFit,       ///< fill a large enough space, else scale down
-    fitOrScroll       ///< scale down in a bounded space, else scroll vertically
+    fitOrScroll,      ///< scale down in a bounded space, else scroll vertically
+    // Aliases for views, which read enumerators only by a capitalised name.
+    None = none,
+    ScrollVertical = scrollVertical,
+    ScrollHorizontal = scrollHorizontal,
+    ScrollBoth = scrollBoth,
+    ScaleToFit = scaleToFit,
+    FitOrScroll = fitOrScroll
 };
 Q_ENUM_NS(MorvaneOverflowBehavior)
 } // namespace MorvaneOverflow
