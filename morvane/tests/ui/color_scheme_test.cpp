@@ -18,8 +18,8 @@ namespace {
         std::abs(actual.blue() - e.blue()) <= tolerance && actual.alpha() == e.alpha())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << actual.name(QColor::HexArgb).toStdString() << " is not within " << tolerance
-           << " of " << e.name(QColor::HexArgb).toStdString();
+           << actual.name(QColor::HexArgb).toStdString() << " is not within " << tolerance << " of "
+           << e.name(QColor::HexArgb).toStdString();
 }
 
 } // namespace

@@ -36,8 +36,8 @@ TEST(QmlFace, ThemeSingletonAndWorkspace_ReadThroughTheModule)
     QObject shown;
     workspace.setDynamicScreen(&shown);
 
-    QQmlComponent component(&qml, QUrl::fromLocalFile(QStringLiteral(MORVANE_UI_QML_TEST_DIR
-                                                                     "/ThemeAndWorkspaceView.qml")));
+    QQmlComponent component(&qml, QUrl::fromLocalFile(QStringLiteral(
+                                      MORVANE_UI_QML_TEST_DIR "/ThemeAndWorkspaceView.qml")));
     std::unique_ptr<QObject> created(component.createWithInitialProperties(
         {{QStringLiteral("workspace"), QVariant::fromValue(&workspace)}}));
     ASSERT_TRUE(created) << component.errorString().toStdString();

@@ -123,8 +123,8 @@ TEST_F(StackFixture, PopRules_Table)
         if (row.depthAfter > 0)
             EXPECT_EQ(stack->stack().first().key, rootKey) << row.what << ": root keeps its key";
     }
-    MorvaneStackController empty(MorvaneStackController::Init{nullptr, {}, {}, {}, {}, false,
-                                                              &haptics});
+    MorvaneStackController empty(
+        MorvaneStackController::Init{nullptr, {}, {}, {}, {}, false, &haptics});
     QSignalSpy emptyChanges(&empty, &MorvaneStackController::changed);
     empty.clear();
     empty.updateTop(QStringLiteral("x"));

@@ -13,7 +13,10 @@ using namespace morvane::MorvaneColors;
 
 namespace {
 
-MorvaneArgb a(const QColor &c) { return c.rgba(); }
+MorvaneArgb a(const QColor &c)
+{
+    return c.rgba();
+}
 
 MorvaneThemeDefinition definition(const char *json)
 {
@@ -29,18 +32,12 @@ TEST(ParseHexColor, Texts_ReadAsArgbOrFallback)
         std::optional<QString> text;
         MorvaneArgb expected;
     } rows[] = {
-        {QStringLiteral("  #abc "), 0xFFAABBCC},
-        {QStringLiteral("\t28A745 "), 0xFF28A745},
-        {QStringLiteral(" #0X28a745"), 0xFF28A745},
-        {QStringLiteral("0x28a745"), 0xFF28A745},
-        {QStringLiteral("8028A745"), 0x8028A745},
-        {QStringLiteral("#FF24A1DE"), 0xFF24A1DE},
-        {QStringLiteral("#1234"), 0x01020304},
-        {QStringLiteral("#12345"), 0x01020304},
-        {QStringLiteral("GGGGGG"), 0x01020304},
-        {QStringLiteral("+1234567"), 0x01020304},
-        {QStringLiteral(""), 0x01020304},
-        {std::nullopt, 0x01020304},
+        {QStringLiteral("  #abc "), 0xFFAABBCC},    {QStringLiteral("\t28A745 "), 0xFF28A745},
+        {QStringLiteral(" #0X28a745"), 0xFF28A745}, {QStringLiteral("0x28a745"), 0xFF28A745},
+        {QStringLiteral("8028A745"), 0x8028A745},   {QStringLiteral("#FF24A1DE"), 0xFF24A1DE},
+        {QStringLiteral("#1234"), 0x01020304},      {QStringLiteral("#12345"), 0x01020304},
+        {QStringLiteral("GGGGGG"), 0x01020304},     {QStringLiteral("+1234567"), 0x01020304},
+        {QStringLiteral(""), 0x01020304},           {std::nullopt, 0x01020304},
     };
     for (const auto &row : rows)
         EXPECT_EQ(parseHexColor(row.text, 0x01020304), row.expected)
@@ -69,8 +66,8 @@ TEST(ThemeData, ToThemeData_ColoursParsedWithTheirFallbacks)
 
 TEST(ThemeData, ToJson_ColoursAsIntegers_ReadsBackAsHexTexts)
 {
-    const MorvaneThemeData data = toThemeData(
-        definition(R"({"id":"x","primaryColor":"#24A1DE","badgeColor":"#80ECB22E"})"));
+    const MorvaneThemeData data =
+        toThemeData(definition(R"({"id":"x","primaryColor":"#24A1DE","badgeColor":"#80ECB22E"})"));
     const MorvaneJson json = data.toJson();
     EXPECT_TRUE(json.at("description").is_null());
     EXPECT_TRUE(json.at("secondaryColor").is_null());

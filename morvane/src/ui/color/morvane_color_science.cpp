@@ -32,8 +32,14 @@ Vec3 times(const Mat3 &m, const Vec3 &v)
     return out;
 }
 
-double signum(double v) { return v < 0 ? -1.0 : (v > 0 ? 1.0 : 0.0); }
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
+double signum(double v)
+{
+    return v < 0 ? -1.0 : (v > 0 ? 1.0 : 0.0);
+}
+double lerp(double a, double b, double t)
+{
+    return a + (b - a) * t;
+}
 
 constexpr double labEpsilon = 216.0 / 24389.0;
 constexpr double labKappa = 24389.0 / 27.0;
@@ -86,12 +92,27 @@ MorvaneArgb argbFromLinearRgb(const Vec3 &linear)
            (MorvaneArgb(delinearized(linear[1])) << 8) | MorvaneArgb(delinearized(linear[2]));
 }
 
-Vec3 xyzFromArgb(MorvaneArgb argb) { return times(srgbToXyz, linearRgbFromArgb(argb)); }
-MorvaneArgb argbFromXyz(const Vec3 &xyz) { return argbFromLinearRgb(times(xyzToSrgb, xyz)); }
+Vec3 xyzFromArgb(MorvaneArgb argb)
+{
+    return times(srgbToXyz, linearRgbFromArgb(argb));
+}
+MorvaneArgb argbFromXyz(const Vec3 &xyz)
+{
+    return argbFromLinearRgb(times(xyzToSrgb, xyz));
+}
 
-double yFromLstar(double lstar) { return 100.0 * labInvF((lstar + 16.0) / 116.0); }
-double lstarFromY(double y) { return 116.0 * labF(y / 100.0) - 16.0; }
-double lstarFromArgb(MorvaneArgb argb) { return lstarFromY(xyzFromArgb(argb)[1]); }
+double yFromLstar(double lstar)
+{
+    return 100.0 * labInvF((lstar + 16.0) / 116.0);
+}
+double lstarFromY(double y)
+{
+    return 116.0 * labF(y / 100.0) - 16.0;
+}
+double lstarFromArgb(MorvaneArgb argb)
+{
+    return lstarFromY(xyzFromArgb(argb)[1]);
+}
 
 MorvaneArgb argbFromLstar(double lstar)
 {
@@ -135,8 +156,7 @@ ViewingConditions ViewingConditions::make(const Vec3 &whitePoint, double adaptin
 const ViewingConditions &ViewingConditions::standard()
 {
     static const ViewingConditions vc =
-        make(whitePointD65, 200.0 / std::numbers::pi * yFromLstar(50.0) / 100.0, 50.0, 2.0,
-             false);
+        make(whitePointD65, 200.0 / std::numbers::pi * yFromLstar(50.0) / 100.0, 50.0, 2.0, false);
     return vc;
 }
 
@@ -189,8 +209,7 @@ Vec3 Cam16::linearRgbFromJch(double j, double chroma, double hue, const ViewingC
     const double p2 = ac / vc.nbb;
     const double hSin = std::sin(hRad);
     const double hCos = std::cos(hRad);
-    const double gamma =
-        23.0 * (p2 + 0.305) * t / (23.0 * p1 + 11.0 * t * hCos + 108.0 * t * hSin);
+    const double gamma = 23.0 * (p2 + 0.305) * t / (23.0 * p1 + 11.0 * t * hCos + 108.0 * t * hSin);
     const double a = gamma * hCos;
     const double b = gamma * hSin;
     const Vec3 rgbA{(460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0,

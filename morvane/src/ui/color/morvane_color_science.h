@@ -18,8 +18,8 @@ using Vec3 = std::array<double, 3>;
 /// The D65 white point, Y = 100.
 constexpr Vec3 whitePointD65{95.047, 100.0, 108.883};
 
-double linearized(int channel8);  ///< 0..255 to 0..100
-int delinearized(double linear);  ///< 0..100 to 0..255, rounded and clamped
+double linearized(int channel8); ///< 0..255 to 0..100
+int delinearized(double linear); ///< 0..100 to 0..255, rounded and clamped
 Vec3 linearRgbFromArgb(MorvaneArgb argb);
 MorvaneArgb argbFromLinearRgb(const Vec3 &linear);
 Vec3 xyzFromArgb(MorvaneArgb argb);

@@ -77,7 +77,8 @@ std::optional<MorvaneOverflowBehavior> overflowBehavior(const QObject *screen)
     const auto v = member(screen, "overflowBehavior");
     bool ok = false;
     const int index = v ? v->toInt(&ok) : -1;
-    if (!ok || index < MorvaneOverflowBehavior::none || index > MorvaneOverflowBehavior::fitOrScroll)
+    if (!ok || index < MorvaneOverflowBehavior::none ||
+        index > MorvaneOverflowBehavior::fitOrScroll)
         return std::nullopt;
     return static_cast<MorvaneOverflowBehavior>(index);
 }

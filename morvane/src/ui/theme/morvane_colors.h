@@ -37,8 +37,14 @@ bool isDark(MorvaneArgb color);
 /// Channel-wise linear interpolation.
 MorvaneArgb lerp(MorvaneArgb a, MorvaneArgb b, double t);
 
-inline QColor toQColor(MorvaneArgb c) { return QColor::fromRgba(c); }
-inline MorvaneArgb argb(const QColor &c) { return c.rgba(); }
+inline QColor toQColor(MorvaneArgb c)
+{
+    return QColor::fromRgba(c);
+}
+inline MorvaneArgb argb(const QColor &c)
+{
+    return c.rgba();
+}
 
 /// `primary` at alpha 24 over the scheme's surface-container-low colour.
 MorvaneArgb computeBarBackground(const MorvaneColorScheme &scheme, MorvaneArgb primary);

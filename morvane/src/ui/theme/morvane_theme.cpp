@@ -2,7 +2,6 @@
 
 #include "morvane_colors.h"
 
-
 namespace morvane {
 
 using namespace MorvaneColors;
@@ -31,8 +30,8 @@ constexpr DefaultPair warningPair{0xFFFEF3C7, 0xFFB45309, 0xFFB45309};
 constexpr DefaultPair errorPair{0xFFFEE2E2, 0xFFB91C1C, 0xFFB91C1C};
 constexpr DefaultPair badgePair{0xFFDC2626, white, 0xFF991B1B};
 
-std::optional<MorvaneArgb> lerpOptional(std::optional<MorvaneArgb> a,
-                                        std::optional<MorvaneArgb> b, double t)
+std::optional<MorvaneArgb> lerpOptional(std::optional<MorvaneArgb> a, std::optional<MorvaneArgb> b,
+                                        double t)
 {
     if (!a && !b)
         return std::nullopt;
@@ -101,10 +100,8 @@ MorvaneNotificationColors::fromBase(std::optional<MorvaneArgb> notificationBackg
     set(c.errorBackground, c.errorForeground, o.errorBackground, errorPair);
     set(c.badgeBackground, c.badgeForeground, o.badgeBackground, badgePair);
     set(c.badgeInfoBackground, c.badgeInfoForeground, o.badgeInfoBackground, notificationPair);
-    set(c.badgeSuccessBackground, c.badgeSuccessForeground, o.badgeSuccessBackground,
-        successPair);
-    set(c.badgeWarningBackground, c.badgeWarningForeground, o.badgeWarningBackground,
-        warningPair);
+    set(c.badgeSuccessBackground, c.badgeSuccessForeground, o.badgeSuccessBackground, successPair);
+    set(c.badgeWarningBackground, c.badgeWarningForeground, o.badgeWarningBackground, warningPair);
     set(c.badgeErrorBackground, c.badgeErrorForeground, o.badgeErrorBackground, errorPair);
     return c;
 }
@@ -156,9 +153,8 @@ MorvaneBuiltTheme MorvaneTheme::build(MorvaneArgb primary, std::optional<Morvane
     const MorvaneArgb reference = o.scaffoldBackgroundColor.value_or(argb(scheme.surface));
     const bool darkPage = isDark(reference);
     const MorvaneArgb strong = o.scaffoldForegroundColor.value_or(darkPage ? white : softBlack);
-    const MorvaneArgb soft = o.scaffoldForegroundColor
-                                 ? withAlpha(*o.scaffoldForegroundColor, 200)
-                                 : (darkPage ? softWhite : softBlack);
+    const MorvaneArgb soft = o.scaffoldForegroundColor ? withAlpha(*o.scaffoldForegroundColor, 200)
+                                                       : (darkPage ? softWhite : softBlack);
     if (o.scaffoldForegroundColor)
         scheme.onSurface = toQColor(*o.scaffoldForegroundColor);
     else if (darkPage)
@@ -180,10 +176,10 @@ MorvaneBuiltTheme MorvaneTheme::build(MorvaneArgb primary, std::optional<Morvane
     const bool darkBar = isDark(bar);
     const MorvaneArgb onSurface = argb(scheme.onSurface);
     const MorvaneArgb onSurfaceVariant = argb(scheme.onSurfaceVariant);
-    const MorvaneArgb header = o.headerForegroundColor   ? *o.headerForegroundColor
-                               : o.barForegroundColor    ? *o.barForegroundColor
-                               : darkBar                 ? white
-                                                         : onSurface;
+    const MorvaneArgb header = o.headerForegroundColor ? *o.headerForegroundColor
+                               : o.barForegroundColor  ? *o.barForegroundColor
+                               : darkBar               ? white
+                                                       : onSurface;
     const MorvaneArgb headerAction = (o.headerForegroundColor || o.barForegroundColor)
                                          ? withAlpha(header, 220)
                                      : darkBar ? withAlpha(white, 220)

@@ -122,8 +122,8 @@ public:
     struct Backgrounds
     {
         std::optional<MorvaneArgb> successBackground, warningBackground, errorBackground,
-            badgeBackground, badgeInfoBackground, badgeSuccessBackground,
-            badgeWarningBackground, badgeErrorBackground;
+            badgeBackground, badgeInfoBackground, badgeSuccessBackground, badgeWarningBackground,
+            badgeErrorBackground;
     };
 
     /// The default light set.
@@ -148,8 +148,7 @@ struct MorvaneWorkspaceColors
 
     /// Channel-wise interpolation; a missing colour counts as the other one made transparent,
     /// two missing ones stay missing.
-    [[nodiscard]] MorvaneWorkspaceColors lerp(const MorvaneWorkspaceColors &other,
-                                              double t) const;
+    [[nodiscard]] MorvaneWorkspaceColors lerp(const MorvaneWorkspaceColors &other, double t) const;
     friend bool operator==(const MorvaneWorkspaceColors &,
                            const MorvaneWorkspaceColors &) = default;
 };
@@ -192,34 +191,41 @@ struct MorvaneBuiltTheme
     MorvaneShape sheetShape;
     MorvaneArgb iconColor = 0;
 
-    struct {
+    struct
+    {
         MorvaneArgb background = 0, foreground = 0;
     } badge;
-    struct {
+    struct
+    {
         MorvaneArgb background = 0, foreground = 0;
         int textWeight = 500;
         bool floating = true;
     } snackBar;
-    struct {
+    struct
+    {
         std::optional<MorvaneArgb> background;
         MorvaneArgb foreground = 0, iconColor = 0, actionsIconColor = 0;
         double elevation = 0, scrolledUnderElevation = 0;
         MorvaneArgb surfaceTint = 0;
         MorvaneTextStyle titleStyle;
     } appBar;
-    struct {
+    struct
+    {
         MorvaneArgb background = 0, indicator = 0, surfaceTint = 0;
         double elevation = 0;
         MorvaneTextStyle selectedLabel, unselectedLabel;
         MorvaneArgb selectedIcon = 0, unselectedIcon = 0;
     } navigationBar;
-    struct {
+    struct
+    {
         double elevation = 0;
     } card;
-    struct {
+    struct
+    {
         MorvaneArgb background = 0, surfaceTint = 0;
     } dialog, bottomSheet;
-    struct {
+    struct
+    {
         bool outlined = true, filled = false, dense = false, floatingLabelAtStart = true,
              borderInside = true;
         double labelGap = 4, enabledBorderWidth = 1, focusedBorderWidth = 2;
@@ -238,11 +244,11 @@ struct MorvaneBuiltTheme
 struct MorvaneThemeColors
 {
     std::optional<MorvaneArgb> barBackgroundColor, scaffoldBackgroundColor, surfaceColor,
-        headerForegroundColor, footerForegroundColor, scaffoldForegroundColor,
-        barForegroundColor, paneHeaderColor, workspaceBackgroundColor, notificationBackground,
-        notificationSuccessBackground, notificationWarningBackground,
-        notificationErrorBackground, notificationBadgeColor, badgeInfoColor, badgeSuccessColor,
-        badgeWarningColor, badgeErrorColor;
+        headerForegroundColor, footerForegroundColor, scaffoldForegroundColor, barForegroundColor,
+        paneHeaderColor, workspaceBackgroundColor, notificationBackground,
+        notificationSuccessBackground, notificationWarningBackground, notificationErrorBackground,
+        notificationBadgeColor, badgeInfoColor, badgeSuccessColor, badgeWarningColor,
+        badgeErrorColor;
 };
 
 namespace MorvaneTheme {

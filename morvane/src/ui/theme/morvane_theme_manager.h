@@ -7,13 +7,12 @@
 
 #include <QColor>
 #include <QObject>
-#include <QString>
 #include <QQmlEngine>
+#include <QString>
 
 #include <array>
 #include <optional>
 #include <vector>
-
 
 namespace morvane {
 
@@ -122,7 +121,8 @@ public:
     QColor workspaceBackground() const { return c(MorvaneColors::workspaceBackgroundOf(built())); }
     QColor paneHeaderBackground() const
     {
-        return c(MorvaneColors::paneHeaderBackgroundOf(built()).value_or(MorvaneColors::transparent));
+        return c(
+            MorvaneColors::paneHeaderBackgroundOf(built()).value_or(MorvaneColors::transparent));
     }
     bool hasPaneHeaderBackground() const
     {

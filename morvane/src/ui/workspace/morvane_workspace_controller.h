@@ -33,8 +33,8 @@ class MorvaneWorkspaceController : public QObject
     Q_PROPERTY(morvane::MorvaneWorkspace::MorvaneFixedPosition fixedPosition READ fixedPosition
                    NOTIFY changed)
     Q_PROPERTY(double splitRatio READ splitRatio NOTIFY changed)
-    Q_PROPERTY(morvane::MorvaneWorkspace::MorvaneWorkspacePaneType activePane READ activePane
-                   WRITE setActivePane NOTIFY changed)
+    Q_PROPERTY(morvane::MorvaneWorkspace::MorvaneWorkspacePaneType activePane READ activePane WRITE
+                   setActivePane NOTIFY changed)
     Q_PROPERTY(bool isSplit READ isSplit NOTIFY changed)
     Q_PROPERTY(bool isStackPinned READ isStackPinned NOTIFY changed)
     Q_PROPERTY(double minimumRatio READ minimumRatio CONSTANT)
