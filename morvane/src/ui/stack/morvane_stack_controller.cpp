@@ -53,7 +53,8 @@ std::optional<QString> stackTitle(const QObject *screen)
 std::optional<QString> stackSubtitle(const QObject *screen)
 {
     const auto v = member(screen, "stackSubtitle");
-    if (!v || v->toString().isNull())
+    // A view's string property is empty rather than absent when it gives no subtitle.
+    if (!v || v->toString().isEmpty())
         return std::nullopt;
     return v->toString();
 }

@@ -46,7 +46,8 @@ public:
 
 /// How a screen describes itself to a stack. A screen is stackable when its type declares the
 /// property `stackTitle`; it may also declare `stackContent` (what the level shows; the screen
-/// itself by default), `stackSubtitle`, `stackActions` and `overflowBehavior`.
+/// itself by default), `stackSubtitle` (none when empty), `stackActions` and
+/// `overflowBehavior` (an index of `MorvaneOverflowBehavior`).
 namespace MorvaneStackable {
 bool isStackable(const QObject *screen);
 QObject *stackContent(QObject *screen);
