@@ -1,0 +1,288 @@
+#include "morvane_stack_controller.h"
+
+#include <QJSEngine>
+#include <QMetaProperty>
+
+#include <atomic>
+
+namespace morvane {
+
+quint64 MorvaneStackEntry::newKey()
+{
+    static std::atomic<quint64> next{1};
+    return next++;
+}
+
+namespace MorvaneStackable {
+
+namespace {
+
+std::optional<QVariant> member(const QObject *screen, const char *name)
+{
+    if (!screen)
+        return std::nullopt;
+    const int index = screen->metaObject()->indexOfProperty(name);
+    if (index < 0)
+        return std::nullopt;
+    const QVariant value = screen->metaObject()->property(index).read(screen);
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+bool isStackable(const QObject *screen)
+{
+    return screen && screen->metaObject()->indexOfProperty("stackTitle") >= 0;
+}
+
+QObject *stackContent(QObject *screen)
+{
+    const auto content = member(screen, "stackContent");
+    QObject *object = content ? content->value<QObject *>() : nullptr;
+    return object ? object : screen;
+}
+
+std::optional<QString> stackTitle(const QObject *screen)
+{
+    const auto v = member(screen, "stackTitle");
+    return v ? std::optional<QString>(v->toString()) : std::nullopt;
+}
+
+std::optional<QString> stackSubtitle(const QObject *screen)
+{
+    const auto v = member(screen, "stackSubtitle");
+    // A view's string property is empty rather than absent when it gives no subtitle.
+    if (!v || v->toString().isEmpty())
+        return std::nullopt;
+    return v->toString();
+}
+
+std::optional<QList<QObject *>> stackActions(const QObject *screen)
+{
+    const auto v = member(screen, "stackActions");
+    if (!v)
+        return std::nullopt;
+    if (v->canConvert<QList<QObject *>>())
+        return v->value<QList<QObject *>>();
+    QList<QObject *> out;
+    for (const QVariant &item : v->toList())
+        if (QObject *o = item.value<QObject *>())
+            out.append(o);
+    return out;
+}
+
+std::optional<MorvaneOverflowBehavior> overflowBehavior(const QObject *screen)
+{
+    const auto v = member(screen, "overflowBehavior");
+    bool ok = false;
+    const int index = v ? v->toInt(&ok) : -1;
+    if (!ok || index < MorvaneOverflowBehavior::none ||
+        index > MorvaneOverflowBehavior::fitOrScroll)
+        return std::nullopt;
+    return static_cast<MorvaneOverflowBehavior>(index);
+}
+
+} // namespace MorvaneStackable
+
+MorvaneStackController::MorvaneStackController(QObject *parent)
+    : MorvaneStackController(Init{}, parent)
+{
+}
+
+MorvaneStackController::MorvaneStackController(const Init &init, QObject *parent)
+    : QObject(parent), _pinned(init.initialPinned),
+      _haptics(init.haptics ? init.haptics : MorvaneHaptics::shared())
+{
+    if (!init.initialScreen)
+        return;
+    // The root is the screen itself; a stackable's own title and actions are not consulted.
+    MorvaneStackEntry root;
+    root.screen = init.initialScreen;
+    root.title = init.initialTitle;
+    root.subtitle = init.initialSubtitle;
+    root.actions = init.initialActions;
+    root.overflowBehavior = init.initialOverflowBehavior
+                                ? *init.initialOverflowBehavior
+                                : MorvaneStackable::overflowBehavior(init.initialScreen)
+                                      .value_or(MorvaneOverflowBehavior::none);
+    root.key = MorvaneStackEntry::newKey();
+    hold(init.initialScreen);
+    _entries.append(root);
+}
+
+MorvaneStackController *MorvaneStackController::shared()
+{
+    static MorvaneStackController *controller = new MorvaneStackController();
+    return controller;
+}
+
+std::optional<MorvaneStackEntry> MorvaneStackController::top() const
+{
+    if (_entries.isEmpty())
+        return std::nullopt;
+    return _entries.last();
+}
+
+QVariantList MorvaneStackController::stackVariant() const
+{
+    QVariantList out;
+    for (const MorvaneStackEntry &entry : _entries)
+        out.append(QVariant::fromValue(entry));
+    return out;
+}
+
+void MorvaneStackController::hold(QObject *screen) const
+{
+    if (screen)
+        QJSEngine::setObjectOwnership(screen, QJSEngine::CppOwnership);
+}
+
+void MorvaneStackController::haptic()
+{
+    _haptics->trigger(MorvaneHaptic::selection);
+}
+
+MorvaneStackEntry MorvaneStackController::entryFor(QObject *screen,
+                                                   const MorvaneStackLevel &level) const
+{
+    MorvaneStackEntry entry;
+    if (MorvaneStackable::isStackable(screen)) {
+        entry.screen = MorvaneStackable::stackContent(screen);
+        entry.title = level.title ? level.title : MorvaneStackable::stackTitle(screen);
+        entry.subtitle = level.subtitle ? level.subtitle : MorvaneStackable::stackSubtitle(screen);
+        entry.actions = level.actions ? level.actions : MorvaneStackable::stackActions(screen);
+        entry.overflowBehavior = level.overflowBehavior
+                                     ? *level.overflowBehavior
+                                     : MorvaneStackable::overflowBehavior(screen).value_or(
+                                           MorvaneOverflowBehavior::none);
+    } else {
+        entry.screen = screen;
+        entry.title = level.title;
+        entry.subtitle = level.subtitle;
+        entry.actions = level.actions;
+        entry.overflowBehavior = level.overflowBehavior.value_or(MorvaneOverflowBehavior::none);
+    }
+    entry.key = MorvaneStackEntry::newKey();
+    return entry;
+}
+
+void MorvaneStackController::push(QObject *screen, const MorvaneStackLevel &level)
+{
+    haptic();
+    MorvaneStackEntry entry = entryFor(screen, level);
+    hold(screen);
+    hold(entry.screen);
+    _entries.append(entry);
+    Q_EMIT changed();
+}
+
+bool MorvaneStackController::pop()
+{
+    if (_entries.size() < 2)
+        return false;
+    haptic();
+    _entries.removeLast();
+    Q_EMIT changed();
+    return true;
+}
+
+void MorvaneStackController::popToRoot()
+{
+    if (_entries.size() < 2)
+        return;
+    haptic();
+    _entries.resize(1);
+    Q_EMIT changed();
+}
+
+void MorvaneStackController::clear()
+{
+    if (_entries.isEmpty())
+        return;
+    _entries.clear();
+    Q_EMIT changed();
+}
+
+void MorvaneStackController::clearAndPush(QObject *stackable)
+{
+    _entries.clear();
+    push(stackable);
+}
+
+void MorvaneStackController::updateTop(const QString &title, std::optional<QString> subtitle,
+                                       std::optional<QList<QObject *>> actions)
+{
+    if (_entries.isEmpty())
+        return;
+    MorvaneStackEntry &entry = _entries.last();
+    entry.title = title;
+    if (subtitle)
+        entry.subtitle = subtitle;
+    if (actions)
+        entry.actions = actions;
+    Q_EMIT changed();
+}
+
+void MorvaneStackController::updateRootScreen(QObject *screen, const MorvaneStackLevel &level)
+{
+    std::optional<MorvaneOverflowBehavior> behavior = level.overflowBehavior;
+    if (!behavior)
+        behavior = MorvaneStackable::overflowBehavior(screen);
+    if (!behavior && !_entries.isEmpty())
+        behavior = _entries.first().overflowBehavior;
+    hold(screen);
+    if (_entries.isEmpty()) {
+        MorvaneStackEntry root;
+        root.screen = screen;
+        root.title = level.title;
+        root.subtitle = level.subtitle;
+        root.actions = level.actions;
+        root.overflowBehavior = behavior.value_or(MorvaneOverflowBehavior::none);
+        root.key = MorvaneStackEntry::newKey();
+        _entries.append(root);
+        return;
+    }
+    MorvaneStackEntry &root = _entries.first();
+    root.screen = screen;
+    if (level.title)
+        root.title = level.title;
+    if (level.subtitle)
+        root.subtitle = level.subtitle;
+    if (level.actions)
+        root.actions = level.actions;
+    root.overflowBehavior = behavior.value_or(MorvaneOverflowBehavior::none);
+    Q_EMIT changed();
+}
+
+void MorvaneStackController::togglePin(bool pinned)
+{
+    haptic();
+    _pinned = pinned;
+    Q_EMIT changed();
+}
+
+void MorvaneStackController::pushScreen(QObject *screen, const QVariantMap &options)
+{
+    MorvaneStackLevel level;
+    if (options.contains(QStringLiteral("title")))
+        level.title = options.value(QStringLiteral("title")).toString();
+    if (options.contains(QStringLiteral("subtitle")))
+        level.subtitle = options.value(QStringLiteral("subtitle")).toString();
+    if (options.contains(QStringLiteral("actions"))) {
+        QList<QObject *> actions;
+        for (const QVariant &item : options.value(QStringLiteral("actions")).toList())
+            if (QObject *o = item.value<QObject *>())
+                actions.append(o);
+        level.actions = actions;
+    }
+    if (options.contains(QStringLiteral("overflowBehavior"))) {
+        const int index = options.value(QStringLiteral("overflowBehavior")).toInt();
+        if (index >= MorvaneOverflowBehavior::none && index <= MorvaneOverflowBehavior::fitOrScroll)
+            level.overflowBehavior = static_cast<MorvaneOverflowBehavior>(index);
+    }
+    push(screen, level);
+}
+
+} // namespace morvane

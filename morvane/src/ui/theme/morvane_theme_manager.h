@@ -1,0 +1,154 @@
+#pragma once
+
+#include "config/config_json.h"
+#include "config/theme_definition.h"
+#include "morvane_colors.h"
+#include "morvane_theme.h"
+
+#include <QColor>
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace morvane {
+
+/// A ready theme: colours parsed and the toolkit theme built.
+struct MorvaneThemeData
+{
+    using OptionalColor = MorvaneThemeDefinition::OptionalColor;
+
+    QString id;
+    QString name;
+    std::optional<QString> description;
+    MorvaneArgb primaryColor = 0xFF28A745;
+    std::optional<MorvaneArgb> secondaryColor;
+    QString fontFamily = QStringLiteral("Inter");
+    double borderRadiusValue = 12;
+    bool isCustom = false;
+    MorvaneBuiltTheme builtTheme;
+    /// The eighteen optional theme colours, in `MorvaneThemeDefinition::OptionalColor` order.
+    std::array<std::optional<MorvaneArgb>, MorvaneThemeDefinition::optionalColorCount>
+        optionalColors;
+
+    [[nodiscard]] std::optional<MorvaneArgb> optionalColor(OptionalColor which) const
+    {
+        return optionalColors[which];
+    }
+    /// Colours as unsigned ARGB integers; the built theme is not written.
+    [[nodiscard]] MorvaneJson toJson() const;
+};
+
+/// The ready theme of a definition: a missing or unreadable primary colour gives the green
+/// 0xFF28A745; a present but unreadable optional colour becomes transparent.
+MorvaneThemeData toThemeData(const MorvaneThemeDefinition &definition);
+
+namespace MorvaneThemes {
+/// The framework's built-in theme, "Cielo Glaciar"; a new value on each call.
+MorvaneThemeData glacierSky();
+} // namespace MorvaneThemes
+
+/// Keeps the configuration's ready themes and gives the views the theme of the frame, which
+/// is the built-in glacier-sky theme. Views read it as the `Theme` singleton.
+class MorvaneThemeManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString themeId READ themeId CONSTANT)
+    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+    Q_PROPERTY(morvane::MorvaneColorScheme colors READ colors CONSTANT)
+    Q_PROPERTY(morvane::MorvaneTextTheme text READ text CONSTANT)
+    Q_PROPERTY(morvane::MorvaneNotificationColors notification READ notification CONSTANT)
+    Q_PROPERTY(double radius READ radius CONSTANT)
+    Q_PROPERTY(double sheetRadius READ sheetRadius CONSTANT)
+    Q_PROPERTY(QColor pageBackground READ pageBackground CONSTANT)
+    Q_PROPERTY(QColor strongText READ strongText CONSTANT)
+    Q_PROPERTY(QColor softText READ softText CONSTANT)
+    Q_PROPERTY(QColor barBackground READ barBackground CONSTANT)
+    Q_PROPERTY(QColor headerForeground READ headerForeground CONSTANT)
+    Q_PROPERTY(QColor headerAction READ headerAction CONSTANT)
+    Q_PROPERTY(QColor footerSelected READ footerSelected CONSTANT)
+    Q_PROPERTY(QColor footerUnselected READ footerUnselected CONSTANT)
+    Q_PROPERTY(QColor footerIndicator READ footerIndicator CONSTANT)
+    Q_PROPERTY(QColor workspaceBackground READ workspaceBackground CONSTANT)
+    /// Transparent when the theme sets no pane header colour; see `hasPaneHeaderBackground`.
+    Q_PROPERTY(QColor paneHeaderBackground READ paneHeaderBackground CONSTANT)
+    Q_PROPERTY(bool hasPaneHeaderBackground READ hasPaneHeaderBackground CONSTANT)
+    Q_PROPERTY(QColor dialogBackground READ dialogBackground CONSTANT)
+    Q_PROPERTY(QColor sheetBackground READ sheetBackground CONSTANT)
+    Q_PROPERTY(QColor inputBorder READ inputBorder CONSTANT)
+    Q_PROPERTY(QColor inputFocusedBorder READ inputFocusedBorder CONSTANT)
+public:
+    explicit MorvaneThemeManager(MorvaneThemeData frameTheme = MorvaneThemes::glacierSky(),
+                                 QObject *parent = nullptr);
+
+    /// The process-wide manager; on first use it becomes the receiver of the themes that
+    /// start-up registers.
+    static MorvaneThemeManager *shared();
+    /// Makes `manager` the receiver of the themes start-up registers (the shared manager
+    /// does this on first use).
+    static void connectToStartup(MorvaneThemeManager *manager);
+
+    /// Replaces the configured themes by `themes`, in their order (a copy is kept).
+    void registerConfiguredThemes(std::vector<MorvaneThemeData> themes);
+    [[nodiscard]] const std::vector<MorvaneThemeData> &configuredThemes() const
+    {
+        return _configuredThemes;
+    }
+
+    /// The theme the frame is drawn with.
+    [[nodiscard]] const MorvaneThemeData &frameTheme() const { return _frameTheme; }
+    [[nodiscard]] const MorvaneBuiltTheme &built() const { return _frameTheme.builtTheme; }
+
+    QString themeId() const { return _frameTheme.id; }
+    QString fontFamily() const { return _frameTheme.fontFamily; }
+    MorvaneColorScheme colors() const { return built().colorScheme; }
+    MorvaneTextTheme text() const { return built().textTheme; }
+    MorvaneNotificationColors notification() const { return built().notificationColors; }
+    double radius() const { return built().shape.radius; }
+    double sheetRadius() const { return built().sheetShape.radius; }
+    QColor pageBackground() const { return c(built().scaffoldBackground); }
+    QColor strongText() const { return c(built().strongTextColor); }
+    QColor softText() const { return c(built().softTextColor); }
+    QColor barBackground() const { return c(MorvaneColors::barBackgroundOf(built())); }
+    QColor headerForeground() const { return c(built().appBar.foreground); }
+    QColor headerAction() const { return c(built().appBar.actionsIconColor); }
+    QColor footerSelected() const { return c(built().navigationBar.selectedIcon); }
+    QColor footerUnselected() const { return c(built().navigationBar.unselectedIcon); }
+    QColor footerIndicator() const { return c(built().navigationBar.indicator); }
+    QColor workspaceBackground() const { return c(MorvaneColors::workspaceBackgroundOf(built())); }
+    QColor paneHeaderBackground() const
+    {
+        return c(
+            MorvaneColors::paneHeaderBackgroundOf(built()).value_or(MorvaneColors::transparent));
+    }
+    bool hasPaneHeaderBackground() const
+    {
+        return MorvaneColors::paneHeaderBackgroundOf(built()).has_value();
+    }
+    QColor dialogBackground() const { return c(built().dialog.background); }
+    QColor sheetBackground() const { return c(built().bottomSheet.background); }
+    QColor inputBorder() const { return c(built().inputDecoration.enabledBorderColor); }
+    QColor inputFocusedBorder() const { return c(built().inputDecoration.focusedBorderColor); }
+
+private:
+    static QColor c(MorvaneArgb v) { return MorvaneColors::toQColor(v); }
+
+    MorvaneThemeData _frameTheme;
+    std::vector<MorvaneThemeData> _configuredThemes;
+};
+
+/// The `Theme` singleton of `Morvane.Ui`: the shared theme manager, owned by C++.
+struct MorvaneThemeSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(morvane::MorvaneThemeManager)
+    QML_NAMED_ELEMENT(Theme)
+    QML_SINGLETON
+public:
+    static MorvaneThemeManager *create(QQmlEngine *, QJSEngine *);
+};
+
+} // namespace morvane

@@ -1,0 +1,204 @@
+#include "stack/morvane_stack_controller.h"
+#include "test_screens.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace morvane;
+
+namespace {
+
+// A stack with its own haptics recorder and a count of notifications.
+struct StackFixture : ::testing::Test
+{
+    MorvaneHaptics haptics;
+    PlainScreen root;
+    std::unique_ptr<MorvaneStackController> stack;
+    std::unique_ptr<QSignalSpy> changes;
+
+    void make(MorvaneStackController::Init init)
+    {
+        init.haptics = &haptics;
+        stack = std::make_unique<MorvaneStackController>(init);
+        changes = std::make_unique<QSignalSpy>(stack.get(), &MorvaneStackController::changed);
+    }
+    void SetUp() override
+    {
+        MorvaneStackController::Init init;
+        init.initialScreen = &root;
+        init.initialTitle = QStringLiteral("Líneas");
+        make(init);
+    }
+    int notified() const { return int(changes->size()); }
+    int selections() const { return haptics.count(MorvaneHaptic::selection); }
+};
+
+} // namespace
+
+TEST_F(StackFixture, Construct_RootFromInitialValues_WithoutNotifying)
+{
+    ASSERT_EQ(stack->depth(), 1);
+    EXPECT_EQ(stack->top()->screen, &root);
+    EXPECT_EQ(stack->top()->title, "Líneas");
+    EXPECT_EQ(stack->top()->overflowBehavior, MorvaneOverflowBehavior::none);
+    EXPECT_FALSE(stack->isPinned());
+    EXPECT_EQ(notified(), 0);
+
+    // A stackable root keeps the root screen itself and its own overflow behaviour, but not
+    // its title.
+    StackableScreen dialer;
+    dialer.title = QStringLiteral("Marcador");
+    dialer.overflow = MorvaneOverflowBehavior::scaleToFit;
+    MorvaneStackController::Init init;
+    init.initialScreen = &dialer;
+    init.initialPinned = true;
+    make(init);
+    EXPECT_EQ(stack->top()->screen, &dialer);
+    EXPECT_FALSE(stack->top()->title);
+    EXPECT_EQ(stack->top()->overflowBehavior, MorvaneOverflowBehavior::scaleToFit);
+    EXPECT_TRUE(stack->isPinned());
+    EXPECT_TRUE(MorvaneStackController().isEmpty());
+}
+
+TEST_F(StackFixture, Push_StackableGivesWhatIsNotExplicit)
+{
+    PlainScreen content, action;
+    StackableScreen screen;
+    screen.title = QStringLiteral("Propio");
+    screen.subtitle = QStringLiteral("Sub");
+    screen.actions = {&action};
+    screen.overflow = MorvaneOverflowBehavior::fitOrScroll;
+    screen.content = &content;
+
+    MorvaneStackLevel level;
+    level.title = QStringLiteral("Explícito");
+    stack->push(&screen, level);
+    const MorvaneStackEntry top = *stack->top();
+    EXPECT_EQ(top.screen, &content) << "the entry shows the stackable's content";
+    EXPECT_EQ(top.title, "Explícito");
+    EXPECT_EQ(top.subtitle, "Sub");
+    EXPECT_EQ(top.actions, QList<QObject *>{&action});
+    EXPECT_EQ(top.overflowBehavior, MorvaneOverflowBehavior::fitOrScroll);
+    EXPECT_NE(top.key, stack->stack().first().key);
+
+    PlainScreen plain;
+    stack->push(&plain);
+    EXPECT_EQ(stack->top()->screen, &plain);
+    EXPECT_FALSE(stack->top()->title);
+    EXPECT_EQ(stack->top()->overflowBehavior, MorvaneOverflowBehavior::none);
+    EXPECT_EQ(notified(), 2);
+    EXPECT_EQ(selections(), 2);
+}
+
+// Each row: an operation on a stack of `depth` levels, and what it must leave.
+TEST_F(StackFixture, PopRules_Table)
+{
+    const struct
+    {
+        const char *what;
+        int depth;
+        std::function<void(MorvaneStackController &)> op;
+        int depthAfter, notifications, haptics;
+    } rows[] = {
+        {"pop of the root alone", 1, [](auto &s) { EXPECT_FALSE(s.pop()); }, 1, 0, 0},
+        {"pop of two", 2, [](auto &s) { EXPECT_TRUE(s.pop()); }, 1, 1, 1},
+        {"popToRoot of one", 1, [](auto &s) { s.popToRoot(); }, 1, 0, 0},
+        {"popToRoot of three", 3, [](auto &s) { s.popToRoot(); }, 1, 1, 1},
+        {"clear of two", 2, [](auto &s) { s.clear(); }, 0, 1, 0},
+        {"togglePin", 1, [](auto &s) { s.togglePin(true); }, 1, 1, 1},
+    };
+    for (const auto &row : rows) {
+        SetUp();
+        const quint64 rootKey = stack->stack().first().key;
+        PlainScreen levels[3];
+        for (int i = 1; i < row.depth; ++i)
+            stack->push(&levels[i]);
+        changes->clear();
+        haptics.clear();
+        row.op(*stack);
+        EXPECT_EQ(stack->depth(), row.depthAfter) << row.what;
+        EXPECT_EQ(notified(), row.notifications) << row.what;
+        EXPECT_EQ(selections(), row.haptics) << row.what;
+        if (row.depthAfter > 0)
+            EXPECT_EQ(stack->stack().first().key, rootKey) << row.what << ": root keeps its key";
+    }
+    MorvaneStackController empty(
+        MorvaneStackController::Init{nullptr, {}, {}, {}, {}, false, &haptics});
+    QSignalSpy emptyChanges(&empty, &MorvaneStackController::changed);
+    empty.clear();
+    empty.updateTop(QStringLiteral("x"));
+    EXPECT_EQ(emptyChanges.size(), 0);
+}
+
+TEST_F(StackFixture, ClearAndPush_OneHapticOneNotification)
+{
+    PlainScreen a, b;
+    stack->push(&a);
+    changes->clear();
+    haptics.clear();
+    StackableScreen s;
+    s.title = QStringLiteral("Nuevo");
+    stack->clearAndPush(&s);
+    EXPECT_EQ(stack->depth(), 1);
+    EXPECT_EQ(stack->top()->title, "Nuevo");
+    EXPECT_EQ(notified(), 1);
+    EXPECT_EQ(selections(), 1);
+}
+
+TEST_F(StackFixture, UpdateTop_KeepsKeyAndWhatIsNotGiven)
+{
+    PlainScreen level, action;
+    MorvaneStackLevel given;
+    given.title = QStringLiteral("T");
+    given.subtitle = QStringLiteral("S");
+    given.actions = QList<QObject *>{&action};
+    given.overflowBehavior = MorvaneOverflowBehavior::scrollBoth;
+    stack->push(&level, given);
+    const quint64 key = stack->top()->key;
+    changes->clear();
+    stack->updateTop(QStringLiteral("T2"));
+    EXPECT_EQ(stack->top()->title, "T2");
+    EXPECT_EQ(stack->top()->subtitle, "S");
+    EXPECT_EQ(stack->top()->actions, QList<QObject *>{&action});
+    EXPECT_EQ(stack->top()->overflowBehavior, MorvaneOverflowBehavior::scrollBoth);
+    EXPECT_EQ(stack->top()->key, key);
+    stack->updateTop(QStringLiteral("T3"), QStringLiteral("S3"), QList<QObject *>{});
+    EXPECT_EQ(stack->top()->subtitle, "S3");
+    EXPECT_EQ(stack->top()->actions, QList<QObject *>{});
+    EXPECT_EQ(notified(), 2);
+}
+
+TEST_F(StackFixture, UpdateRootScreen_EmptySilentDeepReplacesOnlyRoot)
+{
+    MorvaneStackController::Init init;
+    make(init);
+    PlainScreen first;
+    stack->updateRootScreen(&first, {QStringLiteral("R"), {}, {}, {}});
+    EXPECT_EQ(stack->depth(), 1);
+    EXPECT_EQ(notified(), 0) << "adding the root to an empty stack is silent";
+
+    PlainScreen above;
+    stack->push(&above, {{}, {}, {}, MorvaneOverflowBehavior::scrollVertical});
+    const quint64 rootKey = stack->stack().first().key;
+    changes->clear();
+    StackableScreen second;
+    second.overflow = MorvaneOverflowBehavior::scaleToFit;
+    stack->updateRootScreen(&second);
+    ASSERT_EQ(stack->depth(), 2);
+    EXPECT_EQ(stack->stack().first().screen, &second);
+    EXPECT_EQ(stack->stack().first().title, "R") << "falls back to the old root's title";
+    EXPECT_EQ(stack->stack().first().overflowBehavior, MorvaneOverflowBehavior::scaleToFit);
+    EXPECT_EQ(stack->stack().first().key, rootKey);
+    EXPECT_EQ(stack->top()->screen, &above);
+    EXPECT_EQ(notified(), 1);
+}
+
+TEST_F(StackFixture, StackCopyAndShared)
+{
+    const QList<MorvaneStackEntry> before = stack->stack();
+    PlainScreen s;
+    stack->push(&s);
+    EXPECT_EQ(before.size(), 1);
+    EXPECT_EQ(MorvaneStackController::shared(), MorvaneStackController::shared());
+}
