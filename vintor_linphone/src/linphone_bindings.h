@@ -27,12 +27,62 @@ template <typename F> void forEachListElement(const BctbxList *list, F &&visit)
         visit(node->data);
 }
 
-using LinphoneCallStateCb = void (*)(void *core, void *call, int32_t state, const char *message);
-using LinphoneCallCreatedCb = void (*)(void *core, void *call);
-using LinphoneRegistrationCb = void (*)(void *core, void *account, int32_t state,
-                                        const char *message);
+using VintorCallStateCb = void (*)(void *core, void *call, int32_t state, const char *message);
+using VintorCallCreatedCb = void (*)(void *core, void *call);
+using VintorRegistrationCb = void (*)(void *core, void *account, int32_t state,
+                                      const char *message);
 using BctbxReleaseFn = void (*)(void *);
 using BctbxLogHandler = void (*)(const char *domain, int level, const char *format, va_list args);
+using BelleSipCallback = void (*)(void *);
+
+/// The thread that owns liblinphone: every entry of the table checks, when the check is on,
+/// that it is called there, and stops the program naming the entry otherwise.
+class LinphoneThreadCheck
+{
+public:
+    /// Marks the calling thread as the one liblinphone may be entered from.
+    static void markCoreThread();
+    /// True on a thread marked by `markCoreThread`.
+    [[nodiscard]] static bool onCoreThread();
+    /// Turns the check on or off; it starts on when VINTOR_LINPHONE_THREAD_CHECK is set to a
+    /// value other than "0", or in builds with assertions.
+    static void setEnabled(bool enabled);
+    [[nodiscard]] static bool enabled();
+    /// Called by every entry before it calls liblinphone.
+    static void check(const char *entry)
+    {
+        if (enabled() && !onCoreThread())
+            fail(entry);
+    }
+
+private:
+    [[noreturn]] static void fail(const char *entry);
+};
+
+/// One C entry point of the table: callable like the function, false while not bound.
+template <typename Signature> class LinphoneEntry;
+template <typename Result, typename... Args> class LinphoneEntry<Result(Args...)>
+{
+public:
+    using Pointer = Result (*)(Args...);
+    explicit LinphoneEntry(const char *name) : _name(name) {}
+    Result operator()(Args... args) const
+    {
+        LinphoneThreadCheck::check(_name);
+        return _address(args...);
+    }
+    explicit operator bool() const { return _address != nullptr; }
+    /// The bare function, to hand to liblinphone itself (which calls it on its own thread).
+    [[nodiscard]] Pointer address() const { return _address; }
+    void bind(void *address) { _address = reinterpret_cast<Pointer>(address); }
+    void reset() { _address = nullptr; }
+    [[nodiscard]] const char *name() const { return _name; }
+    friend bool operator==(const LinphoneEntry &entry, std::nullptr_t) { return !entry._address; }
+
+private:
+    const char *_name;
+    Pointer _address = nullptr;
+};
 
 // X-macro lists of the C entry points, as (name, result, parameters). The table's members carry
 // the C names so that engine code reads like liblinphone's documentation.
@@ -51,10 +101,10 @@ using BctbxLogHandler = void (*)(const char *domain, int level, const char *form
     X(linphone_factory_create_auth_info_2, void *,                                                 \
       (void *, const char *, const char *, const char *, const char *, const char *, const char *, \
        const char *))                                                                              \
-    X(linphone_core_cbs_set_call_state_changed, void, (void *, LinphoneCallStateCb))               \
+    X(linphone_core_cbs_set_call_state_changed, void, (void *, VintorCallStateCb))               \
     X(linphone_core_cbs_set_account_registration_state_changed, void,                              \
-      (void *, LinphoneRegistrationCb))                                                            \
-    X(linphone_core_cbs_set_call_created, void, (void *, LinphoneCallCreatedCb))                   \
+      (void *, VintorRegistrationCb))                                                            \
+    X(linphone_core_cbs_set_call_created, void, (void *, VintorCallCreatedCb))                   \
     X(linphone_core_cbs_unref, void, (void *))                                                     \
     X(linphone_core_get_version, const char *, ())                                                 \
     X(linphone_core_start, int32_t, (void *))                                                      \
@@ -197,8 +247,18 @@ using BctbxLogHandler = void (*)(const char *domain, int level, const char *form
     X(linphone_call_get_dest_proxy, void *, (void *))                                              \
     X(linphone_proxy_config_get_idkey, const char *, (void *))
 
-// Looked up and used only when present.
-#define VINTOR_LINPHONE_OPTIONAL(X) X(bctbx_set_log_handler, void, (BctbxLogHandler))
+// Looked up and used only when present. The stack's main loop (through liblinphone's SAL) lets
+// the core thread wait on the SIP sockets and timers; without it the core is stepped on a
+// short timer.
+#define VINTOR_LINPHONE_OPTIONAL(X)                                                                \
+    X(bctbx_set_log_handler, void, (BctbxLogHandler))                                              \
+    X(bctbx_set_log_level_mask, void, (const char *, int))                                         \
+    X(linphone_core_get_sal, void *, (void *))                                                     \
+    X(sal_get_stack_impl, void *, (void *))                                                        \
+    X(belle_sip_stack_get_main_loop, void *, (void *))                                             \
+    X(belle_sip_main_loop_sleep, void, (void *, int))                                              \
+    X(belle_sip_main_loop_quit, int, (void *))                                                     \
+    X(belle_sip_main_loop_do_later, void, (void *, BelleSipCallback, void *))
 
 /// The table of liblinphone and bctoolbox C functions the engine calls, looked up once.
 /// Entries of VINTOR_LINPHONE_NEWER may be null (liblinphone 5.1); the engine then uses the
@@ -210,7 +270,7 @@ public:
     /// is missing in every form.
     explicit LinphoneBindings(void *library);
 
-#define VINTOR_LINPHONE_DECLARE(name, result, params) result(*name) params = nullptr;
+#define VINTOR_LINPHONE_DECLARE(name, result, params) LinphoneEntry<result params> name{#name};
     VINTOR_LINPHONE_REQUIRED(VINTOR_LINPHONE_DECLARE)
     VINTOR_LINPHONE_NEWER(VINTOR_LINPHONE_DECLARE)
     VINTOR_LINPHONE_PROXY_CONFIG(VINTOR_LINPHONE_DECLARE)

@@ -1,4 +1,4 @@
-#include "linphone_sip_engine.h"
+#include "linphone_core_session.h"
 
 #include "sip_uri_check.h"
 
@@ -21,7 +21,7 @@ SipCall::MonotonicTime monotonicNow()
 
 } // namespace
 
-std::shared_ptr<LinphoneSipEngine::CallEntry> LinphoneSipEngine::_findCall(void *native) const
+std::shared_ptr<LinphoneCoreSession::CallEntry> LinphoneCoreSession::_findCall(void *native) const
 {
     for (const auto &entry : _calls) {
         if (entry->native == native)
@@ -30,8 +30,8 @@ std::shared_ptr<LinphoneSipEngine::CallEntry> LinphoneSipEngine::_findCall(void 
     return nullptr;
 }
 
-std::shared_ptr<LinphoneSipEngine::CallEntry>
-LinphoneSipEngine::_require(const QString &callId) const
+std::shared_ptr<LinphoneCoreSession::CallEntry>
+LinphoneCoreSession::_require(const QString &callId) const
 {
     for (const auto &entry : _calls) {
         if (entry->call.id() == callId && entry->call.isLive())
@@ -40,12 +40,12 @@ LinphoneSipEngine::_require(const QString &callId) const
     throw SipException(QStringLiteral("No existe la llamada ") + callId);
 }
 
-void LinphoneSipEngine::_emit(const SipCall &call)
+void LinphoneCoreSession::_emit(const SipCall &call)
 {
-    _callEvents->add(call);
+    _sink.call(call, activeCalls());
 }
 
-void LinphoneSipEngine::_update(CallEntry &entry, const SipCall &snapshot)
+void LinphoneCoreSession::_update(CallEntry &entry, const SipCall &snapshot)
 {
     const auto &old = entry.call;
     if (old.state() == snapshot.state() && old.muted() == snapshot.muted() &&
@@ -55,25 +55,27 @@ void LinphoneSipEngine::_update(CallEntry &entry, const SipCall &snapshot)
     _emit(snapshot);
 }
 
-void LinphoneSipEngine::_check(int32_t result, const QString &message) const
+void LinphoneCoreSession::_check(int32_t result, const QString &message) const
 {
     if (result != 0)
         throw SipException(message);
 }
 
-void *LinphoneSipEngine::_address(const QString &uri)
+void *LinphoneCoreSession::_address(const QString &uri)
 {
     // Only plain URIs reach liblinphone: a dialled text must not add parameters or headers.
-    void *address =
-        isPlainSipUri(uri) && _core
-            ? _bindings->linphone_factory_create_address(_factory, uri.toUtf8().constData())
-            : nullptr;
+    if (isPlainSipUri(uri) && isIpv6Literal(sipUriHost(uri)))
+        throw SipException(kNoIpv6Message + sipUriHost(uri));
+    void *address = isPlainSipUri(uri) && _core
+                        ? _bindings->linphone_factory_create_address(
+                              _factory, withEscapedUserPart(uri).toUtf8().constData())
+                        : nullptr;
     if (!address)
         throw SipException(QStringLiteral("Dirección SIP inválida: ") + uri);
     return address;
 }
 
-std::optional<QString> LinphoneSipEngine::_lineOfProxyConfig(void *proxyConfig) const
+std::optional<QString> LinphoneCoreSession::_lineOfProxyConfig(void *proxyConfig) const
 {
     if (!proxyConfig)
         return std::nullopt;
@@ -87,7 +89,7 @@ std::optional<QString> LinphoneSipEngine::_lineOfProxyConfig(void *proxyConfig) 
     return std::nullopt;
 }
 
-QString LinphoneSipEngine::_callAccountId(void *native)
+QString LinphoneCoreSession::_callAccountId(void *native)
 {
     const auto &b = *_bindings;
     const bool incoming = b.linphone_call_get_dir(native) == kCallIncoming;
@@ -153,7 +155,7 @@ QString LinphoneSipEngine::_callAccountId(void *native)
     return first;
 }
 
-std::shared_ptr<LinphoneSipEngine::CallEntry> LinphoneSipEngine::_entryFor(void *native)
+std::shared_ptr<LinphoneCoreSession::CallEntry> LinphoneCoreSession::_entryFor(void *native)
 {
     if (auto existing = _findCall(native))
         return existing;
@@ -184,7 +186,7 @@ std::shared_ptr<LinphoneSipEngine::CallEntry> LinphoneSipEngine::_entryFor(void 
     return entry;
 }
 
-void LinphoneSipEngine::_markConnected(CallEntry &entry, SipCall::Changes &changes) const
+void LinphoneCoreSession::_markConnected(CallEntry &entry, SipCall::Changes &changes) const
 {
     changes.state = CallState::connected;
     if (entry.call.connectedAt())
@@ -198,7 +200,7 @@ void LinphoneSipEngine::_markConnected(CallEntry &entry, SipCall::Changes &chang
     changes.connectedMonotonic = now;
 }
 
-void LinphoneSipEngine::_markEnded(CallEntry &entry, SipCall::Changes &changes) const
+void LinphoneCoreSession::_markEnded(CallEntry &entry, SipCall::Changes &changes) const
 {
     const auto now = monotonicNow();
     const auto elapsed =
@@ -207,7 +209,7 @@ void LinphoneSipEngine::_markEnded(CallEntry &entry, SipCall::Changes &changes) 
     changes.endedMonotonic = now;
 }
 
-CallState LinphoneSipEngine::_endState(const CallEntry &entry) const
+CallState LinphoneCoreSession::_endState(const CallEntry &entry) const
 {
     if (entry.localEndReason || entry.call.connectedAt())
         return CallState::ended;
@@ -217,7 +219,7 @@ CallState LinphoneSipEngine::_endState(const CallEntry &entry) const
     return CallState::failed;
 }
 
-QString LinphoneSipEngine::_endReason(const CallEntry &entry) const
+QString LinphoneCoreSession::_endReason(const CallEntry &entry) const
 {
     if (entry.localEndReason)
         return *entry.localEndReason;
@@ -228,7 +230,7 @@ QString LinphoneSipEngine::_endReason(const CallEntry &entry) const
     return QStringLiteral("Cancelada");
 }
 
-void LinphoneSipEngine::_setEndTones(bool enable)
+void LinphoneCoreSession::_setEndTones(bool enable)
 {
     const auto &b = *_bindings;
     if (b.linphone_core_enable_call_tone_indications)
@@ -241,13 +243,13 @@ void LinphoneSipEngine::_setEndTones(bool enable)
         b.linphone_core_set_tone(_core, toneId, enable ? nullptr : silentTone.constData());
 }
 
-void LinphoneSipEngine::_stopRinging(const CallEntry &entry)
+void LinphoneCoreSession::_stopRinging(const CallEntry &entry)
 {
     if (_core && !entry.call.connectedAt() && entry.call.isLive())
         _bindings->linphone_core_stop_ringing(_core);
 }
 
-void LinphoneSipEngine::_onCallCreated(void *native)
+void LinphoneCoreSession::_onCallCreated(void *native)
 {
     if (!_core || _bindings->linphone_call_get_dir(native) != kCallIncoming)
         return;
@@ -289,7 +291,7 @@ void LinphoneSipEngine::_onCallCreated(void *native)
     });
 }
 
-void LinphoneSipEngine::_onCallStateChanged(void *native, int32_t state, const char *message)
+void LinphoneCoreSession::_onCallStateChanged(void *native, int32_t state, const char *message)
 {
     const auto entry = _entryFor(native);
     const auto &b = *_bindings;
@@ -379,7 +381,7 @@ void LinphoneSipEngine::_onCallStateChanged(void *native, int32_t state, const c
     }
 }
 
-void LinphoneSipEngine::_setCallParamsAccount(void *params, const AccountEntry &entry)
+void LinphoneCoreSession::_setCallParamsAccount(void *params, const AccountEntry &entry)
 {
     const auto &b = *_bindings;
     if (b.hasCallParamsAccount()) {
@@ -391,7 +393,7 @@ void LinphoneSipEngine::_setCallParamsAccount(void *params, const AccountEntry &
         b.linphone_call_params_set_proxy_config(params, proxy);
 }
 
-QList<SipCall> LinphoneSipEngine::activeCalls() const
+QList<SipCall> LinphoneCoreSession::activeCalls() const
 {
     QList<SipCall> live;
     for (const auto &entry : _calls) {
@@ -401,7 +403,7 @@ QList<SipCall> LinphoneSipEngine::activeCalls() const
     return live;
 }
 
-QCoro::Task<SipCall> LinphoneSipEngine::call(QString target, QString lineId)
+QCoro::Task<SipCall> LinphoneCoreSession::call(QString target, QString lineId)
 {
     const SipAccount account = _requireRegistered(lineId).account;
     if (target.trimmed().isEmpty())
@@ -423,7 +425,7 @@ QCoro::Task<SipCall> LinphoneSipEngine::call(QString target, QString lineId)
     co_return snapshot;
 }
 
-QCoro::Task<> LinphoneSipEngine::answer(QString callId, std::optional<QString> recordTo)
+QCoro::Task<> LinphoneCoreSession::answer(QString callId, std::optional<QString> recordTo)
 {
     const auto entry = _require(callId);
     if (entry->call.state() != CallState::incoming)
@@ -442,7 +444,7 @@ QCoro::Task<> LinphoneSipEngine::answer(QString callId, std::optional<QString> r
     co_return;
 }
 
-QCoro::Task<> LinphoneSipEngine::hangup(QString callId, bool silent)
+QCoro::Task<> LinphoneCoreSession::hangup(QString callId, bool silent)
 {
     const auto entry = _require(callId);
     const auto &b = *_bindings;
@@ -461,7 +463,7 @@ QCoro::Task<> LinphoneSipEngine::hangup(QString callId, bool silent)
     co_return;
 }
 
-QCoro::Task<> LinphoneSipEngine::setHold(QString callId, bool hold)
+QCoro::Task<> LinphoneCoreSession::setHold(QString callId, bool hold)
 {
     const auto entry = _require(callId);
     if (!entry->call.connectedAt())
@@ -475,7 +477,7 @@ QCoro::Task<> LinphoneSipEngine::setHold(QString callId, bool hold)
     co_return;
 }
 
-QCoro::Task<> LinphoneSipEngine::setMute(QString callId, bool muted)
+QCoro::Task<> LinphoneCoreSession::setMute(QString callId, bool muted)
 {
     const auto entry = _require(callId);
     _bindings->linphone_call_set_microphone_muted(entry->native, muted ? 1 : 0);
@@ -485,7 +487,7 @@ QCoro::Task<> LinphoneSipEngine::setMute(QString callId, bool muted)
     co_return;
 }
 
-QCoro::Task<> LinphoneSipEngine::setSpeakerMuted(QString callId, bool muted)
+QCoro::Task<> LinphoneCoreSession::setSpeakerMuted(QString callId, bool muted)
 {
     const auto entry = _require(callId);
     entry->speakerMuted = muted;
@@ -495,7 +497,7 @@ QCoro::Task<> LinphoneSipEngine::setSpeakerMuted(QString callId, bool muted)
     co_return;
 }
 
-QCoro::Task<> LinphoneSipEngine::blindTransfer(QString callId, QString target)
+QCoro::Task<> LinphoneCoreSession::blindTransfer(QString callId, QString target)
 {
     const auto entry = _require(callId);
     const SipAccount account = _requireRegistered(entry->call.accountId()).account;
@@ -507,7 +509,7 @@ QCoro::Task<> LinphoneSipEngine::blindTransfer(QString callId, QString target)
     co_return;
 }
 
-QCoro::Task<> LinphoneSipEngine::sendDtmf(QString callId, QString digits)
+QCoro::Task<> LinphoneCoreSession::sendDtmf(QString callId, QString digits)
 {
     const auto entry = _require(callId);
     static const QRegularExpression valid(QStringLiteral("^[0-9*#A-Da-d]+$"));

@@ -1,4 +1,4 @@
-#include "linphone_sip_engine.h"
+#include "linphone_core_session.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -30,14 +30,14 @@ constexpr qint64 kEmptyWavSize = 44;
 
 } // namespace
 
-void LinphoneSipEngine::_withDevices(
+void LinphoneCoreSession::_withDevices(
     const std::function<void(const std::vector<DevicePair> &)> &action)
 {
     const auto &b = *_bindings;
     BctbxList *list = b.linphone_core_get_extended_audio_devices(_core);
     auto release = [&] {
         if (list)
-            b.bctbx_list_free_with_data(list, b.linphone_audio_device_unref);
+            b.bctbx_list_free_with_data(list, b.linphone_audio_device_unref.address());
     };
     try {
         std::vector<DevicePair> pairs;
@@ -61,7 +61,7 @@ void LinphoneSipEngine::_withDevices(
     release();
 }
 
-QCoro::Task<QList<AudioDevice>> LinphoneSipEngine::audioDevices(bool reload)
+QCoro::Task<QList<AudioDevice>> LinphoneCoreSession::audioDevices(bool reload)
 {
     _ensureCore();
     if (reload)
@@ -74,7 +74,7 @@ QCoro::Task<QList<AudioDevice>> LinphoneSipEngine::audioDevices(bool reload)
     co_return devices;
 }
 
-void LinphoneSipEngine::_applyRoute(const QString &lineId, void *call, void *params)
+void LinphoneCoreSession::_applyRoute(const QString &lineId, void *call, void *params)
 {
     if (!_core || !_audioRoutes.contains(lineId))
         return;
@@ -110,7 +110,7 @@ void LinphoneSipEngine::_applyRoute(const QString &lineId, void *call, void *par
     });
 }
 
-std::optional<QString> LinphoneSipEngine::_ringtoneFile(const QString &value) const
+std::optional<QString> LinphoneCoreSession::_ringtoneFile(const QString &value) const
 {
     static const QString prefix = QStringLiteral("builtin:");
     if (value.startsWith(prefix)) {
@@ -123,13 +123,13 @@ std::optional<QString> LinphoneSipEngine::_ringtoneFile(const QString &value) co
     return QFileInfo::exists(value) && !value.isEmpty() ? std::optional(value) : std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> LinphoneSipEngine::ringtoneFile(QString ringtone)
+QCoro::Task<std::optional<QString>> LinphoneCoreSession::ringtoneFile(QString ringtone)
 {
     _ensureCore();
     co_return _ringtoneFile(ringtone);
 }
 
-QCoro::Task<QStringList> LinphoneSipEngine::builtInRingtones()
+QCoro::Task<QStringList> LinphoneCoreSession::builtInRingtones()
 {
     _ensureCore();
     QStringList present;
@@ -140,7 +140,7 @@ QCoro::Task<QStringList> LinphoneSipEngine::builtInRingtones()
     co_return present;
 }
 
-QCoro::Task<> LinphoneSipEngine::playKeyTone(QString key)
+QCoro::Task<> LinphoneCoreSession::playKeyTone(QString key)
 {
     if (key.size() != 1)
         co_return;
@@ -148,19 +148,19 @@ QCoro::Task<> LinphoneSipEngine::playKeyTone(QString key)
     _bindings->linphone_core_play_dtmf(_core, static_cast<int8_t>(key.at(0).unicode()), 120);
 }
 
-QCoro::Task<> LinphoneSipEngine::setAudioRoutes(QMap<QString, AudioRoute> routes)
+QCoro::Task<> LinphoneCoreSession::setAudioRoutes(QMap<QString, AudioRoute> routes)
 {
     _audioRoutes = std::move(routes);
     co_return;
 }
 
-QCoro::Task<> LinphoneSipEngine::setContactRingtones(QMap<QString, QString> ringtones)
+QCoro::Task<> LinphoneCoreSession::setContactRingtones(QMap<QString, QString> ringtones)
 {
     _contactRingtones = std::move(ringtones);
     co_return;
 }
 
-QCoro::Task<> LinphoneSipEngine::setCallAudioSettings(CallAudioSettings settings)
+QCoro::Task<> LinphoneCoreSession::setCallAudioSettings(CallAudioSettings settings)
 {
     _callAudioSettings = settings;
     if (_core)
@@ -171,7 +171,7 @@ QCoro::Task<> LinphoneSipEngine::setCallAudioSettings(CallAudioSettings settings
 // ---------------------------------------------------------------------------------------------
 // Playback and recording
 
-int32_t LinphoneSipEngine::_fileDuration(const QString &path)
+int32_t LinphoneCoreSession::_fileDuration(const QString &path)
 {
     // Call players of liblinphone 5.1 implement neither duration nor position (the calls jump
     // to a null function), so the file's length is read through a local player that is
@@ -189,11 +189,11 @@ int32_t LinphoneSipEngine::_fileDuration(const QString &path)
     return duration;
 }
 
-QCoro::Task<> LinphoneSipEngine::_untilPlayed(void *player,
+QCoro::Task<> LinphoneCoreSession::_untilPlayed(void *player,
                                               const std::function<bool()> *stillWanted,
                                               std::optional<int32_t> callFileDuration)
 {
-    QPointer<LinphoneSipEngine> self(this);
+    QPointer<LinphoneCoreSession> self(this);
     const int32_t duration =
         callFileDuration ? *callFileDuration : _bindings->linphone_player_get_duration(player);
     const auto started = std::chrono::steady_clock::now();
@@ -217,7 +217,7 @@ QCoro::Task<> LinphoneSipEngine::_untilPlayed(void *player,
     }
 }
 
-QCoro::Task<> LinphoneSipEngine::playToCall(QString callId, QString path)
+QCoro::Task<> LinphoneCoreSession::playToCall(QString callId, QString path)
 {
     const auto entry = _require(callId);
     if (!QFileInfo::exists(path))
@@ -230,7 +230,7 @@ QCoro::Task<> LinphoneSipEngine::playToCall(QString callId, QString path)
         throw SipException(QStringLiteral("No se pudo abrir el audio ") + path);
 
     const int32_t duration = _fileDuration(path);
-    QPointer<LinphoneSipEngine> self(this);
+    QPointer<LinphoneCoreSession> self(this);
     ++_runningPlaybacks;
     // Disposal stops the wait too, so that no player is polled after the core is released.
     const std::function<bool()> live = [this, entry] { return !_disposed && entry->call.isLive(); };
@@ -251,14 +251,14 @@ QCoro::Task<> LinphoneSipEngine::playToCall(QString callId, QString path)
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> LinphoneSipEngine::startRecording(QString callId)
+QCoro::Task<> LinphoneCoreSession::startRecording(QString callId)
 {
     const auto entry = _require(callId);
     _bindings->linphone_call_start_recording(entry->native);
     co_return;
 }
 
-QCoro::Task<> LinphoneSipEngine::stopRecording(QString callId)
+QCoro::Task<> LinphoneCoreSession::stopRecording(QString callId)
 {
     for (const auto &entry : _calls) {
         if (entry->call.id() == callId && entry->call.isLive()) {
@@ -269,12 +269,12 @@ QCoro::Task<> LinphoneSipEngine::stopRecording(QString callId)
     co_return;
 }
 
-QCoro::Task<> LinphoneSipEngine::playLocal(QString path, std::optional<QString> outputId)
+QCoro::Task<> LinphoneCoreSession::playLocal(QString path, std::optional<QString> outputId)
 {
     if (!QFileInfo::exists(path))
         throw SipException(QStringLiteral("No existe el archivo ") + path);
     _ensureCore();
-    QPointer<LinphoneSipEngine> self(this);
+    QPointer<LinphoneCoreSession> self(this);
     co_await stopLocalPlayback();
     if (!self || !_core)
         throw SipException(QStringLiteral("El motor SIP ya se cerró"));
@@ -317,7 +317,7 @@ QCoro::Task<> LinphoneSipEngine::playLocal(QString path, std::optional<QString> 
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> LinphoneSipEngine::stopLocalPlayback()
+QCoro::Task<> LinphoneCoreSession::stopLocalPlayback()
 {
     if (!_localPlayer)
         co_return;
@@ -325,10 +325,10 @@ QCoro::Task<> LinphoneSipEngine::stopLocalPlayback()
     co_await QCoro::sleepFor(std::chrono::milliseconds(60));
 }
 
-QCoro::Task<> LinphoneSipEngine::startMicRecording(QString path, std::optional<QString> inputId)
+QCoro::Task<> LinphoneCoreSession::startMicRecording(QString path, std::optional<QString> inputId)
 {
     _ensureCore();
-    QPointer<LinphoneSipEngine> self(this);
+    QPointer<LinphoneCoreSession> self(this);
     if (_micRecorder) {
         try {
             co_await stopMicRecording();
@@ -372,12 +372,13 @@ QCoro::Task<> LinphoneSipEngine::startMicRecording(QString path, std::optional<Q
     _micRecordingPath = path;
 }
 
-QCoro::Task<std::chrono::milliseconds> LinphoneSipEngine::stopMicRecording()
+QCoro::Task<std::chrono::milliseconds> LinphoneCoreSession::stopMicRecording()
 {
     if (!_micRecorder)
         co_return std::chrono::milliseconds(0);
     const auto &b = *_bindings;
     void *recorder = std::exchange(_micRecorder, nullptr);
+    _sink.micLevel(0.0);
     b.linphone_recorder_pause(recorder);
     const int32_t length = b.linphone_recorder_get_duration(recorder);
     b.linphone_recorder_close(recorder);
@@ -390,7 +391,7 @@ QCoro::Task<std::chrono::milliseconds> LinphoneSipEngine::stopMicRecording()
     co_return std::chrono::milliseconds(length < 0 ? 0 : length);
 }
 
-double LinphoneSipEngine::levelFromCaptureVolume(float volume)
+double LinphoneCoreSession::levelFromCaptureVolume(float volume)
 {
     const double v = volume;
     if (std::isnan(v) || v == 0.0 || v > 1.0)
@@ -399,7 +400,7 @@ double LinphoneSipEngine::levelFromCaptureVolume(float volume)
     return std::clamp((decibels + 60.0) / 60.0, 0.0, 1.0);
 }
 
-double LinphoneSipEngine::micRecordingLevel() const
+double LinphoneCoreSession::micRecordingLevel() const
 {
     if (!_micRecorder)
         return 0.0;
