@@ -51,11 +51,16 @@ public:
     /// Called by every entry before it calls liblinphone.
     static void check(const char *entry)
     {
+        ++t_entries;
         if (enabled() && !onCoreThread())
             fail(entry);
     }
+    /// How many times this thread has entered liblinphone through the table: the core thread
+    /// steps the core after code that did.
+    [[nodiscard]] static unsigned long entries() { return t_entries; }
 
 private:
+    static inline thread_local unsigned long t_entries = 0;
     [[noreturn]] static void fail(const char *entry);
 };
 

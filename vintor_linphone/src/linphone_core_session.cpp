@@ -251,7 +251,6 @@ void LinphoneCoreSession::_resolveDefaultRingFile()
 
 void LinphoneCoreSession::step()
 {
-    _hadCallback = false;
     if (!_core)
         return;
     _bindings->linphone_core_iterate(_core);

@@ -108,14 +108,15 @@ public:
     [[nodiscard]] void *nativeCore() const { return _core; }
     /// The SIP stack's main loop once the core runs and the stack exposes it, else null.
     [[nodiscard]] void *mainLoop() const { return _mainLoop; }
-    /// One step of the core: liblinphone's iterate, then the recording level. Wants
-    /// `wantsStep` to be asked again after each callback.
+    /// One step of the core: liblinphone's iterate, then the recording level.
     void step();
     /// Waits inside the stack's main loop for up to `ms` (sockets and timers are served
     /// meanwhile); a callback or a deferred call ends the wait.
     void waitInStack(int ms);
-    /// Set when a liblinphone callback ran since the last `step`; cleared by it.
-    [[nodiscard]] bool hadCallback() const { return _hadCallback; }
+    /// Lets the stack serve what is ready now (a datagram per socket), without waiting.
+    void serveStack() { waitInStack(0); }
+    /// True once if a liblinphone callback ran since the last call.
+    [[nodiscard]] bool takeCallback() { return std::exchange(_hadCallback, false); }
 
 private:
     struct AccountEntry

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 namespace vintor {
 
 namespace {
@@ -82,9 +84,12 @@ void LinphoneCoreThread::run()
         }
     };
 
+    QElapsedTimer sinceStep;
+    sinceStep.start();
     while (true) {
         // Operations for a slice of time, so that many of them (a hundred lines registering)
-        // do not keep the core from being stepped.
+        // do not keep the stack from reading its sockets, which it is given between them.
+        bool ranTasks = false;
         QElapsedTimer slice;
         slice.start();
         while (slice.elapsed() < kTaskSliceMs) {
@@ -97,10 +102,29 @@ void LinphoneCoreThread::run()
                 _tasks.pop_front();
             }
             task(*session);
+            ranTasks = true;
+            session->serveStack();
         }
+        // Continuations of operations: when they entered liblinphone, what they started (an
+        // account added or changed, a call placed) is carried out by the next iterate.
+        const auto entriesBefore = LinphoneThreadCheck::entries();
         processQtEvents();
-        session->step();
-        processQtEvents();
+        const int tickMs =
+            session->mainLoop() || !session->nativeCore() ? kIdleTickMs : kFallbackTickMs;
+        // While operations keep coming the steps are spaced out: each carries out what all the
+        // operations before it started, and costs liblinphone work per account.
+        bool stillQueued = false;
+        {
+            std::unique_lock lock(_mutex);
+            stillQueued = !_tasks.empty();
+        }
+        const bool touched = ranTasks || LinphoneThreadCheck::entries() != entriesBefore;
+        if ((touched && (!stillQueued || sinceStep.elapsed() >= kBusyStepMs)) ||
+            sinceStep.elapsed() >= tickMs) {
+            session->step();
+            sinceStep.restart();
+            processQtEvents();
+        }
 
         bool stopping = false;
         bool queued = false;
@@ -111,17 +135,17 @@ void LinphoneCoreThread::run()
         }
         if (stopping && !queued)
             break;
-        if (queued || session->hadCallback())
+        if (queued || session->takeCallback())
             continue;
+        const int untilTick = int(std::max<qint64>(0, tickMs - sinceStep.elapsed()));
         if (session->mainLoop()) {
-            // Returns as soon as a callback, or a deferred call from another thread, ends it;
-            // meanwhile the stack reads its sockets and runs its timers.
-            session->waitInStack(kIdleTickMs);
+            // The stack reads its sockets and runs its timers meanwhile; a callback, or a
+            // deferred call from another thread, ends the wait at once.
+            session->waitInStack(untilTick);
             continue;
         }
         std::unique_lock lock(_mutex);
-        const int tick = session->nativeCore() ? kFallbackTickMs : kIdleTickMs;
-        _wakeup.wait_for(lock, std::chrono::milliseconds(tick),
+        _wakeup.wait_for(lock, std::chrono::milliseconds(untilTick),
                          [this] { return _stopping || !_tasks.empty(); });
     }
     {

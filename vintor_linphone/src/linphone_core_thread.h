@@ -30,6 +30,8 @@ public:
     static constexpr int kFallbackTickMs = 10;
     /// How long one turn runs queued operations before the core is stepped again.
     static constexpr int kTaskSliceMs = 4;
+    /// While operations keep coming, the core is stepped this often at most.
+    static constexpr int kBusyStepMs = 25;
 
     explicit LinphoneCoreThread(SessionFactory factory);
     /// Stops the thread and waits for it; the session is destroyed on the thread.
