@@ -140,14 +140,14 @@ double medianConnectMs(LinphoneSipEngine &engine, const QString &lineId, const Q
     QElapsedTimer timer;
     double connectedMs = 0;
     // Timed where the event arrives, not when the waiting loop next looks.
-    const auto connection = QObject::connect(
-        engine.callUpdates(), &CallUpdateStream::callUpdated, engine.callUpdates(),
-        [&](const SipCall &call) {
-            if (call.state() == CallState::connected && connectedId.isEmpty()) {
-                connectedId = call.id();
-                connectedMs = double(timer.nsecsElapsed()) / 1e6;
-            }
-        });
+    const auto connection =
+        QObject::connect(engine.callUpdates(), &CallUpdateStream::callUpdated, engine.callUpdates(),
+                         [&](const SipCall &call) {
+                             if (call.state() == CallState::connected && connectedId.isEmpty()) {
+                                 connectedId = call.id();
+                                 connectedMs = double(timer.nsecsElapsed()) / 1e6;
+                             }
+                         });
     for (int i = 0; i < count; ++i) {
         connectedId.clear();
         timer.start();

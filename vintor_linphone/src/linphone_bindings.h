@@ -106,10 +106,10 @@ private:
     X(linphone_factory_create_auth_info_2, void *,                                                 \
       (void *, const char *, const char *, const char *, const char *, const char *, const char *, \
        const char *))                                                                              \
-    X(linphone_core_cbs_set_call_state_changed, void, (void *, VintorCallStateCb))               \
+    X(linphone_core_cbs_set_call_state_changed, void, (void *, VintorCallStateCb))                 \
     X(linphone_core_cbs_set_account_registration_state_changed, void,                              \
-      (void *, VintorRegistrationCb))                                                            \
-    X(linphone_core_cbs_set_call_created, void, (void *, VintorCallCreatedCb))                   \
+      (void *, VintorRegistrationCb))                                                              \
+    X(linphone_core_cbs_set_call_created, void, (void *, VintorCallCreatedCb))                     \
     X(linphone_core_cbs_unref, void, (void *))                                                     \
     X(linphone_core_get_version, const char *, ())                                                 \
     X(linphone_core_start, int32_t, (void *))                                                      \

@@ -300,7 +300,7 @@ void LinphoneCoreSession::_applyAudioSettings()
 }
 
 void LinphoneCoreSession::callStateChangedThunk(void *core, void *call, int32_t state,
-                                              const char *message)
+                                                const char *message)
 {
     if (auto *engine = enginesByCore().value(core)) {
         engine->_noteCallback();
@@ -317,7 +317,7 @@ void LinphoneCoreSession::callCreatedThunk(void *core, void *call)
 }
 
 void LinphoneCoreSession::registrationChangedThunk(void *core, void *account, int32_t state,
-                                                 const char *message)
+                                                   const char *message)
 {
     if (auto *engine = enginesByCore().value(core)) {
         engine->_noteCallback();

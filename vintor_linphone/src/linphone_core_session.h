@@ -43,8 +43,8 @@ struct CoreSessionSink
     std::function<void(const SipCall &, const QList<SipCall> &)> call;
     /// The core exists, with the stack's main loop and its thread-safe deferred call and its
     /// quit (all null when the stack does not expose them); or, all null, it is about to go.
-    std::function<void(void *core, void *mainLoop, void (*doLater)(void *, void (*)(void *), void *),
-                       int (*quit)(void *))>
+    std::function<void(void *core, void *mainLoop,
+                       void (*doLater)(void *, void (*)(void *), void *), int (*quit)(void *))>
         core;
     /// The running microphone recording's level (0 when none runs).
     std::function<void(double level)> micLevel;

@@ -190,8 +190,8 @@ int32_t LinphoneCoreSession::_fileDuration(const QString &path)
 }
 
 QCoro::Task<> LinphoneCoreSession::_untilPlayed(void *player,
-                                              const std::function<bool()> *stillWanted,
-                                              std::optional<int32_t> callFileDuration)
+                                                const std::function<bool()> *stillWanted,
+                                                std::optional<int32_t> callFileDuration)
 {
     QPointer<LinphoneCoreSession> self(this);
     const int32_t duration =

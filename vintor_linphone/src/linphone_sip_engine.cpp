@@ -188,7 +188,8 @@ QCoro::Task<> LinphoneSipEngine::hangup(QString callId, bool silent)
 
 QCoro::Task<> LinphoneSipEngine::setHold(QString callId, bool hold)
 {
-    return _onCore<void>([callId, hold](LinphoneCoreSession &s) { return s.setHold(callId, hold); });
+    return _onCore<void>(
+        [callId, hold](LinphoneCoreSession &s) { return s.setHold(callId, hold); });
 }
 
 QCoro::Task<> LinphoneSipEngine::setMute(QString callId, bool muted)
