@@ -49,10 +49,9 @@ SessionsByCore &enginesByCore()
     return sessions;
 }
 
-void silentLogHandler(const char *, int, const char *, va_list) {}
+void silentLogHandler(const char *, BctbxLogLevel, const char *, va_list) {}
 
-// bctoolbox's log levels: warning, error and fatal.
-constexpr int kWarningsAndWorse = (1 << 3) | (1 << 4) | (1 << 5);
+constexpr int kWarningsAndWorse = BCTBX_LOG_WARNING | BCTBX_LOG_ERROR | BCTBX_LOG_FATAL;
 
 QString withTrailingSlash(const QString &folder)
 {
@@ -155,7 +154,7 @@ const LinphoneBindings &LinphoneCoreSession::_ensureCore()
     const QString pluginsFolder = _dataFolder + QStringLiteral("/msplugins");
     QDir().mkpath(pluginsFolder);
 
-    void *logging = b.linphone_logging_service_get();
+    auto *logging = b.linphone_logging_service_get();
     b.linphone_logging_service_set_log_level_mask(logging, 60);
     b.linphone_logging_service_set_log_file(logging, _logFolder.toUtf8().constData(),
                                             "linphone.log", 10485760);
@@ -167,19 +166,19 @@ const LinphoneBindings &LinphoneCoreSession::_ensureCore()
     if (b.bctbx_set_log_handler)
         b.bctbx_set_log_handler(&silentLogHandler);
 
-    void *factory = b.linphone_factory_get();
+    auto *factory = b.linphone_factory_get();
     // Without the trailing "/" liblinphone writes its files beside the folder.
     b.linphone_factory_set_data_dir(factory, withTrailingSlash(_dataFolder).toUtf8().constData());
     b.linphone_factory_set_config_dir(factory, withTrailingSlash(_dataFolder).toUtf8().constData());
     b.linphone_factory_set_msplugins_dir(factory, pluginsFolder.toUtf8().constData());
 
-    void *core = b.linphone_factory_create_core_3(factory, nullptr, nullptr, nullptr);
+    auto *core = b.linphone_factory_create_core_3(factory, nullptr, nullptr, nullptr);
     if (!core)
         throw SipException(QStringLiteral("liblinphone no pudo crear el core"));
     if (b.bctbx_set_log_handler)
         b.bctbx_set_log_handler(&silentLogHandler); // creating the core put the printer back
 
-    void *callbacks = b.linphone_factory_create_core_cbs(factory);
+    auto *callbacks = b.linphone_factory_create_core_cbs(factory);
     b.linphone_core_cbs_set_call_state_changed(callbacks, &callStateChangedThunk);
     b.linphone_core_cbs_set_call_created(callbacks, &callCreatedThunk);
     b.linphone_core_cbs_set_account_registration_state_changed(callbacks,
@@ -203,8 +202,8 @@ const LinphoneBindings &LinphoneCoreSession::_ensureCore()
     b.linphone_core_set_inc_timeout(core, 180);
     // Shared media resources: accepting or placing a call does not pause the others; the
     // application holds them itself when it wants to (exclusive mode, 0, would pause them).
-    b.linphone_core_set_media_resource_mode(core, 1);
-    void *config = b.linphone_core_get_config(core);
+    b.linphone_core_set_media_resource_mode(core, LinphoneSharedMediaResources);
+    auto *config = b.linphone_core_get_config(core);
     b.linphone_config_set_int(config, "sip", "reject_duplicated_calls", 0);
     // Passwords stay in liblinphone's authentication info only, never in its configuration.
     b.linphone_config_set_int(config, "sip", "save_auth_info", 0);
@@ -222,8 +221,8 @@ const LinphoneBindings &LinphoneCoreSession::_ensureCore()
     if (b.linphone_core_get_sal && b.sal_get_stack_impl && b.belle_sip_stack_get_main_loop &&
         b.belle_sip_main_loop_sleep && b.belle_sip_main_loop_quit &&
         b.belle_sip_main_loop_do_later) {
-        if (void *sal = b.linphone_core_get_sal(core)) {
-            if (void *stack = b.sal_get_stack_impl(sal))
+        if (auto *sal = b.linphone_core_get_sal(core)) {
+            if (auto *stack = b.sal_get_stack_impl(sal))
                 _mainLoop = b.belle_sip_stack_get_main_loop(stack);
         }
     }
@@ -282,7 +281,7 @@ void LinphoneCoreSession::_ensureTransport(SipTransport transport)
     auto has = [this](SipTransport t) {
         return std::find(_transports.begin(), _transports.end(), t) != _transports.end();
     };
-    void *transports = b.linphone_factory_create_transports(_factory);
+    auto *transports = b.linphone_factory_create_transports(_factory);
     b.linphone_transports_set_udp_port(transports, has(SipTransport::udp) ? -1 : 0);
     b.linphone_transports_set_tcp_port(transports, has(SipTransport::tcp) ? -1 : 0);
     b.linphone_transports_set_tls_port(transports, has(SipTransport::tls) ? -1 : 0);
@@ -299,8 +298,8 @@ void LinphoneCoreSession::_applyAudioSettings()
     b.linphone_core_enable_echo_cancellation(_core, _callAudioSettings.echoCancellation ? 1 : 0);
 }
 
-void LinphoneCoreSession::callStateChangedThunk(void *core, void *call, int32_t state,
-                                                const char *message)
+void LinphoneCoreSession::callStateChangedThunk(LinphoneCore *core, LinphoneCall *call,
+                                                LinphoneCallState state, const char *message)
 {
     if (auto *engine = enginesByCore().value(core)) {
         engine->_noteCallback();
@@ -308,7 +307,7 @@ void LinphoneCoreSession::callStateChangedThunk(void *core, void *call, int32_t 
     }
 }
 
-void LinphoneCoreSession::callCreatedThunk(void *core, void *call)
+void LinphoneCoreSession::callCreatedThunk(LinphoneCore *core, LinphoneCall *call)
 {
     if (auto *engine = enginesByCore().value(core)) {
         engine->_noteCallback();
@@ -316,7 +315,8 @@ void LinphoneCoreSession::callCreatedThunk(void *core, void *call)
     }
 }
 
-void LinphoneCoreSession::registrationChangedThunk(void *core, void *account, int32_t state,
+void LinphoneCoreSession::registrationChangedThunk(LinphoneCore *core, LinphoneAccount *account,
+                                                   LinphoneRegistrationState state,
                                                    const char *message)
 {
     if (auto *engine = enginesByCore().value(core)) {
@@ -345,7 +345,7 @@ LinphoneCoreSession::AccountEntry *LinphoneCoreSession::_entryOf(const QString &
     return nullptr;
 }
 
-LinphoneCoreSession::AccountEntry *LinphoneCoreSession::_accountFor(void *native)
+LinphoneCoreSession::AccountEntry *LinphoneCoreSession::_accountFor(const LinphoneAccount *native)
 {
     if (!native)
         return nullptr;
@@ -366,7 +366,7 @@ LinphoneCoreSession::AccountEntry &LinphoneCoreSession::_requireRegistered(const
     return *entry;
 }
 
-std::optional<QString> LinphoneCoreSession::_errorInfoText(void *errorInfo) const
+std::optional<QString> LinphoneCoreSession::_errorInfoText(const LinphoneErrorInfo *errorInfo) const
 {
     if (!errorInfo)
         return std::nullopt;
@@ -412,13 +412,13 @@ void LinphoneCoreSession::_configureCodecs(const QStringList &names)
         return;
     const auto &b = *_bindings;
     BctbxList *list = b.linphone_core_get_audio_payload_types(_core);
-    forEachListElement(list, [&](void *payload) {
+    forEachListElement<LinphonePayloadType>(list, [&](LinphonePayloadType *payload) {
         const auto mime = readCString(b.linphone_payload_type_get_mime_type(payload));
         const bool enable = mime && wanted.contains(mime->toUpper());
         b.linphone_payload_type_enable(payload, enable ? 1 : 0);
     });
     if (list)
-        b.bctbx_list_free_with_data(list, b.linphone_payload_type_unref.address());
+        b.bctbx_list_free_with_data(list, releaseWith(b.linphone_payload_type_unref));
     _appliedCodecs = wanted;
 }
 
@@ -474,15 +474,15 @@ QCoro::Task<> LinphoneCoreSession::registerAccount(SipAccount account, QString p
     _configureCodecs(codecs);
 
     const auto userId = hasAuthUser ? account.authUsername()->toUtf8() : QByteArray();
-    void *info = b.linphone_factory_create_auth_info_2(
+    auto *info = b.linphone_factory_create_auth_info_2(
         _factory, account.username().toUtf8().constData(),
         userId.isNull() ? nullptr : userId.constData(), password.toUtf8().constData(), nullptr,
         nullptr, account.domain().toUtf8().constData(), nullptr);
     b.linphone_core_add_auth_info(_core, info);
     b.linphone_auth_info_unref(info);
 
-    void *params = b.linphone_core_create_account_params(_core);
-    void *address = b.linphone_factory_create_address(_factory, aor.toUtf8().constData());
+    auto *params = b.linphone_core_create_account_params(_core);
+    auto *address = b.linphone_factory_create_address(_factory, aor.toUtf8().constData());
     if (!address) {
         b.linphone_account_params_unref(params);
         _removeAuth(account);
@@ -504,7 +504,7 @@ QCoro::Task<> LinphoneCoreSession::registerAccount(SipAccount account, QString p
     if (b.linphone_account_params_set_idkey)
         b.linphone_account_params_set_idkey(params, lineId.toUtf8().constData());
 
-    void *native = b.linphone_core_create_account(_core, params);
+    auto *native = b.linphone_core_create_account(_core, params);
     b.linphone_account_params_unref(params);
     auto waiter = std::make_shared<RegistrationWaiter>();
     _lines.push_back(AccountEntry{account, native, waiter});
@@ -530,7 +530,7 @@ QCoro::Task<> LinphoneCoreSession::registerAccount(SipAccount account, QString p
 
     std::optional<int> code;
     if (stillOurs) {
-        void *errorInfo = b.linphone_account_get_error_info(native);
+        auto *errorInfo = b.linphone_account_get_error_info(native);
         if (errorInfo) {
             const int protocolCode = b.linphone_error_info_get_protocol_code(errorInfo);
             if (protocolCode != 0)
@@ -548,7 +548,9 @@ QCoro::Task<> LinphoneCoreSession::registerAccount(SipAccount account, QString p
     throw SipException(outcome.message().value_or(QStringLiteral("No se pudo registrar")), code);
 }
 
-void LinphoneCoreSession::_onRegistrationChanged(void *account, int32_t state, const char *message)
+void LinphoneCoreSession::_onRegistrationChanged(LinphoneAccount *account,
+                                                 LinphoneRegistrationState state,
+                                                 const char *message)
 {
     auto *entry = _accountFor(account);
     if (!entry)
@@ -559,23 +561,24 @@ void LinphoneCoreSession::_onRegistrationChanged(void *account, int32_t state, c
         if (id == lineId)
             current = s;
     }
+    // Newer liblinphone adds a refreshing state right after 5.1's last one: nothing changes.
+    if (int(state) == int(LinphoneRegistrationFailed) + 1)
+        return;
     RegistrationState next;
     switch (state) {
-    case 0:
+    case LinphoneRegistrationNone:
+    case LinphoneRegistrationCleared:
         next = RegistrationState::unregistered();
         break;
-    case 1:
+    case LinphoneRegistrationProgress:
         if (current.status() == RegistrationStatus::registered)
             return;
         next = RegistrationState::registering();
         break;
-    case 2:
+    case LinphoneRegistrationOk:
         next = RegistrationState::registered();
         break;
-    case 3:
-        next = RegistrationState::unregistered();
-        break;
-    case 4: {
+    case LinphoneRegistrationFailed: {
         auto reason = _errorInfoText(_bindings->linphone_account_get_error_info(account));
         if (!reason)
             reason = readCString(message);
@@ -583,13 +586,11 @@ void LinphoneCoreSession::_onRegistrationChanged(void *account, int32_t state, c
                                  reason.value_or(QStringLiteral("Error de registro")));
         break;
     }
-    case 5:
-        return;
     default:
         next = RegistrationState::unregistered();
         break;
     }
-    if (entry->pending && !entry->pending->isDone() && state != 1) {
+    if (entry->pending && !entry->pending->isDone() && state != LinphoneRegistrationProgress) {
         entry->pending->complete(next);
         if (next.status() != RegistrationStatus::registered &&
             current.status() == RegistrationStatus::registering)
@@ -608,7 +609,7 @@ void LinphoneCoreSession::_removeAuth(const SipAccount &account)
             return;
     }
     const auto &b = *_bindings;
-    void *info =
+    auto *info =
         b.linphone_core_find_auth_info(_core, nullptr, account.username().toUtf8().constData(),
                                        account.domain().toUtf8().constData());
     if (info)
@@ -621,14 +622,14 @@ QCoro::Task<> LinphoneCoreSession::_removeAccount(QString lineId, bool sendUnreg
         co_return;
     QPointer<LinphoneCoreSession> self(this);
     const auto &b = *_bindings;
-    void *native = _entryOf(lineId)->native;
+    LinphoneAccount *native = _entryOf(lineId)->native;
     const bool registered = std::any_of(_states.begin(), _states.end(), [&](const auto &pair) {
         return pair.first == lineId && pair.second.status() == RegistrationStatus::registered;
     });
     if (sendUnregister && registered) {
         auto waiter = std::make_shared<RegistrationWaiter>();
         _entryOf(lineId)->pending = waiter;
-        void *clone = b.linphone_account_params_clone(b.linphone_account_get_params(native));
+        auto *clone = b.linphone_account_params_clone(b.linphone_account_get_params(native));
         b.linphone_account_params_enable_register(clone, 0);
         b.linphone_account_set_params(native, clone);
         b.linphone_account_params_unref(clone);

@@ -122,13 +122,13 @@ private:
     struct AccountEntry
     {
         SipAccount account;
-        void *native = nullptr;
+        LinphoneAccount *native = nullptr;
         std::shared_ptr<RegistrationWaiter> pending;
     };
 
     struct CallEntry
     {
-        void *native = nullptr;
+        LinphoneCall *native = nullptr;
         SipCall call;
         SipCall::MonotonicTime startedMonotonic;
         std::optional<QString> localEndReason;
@@ -138,14 +138,15 @@ private:
 
     struct DevicePair
     {
-        void *native;
+        LinphoneAudioDevice *native;
         AudioDevice device;
     };
 
-    static void callStateChangedThunk(void *core, void *call, int32_t state, const char *message);
-    static void callCreatedThunk(void *core, void *call);
-    static void registrationChangedThunk(void *core, void *account, int32_t state,
-                                         const char *message);
+    static void callStateChangedThunk(LinphoneCore *core, LinphoneCall *call,
+                                      LinphoneCallState state, const char *message);
+    static void callCreatedThunk(LinphoneCore *core, LinphoneCall *call);
+    static void registrationChangedThunk(LinphoneCore *core, LinphoneAccount *account,
+                                         LinphoneRegistrationState state, const char *message);
 
     const LinphoneBindings &_ensureCore();
     void _noteCallback();
@@ -154,47 +155,48 @@ private:
     void _resolveDefaultRingFile();
 
     // Registration.
-    void _onRegistrationChanged(void *account, int32_t state, const char *message);
+    void _onRegistrationChanged(LinphoneAccount *account, LinphoneRegistrationState state,
+                                const char *message);
     void _setRegistration(const QString &lineId, const RegistrationState &state);
     QCoro::Task<> _removeAccount(QString lineId, bool sendUnregister);
     void _removeAuth(const SipAccount &account);
     void _configureCodecs(const QStringList &names);
     AccountEntry *_entryOf(const QString &lineId);
-    AccountEntry *_accountFor(void *native);
+    AccountEntry *_accountFor(const LinphoneAccount *native);
     AccountEntry &_requireRegistered(const QString &lineId);
-    std::optional<QString> _errorInfoText(void *errorInfo) const;
+    std::optional<QString> _errorInfoText(const LinphoneErrorInfo *errorInfo) const;
 
     // Calls.
-    void _onCallCreated(void *call);
-    void _onCallStateChanged(void *call, int32_t state, const char *message);
-    std::shared_ptr<CallEntry> _entryFor(void *native);
-    std::shared_ptr<CallEntry> _findCall(void *native) const;
+    void _onCallCreated(LinphoneCall *call);
+    void _onCallStateChanged(LinphoneCall *call, LinphoneCallState state, const char *message);
+    std::shared_ptr<CallEntry> _entryFor(LinphoneCall *native);
+    std::shared_ptr<CallEntry> _findCall(const LinphoneCall *native) const;
     std::shared_ptr<CallEntry> _require(const QString &callId) const;
     void _update(CallEntry &entry, const SipCall &snapshot);
     void _emit(const SipCall &call);
     void _publishStates();
-    QString _callAccountId(void *native);
-    std::optional<QString> _lineOfProxyConfig(void *proxyConfig) const;
+    QString _callAccountId(LinphoneCall *native);
+    std::optional<QString> _lineOfProxyConfig(LinphoneProxyConfig *proxyConfig) const;
     CallState _endState(const CallEntry &entry) const;
     QString _endReason(const CallEntry &entry) const;
     void _setEndTones(bool enable);
     void _stopRinging(const CallEntry &entry);
     void _check(int32_t result, const QString &message) const;
-    void *_address(const QString &uri);
-    void _setCallParamsAccount(void *params, const AccountEntry &entry);
+    LinphoneAddress *_address(const QString &uri);
+    void _setCallParamsAccount(LinphoneCallParams *params, const AccountEntry &entry);
     void _markConnected(CallEntry &entry, SipCall::Changes &changes) const;
     void _markEnded(CallEntry &entry, SipCall::Changes &changes) const;
 
     // Devices, routes and ringtones.
     void _withDevices(const std::function<void(const std::vector<DevicePair> &)> &action);
-    void _applyRoute(const QString &lineId, void *call, void *params);
+    void _applyRoute(const QString &lineId, LinphoneCall *call, LinphoneCallParams *params);
     std::optional<QString> _ringtoneFile(const QString &value) const;
 
     // Playback.
     /// `stillWanted` lives in the caller's frame (a by-value std::function parameter of a
     /// coroutine is miscompiled by GCC 12).
     /// `callFileDuration` is set for a call's player, which cannot report duration or position.
-    QCoro::Task<> _untilPlayed(void *player, const std::function<bool()> *stillWanted,
+    QCoro::Task<> _untilPlayed(LinphonePlayer *player, const std::function<bool()> *stillWanted,
                                std::optional<int32_t> callFileDuration);
     int32_t _fileDuration(const QString &path);
 
@@ -208,21 +210,21 @@ private:
     std::vector<std::pair<QString, RegistrationState>> _states;
     std::vector<SipTransport> _transports;
     std::optional<LinphoneBindings> _bindings;
-    void *_factory = nullptr;
-    void *_core = nullptr;
-    void *_callbacks = nullptr;
+    LinphoneFactory *_factory = nullptr;
+    LinphoneCore *_core = nullptr;
+    LinphoneCoreCbs *_callbacks = nullptr;
     void *_mainLoop = nullptr;
     bool _hadCallback = false;
     QStringList _appliedCodecs;
     int _callSequence = 0;
     bool _disposed = false;
-    void *_micRecorder = nullptr;
+    LinphoneRecorder *_micRecorder = nullptr;
     QString _micRecordingPath;
     QMap<QString, AudioRoute> _audioRoutes;
     CallAudioSettings _callAudioSettings;
     std::optional<QString> _defaultRingFile;
     QMap<QString, QString> _contactRingtones;
-    void *_localPlayer = nullptr;
+    LinphonePlayer *_localPlayer = nullptr;
     std::optional<QString> _defaultRingerDevice;
     int _silentHangups = 0;
     int _runningPlaybacks = 0;

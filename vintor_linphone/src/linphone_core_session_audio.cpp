@@ -22,9 +22,6 @@ const QStringList &builtInRingtoneNames()
     return names;
 }
 
-constexpr int32_t kPlayerPlaying = 2; // LinphonePlayerPlaying
-constexpr int32_t kCapabilityRecord = 1;
-constexpr int32_t kCapabilityPlay = 2;
 // A WAV file with nothing after its header: the recorder captured no sound.
 constexpr qint64 kEmptyWavSize = 44;
 
@@ -37,21 +34,21 @@ void LinphoneCoreSession::_withDevices(
     BctbxList *list = b.linphone_core_get_extended_audio_devices(_core);
     auto release = [&] {
         if (list)
-            b.bctbx_list_free_with_data(list, b.linphone_audio_device_unref.address());
+            b.bctbx_list_free_with_data(list, releaseWith(b.linphone_audio_device_unref));
     };
     try {
         std::vector<DevicePair> pairs;
-        forEachListElement(list, [&](void *device) {
+        forEachListElement<LinphoneAudioDevice>(list, [&](LinphoneAudioDevice *device) {
             const auto id = readCString(b.linphone_audio_device_get_id(device));
             if (!id)
                 return;
             const auto name = readCString(b.linphone_audio_device_get_device_name(device));
             pairs.push_back(
-                {device,
-                 AudioDevice(*id, name.value_or(*id),
-                             b.linphone_audio_device_has_capability(device, kCapabilityRecord) != 0,
-                             b.linphone_audio_device_has_capability(device, kCapabilityPlay) !=
-                                 0)});
+                {device, AudioDevice(*id, name.value_or(*id),
+                                     b.linphone_audio_device_has_capability(
+                                         device, LinphoneAudioDeviceCapabilityRecord) != 0,
+                                     b.linphone_audio_device_has_capability(
+                                         device, LinphoneAudioDeviceCapabilityPlay) != 0)});
         });
         action(pairs);
     } catch (...) {
@@ -74,7 +71,8 @@ QCoro::Task<QList<AudioDevice>> LinphoneCoreSession::audioDevices(bool reload)
     co_return devices;
 }
 
-void LinphoneCoreSession::_applyRoute(const QString &lineId, void *call, void *params)
+void LinphoneCoreSession::_applyRoute(const QString &lineId, LinphoneCall *call,
+                                      LinphoneCallParams *params)
 {
     if (!_core || !_audioRoutes.contains(lineId))
         return;
@@ -83,8 +81,8 @@ void LinphoneCoreSession::_applyRoute(const QString &lineId, void *call, void *p
         return;
     const auto &b = *_bindings;
     _withDevices([&](const std::vector<DevicePair> &pairs) {
-        void *input = nullptr;
-        void *output = nullptr;
+        LinphoneAudioDevice *input = nullptr;
+        LinphoneAudioDevice *output = nullptr;
         for (const auto &pair : pairs) {
             if (!input && route.input && pair.device.id() == *route.input &&
                 pair.device.canRecord())
@@ -177,7 +175,7 @@ int32_t LinphoneCoreSession::_fileDuration(const QString &path)
     // to a null function), so the file's length is read through a local player that is
     // opened but never started.
     const auto &b = *_bindings;
-    void *probe = b.linphone_core_create_local_player(_core, nullptr, nullptr, nullptr);
+    auto *probe = b.linphone_core_create_local_player(_core, nullptr, nullptr, nullptr);
     if (!probe)
         return 0;
     int32_t duration = 0;
@@ -189,7 +187,7 @@ int32_t LinphoneCoreSession::_fileDuration(const QString &path)
     return duration;
 }
 
-QCoro::Task<> LinphoneCoreSession::_untilPlayed(void *player,
+QCoro::Task<> LinphoneCoreSession::_untilPlayed(LinphonePlayer *player,
                                                 const std::function<bool()> *stillWanted,
                                                 std::optional<int32_t> callFileDuration)
 {
@@ -204,7 +202,7 @@ QCoro::Task<> LinphoneCoreSession::_untilPlayed(void *player,
             co_return;
         co_await QCoro::sleepFor(std::chrono::milliseconds(50));
         if (!self || !(*stillWanted)() ||
-            _bindings->linphone_player_get_state(player) != kPlayerPlaying)
+            _bindings->linphone_player_get_state(player) != LinphonePlayerPlaying)
             co_return;
         // A call player has no position: the time it has played stands in for it.
         const int32_t position =
@@ -223,7 +221,7 @@ QCoro::Task<> LinphoneCoreSession::playToCall(QString callId, QString path)
     if (!QFileInfo::exists(path))
         throw SipException(QStringLiteral("No existe el archivo ") + path);
     const auto &b = *_bindings;
-    void *player = b.linphone_call_get_player(entry->native);
+    auto *player = b.linphone_call_get_player(entry->native);
     if (!player)
         throw SipException(QStringLiteral("La llamada no tiene audio para reproducir"));
     if (b.linphone_player_open(player, path.toUtf8().constData()) != 0)
@@ -289,7 +287,7 @@ QCoro::Task<> LinphoneCoreSession::playLocal(QString path, std::optional<QString
             throw SipException(QStringLiteral("La salida no está conectada"));
     }
     const QByteArray card = outputId ? outputId->toUtf8() : QByteArray();
-    void *player = b.linphone_core_create_local_player(_core, outputId ? card.constData() : nullptr,
+    auto *player = b.linphone_core_create_local_player(_core, outputId ? card.constData() : nullptr,
                                                        nullptr, nullptr);
     if (!player)
         throw SipException(QStringLiteral("No se pudo usar el parlante"));
@@ -340,8 +338,8 @@ QCoro::Task<> LinphoneCoreSession::startMicRecording(QString path, std::optional
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
     const auto &b = *_bindings;
-    void *params = b.linphone_core_create_recorder_params(_core);
-    b.linphone_recorder_params_set_file_format(params, 1);
+    auto *params = b.linphone_core_create_recorder_params(_core);
+    b.linphone_recorder_params_set_file_format(params, LinphoneRecorderFileFormatWav);
     if (inputId) {
         bool found = false;
         _withDevices([&](const std::vector<DevicePair> &pairs) {
@@ -358,7 +356,7 @@ QCoro::Task<> LinphoneCoreSession::startMicRecording(QString path, std::optional
             throw SipException(QStringLiteral("El micrófono no está conectado"));
         }
     }
-    void *recorder = b.linphone_core_create_recorder(_core, params);
+    auto *recorder = b.linphone_core_create_recorder(_core, params);
     b.linphone_recorder_params_unref(params);
     if (!recorder)
         throw SipException(QStringLiteral("No se pudo usar el micrófono"));
@@ -377,7 +375,7 @@ QCoro::Task<std::chrono::milliseconds> LinphoneCoreSession::stopMicRecording()
     if (!_micRecorder)
         co_return std::chrono::milliseconds(0);
     const auto &b = *_bindings;
-    void *recorder = std::exchange(_micRecorder, nullptr);
+    LinphoneRecorder *recorder = std::exchange(_micRecorder, nullptr);
     _sink.micLevel(0.0);
     b.linphone_recorder_pause(recorder);
     const int32_t length = b.linphone_recorder_get_duration(recorder);

@@ -12,8 +12,6 @@ namespace vintor {
 
 namespace {
 
-constexpr int32_t kCallIncoming = 1; // LinphoneCallDirIncoming
-
 SipCall::MonotonicTime monotonicNow()
 {
     return std::chrono::steady_clock::now();
@@ -21,7 +19,8 @@ SipCall::MonotonicTime monotonicNow()
 
 } // namespace
 
-std::shared_ptr<LinphoneCoreSession::CallEntry> LinphoneCoreSession::_findCall(void *native) const
+std::shared_ptr<LinphoneCoreSession::CallEntry>
+LinphoneCoreSession::_findCall(const LinphoneCall *native) const
 {
     for (const auto &entry : _calls) {
         if (entry->native == native)
@@ -61,21 +60,22 @@ void LinphoneCoreSession::_check(int32_t result, const QString &message) const
         throw SipException(message);
 }
 
-void *LinphoneCoreSession::_address(const QString &uri)
+LinphoneAddress *LinphoneCoreSession::_address(const QString &uri)
 {
     // Only plain URIs reach liblinphone: a dialled text must not add parameters or headers.
     if (isPlainSipUri(uri) && isIpv6Literal(sipUriHost(uri)))
         throw SipException(kNoIpv6Message + sipUriHost(uri));
-    void *address = isPlainSipUri(uri) && _core
-                        ? _bindings->linphone_factory_create_address(
-                              _factory, withEscapedUserPart(uri).toUtf8().constData())
-                        : nullptr;
+    LinphoneAddress *address = isPlainSipUri(uri) && _core
+                                   ? _bindings->linphone_factory_create_address(
+                                         _factory, withEscapedUserPart(uri).toUtf8().constData())
+                                   : nullptr;
     if (!address)
         throw SipException(QStringLiteral("Dirección SIP inválida: ") + uri);
     return address;
 }
 
-std::optional<QString> LinphoneCoreSession::_lineOfProxyConfig(void *proxyConfig) const
+std::optional<QString>
+LinphoneCoreSession::_lineOfProxyConfig(LinphoneProxyConfig *proxyConfig) const
 {
     if (!proxyConfig)
         return std::nullopt;
@@ -89,12 +89,12 @@ std::optional<QString> LinphoneCoreSession::_lineOfProxyConfig(void *proxyConfig
     return std::nullopt;
 }
 
-QString LinphoneCoreSession::_callAccountId(void *native)
+QString LinphoneCoreSession::_callAccountId(LinphoneCall *native)
 {
     const auto &b = *_bindings;
-    const bool incoming = b.linphone_call_get_dir(native) == kCallIncoming;
+    const bool incoming = b.linphone_call_get_dir(native) == LinphoneCallIncoming;
     std::optional<QString> paramsLine;
-    if (void *params = b.linphone_call_get_params(native)) {
+    if (auto *params = b.linphone_call_get_params(native)) {
         if (b.hasCallParamsAccount()) {
             if (auto *entry = _accountFor(b.linphone_call_params_get_account(params)))
                 paramsLine = entry->account.id();
@@ -109,7 +109,7 @@ QString LinphoneCoreSession::_callAccountId(void *native)
         return paramsLine.value_or(first);
 
     if (b.linphone_call_get_request_address) {
-        if (void *request = b.linphone_call_get_request_address(native)) {
+        if (auto *request = b.linphone_call_get_request_address(native)) {
             const auto bline = readCString(b.linphone_address_get_uri_param(request, "bline"));
             if (bline) {
                 for (const auto &line : _lines) {
@@ -119,7 +119,7 @@ QString LinphoneCoreSession::_callAccountId(void *native)
             }
         }
     }
-    void *to = b.linphone_call_get_to_address(native);
+    auto *to = b.linphone_call_get_to_address(native);
     const auto toUser = to ? readCString(b.linphone_address_get_username(to)) : std::nullopt;
     auto onlyLine = [this](auto matches) -> std::optional<QString> {
         std::optional<QString> found;
@@ -134,7 +134,7 @@ QString LinphoneCoreSession::_callAccountId(void *native)
     };
     if (toUser) {
         const auto toDomain = readCString(b.linphone_address_get_domain(to));
-        void *remote = b.linphone_call_get_remote_address(native);
+        auto *remote = b.linphone_call_get_remote_address(native);
         const auto remoteDomain =
             remote ? readCString(b.linphone_address_get_domain(remote)) : std::nullopt;
         for (const auto &domain : {toDomain, remoteDomain}) {
@@ -155,18 +155,18 @@ QString LinphoneCoreSession::_callAccountId(void *native)
     return first;
 }
 
-std::shared_ptr<LinphoneCoreSession::CallEntry> LinphoneCoreSession::_entryFor(void *native)
+std::shared_ptr<LinphoneCoreSession::CallEntry> LinphoneCoreSession::_entryFor(LinphoneCall *native)
 {
     if (auto existing = _findCall(native))
         return existing;
     const auto &b = *_bindings;
     b.linphone_call_ref(native);
-    void *remote = b.linphone_call_get_remote_address(native);
+    auto *remote = b.linphone_call_get_remote_address(native);
     const qint64 epochMs = QDateTime::currentMSecsSinceEpoch();
     SipCall::Fields f;
     f.id = QStringLiteral("lp-%1-%2").arg(epochMs).arg(++_callSequence);
     f.accountId = _callAccountId(native);
-    const bool incoming = b.linphone_call_get_dir(native) == kCallIncoming;
+    const bool incoming = b.linphone_call_get_dir(native) == LinphoneCallIncoming;
     f.direction = incoming ? CallDirection::incoming : CallDirection::outgoing;
     f.state = incoming ? CallState::incoming : CallState::calling;
     if (remote) {
@@ -213,7 +213,7 @@ CallState LinphoneCoreSession::_endState(const CallEntry &entry) const
 {
     if (entry.localEndReason || entry.call.connectedAt())
         return CallState::ended;
-    void *error = _bindings->linphone_call_get_error_info(entry.native);
+    auto *error = _bindings->linphone_call_get_error_info(entry.native);
     if (!error || _bindings->linphone_error_info_get_protocol_code(error) < 300)
         return CallState::ended;
     return CallState::failed;
@@ -239,7 +239,7 @@ void LinphoneCoreSession::_setEndTones(bool enable)
         b.linphone_config_set_int(b.linphone_core_get_config(_core), "sound", "tone_indications",
                                   enable ? 1 : 0);
     const QByteArray silentTone = (_dataFolder + QStringLiteral("/sin-tono.wav")).toUtf8();
-    for (int32_t toneId : {0, 5})
+    for (LinphoneToneID toneId : {LinphoneToneUndefined, LinphoneToneCallEnd})
         b.linphone_core_set_tone(_core, toneId, enable ? nullptr : silentTone.constData());
 }
 
@@ -249,16 +249,16 @@ void LinphoneCoreSession::_stopRinging(const CallEntry &entry)
         _bindings->linphone_core_stop_ringing(_core);
 }
 
-void LinphoneCoreSession::_onCallCreated(void *native)
+void LinphoneCoreSession::_onCallCreated(LinphoneCall *native)
 {
-    if (!_core || _bindings->linphone_call_get_dir(native) != kCallIncoming)
+    if (!_core || _bindings->linphone_call_get_dir(native) != LinphoneCallIncoming)
         return;
     const auto &b = *_bindings;
     const QString lineId = _callAccountId(native);
     const std::optional<AudioRoute> route =
         _audioRoutes.contains(lineId) ? std::optional(_audioRoutes.value(lineId)) : std::nullopt;
     std::optional<QString> ringtone;
-    if (void *remote = b.linphone_call_get_remote_address(native)) {
+    if (auto *remote = b.linphone_call_get_remote_address(native)) {
         if (const auto user = readCString(b.linphone_address_get_username(remote))) {
             const auto key = ringtoneKey(*user);
             if (_contactRingtones.contains(key))
@@ -291,26 +291,27 @@ void LinphoneCoreSession::_onCallCreated(void *native)
     });
 }
 
-void LinphoneCoreSession::_onCallStateChanged(void *native, int32_t state, const char *message)
+void LinphoneCoreSession::_onCallStateChanged(LinphoneCall *native, LinphoneCallState state,
+                                              const char *message)
 {
     const auto entry = _entryFor(native);
     const auto &b = *_bindings;
     const bool final = isFinal(entry->call.state());
     SipCall::Changes changes;
     switch (state) {
-    case 1:
-    case 2:
-    case 17:
+    case LinphoneCallStateIncomingReceived:
+    case LinphoneCallStatePushIncomingReceived:
+    case LinphoneCallStateIncomingEarlyMedia:
         if (!final)
             changes.state = CallState::incoming;
         break;
-    case 3:
-    case 4:
+    case LinphoneCallStateOutgoingInit:
+    case LinphoneCallStateOutgoingProgress:
         if (!final)
             changes.state = CallState::calling;
         break;
-    case 5:
-    case 6:
+    case LinphoneCallStateOutgoingRinging:
+    case LinphoneCallStateOutgoingEarlyMedia:
         if (final)
             break;
         changes.state = CallState::remoteRinging;
@@ -322,8 +323,8 @@ void LinphoneCoreSession::_onCallStateChanged(void *native, int32_t state, const
             });
         }
         break;
-    case 7:
-    case 8:
+    case LinphoneCallStateConnected:
+    case LinphoneCallStateStreamsRunning:
         if (entry->call.muted())
             b.linphone_call_set_microphone_muted(native, 1);
         if (entry->speakerMuted)
@@ -331,18 +332,18 @@ void LinphoneCoreSession::_onCallStateChanged(void *native, int32_t state, const
         if (!final)
             _markConnected(*entry, changes);
         break;
-    case 11:
-    case 15:
-    case 16:
-    case 18:
+    case LinphoneCallStateResuming:
+    case LinphoneCallStatePausedByRemote:
+    case LinphoneCallStateUpdatedByRemote:
+    case LinphoneCallStateUpdating:
         if (!final)
             _markConnected(*entry, changes);
         break;
-    case 10:
+    case LinphoneCallStatePaused:
         if (!final)
             changes.state = CallState::held;
         break;
-    case 13:
+    case LinphoneCallStateError:
         if (final)
             break;
         if (entry->localEndReason) {
@@ -357,8 +358,8 @@ void LinphoneCoreSession::_onCallStateChanged(void *native, int32_t state, const
         }
         _markEnded(*entry, changes);
         break;
-    case 14:
-    case 19:
+    case LinphoneCallStateEnd:
+    case LinphoneCallStateReleased:
         if (final)
             break;
         changes.state = _endState(*entry);
@@ -370,7 +371,7 @@ void LinphoneCoreSession::_onCallStateChanged(void *native, int32_t state, const
     }
     _update(*entry, entry->call.copyWith(changes));
 
-    if (state == 19) {
+    if (state == LinphoneCallStateReleased) {
         if (entry->silent) {
             entry->silent = false;
             if (--_silentHangups == 0)
@@ -381,14 +382,15 @@ void LinphoneCoreSession::_onCallStateChanged(void *native, int32_t state, const
     }
 }
 
-void LinphoneCoreSession::_setCallParamsAccount(void *params, const AccountEntry &entry)
+void LinphoneCoreSession::_setCallParamsAccount(LinphoneCallParams *params,
+                                                const AccountEntry &entry)
 {
     const auto &b = *_bindings;
     if (b.hasCallParamsAccount()) {
         b.linphone_call_params_set_account(params, entry.native);
         return;
     }
-    if (void *proxy = b.linphone_core_get_proxy_config_by_idkey(
+    if (auto *proxy = b.linphone_core_get_proxy_config_by_idkey(
             _core, entry.account.id().toUtf8().constData()))
         b.linphone_call_params_set_proxy_config(params, proxy);
 }
@@ -409,12 +411,12 @@ QCoro::Task<SipCall> LinphoneCoreSession::call(QString target, QString lineId)
     if (target.trimmed().isEmpty())
         throw SipException(QStringLiteral("Número vacío"));
     const auto &b = *_bindings;
-    void *address = _address(account.targetUri(target));
-    void *params = b.linphone_core_create_call_params(_core, nullptr);
+    LinphoneAddress *address = _address(account.targetUri(target));
+    auto *params = b.linphone_core_create_call_params(_core, nullptr);
     b.linphone_call_params_enable_video(params, 0);
     _setCallParamsAccount(params, *_entryOf(lineId));
     _applyRoute(lineId, nullptr, params);
-    void *native = b.linphone_core_invite_address_with_params(_core, address, params);
+    auto *native = b.linphone_core_invite_address_with_params(_core, address, params);
     b.linphone_call_params_unref(params);
     b.linphone_address_unref(address);
     if (!native)
@@ -433,7 +435,7 @@ QCoro::Task<> LinphoneCoreSession::answer(QString callId, std::optional<QString>
             QStringLiteral("La llamada no está sonando (%1)").arg(memberName(entry->call.state())));
     const auto &b = *_bindings;
     _applyRoute(entry->call.accountId(), entry->native, nullptr);
-    void *params = b.linphone_core_create_call_params(_core, entry->native);
+    auto *params = b.linphone_core_create_call_params(_core, entry->native);
     if (recordTo) {
         QDir().mkpath(QFileInfo(*recordTo).absolutePath());
         b.linphone_call_params_set_record_file(params, recordTo->toUtf8().constData());
@@ -455,7 +457,8 @@ QCoro::Task<> LinphoneCoreSession::hangup(QString callId, bool silent)
     }
     if (entry->call.state() == CallState::incoming) {
         entry->localEndReason = QStringLiteral("603 Decline");
-        _check(b.linphone_call_decline(entry->native, 3), QStringLiteral("No se pudo rechazar"));
+        _check(b.linphone_call_decline(entry->native, LinphoneReasonDeclined),
+               QStringLiteral("No se pudo rechazar"));
     } else {
         entry->localEndReason = QStringLiteral("Colgada");
         _check(b.linphone_call_terminate(entry->native), QStringLiteral("No se pudo colgar"));
@@ -501,7 +504,7 @@ QCoro::Task<> LinphoneCoreSession::blindTransfer(QString callId, QString target)
 {
     const auto entry = _require(callId);
     const SipAccount account = _requireRegistered(entry->call.accountId()).account;
-    void *address = _address(account.targetUri(target));
+    LinphoneAddress *address = _address(account.targetUri(target));
     const int32_t result = _bindings->linphone_call_transfer_to(entry->native, address);
     _bindings->linphone_address_unref(address);
     _check(result, QStringLiteral("No se pudo transferir a ") + target);
