@@ -61,7 +61,10 @@ LinphoneSipEngine::LinphoneSipEngine(QString dataFolder, QString logFolder, QObj
 
 LinphoneSipEngine::~LinphoneSipEngine()
 {
-    // The session goes with the thread, on the thread.
+    // The session goes with the thread, on the thread; it still reports to this engine (and
+    // to the thread object) while it goes.
+    if (_coreThread)
+        _coreThread->stop();
     _coreThread.reset();
 }
 

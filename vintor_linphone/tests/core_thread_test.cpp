@@ -218,3 +218,17 @@ TEST_F(CoreThread, DisplayNameWithQuotesAndBackslash_ReachesKamailioEscaped)
     EXPECT_TRUE(log.contains(QString::fromUtf8(R"("Dora \"la jefa\" \\ Núñez" <sip:dora@)")))
         << log.right(3000).toStdString();
 }
+
+TEST_F(CoreThread, DestroyedWhileDisposing_LetsGoQuietly)
+{
+    // GIVEN a registered line and a dispose under way
+    ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("gone", "gone", registrar->port()),
+                                                   testPassword("gone"))));
+    bool done = false;
+    std::optional<SipException> error;
+    auto disposing = observe(engine->dispose(), &done, &error);
+    // WHEN the engine is destroyed before the dispose ends THEN nothing is left running
+    engine.reset();
+    spinFor(500);
+    EXPECT_FALSE(error);
+}
