@@ -5,6 +5,7 @@
 // for calls to a local sipp answerer.
 //
 // Usage: bench_sip_engine [--lines 1,20,100] [--idle-seconds 30] [--calls 20]
+//        bench_sip_engine --cycles 400   (memory kept per register/unregister cycle, alone)
 
 #include "linphone_sip_engine.h"
 #include "sip_test_peers.h"
@@ -183,6 +184,7 @@ int main(int argc, char **argv)
     QList<int> lineCounts{1, 20, 100};
     int idleSeconds = 30;
     int calls = 20;
+    int cycles = 0;
     const auto args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--lines")) {
@@ -193,6 +195,8 @@ int main(int argc, char **argv)
             idleSeconds = args[i + 1].toInt();
         } else if (args[i] == QLatin1String("--calls")) {
             calls = args[i + 1].toInt();
+        } else if (args[i] == QLatin1String("--cycles")) {
+            cycles = args[i + 1].toInt();
         }
     }
 
@@ -201,6 +205,39 @@ int main(int argc, char **argv)
     if (!registrar.start()) {
         std::fprintf(stderr, "Kamailio did not start\n");
         return 1;
+    }
+    if (cycles > 0) {
+        // Memory kept per register/unregister cycle of one line.
+        const QString base = folder.path() + QStringLiteral("/cycles");
+        LinphoneSipEngine engine(base + QStringLiteral("/data/linphone"),
+                                 base + QStringLiteral("/logs"));
+        SipAccount::Fields f;
+        f.id = QStringLiteral("cycle");
+        f.username = QStringLiteral("cycler");
+        f.domain = QStringLiteral("127.0.0.1");
+        f.port = registrar.port();
+        double before = 0;
+        for (int i = 0; i <= cycles; ++i) {
+            int finished = 0;
+            int failed = 0;
+            auto registering = track(
+                engine.registerAccount(SipAccount(f), testPassword(f.username)), finished, failed);
+            spinUntil([&] { return finished == 1; }, 20000);
+            auto unregistering = track(engine.unregister(f.id), finished, failed);
+            spinUntil([&] { return finished == 2; }, 20000);
+            if (i == 0)
+                before = residentMiB(); // after the first cycle: the core is warm
+        }
+        idleFor(2000);
+        const double after = residentMiB();
+        std::fprintf(report,
+                     "%d register/unregister cycles: RSS %.1f -> %.1f MiB (%.1f kB a cycle)\n",
+                     cycles, before, after, (after - before) * 1024.0 / cycles);
+        std::fflush(report);
+        bool disposed = false;
+        auto disposing = flagWhenDone(engine.dispose(), &disposed);
+        spinUntil([&] { return disposed; }, 60000);
+        return 0;
     }
     std::fprintf(report, "%6s %14s %14s %10s %12s %10s %12s\n", "lines", "register_ms",
                  "max_gap_ms", "rss_mib", "idle_cpu_%", "core_ms", "core_gap_ms");
