@@ -151,6 +151,8 @@ modparam("registrar", "gruu_enabled", 0)
 modparam("rr", "enable_full_lr", 1)
 
 request_route {
+    # Every request as received, for tests that check what reached the registrar.
+    xlog("L_NOTICE", "received request: $mb\n");
     if (!mf_process_maxfwd_header("10")) {
         sl_send_reply("483", "Too Many Hops");
         exit;
