@@ -77,9 +77,8 @@ SettingEntries SettingEntries::recordList(std::string member, std::string idFiel
                 if (found != record.end() && found->is_string())
                     id = &*found;
             }
-            entries.emplace_back(id ? QString::fromStdString(id->get<std::string>())
-                                    : anonymousKey(i),
-                                 record);
+            entries.emplace_back(
+                id ? QString::fromStdString(id->get<std::string>()) : anonymousKey(i), record);
         }
         return entries;
     };

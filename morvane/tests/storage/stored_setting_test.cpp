@@ -86,17 +86,17 @@ struct Counts
 std::unique_ptr<StoredSetting<Map>> mapSetting(const std::shared_ptr<StoreProbe> &probe,
                                                const std::shared_ptr<Counts> &counts)
 {
-    return std::make_unique<StoredSetting<Map>>(StoredSetting<Map>::Options{
-        .key = key,
-        .decode = &readMap,
-        .encode = &writeMap,
-        .merge = StoredSetting<Map>::takeStoredWhileEmpty(),
-        .entries = SettingEntries::objectMembers(),
-        .store = probedStore(probe),
-        .unreadableText = unreadable,
-        .unwrittenText = unwritten,
-        .changed = [counts] { ++counts->changed; },
-        .loaded = [counts] { ++counts->loaded; }});
+    return std::make_unique<StoredSetting<Map>>(
+        StoredSetting<Map>::Options{.key = key,
+                                    .decode = &readMap,
+                                    .encode = &writeMap,
+                                    .merge = StoredSetting<Map>::takeStoredWhileEmpty(),
+                                    .entries = SettingEntries::objectMembers(),
+                                    .store = probedStore(probe),
+                                    .unreadableText = unreadable,
+                                    .unwrittenText = unwritten,
+                                    .changed = [counts] { ++counts->changed; },
+                                    .loaded = [counts] { ++counts->loaded; }});
 }
 
 /// Sets (a value) or removes (nothing) one entry.
@@ -122,10 +122,7 @@ protected:
     void SetUp() override { MorvaneStorage::resetForTesting(); }
     void TearDown() override { MorvaneStorage::resetForTesting(); }
 
-    void store(const char *json)
-    {
-        await(MorvaneStorage::setJson(key, MorvaneJson::parse(json)));
-    }
+    void store(const char *json) { await(MorvaneStorage::setJson(key, MorvaneJson::parse(json))); }
     int warnings(const StorageLogCapture &log, const QString &text) const
     {
         int count = 0;
@@ -159,20 +156,43 @@ TEST_F(StoredSettingTest, LoadAndChanges_Cases_MergeAndWriteBack)
         int unreadableLines;
     };
     const Case cases[] = {
-        {"stored map, changed after the load", R"({"a":1})", {}, {{"b", 2}},
-         {{"a", 1}, {"b", 2}}, R"({"a":1,"b":2})", 0},
+        {"stored map, changed after the load",
+         R"({"a":1})",
+         {},
+         {{"b", 2}},
+         {{"a", 1}, {"b", 2}},
+         R"({"a":1,"b":2})",
+         0},
         {"nothing stored", nullptr, {}, {{"a", 1}}, {{"a", 1}}, R"({"a":1})", 0},
         {"changed before the load: stored map left out, its other entries kept",
-         R"({"a":1,"b":2})", {{"c", 3}, {"a", 5}}, {}, {{"a", 5}, {"c", 3}},
-         R"({"b":2,"a":5,"c":3})", 0},
-        {"emptied again before the load: the stored map is taken", R"({"z":9})",
-         {{"a", 1}, {"a", std::nullopt}}, {}, {{"z", 9}}, R"({"z":9})", 0},
-        {"unreadable: untouched entries written back", R"({"a":1,"b":"x"})", {},
-         {{"c", 3}, {"a", 7}}, {{"a", 7}, {"c", 3}}, R"({"b":"x","a":7,"c":3})", 1},
-        {"unreadable: an entry set and removed this run is gone", R"({"a":1,"b":"x"})",
-         {{"a", 2}}, {{"a", std::nullopt}}, {}, R"({"b":"x"})", 1},
-        {"not an object: nothing to keep", R"([1,2])", {}, {{"a", 1}}, {{"a", 1}},
-         R"({"a":1})", 1},
+         R"({"a":1,"b":2})",
+         {{"c", 3}, {"a", 5}},
+         {},
+         {{"a", 5}, {"c", 3}},
+         R"({"b":2,"a":5,"c":3})",
+         0},
+        {"emptied again before the load: the stored map is taken",
+         R"({"z":9})",
+         {{"a", 1}, {"a", std::nullopt}},
+         {},
+         {{"z", 9}},
+         R"({"z":9})",
+         0},
+        {"unreadable: untouched entries written back",
+         R"({"a":1,"b":"x"})",
+         {},
+         {{"c", 3}, {"a", 7}},
+         {{"a", 7}, {"c", 3}},
+         R"({"b":"x","a":7,"c":3})",
+         1},
+        {"unreadable: an entry set and removed this run is gone",
+         R"({"a":1,"b":"x"})",
+         {{"a", 2}},
+         {{"a", std::nullopt}},
+         {},
+         R"({"b":"x"})",
+         1},
+        {"not an object: nothing to keep", R"([1,2])", {}, {{"a", 1}}, {{"a", 1}}, R"({"a":1})", 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,7 +301,8 @@ TEST_F(StoredSettingTest, MergeRulesAndEntryShapes_SingleValuesAndRecordLists)
                     throw std::invalid_argument("not a text");
                 return QString::fromStdString(json.get<std::string>());
             },
-            .encode = [](const Choice &c) { return c ? MorvaneJson(c->toStdString()) : MorvaneJson(); },
+            .encode =
+                [](const Choice &c) { return c ? MorvaneJson(c->toStdString()) : MorvaneJson(); },
             .merge = std::move(merge),
             .store = SettingStore::plainValue(),
             .unreadableText = unreadable});
@@ -301,9 +322,9 @@ TEST_F(StoredSettingTest, MergeRulesAndEntryShapes_SingleValuesAndRecordLists)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         await(MorvaneStorage::set(key, QStringLiteral("stored")));
-        auto setting = choiceSetting(c.unlessChanged
-                                         ? StoredSetting<Choice>::takeStoredUnlessChanged()
-                                         : StoredSetting<Choice>::takeStored());
+        auto setting =
+            choiceSetting(c.unlessChanged ? StoredSetting<Choice>::takeStoredUnlessChanged()
+                                          : StoredSetting<Choice>::takeStored());
         std::optional<QCoro::Task<void>> writing;
         if (c.changeBeforeLoad)
             writing.emplace(setting->change(QStringLiteral("mine"), SettingTouch::all()));
@@ -327,8 +348,8 @@ TEST_F(StoredSettingTest, MergeRulesAndEntryShapes_SingleValuesAndRecordLists)
 
     // Records keyed by id: the ones that did not read stay until a change names them.
     const SettingEntries records = SettingEntries::recordList("items", "id");
-    const MorvaneJson kept = MorvaneJson::parse(
-        R"({"items":[{"id":"p","n":1},7,{"id":"q","n":"bad"},{"n":2}]})");
+    const MorvaneJson kept =
+        MorvaneJson::parse(R"({"items":[{"id":"p","n":1},7,{"id":"q","n":"bad"},{"n":2}]})");
     const MorvaneJson current = MorvaneJson::parse(R"({"items":[{"id":"q","n":3}]})");
     const auto parts = records.split(kept);
     ASSERT_EQ(parts.size(), 4u);

@@ -25,11 +25,12 @@ int main()
             ++failures;
         }
     };
-    check(Success == 0 && True == 1 && False == 0 && None == 0L && KeyPress == 2 &&
-              FocusIn == 9 && Expose == 12,
+    check(Success == 0 && True == 1 && False == 0 && None == 0L && KeyPress == 2 && FocusIn == 9 &&
+              Expose == 12,
           "Xlib's values");
     check(!vintor::CallMuteDefaults(true, false, false, false).isEmpty(), "a softphone value");
-    check(vintor::memberName(vintor::RegistrationStatus::registered) == QStringLiteral("registered"),
+    check(vintor::memberName(vintor::RegistrationStatus::registered) ==
+              QStringLiteral("registered"),
           "a SIP interface function");
     check(morvane::Result<int>::ok(7).isSuccess() && morvane::Result<void>::ok().isSuccess(),
           "a framework result");

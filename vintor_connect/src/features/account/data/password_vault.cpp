@@ -115,7 +115,8 @@ QCoro::Task<bool> ensureMode(std::shared_ptr<State> s)
     // order they asked.
     if (!s->modeLoad) {
         s->modeLoad = morvane_async::SharedCompletion<bool>::create();
-        detach(loadMode(s, s->modeLoad), QStringLiteral("Lectura de dónde se guardan las contraseñas"));
+        detach(loadMode(s, s->modeLoad),
+               QStringLiteral("Lectura de dónde se guardan las contraseñas"));
     }
     const auto pending = s->modeLoad;
     if (!pending)

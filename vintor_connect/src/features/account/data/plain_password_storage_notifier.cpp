@@ -17,8 +17,9 @@ PlainPasswordStorageNotifier::PlainPasswordStorageNotifier(std::shared_ptr<Passw
     detach(readMode(this, _vault), QStringLiteral("Lectura de dónde se guardan las contraseñas"));
 }
 
-QCoro::Task<void> PlainPasswordStorageNotifier::readMode(QPointer<PlainPasswordStorageNotifier> self,
-                                                        std::shared_ptr<PasswordVault> vault)
+QCoro::Task<void>
+PlainPasswordStorageNotifier::readMode(QPointer<PlainPasswordStorageNotifier> self,
+                                       std::shared_ptr<PasswordVault> vault)
 {
     auto reading = vault->plainStorage();
     const bool plain = co_await reading;
