@@ -285,4 +285,9 @@ void MorvaneStackController::pushScreen(QObject *screen, const QVariantMap &opti
     push(screen, level);
 }
 
+void MorvaneStackController::updateTopLevel(const QString &title, const QString &subtitle)
+{
+    updateTop(title, subtitle.isEmpty() ? std::nullopt : std::optional<QString>(subtitle));
+}
+
 } // namespace morvane

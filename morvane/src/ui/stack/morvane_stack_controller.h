@@ -121,6 +121,8 @@ public:
     /// Replaces the root level's screen (adding it, silently, to an empty stack).
     void updateRootScreen(QObject *screen, const MorvaneStackLevel &level = {});
     Q_INVOKABLE void togglePin(bool pinned);
+    /// QML: `updateTop` with a title and a subtitle (an empty one means none).
+    Q_INVOKABLE void updateTopLevel(const QString &title, const QString &subtitle);
 
     /// QML: push with `title`, `subtitle`, `actions` and `overflowBehavior` from `options`.
     Q_INVOKABLE void pushScreen(QObject *screen, const QVariantMap &options = {});

@@ -1,0 +1,149 @@
+#include "view_test_support.h"
+
+#include "stack/morvane_stack_controller.h"
+
+using namespace morvane;
+
+namespace {
+
+const QByteArray stackDocument = R"(
+import QtQuick
+import Morvane.Ui
+Item {
+    id: root
+    required property MorvaneStackController ctl
+    property int closes: 0
+    MorvaneStackScreen {
+        anchors.fill: parent
+        controller: root.ctl
+        child: home
+        title: "Ajustes"
+        onCloseRequested: root.closes++
+    }
+    Item {
+        id: home
+        objectName: "home"
+        TextInput { objectName: "form"; x: 10; y: 10; width: 300; height: 30; focus: true }
+        Flickable {
+            objectName: "flick"
+            y: 50; width: 300; height: 200
+            contentHeight: 2000
+            Rectangle { width: 300; height: 2000; color: Theme.colors.surfaceContainer }
+        }
+    }
+    Component {
+        id: detailComponent
+        MorvaneSideScreen {
+            objectName: "detail"
+            title: "Cuenta"
+            subtitle: "Editar la cuenta"
+            Rectangle { anchors.fill: parent; color: Theme.colors.surfaceContainerLow }
+        }
+    }
+    property Item detail: null
+    function pushDetail(withTitle) {
+        if (!detail)
+            detail = detailComponent.createObject(null)
+        ctl.pushScreen(detail, withTitle ? {"title": withTitle} : {})
+    }
+}
+)";
+
+} // namespace
+
+class StackView : public ViewFixture
+{
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        root = load(stackDocument, {{QStringLiteral("ctl"), QVariant::fromValue(&ctl)}},
+                    QSize(1280, 800));
+        ASSERT_TRUE(root);
+        QTest::qWait(20);
+    }
+    QString leadingTip() const
+    {
+        return find("stackLeading")->property("tip").toString();
+    }
+    void swipe(int step, int waitMs)
+    {
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(400, 400));
+        for (int i = 1; i <= 8; ++i) {
+            if (waitMs)
+                QTest::qWait(waitMs);
+            QTest::mouseMove(window.get(), QPoint(400 + i * step, 400));
+        }
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(400 + 8 * step, 400));
+        QTest::qWait(20);
+    }
+
+    MorvaneHaptics haptics;
+    MorvaneStackController ctl{MorvaneStackController::Init{.haptics = &haptics}};
+    QQuickItem *root = nullptr;
+};
+
+TEST_F(StackView, OneLevelClosesAndNeverPopsTheRoot)
+{
+    ASSERT_EQ(ctl.depth(), 1) << "the root screen is pushed onto the empty controller";
+    EXPECT_EQ(leadingTip(), QStringLiteral("Cerrar (Esc)"));
+    EXPECT_DOUBLE_EQ(find("stackHeader")->height(), 28.8);
+    EXPECT_EQ(find("stackTitle")->property("text").toString(), QStringLiteral("Ajustes"));
+    EXPECT_FALSE(find("stackClose")->isVisible()) << "never next to a leading close icon";
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(root->property("closes").toInt(), 1);
+    EXPECT_EQ(ctl.depth(), 1);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                      sceneRect(find("stackLeading")).center().toPoint());
+    EXPECT_EQ(root->property("closes").toInt(), 2);
+    EXPECT_EQ(ctl.depth(), 1);
+}
+
+TEST_F(StackView, DeeperLevelsPopByKeysControlAndSwipeKeepingState)
+{
+    auto *form = find("form");
+    auto *flick = find("flick");
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, sceneRect(form).center().toPoint());
+    for (char c : {'a', 'b', 'c'})
+        QTest::keyClick(window.get(), c);
+    flick->setProperty("contentY", 500);
+
+    // A side screen pushed with another title writes its own after its first frame.
+    QMetaObject::invokeMethod(root, "pushDetail", Q_ARG(QVariant, QStringLiteral("Temporal")));
+    EXPECT_EQ(ctl.depth(), 2);
+    EXPECT_EQ(leadingTip(), QStringLiteral("Volver (Alt+\u2190)"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ctl.topEntry().titleText() == QStringLiteral("Cuenta"); }, 2000))
+        << ctl.topEntry().titleText().toStdString();
+    EXPECT_EQ(ctl.topEntry().subtitleText(), QStringLiteral("Editar la cuenta"));
+    QTest::qWait(20);
+    EXPECT_EQ(find("detail")->property("writes").toInt(), 1);
+    EXPECT_EQ(find("stackHeader")->height(), 44) << "a subtitle makes the header 44 high";
+    EXPECT_FALSE(form->isVisible() && form->hasActiveFocus()) << "the hidden level takes no focus";
+    QTest::qWait(250);
+    screenshot(QStringLiteral("stack_two_levels"));
+
+    // Alt+Left pops, and the uncovered level kept its form and scroll position
+    QTest::keyClick(window.get(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(ctl.depth(), 1);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->property("text").toString(), QStringLiteral("abc"));
+    EXPECT_EQ(flick->property("contentY").toDouble(), 500);
+    EXPECT_EQ(root->property("closes").toInt(), 0);
+
+    // The back control and Escape pop too
+    QMetaObject::invokeMethod(root, "pushDetail", Q_ARG(QVariant, QVariant()));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                      sceneRect(find("stackLeading")).center().toPoint());
+    EXPECT_EQ(ctl.depth(), 1);
+    QMetaObject::invokeMethod(root, "pushDetail", Q_ARG(QVariant, QVariant()));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(ctl.depth(), 1);
+
+    // A slow rightward drag does not pop; a fast swipe does
+    QMetaObject::invokeMethod(root, "pushDetail", Q_ARG(QVariant, QVariant()));
+    swipe(10, 60);
+    EXPECT_EQ(ctl.depth(), 2) << "about 160 px/s";
+    swipe(30, 0);
+    EXPECT_EQ(ctl.depth(), 1);
+    EXPECT_EQ(root->property("closes").toInt(), 0);
+}
