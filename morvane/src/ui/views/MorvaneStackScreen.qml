@@ -60,7 +60,12 @@ FocusScope {
         MorvaneUi.haptic()
         if (closeCallback) { closeCallback(); return }
         if (paneScope && workspace) { workspace.closePane(paneScope.paneType); return }
-        if (!workspace || !workspace.isSplit) { closeRequested(); return }
+        if (!workspace || !workspace.isSplit) {
+            // The navigator's current route (a side sheet) closes; else the owner decides.
+            if (!MorvaneNav.maybePopOf(stack))
+                closeRequested()
+            return
+        }
         workspace.closeScreen(stack)
     }
     function togglePinned() {
