@@ -112,6 +112,7 @@ FocusScope {
                 level.depth = i + 1
             }
             level.z = i
+            level.behavior = entry.overflowBehavior
             level.host(entry.screen)
         }
         for (const key in _levels) {
@@ -133,6 +134,7 @@ FocusScope {
             property int depth
             property real progress: 1
             property Item screen: null
+            property alias behavior: overflow.behavior
             width: body.width
             height: body.height
             x: (1 - progress) * 0.08 * width
@@ -144,19 +146,23 @@ FocusScope {
                 release()
                 screen = item
                 if (item) {
-                    item.parent = level
-                    item.anchors.fill = level
+                    item.parent = overflow.frame
+                    item.anchors.fill = overflow.frame
                     item.visible = true
                 }
             }
             function release() {
-                if (screen && screen.parent === level) {
+                if (screen && screen.parent === overflow.frame) {
                     screen.visible = false
                     screen.parent = null
                 }
                 screen = null
             }
             function run() { progress = 0; intro.restart() }
+            MorvaneOverflowContainer {
+                id: overflow
+                anchors.fill: parent
+            }
             NumberAnimation on progress {
                 id: intro
                 running: false

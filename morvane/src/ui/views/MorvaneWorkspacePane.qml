@@ -12,7 +12,7 @@ Rectangle {
     property int overflowBehavior: MorvaneOverflowBehavior.None
     property real designWidth: -1
     property real designHeight: -1
-    default property alias content: body.data
+    default property alias content: body.contentData
 
     readonly property Item paneScope: MorvaneUi.nearestScope(parent, "pane")
     readonly property Item workspaceScope: MorvaneUi.nearestScope(parent, "workspace")
@@ -118,14 +118,17 @@ Rectangle {
         }
     }
 
-    Item {
+    MorvaneOverflowContainer {
         id: body
         objectName: "paneBody"
         anchors.top: header.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: pane.padding
         clip: true
+        behavior: pane.overflowBehavior
+        designWidth: pane.designWidth
+        designHeight: pane.designHeight
+        padding: pane.padding
     }
 }
