@@ -147,3 +147,27 @@ TEST_F(StackView, DeeperLevelsPopByKeysControlAndSwipeKeepingState)
     EXPECT_EQ(ctl.depth(), 1);
     EXPECT_EQ(root->property("closes").toInt(), 0);
 }
+
+// Outside any stack and any sheet, a side screen builds its own stack screen with a back
+// arrow, its title and no pin control.
+TEST(SideScreenAlone, BackArrowAndNoPin)
+{
+    ViewFixtureHost host;
+    auto *root = host.load(R"(
+import QtQuick
+import Morvane.Ui
+Item {
+    MorvaneSideScreen {
+        anchors.fill: parent
+        title: "Notificaciones"
+        Text { x: 16; y: 16; text: "Contenido"; color: Theme.colors.onSurface }
+    }
+}
+)");
+    ASSERT_TRUE(root);
+    auto *leading = host.find("stackLeading");
+    ASSERT_TRUE(leading);
+    EXPECT_EQ(leading->property("glyph").toString(), QStringLiteral("\u2190"));
+    EXPECT_EQ(host.find("stackTitle")->property("text").toString(), QStringLiteral("Notificaciones"));
+    EXPECT_FALSE(host.find("stackPin")->isVisible());
+}

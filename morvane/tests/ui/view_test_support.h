@@ -90,3 +90,14 @@ protected:
     std::unique_ptr<QQuickWindow> window;
     std::vector<std::unique_ptr<QObject>> created;
 };
+
+// The fixture's window and helpers for a test outside the fixture.
+class ViewFixtureHost : public ViewFixture
+{
+public:
+    ViewFixtureHost() { SetUp(); }
+    ~ViewFixtureHost() override { TearDown(); }
+    void TestBody() override {}
+    using ViewFixture::find;
+    using ViewFixture::load;
+};

@@ -274,3 +274,24 @@ TEST_F(WorkspaceView, PinAndCloseControlsOfTitledPanes)
     EXPECT_FALSE(workspace.isSplit());
     EXPECT_EQ(workspace.pinnedScreen(), nullptr);
 }
+
+TEST_F(WorkspaceView, PortraitProfilesSplitOneAboveTheOther)
+{
+    MorvaneWorkspaceController workspace;
+    auto *root = loadWorkspace(&workspace, QSize(900, 1400));
+    ASSERT_TRUE(root);
+    workspace.togglePin(find("home"));
+    QMetaObject::invokeMethod(root, "openOther");
+    QTest::qWait(30);
+    const MorvaneSplitAxis axis = MorvaneWorkspaceController::resolveSplitAxis(metricsOf(window.get()));
+    ASSERT_EQ(axis, MorvaneSplitAxis::vertical) << "a window taller than wide takes a portrait profile";
+    auto *divider = find("resizeHandle");
+    ASSERT_TRUE(divider && divider->isVisible());
+    const QRectF line = sceneRect(divider);
+    EXPECT_GT(line.width(), line.height()) << "the divider lies across";
+    EXPECT_LT(sceneRect(find("fixedPane")).bottom(), sceneRect(find("dynamicPane")).top());
+    // Up shrinks the dynamic pane on this axis too.
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, line.center().toPoint());
+    QTest::keyClick(window.get(), Qt::Key_Up);
+    EXPECT_NEAR(workspace.splitRatio(), 0.45, 1e-9);
+}
