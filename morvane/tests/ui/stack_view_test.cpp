@@ -41,6 +41,11 @@ Item {
         }
     }
     property Item detail: null
+    MorvaneHeaderButton { id: saveAction; objectName: "saveAction"; visible: false; glyph: "S"; tip: "Guardar" }
+    Component { id: plainLevel; Item { } }
+    function pushWithAction() {
+        ctl.pushScreen(plainLevel.createObject(null), {"title": "Editar", "actions": [saveAction]})
+    }
     function pushDetail(withTitle) {
         if (!detail)
             detail = detailComponent.createObject(null)
@@ -170,4 +175,25 @@ Item {
     EXPECT_EQ(leading->property("glyph").toString(), QStringLiteral("\u2190"));
     EXPECT_EQ(host.find("stackTitle")->property("text").toString(), QStringLiteral("Notificaciones"));
     EXPECT_FALSE(host.find("stackPin")->isVisible());
+}
+
+TEST_F(StackView, TheTopLevelsActionsSitInTheHeaderAtItsSize)
+{
+    EXPECT_FALSE(find("saveAction")->isVisible());
+    QMetaObject::invokeMethod(root, "pushWithAction");
+    QTest::qWait(30);
+    auto *action = find("saveAction");
+    ASSERT_TRUE(action->isVisible());
+    EXPECT_EQ(action->parentItem()->objectName(), QStringLiteral("headerAction"));
+    EXPECT_DOUBLE_EQ(action->height(), 28.8) << "header buttons take the control size";
+    EXPECT_DOUBLE_EQ(action->parentItem()->height(), 28.8);
+    const QRectF header = sceneRect(find("stackHeader"));
+    EXPECT_GE(sceneRect(action).top(), header.top());
+    EXPECT_LE(sceneRect(action).bottom(), header.bottom());
+    EXPECT_LT(sceneRect(action).right(), sceneRect(find("stackClose")).left() + 0.5);
+    ctl.pop();
+    QTest::qWait(30);
+    QQuickItem *left = find("saveAction");
+    EXPECT_TRUE(!left || !left->isVisible() || !left->parentItem()->isVisible())
+        << "a popped level's actions leave the header";
 }

@@ -43,6 +43,9 @@ FocusScope {
     readonly property string shownTitle: depth > 0 && inUse.top.title.length > 0 ? inUse.top.title : title
     readonly property string shownSubtitle: depth > 0 && inUse.top.subtitle.length > 0
                                             ? inUse.top.subtitle : subtitle
+    property var actions: []
+    readonly property var shownActions: depth > 0 && inUse.top.actions.length > 0 ? inUse.top.actions
+                                                                                 : actions
     readonly property bool shownPinned: paneScope ? paneScope.fixed
                                       : sideScope ? false
                                       : pinned ? true : inUse.pinned
@@ -79,8 +82,10 @@ FocusScope {
         if (controller && child && controller.isEmpty)
             controller.pushScreen(child, {"title": title, "subtitle": subtitle})
         else if (!controller && child)
-            ownController.pushScreen(child, {"title": title, "subtitle": subtitle})
+            ownController.pushScreen(child, {"title": title, "subtitle": subtitle, "actions": actions})
         _sync()
+        if (paneScope && paneScope.fixed !== inUse.pinned)
+            MorvaneUi.setPinnedSilently(inUse, paneScope.fixed)
         forceActiveFocus()
     }
     Connections {
@@ -248,6 +253,15 @@ FocusScope {
             anchors.right: parent.right
             anchors.rightMargin: 4
             height: parent.height
+            Repeater {
+                model: stack.shownActions
+                MorvaneAdaptiveHeaderAction {
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                    child: modelData
+                    size: stack.metrics.controlSize
+                    iconSize: stack.metrics.iconSize
+                }
+            }
             MorvaneHeaderButton {
                 objectName: "stackPin"
                 anchors.verticalCenter: parent.verticalCenter

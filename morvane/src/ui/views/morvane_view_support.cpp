@@ -5,6 +5,7 @@
 #include "core/morvane.h"
 #include "haptics/morvane_haptics.h"
 #include "i18n/morvane_i18n.h"
+#include "stack/morvane_stack_controller.h"
 #include "workspace/morvane_workspace_layout.h"
 
 #include <QQuickItem>
@@ -77,6 +78,12 @@ QQuickItem *MorvaneViewSupport::nearestScope(QQuickItem *from, const QString &ki
             return item;
     }
     return nullptr;
+}
+
+void MorvaneViewSupport::setPinnedSilently(QObject *stack, bool pinned) const
+{
+    if (auto *controller = qobject_cast<MorvaneStackController *>(stack))
+        controller->setPinnedSilently(pinned);
 }
 
 QColor MorvaneViewSupport::withAlpha(const QColor &color, int alpha) const

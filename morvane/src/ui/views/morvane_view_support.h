@@ -35,6 +35,8 @@ public:
     Q_INVOKABLE bool pinningAllowed(QQuickWindow *window) const;
     Q_INVOKABLE bool largeDesktopLandscape(QQuickWindow *window) const;
     static double paneRadius() { return 8; }
+    /// A stack's pinned flag, set without notifying (a pane's fixed flag wins over it).
+    Q_INVOKABLE void setPinnedSilently(QObject *stack, bool pinned) const;
     /// `color` with alpha `alpha` of 255.
     Q_INVOKABLE QColor withAlpha(const QColor &color, int alpha) const;
 };
