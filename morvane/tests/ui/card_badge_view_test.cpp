@@ -7,8 +7,8 @@ using namespace morvane;
 
 TEST(BadgeLabel, CountsUpToNinetyNine)
 {
-    const std::pair<int, const char *> cases[] = {{1, "1"}, {9, "9"}, {99, "99"}, {100, "99+"},
-                                                  {1000, "99+"}};
+    const std::pair<int, const char *> cases[] = {
+        {1, "1"}, {9, "9"}, {99, "99"}, {100, "99+"}, {1000, "99+"}};
     for (const auto &[n, label] : cases)
         EXPECT_EQ(MorvaneBadges::countLabel(n), QString::fromLatin1(label)) << n;
     EXPECT_EQ(MorvaneBadges::textOn(QColor(0xFF000000u)), QColor::fromRgba(0xFFFFFFFFu));
@@ -80,7 +80,8 @@ TEST_F(CardBadgeView, BadgeLabelsSizesAndColours)
     EXPECT_FALSE(pillOf("negative")->isVisible());
 
     auto *seven = pillOf("seven");
-    EXPECT_NEAR(seven->width(), 14, 0.5) << "the system font's 7 is a little wider than the design font's";
+    EXPECT_NEAR(seven->width(), 14, 0.5)
+        << "the system font's 7 is a little wider than the design font's";
     EXPECT_EQ(seven->height(), 14);
     auto *many = pillOf("many");
     EXPECT_EQ(find("many")->property("text").toString(), QStringLiteral("99+"));

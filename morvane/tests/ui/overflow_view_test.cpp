@@ -1,7 +1,5 @@
 #include "view_test_support.h"
 
-
-
 class OverflowView : public ViewFixture
 {
 protected:

@@ -38,9 +38,10 @@ TEST(SideSheetGeometry, WidthsDragsAndFullWidthCases)
     EXPECT_DOUBLE_EQ(width(desktop(700), std::nullopt), 340) << "315 is raised to 340";
     EXPECT_FALSE(fullWidth(desktop(700)));
 
-    const MorvaneSideSheetFacts full[] = {
-        {599, false, true, false, false}, {800, true, true, false, false},
-        {900, false, false, false, false}, {800, false, true, true, false}};
+    const MorvaneSideSheetFacts full[] = {{599, false, true, false, false},
+                                          {800, true, true, false, false},
+                                          {900, false, false, false, false},
+                                          {800, false, true, true, false}};
     for (const auto &f : full) {
         EXPECT_TRUE(fullWidth(f)) << f.windowWidth;
         EXPECT_DOUBLE_EQ(width(f, 500), f.windowWidth);
@@ -226,13 +227,15 @@ TEST_F(SideSheetView, NavOpenPopAndPinningAThreeLevelSheet)
     ASSERT_TRUE(workspace.isSplit());
     QObject *panel = workspace.pinnedScreen();
     ASSERT_TRUE(panel && panel->property("morvaneStackPanel").toBool());
-    auto *controller = qobject_cast<MorvaneStackController *>(
-        panel->property("controller").value<QObject *>());
+    auto *controller =
+        qobject_cast<MorvaneStackController *>(panel->property("controller").value<QObject *>());
     ASSERT_TRUE(controller);
     EXPECT_EQ(controller->depth(), 3);
-    EXPECT_GT(sceneRect(qobject_cast<QQuickItem *>(panel)).left(), 640) << "fixed pane on the right";
+    EXPECT_GT(sceneRect(qobject_cast<QQuickItem *>(panel)).left(), 640)
+        << "fixed pane on the right";
     EXPECT_TRUE(field->isVisible());
-    EXPECT_EQ(field->property("text").toString(), QStringLiteral("xyz")) << "the level kept its state";
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("xyz"))
+        << "the level kept its state";
 
     // Split with a stack view: open from the other pane pushes onto the pinned stack.
     MorvaneNav::open(home, make("Detalle", "d"));
@@ -242,8 +245,8 @@ TEST_F(SideSheetView, NavOpenPopAndPinningAThreeLevelSheet)
 
     // A side sheet over the split workspace, for people to look at.
     Outcome outcome;
-    auto task = awaitInto(MorvaneNav::show(home, make("Ajustes de la línea", "e"), &workspace),
-                          &outcome);
+    auto task =
+        awaitInto(MorvaneNav::show(home, make("Ajustes de la línea", "e"), &workspace), &outcome);
     QTest::qWait(350);
     ASSERT_TRUE(sheet());
     screenshot(QStringLiteral("workspace_split_with_side_sheet"));

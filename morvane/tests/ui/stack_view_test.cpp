@@ -67,10 +67,7 @@ protected:
         ASSERT_TRUE(root);
         QTest::qWait(20);
     }
-    QString leadingTip() const
-    {
-        return find("stackLeading")->property("tip").toString();
-    }
+    QString leadingTip() const { return find("stackLeading")->property("tip").toString(); }
     void swipe(int step, int waitMs)
     {
         QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(400, 400));
@@ -117,7 +114,8 @@ TEST_F(StackView, DeeperLevelsPopByKeysControlAndSwipeKeepingState)
     QMetaObject::invokeMethod(root, "pushDetail", Q_ARG(QVariant, QStringLiteral("Temporal")));
     EXPECT_EQ(ctl.depth(), 2);
     EXPECT_EQ(leadingTip(), QStringLiteral("Volver (Alt+\u2190)"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ctl.topEntry().titleText() == QStringLiteral("Cuenta"); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return ctl.topEntry().titleText() == QStringLiteral("Cuenta"); }, 2000))
         << ctl.topEntry().titleText().toStdString();
     EXPECT_EQ(ctl.topEntry().subtitleText(), QStringLiteral("Editar la cuenta"));
     QTest::qWait(20);
@@ -173,7 +171,8 @@ Item {
     auto *leading = host.find("stackLeading");
     ASSERT_TRUE(leading);
     EXPECT_EQ(leading->property("glyph").toString(), QStringLiteral("\u2190"));
-    EXPECT_EQ(host.find("stackTitle")->property("text").toString(), QStringLiteral("Notificaciones"));
+    EXPECT_EQ(host.find("stackTitle")->property("text").toString(),
+              QStringLiteral("Notificaciones"));
     EXPECT_FALSE(host.find("stackPin")->isVisible());
 }
 

@@ -25,7 +25,10 @@ Rectangle {
         toast = find("toast");
         ASSERT_TRUE(toast);
     }
-    bool shown() const { return toast->isVisible() && toast->property("opacity").toDouble() > 0.99; }
+    bool shown() const
+    {
+        return toast->isVisible() && toast->property("opacity").toDouble() > 0.99;
+    }
     QString text() const { return toast->property("message").toString(); }
 
     QQuickItem *root = nullptr;

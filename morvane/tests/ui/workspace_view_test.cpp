@@ -19,10 +19,9 @@ struct GeometryCase
     QRectF dynamicPane, divider, fixedPane;
 };
 
-MorvaneWorkspaceLayoutInput input(QSizeF box, MorvaneFixedPosition position = MorvaneFixedPosition::right,
-                                  double ratio = 0.5, double gap = 0,
-                                  MorvaneSplitAxis axis = MorvaneSplitAxis::horizontal,
-                                  bool pinning = true)
+MorvaneWorkspaceLayoutInput
+input(QSizeF box, MorvaneFixedPosition position = MorvaneFixedPosition::right, double ratio = 0.5,
+      double gap = 0, MorvaneSplitAxis axis = MorvaneSplitAxis::horizontal, bool pinning = true)
 {
     MorvaneWorkspaceLayoutInput in;
     in.box = box;
@@ -42,21 +41,45 @@ TEST(WorkspaceGeometry, PanesForBoxRatioSideAndAxis)
 {
     using P = MorvaneFixedPosition;
     const GeometryCase cases[] = {
-        {"smallest split", input({600, 450}), true, {0, 0, 300, 450}, {300, 0, 4, 450},
+        {"smallest split",
+         input({600, 450}),
+         true,
+         {0, 0, 300, 450},
+         {300, 0, 4, 450},
          {304, 0, 296, 450}},
         {"599 wide", input({599, 450}), false, {}, {}, {}},
         {"449 high", input({600, 449}), false, {}, {}, {}},
-        {"no pinning", input({1280, 800}, P::right, 0.5, 0, MorvaneSplitAxis::horizontal, false),
-         false, {}, {}, {}},
+        {"no pinning",
+         input({1280, 800}, P::right, 0.5, 0, MorvaneSplitAxis::horizontal, false),
+         false,
+         {},
+         {},
+         {}},
         // The ratio measures the dynamic pane, whichever side it is on.
-        {"fixed left, 0.3", input({1000, 600}, P::left, 0.3), true, {704, 0, 296, 600},
-         {700, 0, 4, 600}, {0, 0, 700, 600}},
-        {"fixed right, 0.3", input({1000, 600}, P::right, 0.3), true, {0, 0, 300, 600},
-         {300, 0, 4, 600}, {304, 0, 696, 600}},
-        {"gap 8", input({1016, 616}, P::right, 0.5, 8), true, {8, 8, 500, 600},
-         {508, 8, 8, 600}, {516, 8, 492, 600}},
-        {"vertical, fixed top", input({800, 1000}, P::top, 0.4, 0, MorvaneSplitAxis::vertical),
-         true, {0, 604, 800, 396}, {0, 600, 800, 4}, {0, 0, 800, 600}},
+        {"fixed left, 0.3",
+         input({1000, 600}, P::left, 0.3),
+         true,
+         {704, 0, 296, 600},
+         {700, 0, 4, 600},
+         {0, 0, 700, 600}},
+        {"fixed right, 0.3",
+         input({1000, 600}, P::right, 0.3),
+         true,
+         {0, 0, 300, 600},
+         {300, 0, 4, 600},
+         {304, 0, 696, 600}},
+        {"gap 8",
+         input({1016, 616}, P::right, 0.5, 8),
+         true,
+         {8, 8, 500, 600},
+         {508, 8, 8, 600},
+         {516, 8, 492, 600}},
+        {"vertical, fixed top",
+         input({800, 1000}, P::top, 0.4, 0, MorvaneSplitAxis::vertical),
+         true,
+         {0, 604, 800, 396},
+         {0, 600, 800, 4},
+         {0, 0, 800, 600}},
     };
     for (const GeometryCase &c : cases) {
         const auto g = MorvaneWorkspaceGeometry::compute(c.in);
@@ -208,8 +231,7 @@ TEST_F(WorkspaceView, SplitPanesDividerDragStepsAndReset)
     EXPECT_EQ(workspace.activePane(), MorvaneWorkspacePaneType::fixedPane);
     auto *input = find("otherInput");
     ASSERT_TRUE(input);
-    QTest::mouseClick(window.get(), Qt::LeftButton, {},
-                      sceneRect(input).center().toPoint());
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, sceneRect(input).center().toPoint());
     EXPECT_EQ(workspace.activePane(), MorvaneWorkspacePaneType::dynamicPane);
     EXPECT_TRUE(input->hasActiveFocus()) << "the press reached the pane's content";
     for (char c : {'h', 'o', 'l', 'a'})
@@ -240,7 +262,8 @@ TEST_F(WorkspaceView, EmptyPaneAndPaneControls)
 import QtQuick
 import Morvane.Ui
 MorvaneWorkspaceContainer { controller: ws; property MorvaneWorkspaceController ws }
-)", {{QStringLiteral("ws"), QVariant::fromValue(&workspace)}});
+)",
+                      {{QStringLiteral("ws"), QVariant::fromValue(&workspace)}});
     ASSERT_TRUE(root);
     auto *empty = find("workspaceEmptyPane");
     ASSERT_TRUE(empty);
@@ -283,8 +306,10 @@ TEST_F(WorkspaceView, PortraitProfilesSplitOneAboveTheOther)
     workspace.togglePin(find("home"));
     QMetaObject::invokeMethod(root, "openOther");
     QTest::qWait(30);
-    const MorvaneSplitAxis axis = MorvaneWorkspaceController::resolveSplitAxis(metricsOf(window.get()));
-    ASSERT_EQ(axis, MorvaneSplitAxis::vertical) << "a window taller than wide takes a portrait profile";
+    const MorvaneSplitAxis axis =
+        MorvaneWorkspaceController::resolveSplitAxis(metricsOf(window.get()));
+    ASSERT_EQ(axis, MorvaneSplitAxis::vertical)
+        << "a window taller than wide takes a portrait profile";
     auto *divider = find("resizeHandle");
     ASSERT_TRUE(divider && divider->isVisible());
     const QRectF line = sceneRect(divider);

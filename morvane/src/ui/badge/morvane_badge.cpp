@@ -13,11 +13,16 @@ QString MorvaneBadges::countLabel(int n)
 
 QVariantMap MorvaneBadges::size(int size)
 {
-    struct Size { double minimum, paddingH, paddingV, textSize; };
+    struct Size
+    {
+        double minimum, paddingH, paddingV, textSize;
+    };
     static constexpr Size sizes[] = {{14, 4, 0.5, 9}, {18, 6, 1.5, 11}, {22, 8, 2.5, 12}};
     const Size &s = sizes[std::clamp(size, 0, 2)];
-    return {{QStringLiteral("minimum"), s.minimum}, {QStringLiteral("paddingH"), s.paddingH},
-            {QStringLiteral("paddingV"), s.paddingV}, {QStringLiteral("textSize"), s.textSize}};
+    return {{QStringLiteral("minimum"), s.minimum},
+            {QStringLiteral("paddingH"), s.paddingH},
+            {QStringLiteral("paddingV"), s.paddingV},
+            {QStringLiteral("textSize"), s.textSize}};
 }
 
 QColor MorvaneBadges::textOn(const QColor &background)

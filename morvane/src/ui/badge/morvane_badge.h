@@ -11,9 +11,20 @@ namespace morvane {
 namespace MorvaneBadgeKinds {
 Q_NAMESPACE
 QML_NAMED_ELEMENT(MorvaneBadgeType)
-enum MorvaneBadgeType { standard, info, success, warning, error, neutral, Standard = standard,
-                        Info = info, Success = success, Warning = warning, Error = error,
-                        Neutral = neutral };
+enum MorvaneBadgeType {
+    standard,
+    info,
+    success,
+    warning,
+    error,
+    neutral,
+    Standard = standard,
+    Info = info,
+    Success = success,
+    Warning = warning,
+    Error = error,
+    Neutral = neutral
+};
 Q_ENUM_NS(MorvaneBadgeType)
 } // namespace MorvaneBadgeKinds
 using MorvaneBadgeType = MorvaneBadgeKinds::MorvaneBadgeType;

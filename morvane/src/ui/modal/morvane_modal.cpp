@@ -48,8 +48,7 @@ MorvaneModalSurface *MorvaneModal::create(QQuickItem *context, const QString &fi
         qCWarning(lcModal) << "no window and engine to open a modal surface over" << context;
         return nullptr;
     }
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Morvane/Ui/views/")
-                                         + file));
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Morvane/Ui/views/") + file));
     QObject *object = component.createWithInitialProperties(properties);
     auto *surface = qobject_cast<MorvaneModalSurface *>(object);
     if (!surface) {
@@ -73,8 +72,8 @@ QCoro::Task<QVariant> MorvaneModal::run(QPointer<MorvaneModalSurface> surface,
     // The caller's views go back where they were; the surface itself is gone.
     for (const QPointer<QQuickItem> &item : borrowed) {
         if (item) {
-            item->setParentItem(
-                qobject_cast<QQuickItem *>(item->property("_morvaneModalParent").value<QObject *>()));
+            item->setParentItem(qobject_cast<QQuickItem *>(
+                item->property("_morvaneModalParent").value<QObject *>()));
             item->setVisible(item->property("_morvaneModalVisible").toBool());
         }
     }

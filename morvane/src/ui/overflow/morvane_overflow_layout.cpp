@@ -16,9 +16,8 @@ void MorvaneOverflowLayout::decide()
         _designWidth >= 0 && _designHeight >= 0
             ? std::optional<QSizeF>(QSizeF(_designWidth, _designHeight))
             : std::nullopt;
-    const auto behavior = static_cast<MorvaneOverflowBehavior>(
-        std::clamp(_behavior, int(MorvaneOverflowBehavior::none),
-                   int(MorvaneOverflowBehavior::fitOrScroll)));
+    const auto behavior = static_cast<MorvaneOverflowBehavior>(std::clamp(
+        _behavior, int(MorvaneOverflowBehavior::none), int(MorvaneOverflowBehavior::fitOrScroll)));
     _d = decideOverflow(behavior, {side(_spaceWidth), side(_spaceHeight)},
                         QSizeF(_childWidth, _childHeight), design,
                         QMarginsF(_padding, _padding, _padding, _padding));

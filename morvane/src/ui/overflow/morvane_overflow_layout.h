@@ -65,8 +65,7 @@ Q_SIGNALS:
     void decided();
 
 private:
-    template<typename T>
-    void set(T &member, T value)
+    template <typename T> void set(T &member, T value)
     {
         if (member == value)
             return;

@@ -53,8 +53,8 @@ QQuickItem *createView(QQuickItem *context, const char *file, const QVariantMap 
     QQmlEngine *engine = engineOf(context);
     if (!engine)
         return nullptr;
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Morvane/Ui/views/")
-                                         + QLatin1String(file)));
+    QQmlComponent component(
+        engine, QUrl(QStringLiteral("qrc:/qt/qml/Morvane/Ui/views/") + QLatin1String(file)));
     QObject *object = component.createWithInitialProperties(properties);
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item) {
@@ -97,7 +97,8 @@ MorvaneModalSurface *openSheetSurface(QQuickItem *context, const MorvaneNav::Bui
     QObject::connect(surface, &QObject::destroyed, surface,
                      [key = static_cast<const QObject *>(surface)] { sheetRecords().remove(key); });
     if (QQuickItem *content = builder(surface))
-        QMetaObject::invokeMethod(surface, "setContent", Q_ARG(QVariant, QVariant::fromValue(content)));
+        QMetaObject::invokeMethod(surface, "setContent",
+                                  Q_ARG(QVariant, QVariant::fromValue(content)));
     return surface;
 }
 
@@ -254,8 +255,7 @@ QCoro::Task<QVariant> MorvaneNav::show(QQuickItem *context, QObject *stackable,
     MorvaneStackController *shared = MorvaneStackController::shared();
     shared->clearAndPush(stackable);
     const QVariant value = co_await pushAdaptive(
-        [shared](QQuickItem *sheet) { return makeStackScreen(sheet, shared); }, context, ws,
-        false);
+        [shared](QQuickItem *sheet) { return makeStackScreen(sheet, shared); }, context, ws, false);
     // After any pinning that closed the sheet: a sheet closed without a split workspace
     // leaves nothing behind.
     if (!ws || !ws->isSplit())
@@ -277,8 +277,8 @@ QCoro::Task<QVariant> MorvaneNav::pushAdaptive(Builder builder, QQuickItem *cont
         }
     }
     MorvaneHaptics::shared()->trigger(MorvaneHaptic::selection);
-    return awaitSheet(openSheetSurface(context, builder,
-                                       workspace ? workspace : workspaceAround(context)));
+    return awaitSheet(
+        openSheetSurface(context, builder, workspace ? workspace : workspaceAround(context)));
 }
 
 MorvaneModalSurface *MorvaneNav::openSheet(const QQuickWindow *window)

@@ -18,8 +18,16 @@ namespace morvane {
 namespace MorvaneToastKind {
 Q_NAMESPACE
 QML_NAMED_ELEMENT(ToastType)
-enum ToastType { info, success, warning, error, Info = info, Success = success,
-                 Warning = warning, Error = error };
+enum ToastType {
+    info,
+    success,
+    warning,
+    error,
+    Info = info,
+    Success = success,
+    Warning = warning,
+    Error = error
+};
 Q_ENUM_NS(ToastType)
 } // namespace MorvaneToastKind
 using ToastType = MorvaneToastKind::ToastType;

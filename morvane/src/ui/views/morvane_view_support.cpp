@@ -1,7 +1,7 @@
 #include "morvane_view_support.h"
 
-#include "core/device_profiles/morvane_device_profile_manager.h"
 #include "config/morvane_config.h"
+#include "core/device_profiles/morvane_device_profile_manager.h"
 #include "core/morvane.h"
 #include "haptics/morvane_haptics.h"
 #include "i18n/morvane_i18n.h"
@@ -17,8 +17,7 @@ namespace {
 
 std::optional<double> configuredHeaderHeight()
 {
-    return Morvane::isInitialized() ? Morvane::config().ui().workspace.headerHeight
-                                    : std::nullopt;
+    return Morvane::isInitialized() ? Morvane::config().ui().workspace.headerHeight : std::nullopt;
 }
 
 bool phoneOrTablet(QQuickWindow *window)
@@ -47,8 +46,8 @@ QVariantMap MorvaneViewSupport::paneHeader(QQuickWindow *window) const
 
 QVariantMap MorvaneViewSupport::stackHeader(QQuickWindow *window, bool hasSubtitle) const
 {
-    return toMap(MorvaneHeaderMetrics::stack(configuredHeaderHeight(), phoneOrTablet(window),
-                                             hasSubtitle));
+    return toMap(
+        MorvaneHeaderMetrics::stack(configuredHeaderHeight(), phoneOrTablet(window), hasSubtitle));
 }
 
 bool MorvaneViewSupport::pinningAllowed(QQuickWindow *window) const

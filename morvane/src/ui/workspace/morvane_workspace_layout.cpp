@@ -1,7 +1,7 @@
 #include "morvane_workspace_layout.h"
 
-#include "core/device_profiles/morvane_device_profile_manager.h"
 #include "config/morvane_config.h"
+#include "core/device_profiles/morvane_device_profile_manager.h"
 #include "core/morvane.h"
 #include "morvane_workspace_controller.h"
 #include "theme/morvane_colors.h"
@@ -34,8 +34,8 @@ MorvaneHeaderMetrics headerFor(double h, bool phoneOrTablet, double titleMax)
         h = std::clamp(h, 44.0, 64.0);
     m.height = h;
     m.controlSize = phoneOrTablet ? std::clamp(h, 38.0, 48.0) : std::clamp(h, 20.0, 48.0);
-    m.iconSize = phoneOrTablet ? std::clamp(0.48 * h, 18.0, 24.0)
-                               : std::clamp(0.55 * h, 13.0, 18.0);
+    m.iconSize =
+        phoneOrTablet ? std::clamp(0.48 * h, 18.0, 24.0) : std::clamp(0.55 * h, 13.0, 18.0);
     m.titleSize = std::clamp(0.44 * h, 11.0, titleMax);
     m.subtitleSize = std::clamp(0.32 * h, 9.0, 12.0);
     return m;
@@ -53,8 +53,8 @@ MorvaneWorkspaceGeometry MorvaneWorkspaceGeometry::compute(const MorvaneWorkspac
     g.inset = gap;
     g.divider = gap > 0 ? gap : std::max(in.resizeHandleWidth, 4.0);
     g.lineThickness = std::clamp(0.35 * g.divider, 2.0, 6.0);
-    g.fixedFirst = in.fixedPosition == MorvaneFixedPosition::left
-                   || in.fixedPosition == MorvaneFixedPosition::top;
+    g.fixedFirst = in.fixedPosition == MorvaneFixedPosition::left ||
+                   in.fixedPosition == MorvaneFixedPosition::top;
     g.single = QRectF(gap, gap, std::max(w - 2 * gap, 0.0), std::max(h - 2 * gap, 0.0));
     if (!g.split)
         return g;

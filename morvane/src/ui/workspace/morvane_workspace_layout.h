@@ -13,8 +13,6 @@
 
 namespace morvane {
 
-
-
 /// What the workspace's geometry depends on.
 struct MorvaneWorkspaceLayoutInput
 {
