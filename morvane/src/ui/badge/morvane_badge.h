@@ -6,6 +6,9 @@
 #include <QVariantMap>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+// Its enumerators include names that platform headers define as macros (`None`).
+#include "core/foreign_macros_push.h"
+
 namespace morvane {
 
 namespace MorvaneBadgeKinds {
@@ -55,3 +58,5 @@ public:
 };
 
 } // namespace morvane
+
+#include "core/foreign_macros_pop.h"

@@ -12,6 +12,9 @@
 #include <QQuickItem>
 #include <QWindow>
 
+// Its enumerators include names that platform headers define as macros (`None`).
+#include "core/foreign_macros_push.h"
+
 namespace morvane {
 
 /// The kind of a toast, in index order.
@@ -98,3 +101,5 @@ public:
 };
 
 } // namespace morvane
+
+#include "core/foreign_macros_pop.h"
