@@ -18,6 +18,9 @@
 #include <utility>
 #include <variant>
 
+// `Success` is also a macro of Xlib.
+#include "core/foreign_macros_push.h"
+
 namespace morvane {
 
 /// The successful case of a `Result`: the value the operation produced.
@@ -260,3 +263,5 @@ QCoro::Task<Result<result_detail::GuardedValue<Op>>> runGuarded(Op operation,
 }
 
 } // namespace morvane
+
+#include "core/foreign_macros_pop.h"

@@ -113,7 +113,8 @@ QCoro::Task<> App::_exit()
             auto dispose = engine->dispose();
             co_await dispose;
         } catch (...) {
-            // A failing shutdown must not keep the application from quitting.
+            // A failing shutdown must not keep the application from quitting; it is logged.
+            reportDetachedError(QStringLiteral("Cierre del motor SIP"), std::current_exception());
         }
     }(engine);
     QCoro::connect(std::move(disposeTask), &gate, [&gate] { gate.start(0); });

@@ -2,48 +2,54 @@
 
 #include "features/account/data/accounts_notifier.h"
 #include "features/call/call.h"
-#include "storage/morvane_storage.h"
+
+#include <stdexcept>
+#include <string>
 
 #include "vintor_namespace.h"
 
 namespace vintor {
 
-SelectedCallAccountNotifier::SelectedCallAccountNotifier(QObject *parent) : QObject(parent)
+namespace {
+
+using Choice = std::optional<QString>;
+
+Choice readChoice(const MorvaneJson &stored)
 {
-    QPointer<SelectedCallAccountNotifier> self(this);
-    // Read once and never awaited by anyone: a choice made before it arrives wins.
-    [](QPointer<SelectedCallAccountNotifier> self) -> QCoro::Task<void> {
-        try {
-            auto reading = MorvaneStorage::get<QString>(QString::fromLatin1(storageKey));
-            const std::optional<QString> stored = co_await reading;
-            if (self && !self->_chosen && stored)
-                self->setState(*stored);
-        } catch (...) {
-            // A choice that cannot be read is no choice.
-        }
-    }(self);
+    if (!stored.is_string())
+        throw std::invalid_argument("the stored line for calls is not a text");
+    return QString::fromStdString(stored.get<std::string>());
 }
 
-void SelectedCallAccountNotifier::setState(std::optional<QString> lineId)
+MorvaneJson writeChoice(const Choice &choice)
 {
-    if (_state == lineId)
-        return;
-    _state = std::move(lineId);
-    Q_EMIT stateChanged();
+    return choice ? MorvaneJson(choice->toStdString()) : MorvaneJson();
+}
+
+} // namespace
+
+SelectedCallAccountNotifier::SelectedCallAccountNotifier(QObject *parent)
+    : QObject(parent),
+      _setting({.key = QString::fromLatin1(storageKey),
+                .decode = &readChoice,
+                .encode = &writeChoice,
+                // A choice made before the stored one arrives wins.
+                .merge = StoredSetting<Choice>::takeStoredUnlessChanged(),
+                .entries = SettingEntries::whole(),
+                .store = SettingStore::plainValue(),
+                .unreadableText =
+                    QStringLiteral("[Vintor Líneas] No se pudo leer la línea elegida para llamar"),
+                .unwrittenText = QStringLiteral(
+                    "[Vintor Líneas] No se pudo guardar la línea elegida para llamar"),
+                .changed = [this] { Q_EMIT stateChanged(); }})
+{
+    _setting.startLoading();
 }
 
 void SelectedCallAccountNotifier::select(const QString &lineId)
 {
-    _chosen = true;
-    setState(lineId);
-    [](QString id) -> QCoro::Task<void> {
-        try {
-            auto writing = MorvaneStorage::set(QString::fromLatin1(storageKey), id);
-            co_await writing;
-        } catch (...) {
-            // The settings store keeps the choice in memory for this run.
-        }
-    }(lineId);
+    detach(_setting.change(lineId, SettingTouch::all()),
+           QStringLiteral("Guardado de la línea elegida para llamar"));
 }
 
 std::optional<SipAccount> resolveCallAccount(const QList<SipAccountModel> &lines,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/account/domain/sip_account_model.h"
+#include "storage/stored_setting.h"
 
 #include <QList>
 #include <QObject>
@@ -28,7 +29,7 @@ public:
 
     explicit SelectedCallAccountNotifier(QObject *parent = nullptr);
 
-    [[nodiscard]] const std::optional<QString> &state() const { return _state; }
+    [[nodiscard]] const std::optional<QString> &state() const { return _setting.value(); }
     /// Chooses the line and stores the choice (not awaited).
     void select(const QString &lineId);
 
@@ -36,10 +37,7 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    void setState(std::optional<QString> lineId);
-
-    std::optional<QString> _state;
-    bool _chosen = false;
+    StoredSetting<std::optional<QString>> _setting;
 };
 
 /// The account for outgoing calls: the selected line when it is registered, else the first

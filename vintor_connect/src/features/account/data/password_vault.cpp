@@ -1,10 +1,10 @@
 #include "features/account/data/password_vault.h"
 
 #include "config/config_json.h"
+#include "core/detach.h"
 #include "storage/async_primitives.h"
 #include "storage/morvane_storage.h"
 
-#include <QLoggingCategory>
 
 #include <exception>
 #include <string>
@@ -14,8 +14,6 @@
 namespace vintor {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcVault, "vintor.account.vault")
 
 const QString passwordRefused =
     QStringLiteral("El llavero del sistema no deja guardar la contraseña");
@@ -54,19 +52,12 @@ MorvaneJson decodeVault(const QString &text)
     return vault;
 }
 
-/// Removes the vault's secret from a store no longer in use; nobody waits for it.
+/// Removes the vault's secret from a store no longer in use; nobody waits for it, and a
+/// failure reaches the detached-work log.
 QCoro::Task<void> dropVaultSecret(std::shared_ptr<SecretStore> store)
 {
-    try {
-        auto removing = store->remove(secretKey());
-        co_await removing;
-    } catch (const std::exception &e) {
-        qCWarning(lcVault).noquote() << "Could not delete the password vault from the store no "
-                                        "longer in use:"
-                                     << e.what();
-    } catch (...) {
-        qCWarning(lcVault) << "Could not delete the password vault from the store no longer in use";
-    }
+    auto removing = store->remove(secretKey());
+    co_await removing;
 }
 
 } // namespace
@@ -124,8 +115,8 @@ QCoro::Task<bool> ensureMode(std::shared_ptr<State> s)
     // order they asked.
     if (!s->modeLoad) {
         s->modeLoad = morvane_async::SharedCompletion<bool>::create();
-        auto loading = loadMode(s, s->modeLoad);
-        Q_UNUSED(loading);
+        detach(loadMode(s, s->modeLoad),
+               QStringLiteral("Lectura de dónde se guardan las contraseñas"));
     }
     const auto pending = s->modeLoad;
     if (!pending)
@@ -174,8 +165,7 @@ QCoro::Task<void> ensureVault(std::shared_ptr<State> s, bool retryUnreadable)
         if (s->vaultStatus == Status::unreadable && !retryUnreadable)
             co_return;
         s->vaultLoad = morvane_async::SharedCompletion<void>::create();
-        auto loading = loadVault(s, s->vaultLoad);
-        Q_UNUSED(loading);
+        detach(loadVault(s, s->vaultLoad), QStringLiteral("Lectura de las contraseñas"));
     }
     const auto pending = s->vaultLoad;
     if (!pending)
@@ -288,8 +278,8 @@ QCoro::Task<void> moveVault(std::shared_ptr<State> s, bool plain)
     auto saving = s->modeSaver(plain);
     co_await saving;
     s->plain = plain;
-    auto dropping = dropVaultSecret(oldStore);
-    Q_UNUSED(dropping);
+    detach(dropVaultSecret(oldStore),
+           QStringLiteral("Borrado de las contraseñas del almacén que ya no se usa"));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "features/account/data/plain_password_storage_notifier.h"
 
+#include "core/detach.h"
+
 #include <QPointer>
 
 #include <qcoro/qcorotask.h>
@@ -12,7 +14,17 @@ PlainPasswordStorageNotifier::PlainPasswordStorageNotifier(std::shared_ptr<Passw
                                                            QObject *parent)
     : QObject(parent), _vault(std::move(vault))
 {
-    QCoro::connect(_vault->plainStorage(), this, [this](bool plain) { setState(plain); });
+    detach(readMode(this, _vault), QStringLiteral("Lectura de dónde se guardan las contraseñas"));
+}
+
+QCoro::Task<void>
+PlainPasswordStorageNotifier::readMode(QPointer<PlainPasswordStorageNotifier> self,
+                                       std::shared_ptr<PasswordVault> vault)
+{
+    auto reading = vault->plainStorage();
+    const bool plain = co_await reading;
+    if (self)
+        self->setState(plain);
 }
 
 QCoro::Task<Result<void>> PlainPasswordStorageNotifier::set(bool plain)

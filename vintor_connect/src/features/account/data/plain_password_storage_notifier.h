@@ -7,6 +7,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QPointer>
+
 #include <memory>
 
 #include "vintor_namespace.h"
@@ -33,6 +35,8 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
+    static QCoro::Task<void> readMode(QPointer<PlainPasswordStorageNotifier> self,
+                                      std::shared_ptr<PasswordVault> vault);
     void setState(bool plain);
 
     std::shared_ptr<PasswordVault> _vault;

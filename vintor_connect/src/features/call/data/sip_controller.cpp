@@ -1,5 +1,6 @@
 #include "features/call/data/sip_controller.h"
 
+#include "core/detach.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
 
 #include "vintor_namespace.h"
@@ -385,7 +386,8 @@ void SipController::_onCall(const SipCall &call)
                 _linked(other, call) || _linked(call, other))
                 continue;
             // Not awaited: the fold must finish now; a failure only leaves its log line.
-            auto holding = _guard([engine = _engine, id] { return engine->setHold(id, true); });
+            detach(_guard([engine = _engine, id] { return engine->setHold(id, true); }),
+                   QStringLiteral("Espera de la llamada ") + id);
         }
     }
 

@@ -1,86 +1,74 @@
 #include "features/centrals/data/centrals_notifier.h"
 
-#include "storage/morvane_storage.h"
-
-#include <QDebug>
-#include <QPointer>
 #include <QSet>
 
-#include <exception>
+#include <stdexcept>
 
 #include "vintor_namespace.h"
 
 namespace vintor {
 
+namespace {
+
+using List = QList<Central>;
+
+/// Members that are not objects are skipped; one central that does not read fails the list.
+List readList(const MorvaneJson &stored)
+{
+    const auto list = stored.is_object() ? stored.find("centrals") : stored.end();
+    if (!stored.is_object() || list == stored.end() || !list->is_array())
+        throw std::invalid_argument("the stored value holds no list of centrals");
+    List centrals;
+    for (const MorvaneJson &item : *list) {
+        if (item.is_object())
+            centrals.append(Central::fromJson(item));
+    }
+    return centrals;
+}
+
+MorvaneJson writeList(const List &centrals)
+{
+    MorvaneJson list = MorvaneJson::array();
+    for (const Central &central : centrals)
+        list.push_back(central.toJson());
+    MorvaneJson value = MorvaneJson::object();
+    value["centrals"] = std::move(list);
+    return value;
+}
+
+} // namespace
+
 CentralsNotifier::CentralsNotifier(QObject *parent)
-    : QObject(parent), _loaded(morvane_async::SharedCompletion<void>::create())
+    : QObject(parent),
+      _setting({.key = QString::fromLatin1(storageKey),
+                .decode = &readList,
+                .encode = &writeList,
+                .merge = StoredSetting<List>::takeStored(),
+                .entries = SettingEntries::recordList("centrals", "id"),
+                .store = SettingStore::jsonText(),
+                .unreadableText = QStringLiteral("[Vintor Centrales] No se pudieron leer las "
+                                                 "centrales guardadas"),
+                .unwrittenText =
+                    QStringLiteral("[Vintor Centrales] No se pudieron guardar las centrales"),
+                .changed = [this] { Q_EMIT stateChanged(); }})
 {
     // Started at once and never awaited here: callers that need the stored list await loaded().
-    load();
+    _setting.startLoading();
 }
 
 QCoro::Task<void> CentralsNotifier::loaded() const
 {
-    // Awaited as a named value: GCC 12 destroys temporaries of a co_await expression twice.
-    auto completion = _loaded;
-    auto waiting = completion->wait();
-    co_await waiting;
+    return _setting.load();
 }
 
-QCoro::Task<void> CentralsNotifier::load()
+QCoro::Task<void> CentralsNotifier::change(QList<Central> centrals, SettingTouch touch)
 {
-    QPointer<CentralsNotifier> self(this);
-    auto completion = _loaded;
-    try {
-        auto reading = MorvaneStorage::getJson(QString::fromLatin1(storageKey));
-        const std::optional<MorvaneJson> stored = co_await reading;
-        if (self && stored && stored->is_object()) {
-            const auto list = stored->find("centrals");
-            if (list != stored->end() && list->is_array()) {
-                QList<Central> centrals;
-                for (const MorvaneJson &item : *list) {
-                    if (item.is_object())
-                        centrals.append(Central::fromJson(item));
-                }
-                self->setState(std::move(centrals));
-            }
-        }
-    } catch (const std::exception &error) {
-        // One unreadable central leaves the list as it is: nothing half-read is shown.
-        qWarning().noquote() << QStringLiteral("[Vintor Centrales] No se pudieron leer las "
-                                               "centrales guardadas: %1")
-                                    .arg(QString::fromUtf8(error.what()));
-    } catch (...) {
-        qWarning().noquote() << QStringLiteral("[Vintor Centrales] No se pudieron leer las "
-                                               "centrales guardadas");
-    }
-    completion->complete();
-}
-
-QCoro::Task<void> CentralsNotifier::write()
-{
-    MorvaneJson list = MorvaneJson::array();
-    for (const Central &central : _state)
-        list.push_back(central.toJson());
-    MorvaneJson value = MorvaneJson::object();
-    value["centrals"] = std::move(list);
-    try {
-        auto writing = MorvaneStorage::setJson(QString::fromLatin1(storageKey), std::move(value));
-        co_await writing;
-    } catch (...) {
-        // The settings store keeps the value in memory; a failed write-through changes nothing.
-    }
-}
-
-void CentralsNotifier::setState(QList<Central> centrals)
-{
-    _state = std::move(centrals);
-    Q_EMIT stateChanged();
+    return _setting.change(std::move(centrals), std::move(touch));
 }
 
 QCoro::Task<void> CentralsNotifier::save(Central central)
 {
-    QList<Central> next = _state;
+    QList<Central> next = state();
     bool replaced = false;
     for (Central &existing : next) {
         if (existing.id() == central.id()) {
@@ -89,30 +77,27 @@ QCoro::Task<void> CentralsNotifier::save(Central central)
             break;
         }
     }
+    const QString id = central.id();
     if (!replaced)
         next.append(std::move(central));
-    setState(std::move(next));
-    auto writing = write();
-    co_await writing;
+    return change(std::move(next), SettingTouch::entry(id));
 }
 
 QCoro::Task<void> CentralsNotifier::remove(QString id)
 {
     QList<Central> next;
-    for (const Central &central : _state) {
+    for (const Central &central : state()) {
         if (central.id() != id)
             next.append(central);
     }
-    setState(std::move(next));
-    auto writing = write();
-    co_await writing;
+    return change(std::move(next), SettingTouch::entry(id));
 }
 
 std::optional<Central> CentralsNotifier::byId(const std::optional<QString> &id) const
 {
     if (!id)
         return std::nullopt;
-    for (const Central &central : _state) {
+    for (const Central &central : state()) {
         if (central.id() == *id)
             return central;
     }
@@ -122,21 +107,20 @@ std::optional<Central> CentralsNotifier::byId(const std::optional<QString> &id) 
 QCoro::Task<int> CentralsNotifier::import(QList<Central> centrals, bool replace)
 {
     const int count = int(centrals.size());
-    if (replace) {
-        setState(std::move(centrals));
-    } else {
-        QSet<QString> imported;
-        for (const Central &central : centrals)
-            imported.insert(central.id());
-        QList<Central> next;
-        for (const Central &central : _state) {
+    QSet<QString> imported;
+    for (const Central &central : centrals)
+        imported.insert(central.id());
+    QList<Central> next;
+    if (!replace) {
+        for (const Central &central : state()) {
             if (!imported.contains(central.id()))
                 next.append(central);
         }
-        next.append(centrals);
-        setState(std::move(next));
     }
-    auto writing = write();
+    next.append(centrals);
+    // A replacing import leaves nothing of the stored list, read or not.
+    auto writing = change(std::move(next), replace ? SettingTouch::all()
+                                                   : SettingTouch::entries(std::move(imported)));
     co_await writing;
     co_return count;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/centrals/domain/central.h"
-#include "storage/async_primitives.h"
+#include "storage/stored_setting.h"
 
 #include <QList>
 #include <QObject>
@@ -9,7 +9,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <memory>
 #include <optional>
 
 #include "vintor_namespace.h"
@@ -17,8 +16,9 @@
 namespace vintor {
 
 /// The centrals, in creation order, stored as {"centrals": [...]} under `vintor_centrals`.
-/// The list is replaced whole on every change and then written; write failures are swallowed.
-/// The stored list is loaded once, starting at creation.
+/// The list is replaced whole on every change and then written; write failures leave a warning.
+/// The stored list is loaded once, starting at creation, and replaces the list when every
+/// central in it reads; writes made before that wait for it.
 class CentralsNotifier : public QObject
 {
     Q_OBJECT
@@ -27,11 +27,11 @@ public:
 
     explicit CentralsNotifier(QObject *parent = nullptr);
 
-    [[nodiscard]] const QList<Central> &state() const { return _state; }
+    [[nodiscard]] const QList<Central> &state() const { return _setting.value(); }
 
     /// Completes once the first load has been applied or abandoned.
     QCoro::Task<void> loaded() const;
-    [[nodiscard]] bool isLoaded() const { return _loaded->isDone(); }
+    [[nodiscard]] bool isLoaded() const { return _setting.isLoaded(); }
 
     /// Replaces the central with the same id in place, else appends it; then writes.
     QCoro::Task<void> save(Central central);
@@ -47,12 +47,10 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    QCoro::Task<void> load();
-    QCoro::Task<void> write();
-    void setState(QList<Central> centrals);
+    /// Whatever `touch` names besides, the list becomes `centrals`; completes when written.
+    QCoro::Task<void> change(QList<Central> centrals, SettingTouch touch);
 
-    QList<Central> _state;
-    std::shared_ptr<morvane_async::SharedCompletion<void>> _loaded;
+    StoredSetting<QList<Central>> _setting;
 };
 
 /// The central whose lines are shown; nothing for all. Starts empty at every launch; not stored.

@@ -1,6 +1,6 @@
 #include "accounts_test_support.h"
-#include "features/centrals/data/centrals_notifier.h"
 #include "features/centrals/centrals.h"
+#include "features/centrals/data/centrals_notifier.h"
 #include "storage/morvane_storage.h"
 
 #include <QSignalSpy>
@@ -147,4 +147,29 @@ TEST_F(CentralsNotifierTest, Providers_FilterStartsEmptyAndSignalsOnlyChanges)
     EXPECT_EQ(changes.count(), 2);
     EXPECT_NE(centralsProvider.read(scope), nullptr);
     await(centralsProvider.read(scope)->loaded());
+}
+
+TEST_F(CentralsNotifierTest, Load_UnreadableList_KeptForTheCentralsThisRunDidNotTouch)
+{
+    // GIVEN a stored list in which one central does not read
+    store(MorvaneJson::parse(
+        R"({"centrals": [{"id": "x", "domain": "h"}, {"id": "y"}, {"id": "z", "domain": "k"}]})"));
+    restart();
+    auto notifier = loadedNotifier();
+    ASSERT_TRUE(notifier->state().isEmpty());
+    // WHEN this run saves a new central and one with the id of a stored one
+    await(notifier->save(central("n", "n.example")));
+    await(notifier->save(central("z", "z.example")));
+    // THEN the write keeps the stored centrals it did not touch, as they were, before its own
+    const auto stored =
+        await(MorvaneStorage::getJson(QString::fromLatin1(CentralsNotifier::storageKey)));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((*stored)["centrals"].dump(),
+              R"([{"id":"x","domain":"h"},{"id":"y"},)"
+              R"({"id":"n","domain":"n.example","port":5060,"transport":"udp"},)"
+              R"({"id":"z","domain":"z.example","port":5060,"transport":"udp"}])");
+    // AND a replacing import leaves nothing of the stored list
+    await(notifier->import({central("r", "r.example")}, true));
+    restart();
+    EXPECT_EQ(ids(loadedNotifier()->state()), (QStringList{"r"}));
 }

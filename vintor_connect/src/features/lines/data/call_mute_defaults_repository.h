@@ -1,22 +1,21 @@
 #pragma once
 
 #include "features/lines/domain/call_mute_defaults.h"
+#include "storage/stored_setting.h"
 
 #include <QMap>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
-
-#include <nlohmann/json.hpp>
 
 #include "vintor_namespace.h"
 
 namespace vintor {
 
 /// The lines' mute defaults, persisted as one JSON object {line id: record} in the settings
-/// store. A line whose four values are false has no entry. Starts loading when created.
+/// store. A line whose four values are false has no entry. Starts loading when created; the
+/// stored map is taken only while no line has been set.
 class CallMuteDefaultsNotifier : public QObject
 {
     Q_OBJECT
@@ -28,11 +27,11 @@ public:
 
     explicit CallMuteDefaultsNotifier(QObject *parent = nullptr);
 
-    [[nodiscard]] const State &state() const { return _state; }
+    [[nodiscard]] const State &state() const { return _setting.value(); }
     /// The line's record, all false when the line has none.
     [[nodiscard]] CallMuteDefaults of(const QString &lineId) const;
     /// True once the stored map has been read (or its read has failed).
-    [[nodiscard]] bool isLoaded() const { return _loaded; }
+    [[nodiscard]] bool isLoaded() const { return _setting.isLoaded(); }
 
     /// Stores (or, when all four are false, removes) the line's record and writes the whole map;
     /// completes when written. A failed write is ignored: the values in memory stay.
@@ -44,19 +43,7 @@ Q_SIGNALS:
     void loaded();
 
 private:
-    QCoro::Task<void> _load();
-    [[nodiscard]] nlohmann::ordered_json _storedForm() const;
-
-    State _state;
-    bool _loaded = false;
-    /// Lines set in this run: their stored entries are never written back over them.
-    QSet<QString> _setLines;
-    /// Stored entries that were not taken into the state (the map was set before the load
-    /// finished, or the stored map did not read); kept so that the next write does not drop
-    /// them.
-    nlohmann::ordered_json _unappliedStored = nlohmann::ordered_json::object();
+    StoredSetting<State> _setting;
 };
-
-
 
 } // namespace vintor

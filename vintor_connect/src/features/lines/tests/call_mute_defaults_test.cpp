@@ -1,3 +1,4 @@
+#include "accounts_test_support.h"
 #include "features/lines/lines.h"
 #include "features/lines/domain/call_mute_defaults.h"
 #include "storage/morvane_storage.h"
@@ -147,4 +148,37 @@ TEST_F(CallMuteDefaultsStore, Provider_ReadTwice_GivesOneHolderOwnedByTheScope)
     StateScope scope;
     CallMuteDefaultsNotifier *first = callMuteDefaultsProvider.read(scope);
     EXPECT_EQ(first, callMuteDefaultsProvider.read(scope));
+}
+
+namespace {
+
+/// The settings table in a real SQLite file, read asynchronously as at start-up.
+class CallMuteDefaultsSqlite : public accounts_test::ShippedConfigTest
+{
+};
+
+} // namespace
+
+TEST_F(CallMuteDefaultsSqlite, SetBeforeTheLoadFinishes_KeepsTheStoredLinesItDidNotSet)
+{
+    // GIVEN defaults stored for l1 by an earlier run
+    {
+        CallMuteDefaultsNotifier earlier;
+        await(earlier.set("l1", CallMuteDefaults(true, false, false, false)));
+    }
+    restart();
+    // WHEN a new run sets l2 before its holder has read the stored map
+    {
+        CallMuteDefaultsNotifier holder;
+        ASSERT_FALSE(holder.isLoaded());
+        await(holder.set("l2", CallMuteDefaults(false, false, false, true)));
+        // THEN the stored map is not applied over the line set meanwhile
+        EXPECT_EQ(holder.state().keys(), (QStringList{"l2"}));
+    }
+    // AND the next run finds both lines: the write kept the stored line it did not set
+    restart();
+    CallMuteDefaultsNotifier next;
+    ASSERT_TRUE(vtest::waitUntil([&] { return next.isLoaded(); }));
+    EXPECT_EQ(next.state().keys(), (QStringList{"l1", "l2"}));
+    EXPECT_EQ(next.of("l1"), CallMuteDefaults(true, false, false, false));
 }

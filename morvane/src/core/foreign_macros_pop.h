@@ -1,0 +1,12 @@
+// Gives back the macros that foreign_macros_push.h lifted. No include guard.
+#pragma pop_macro("Expose")
+#pragma pop_macro("FocusOut")
+#pragma pop_macro("FocusIn")
+#pragma pop_macro("KeyRelease")
+#pragma pop_macro("KeyPress")
+#pragma pop_macro("Bool")
+#pragma pop_macro("Status")
+#pragma pop_macro("False")
+#pragma pop_macro("True")
+#pragma pop_macro("None")
+#pragma pop_macro("Success")
