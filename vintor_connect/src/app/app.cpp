@@ -7,6 +7,7 @@
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
+#include "features/history/history.h"
 #include "features/lines/lines.h"
 
 #include <vengine/engine.h>
@@ -70,6 +71,9 @@ void App::start()
     AccountsNotifier *accounts = accountsProvider.read(scope);
     selectedCallAccountIdProvider.read(scope);
     callAccountProvider.read(scope);
+    // The background services, in their fixed order: the history records every ended call
+    // from here on.
+    callHistoryProvider.read(scope);
     readQmlFaces(scope);
     // The lines register after the first frame is on its way.
     QTimer::singleShot(0, accounts, [accounts] {

@@ -4,17 +4,25 @@
 #include "core/detach.h"
 #include "core/result.h"
 #include "data/morvane_data.h"
+#include "storage/morvane_database.h"
+#include "storage/sqlite_storage_driver.h"
 #include "features/call/call.h"
 
 #include <QDebug>
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "vintor_namespace.h"
 
 namespace vintor {
+
+namespace {
+/// Records read per page of the history's load: about 15 ms of parsing.
+constexpr int historyLoadPage = 100;
+} // namespace
 
 // Awaited tasks are named locals first: GCC 12 can destroy temporaries of a co_await
 // expression twice.
@@ -38,10 +46,39 @@ QCoro::Task<void> CallHistoryNotifier::_load()
 {
     QPointer<CallHistoryNotifier> self(this);
     std::vector<CallLogEntry> records;
-    auto work = [&records]() -> QCoro::Task<void> {
-        auto listing = MorvaneData::getAll<CallLogEntry>(&CallLogEntry::fromJson,
-                                                         CallLogEntry::fixedPolicy());
-        records = co_await listing;
+    auto work = [&records, self]() -> QCoro::Task<void> {
+        // Read in pages straight from the collection's table, each page's records parsed on
+        // this thread between waits for the next page, so that a long history never stalls
+        // the event loop. A record that does not read fails the whole load.
+        const StoragePolicy policy = CallLogEntry::fixedPolicy();
+        auto opening = SqliteStorageDriver::shared().getDatabase(
+            SqliteStorageDriver::resolveDatabaseName(policy));
+        const std::shared_ptr<MorvaneDatabase> database = co_await opening;
+        auto probing = database->query(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"),
+            {policy.collectionName});
+        const SqlQueryResult table = co_await probing;
+        if (table.rows.isEmpty())
+            co_return; // nothing was ever saved
+        const QString sql = QStringLiteral("SELECT rowid, data FROM \"%1\" WHERE rowid > ? "
+                                           "ORDER BY rowid LIMIT %2")
+                                .arg(policy.collectionName)
+                                .arg(historyLoadPage);
+        qint64 after = std::numeric_limits<qint64>::min();
+        while (true) {
+            auto paging = database->query(sql, {after});
+            const SqlQueryResult page = co_await paging;
+            if (!self)
+                co_return;
+            for (const QVariantList &row : page.rows) {
+                after = row.value(0).toLongLong();
+                const MorvaneJson object =
+                    MorvaneJson::parse(row.value(1).toString().toStdString(), nullptr, false);
+                records.push_back(CallLogEntry::fromJson(object));
+            }
+            if (page.rows.size() < historyLoadPage)
+                break;
+        }
     };
     auto guarded = runGuarded(std::move(work));
     const Result<void> outcome = co_await guarded;
