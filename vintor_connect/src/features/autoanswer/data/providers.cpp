@@ -8,4 +8,12 @@ const Provider<VoiceMessagesNotifier> voiceMessagesProvider([](StateScope &) {
     return std::make_unique<VoiceMessagesNotifier>();
 });
 
+const Provider<AutoAnswerNotifier> autoAnswerProvider([](StateScope &) {
+    return std::make_unique<AutoAnswerNotifier>();
+});
+
+const Provider<GreetingsNotifier> greetingsProvider([](StateScope &) {
+    return std::make_unique<GreetingsNotifier>();
+});
+
 } // namespace vintor
