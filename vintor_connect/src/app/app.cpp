@@ -74,6 +74,7 @@ void App::start()
     // The background services, in their fixed order: the history records every ended call
     // from here on.
     callHistoryProvider.read(scope);
+    lineModesServiceProvider.read(scope);
     readQmlFaces(scope);
     // The lines register after the first frame is on its way.
     QTimer::singleShot(0, accounts, [accounts] {

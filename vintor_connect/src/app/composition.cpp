@@ -11,6 +11,7 @@
 #include "features/call/presentation/sip_controller_qml.h"
 #include "features/centrals/centrals.h"
 #include "features/centrals/presentation/centrals_qml.h"
+#include "features/history/history.h"
 #include "features/lines/lines.h"
 #include "features/lines/presentation/call_mute_defaults_qml.h"
 #include "linphone_sip_engine.h"
@@ -68,6 +69,16 @@ const Provider<CallAccountNotifier> callAccountProvider([](StateScope &scope) {
 });
 
 namespace {
+
+const Provider<LineModesService> lineModesServiceProvider([](StateScope &scope) {
+    // The holders it reads exist and start loading before the first call arrives.
+    autoAnswerOneAtATimeProvider.read(scope);
+    return std::make_unique<LineModesService>(LineModesService::Parts{
+        *sipEngineProvider.read(scope), lineModeSources(scope),
+        *autoAnswerOneAtATimeProvider.read(scope), *callHistoryProvider.read(scope),
+        *automatedCallsProvider.read(scope), *silentCallsProvider.read(scope),
+        sipControllerProvider.read(scope)});
+});
 
 const Provider<SipControllerQml> sipControllerQmlProvider([](StateScope &scope) {
     return std::make_unique<SipControllerQml>(sipControllerProvider.read(scope));
