@@ -7,6 +7,7 @@
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
+#include "features/autoanswer/service/auto_answer_service.h"
 #include "features/history/history.h"
 #include "features/lines/lines.h"
 
@@ -74,6 +75,7 @@ void App::start()
     // The background services, in their fixed order: the history records every ended call
     // from here on.
     callHistoryProvider.read(scope);
+    autoAnswerServiceProvider.read(scope);
     lineModesServiceProvider.read(scope);
     readQmlFaces(scope);
     // The lines register after the first frame is on its way.
