@@ -11,6 +11,7 @@
 #include "features/call/presentation/sip_controller_qml.h"
 #include "features/centrals/centrals.h"
 #include "features/centrals/presentation/centrals_qml.h"
+#include "features/audio/data/audio_files.h"
 #include "features/autoanswer/autoanswer.h"
 #include "features/autoanswer/service/auto_answer_service.h"
 #include "features/history/history.h"
@@ -70,8 +71,6 @@ const Provider<CallAccountNotifier> callAccountProvider([](StateScope &scope) {
     return std::make_unique<CallAccountNotifier>(accounts, controller, selected);
 });
 
-namespace {
-
 const Provider<AutoAnswerStatus> autoAnswerStatusProvider([](StateScope &) {
     return std::make_unique<AutoAnswerStatus>();
 });
@@ -100,6 +99,8 @@ const Provider<LineModesService> lineModesServiceProvider([](StateScope &scope) 
         *automatedCallsProvider.read(scope), *silentCallsProvider.read(scope),
         sipControllerProvider.read(scope)});
 });
+
+namespace {
 
 const Provider<SipControllerQml> sipControllerQmlProvider([](StateScope &scope) {
     return std::make_unique<SipControllerQml>(sipControllerProvider.read(scope));
