@@ -90,11 +90,11 @@ std::optional<std::chrono::milliseconds> wavDuration(QByteArrayView bytes, QStri
         answered = true;
         if (!byteRate || *byteRate == 0) {
             setWhy(why, QStringLiteral("El WAV no indica cuántos bytes por segundo tiene"));
-        } else if (chunk.offset + 8 + chunk.size > length) {
-            // A stated length the file does not hold is not trusted.
-            setWhy(why, QStringLiteral("El WAV dice tener más datos de los que contiene"));
         } else {
-            answer = std::chrono::milliseconds(chunk.size * 1000 / qint64(*byteRate));
+            // A stated length the file does not hold is not trusted: the length is what the
+            // file holds (recorders that were cut off, or that count the header in, state more).
+            const qint64 held = std::min(chunk.size, length - (chunk.offset + 8));
+            answer = std::chrono::milliseconds(std::max<qint64>(0, held) * 1000 / qint64(*byteRate));
         }
         return false;
     });

@@ -141,8 +141,9 @@ TEST(WavReaders, HostileAndOddFiles_AnswerNoneOrTheStatedValue)
          true},
         {"fmt cut inside the byte rate", fmtCut, std::nullopt, false},
         {"odd chunk skipped with its pad", oddBefore, milliseconds(1), true},
-        {"truncated", truncated, std::nullopt, true},
-        {"data size past the end", pastEnd, std::nullopt, true},
+        // A stated size past the end counts only what the file holds.
+        {"truncated", truncated, milliseconds((truncated.size() - 44) * 1000 / 16000), true},
+        {"data size past the end", pastEnd, milliseconds(0), true},
         {"walk that does not advance", noAdvance, std::nullopt, false},
         {"no data chunk", riff(fmt), std::nullopt, false},
     };
