@@ -1,9 +1,11 @@
 // Registers N lines with the real engine against a local Kamailio registrar and prints, per N,
 // the time until all are registered, the longest gap between two event-loop turns meanwhile,
-// the resident memory and the CPU use while idle with them registered; then the time from
-// INVITE to connected for calls to a local sipp answerer.
+// the resident memory and the CPU use while idle with them registered, and the time to create
+// the core (with the longest event-loop gap meanwhile); then the time from INVITE to connected
+// for calls to a local sipp answerer.
 //
 // Usage: bench_sip_engine [--lines 1,20,100] [--idle-seconds 30] [--calls 20]
+//        bench_sip_engine --cycles 400   (memory kept per register/unregister cycle, alone)
 
 #include "linphone_sip_engine.h"
 #include "sip_test_peers.h"
@@ -136,25 +138,31 @@ double medianConnectMs(LinphoneSipEngine &engine, const QString &lineId, const Q
         return -1;
     std::vector<double> times;
     QString connectedId;
-    QObject::connect(engine.callUpdates(), &CallUpdateStream::callUpdated, engine.callUpdates(),
-                     [&](const SipCall &call) {
-                         if (call.state() == CallState::connected)
-                             connectedId = call.id();
-                     });
+    QElapsedTimer timer;
+    double connectedMs = 0;
+    // Timed where the event arrives, not when the waiting loop next looks.
+    const auto connection =
+        QObject::connect(engine.callUpdates(), &CallUpdateStream::callUpdated, engine.callUpdates(),
+                         [&](const SipCall &call) {
+                             if (call.state() == CallState::connected && connectedId.isEmpty()) {
+                                 connectedId = call.id();
+                                 connectedMs = double(timer.nsecsElapsed()) / 1e6;
+                             }
+                         });
     for (int i = 0; i < count; ++i) {
         connectedId.clear();
-        QElapsedTimer timer;
         timer.start();
         std::optional<SipCall> placed;
         auto placing = placeCall(&engine, peer.uri(QStringLiteral("answer")), lineId, &placed);
         spinUntil([&] { return placed && connectedId == placed->id(); }, 5000);
         if (!placed || connectedId != placed->id())
             continue;
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        times.push_back(connectedMs);
         bool hungUp = false;
         auto hangingUp = flagWhenDone(engine.hangup(placed->id()), &hungUp);
         spinUntil([&] { return engine.activeCalls().isEmpty(); }, 3000);
     }
+    QObject::disconnect(connection);
     peer.stop();
     if (times.empty())
         return -1;
@@ -176,6 +184,7 @@ int main(int argc, char **argv)
     QList<int> lineCounts{1, 20, 100};
     int idleSeconds = 30;
     int calls = 20;
+    int cycles = 0;
     const auto args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--lines")) {
@@ -186,6 +195,8 @@ int main(int argc, char **argv)
             idleSeconds = args[i + 1].toInt();
         } else if (args[i] == QLatin1String("--calls")) {
             calls = args[i + 1].toInt();
+        } else if (args[i] == QLatin1String("--cycles")) {
+            cycles = args[i + 1].toInt();
         }
     }
 
@@ -195,18 +206,58 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Kamailio did not start\n");
         return 1;
     }
-    std::fprintf(report, "%6s %14s %14s %10s %12s\n", "lines", "register_ms", "max_gap_ms",
-                 "rss_mib", "idle_cpu_%");
+    if (cycles > 0) {
+        // Memory kept per register/unregister cycle of one line.
+        const QString base = folder.path() + QStringLiteral("/cycles");
+        LinphoneSipEngine engine(base + QStringLiteral("/data/linphone"),
+                                 base + QStringLiteral("/logs"));
+        SipAccount::Fields f;
+        f.id = QStringLiteral("cycle");
+        f.username = QStringLiteral("cycler");
+        f.domain = QStringLiteral("127.0.0.1");
+        f.port = registrar.port();
+        double before = 0;
+        for (int i = 0; i <= cycles; ++i) {
+            int finished = 0;
+            int failed = 0;
+            auto registering = track(
+                engine.registerAccount(SipAccount(f), testPassword(f.username)), finished, failed);
+            spinUntil([&] { return finished == 1; }, 20000);
+            auto unregistering = track(engine.unregister(f.id), finished, failed);
+            spinUntil([&] { return finished == 2; }, 20000);
+            if (i == 0)
+                before = residentMiB(); // after the first cycle: the core is warm
+        }
+        idleFor(2000);
+        const double after = residentMiB();
+        std::fprintf(report,
+                     "%d register/unregister cycles: RSS %.1f -> %.1f MiB (%.1f kB a cycle)\n",
+                     cycles, before, after, (after - before) * 1024.0 / cycles);
+        std::fflush(report);
+        bool disposed = false;
+        auto disposing = flagWhenDone(engine.dispose(), &disposed);
+        spinUntil([&] { return disposed; }, 60000);
+        return 0;
+    }
+    std::fprintf(report, "%6s %14s %14s %10s %12s %10s %12s\n", "lines", "register_ms",
+                 "max_gap_ms", "rss_mib", "idle_cpu_%", "core_ms", "core_gap_ms");
     for (int n : lineCounts) {
         const QString base = folder.path() + QStringLiteral("/run-%1").arg(n);
         LinphoneSipEngine engine(base + QStringLiteral("/data/linphone"),
                                  base + QStringLiteral("/logs"));
-        // Start the core first so that the figures are those of registering, not of loading.
+        // Start the core first so that the figures are those of registering, not of loading;
+        // the creation is timed on its own (on the core thread, while this one keeps turning).
         bool started = false;
+        LoopGapProbe startProbe;
+        QElapsedTimer startTimer;
+        startTimer.start();
         auto starting = flagWhenDone(
             [](LinphoneSipEngine *e) -> QCoro::Task<> { co_await e->audioDevices(); }(&engine),
             &started);
         spinUntil([&] { return started; }, 10000);
+        const double startMs = double(startTimer.nsecsElapsed()) / 1e6;
+        const qint64 startGap = startProbe.maxGapMs();
+        startProbe.stop();
 
         int finished = 0;
         int failed = 0;
@@ -235,8 +286,9 @@ int main(int argc, char **argv)
         const double cpuPercent =
             idleSeconds > 0 ? 100.0 * (cpuSeconds() - cpuBefore) / (double(idle.elapsed()) / 1e3)
                             : 0.0;
-        std::fprintf(report, "%6d %14.1f %14lld %10.1f %12.2f%s\n", n, registerMs, gap,
-                     residentMiB(), cpuPercent, failed ? "  (some registrations failed)" : "");
+        std::fprintf(report, "%6d %14.1f %14lld %10.1f %12.2f %10.1f %12lld%s\n", n, registerMs,
+                     gap, residentMiB(), cpuPercent, startMs, startGap,
+                     failed ? "  (some registrations failed)" : "");
         std::fflush(report);
 
         if (n == lineCounts.last() && calls > 0) {

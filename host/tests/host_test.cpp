@@ -183,22 +183,27 @@ TEST_F(HostTest, LastWindowClosed_QuitsOnlyWithoutCloseToTray)
     // Quitting ends every event loop of the process for good, so each case runs in a child
     // process of its own.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto runChild = [this](bool closeToTray) {
+        AppDelegate delegate;
+        // GIVEN the flag as the library sent it, and a shown window
+        if (call("setCloseToTray", closeToTray).kind != vengine::MethodOutcome::Kind::Success)
+            return 3;
+        if (AppDelegate::applicationShouldTerminateAfterLastWindowClosed() == closeToTray)
+            return 4;
+        window->show();
+        // WHEN the last window closes inside the running application
+        QTimer::singleShot(50, window.get(), [this] { window->close(); });
+        QTimer::singleShot(1500, qApp, [] { QCoreApplication::exit(42); });
+        // THEN it quits by itself (0) only without close-to-tray
+        return QCoreApplication::exec();
+    };
     for (const bool closeToTray : {false, true}) {
         EXPECT_EXIT(
             {
-                AppDelegate delegate;
-                // GIVEN the flag as the library sent it, and a shown window
-                if (call("setCloseToTray", closeToTray).kind
-                    != vengine::MethodOutcome::Kind::Success)
-                    std::exit(3);
-                if (AppDelegate::applicationShouldTerminateAfterLastWindowClosed() == closeToTray)
-                    std::exit(4);
-                window->show();
-                // WHEN the last window closes inside the running application
-                QTimer::singleShot(50, window.get(), [this] { window->close(); });
-                QTimer::singleShot(1500, qApp, [] { QCoreApplication::exit(42); });
-                // THEN it quits by itself (0) only without close-to-tray
-                std::exit(QCoreApplication::exec());
+                const int code = runChild(closeToTray);
+                // The child ends like the program does: what the test set up goes before exit.
+                TearDown();
+                std::exit(code);
             },
             ::testing::ExitedWithCode(closeToTray ? 42 : 0), "")
             << "closeToTray=" << closeToTray;

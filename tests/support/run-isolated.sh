@@ -12,4 +12,13 @@ export HOME="$root/home" XDG_DATA_HOME="$root/data" XDG_STATE_HOME="$root/state"
   VINTOR_TEST_ROOT="$root"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS PULSE_SERVER
+# A program built with AddressSanitizer checks for leaks at exit; what the third-party libraries
+# keep until the end of the process is no fault of ours and is left out (see lsan.supp).
+support="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+for arg in "$@"; do
+  if [ -f "$arg" ] && [ -x "$arg" ] && ldd "$arg" 2>/dev/null | grep -q 'libasan\.so'; then
+    export LSAN_OPTIONS="suppressions=$support/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+    break
+  fi
+done
 "$@"

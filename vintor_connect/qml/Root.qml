@@ -1,14 +1,16 @@
 import QtQuick
+import Morvane.Ui
 
 // The application's root content.
 Rectangle {
     id: root
-    color: "#f4f6f8"
+    color: Theme.pageBackground
 
     Text {
         anchors.centerIn: parent
         text: "Vintor Doduror"
-        color: "#1f2a37"
+        color: Theme.strongText
+        font.family: Theme.fontFamily
         font.pixelSize: 28
         font.weight: Font.DemiBold
     }

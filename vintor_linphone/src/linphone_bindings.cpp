@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -37,20 +38,65 @@ void *find(void *library, const char *name)
                                 (error ? std::string(": ") + error : std::string()));
 }
 
-template <typename Fn> void bindRequired(void *library, const char *name, Fn &slot)
+template <typename Entry> void bindRequired(void *library, const char *name, Entry &slot)
 {
     void *address = find(library, name);
     if (!address)
         missing(name);
-    slot = reinterpret_cast<Fn>(address);
+    slot.bind(address);
 }
 
-template <typename Fn> void bindOptional(void *library, const char *name, Fn &slot)
+template <typename Entry> void bindOptional(void *library, const char *name, Entry &slot)
 {
-    slot = reinterpret_cast<Fn>(find(library, name));
+    slot.bind(find(library, name));
+}
+
+thread_local bool t_coreThread = false;
+
+bool checkFromEnvironment()
+{
+    const QByteArray value = qgetenv("VINTOR_LINPHONE_THREAD_CHECK");
+    if (!value.isEmpty())
+        return value != "0";
+#ifdef NDEBUG
+    return false;
+#else
+    return true;
+#endif
+}
+
+std::atomic<bool> &checkEnabled()
+{
+    static std::atomic<bool> enabled{checkFromEnvironment()};
+    return enabled;
 }
 
 } // namespace
+
+void LinphoneThreadCheck::markCoreThread()
+{
+    t_coreThread = true;
+}
+
+bool LinphoneThreadCheck::onCoreThread()
+{
+    return t_coreThread;
+}
+
+void LinphoneThreadCheck::setEnabled(bool enabled)
+{
+    checkEnabled().store(enabled);
+}
+
+bool LinphoneThreadCheck::enabled()
+{
+    return checkEnabled().load(std::memory_order_relaxed);
+}
+
+void LinphoneThreadCheck::fail(const char *entry)
+{
+    qFatal("liblinphone entered outside its core thread: %s", entry);
+}
 
 LinphoneBindings::LinphoneBindings(void *library)
 {
@@ -73,8 +119,8 @@ LinphoneBindings::LinphoneBindings(void *library)
     VINTOR_LINPHONE_OPTIONAL(VINTOR_LINPHONE_BIND_OPTIONAL)
     bindOptional(library, "linphone_account_params_set_idkey", linphone_account_params_set_idkey);
     if (!hasCallParamsAccount()) {
-        linphone_call_params_set_account = nullptr;
-        linphone_call_params_get_account = nullptr;
+        linphone_call_params_set_account.reset();
+        linphone_call_params_get_account.reset();
         VINTOR_LINPHONE_PROXY_CONFIG(VINTOR_LINPHONE_BIND_REQUIRED)
     }
 #undef VINTOR_LINPHONE_BIND_REQUIRED

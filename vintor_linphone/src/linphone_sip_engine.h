@@ -1,38 +1,36 @@
 #pragma once
 
-#include "linphone_bindings.h"
 #include "sip_engine.h"
 
 #include <QPointer>
-#include <QTimer>
 
+#include <atomic>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace vintor {
 
-/// The outcome a waiting `registerAccount` or `unregister` receives from the registration
-/// callback.
-class RegistrationWaiter : public QObject
+class LinphoneCoreSession;
+class LinphoneCoreThread;
+
+/// The completion of one operation run on the core thread, delivered on the engine's thread.
+class CoreReply : public QObject
 {
     Q_OBJECT
 public:
-    [[nodiscard]] bool isDone() const { return _result.has_value(); }
-    [[nodiscard]] const std::optional<RegistrationState> &result() const { return _result; }
-    void complete(const RegistrationState &state);
+    bool finished = false;
+    std::exception_ptr error;
 
 Q_SIGNALS:
-    void completed(const RegistrationState &state);
-
-private:
-    std::optional<RegistrationState> _result;
+    void done();
 };
 
-/// The SIP engine over liblinphone's C interface, opened at run time. liblinphone is stepped by
-/// a 20 ms timer on the owning thread's event loop; its callbacks run inside those steps.
+/// The SIP engine over liblinphone's C interface, opened at run time. liblinphone runs on a
+/// thread of its own (`LinphoneCoreThread`), where every call into it is made; the operations'
+/// tasks complete and both streams deliver on the thread that owns the engine, in order.
 class LinphoneSipEngine : public SipEngine
 {
     Q_OBJECT
@@ -40,12 +38,14 @@ public:
     /// `dataFolder` holds liblinphone's data and configuration; `logFolder` its log file.
     /// Nothing of liblinphone is touched until the first operation that needs the core.
     LinphoneSipEngine(QString dataFolder, QString logFolder, QObject *parent = nullptr);
+    /// Without `dispose`, lets liblinphone go without waiting for the PBX; waits for the core
+    /// thread to end.
     ~LinphoneSipEngine() override;
 
-    QMap<QString, RegistrationState> registrations() const override;
+    QMap<QString, RegistrationState> registrations() const override { return _states; }
     RegistrationStream *registrationChanges() override { return _registrationEvents; }
     CallUpdateStream *callUpdates() override { return _callEvents; }
-    QList<SipCall> activeCalls() const override;
+    QList<SipCall> activeCalls() const override { return _liveCalls; }
 
     QCoro::Task<> registerAccount(SipAccount account, QString password) override;
     QCoro::Task<> unregister(QString lineId) override;
@@ -75,7 +75,7 @@ public:
     QCoro::Task<> stopLocalPlayback() override;
     QCoro::Task<> startMicRecording(QString path, std::optional<QString> inputId = {}) override;
     QCoro::Task<std::chrono::milliseconds> stopMicRecording() override;
-    double micRecordingLevel() const override;
+    double micRecordingLevel() const override { return _micLevel.load(); }
 
     QCoro::Task<> dispose() override;
 
@@ -84,120 +84,39 @@ public:
     /// The "bline" contact parameter value of a line id.
     [[nodiscard]] static QString lineParamValue(const QString &lineId);
     /// How long `registerAccount` waits for the outcome; 15 s unless a test shortens it.
-    void setRegistrationWait(std::chrono::milliseconds wait) { _registrationWait = wait; }
+    void setRegistrationWait(std::chrono::milliseconds wait);
+    /// The name the engine announces itself with, followed by liblinphone's version. Takes
+    /// effect when the core is created; without one, liblinphone's own name is used.
+    void setUserAgentName(QString name) { _userAgentName = std::move(name); }
     /// True once the core has been created (for tests of the lazy start).
-    [[nodiscard]] bool hasCore() const { return _core != nullptr; }
-    /// The liblinphone core, null before start and after dispose; for diagnostics and tests.
-    [[nodiscard]] void *nativeCore() const { return _core; }
+    [[nodiscard]] bool hasCore() const { return _core.load() != nullptr; }
+    /// The liblinphone core, null before start and after dispose; for diagnostics and tests,
+    /// which must not call into it from this thread (see `runOnCoreThread`).
+    [[nodiscard]] void *nativeCore() const { return _core.load(); }
+    /// Runs `action` with the core (null before start) on the core thread and waits for it;
+    /// for tests and diagnostics that read liblinphone's own state.
+    void runOnCoreThread(const std::function<void(void *core)> &action);
 
 private:
-    struct AccountEntry
-    {
-        SipAccount account;
-        void *native = nullptr;
-        std::shared_ptr<RegistrationWaiter> pending;
-    };
+    template <typename T> struct Pending;
 
-    struct CallEntry
-    {
-        void *native = nullptr;
-        SipCall call;
-        SipCall::MonotonicTime startedMonotonic;
-        std::optional<QString> localEndReason;
-        bool silent = false;
-        bool speakerMuted = false;
-    };
-
-    struct DevicePair
-    {
-        void *native;
-        AudioDevice device;
-    };
-
-    static void callStateChangedThunk(void *core, void *call, int32_t state, const char *message);
-    static void callCreatedThunk(void *core, void *call);
-    static void registrationChangedThunk(void *core, void *account, int32_t state,
-                                         const char *message);
-
-    const LinphoneBindings &_ensureCore();
-    void _iterate();
-    void _changeWaitingRegistrations(int delta);
-    void _ensureTransport(SipTransport transport);
-    void _applyAudioSettings();
-    void _resolveDefaultRingFile();
-
-    // Registration.
-    void _onRegistrationChanged(void *account, int32_t state, const char *message);
-    void _setRegistration(const QString &lineId, const RegistrationState &state);
-    QCoro::Task<> _removeAccount(QString lineId, bool sendUnregister);
-    void _removeAuth(const SipAccount &account);
-    void _configureCodecs(const QStringList &names);
-    AccountEntry *_entryOf(const QString &lineId);
-    AccountEntry *_accountFor(void *native);
-    AccountEntry &_requireRegistered(const QString &lineId);
-    std::optional<QString> _errorInfoText(void *errorInfo) const;
-
-    // Calls.
-    void _onCallCreated(void *call);
-    void _onCallStateChanged(void *call, int32_t state, const char *message);
-    std::shared_ptr<CallEntry> _entryFor(void *native);
-    std::shared_ptr<CallEntry> _findCall(void *native) const;
-    std::shared_ptr<CallEntry> _require(const QString &callId) const;
-    void _update(CallEntry &entry, const SipCall &snapshot);
-    void _emit(const SipCall &call);
-    QString _callAccountId(void *native);
-    std::optional<QString> _lineOfProxyConfig(void *proxyConfig) const;
-    CallState _endState(const CallEntry &entry) const;
-    QString _endReason(const CallEntry &entry) const;
-    void _setEndTones(bool enable);
-    void _stopRinging(const CallEntry &entry);
-    void _check(int32_t result, const QString &message) const;
-    void *_address(const QString &uri);
-    void _setCallParamsAccount(void *params, const AccountEntry &entry);
-    void _markConnected(CallEntry &entry, SipCall::Changes &changes) const;
-    void _markEnded(CallEntry &entry, SipCall::Changes &changes) const;
-
-    // Devices, routes and ringtones.
-    void _withDevices(const std::function<void(const std::vector<DevicePair> &)> &action);
-    void _applyRoute(const QString &lineId, void *call, void *params);
-    std::optional<QString> _ringtoneFile(const QString &value) const;
-
-    // Playback.
-    /// `stillWanted` lives in the caller's frame (a by-value std::function parameter of a
-    /// coroutine is miscompiled by GCC 12).
-    /// `callFileDuration` is set for a call's player, which cannot report duration or position.
-    QCoro::Task<> _untilPlayed(void *player, const std::function<bool()> *stillWanted,
-                               std::optional<int32_t> callFileDuration);
-    int32_t _fileDuration(const QString &path);
+    /// Runs `operation` on the session, on the core thread; the task completes here.
+    template <typename T>
+    QCoro::Task<T> _onCore(std::function<QCoro::Task<T>(LinphoneCoreSession &)> operation);
+    LinphoneCoreThread &_thread();
 
     QString _dataFolder;
     QString _logFolder;
-    QString _userAgentName = QStringLiteral("VintorConnect");
     std::chrono::milliseconds _registrationWait{15000};
+    QString _userAgentName;
     RegistrationStream *_registrationEvents;
     CallUpdateStream *_callEvents;
-    std::vector<std::shared_ptr<CallEntry>> _calls;
-    std::vector<AccountEntry> _lines;
-    std::vector<std::pair<QString, RegistrationState>> _states;
-    std::vector<SipTransport> _transports;
-    std::optional<LinphoneBindings> _bindings;
-    void *_factory = nullptr;
-    void *_core = nullptr;
-    void *_callbacks = nullptr;
-    QTimer *_iterateTimer = nullptr;
-    int _callSequence = 0;
+    QMap<QString, RegistrationState> _states;
+    QList<SipCall> _liveCalls;
+    std::atomic<double> _micLevel{0.0};
+    std::atomic<void *> _core{nullptr};
+    std::unique_ptr<LinphoneCoreThread> _coreThread;
     bool _disposed = false;
-    void *_micRecorder = nullptr;
-    QString _micRecordingPath;
-    QMap<QString, AudioRoute> _audioRoutes;
-    CallAudioSettings _callAudioSettings;
-    std::optional<QString> _defaultRingFile;
-    QMap<QString, QString> _contactRingtones;
-    void *_localPlayer = nullptr;
-    std::optional<QString> _defaultRingerDevice;
-    int _silentHangups = 0;
-    int _runningPlaybacks = 0;
-    int _waitingRegistrations = 0;
 };
 
 } // namespace vintor

@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace vintor {
 
 bool isValidSipHost(const QString &host)
@@ -56,6 +58,44 @@ bool isPlainSipUri(const QString &uri)
         rest = rest.left(colon);
     }
     return isValidSipHost(rest);
+}
+
+bool isIpv6Literal(const QString &host)
+{
+    return host.startsWith(QLatin1Char('['));
+}
+
+QString sipUriHost(const QString &uri)
+{
+    QString rest = uri.mid(uri.indexOf(QLatin1Char(':')) + 1);
+    const auto at = rest.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0)
+        rest = rest.mid(at + 1);
+    if (rest.startsWith(QLatin1Char('['))) {
+        const auto close = rest.indexOf(QLatin1Char(']'));
+        return close < 0 ? rest : rest.left(close + 1);
+    }
+    const auto colon = rest.indexOf(QLatin1Char(':'));
+    return colon < 0 ? rest : rest.left(colon);
+}
+
+bool isValidDisplayName(const QString &name)
+{
+    return std::none_of(name.begin(), name.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+               c == QChar::ParagraphSeparator;
+    });
+}
+
+QString withEscapedUserPart(const QString &uri)
+{
+    const auto colon = uri.indexOf(QLatin1Char(':'));
+    const auto at = uri.lastIndexOf(QLatin1Char('@'));
+    if (colon < 0 || at <= colon)
+        return uri;
+    QString user = uri.mid(colon + 1, at - colon - 1);
+    user.replace(QLatin1Char('#'), QStringLiteral("%23"));
+    return uri.left(colon + 1) + user + uri.mid(at);
 }
 
 } // namespace vintor

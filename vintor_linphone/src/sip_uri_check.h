@@ -16,4 +16,18 @@ namespace vintor {
 /// and nothing else.
 [[nodiscard]] bool isPlainSipUri(const QString &uri);
 
+/// A bracketed IPv6 address (the form `isValidSipHost` accepts).
+[[nodiscard]] bool isIpv6Literal(const QString &host);
+/// The host of a plain SIP URI (after the user part, without the port).
+[[nodiscard]] QString sipUriHost(const QString &uri);
+/// A display name without control characters (quotes and backslashes are escaped when the
+/// header is written).
+[[nodiscard]] bool isValidDisplayName(const QString &name);
+/// The URI with "#" in its user part written as "%23", which the SIP stack requires.
+[[nodiscard]] QString withEscapedUserPart(const QString &uri);
+
+/// What a domain or target that is an IPv6 address is refused with, before the address.
+inline const QString kNoIpv6Message =
+    QStringLiteral("Las direcciones IPv6 no se pueden usar (IPv6 está apagado): ");
+
 } // namespace vintor

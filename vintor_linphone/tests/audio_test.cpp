@@ -265,9 +265,12 @@ TEST_F(Audio, IncomingCall_TakesTheContactRingtoneAndTheLineRinger)
     ASSERT_TRUE(speaker);
     auto coreText = [this](const char *getter) {
         using TextGetter = const char *(*)(void *);
-        const char *text =
-            reinterpret_cast<TextGetter>(::dlsym(RTLD_DEFAULT, getter))(b->nativeCore());
-        return QString::fromUtf8(text ? text : "");
+        QString value;
+        b->runOnCoreThread([&](void *core) {
+            const char *text = reinterpret_cast<TextGetter>(::dlsym(RTLD_DEFAULT, getter))(core);
+            value = QString::fromUtf8(text ? text : "");
+        });
+        return value;
     };
     const QString lineTone = toneFile("line.wav", 0.5);
     // GIVEN line b rings on the second speaker with its own tone, and A's number has a ringtone

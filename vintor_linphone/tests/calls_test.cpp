@@ -289,3 +289,58 @@ TEST_F(Calls, Unregister_ConnectedCall_EndsWithTheUnregistration)
     ASSERT_TRUE(waitForState(*seenB, in, CallState::ended));
     EXPECT_EQ(seenB->lastOf(in)->endReason(), "Colgó el otro lado");
 }
+
+TEST_F(Calls, FeatureCodesWithHash_Dial)
+{
+    // GIVEN a sipp answerer for three calls
+    SippPeer peer(dir.path(), "codes");
+    ASSERT_TRUE(peer.start(uasScenario(200), 3, 60));
+    for (const char *code : {"*21#", "*72*1001#", "#31#"}) {
+        // WHEN a feature code holding "#" is dialled THEN the call is placed and answered
+        const auto placed = failureOf(a->call(peer.uri(code), "a"));
+        ASSERT_FALSE(placed) << code << ": " << placed->toString().toStdString();
+        ASSERT_TRUE(spinUntil([&] { return a->activeCalls().size() == 1; }, 3000)) << code;
+        const QString id = a->activeCalls().first().id();
+        EXPECT_TRUE(waitForState(*seenA, id, CallState::connected)) << code;
+        awaitTask(a->hangup(id));
+        EXPECT_TRUE(spinUntil([&] { return a->activeCalls().isEmpty(); }, 3000));
+    }
+    // AND the request lines carried "#" escaped
+    const QString log = fileText(dir.path() + "/a/logs/linphone.log");
+    for (const char *escaped :
+         {"INVITE sip:*21%23@", "INVITE sip:*72*1001%23@", "INVITE sip:%2331%23@"})
+        EXPECT_TRUE(log.contains(escaped)) << escaped;
+}
+
+TEST_F(Calls, Ipv6Target_RefusedWhileIpv6IsOff)
+{
+    for (const char *target : {"sip:100@[::1]", "100@[::1]:5060", "sip:[2001:db8::1]"}) {
+        const auto error = failureOf(a->call(target, "a"));
+        ASSERT_TRUE(error) << target;
+        EXPECT_TRUE(error->message().startsWith(
+            "Las direcciones IPv6 no se pueden usar (IPv6 está apagado): ["))
+            << error->message().toStdString();
+    }
+    EXPECT_TRUE(a->activeCalls().isEmpty());
+}
+
+TEST_F(Calls, DisposeDuringARingingCall_EndsItOnceOnBothSides)
+{
+    // GIVEN A's call ringing at B
+    const SipCall out = awaitTask(a->call(userB, "a"));
+    const auto in = waitForCall(*seenB, CallDirection::incoming);
+    ASSERT_TRUE(in);
+    ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::remoteRinging));
+    // WHEN B's engine is disposed while it rings
+    QElapsedTimer clock;
+    clock.start();
+    awaitTask(b->dispose());
+    EXPECT_LT(clock.elapsed(), 5000);
+    // THEN B's call has ended once and its streams are closed, and A's call ends too
+    EXPECT_EQ(finalEvents(*seenB, in->id()), 1);
+    EXPECT_TRUE(seenB->callsClosed);
+    EXPECT_TRUE(seenB->registrationsClosed);
+    EXPECT_TRUE(b->activeCalls().isEmpty());
+    EXPECT_TRUE(spinUntil([&] { return !seenA->lastOf(out.id())->isLive(); }, 5000));
+    EXPECT_EQ(finalEvents(*seenA, out.id()), 1);
+}

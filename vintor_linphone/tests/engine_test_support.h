@@ -1,5 +1,6 @@
 #pragma once
 
+#include "linphone_bindings.h"
 #include "linphone_sip_engine.h"
 #include "sip_test_peers.h"
 

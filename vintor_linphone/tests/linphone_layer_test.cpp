@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <dlfcn.h>
 
 using namespace vintor;
@@ -141,7 +143,37 @@ TEST(LinphoneBindings, InstalledLiblinphone_BuildsWithItsSubstitutes)
         EXPECT_NE(b.linphone_call_get_dest_proxy, nullptr);
         EXPECT_NE(b.linphone_proxy_config_get_idkey, nullptr);
     }
-    EXPECT_STRNE(b.linphone_core_get_version(), "");
+    // (liblinphone is entered from a thread marked as its core thread, as the engine does)
+    std::thread core([&] {
+        LinphoneThreadCheck::markCoreThread();
+        EXPECT_STRNE(b.linphone_core_get_version(), "");
+    });
+    core.join();
+}
+
+TEST(LinphoneThreadCheckDeathTest, EnteringLiblinphoneFromAnotherThread_Stops)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    void *library = loadLinphone(std::nullopt, [](const QByteArray &p, QString &error) {
+        void *h = ::dlopen(p.constData(), RTLD_NOW | RTLD_GLOBAL);
+        if (!h)
+            error = QString::fromLocal8Bit(::dlerror());
+        return h;
+    });
+    const LinphoneBindings b(library);
+    // GIVEN the check on (the tests run with it) WHEN a thread that is not the core thread
+    // enters liblinphone THEN the program stops, naming the entry
+    ASSERT_TRUE(LinphoneThreadCheck::enabled());
+    EXPECT_DEATH(b.linphone_core_get_version(),
+                 "liblinphone entered outside its core thread: linphone_core_get_version");
+    // AND the core thread itself passes
+    std::thread core([&] {
+        LinphoneThreadCheck::markCoreThread();
+        EXPECT_TRUE(LinphoneThreadCheck::onCoreThread());
+        EXPECT_NE(b.linphone_core_get_version(), nullptr);
+    });
+    core.join();
+    EXPECT_FALSE(LinphoneThreadCheck::onCoreThread());
 }
 
 TEST(SipUriCheck, OnlyPlainUsersAndHostsPass)

@@ -29,6 +29,7 @@ protected:
     {
         engine = std::make_unique<LinphoneSipEngine>(dir.path() + "/data/linphone",
                                                      dir.path() + "/logs");
+        engine->setUserAgentName("VintorConnect");
         recorder = std::make_unique<EngineRecorder>(*engine);
     }
     void TearDown() override
@@ -86,25 +87,30 @@ TEST_F(Registration, CoreStart_ConfiguresTheStack)
     awaitTask(engine->audioDevices());
     void *core = engine->nativeCore();
     ASSERT_NE(core, nullptr);
-    // THEN liblinphone holds the engine's settings (read through its own getters)
-    auto get = [](const char *name) { return ::dlsym(RTLD_DEFAULT, name); };
-    using IntGetter = int (*)(void *);
-    using TextGetter = const char *(*)(void *);
-    EXPECT_EQ(reinterpret_cast<IntGetter>(get("linphone_core_get_inc_timeout"))(core), 180);
-    EXPECT_EQ(reinterpret_cast<IntGetter>(get("linphone_core_get_media_resource_mode"))(core), 1);
-    EXPECT_EQ(reinterpret_cast<unsigned char (*)(void *)>(get("linphone_core_ipv6_enabled"))(core),
-              0);
-    EXPECT_NE(reinterpret_cast<unsigned char (*)(void *)>(
-                  get("linphone_core_get_use_rfc2833_for_dtmf"))(core),
-              0);
-    int low = 0, high = 0;
-    reinterpret_cast<void (*)(void *, int *, int *)>(get("linphone_core_get_audio_port_range"))(
-        core, &low, &high);
-    EXPECT_EQ(low, 10000);
-    EXPECT_EQ(high, 20000);
-    EXPECT_TRUE(
-        QString::fromUtf8(reinterpret_cast<TextGetter>(get("linphone_core_get_user_agent"))(core))
-            .startsWith("VintorConnect/"));
+    // THEN liblinphone holds the engine's settings (read through its own getters, on the core
+    // thread)
+    engine->runOnCoreThread([&](void *) {
+        auto get = [](const char *name) { return ::dlsym(RTLD_DEFAULT, name); };
+        using IntGetter = int (*)(void *);
+        using TextGetter = const char *(*)(void *);
+        EXPECT_EQ(reinterpret_cast<IntGetter>(get("linphone_core_get_inc_timeout"))(core), 180);
+        EXPECT_EQ(reinterpret_cast<IntGetter>(get("linphone_core_get_media_resource_mode"))(core),
+                  1);
+        EXPECT_EQ(
+            reinterpret_cast<unsigned char (*)(void *)>(get("linphone_core_ipv6_enabled"))(core),
+            0);
+        EXPECT_NE(reinterpret_cast<unsigned char (*)(void *)>(
+                      get("linphone_core_get_use_rfc2833_for_dtmf"))(core),
+                  0);
+        int low = 0, high = 0;
+        reinterpret_cast<void (*)(void *, int *, int *)>(get("linphone_core_get_audio_port_range"))(
+            core, &low, &high);
+        EXPECT_EQ(low, 10000);
+        EXPECT_EQ(high, 20000);
+        EXPECT_TRUE(QString::fromUtf8(
+                        reinterpret_cast<TextGetter>(get("linphone_core_get_user_agent"))(core))
+                        .startsWith("VintorConnect/"));
+    });
 }
 
 TEST_F(Registration, Register_WrongPassword_FailsWithRegistrarReason)
@@ -301,7 +307,7 @@ TEST_F(Registration, TwoLines_CodecUnionAndDefaultAccount)
 {
     void *core = nullptr;
     auto sym = [](const char *name) { return ::dlsym(RTLD_DEFAULT, name); };
-    auto defaultLine = [&] {
+    auto defaultLineOnCore = [&] {
         using Get = void *(*)(void *);
         using Text = const char *(*)(void *);
         void *proxy = reinterpret_cast<Get>(sym("linphone_core_get_default_proxy_config"))(core);
@@ -309,7 +315,7 @@ TEST_F(Registration, TwoLines_CodecUnionAndDefaultAccount)
             proxy ? reinterpret_cast<Text>(sym("linphone_proxy_config_get_idkey"))(proxy) : nullptr;
         return QString::fromUtf8(idkey ? idkey : "");
     };
-    auto enabledCodecs = [&] {
+    auto enabledCodecsOnCore = [&] {
         using List = BctbxList *(*)(void *);
         using Text = const char *(*)(void *);
         using Flag = unsigned char (*)(void *);
@@ -323,6 +329,17 @@ TEST_F(Registration, TwoLines_CodecUnionAndDefaultAccount)
         });
         names.removeDuplicates();
         names.sort();
+        return names;
+    };
+    // (liblinphone is read on its core thread)
+    auto defaultLine = [&] {
+        QString line;
+        engine->runOnCoreThread([&](void *) { line = defaultLineOnCore(); });
+        return line;
+    };
+    auto enabledCodecs = [&] {
+        QStringList names;
+        engine->runOnCoreThread([&](void *) { names = enabledCodecsOnCore(); });
         return names;
     };
     // GIVEN line l1 with PCMU and PCMA, then line l2 with G722

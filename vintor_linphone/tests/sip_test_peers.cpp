@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QUdpSocket>
 
@@ -146,11 +147,15 @@ loadmodule "textops.so"
 loadmodule "siputils.so"
 loadmodule "xlog.so"
 loadmodule "auth.so"
+loadmodule "ctl.so"
 modparam("usrloc", "db_mode", 0)
 modparam("registrar", "gruu_enabled", 0)
 modparam("rr", "enable_full_lr", 1)
+modparam("ctl", "binrpc", "unix:%2")
 
 request_route {
+    # Every request as received, for tests that check what reached the registrar.
+    xlog("L_NOTICE", "received request: $mb\n");
     if (!mf_process_maxfwd_header("10")) {
         sl_send_reply("483", "Too Many Hops");
         exit;
@@ -177,6 +182,7 @@ request_route {
             www_challenge("$td", "0");
             exit;
         }
+        xlog("L_NOTICE", "accepted-register $au expires=$hdr(Expires) contact=$ct\n");
         if (!save("location")) sl_reply_error();
         exit;
     }
@@ -193,7 +199,8 @@ request_route {
     t_relay();
 }
 )cfg")
-                               .arg(_port);
+                               .arg(_port)
+                               .arg(controlSocket());
     QFile file(_folder + QStringLiteral("/kamailio.cfg"));
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -207,12 +214,45 @@ request_route {
                          QStringLiteral("-M"), QStringLiteral("8")},
                         _folder + QStringLiteral("/kamailio.log")))
         return false;
-    return waitForUdpListener(_port, 5000) && _process.running();
+    if (!waitForUdpListener(_port, 5000) || !_process.running())
+        return false;
+    for (int i = 0; i < 100 && !QFile::exists(controlSocket()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return QFile::exists(controlSocket());
 }
 
 QString KamailioRegistrar::log() const
 {
     return fileText(_folder + QStringLiteral("/kamailio.log"));
+}
+
+QSet<QString> KamailioRegistrar::registeredUsers() const
+{
+    const QString dumpFile = _folder + QStringLiteral("/ul_dump.txt");
+    QFile::remove(dumpFile);
+    TestProcess kamcmd;
+    kamcmd.start(QStringLiteral("kamcmd"),
+                 {QStringLiteral("-s"), QStringLiteral("unix:") + controlSocket(),
+                  QStringLiteral("ul.dump")},
+                 dumpFile);
+    kamcmd.waitForExit(5000);
+    QSet<QString> aors;
+    static const QRegularExpression aor(QStringLiteral("^\\s*AoR: (\\S+)\\s*$"),
+                                        QRegularExpression::MultilineOption);
+    auto it = aor.globalMatch(fileText(dumpFile));
+    while (it.hasNext())
+        aors.insert(it.next().captured(1));
+    return aors;
+}
+
+int KamailioRegistrar::unregistersOf(const QString &user) const
+{
+    const QRegularExpression removal(
+        QStringLiteral("accepted-register %1 (expires=0 |.*expires=0)").arg(user));
+    int count = 0;
+    for (const QString &line : log().split(QLatin1Char('\n')))
+        count += removal.match(line).hasMatch() ? 1 : 0;
+    return count;
 }
 
 bool SippPeer::start(const QString &scenario, int calls, int timeoutSeconds)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -50,7 +51,14 @@ public:
     [[nodiscard]] quint16 port() const { return _port; }
     [[nodiscard]] QString log() const;
 
+    /// The users with a contact in the location table (read through the control socket).
+    [[nodiscard]] QSet<QString> registeredUsers() const;
+    /// How many authenticated REGISTERs of `user` asked to remove its contact.
+    [[nodiscard]] int unregistersOf(const QString &user) const;
+
 private:
+    [[nodiscard]] QString controlSocket() const { return _folder + QStringLiteral("/ctl"); }
+
     QString _folder;
     quint16 _port = 0;
     TestProcess _process;

@@ -20,6 +20,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 // The softphone's QML modules are static plug-ins of this library.
+Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_CallPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_CentralsPlugin)

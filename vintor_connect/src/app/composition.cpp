@@ -1,6 +1,7 @@
 // The composition root: the accessors whose values are built from more than one feature, or
 // from the platform. Each feature declares its accessors in its public header; the ones that
 // cross features are wired only here, so no feature reaches into another's insides.
+#include "app/app_identity.h"
 #include "app/composition.h"
 #include "app_paths.h"
 #include "core/detach.h"
@@ -26,8 +27,10 @@
 namespace vintor {
 
 const Provider<SipEngine> sipEngineProvider([](StateScope &scope) {
-    std::unique_ptr<SipEngine> engine = std::make_unique<LinphoneSipEngine>(
-        appDataDir() + QStringLiteral("/linphone"), sessionLogDir());
+    auto linphone = std::make_unique<LinphoneSipEngine>(appDataDir() + QStringLiteral("/linphone"),
+                                                        sessionLogDir());
+    linphone->setUserAgentName(appIdentity().userAgent);
+    std::unique_ptr<SipEngine> engine = std::move(linphone);
     SipEngine *raw = engine.get();
     // The scope destroys the engine right after this signal; starting dispose first lets the
     // lines unregister instead of vanishing from the PBX. A second dispose does nothing.

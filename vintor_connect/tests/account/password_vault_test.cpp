@@ -39,7 +39,13 @@ protected:
         _filePath = _dir.path() + QStringLiteral("/data/passwords.json");
         _plain = std::make_shared<FileSecretStore>(_filePath);
     }
-    void TearDown() override { MorvaneStorage::resetForTesting(); }
+    void TearDown() override
+    {
+        // What the vault leaves running in the background (dropping the vault from the store
+        // given up) ends within the test; a frame still suspended at exit would never be freed.
+        EXPECT_TRUE(vtest::waitUntil([this] { return _keychain->running == 0; }));
+        MorvaneStorage::resetForTesting();
+    }
 
     /// A vault over the scripted keychain and the real file store, with the stored mode.
     std::shared_ptr<PasswordVault> vault()
@@ -377,6 +383,8 @@ TEST_F(PasswordVaultTest, Notifier_DestroyedDuringSet_ResultStillReturned)
     notifier.reset();
     EXPECT_TRUE(await(std::move(setting)).isSuccess());
     EXPECT_TRUE(await(v->plainStorage()));
+    // AND the store given up is still asked to drop the vault
+    EXPECT_TRUE(_keychain->operations.contains(QStringLiteral("remove sip_passwords")));
 }
 
 } // namespace

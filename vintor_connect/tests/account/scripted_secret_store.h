@@ -21,10 +21,13 @@ public:
     bool failWrites = false;
     bool failRemoves = false;
     QStringList operations;
+    /// Operations started and not yet ended, those nobody waits for included.
+    int running = 0;
 
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
         operations.append(QStringLiteral("read ") + key);
+        const Running counted(running);
         auto pause = QCoro::sleepFor(std::chrono::milliseconds(1));
         co_await pause;
         if (failReads)
@@ -36,6 +39,7 @@ public:
     QCoro::Task<void> write(QString key, QString value) override
     {
         operations.append(QStringLiteral("write ") + key + QLatin1Char('=') + value);
+        const Running counted(running);
         auto pause = QCoro::sleepFor(std::chrono::milliseconds(1));
         co_await pause;
         if (failWrites)
@@ -47,6 +51,7 @@ public:
     QCoro::Task<void> remove(QString key) override
     {
         operations.append(QStringLiteral("remove ") + key);
+        const Running counted(running);
         auto pause = QCoro::sleepFor(std::chrono::milliseconds(1));
         co_await pause;
         if (failRemoves)
@@ -61,6 +66,17 @@ public:
         auto writing = MemorySecretStore::write(key, value);
         Q_UNUSED(writing);
     }
+
+private:
+    /// Counts one operation for as long as its coroutine runs, however it ends.
+    struct Running
+    {
+        explicit Running(int &count) : count(count) { ++count; }
+        ~Running() { --count; }
+        Running(const Running &) = delete;
+        Running &operator=(const Running &) = delete;
+        int &count;
+    };
 };
 
 } // namespace vintor_test

@@ -37,120 +37,6 @@ namespace {
 const QStringList users = {QStringLiteral("alba"), QStringLiteral("bruno"),
                            QStringLiteral("carla")};
 
-/// Kamailio as a registrar with digest authentication (every password "pw-" + user), its
-/// location table readable through the ctl module, and every accepted REGISTER logged.
-class LocationRegistrar
-{
-public:
-    explicit LocationRegistrar(const QString &folder) : _folder(folder) {}
-
-    bool start()
-    {
-        _port = freeUdpPort();
-        const QString config = QString::fromUtf8(R"cfg(#!KAMAILIO
-debug=2
-log_stderror=yes
-fork=no
-children=1
-auto_aliases=no
-listen=udp:127.0.0.1:%1
-alias="127.0.0.1:%1"
-mpath="/usr/lib/x86_64-linux-gnu/kamailio/modules/"
-loadmodule "kex.so"
-loadmodule "corex.so"
-loadmodule "tm.so"
-loadmodule "sl.so"
-loadmodule "pv.so"
-loadmodule "usrloc.so"
-loadmodule "registrar.so"
-loadmodule "textops.so"
-loadmodule "siputils.so"
-loadmodule "xlog.so"
-loadmodule "auth.so"
-loadmodule "ctl.so"
-modparam("usrloc", "db_mode", 0)
-modparam("registrar", "gruu_enabled", 0)
-modparam("ctl", "binrpc", "unix:%2")
-
-request_route {
-    if (is_method("REGISTER")) {
-        $var(pw) = "pw-" + $au;
-        if (!pv_www_authenticate("$td", "$var(pw)", "0")) {
-            www_challenge("$td", "0");
-            exit;
-        }
-        xlog("L_NOTICE", "accepted-register $au expires=$hdr(Expires) contact=$ct\n");
-        if (!save("location")) sl_reply_error();
-        exit;
-    }
-    sl_send_reply("404", "Not Found");
-}
-)cfg")
-                                   .arg(_port)
-                                   .arg(controlSocket());
-        QFile file(_folder + QStringLiteral("/kamailio.cfg"));
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write(config.toUtf8());
-        file.close();
-        if (!_process.start(QStringLiteral("timeout"),
-                            {QStringLiteral("600"), QStringLiteral("kamailio"),
-                             QStringLiteral("-f"), file.fileName(), QStringLiteral("-DD"),
-                             QStringLiteral("-E"), QStringLiteral("-Y"), _folder,
-                             QStringLiteral("-m"), QStringLiteral("32"), QStringLiteral("-M"),
-                             QStringLiteral("8")},
-                            logPath()))
-            return false;
-        if (!waitForUdpListener(_port, 5000) || !_process.running())
-            return false;
-        for (int i = 0; i < 100 && !QFile::exists(controlSocket()); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return QFile::exists(controlSocket());
-    }
-
-    [[nodiscard]] quint16 port() const { return _port; }
-    [[nodiscard]] QString log() const { return fileText(logPath()); }
-
-    /// The users with a contact in the location table.
-    [[nodiscard]] QSet<QString> registeredUsers() const
-    {
-        const QString dumpFile = _folder + QStringLiteral("/ul_dump.txt");
-        QFile::remove(dumpFile);
-        TestProcess kamcmd;
-        kamcmd.start(QStringLiteral("kamcmd"),
-                     {QStringLiteral("-s"), QStringLiteral("unix:") + controlSocket(),
-                      QStringLiteral("ul.dump")},
-                     dumpFile);
-        kamcmd.waitForExit(5000);
-        QSet<QString> aors;
-        static const QRegularExpression aor(QStringLiteral("^\\s*AoR: (\\S+)\\s*$"),
-                                            QRegularExpression::MultilineOption);
-        auto it = aor.globalMatch(fileText(dumpFile));
-        while (it.hasNext())
-            aors.insert(it.next().captured(1));
-        return aors;
-    }
-
-    /// How many authenticated REGISTERs of `user` asked to remove its contact.
-    [[nodiscard]] int unregistersOf(const QString &user) const
-    {
-        const QRegularExpression removal(
-            QStringLiteral("accepted-register %1 (expires=0 |.*expires=0)").arg(user));
-        int count = 0;
-        for (const QString &line : log().split(QLatin1Char('\n')))
-            count += removal.match(line).hasMatch() ? 1 : 0;
-        return count;
-    }
-
-private:
-    [[nodiscard]] QString controlSocket() const { return _folder + QStringLiteral("/ctl"); }
-    [[nodiscard]] QString logPath() const { return _folder + QStringLiteral("/kamailio.log"); }
-
-    QString _folder;
-    quint16 _port = 0;
-    TestProcess _process;
-};
-
 /// A virtual X display of its own (Xvfb picks a free display number itself).
 class VirtualDisplay
 {
@@ -278,7 +164,7 @@ protected:
         ASSERT_TRUE(QFile::exists(QStringLiteral(HOST_PROGRAM_PATH)));
         installAppIdentity();
         ASSERT_TRUE(_folder.isValid());
-        _registrar = std::make_unique<LocationRegistrar>(_folder.path());
+        _registrar = std::make_unique<KamailioRegistrar>(_folder.path());
         ASSERT_TRUE(_registrar->start()) << _registrar->log().toStdString();
         storeLines();
     }
@@ -353,7 +239,7 @@ protected:
     }
 
     QTemporaryDir _folder;
-    std::unique_ptr<LocationRegistrar> _registrar;
+    std::unique_ptr<KamailioRegistrar> _registrar;
     TestProcess _program;
 };
 

@@ -14,6 +14,7 @@ Item {
     property string lastMessage: ""
     property bool lastOk: true
     property int answered: 0
+    property int disconnected: 0
 
     function statusOf(lineId) {
         return SipController.registrationOf(lineId).status
@@ -31,6 +32,7 @@ Item {
         SipController.disconnectLine(lineId).then(function (result) {
             root.lastOk = result.ok
             root.lastMessage = result.message
+            root.disconnected += 1
         })
     }
 

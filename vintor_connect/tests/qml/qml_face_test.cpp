@@ -153,9 +153,11 @@ TEST(QmlFace, CallControllerSingleton_RegistrationAppearsAndLeaves_ActionAnswers
 
     // WHEN the view unregisters the line
     QMetaObject::invokeMethod(view, "disconnectLine", Q_ARG(QVariant, QStringLiteral("l1")));
-    // THEN the registration leaves the list and the action succeeded
+    // THEN the action succeeded and the registration left the list
+    ASSERT_TRUE(spinUntil([&] { return view->property("disconnected").toInt() == 1; }, 5000));
+    EXPECT_TRUE(view->property("lastOk").toBool())
+        << view->property("lastMessage").toString().toStdString();
     ASSERT_TRUE(spinUntil([&] { return view->property("registrationCount").toInt() == 0; }, 5000));
-    EXPECT_TRUE(view->property("lastOk").toBool());
     EXPECT_EQ(list->property("count").toInt(), 0);
     created.reset();
     awaitTask(app.exit());

@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+// Its enumerators include names that platform headers define as macros (`None`).
+#include "core/foreign_macros_push.h"
+
 namespace morvane {
 
 /// The kinds of haptic feedback; every framework control that gives feedback uses `selection`.
@@ -53,3 +56,5 @@ private:
 };
 
 } // namespace morvane
+
+#include "core/foreign_macros_pop.h"

@@ -8,6 +8,9 @@
 
 #include <optional>
 
+// Its enumerators include names that platform headers define as macros (`None`).
+#include "core/foreign_macros_push.h"
+
 namespace morvane {
 
 namespace MorvaneOverflow {
@@ -75,3 +78,5 @@ MorvaneOverflowDecision decideOverflow(MorvaneOverflowBehavior behavior,
                                        QMarginsF padding = {});
 
 } // namespace morvane
+
+#include "core/foreign_macros_pop.h"

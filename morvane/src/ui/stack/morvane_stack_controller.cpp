@@ -285,4 +285,20 @@ void MorvaneStackController::pushScreen(QObject *screen, const QVariantMap &opti
     push(screen, level);
 }
 
+void MorvaneStackController::takeEntriesFrom(MorvaneStackController *other)
+{
+    if (!other || other == this || other->_entries.isEmpty())
+        return;
+    for (const MorvaneStackEntry &entry : std::as_const(other->_entries))
+        hold(entry.screen);
+    _entries.append(std::exchange(other->_entries, {}));
+    Q_EMIT other->changed();
+    Q_EMIT changed();
+}
+
+void MorvaneStackController::updateTopLevel(const QString &title, const QString &subtitle)
+{
+    updateTop(title, subtitle.isEmpty() ? std::nullopt : std::optional<QString>(subtitle));
+}
+
 } // namespace morvane

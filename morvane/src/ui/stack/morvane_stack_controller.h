@@ -121,6 +121,13 @@ public:
     /// Replaces the root level's screen (adding it, silently, to an empty stack).
     void updateRootScreen(QObject *screen, const MorvaneStackLevel &level = {});
     Q_INVOKABLE void togglePin(bool pinned);
+    /// Moves every entry of `other` onto the end of this stack as it is (screen, texts,
+    /// actions, overflow behaviour and key, so level views keep their state) and empties it.
+    Q_INVOKABLE void takeEntriesFrom(morvane::MorvaneStackController *other);
+    /// Sets the pinned flag without notifying.
+    void setPinnedSilently(bool pinned) { _pinned = pinned; }
+    /// QML: `updateTop` with a title and a subtitle (an empty one means none).
+    Q_INVOKABLE void updateTopLevel(const QString &title, const QString &subtitle);
 
     /// QML: push with `title`, `subtitle`, `actions` and `overflowBehavior` from `options`.
     Q_INVOKABLE void pushScreen(QObject *screen, const QVariantMap &options = {});

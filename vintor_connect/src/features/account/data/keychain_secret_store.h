@@ -7,7 +7,8 @@
 
 namespace vintor {
 
-/// Secrets in the system keychain, one item per key, filed under the service "vintor_connect".
+/// Secrets in the system keychain, one item per key, filed under the application's keychain
+/// service.
 class KeychainSecretStore : public SecretStore
 {
 public:

@@ -1,4 +1,4 @@
-#include "linphone_sip_engine.h"
+#include "linphone_core_session.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -22,36 +22,33 @@ const QStringList &builtInRingtoneNames()
     return names;
 }
 
-constexpr int32_t kPlayerPlaying = 2; // LinphonePlayerPlaying
-constexpr int32_t kCapabilityRecord = 1;
-constexpr int32_t kCapabilityPlay = 2;
 // A WAV file with nothing after its header: the recorder captured no sound.
 constexpr qint64 kEmptyWavSize = 44;
 
 } // namespace
 
-void LinphoneSipEngine::_withDevices(
+void LinphoneCoreSession::_withDevices(
     const std::function<void(const std::vector<DevicePair> &)> &action)
 {
     const auto &b = *_bindings;
     BctbxList *list = b.linphone_core_get_extended_audio_devices(_core);
     auto release = [&] {
         if (list)
-            b.bctbx_list_free_with_data(list, b.linphone_audio_device_unref);
+            b.bctbx_list_free_with_data(list, releaseWith(b.linphone_audio_device_unref));
     };
     try {
         std::vector<DevicePair> pairs;
-        forEachListElement(list, [&](void *device) {
+        forEachListElement<LinphoneAudioDevice>(list, [&](LinphoneAudioDevice *device) {
             const auto id = readCString(b.linphone_audio_device_get_id(device));
             if (!id)
                 return;
             const auto name = readCString(b.linphone_audio_device_get_device_name(device));
             pairs.push_back(
-                {device,
-                 AudioDevice(*id, name.value_or(*id),
-                             b.linphone_audio_device_has_capability(device, kCapabilityRecord) != 0,
-                             b.linphone_audio_device_has_capability(device, kCapabilityPlay) !=
-                                 0)});
+                {device, AudioDevice(*id, name.value_or(*id),
+                                     b.linphone_audio_device_has_capability(
+                                         device, LinphoneAudioDeviceCapabilityRecord) != 0,
+                                     b.linphone_audio_device_has_capability(
+                                         device, LinphoneAudioDeviceCapabilityPlay) != 0)});
         });
         action(pairs);
     } catch (...) {
@@ -61,7 +58,7 @@ void LinphoneSipEngine::_withDevices(
     release();
 }
 
-QCoro::Task<QList<AudioDevice>> LinphoneSipEngine::audioDevices(bool reload)
+QCoro::Task<QList<AudioDevice>> LinphoneCoreSession::audioDevices(bool reload)
 {
     _ensureCore();
     if (reload)
@@ -74,7 +71,8 @@ QCoro::Task<QList<AudioDevice>> LinphoneSipEngine::audioDevices(bool reload)
     co_return devices;
 }
 
-void LinphoneSipEngine::_applyRoute(const QString &lineId, void *call, void *params)
+void LinphoneCoreSession::_applyRoute(const QString &lineId, LinphoneCall *call,
+                                      LinphoneCallParams *params)
 {
     if (!_core || !_audioRoutes.contains(lineId))
         return;
@@ -83,8 +81,8 @@ void LinphoneSipEngine::_applyRoute(const QString &lineId, void *call, void *par
         return;
     const auto &b = *_bindings;
     _withDevices([&](const std::vector<DevicePair> &pairs) {
-        void *input = nullptr;
-        void *output = nullptr;
+        LinphoneAudioDevice *input = nullptr;
+        LinphoneAudioDevice *output = nullptr;
         for (const auto &pair : pairs) {
             if (!input && route.input && pair.device.id() == *route.input &&
                 pair.device.canRecord())
@@ -110,7 +108,7 @@ void LinphoneSipEngine::_applyRoute(const QString &lineId, void *call, void *par
     });
 }
 
-std::optional<QString> LinphoneSipEngine::_ringtoneFile(const QString &value) const
+std::optional<QString> LinphoneCoreSession::_ringtoneFile(const QString &value) const
 {
     static const QString prefix = QStringLiteral("builtin:");
     if (value.startsWith(prefix)) {
@@ -123,13 +121,13 @@ std::optional<QString> LinphoneSipEngine::_ringtoneFile(const QString &value) co
     return QFileInfo::exists(value) && !value.isEmpty() ? std::optional(value) : std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> LinphoneSipEngine::ringtoneFile(QString ringtone)
+QCoro::Task<std::optional<QString>> LinphoneCoreSession::ringtoneFile(QString ringtone)
 {
     _ensureCore();
     co_return _ringtoneFile(ringtone);
 }
 
-QCoro::Task<QStringList> LinphoneSipEngine::builtInRingtones()
+QCoro::Task<QStringList> LinphoneCoreSession::builtInRingtones()
 {
     _ensureCore();
     QStringList present;
@@ -140,7 +138,7 @@ QCoro::Task<QStringList> LinphoneSipEngine::builtInRingtones()
     co_return present;
 }
 
-QCoro::Task<> LinphoneSipEngine::playKeyTone(QString key)
+QCoro::Task<> LinphoneCoreSession::playKeyTone(QString key)
 {
     if (key.size() != 1)
         co_return;
@@ -148,19 +146,19 @@ QCoro::Task<> LinphoneSipEngine::playKeyTone(QString key)
     _bindings->linphone_core_play_dtmf(_core, static_cast<int8_t>(key.at(0).unicode()), 120);
 }
 
-QCoro::Task<> LinphoneSipEngine::setAudioRoutes(QMap<QString, AudioRoute> routes)
+QCoro::Task<> LinphoneCoreSession::setAudioRoutes(QMap<QString, AudioRoute> routes)
 {
     _audioRoutes = std::move(routes);
     co_return;
 }
 
-QCoro::Task<> LinphoneSipEngine::setContactRingtones(QMap<QString, QString> ringtones)
+QCoro::Task<> LinphoneCoreSession::setContactRingtones(QMap<QString, QString> ringtones)
 {
     _contactRingtones = std::move(ringtones);
     co_return;
 }
 
-QCoro::Task<> LinphoneSipEngine::setCallAudioSettings(CallAudioSettings settings)
+QCoro::Task<> LinphoneCoreSession::setCallAudioSettings(CallAudioSettings settings)
 {
     _callAudioSettings = settings;
     if (_core)
@@ -171,13 +169,13 @@ QCoro::Task<> LinphoneSipEngine::setCallAudioSettings(CallAudioSettings settings
 // ---------------------------------------------------------------------------------------------
 // Playback and recording
 
-int32_t LinphoneSipEngine::_fileDuration(const QString &path)
+int32_t LinphoneCoreSession::_fileDuration(const QString &path)
 {
     // Call players of liblinphone 5.1 implement neither duration nor position (the calls jump
     // to a null function), so the file's length is read through a local player that is
     // opened but never started.
     const auto &b = *_bindings;
-    void *probe = b.linphone_core_create_local_player(_core, nullptr, nullptr, nullptr);
+    auto *probe = b.linphone_core_create_local_player(_core, nullptr, nullptr, nullptr);
     if (!probe)
         return 0;
     int32_t duration = 0;
@@ -189,11 +187,11 @@ int32_t LinphoneSipEngine::_fileDuration(const QString &path)
     return duration;
 }
 
-QCoro::Task<> LinphoneSipEngine::_untilPlayed(void *player,
-                                              const std::function<bool()> *stillWanted,
-                                              std::optional<int32_t> callFileDuration)
+QCoro::Task<> LinphoneCoreSession::_untilPlayed(LinphonePlayer *player,
+                                                const std::function<bool()> *stillWanted,
+                                                std::optional<int32_t> callFileDuration)
 {
-    QPointer<LinphoneSipEngine> self(this);
+    QPointer<LinphoneCoreSession> self(this);
     const int32_t duration =
         callFileDuration ? *callFileDuration : _bindings->linphone_player_get_duration(player);
     const auto started = std::chrono::steady_clock::now();
@@ -204,7 +202,7 @@ QCoro::Task<> LinphoneSipEngine::_untilPlayed(void *player,
             co_return;
         co_await QCoro::sleepFor(std::chrono::milliseconds(50));
         if (!self || !(*stillWanted)() ||
-            _bindings->linphone_player_get_state(player) != kPlayerPlaying)
+            _bindings->linphone_player_get_state(player) != LinphonePlayerPlaying)
             co_return;
         // A call player has no position: the time it has played stands in for it.
         const int32_t position =
@@ -217,20 +215,20 @@ QCoro::Task<> LinphoneSipEngine::_untilPlayed(void *player,
     }
 }
 
-QCoro::Task<> LinphoneSipEngine::playToCall(QString callId, QString path)
+QCoro::Task<> LinphoneCoreSession::playToCall(QString callId, QString path)
 {
     const auto entry = _require(callId);
     if (!QFileInfo::exists(path))
         throw SipException(QStringLiteral("No existe el archivo ") + path);
     const auto &b = *_bindings;
-    void *player = b.linphone_call_get_player(entry->native);
+    auto *player = b.linphone_call_get_player(entry->native);
     if (!player)
         throw SipException(QStringLiteral("La llamada no tiene audio para reproducir"));
     if (b.linphone_player_open(player, path.toUtf8().constData()) != 0)
         throw SipException(QStringLiteral("No se pudo abrir el audio ") + path);
 
     const int32_t duration = _fileDuration(path);
-    QPointer<LinphoneSipEngine> self(this);
+    QPointer<LinphoneCoreSession> self(this);
     ++_runningPlaybacks;
     // Disposal stops the wait too, so that no player is polled after the core is released.
     const std::function<bool()> live = [this, entry] { return !_disposed && entry->call.isLive(); };
@@ -251,14 +249,14 @@ QCoro::Task<> LinphoneSipEngine::playToCall(QString callId, QString path)
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> LinphoneSipEngine::startRecording(QString callId)
+QCoro::Task<> LinphoneCoreSession::startRecording(QString callId)
 {
     const auto entry = _require(callId);
     _bindings->linphone_call_start_recording(entry->native);
     co_return;
 }
 
-QCoro::Task<> LinphoneSipEngine::stopRecording(QString callId)
+QCoro::Task<> LinphoneCoreSession::stopRecording(QString callId)
 {
     for (const auto &entry : _calls) {
         if (entry->call.id() == callId && entry->call.isLive()) {
@@ -269,12 +267,12 @@ QCoro::Task<> LinphoneSipEngine::stopRecording(QString callId)
     co_return;
 }
 
-QCoro::Task<> LinphoneSipEngine::playLocal(QString path, std::optional<QString> outputId)
+QCoro::Task<> LinphoneCoreSession::playLocal(QString path, std::optional<QString> outputId)
 {
     if (!QFileInfo::exists(path))
         throw SipException(QStringLiteral("No existe el archivo ") + path);
     _ensureCore();
-    QPointer<LinphoneSipEngine> self(this);
+    QPointer<LinphoneCoreSession> self(this);
     co_await stopLocalPlayback();
     if (!self || !_core)
         throw SipException(QStringLiteral("El motor SIP ya se cerró"));
@@ -289,7 +287,7 @@ QCoro::Task<> LinphoneSipEngine::playLocal(QString path, std::optional<QString> 
             throw SipException(QStringLiteral("La salida no está conectada"));
     }
     const QByteArray card = outputId ? outputId->toUtf8() : QByteArray();
-    void *player = b.linphone_core_create_local_player(_core, outputId ? card.constData() : nullptr,
+    auto *player = b.linphone_core_create_local_player(_core, outputId ? card.constData() : nullptr,
                                                        nullptr, nullptr);
     if (!player)
         throw SipException(QStringLiteral("No se pudo usar el parlante"));
@@ -317,7 +315,7 @@ QCoro::Task<> LinphoneSipEngine::playLocal(QString path, std::optional<QString> 
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> LinphoneSipEngine::stopLocalPlayback()
+QCoro::Task<> LinphoneCoreSession::stopLocalPlayback()
 {
     if (!_localPlayer)
         co_return;
@@ -325,10 +323,10 @@ QCoro::Task<> LinphoneSipEngine::stopLocalPlayback()
     co_await QCoro::sleepFor(std::chrono::milliseconds(60));
 }
 
-QCoro::Task<> LinphoneSipEngine::startMicRecording(QString path, std::optional<QString> inputId)
+QCoro::Task<> LinphoneCoreSession::startMicRecording(QString path, std::optional<QString> inputId)
 {
     _ensureCore();
-    QPointer<LinphoneSipEngine> self(this);
+    QPointer<LinphoneCoreSession> self(this);
     if (_micRecorder) {
         try {
             co_await stopMicRecording();
@@ -340,8 +338,8 @@ QCoro::Task<> LinphoneSipEngine::startMicRecording(QString path, std::optional<Q
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
     const auto &b = *_bindings;
-    void *params = b.linphone_core_create_recorder_params(_core);
-    b.linphone_recorder_params_set_file_format(params, 1);
+    auto *params = b.linphone_core_create_recorder_params(_core);
+    b.linphone_recorder_params_set_file_format(params, LinphoneRecorderFileFormatWav);
     if (inputId) {
         bool found = false;
         _withDevices([&](const std::vector<DevicePair> &pairs) {
@@ -358,7 +356,7 @@ QCoro::Task<> LinphoneSipEngine::startMicRecording(QString path, std::optional<Q
             throw SipException(QStringLiteral("El micrófono no está conectado"));
         }
     }
-    void *recorder = b.linphone_core_create_recorder(_core, params);
+    auto *recorder = b.linphone_core_create_recorder(_core, params);
     b.linphone_recorder_params_unref(params);
     if (!recorder)
         throw SipException(QStringLiteral("No se pudo usar el micrófono"));
@@ -372,12 +370,13 @@ QCoro::Task<> LinphoneSipEngine::startMicRecording(QString path, std::optional<Q
     _micRecordingPath = path;
 }
 
-QCoro::Task<std::chrono::milliseconds> LinphoneSipEngine::stopMicRecording()
+QCoro::Task<std::chrono::milliseconds> LinphoneCoreSession::stopMicRecording()
 {
     if (!_micRecorder)
         co_return std::chrono::milliseconds(0);
     const auto &b = *_bindings;
-    void *recorder = std::exchange(_micRecorder, nullptr);
+    LinphoneRecorder *recorder = std::exchange(_micRecorder, nullptr);
+    _sink.micLevel(0.0);
     b.linphone_recorder_pause(recorder);
     const int32_t length = b.linphone_recorder_get_duration(recorder);
     b.linphone_recorder_close(recorder);
@@ -390,7 +389,7 @@ QCoro::Task<std::chrono::milliseconds> LinphoneSipEngine::stopMicRecording()
     co_return std::chrono::milliseconds(length < 0 ? 0 : length);
 }
 
-double LinphoneSipEngine::levelFromCaptureVolume(float volume)
+double LinphoneCoreSession::levelFromCaptureVolume(float volume)
 {
     const double v = volume;
     if (std::isnan(v) || v == 0.0 || v > 1.0)
@@ -399,7 +398,7 @@ double LinphoneSipEngine::levelFromCaptureVolume(float volume)
     return std::clamp((decibels + 60.0) / 60.0, 0.0, 1.0);
 }
 
-double LinphoneSipEngine::micRecordingLevel() const
+double LinphoneCoreSession::micRecordingLevel() const
 {
     if (!_micRecorder)
         return 0.0;

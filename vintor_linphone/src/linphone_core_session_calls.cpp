@@ -1,4 +1,4 @@
-#include "linphone_sip_engine.h"
+#include "linphone_core_session.h"
 
 #include "sip_uri_check.h"
 
@@ -12,8 +12,6 @@ namespace vintor {
 
 namespace {
 
-constexpr int32_t kCallIncoming = 1; // LinphoneCallDirIncoming
-
 SipCall::MonotonicTime monotonicNow()
 {
     return std::chrono::steady_clock::now();
@@ -21,7 +19,8 @@ SipCall::MonotonicTime monotonicNow()
 
 } // namespace
 
-std::shared_ptr<LinphoneSipEngine::CallEntry> LinphoneSipEngine::_findCall(void *native) const
+std::shared_ptr<LinphoneCoreSession::CallEntry>
+LinphoneCoreSession::_findCall(const LinphoneCall *native) const
 {
     for (const auto &entry : _calls) {
         if (entry->native == native)
@@ -30,8 +29,8 @@ std::shared_ptr<LinphoneSipEngine::CallEntry> LinphoneSipEngine::_findCall(void 
     return nullptr;
 }
 
-std::shared_ptr<LinphoneSipEngine::CallEntry>
-LinphoneSipEngine::_require(const QString &callId) const
+std::shared_ptr<LinphoneCoreSession::CallEntry>
+LinphoneCoreSession::_require(const QString &callId) const
 {
     for (const auto &entry : _calls) {
         if (entry->call.id() == callId && entry->call.isLive())
@@ -40,12 +39,12 @@ LinphoneSipEngine::_require(const QString &callId) const
     throw SipException(QStringLiteral("No existe la llamada ") + callId);
 }
 
-void LinphoneSipEngine::_emit(const SipCall &call)
+void LinphoneCoreSession::_emit(const SipCall &call)
 {
-    _callEvents->add(call);
+    _sink.call(call, activeCalls());
 }
 
-void LinphoneSipEngine::_update(CallEntry &entry, const SipCall &snapshot)
+void LinphoneCoreSession::_update(CallEntry &entry, const SipCall &snapshot)
 {
     const auto &old = entry.call;
     if (old.state() == snapshot.state() && old.muted() == snapshot.muted() &&
@@ -55,25 +54,28 @@ void LinphoneSipEngine::_update(CallEntry &entry, const SipCall &snapshot)
     _emit(snapshot);
 }
 
-void LinphoneSipEngine::_check(int32_t result, const QString &message) const
+void LinphoneCoreSession::_check(int32_t result, const QString &message) const
 {
     if (result != 0)
         throw SipException(message);
 }
 
-void *LinphoneSipEngine::_address(const QString &uri)
+LinphoneAddress *LinphoneCoreSession::_address(const QString &uri)
 {
     // Only plain URIs reach liblinphone: a dialled text must not add parameters or headers.
-    void *address =
-        isPlainSipUri(uri) && _core
-            ? _bindings->linphone_factory_create_address(_factory, uri.toUtf8().constData())
-            : nullptr;
+    if (isPlainSipUri(uri) && isIpv6Literal(sipUriHost(uri)))
+        throw SipException(kNoIpv6Message + sipUriHost(uri));
+    LinphoneAddress *address = isPlainSipUri(uri) && _core
+                                   ? _bindings->linphone_factory_create_address(
+                                         _factory, withEscapedUserPart(uri).toUtf8().constData())
+                                   : nullptr;
     if (!address)
         throw SipException(QStringLiteral("Dirección SIP inválida: ") + uri);
     return address;
 }
 
-std::optional<QString> LinphoneSipEngine::_lineOfProxyConfig(void *proxyConfig) const
+std::optional<QString>
+LinphoneCoreSession::_lineOfProxyConfig(LinphoneProxyConfig *proxyConfig) const
 {
     if (!proxyConfig)
         return std::nullopt;
@@ -87,12 +89,12 @@ std::optional<QString> LinphoneSipEngine::_lineOfProxyConfig(void *proxyConfig) 
     return std::nullopt;
 }
 
-QString LinphoneSipEngine::_callAccountId(void *native)
+QString LinphoneCoreSession::_callAccountId(LinphoneCall *native)
 {
     const auto &b = *_bindings;
-    const bool incoming = b.linphone_call_get_dir(native) == kCallIncoming;
+    const bool incoming = b.linphone_call_get_dir(native) == LinphoneCallIncoming;
     std::optional<QString> paramsLine;
-    if (void *params = b.linphone_call_get_params(native)) {
+    if (auto *params = b.linphone_call_get_params(native)) {
         if (b.hasCallParamsAccount()) {
             if (auto *entry = _accountFor(b.linphone_call_params_get_account(params)))
                 paramsLine = entry->account.id();
@@ -107,7 +109,7 @@ QString LinphoneSipEngine::_callAccountId(void *native)
         return paramsLine.value_or(first);
 
     if (b.linphone_call_get_request_address) {
-        if (void *request = b.linphone_call_get_request_address(native)) {
+        if (auto *request = b.linphone_call_get_request_address(native)) {
             const auto bline = readCString(b.linphone_address_get_uri_param(request, "bline"));
             if (bline) {
                 for (const auto &line : _lines) {
@@ -117,7 +119,7 @@ QString LinphoneSipEngine::_callAccountId(void *native)
             }
         }
     }
-    void *to = b.linphone_call_get_to_address(native);
+    auto *to = b.linphone_call_get_to_address(native);
     const auto toUser = to ? readCString(b.linphone_address_get_username(to)) : std::nullopt;
     auto onlyLine = [this](auto matches) -> std::optional<QString> {
         std::optional<QString> found;
@@ -132,7 +134,7 @@ QString LinphoneSipEngine::_callAccountId(void *native)
     };
     if (toUser) {
         const auto toDomain = readCString(b.linphone_address_get_domain(to));
-        void *remote = b.linphone_call_get_remote_address(native);
+        auto *remote = b.linphone_call_get_remote_address(native);
         const auto remoteDomain =
             remote ? readCString(b.linphone_address_get_domain(remote)) : std::nullopt;
         for (const auto &domain : {toDomain, remoteDomain}) {
@@ -153,18 +155,18 @@ QString LinphoneSipEngine::_callAccountId(void *native)
     return first;
 }
 
-std::shared_ptr<LinphoneSipEngine::CallEntry> LinphoneSipEngine::_entryFor(void *native)
+std::shared_ptr<LinphoneCoreSession::CallEntry> LinphoneCoreSession::_entryFor(LinphoneCall *native)
 {
     if (auto existing = _findCall(native))
         return existing;
     const auto &b = *_bindings;
     b.linphone_call_ref(native);
-    void *remote = b.linphone_call_get_remote_address(native);
+    auto *remote = b.linphone_call_get_remote_address(native);
     const qint64 epochMs = QDateTime::currentMSecsSinceEpoch();
     SipCall::Fields f;
     f.id = QStringLiteral("lp-%1-%2").arg(epochMs).arg(++_callSequence);
     f.accountId = _callAccountId(native);
-    const bool incoming = b.linphone_call_get_dir(native) == kCallIncoming;
+    const bool incoming = b.linphone_call_get_dir(native) == LinphoneCallIncoming;
     f.direction = incoming ? CallDirection::incoming : CallDirection::outgoing;
     f.state = incoming ? CallState::incoming : CallState::calling;
     if (remote) {
@@ -184,7 +186,7 @@ std::shared_ptr<LinphoneSipEngine::CallEntry> LinphoneSipEngine::_entryFor(void 
     return entry;
 }
 
-void LinphoneSipEngine::_markConnected(CallEntry &entry, SipCall::Changes &changes) const
+void LinphoneCoreSession::_markConnected(CallEntry &entry, SipCall::Changes &changes) const
 {
     changes.state = CallState::connected;
     if (entry.call.connectedAt())
@@ -198,7 +200,7 @@ void LinphoneSipEngine::_markConnected(CallEntry &entry, SipCall::Changes &chang
     changes.connectedMonotonic = now;
 }
 
-void LinphoneSipEngine::_markEnded(CallEntry &entry, SipCall::Changes &changes) const
+void LinphoneCoreSession::_markEnded(CallEntry &entry, SipCall::Changes &changes) const
 {
     const auto now = monotonicNow();
     const auto elapsed =
@@ -207,17 +209,17 @@ void LinphoneSipEngine::_markEnded(CallEntry &entry, SipCall::Changes &changes) 
     changes.endedMonotonic = now;
 }
 
-CallState LinphoneSipEngine::_endState(const CallEntry &entry) const
+CallState LinphoneCoreSession::_endState(const CallEntry &entry) const
 {
     if (entry.localEndReason || entry.call.connectedAt())
         return CallState::ended;
-    void *error = _bindings->linphone_call_get_error_info(entry.native);
+    auto *error = _bindings->linphone_call_get_error_info(entry.native);
     if (!error || _bindings->linphone_error_info_get_protocol_code(error) < 300)
         return CallState::ended;
     return CallState::failed;
 }
 
-QString LinphoneSipEngine::_endReason(const CallEntry &entry) const
+QString LinphoneCoreSession::_endReason(const CallEntry &entry) const
 {
     if (entry.localEndReason)
         return *entry.localEndReason;
@@ -228,7 +230,7 @@ QString LinphoneSipEngine::_endReason(const CallEntry &entry) const
     return QStringLiteral("Cancelada");
 }
 
-void LinphoneSipEngine::_setEndTones(bool enable)
+void LinphoneCoreSession::_setEndTones(bool enable)
 {
     const auto &b = *_bindings;
     if (b.linphone_core_enable_call_tone_indications)
@@ -237,26 +239,26 @@ void LinphoneSipEngine::_setEndTones(bool enable)
         b.linphone_config_set_int(b.linphone_core_get_config(_core), "sound", "tone_indications",
                                   enable ? 1 : 0);
     const QByteArray silentTone = (_dataFolder + QStringLiteral("/sin-tono.wav")).toUtf8();
-    for (int32_t toneId : {0, 5})
+    for (LinphoneToneID toneId : {LinphoneToneUndefined, LinphoneToneCallEnd})
         b.linphone_core_set_tone(_core, toneId, enable ? nullptr : silentTone.constData());
 }
 
-void LinphoneSipEngine::_stopRinging(const CallEntry &entry)
+void LinphoneCoreSession::_stopRinging(const CallEntry &entry)
 {
     if (_core && !entry.call.connectedAt() && entry.call.isLive())
         _bindings->linphone_core_stop_ringing(_core);
 }
 
-void LinphoneSipEngine::_onCallCreated(void *native)
+void LinphoneCoreSession::_onCallCreated(LinphoneCall *native)
 {
-    if (!_core || _bindings->linphone_call_get_dir(native) != kCallIncoming)
+    if (!_core || _bindings->linphone_call_get_dir(native) != LinphoneCallIncoming)
         return;
     const auto &b = *_bindings;
     const QString lineId = _callAccountId(native);
     const std::optional<AudioRoute> route =
         _audioRoutes.contains(lineId) ? std::optional(_audioRoutes.value(lineId)) : std::nullopt;
     std::optional<QString> ringtone;
-    if (void *remote = b.linphone_call_get_remote_address(native)) {
+    if (auto *remote = b.linphone_call_get_remote_address(native)) {
         if (const auto user = readCString(b.linphone_address_get_username(remote))) {
             const auto key = ringtoneKey(*user);
             if (_contactRingtones.contains(key))
@@ -289,26 +291,27 @@ void LinphoneSipEngine::_onCallCreated(void *native)
     });
 }
 
-void LinphoneSipEngine::_onCallStateChanged(void *native, int32_t state, const char *message)
+void LinphoneCoreSession::_onCallStateChanged(LinphoneCall *native, LinphoneCallState state,
+                                              const char *message)
 {
     const auto entry = _entryFor(native);
     const auto &b = *_bindings;
     const bool final = isFinal(entry->call.state());
     SipCall::Changes changes;
     switch (state) {
-    case 1:
-    case 2:
-    case 17:
+    case LinphoneCallStateIncomingReceived:
+    case LinphoneCallStatePushIncomingReceived:
+    case LinphoneCallStateIncomingEarlyMedia:
         if (!final)
             changes.state = CallState::incoming;
         break;
-    case 3:
-    case 4:
+    case LinphoneCallStateOutgoingInit:
+    case LinphoneCallStateOutgoingProgress:
         if (!final)
             changes.state = CallState::calling;
         break;
-    case 5:
-    case 6:
+    case LinphoneCallStateOutgoingRinging:
+    case LinphoneCallStateOutgoingEarlyMedia:
         if (final)
             break;
         changes.state = CallState::remoteRinging;
@@ -320,8 +323,8 @@ void LinphoneSipEngine::_onCallStateChanged(void *native, int32_t state, const c
             });
         }
         break;
-    case 7:
-    case 8:
+    case LinphoneCallStateConnected:
+    case LinphoneCallStateStreamsRunning:
         if (entry->call.muted())
             b.linphone_call_set_microphone_muted(native, 1);
         if (entry->speakerMuted)
@@ -329,18 +332,18 @@ void LinphoneSipEngine::_onCallStateChanged(void *native, int32_t state, const c
         if (!final)
             _markConnected(*entry, changes);
         break;
-    case 11:
-    case 15:
-    case 16:
-    case 18:
+    case LinphoneCallStateResuming:
+    case LinphoneCallStatePausedByRemote:
+    case LinphoneCallStateUpdatedByRemote:
+    case LinphoneCallStateUpdating:
         if (!final)
             _markConnected(*entry, changes);
         break;
-    case 10:
+    case LinphoneCallStatePaused:
         if (!final)
             changes.state = CallState::held;
         break;
-    case 13:
+    case LinphoneCallStateError:
         if (final)
             break;
         if (entry->localEndReason) {
@@ -355,8 +358,8 @@ void LinphoneSipEngine::_onCallStateChanged(void *native, int32_t state, const c
         }
         _markEnded(*entry, changes);
         break;
-    case 14:
-    case 19:
+    case LinphoneCallStateEnd:
+    case LinphoneCallStateReleased:
         if (final)
             break;
         changes.state = _endState(*entry);
@@ -368,7 +371,7 @@ void LinphoneSipEngine::_onCallStateChanged(void *native, int32_t state, const c
     }
     _update(*entry, entry->call.copyWith(changes));
 
-    if (state == 19) {
+    if (state == LinphoneCallStateReleased) {
         if (entry->silent) {
             entry->silent = false;
             if (--_silentHangups == 0)
@@ -379,19 +382,20 @@ void LinphoneSipEngine::_onCallStateChanged(void *native, int32_t state, const c
     }
 }
 
-void LinphoneSipEngine::_setCallParamsAccount(void *params, const AccountEntry &entry)
+void LinphoneCoreSession::_setCallParamsAccount(LinphoneCallParams *params,
+                                                const AccountEntry &entry)
 {
     const auto &b = *_bindings;
     if (b.hasCallParamsAccount()) {
         b.linphone_call_params_set_account(params, entry.native);
         return;
     }
-    if (void *proxy = b.linphone_core_get_proxy_config_by_idkey(
+    if (auto *proxy = b.linphone_core_get_proxy_config_by_idkey(
             _core, entry.account.id().toUtf8().constData()))
         b.linphone_call_params_set_proxy_config(params, proxy);
 }
 
-QList<SipCall> LinphoneSipEngine::activeCalls() const
+QList<SipCall> LinphoneCoreSession::activeCalls() const
 {
     QList<SipCall> live;
     for (const auto &entry : _calls) {
@@ -401,18 +405,18 @@ QList<SipCall> LinphoneSipEngine::activeCalls() const
     return live;
 }
 
-QCoro::Task<SipCall> LinphoneSipEngine::call(QString target, QString lineId)
+QCoro::Task<SipCall> LinphoneCoreSession::call(QString target, QString lineId)
 {
     const SipAccount account = _requireRegistered(lineId).account;
     if (target.trimmed().isEmpty())
         throw SipException(QStringLiteral("Número vacío"));
     const auto &b = *_bindings;
-    void *address = _address(account.targetUri(target));
-    void *params = b.linphone_core_create_call_params(_core, nullptr);
+    LinphoneAddress *address = _address(account.targetUri(target));
+    auto *params = b.linphone_core_create_call_params(_core, nullptr);
     b.linphone_call_params_enable_video(params, 0);
     _setCallParamsAccount(params, *_entryOf(lineId));
     _applyRoute(lineId, nullptr, params);
-    void *native = b.linphone_core_invite_address_with_params(_core, address, params);
+    auto *native = b.linphone_core_invite_address_with_params(_core, address, params);
     b.linphone_call_params_unref(params);
     b.linphone_address_unref(address);
     if (!native)
@@ -423,7 +427,7 @@ QCoro::Task<SipCall> LinphoneSipEngine::call(QString target, QString lineId)
     co_return snapshot;
 }
 
-QCoro::Task<> LinphoneSipEngine::answer(QString callId, std::optional<QString> recordTo)
+QCoro::Task<> LinphoneCoreSession::answer(QString callId, std::optional<QString> recordTo)
 {
     const auto entry = _require(callId);
     if (entry->call.state() != CallState::incoming)
@@ -431,7 +435,7 @@ QCoro::Task<> LinphoneSipEngine::answer(QString callId, std::optional<QString> r
             QStringLiteral("La llamada no está sonando (%1)").arg(memberName(entry->call.state())));
     const auto &b = *_bindings;
     _applyRoute(entry->call.accountId(), entry->native, nullptr);
-    void *params = b.linphone_core_create_call_params(_core, entry->native);
+    auto *params = b.linphone_core_create_call_params(_core, entry->native);
     if (recordTo) {
         QDir().mkpath(QFileInfo(*recordTo).absolutePath());
         b.linphone_call_params_set_record_file(params, recordTo->toUtf8().constData());
@@ -442,7 +446,7 @@ QCoro::Task<> LinphoneSipEngine::answer(QString callId, std::optional<QString> r
     co_return;
 }
 
-QCoro::Task<> LinphoneSipEngine::hangup(QString callId, bool silent)
+QCoro::Task<> LinphoneCoreSession::hangup(QString callId, bool silent)
 {
     const auto entry = _require(callId);
     const auto &b = *_bindings;
@@ -453,7 +457,8 @@ QCoro::Task<> LinphoneSipEngine::hangup(QString callId, bool silent)
     }
     if (entry->call.state() == CallState::incoming) {
         entry->localEndReason = QStringLiteral("603 Decline");
-        _check(b.linphone_call_decline(entry->native, 3), QStringLiteral("No se pudo rechazar"));
+        _check(b.linphone_call_decline(entry->native, LinphoneReasonDeclined),
+               QStringLiteral("No se pudo rechazar"));
     } else {
         entry->localEndReason = QStringLiteral("Colgada");
         _check(b.linphone_call_terminate(entry->native), QStringLiteral("No se pudo colgar"));
@@ -461,7 +466,7 @@ QCoro::Task<> LinphoneSipEngine::hangup(QString callId, bool silent)
     co_return;
 }
 
-QCoro::Task<> LinphoneSipEngine::setHold(QString callId, bool hold)
+QCoro::Task<> LinphoneCoreSession::setHold(QString callId, bool hold)
 {
     const auto entry = _require(callId);
     if (!entry->call.connectedAt())
@@ -475,7 +480,7 @@ QCoro::Task<> LinphoneSipEngine::setHold(QString callId, bool hold)
     co_return;
 }
 
-QCoro::Task<> LinphoneSipEngine::setMute(QString callId, bool muted)
+QCoro::Task<> LinphoneCoreSession::setMute(QString callId, bool muted)
 {
     const auto entry = _require(callId);
     _bindings->linphone_call_set_microphone_muted(entry->native, muted ? 1 : 0);
@@ -485,7 +490,7 @@ QCoro::Task<> LinphoneSipEngine::setMute(QString callId, bool muted)
     co_return;
 }
 
-QCoro::Task<> LinphoneSipEngine::setSpeakerMuted(QString callId, bool muted)
+QCoro::Task<> LinphoneCoreSession::setSpeakerMuted(QString callId, bool muted)
 {
     const auto entry = _require(callId);
     entry->speakerMuted = muted;
@@ -495,11 +500,11 @@ QCoro::Task<> LinphoneSipEngine::setSpeakerMuted(QString callId, bool muted)
     co_return;
 }
 
-QCoro::Task<> LinphoneSipEngine::blindTransfer(QString callId, QString target)
+QCoro::Task<> LinphoneCoreSession::blindTransfer(QString callId, QString target)
 {
     const auto entry = _require(callId);
     const SipAccount account = _requireRegistered(entry->call.accountId()).account;
-    void *address = _address(account.targetUri(target));
+    LinphoneAddress *address = _address(account.targetUri(target));
     const int32_t result = _bindings->linphone_call_transfer_to(entry->native, address);
     _bindings->linphone_address_unref(address);
     _check(result, QStringLiteral("No se pudo transferir a ") + target);
@@ -507,7 +512,7 @@ QCoro::Task<> LinphoneSipEngine::blindTransfer(QString callId, QString target)
     co_return;
 }
 
-QCoro::Task<> LinphoneSipEngine::sendDtmf(QString callId, QString digits)
+QCoro::Task<> LinphoneCoreSession::sendDtmf(QString callId, QString digits)
 {
     const auto entry = _require(callId);
     static const QRegularExpression valid(QStringLiteral("^[0-9*#A-Da-d]+$"));

@@ -1,0 +1,140 @@
+#include "morvane_modal.h"
+
+#include "haptics/morvane_haptics.h"
+
+#include <QLoggingCategory>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <qcoro/qcorosignal.h>
+
+namespace morvane {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcModal, "morvane.modal")
+
+/// Notes where each borrowed view came from, before the surface takes it.
+void remember(const QList<QPointer<QQuickItem>> &borrowed)
+{
+    for (const QPointer<QQuickItem> &item : borrowed) {
+        if (item) {
+            item->setProperty("_morvaneModalParent",
+                              QVariant::fromValue(static_cast<QObject *>(item->parentItem())));
+            item->setProperty("_morvaneModalVisible", item->isVisible());
+        }
+    }
+}
+
+} // namespace
+
+void MorvaneModalSurface::finish(const QVariant &value)
+{
+    if (_finished)
+        return;
+    _finished = true;
+    setVisible(false);
+    emit closed(value);
+}
+
+MorvaneModalSurface *MorvaneModal::create(QQuickItem *context, const QString &file,
+                                          const QVariantMap &properties)
+{
+    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
+    if (!engine && context && context->window())
+        engine = qmlEngine(context->window()->contentItem()->childItems().value(0));
+    if (!engine || !context->window()) {
+        qCWarning(lcModal) << "no window and engine to open a modal surface over" << context;
+        return nullptr;
+    }
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Morvane/Ui/views/") + file));
+    QObject *object = component.createWithInitialProperties(properties);
+    auto *surface = qobject_cast<MorvaneModalSurface *>(object);
+    if (!surface) {
+        qCWarning(lcModal) << component.errorString();
+        delete object;
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(surface, QQmlEngine::CppOwnership);
+    surface->setParentItem(context->window()->contentItem());
+    surface->setZ(2000);
+    MorvaneHaptics::shared()->trigger(MorvaneHaptic::selection);
+    return surface;
+}
+
+QCoro::Task<QVariant> MorvaneModal::run(QPointer<MorvaneModalSurface> surface,
+                                        QList<QPointer<QQuickItem>> borrowed)
+{
+    if (!surface)
+        co_return QVariant();
+    const QVariant value = co_await qCoro(surface.data(), &MorvaneModalSurface::closed);
+    // The caller's views go back where they were; the surface itself is gone.
+    for (const QPointer<QQuickItem> &item : borrowed) {
+        if (item) {
+            item->setParentItem(qobject_cast<QQuickItem *>(
+                item->property("_morvaneModalParent").value<QObject *>()));
+            item->setVisible(item->property("_morvaneModalVisible").toBool());
+        }
+    }
+    if (surface)
+        surface->deleteLater();
+    co_return value;
+}
+
+QCoro::Task<QVariant> MorvaneModal::showDialog(QQuickItem *context, QString title, QString icon,
+                                               QQuickItem *content, QList<QQuickItem *> actions)
+{
+    QVariantList actionList;
+    QList<QPointer<QQuickItem>> borrowed{content};
+    for (QQuickItem *action : actions) {
+        actionList.append(QVariant::fromValue(action));
+        borrowed.append(action);
+    }
+    remember(borrowed);
+    QPointer<MorvaneModalSurface> surface =
+        create(context, QStringLiteral("MorvaneDialogSurface.qml"),
+               {{QStringLiteral("title"), title},
+                {QStringLiteral("icon"), icon},
+                {QStringLiteral("content"), QVariant::fromValue(content)},
+                {QStringLiteral("actions"), actionList}});
+    // Not a coroutine itself: the surface is open when this returns.
+    return run(surface, borrowed);
+}
+
+QCoro::Task<QVariant> MorvaneModal::showBottomSheet(QQuickItem *context, QQuickItem *child,
+                                                    double maxHeightFraction)
+{
+    remember({child});
+    QPointer<MorvaneModalSurface> surface =
+        create(context, QStringLiteral("MorvaneBottomSheetSurface.qml"),
+               {{QStringLiteral("child"), QVariant::fromValue(child)},
+                {QStringLiteral("maxHeightFraction"), maxHeightFraction}});
+    return run(surface, {child});
+}
+
+bool MorvaneModal::close(QQuickItem *from, const QVariant &value)
+{
+    for (QQuickItem *item = from; item; item = item->parentItem()) {
+        if (auto *surface = qobject_cast<MorvaneModalSurface *>(item)) {
+            surface->finish(value);
+            return true;
+        }
+    }
+    return false;
+}
+
+MorvaneModalSurface *MorvaneModal::openSurface(const QQuickWindow *window)
+{
+    if (!window)
+        return nullptr;
+    const QList<QQuickItem *> items = window->contentItem()->childItems();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        auto *surface = qobject_cast<MorvaneModalSurface *>(*it);
+        if (surface && !surface->isFinished())
+            return surface;
+    }
+    return nullptr;
+}
+
+} // namespace morvane

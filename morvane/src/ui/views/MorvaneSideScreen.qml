@@ -1,0 +1,70 @@
+import QtQuick
+import Morvane.Ui
+
+// The frame of a sub-screen. Inside a stack it shows only its content and writes its title
+// and subtitle into the top level; outside any stack it builds a stack screen of its own.
+Item {
+    id: side
+    property string title
+    property string subtitle
+    property int overflowBehavior: MorvaneOverflowBehavior.None
+    default property alias content: holder.data
+    // What a stack reads of a screen that describes itself.
+    readonly property string stackTitle: title
+    readonly property string stackSubtitle: subtitle
+
+    readonly property Item stackScope: MorvaneUi.nearestScope(parent, "stack")
+    readonly property Item entryScope: MorvaneUi.nearestScope(parent, "stackEntry")
+    readonly property Item sideScope: MorvaneUi.nearestScope(parent, "sideScreen")
+    readonly property bool inStack: stackScope !== null
+    readonly property MorvaneStackController stackController: stackScope ? stackScope.inUse : null
+
+    // Set when the header was last written, so unchanged texts are not written again.
+    property int writes: 0
+
+    Item {
+        id: holder
+        anchors.fill: parent
+    }
+
+    function _refresh() {
+        if (!inStack || !entryScope || !entryScope.isTop)
+            return
+        const c = stackController
+        if (c.isEmpty || entryScope.depth !== c.depth)
+            return
+        if (c.top.title === title && c.top.subtitle === subtitle)
+            return
+        const seen = c.top.key
+        Qt.callLater(function () {
+            if (c.depth > 0 && c.top.key === seen) {
+                c.updateTopLevel(side.title, side.subtitle)
+                side.writes++
+            }
+        })
+    }
+    onParentChanged: Qt.callLater(side._refresh)
+    onTitleChanged: _refresh()
+    onSubtitleChanged: _refresh()
+    Connections {
+        target: side.entryScope
+        function onIsTopChanged() { side._refresh() }
+    }
+
+    // Outside any stack: a stack screen of its own around the content.
+    Loader {
+        id: own
+        anchors.fill: parent
+        active: !side.inStack && side.parent !== null
+        sourceComponent: MorvaneStackScreen {
+            title: side.title
+            subtitle: side.subtitle
+            pinned: false
+            leadingIcon: side.sideScope ? "\u00D7" : "\u2190"
+            togglePinCallback: side.sideScope ? side.sideScope.pinCallback : null
+            showPin: side.sideScope !== null && MorvaneUi.pinningAllowed(Window.window)
+            closeCallback: side.sideScope ? side.sideScope.closeCallback : null
+            child: holder
+        }
+    }
+}

@@ -1,0 +1,323 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Morvane.Ui
+
+// The visible form of a navigation stack: a compact header over the top level, with the
+// levels below kept alive (form contents, scroll positions) but hidden.
+FocusScope {
+    id: stack
+    objectName: "stackScreen"
+    readonly property string morvaneScope: "stack"
+    readonly property bool stackView: true
+
+    property Item child: null
+    property string title
+    property string subtitle
+    property MorvaneStackController controller: null
+    property bool pinned: false
+    property var togglePinCallback: null
+    // Forces the pin or close control on or off; undefined leaves the rule to decide.
+    property var showPin: undefined
+    property var showClose: undefined
+    property var closeCallback: null
+    property color background: Theme.colors.surface
+    // A text stand-in for the back or close icon until the icon font is available.
+    property string leadingIcon
+
+    // Asked for when nothing else closes this stack (no handler, no split workspace).
+    signal closeRequested()
+
+    readonly property MorvaneStackController inUse: controller ? controller : ownController
+    MorvaneStackController { id: ownController }
+
+    readonly property Item paneScope: MorvaneUi.nearestScope(parent, "pane")
+    readonly property Item workspaceScope: MorvaneUi.nearestScope(parent, "workspace")
+    readonly property Item sideScope: MorvaneUi.nearestScope(parent, "sideScreen")
+    readonly property MorvaneWorkspaceController workspace:
+        workspaceScope ? workspaceScope.controller : null
+    readonly property var effectiveTogglePin: togglePinCallback ? togglePinCallback
+                                                : (sideScope ? sideScope.pinCallback : null)
+
+    readonly property int depth: inUse.depth
+    readonly property bool canGoBack: depth >= 2
+    readonly property string shownTitle: depth > 0 && inUse.top.title.length > 0 ? inUse.top.title : title
+    readonly property string shownSubtitle: depth > 0 && inUse.top.subtitle.length > 0
+                                            ? inUse.top.subtitle : subtitle
+    property var actions: []
+    readonly property var shownActions: depth > 0 && inUse.top.actions.length > 0 ? inUse.top.actions
+                                                                                 : actions
+    readonly property bool shownPinned: paneScope ? paneScope.fixed
+                                      : sideScope ? false
+                                      : pinned ? true : inUse.pinned
+    readonly property var metrics: MorvaneUi.stackHeader(Window.window, shownSubtitle.length > 0)
+    readonly property string leadingTip: canGoBack ? "Volver (Alt+\u2190)" : "Cerrar (Esc)"
+    readonly property bool leadingIsClose: leadingIcon.length > 0 ? leadingIcon === "\u00D7" : !canGoBack
+
+    function popHandler() {
+        if (depth < 2)
+            closeHandler()
+        else
+            inUse.pop()
+    }
+    function closeHandler() {
+        MorvaneUi.haptic()
+        if (closeCallback) { closeCallback(); return }
+        if (paneScope && workspace) { workspace.closePane(paneScope.paneType); return }
+        if (!workspace || !workspace.isSplit) {
+            // The navigator's current route (a side sheet) closes; else the owner decides.
+            if (!MorvaneNav.maybePopOf(stack))
+                closeRequested()
+            return
+        }
+        workspace.closeScreen(stack)
+    }
+    function togglePinned() {
+        const next = !shownPinned
+        if (effectiveTogglePin)
+            effectiveTogglePin(next)
+        inUse.togglePin(next)
+    }
+
+    Component.onCompleted: {
+        if (controller && child && controller.isEmpty)
+            controller.pushScreen(child, {"title": title, "subtitle": subtitle})
+        else if (!controller && child)
+            ownController.pushScreen(child, {"title": title, "subtitle": subtitle, "actions": actions})
+        _sync()
+        if (paneScope && paneScope.fixed !== inUse.pinned)
+            MorvaneUi.setPinnedSilently(inUse, paneScope.fixed)
+        forceActiveFocus()
+    }
+    Connections {
+        target: stack.inUse
+        function onChanged() { stack._sync() }
+    }
+
+    // Level views by entry key, so a level keeps its state while its entry stays.
+    property var _levels: ({})
+    function _sync() {
+        const entries = inUse.stack
+        const seen = {}
+        for (let i = 0; i < entries.length; ++i) {
+            const entry = entries[i]
+            const key = String(entry.key)
+            seen[key] = true
+            let level = _levels[key]
+            const isTop = i === entries.length - 1
+            if (!level) {
+                level = levelComponent.createObject(body, {"isTop": isTop, "depth": i + 1,
+                                                           "progress": isTop ? 0 : 1})
+                _levels[key] = level
+                if (isTop)
+                    level.run()
+            } else {
+                if (isTop && !level.isTop)
+                    level.run()
+                level.isTop = isTop
+                level.depth = i + 1
+            }
+            level.z = i
+            level.behavior = entry.overflowBehavior
+            level.host(entry.screen)
+        }
+        for (const key in _levels) {
+            if (!seen[key]) {
+                _levels[key].release()
+                _levels[key].destroy()
+                delete _levels[key]
+            }
+        }
+    }
+
+    Component {
+        id: levelComponent
+        Item {
+            id: level
+            objectName: "stackLevel"
+            readonly property string morvaneScope: "stackEntry"
+            property bool isTop
+            property int depth
+            property real progress: 1
+            property Item screen: null
+            property alias behavior: overflow.behavior
+            width: body.width
+            height: body.height
+            x: (1 - progress) * 0.08 * width
+            opacity: progress
+            visible: isTop
+            enabled: isTop
+            function host(item) {
+                if (screen === item) return
+                release()
+                screen = item
+                if (item) {
+                    item.parent = overflow.frame
+                    item.anchors.fill = overflow.frame
+                    item.visible = true
+                }
+            }
+            function release() {
+                if (screen && screen.parent === overflow.frame) {
+                    screen.visible = false
+                    screen.parent = null
+                }
+                screen = null
+            }
+            function run() { progress = 0; intro.restart() }
+            MorvaneOverflowContainer {
+                id: overflow
+                anchors.fill: parent
+            }
+            NumberAnimation on progress {
+                id: intro
+                running: false
+                paused: running && !level.isTop
+                to: 1
+                duration: 200
+                easing.type: Easing.OutCubic
+            }
+        }
+    }
+
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Escape
+                || (event.key === Qt.Key_Left && (event.modifiers & Qt.AltModifier))) {
+            popHandler()
+            event.accepted = true
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: stack.background
+    }
+
+    Rectangle {
+        id: header
+        objectName: "stackHeader"
+        width: parent.width
+        height: stack.metrics.height
+        color: Theme.hasPaneHeaderBackground ? Theme.paneHeaderBackground : stack.background
+        z: 1
+        Rectangle {
+            width: parent.width
+            height: 1
+            anchors.bottom: parent.bottom
+            color: MorvaneUi.withAlpha(Theme.colors.outlineVariant, 60)
+        }
+        Item {
+            id: leadingArea
+            width: stack.metrics.controlSize + 4
+            height: parent.height
+            MorvaneHeaderButton {
+                id: leading
+                objectName: "stackLeading"
+                anchors.verticalCenter: parent.verticalCenter
+                size: stack.metrics.controlSize
+                iconSize: stack.metrics.iconSize
+                glyph: stack.leadingIcon.length > 0 ? stack.leadingIcon
+                                                    : stack.canGoBack ? "\u2190" : "\u00D7"
+                tip: stack.leadingTip
+                onClicked: stack.popHandler()
+            }
+        }
+        Column {
+            anchors.left: leadingArea.right
+            anchors.right: controls.left
+            anchors.verticalCenter: parent.verticalCenter
+            Text {
+                objectName: "stackTitle"
+                width: parent.width
+                text: stack.shownTitle
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: stack.metrics.titleSize
+                font.weight: 700
+                lineHeight: 1.15
+                color: Theme.colors.onSurface
+            }
+            Text {
+                objectName: "stackSubtitle"
+                width: parent.width
+                visible: stack.shownSubtitle.length > 0 && stack.metrics.height >= 36
+                text: stack.shownSubtitle
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: stack.metrics.subtitleSize
+                lineHeight: 1.1
+                color: Theme.colors.onSurfaceVariant
+            }
+        }
+        Row {
+            id: controls
+            anchors.right: parent.right
+            anchors.rightMargin: 4
+            height: parent.height
+            Repeater {
+                model: stack.shownActions
+                MorvaneAdaptiveHeaderAction {
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                    child: modelData
+                    size: stack.metrics.controlSize
+                    iconSize: stack.metrics.iconSize
+                }
+            }
+            MorvaneHeaderButton {
+                objectName: "stackPin"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: MorvaneUi.pinningAllowed(stack.Window.window)
+                         && (stack.showPin !== undefined ? stack.showPin
+                             : (stack.effectiveTogglePin !== null || stack.shownPinned))
+                size: stack.metrics.controlSize
+                iconSize: stack.metrics.iconSize
+                glyph: stack.shownPinned ? "\u25C6" : "\u25C7"
+                glyphColor: stack.shownPinned ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+                tip: stack.shownPinned ? "Desfijar de espacio de trabajo" : "Fijar en espacio de trabajo"
+                onClicked: stack.togglePinned()
+            }
+            MorvaneHeaderButton {
+                objectName: "stackClose"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !stack.leadingIsClose
+                         && (stack.showClose !== undefined ? stack.showClose
+                             : (stack.canGoBack || stack.paneScope !== null
+                                || (stack.workspace !== null && stack.workspace.isSplit)))
+                size: stack.metrics.controlSize
+                iconSize: stack.metrics.iconSize
+                glyph: "\u00D7"
+                tip: "Cerrar panel (Esc)"
+                onClicked: stack.closeHandler()
+            }
+        }
+    }
+
+    Item {
+        id: body
+        objectName: "stackBody"
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+
+        // A rightward swipe ending faster than 300 px/s pops.
+        DragHandler {
+            id: swipe
+            target: null
+            yAxis.enabled: false
+            property var samples: []
+            onTranslationChanged: {
+                samples.push({"t": Date.now(), "x": translation.x})
+                if (samples.length > 6) samples.shift()
+            }
+            onActiveChanged: {
+                if (active) { samples = [{"t": Date.now(), "x": 0}]; return }
+                if (samples.length < 2) return
+                const a = samples[0], b = samples[samples.length - 1]
+                const seconds = Math.max(b.t - a.t, 1) / 1000
+                if ((b.x - a.x) / seconds > 300)
+                    stack.popHandler()
+            }
+        }
+    }
+}

@@ -1,0 +1,75 @@
+import QtQuick
+import Morvane.Ui
+
+// The window's toast place: one floating message at the bottom, 16 from every edge.
+Item {
+    id: host
+    anchors.fill: parent
+    z: 1000
+    readonly property MorvaneToastQueue queue: queue
+    MorvaneToastQueue { id: queue }
+
+    Component.onCompleted: MorvaneToast.registerHost(Window.window, queue)
+    Window.onWindowChanged: MorvaneToast.registerHost(Window.window, queue)
+
+    readonly property var backgrounds: [Theme.notification.notificationBackground,
+        Theme.notification.successBackground, Theme.notification.warningBackground,
+        Theme.notification.errorBackground]
+    readonly property var foregrounds: [Theme.notification.notificationForeground,
+        Theme.notification.successForeground, Theme.notification.warningForeground,
+        Theme.notification.errorForeground]
+    // Text stand-ins until the icon font is available.
+    readonly property var glyphs: ["i", "\u2713", "!", "\u00D7"]
+
+    Rectangle {
+        id: toast
+        objectName: "toast"
+        readonly property string message: queue.message
+        readonly property int type: queue.type
+        visible: queue.present
+        x: 16
+        width: parent.width - 32
+        height: row.implicitHeight + 28
+        y: parent.height - 16 - height + (queue.shown ? 0 : 12)
+        opacity: queue.shown ? 1 : 0
+        radius: 8
+        color: host.backgrounds[queue.type]
+        Behavior on opacity { NumberAnimation { duration: queue.closingMs } }
+        Behavior on y { NumberAnimation { duration: queue.closingMs; easing.type: Easing.OutCubic } }
+
+        Row {
+            id: row
+            x: 16
+            y: 14
+            width: parent.width - 32
+            spacing: 8
+            Text {
+                objectName: "toastIcon"
+                width: 20
+                height: 20
+                text: host.glyphs[queue.type]
+                color: host.foregrounds[queue.type]
+                font.pixelSize: 16
+                font.weight: 700
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            Text {
+                objectName: "toastText"
+                width: row.width - 28
+                text: queue.message
+                wrapMode: Text.Wrap
+                color: host.foregrounds[queue.type]
+                font.weight: 500
+                height: Math.max(implicitHeight, 20)
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+        // A swipe sideways dismisses it.
+        DragHandler {
+            target: null
+            yAxis.enabled: false
+            onActiveChanged: if (!active && Math.abs(translation.x) > 40) queue.dismiss()
+        }
+    }
+}

@@ -1,0 +1,95 @@
+#include "morvane_view_support.h"
+
+#include "config/morvane_config.h"
+#include "core/device_profiles/morvane_device_profile_manager.h"
+#include "core/morvane.h"
+#include "haptics/morvane_haptics.h"
+#include "i18n/morvane_i18n.h"
+#include "stack/morvane_stack_controller.h"
+#include "workspace/morvane_workspace_layout.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace morvane {
+
+namespace {
+
+std::optional<double> configuredHeaderHeight()
+{
+    return Morvane::isInitialized() ? Morvane::config().ui().workspace.headerHeight : std::nullopt;
+}
+
+bool phoneOrTablet(QQuickWindow *window)
+{
+    if (!window)
+        return false;
+    const MorvaneScreenMetrics metrics = metricsOf(window);
+    return MorvaneScreenQueries::isPhone(metrics) || MorvaneScreenQueries::isTablet(metrics);
+}
+
+QVariantMap toMap(const MorvaneHeaderMetrics &m)
+{
+    return {{QStringLiteral("height"), m.height},
+            {QStringLiteral("controlSize"), m.controlSize},
+            {QStringLiteral("iconSize"), m.iconSize},
+            {QStringLiteral("titleSize"), m.titleSize},
+            {QStringLiteral("subtitleSize"), m.subtitleSize}};
+}
+
+} // namespace
+
+QVariantMap MorvaneViewSupport::paneHeader(QQuickWindow *window) const
+{
+    return toMap(MorvaneHeaderMetrics::pane(configuredHeaderHeight(), phoneOrTablet(window)));
+}
+
+QVariantMap MorvaneViewSupport::stackHeader(QQuickWindow *window, bool hasSubtitle) const
+{
+    return toMap(
+        MorvaneHeaderMetrics::stack(configuredHeaderHeight(), phoneOrTablet(window), hasSubtitle));
+}
+
+bool MorvaneViewSupport::pinningAllowed(QQuickWindow *window) const
+{
+    return window && MorvaneScreenQueries::allowPinning(metricsOf(window));
+}
+
+bool MorvaneViewSupport::largeDesktopLandscape(QQuickWindow *window) const
+{
+    return window && MorvaneScreenQueries::isLargeDesktopLandscape(metricsOf(window));
+}
+
+QString MorvaneViewSupport::translate(const QString &key, const QString &fallback) const
+{
+    return MorvaneI18n::translate(key, fallback);
+}
+
+void MorvaneViewSupport::haptic() const
+{
+    MorvaneHaptics::shared()->trigger(MorvaneHaptic::selection);
+}
+
+QQuickItem *MorvaneViewSupport::nearestScope(QQuickItem *from, const QString &kind) const
+{
+    for (QQuickItem *item = from; item; item = item->parentItem()) {
+        if (item->property("morvaneScope").toString() == kind)
+            return item;
+    }
+    return nullptr;
+}
+
+void MorvaneViewSupport::setPinnedSilently(QObject *stack, bool pinned) const
+{
+    if (auto *controller = qobject_cast<MorvaneStackController *>(stack))
+        controller->setPinnedSilently(pinned);
+}
+
+QColor MorvaneViewSupport::withAlpha(const QColor &color, int alpha) const
+{
+    QColor c = color;
+    c.setAlpha(alpha);
+    return c;
+}
+
+} // namespace morvane

@@ -1,0 +1,198 @@
+#include "view_test_support.h"
+
+#include "stack/morvane_stack_controller.h"
+
+using namespace morvane;
+
+namespace {
+
+const QByteArray stackDocument = R"(
+import QtQuick
+import Morvane.Ui
+Item {
+    id: root
+    required property MorvaneStackController ctl
+    property int closes: 0
+    MorvaneStackScreen {
+        anchors.fill: parent
+        controller: root.ctl
+        child: home
+        title: "Ajustes"
+        onCloseRequested: root.closes++
+    }
+    Item {
+        id: home
+        objectName: "home"
+        TextInput { objectName: "form"; x: 10; y: 10; width: 300; height: 30; focus: true }
+        Flickable {
+            objectName: "flick"
+            y: 50; width: 300; height: 200
+            contentHeight: 2000
+            Rectangle { width: 300; height: 2000; color: Theme.colors.surfaceContainer }
+        }
+    }
+    Component {
+        id: detailComponent
+        MorvaneSideScreen {
+            objectName: "detail"
+            title: "Cuenta"
+            subtitle: "Editar la cuenta"
+            Rectangle { anchors.fill: parent; color: Theme.colors.surfaceContainerLow }
+        }
+    }
+    property Item detail: null
+    MorvaneHeaderButton { id: saveAction; objectName: "saveAction"; visible: false; glyph: "S"; tip: "Guardar" }
+    Component { id: plainLevel; Item { } }
+    function pushWithAction() {
+        ctl.pushScreen(plainLevel.createObject(null), {"title": "Editar", "actions": [saveAction]})
+    }
+    function pushDetail(withTitle) {
+        if (!detail)
+            detail = detailComponent.createObject(null)
+        ctl.pushScreen(detail, withTitle ? {"title": withTitle} : {})
+    }
+}
+)";
+
+} // namespace
+
+class StackView : public ViewFixture
+{
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        root = load(stackDocument, {{QStringLiteral("ctl"), QVariant::fromValue(&ctl)}},
+                    QSize(1280, 800));
+        ASSERT_TRUE(root);
+        QTest::qWait(20);
+    }
+    QString leadingTip() const { return find("stackLeading")->property("tip").toString(); }
+    void swipe(int step, int waitMs)
+    {
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(400, 400));
+        for (int i = 1; i <= 8; ++i) {
+            if (waitMs)
+                QTest::qWait(waitMs);
+            QTest::mouseMove(window.get(), QPoint(400 + i * step, 400));
+        }
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(400 + 8 * step, 400));
+        QTest::qWait(20);
+    }
+
+    MorvaneHaptics haptics;
+    MorvaneStackController ctl{MorvaneStackController::Init{.haptics = &haptics}};
+    QQuickItem *root = nullptr;
+};
+
+TEST_F(StackView, OneLevelClosesAndNeverPopsTheRoot)
+{
+    ASSERT_EQ(ctl.depth(), 1) << "the root screen is pushed onto the empty controller";
+    EXPECT_EQ(leadingTip(), QStringLiteral("Cerrar (Esc)"));
+    EXPECT_DOUBLE_EQ(find("stackHeader")->height(), 28.8);
+    EXPECT_EQ(find("stackTitle")->property("text").toString(), QStringLiteral("Ajustes"));
+    EXPECT_FALSE(find("stackClose")->isVisible()) << "never next to a leading close icon";
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(root->property("closes").toInt(), 1);
+    EXPECT_EQ(ctl.depth(), 1);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                      sceneRect(find("stackLeading")).center().toPoint());
+    EXPECT_EQ(root->property("closes").toInt(), 2);
+    EXPECT_EQ(ctl.depth(), 1);
+}
+
+TEST_F(StackView, DeeperLevelsPopByKeysControlAndSwipeKeepingState)
+{
+    auto *form = find("form");
+    auto *flick = find("flick");
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, sceneRect(form).center().toPoint());
+    for (char c : {'a', 'b', 'c'})
+        QTest::keyClick(window.get(), c);
+    flick->setProperty("contentY", 500);
+
+    // A side screen pushed with another title writes its own after its first frame.
+    QMetaObject::invokeMethod(root, "pushDetail", Q_ARG(QVariant, QStringLiteral("Temporal")));
+    EXPECT_EQ(ctl.depth(), 2);
+    EXPECT_EQ(leadingTip(), QStringLiteral("Volver (Alt+\u2190)"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return ctl.topEntry().titleText() == QStringLiteral("Cuenta"); }, 2000))
+        << ctl.topEntry().titleText().toStdString();
+    EXPECT_EQ(ctl.topEntry().subtitleText(), QStringLiteral("Editar la cuenta"));
+    QTest::qWait(20);
+    EXPECT_EQ(find("detail")->property("writes").toInt(), 1);
+    EXPECT_EQ(find("stackHeader")->height(), 44) << "a subtitle makes the header 44 high";
+    EXPECT_FALSE(form->isVisible() && form->hasActiveFocus()) << "the hidden level takes no focus";
+    QTest::qWait(250);
+    screenshot(QStringLiteral("stack_two_levels"));
+
+    // Alt+Left pops, and the uncovered level kept its form and scroll position
+    QTest::keyClick(window.get(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(ctl.depth(), 1);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->property("text").toString(), QStringLiteral("abc"));
+    EXPECT_EQ(flick->property("contentY").toDouble(), 500);
+    EXPECT_EQ(root->property("closes").toInt(), 0);
+
+    // The back control and Escape pop too
+    QMetaObject::invokeMethod(root, "pushDetail", Q_ARG(QVariant, QVariant()));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                      sceneRect(find("stackLeading")).center().toPoint());
+    EXPECT_EQ(ctl.depth(), 1);
+    QMetaObject::invokeMethod(root, "pushDetail", Q_ARG(QVariant, QVariant()));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(ctl.depth(), 1);
+
+    // A slow rightward drag does not pop; a fast swipe does
+    QMetaObject::invokeMethod(root, "pushDetail", Q_ARG(QVariant, QVariant()));
+    swipe(10, 60);
+    EXPECT_EQ(ctl.depth(), 2) << "about 160 px/s";
+    swipe(30, 0);
+    EXPECT_EQ(ctl.depth(), 1);
+    EXPECT_EQ(root->property("closes").toInt(), 0);
+}
+
+// Outside any stack and any sheet, a side screen builds its own stack screen with a back
+// arrow, its title and no pin control.
+TEST(SideScreenAlone, BackArrowAndNoPin)
+{
+    ViewFixtureHost host;
+    auto *root = host.load(R"(
+import QtQuick
+import Morvane.Ui
+Item {
+    MorvaneSideScreen {
+        anchors.fill: parent
+        title: "Notificaciones"
+        Text { x: 16; y: 16; text: "Contenido"; color: Theme.colors.onSurface }
+    }
+}
+)");
+    ASSERT_TRUE(root);
+    auto *leading = host.find("stackLeading");
+    ASSERT_TRUE(leading);
+    EXPECT_EQ(leading->property("glyph").toString(), QStringLiteral("\u2190"));
+    EXPECT_EQ(host.find("stackTitle")->property("text").toString(),
+              QStringLiteral("Notificaciones"));
+    EXPECT_FALSE(host.find("stackPin")->isVisible());
+}
+
+TEST_F(StackView, TheTopLevelsActionsSitInTheHeaderAtItsSize)
+{
+    EXPECT_FALSE(find("saveAction")->isVisible());
+    QMetaObject::invokeMethod(root, "pushWithAction");
+    QTest::qWait(30);
+    auto *action = find("saveAction");
+    ASSERT_TRUE(action->isVisible());
+    EXPECT_EQ(action->parentItem()->objectName(), QStringLiteral("headerAction"));
+    EXPECT_DOUBLE_EQ(action->height(), 28.8) << "header buttons take the control size";
+    EXPECT_DOUBLE_EQ(action->parentItem()->height(), 28.8);
+    const QRectF header = sceneRect(find("stackHeader"));
+    EXPECT_GE(sceneRect(action).top(), header.top());
+    EXPECT_LE(sceneRect(action).bottom(), header.bottom());
+    EXPECT_LT(sceneRect(action).right(), sceneRect(find("stackClose")).left() + 0.5);
+    ctl.pop();
+    QTest::qWait(30);
+    QQuickItem *left = find("saveAction");
+    EXPECT_TRUE(!left || !left->isVisible() || !left->parentItem()->isVisible())
+        << "a popped level's actions leave the header";
+}

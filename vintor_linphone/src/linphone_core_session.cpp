@@ -1,0 +1,737 @@
+#include "linphone_core_session.h"
+
+#include "linphone_loader.h"
+#include "sip_uri_check.h"
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <mutex>
+
+namespace vintor {
+
+namespace {
+
+// liblinphone calls plain C functions; each core is mapped back to the session that owns it.
+// Each engine's core runs on a thread of its own, so the map is shared between them.
+class SessionsByCore
+{
+public:
+    void insert(void *core, LinphoneCoreSession *session)
+    {
+        std::lock_guard lock(_mutex);
+        _sessions.insert(core, session);
+    }
+    void remove(void *core)
+    {
+        std::lock_guard lock(_mutex);
+        _sessions.remove(core);
+    }
+    LinphoneCoreSession *value(void *core) const
+    {
+        std::lock_guard lock(_mutex);
+        return _sessions.value(core);
+    }
+
+private:
+    mutable std::mutex _mutex;
+    QHash<void *, LinphoneCoreSession *> _sessions;
+};
+
+SessionsByCore &enginesByCore()
+{
+    static SessionsByCore sessions;
+    return sessions;
+}
+
+void silentLogHandler(const char *, BctbxLogLevel, const char *, va_list) {}
+
+constexpr int kWarningsAndWorse = BCTBX_LOG_WARNING | BCTBX_LOG_ERROR | BCTBX_LOG_FATAL;
+
+QString withTrailingSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QString transportName(SipTransport transport)
+{
+    switch (transport) {
+    case SipTransport::tcp:
+        return QStringLiteral("tcp");
+    case SipTransport::tls:
+        return QStringLiteral("tls");
+    default:
+        return QStringLiteral("udp");
+    }
+}
+
+SipException disposedError()
+{
+    return SipException(QStringLiteral("El motor SIP ya se cerró"));
+}
+
+#ifndef Q_OS_MACOS
+// Where Debian's linphone-common installs the ring files; liblinphone's own ring path points
+// into a folder that does not exist there.
+constexpr auto kDebianRingsFolder = "/usr/share/sounds/linphone/rings";
+constexpr auto kDefaultRingName = "notes_of_the_optimistic.mkv";
+#endif
+
+} // namespace
+
+void RegistrationWaiter::complete(const RegistrationState &state)
+{
+    if (_result)
+        return;
+    _result = state;
+    // Delivered on a later turn: the waiting operation must not resume inside a liblinphone
+    // callback, where calling back into the core is not allowed.
+    QMetaObject::invokeMethod(
+        this, [this, state] { Q_EMIT completed(state); }, Qt::QueuedConnection);
+}
+
+LinphoneCoreSession::LinphoneCoreSession(QString dataFolder, QString logFolder,
+                                         CoreSessionSink sink, QObject *parent)
+    : QObject(parent), _dataFolder(std::move(dataFolder)), _logFolder(std::move(logFolder)),
+      _sink(std::move(sink))
+{
+}
+
+LinphoneCoreSession::~LinphoneCoreSession()
+{
+    // A disposed engine has released everything; otherwise let go without waiting for the PBX.
+    if (!_core)
+        return;
+    const auto &b = *_bindings;
+    if (_localPlayer) {
+        b.linphone_player_close(_localPlayer);
+        b.linphone_player_unref(_localPlayer);
+    }
+    if (_micRecorder) {
+        b.linphone_recorder_close(_micRecorder);
+        b.linphone_recorder_unref(_micRecorder);
+    }
+    // Other threads stop waking the stack's loop before it goes.
+    _sink.core(nullptr, nullptr, nullptr, nullptr);
+    _mainLoop = nullptr;
+    b.linphone_core_remove_callbacks(_core, _callbacks);
+    b.linphone_core_cbs_unref(_callbacks);
+    b.linphone_core_stop(_core);
+    for (const auto &entry : _calls)
+        b.linphone_call_unref(entry->native);
+    for (const auto &line : _lines)
+        b.linphone_account_unref(line.native);
+    b.linphone_core_unref(_core);
+    enginesByCore().remove(_core);
+}
+
+QMap<QString, RegistrationState> LinphoneCoreSession::registrations() const
+{
+    QMap<QString, RegistrationState> copy;
+    for (const auto &[id, state] : _states)
+        copy.insert(id, state);
+    return copy;
+}
+
+const LinphoneBindings &LinphoneCoreSession::_ensureCore()
+{
+    if (_disposed)
+        throw disposedError();
+    if (_bindings)
+        return *_bindings;
+
+    LinphoneBindings b(loadLinphone());
+
+    QDir().mkpath(_dataFolder);
+    QDir().mkpath(_logFolder);
+    // An empty folder of our own: Debian's mediastreamer2 plug-ins include a Qt5 video one
+    // that aborts a Qt6 process, and video is off anyway.
+    const QString pluginsFolder = _dataFolder + QStringLiteral("/msplugins");
+    QDir().mkpath(pluginsFolder);
+
+    auto *logging = b.linphone_logging_service_get();
+    b.linphone_logging_service_set_log_level_mask(logging, 60);
+    b.linphone_logging_service_set_log_file(logging, _logFolder.toUtf8().constData(),
+                                            "linphone.log", 10485760);
+    // liblinphone's own domain at warnings: at 100 lines it writes a line per account on every
+    // other account's change. belle-sip's domain keeps its trace of the SIP messages.
+    if (b.bctbx_set_log_level_mask)
+        b.bctbx_set_log_level_mask("liblinphone", kWarningsAndWorse);
+    // liblinphone also prints every line on stdout; the log file keeps being written.
+    if (b.bctbx_set_log_handler)
+        b.bctbx_set_log_handler(&silentLogHandler);
+
+    auto *factory = b.linphone_factory_get();
+    // Without the trailing "/" liblinphone writes its files beside the folder.
+    b.linphone_factory_set_data_dir(factory, withTrailingSlash(_dataFolder).toUtf8().constData());
+    b.linphone_factory_set_config_dir(factory, withTrailingSlash(_dataFolder).toUtf8().constData());
+    b.linphone_factory_set_msplugins_dir(factory, pluginsFolder.toUtf8().constData());
+
+    auto *core = b.linphone_factory_create_core_3(factory, nullptr, nullptr, nullptr);
+    if (!core)
+        throw SipException(QStringLiteral("liblinphone no pudo crear el core"));
+    if (b.bctbx_set_log_handler)
+        b.bctbx_set_log_handler(&silentLogHandler); // creating the core put the printer back
+
+    auto *callbacks = b.linphone_factory_create_core_cbs(factory);
+    b.linphone_core_cbs_set_call_state_changed(callbacks, &callStateChangedThunk);
+    b.linphone_core_cbs_set_call_created(callbacks, &callCreatedThunk);
+    b.linphone_core_cbs_set_account_registration_state_changed(callbacks,
+                                                               &registrationChangedThunk);
+    b.linphone_core_add_callbacks(core, callbacks);
+
+    b.linphone_core_enable_auto_iterate(core, 0);
+    b.linphone_core_enable_video_capture(core, 0);
+    b.linphone_core_enable_video_display(core, 0);
+
+    _factory = factory;
+    _core = core;
+    _callbacks = callbacks;
+    _bindings.emplace(b);
+    enginesByCore().insert(core, this);
+
+    _applyAudioSettings();
+    b.linphone_core_enable_ipv6(core, 0);
+    b.linphone_core_set_use_rfc2833_for_dtmf(core, 1);
+    b.linphone_core_set_audio_port_range(core, 10000, 20000);
+    b.linphone_core_set_inc_timeout(core, 180);
+    // Shared media resources: accepting or placing a call does not pause the others; the
+    // application holds them itself when it wants to (exclusive mode, 0, would pause them).
+    b.linphone_core_set_media_resource_mode(core, LinphoneSharedMediaResources);
+    auto *config = b.linphone_core_get_config(core);
+    b.linphone_config_set_int(config, "sip", "reject_duplicated_calls", 0);
+    // Passwords stay in liblinphone's authentication info only, never in its configuration.
+    b.linphone_config_set_int(config, "sip", "save_auth_info", 0);
+    b.linphone_config_set_int(config, "sip", "store_auth_info", 0);
+    b.linphone_config_set_int(config, "sip", "store_ha1_passwd", 0);
+    if (!_userAgentName.isEmpty())
+        b.linphone_core_set_user_agent(core, _userAgentName.toUtf8().constData(),
+                                       b.linphone_core_get_version());
+
+    _ensureTransport(SipTransport::udp);
+    if (b.linphone_core_start(core) != 0)
+        throw SipException(QStringLiteral("liblinphone no pudo arrancar"));
+
+    // The stack's main loop, so that the core thread can wait on the SIP sockets and timers
+    // instead of stepping the core on a short timer.
+    if (b.linphone_core_get_sal && b.sal_get_stack_impl && b.belle_sip_stack_get_main_loop &&
+        b.belle_sip_main_loop_sleep && b.belle_sip_main_loop_quit &&
+        b.belle_sip_main_loop_do_later) {
+        if (auto *sal = b.linphone_core_get_sal(core)) {
+            if (auto *stack = b.sal_get_stack_impl(sal))
+                _mainLoop = b.belle_sip_stack_get_main_loop(stack);
+        }
+    }
+    _sink.core(core, _mainLoop, _mainLoop ? b.belle_sip_main_loop_do_later.address() : nullptr,
+               _mainLoop ? b.belle_sip_main_loop_quit.address() : nullptr);
+
+    _defaultRingerDevice = readCString(b.linphone_core_get_ringer_device(core));
+    _defaultRingFile = readCString(b.linphone_core_get_ring(core));
+    _resolveDefaultRingFile();
+    return *_bindings;
+}
+
+void LinphoneCoreSession::_resolveDefaultRingFile()
+{
+#ifndef Q_OS_MACOS
+    if (_defaultRingFile && QFileInfo::exists(*_defaultRingFile))
+        return;
+    const QString name = _defaultRingFile ? QFileInfo(*_defaultRingFile).fileName()
+                                          : QString::fromLatin1(kDefaultRingName);
+    const QString installed = QString::fromLatin1(kDebianRingsFolder) + QLatin1Char('/') + name;
+    if (QFileInfo::exists(installed))
+        _defaultRingFile = installed;
+#endif
+}
+
+void LinphoneCoreSession::step()
+{
+    if (!_core)
+        return;
+    _bindings->linphone_core_iterate(_core);
+    if (_micRecorder)
+        _sink.micLevel(micRecordingLevel());
+}
+
+void LinphoneCoreSession::waitInStack(int ms)
+{
+    if (_mainLoop)
+        _bindings->belle_sip_main_loop_sleep(_mainLoop, ms);
+}
+
+void LinphoneCoreSession::_noteCallback()
+{
+    // What a callback started (a waiting operation resumed, an event queued) is run by the
+    // core thread's loop: the stack's wait is ended so that the loop turns at once.
+    _hadCallback = true;
+    if (_mainLoop)
+        _bindings->belle_sip_main_loop_quit(_mainLoop);
+}
+
+void LinphoneCoreSession::_ensureTransport(SipTransport transport)
+{
+    if (std::find(_transports.begin(), _transports.end(), transport) != _transports.end())
+        return;
+    _transports.push_back(transport);
+    const auto &b = *_bindings;
+    auto has = [this](SipTransport t) {
+        return std::find(_transports.begin(), _transports.end(), t) != _transports.end();
+    };
+    auto *transports = b.linphone_factory_create_transports(_factory);
+    b.linphone_transports_set_udp_port(transports, has(SipTransport::udp) ? -1 : 0);
+    b.linphone_transports_set_tcp_port(transports, has(SipTransport::tcp) ? -1 : 0);
+    b.linphone_transports_set_tls_port(transports, has(SipTransport::tls) ? -1 : 0);
+    b.linphone_transports_set_dtls_port(transports, 0);
+    b.linphone_core_set_transports(_core, transports);
+    b.linphone_transports_unref(transports);
+}
+
+void LinphoneCoreSession::_applyAudioSettings()
+{
+    const auto &b = *_bindings;
+    b.linphone_core_set_audio_jittcomp(_core, _callAudioSettings.jitterBufferMs);
+    b.linphone_core_enable_audio_adaptive_jittcomp(_core, 1);
+    b.linphone_core_enable_echo_cancellation(_core, _callAudioSettings.echoCancellation ? 1 : 0);
+}
+
+void LinphoneCoreSession::callStateChangedThunk(LinphoneCore *core, LinphoneCall *call,
+                                                LinphoneCallState state, const char *message)
+{
+    if (auto *engine = enginesByCore().value(core)) {
+        engine->_noteCallback();
+        engine->_onCallStateChanged(call, state, message);
+    }
+}
+
+void LinphoneCoreSession::callCreatedThunk(LinphoneCore *core, LinphoneCall *call)
+{
+    if (auto *engine = enginesByCore().value(core)) {
+        engine->_noteCallback();
+        engine->_onCallCreated(call);
+    }
+}
+
+void LinphoneCoreSession::registrationChangedThunk(LinphoneCore *core, LinphoneAccount *account,
+                                                   LinphoneRegistrationState state,
+                                                   const char *message)
+{
+    if (auto *engine = enginesByCore().value(core)) {
+        engine->_noteCallback();
+        engine->_onRegistrationChanged(account, state, message);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+QString LinphoneCoreSession::lineParamValue(const QString &lineId)
+{
+    static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9\\-_.]"));
+    QString value = lineId;
+    value.replace(other, QStringLiteral("_"));
+    return value;
+}
+
+LinphoneCoreSession::AccountEntry *LinphoneCoreSession::_entryOf(const QString &lineId)
+{
+    for (auto &line : _lines) {
+        if (line.account.id() == lineId)
+            return &line;
+    }
+    return nullptr;
+}
+
+LinphoneCoreSession::AccountEntry *LinphoneCoreSession::_accountFor(const LinphoneAccount *native)
+{
+    if (!native)
+        return nullptr;
+    for (auto &line : _lines) {
+        if (line.native == native)
+            return &line;
+    }
+    return nullptr;
+}
+
+LinphoneCoreSession::AccountEntry &LinphoneCoreSession::_requireRegistered(const QString &lineId)
+{
+    auto *entry = _entryOf(lineId);
+    const auto it = std::find_if(_states.begin(), _states.end(),
+                                 [&](const auto &pair) { return pair.first == lineId; });
+    if (!entry || it == _states.end() || it->second.status() != RegistrationStatus::registered)
+        throw SipException(QStringLiteral("La cuenta no está registrada"));
+    return *entry;
+}
+
+std::optional<QString> LinphoneCoreSession::_errorInfoText(const LinphoneErrorInfo *errorInfo) const
+{
+    if (!errorInfo)
+        return std::nullopt;
+    const int code = _bindings->linphone_error_info_get_protocol_code(errorInfo);
+    if (code == 0)
+        return std::nullopt;
+    QString text = QString::number(code);
+    const auto phrase = readCString(_bindings->linphone_error_info_get_phrase(errorInfo));
+    if (phrase && !phrase->isEmpty())
+        text += QLatin1Char(' ') + *phrase;
+    return text;
+}
+
+void LinphoneCoreSession::_setRegistration(const QString &lineId, const RegistrationState &state)
+{
+    auto it = std::find_if(_states.begin(), _states.end(),
+                           [&](const auto &pair) { return pair.first == lineId; });
+    if (it != _states.end()) {
+        if (it->second == state)
+            return;
+        it->second = state;
+    } else {
+        _states.emplace_back(lineId, state);
+    }
+    _sink.registration(AccountRegistration(lineId, state), registrations());
+}
+
+void LinphoneCoreSession::_publishStates()
+{
+    _sink.states(registrations());
+}
+
+void LinphoneCoreSession::_configureCodecs(const QStringList &names)
+{
+    // Enabling payload types makes liblinphone rewrite its configuration: only a change of the
+    // set is applied.
+    QStringList wanted;
+    for (const auto &name : names)
+        wanted << name.toUpper();
+    wanted.removeDuplicates();
+    wanted.sort();
+    if (wanted == _appliedCodecs)
+        return;
+    const auto &b = *_bindings;
+    BctbxList *list = b.linphone_core_get_audio_payload_types(_core);
+    forEachListElement<LinphonePayloadType>(list, [&](LinphonePayloadType *payload) {
+        const auto mime = readCString(b.linphone_payload_type_get_mime_type(payload));
+        const bool enable = mime && wanted.contains(mime->toUpper());
+        b.linphone_payload_type_enable(payload, enable ? 1 : 0);
+    });
+    if (list)
+        b.bctbx_list_free_with_data(list, releaseWith(b.linphone_payload_type_unref));
+    _appliedCodecs = wanted;
+}
+
+QCoro::Task<> LinphoneCoreSession::registerAccount(SipAccount account, QString password)
+{
+    if (account.transport() == SipTransport::wss)
+        throw SipException(
+            QStringLiteral("WSS es solo para la versión web; en nativo usar UDP, TCP o TLS"));
+    // User texts reach URIs and headers only when they are plain user parts, hosts and
+    // display names, so that nothing can add URI parameters, header lines or digest fields.
+    const QString aor = account.aor();
+    const QString server = QStringLiteral("sip:%1:%2;transport=%3")
+                               .arg(account.domain())
+                               .arg(account.port())
+                               .arg(transportName(account.transport()));
+    if (!isValidSipUser(account.username()) || !isValidSipHost(account.domain()))
+        throw SipException(QStringLiteral("Dirección SIP inválida: ") + aor);
+    if (isIpv6Literal(account.domain()))
+        throw SipException(kNoIpv6Message + account.domain());
+    // A %-escape would be sent as such in the digest, where the registrar compares it with the
+    // user's name unescaped: the line could never authenticate.
+    if (account.username().contains(QLatin1Char('%')))
+        throw SipException(QStringLiteral("El usuario SIP no puede llevar secuencias con «%»: ") +
+                           account.username());
+    const bool hasAuthUser = account.authUsername() && !account.authUsername()->isEmpty();
+    if (hasAuthUser && (!isValidSipUser(*account.authUsername()) ||
+                        account.authUsername()->contains(QLatin1Char('%'))))
+        throw SipException(
+            QStringLiteral("Usuario de autenticación inválido: solo letras, números y "
+                           "-_.!~*'()&=+$,#"));
+    if (account.displayName() && !isValidDisplayName(*account.displayName()))
+        throw SipException(
+            QStringLiteral("Nombre para mostrar inválido: no puede llevar caracteres de control"));
+    if (account.port() < 1 || account.port() > 65535)
+        throw SipException(QStringLiteral("Dirección de la central inválida: ") + server);
+
+    _ensureCore();
+    QPointer<LinphoneCoreSession> self(this);
+    const QString lineId = account.id();
+
+    if (_entryOf(lineId)) {
+        co_await _removeAccount(lineId, true);
+        if (!self || !_core)
+            throw disposedError();
+    }
+    const auto &b = *_bindings;
+    _ensureTransport(account.transport());
+
+    QStringList codecs;
+    for (const auto &line : _lines)
+        codecs << line.account.codecs();
+    codecs << account.codecs();
+    _configureCodecs(codecs);
+
+    const auto userId = hasAuthUser ? account.authUsername()->toUtf8() : QByteArray();
+    auto *info = b.linphone_factory_create_auth_info_2(
+        _factory, account.username().toUtf8().constData(),
+        userId.isNull() ? nullptr : userId.constData(), password.toUtf8().constData(), nullptr,
+        nullptr, account.domain().toUtf8().constData(), nullptr);
+    b.linphone_core_add_auth_info(_core, info);
+    b.linphone_auth_info_unref(info);
+
+    auto *params = b.linphone_core_create_account_params(_core);
+    auto *address = b.linphone_factory_create_address(_factory, aor.toUtf8().constData());
+    if (!address) {
+        b.linphone_account_params_unref(params);
+        _removeAuth(account);
+        throw SipException(QStringLiteral("Dirección SIP inválida: ") + aor);
+    }
+    if (account.displayName() && !account.displayName()->isEmpty())
+        b.linphone_address_set_display_name(address, account.displayName()->toUtf8().constData());
+    b.linphone_account_params_set_identity_address(params, address);
+    b.linphone_address_unref(address);
+    if (b.linphone_account_params_set_server_addr(params, server.toUtf8().constData()) != 0) {
+        b.linphone_account_params_unref(params);
+        _removeAuth(account);
+        throw SipException(QStringLiteral("Dirección de la central inválida: ") + server);
+    }
+    b.linphone_account_params_enable_register(params, 1);
+    b.linphone_account_params_set_expires(params, 600);
+    b.linphone_account_params_set_contact_uri_parameters(
+        params, (QStringLiteral("bline=") + lineParamValue(lineId)).toUtf8().constData());
+    if (b.linphone_account_params_set_idkey)
+        b.linphone_account_params_set_idkey(params, lineId.toUtf8().constData());
+
+    auto *native = b.linphone_core_create_account(_core, params);
+    b.linphone_account_params_unref(params);
+    auto waiter = std::make_shared<RegistrationWaiter>();
+    _lines.push_back(AccountEntry{account, native, waiter});
+    _setRegistration(lineId, RegistrationState::registering());
+    b.linphone_core_add_account(_core, native);
+    if (_lines.size() == 1)
+        b.linphone_core_set_default_account(_core, native);
+
+    if (!waiter->isDone())
+        co_await qCoro(waiter.get(), &RegistrationWaiter::completed, _registrationWait);
+    if (!self || !_core || _disposed)
+        throw disposedError();
+    const RegistrationState outcome = waiter->result().value_or(RegistrationState(
+        RegistrationStatus::failed, QStringLiteral("Sin respuesta de la central")));
+    auto *entry = _entryOf(lineId);
+    const bool stillOurs = entry && entry->native == native;
+    if (stillOurs && entry->pending == waiter)
+        entry->pending.reset();
+    if (outcome.status() == RegistrationStatus::registered)
+        co_return;
+    if (!stillOurs && outcome.status() == RegistrationStatus::unregistered)
+        throw SipException(QStringLiteral("La cuenta se dio de baja antes de registrarse"));
+
+    std::optional<int> code;
+    if (stillOurs) {
+        auto *errorInfo = b.linphone_account_get_error_info(native);
+        if (errorInfo) {
+            const int protocolCode = b.linphone_error_info_get_protocol_code(errorInfo);
+            if (protocolCode != 0)
+                code = protocolCode;
+        }
+        co_await _removeAccount(lineId, false);
+        if (!self || !_core)
+            throw disposedError();
+        _setRegistration(lineId, outcome);
+    }
+    if (code == 401 || code == 403)
+        throw SipException(QStringLiteral("Usuario o contraseña incorrectos"), code);
+    if (!code && outcome.message() == QStringLiteral("Sin respuesta de la central"))
+        code = 408;
+    throw SipException(outcome.message().value_or(QStringLiteral("No se pudo registrar")), code);
+}
+
+void LinphoneCoreSession::_onRegistrationChanged(LinphoneAccount *account,
+                                                 LinphoneRegistrationState state,
+                                                 const char *message)
+{
+    auto *entry = _accountFor(account);
+    if (!entry)
+        return;
+    const QString lineId = entry->account.id();
+    RegistrationState current = RegistrationState::unregistered();
+    for (const auto &[id, s] : _states) {
+        if (id == lineId)
+            current = s;
+    }
+    // Newer liblinphone adds a refreshing state right after 5.1's last one: nothing changes.
+    if (int(state) == int(LinphoneRegistrationFailed) + 1)
+        return;
+    RegistrationState next;
+    switch (state) {
+    case LinphoneRegistrationNone:
+    case LinphoneRegistrationCleared:
+        next = RegistrationState::unregistered();
+        break;
+    case LinphoneRegistrationProgress:
+        if (current.status() == RegistrationStatus::registered)
+            return;
+        next = RegistrationState::registering();
+        break;
+    case LinphoneRegistrationOk:
+        next = RegistrationState::registered();
+        break;
+    case LinphoneRegistrationFailed: {
+        auto reason = _errorInfoText(_bindings->linphone_account_get_error_info(account));
+        if (!reason)
+            reason = readCString(message);
+        next = RegistrationState(RegistrationStatus::failed,
+                                 reason.value_or(QStringLiteral("Error de registro")));
+        break;
+    }
+    default:
+        next = RegistrationState::unregistered();
+        break;
+    }
+    if (entry->pending && !entry->pending->isDone() && state != LinphoneRegistrationProgress) {
+        entry->pending->complete(next);
+        if (next.status() != RegistrationStatus::registered &&
+            current.status() == RegistrationStatus::registering)
+            return;
+    }
+    _setRegistration(lineId, next);
+}
+
+void LinphoneCoreSession::_removeAuth(const SipAccount &account)
+{
+    // liblinphone keys credentials by user and domain: while another line has the same pair,
+    // its credentials are the same entry and stay.
+    for (const auto &line : _lines) {
+        if (line.account.username() == account.username() &&
+            line.account.domain() == account.domain())
+            return;
+    }
+    const auto &b = *_bindings;
+    auto *info =
+        b.linphone_core_find_auth_info(_core, nullptr, account.username().toUtf8().constData(),
+                                       account.domain().toUtf8().constData());
+    if (info)
+        b.linphone_core_remove_auth_info(_core, info);
+}
+
+QCoro::Task<> LinphoneCoreSession::_removeAccount(QString lineId, bool sendUnregister)
+{
+    if (!_core || !_entryOf(lineId))
+        co_return;
+    QPointer<LinphoneCoreSession> self(this);
+    const auto &b = *_bindings;
+    LinphoneAccount *native = _entryOf(lineId)->native;
+    const bool registered = std::any_of(_states.begin(), _states.end(), [&](const auto &pair) {
+        return pair.first == lineId && pair.second.status() == RegistrationStatus::registered;
+    });
+    if (sendUnregister && registered) {
+        auto waiter = std::make_shared<RegistrationWaiter>();
+        _entryOf(lineId)->pending = waiter;
+        auto *clone = b.linphone_account_params_clone(b.linphone_account_get_params(native));
+        b.linphone_account_params_enable_register(clone, 0);
+        b.linphone_account_set_params(native, clone);
+        b.linphone_account_params_unref(clone);
+        if (!waiter->isDone())
+            co_await qCoro(waiter.get(), &RegistrationWaiter::completed,
+                           std::chrono::milliseconds(3000));
+        if (!self || !_core)
+            co_return;
+        auto *entry = _entryOf(lineId);
+        if (!entry || entry->native != native)
+            co_return; // replaced or removed while we waited
+        entry->pending.reset();
+    }
+    auto it = std::find_if(_lines.begin(), _lines.end(),
+                           [&](const AccountEntry &e) { return e.native == native; });
+    const SipAccount account = it->account;
+    // A registration still waiting for this line ends now, with the line's end.
+    const auto pending = std::move(it->pending);
+    _lines.erase(it);
+    if (pending && !pending->isDone())
+        pending->complete(RegistrationState::unregistered());
+    b.linphone_core_remove_account(_core, native);
+    b.linphone_account_unref(native);
+    _removeAuth(account);
+    if (!_lines.empty())
+        b.linphone_core_set_default_account(_core, _lines.front().native);
+}
+
+QCoro::Task<> LinphoneCoreSession::unregister(QString lineId)
+{
+    if (!_core)
+        co_return;
+    QPointer<LinphoneCoreSession> self(this);
+    const auto calls = _calls;
+    for (const auto &entry : calls) {
+        if (entry->call.isLive() && entry->call.accountId() == lineId) {
+            entry->localEndReason = QStringLiteral("Cuenta desregistrada");
+            _bindings->linphone_call_terminate(entry->native);
+        }
+    }
+    co_await _removeAccount(lineId, true);
+    if (!self)
+        co_return;
+    auto it = std::find_if(_states.begin(), _states.end(),
+                           [&](const auto &pair) { return pair.first == lineId; });
+    if (it != _states.end()) {
+        _setRegistration(lineId, RegistrationState::unregistered());
+        _states.erase(std::find_if(_states.begin(), _states.end(),
+                                   [&](const auto &pair) { return pair.first == lineId; }));
+        _publishStates();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle
+
+QCoro::Task<> LinphoneCoreSession::dispose()
+{
+    if (_disposed)
+        co_return;
+    _disposed = true;
+    QPointer<LinphoneCoreSession> self(this);
+    if (_core) {
+        QStringList ids;
+        for (const auto &line : _lines)
+            ids << line.account.id();
+        for (const auto &id : ids) {
+            try {
+                co_await unregister(id);
+            } catch (const SipException &) {
+            }
+            if (!self)
+                co_return;
+        }
+        try {
+            co_await stopMicRecording();
+        } catch (const SipException &) {
+        }
+        co_await stopLocalPlayback();
+        // Playbacks still polling their player must let go before the core is released.
+        for (int i = 0; self && _runningPlaybacks > 0 && i < 100; ++i)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        if (!self)
+            co_return;
+        const auto &b = *_bindings;
+        _sink.core(nullptr, nullptr, nullptr, nullptr);
+        _mainLoop = nullptr;
+        b.linphone_core_remove_callbacks(_core, _callbacks);
+        b.linphone_core_cbs_unref(_callbacks);
+        _callbacks = nullptr;
+        b.linphone_core_stop(_core);
+        for (const auto &entry : _calls)
+            b.linphone_call_unref(entry->native);
+        _calls.clear();
+        for (const auto &line : _lines)
+            b.linphone_account_unref(line.native);
+        _lines.clear();
+        b.linphone_core_unref(_core);
+        enginesByCore().remove(_core);
+        _core = nullptr;
+    }
+}
+
+} // namespace vintor

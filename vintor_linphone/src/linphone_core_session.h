@@ -1,0 +1,234 @@
+#pragma once
+
+#include "linphone_bindings.h"
+#include "sip_engine.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vintor {
+
+/// The outcome a waiting `registerAccount` or `unregister` receives from the registration
+/// callback.
+class RegistrationWaiter : public QObject
+{
+    Q_OBJECT
+public:
+    [[nodiscard]] bool isDone() const { return _result.has_value(); }
+    [[nodiscard]] const std::optional<RegistrationState> &result() const { return _result; }
+    void complete(const RegistrationState &state);
+
+Q_SIGNALS:
+    void completed(const RegistrationState &state);
+
+private:
+    std::optional<RegistrationState> _result;
+};
+
+/// Where a session reports what the engine's user sees: called on the core thread, in order.
+struct CoreSessionSink
+{
+    /// A line's new state, with every tracked line's state after it.
+    std::function<void(const AccountRegistration &, const QMap<QString, RegistrationState> &)>
+        registration;
+    /// The tracked lines changed without an event (a line is no longer tracked).
+    std::function<void(const QMap<QString, RegistrationState> &)> states;
+    /// A call's new snapshot, with the live calls after it.
+    std::function<void(const SipCall &, const QList<SipCall> &)> call;
+    /// The core exists, with the stack's main loop and its thread-safe deferred call and its
+    /// quit (all null when the stack does not expose them); or, all null, it is about to go.
+    std::function<void(void *core, void *mainLoop,
+                       void (*doLater)(void *, void (*)(void *), void *), int (*quit)(void *))>
+        core;
+    /// The running microphone recording's level (0 when none runs).
+    std::function<void(double level)> micLevel;
+};
+
+/// liblinphone and everything the engine keeps about it, used on the core thread only: every
+/// liblinphone call, every callback and every member of this class belong to that thread.
+/// `LinphoneSipEngine` hands the operations over and brings their outcomes back.
+class LinphoneCoreSession : public QObject
+{
+    Q_OBJECT
+public:
+    /// `dataFolder` holds liblinphone's data and configuration; `logFolder` its log file.
+    /// Nothing of liblinphone is touched until the first operation that needs the core.
+    LinphoneCoreSession(QString dataFolder, QString logFolder, CoreSessionSink sink,
+                        QObject *parent = nullptr);
+    ~LinphoneCoreSession() override;
+
+    QMap<QString, RegistrationState> registrations() const;
+    QList<SipCall> activeCalls() const;
+
+    QCoro::Task<> registerAccount(SipAccount account, QString password);
+    QCoro::Task<> unregister(QString lineId);
+
+    QCoro::Task<SipCall> call(QString target, QString lineId);
+    QCoro::Task<> answer(QString callId, std::optional<QString> recordTo = {});
+    QCoro::Task<> hangup(QString callId, bool silent = false);
+    QCoro::Task<> setHold(QString callId, bool hold);
+    QCoro::Task<> setMute(QString callId, bool muted);
+    QCoro::Task<> setSpeakerMuted(QString callId, bool muted);
+    QCoro::Task<> blindTransfer(QString callId, QString target);
+    QCoro::Task<> sendDtmf(QString callId, QString digits);
+
+    QCoro::Task<> playToCall(QString callId, QString path);
+    QCoro::Task<> startRecording(QString callId);
+    QCoro::Task<> stopRecording(QString callId);
+
+    QCoro::Task<> playKeyTone(QString key);
+    QCoro::Task<QList<AudioDevice>> audioDevices(bool reload = false);
+    QCoro::Task<QStringList> builtInRingtones();
+    QCoro::Task<std::optional<QString>> ringtoneFile(QString ringtone);
+    QCoro::Task<> setAudioRoutes(QMap<QString, AudioRoute> routes);
+    QCoro::Task<> setContactRingtones(QMap<QString, QString> ringtones);
+    QCoro::Task<> setCallAudioSettings(CallAudioSettings settings);
+
+    QCoro::Task<> playLocal(QString path, std::optional<QString> outputId = {});
+    QCoro::Task<> stopLocalPlayback();
+    QCoro::Task<> startMicRecording(QString path, std::optional<QString> inputId = {});
+    QCoro::Task<std::chrono::milliseconds> stopMicRecording();
+    double micRecordingLevel() const;
+
+    QCoro::Task<> dispose();
+
+    /// The level in 0..1 for a recorder's capture volume (linear up to 1, negative in dB).
+    [[nodiscard]] static double levelFromCaptureVolume(float volume);
+    /// The "bline" contact parameter value of a line id.
+    [[nodiscard]] static QString lineParamValue(const QString &lineId);
+    /// How long `registerAccount` waits for the outcome; 15 s unless a test shortens it.
+    void setRegistrationWait(std::chrono::milliseconds wait) { _registrationWait = wait; }
+    void setUserAgentName(QString name) { _userAgentName = std::move(name); }
+    /// The liblinphone core, null before start and after dispose.
+    [[nodiscard]] void *nativeCore() const { return _core; }
+    /// The SIP stack's main loop once the core runs and the stack exposes it, else null.
+    [[nodiscard]] void *mainLoop() const { return _mainLoop; }
+    /// One step of the core: liblinphone's iterate, then the recording level.
+    void step();
+    /// Waits inside the stack's main loop for up to `ms` (sockets and timers are served
+    /// meanwhile); a callback or a deferred call ends the wait.
+    void waitInStack(int ms);
+    /// Lets the stack serve what is ready now (a datagram per socket), without waiting.
+    void serveStack() { waitInStack(0); }
+    /// True once if a liblinphone callback ran since the last call.
+    [[nodiscard]] bool takeCallback() { return std::exchange(_hadCallback, false); }
+
+private:
+    struct AccountEntry
+    {
+        SipAccount account;
+        LinphoneAccount *native = nullptr;
+        std::shared_ptr<RegistrationWaiter> pending;
+    };
+
+    struct CallEntry
+    {
+        LinphoneCall *native = nullptr;
+        SipCall call;
+        SipCall::MonotonicTime startedMonotonic;
+        std::optional<QString> localEndReason;
+        bool silent = false;
+        bool speakerMuted = false;
+    };
+
+    struct DevicePair
+    {
+        LinphoneAudioDevice *native;
+        AudioDevice device;
+    };
+
+    static void callStateChangedThunk(LinphoneCore *core, LinphoneCall *call,
+                                      LinphoneCallState state, const char *message);
+    static void callCreatedThunk(LinphoneCore *core, LinphoneCall *call);
+    static void registrationChangedThunk(LinphoneCore *core, LinphoneAccount *account,
+                                         LinphoneRegistrationState state, const char *message);
+
+    const LinphoneBindings &_ensureCore();
+    void _noteCallback();
+    void _ensureTransport(SipTransport transport);
+    void _applyAudioSettings();
+    void _resolveDefaultRingFile();
+
+    // Registration.
+    void _onRegistrationChanged(LinphoneAccount *account, LinphoneRegistrationState state,
+                                const char *message);
+    void _setRegistration(const QString &lineId, const RegistrationState &state);
+    QCoro::Task<> _removeAccount(QString lineId, bool sendUnregister);
+    void _removeAuth(const SipAccount &account);
+    void _configureCodecs(const QStringList &names);
+    AccountEntry *_entryOf(const QString &lineId);
+    AccountEntry *_accountFor(const LinphoneAccount *native);
+    AccountEntry &_requireRegistered(const QString &lineId);
+    std::optional<QString> _errorInfoText(const LinphoneErrorInfo *errorInfo) const;
+
+    // Calls.
+    void _onCallCreated(LinphoneCall *call);
+    void _onCallStateChanged(LinphoneCall *call, LinphoneCallState state, const char *message);
+    std::shared_ptr<CallEntry> _entryFor(LinphoneCall *native);
+    std::shared_ptr<CallEntry> _findCall(const LinphoneCall *native) const;
+    std::shared_ptr<CallEntry> _require(const QString &callId) const;
+    void _update(CallEntry &entry, const SipCall &snapshot);
+    void _emit(const SipCall &call);
+    void _publishStates();
+    QString _callAccountId(LinphoneCall *native);
+    std::optional<QString> _lineOfProxyConfig(LinphoneProxyConfig *proxyConfig) const;
+    CallState _endState(const CallEntry &entry) const;
+    QString _endReason(const CallEntry &entry) const;
+    void _setEndTones(bool enable);
+    void _stopRinging(const CallEntry &entry);
+    void _check(int32_t result, const QString &message) const;
+    LinphoneAddress *_address(const QString &uri);
+    void _setCallParamsAccount(LinphoneCallParams *params, const AccountEntry &entry);
+    void _markConnected(CallEntry &entry, SipCall::Changes &changes) const;
+    void _markEnded(CallEntry &entry, SipCall::Changes &changes) const;
+
+    // Devices, routes and ringtones.
+    void _withDevices(const std::function<void(const std::vector<DevicePair> &)> &action);
+    void _applyRoute(const QString &lineId, LinphoneCall *call, LinphoneCallParams *params);
+    std::optional<QString> _ringtoneFile(const QString &value) const;
+
+    // Playback.
+    /// `stillWanted` lives in the caller's frame (a by-value std::function parameter of a
+    /// coroutine is miscompiled by GCC 12).
+    /// `callFileDuration` is set for a call's player, which cannot report duration or position.
+    QCoro::Task<> _untilPlayed(LinphonePlayer *player, const std::function<bool()> *stillWanted,
+                               std::optional<int32_t> callFileDuration);
+    int32_t _fileDuration(const QString &path);
+
+    QString _dataFolder;
+    QString _logFolder;
+    QString _userAgentName;
+    std::chrono::milliseconds _registrationWait{15000};
+    CoreSessionSink _sink;
+    std::vector<std::shared_ptr<CallEntry>> _calls;
+    std::vector<AccountEntry> _lines;
+    std::vector<std::pair<QString, RegistrationState>> _states;
+    std::vector<SipTransport> _transports;
+    std::optional<LinphoneBindings> _bindings;
+    LinphoneFactory *_factory = nullptr;
+    LinphoneCore *_core = nullptr;
+    LinphoneCoreCbs *_callbacks = nullptr;
+    void *_mainLoop = nullptr;
+    bool _hadCallback = false;
+    QStringList _appliedCodecs;
+    int _callSequence = 0;
+    bool _disposed = false;
+    LinphoneRecorder *_micRecorder = nullptr;
+    QString _micRecordingPath;
+    QMap<QString, AudioRoute> _audioRoutes;
+    CallAudioSettings _callAudioSettings;
+    std::optional<QString> _defaultRingFile;
+    QMap<QString, QString> _contactRingtones;
+    LinphonePlayer *_localPlayer = nullptr;
+    std::optional<QString> _defaultRingerDevice;
+    int _silentHangups = 0;
+    int _runningPlaybacks = 0;
+};
+
+} // namespace vintor

@@ -1,0 +1,161 @@
+#include "linphone_core_thread.h"
+
+#include "linphone_bindings.h"
+#include "linphone_core_session.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+
+namespace vintor {
+
+namespace {
+
+// Qt events of one turn: continuations of operations, queued completions and due timers. A
+// bound keeps a chain of events that post each other from starving the core.
+constexpr int kMaxEventRounds = 64;
+
+} // namespace
+
+LinphoneCoreThread::LinphoneCoreThread(SessionFactory factory) : _factory(std::move(factory))
+{
+    setObjectName(QStringLiteral("liblinphone"));
+}
+
+LinphoneCoreThread::~LinphoneCoreThread()
+{
+    stop();
+}
+
+void LinphoneCoreThread::post(Task task)
+{
+    std::unique_lock lock(_mutex);
+    _tasks.push_back(std::move(task));
+    _wake(lock);
+}
+
+void LinphoneCoreThread::stop()
+{
+    {
+        std::unique_lock lock(_mutex);
+        _stopping = true;
+        _wake(lock);
+    }
+    wait();
+}
+
+void LinphoneCoreThread::setMainLoop(void *mainLoop, MainLoopCall doLater, MainLoopQuit quit)
+{
+    std::unique_lock lock(_mutex);
+    _mainLoop = mainLoop;
+    _doLater = mainLoop ? doLater : nullptr;
+    _quit = mainLoop ? quit : nullptr;
+}
+
+void LinphoneCoreThread::_wake(std::unique_lock<std::mutex> &)
+{
+    // The core thread either waits on the condition (no stack yet) or inside the stack's main
+    // loop, which a deferred call run there ends.
+    _wakeup.notify_one();
+    if (_mainLoop && _doLater)
+        _doLater(_mainLoop, &LinphoneCoreThread::_quitLoop, this);
+}
+
+void LinphoneCoreThread::_quitLoop(void *thread)
+{
+    // Runs on the core thread, inside the stack's loop.
+    auto *self = static_cast<LinphoneCoreThread *>(thread);
+    if (self->_mainLoop && self->_quit)
+        self->_quit(self->_mainLoop);
+}
+
+void LinphoneCoreThread::run()
+{
+    LinphoneThreadCheck::markCoreThread();
+    std::unique_ptr<LinphoneCoreSession> session = _factory();
+    QAbstractEventDispatcher *dispatcher = eventDispatcher();
+    auto processQtEvents = [&] {
+        for (int i = 0; i < kMaxEventRounds; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (!dispatcher || !dispatcher->processEvents(QEventLoop::AllEvents))
+                break;
+        }
+    };
+
+    QElapsedTimer sinceStep;
+    sinceStep.start();
+    while (true) {
+        // Operations for a slice of time, so that many of them (a hundred lines registering)
+        // do not keep the stack from reading its sockets, which it is given between them.
+        bool ranTasks = false;
+        QElapsedTimer slice;
+        slice.start();
+        while (slice.elapsed() < kTaskSliceMs) {
+            Task task;
+            {
+                std::unique_lock lock(_mutex);
+                if (_tasks.empty())
+                    break;
+                task = std::move(_tasks.front());
+                _tasks.pop_front();
+            }
+            task(*session);
+            ranTasks = true;
+            session->serveStack();
+        }
+        // Continuations of operations: when they entered liblinphone, what they started (an
+        // account added or changed, a call placed) is carried out by the next iterate.
+        const auto entriesBefore = LinphoneThreadCheck::entries();
+        processQtEvents();
+        const int tickMs =
+            session->mainLoop() || !session->nativeCore() ? kIdleTickMs : kFallbackTickMs;
+        // While operations keep coming the steps are spaced out: each carries out what all the
+        // operations before it started, and costs liblinphone work per account.
+        bool stillQueued = false;
+        {
+            std::unique_lock lock(_mutex);
+            stillQueued = !_tasks.empty();
+        }
+        const bool touched = ranTasks || LinphoneThreadCheck::entries() != entriesBefore;
+        if ((touched && (!stillQueued || sinceStep.elapsed() >= kBusyStepMs)) ||
+            sinceStep.elapsed() >= tickMs) {
+            session->step();
+            sinceStep.restart();
+            processQtEvents();
+        }
+
+        bool stopping = false;
+        bool queued = false;
+        {
+            std::unique_lock lock(_mutex);
+            stopping = _stopping;
+            queued = !_tasks.empty();
+        }
+        if (stopping && !queued)
+            break;
+        if (queued || session->takeCallback())
+            continue;
+        const int untilTick = int(std::max<qint64>(0, tickMs - sinceStep.elapsed()));
+        if (session->mainLoop()) {
+            // The stack reads its sockets and runs its timers meanwhile; a callback, or a
+            // deferred call from another thread, ends the wait at once.
+            session->waitInStack(untilTick);
+            continue;
+        }
+        std::unique_lock lock(_mutex);
+        _wakeup.wait_for(lock, std::chrono::milliseconds(untilTick),
+                         [this] { return _stopping || !_tasks.empty(); });
+    }
+    {
+        std::unique_lock lock(_mutex);
+        _mainLoop = nullptr;
+        _doLater = nullptr;
+        _quit = nullptr;
+    }
+    session.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace vintor

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QThread>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace vintor {
+
+class LinphoneCoreSession;
+
+/// The thread liblinphone lives on. It creates the session, runs the operations handed to it
+/// in order, and steps the core: at once when a SIP socket has data or a timer of the stack is
+/// due (it waits inside the stack's own main loop), after each operation and callback, and on
+/// a slow tick otherwise.
+class LinphoneCoreThread : public QThread
+{
+public:
+    using SessionFactory = std::function<std::unique_ptr<LinphoneCoreSession>()>;
+    using Task = std::function<void(LinphoneCoreSession &)>;
+    using MainLoopCall = void (*)(void *, void (*)(void *), void *);
+    using MainLoopQuit = int (*)(void *);
+
+    /// The slow tick: how long the thread waits when nothing happens.
+    static constexpr int kIdleTickMs = 50;
+    /// Without the stack's main loop the core can only be stepped on a short timer.
+    static constexpr int kFallbackTickMs = 10;
+    /// How long one turn runs queued operations before the core is stepped again.
+    static constexpr int kTaskSliceMs = 4;
+    /// While operations keep coming, the core is stepped this often at most.
+    static constexpr int kBusyStepMs = 25;
+
+    explicit LinphoneCoreThread(SessionFactory factory);
+    /// Stops the thread and waits for it; the session is destroyed on the thread.
+    ~LinphoneCoreThread() override;
+
+    /// Queues `task` for the core thread; callable from any thread.
+    void post(Task task);
+    /// Ends the thread after the operations already queued; waits for it.
+    void stop();
+    /// Publishes the stack's main loop (null when gone), from the core thread: the wake-up of
+    /// other threads goes through it, with the stack's thread-safe deferred call.
+    void setMainLoop(void *mainLoop, MainLoopCall doLater, MainLoopQuit quit);
+
+protected:
+    void run() override;
+
+private:
+    void _wake(std::unique_lock<std::mutex> &lock);
+    static void _quitLoop(void *thread);
+
+    SessionFactory _factory;
+    std::mutex _mutex;
+    std::condition_variable _wakeup;
+    std::deque<Task> _tasks;
+    bool _stopping = false;
+    void *_mainLoop = nullptr;
+    MainLoopCall _doLater = nullptr;
+    MainLoopQuit _quit = nullptr;
+};
+
+} // namespace vintor

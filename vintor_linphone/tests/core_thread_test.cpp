@@ -1,0 +1,234 @@
+// The engine's core thread seen from its user, and the account texts that must never reach the
+// registrar as they are; against a real Kamailio.
+#include "engine_test_support.h"
+
+#include <QHostAddress>
+#include <QThread>
+#include <QUdpSocket>
+
+using namespace vintor;
+
+namespace {
+
+/// Starts a task; `done` is set when it ends and `error` holds its failure.
+QCoro::Task<> observe(QCoro::Task<> task, bool *done, std::optional<SipException> *error)
+{
+    try {
+        co_await std::move(task);
+    } catch (const SipException &e) {
+        *error = e;
+    }
+    *done = true;
+}
+
+/// Registers and records, at the moment the task completes, what the engine reports.
+QCoro::Task<> registerAndLook(LinphoneSipEngine *engine, SipAccount account, QString password,
+                              std::optional<RegistrationState> *stateAtCompletion,
+                              std::optional<SipException> *error)
+{
+    const QString id = account.id();
+    try {
+        co_await engine->registerAccount(std::move(account), std::move(password));
+    } catch (const SipException &e) {
+        *error = e;
+    }
+    *stateAtCompletion = engine->registrations().value(id);
+}
+
+class CoreThread : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new QTemporaryDir();
+        registrar = new KamailioRegistrar(folder->path());
+        ASSERT_TRUE(registrar->start()) << registrar->log().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete registrar;
+        delete folder;
+    }
+    void SetUp() override
+    {
+        engine = std::make_unique<LinphoneSipEngine>(dir.path() + "/data/linphone",
+                                                     dir.path() + "/logs");
+        recorder = std::make_unique<EngineRecorder>(*engine);
+    }
+    void TearDown() override
+    {
+        if (engine)
+            awaitTask(engine->dispose());
+    }
+    QString engineLog() const { return fileText(dir.path() + "/logs/linphone.log"); }
+
+    static inline QTemporaryDir *folder = nullptr;
+    static inline KamailioRegistrar *registrar = nullptr;
+    QTemporaryDir dir;
+    std::unique_ptr<LinphoneSipEngine> engine;
+    std::unique_ptr<EngineRecorder> recorder;
+};
+
+/// A UDP "registrar" that reads and never answers, so that a registration stays pending.
+class SilentPeer
+{
+public:
+    SilentPeer() { _socket.bind(QHostAddress::LocalHost, 0); }
+    [[nodiscard]] quint16 port() const { return _socket.localPort(); }
+
+private:
+    QUdpSocket _socket;
+};
+
+} // namespace
+
+TEST_F(CoreThread, ManyLinesAtOnce_EventsInOrderOnTheCallersThread_StateKnownAtCompletion)
+{
+    // GIVEN listeners that note the thread they are called on
+    bool foreignThread = false;
+    QObject::connect(engine->registrationChanges(), &RegistrationStream::registrationChanged,
+                     engine->registrationChanges(), [&](const AccountRegistration &) {
+                         foreignThread |= QThread::currentThread() != qApp->thread();
+                     });
+    // WHEN eight lines register at once
+    constexpr int kLines = 8;
+    std::vector<std::optional<RegistrationState>> atCompletion(kLines);
+    std::vector<std::optional<SipException>> errors(kLines);
+    std::vector<QCoro::Task<>> tasks;
+    for (int i = 0; i < kLines; ++i) {
+        const QString user = QStringLiteral("many%1").arg(i);
+        tasks.push_back(registerAndLook(
+            engine.get(), testAccount(QStringLiteral("m%1").arg(i), user, registrar->port()),
+            testPassword(user), &atCompletion[i], &errors[i]));
+    }
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return std::all_of(atCompletion.begin(), atCompletion.end(),
+                               [](const auto &s) { return s.has_value(); });
+        },
+        10000));
+    spinFor(100);
+    // THEN each completes registered, the state already known when its task completes
+    for (int i = 0; i < kLines; ++i) {
+        const QString id = QStringLiteral("m%1").arg(i);
+        EXPECT_FALSE(errors[i]) << errors[i]->toString().toStdString();
+        EXPECT_EQ(*atCompletion[i], RegistrationState::registered()) << id.toStdString();
+        // AND its events arrive once each, in order, on the thread that owns the engine
+        EXPECT_EQ(recorder->statesOf(id), (QStringList{"registering", "registered"}));
+    }
+    EXPECT_FALSE(foreignThread);
+}
+
+TEST_F(CoreThread, PendingRegistration_EndsAtOnceWhenUnregisteredOrDisposed)
+{
+    // GIVEN a registrar that never answers and the engine's full 15 s bound
+    SilentPeer silent;
+    auto account = testAccount("quiet", "quiet", silent.port());
+    bool done = false;
+    std::optional<SipException> error;
+    auto registering = observe(engine->registerAccount(account, "pw"), &done, &error);
+    ASSERT_TRUE(spinUntil([&] { return recorder->statesOf("quiet").size() >= 1; }, 3000));
+    spinFor(200);
+    ASSERT_FALSE(done);
+    // WHEN the line is unregistered THEN the registration ends at once with the line's end
+    QElapsedTimer clock;
+    clock.start();
+    awaitTask(engine->unregister("quiet"));
+    ASSERT_TRUE(spinUntil([&] { return done; }, 2000));
+    EXPECT_LT(clock.elapsed(), 2000);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "La cuenta se dio de baja antes de registrarse");
+    EXPECT_FALSE(engine->registrations().contains("quiet"));
+
+    // WHEN another registration waits and the engine is disposed THEN it ends at once too
+    done = false;
+    error.reset();
+    auto again = observe(engine->registerAccount(account, "pw"), &done, &error);
+    spinFor(300);
+    ASSERT_FALSE(done);
+    clock.restart();
+    awaitTask(engine->dispose());
+    ASSERT_TRUE(spinUntil([&] { return done; }, 2000));
+    EXPECT_LT(clock.elapsed(), 3000);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "El motor SIP ya se cerró");
+    EXPECT_TRUE(recorder->registrationsClosed);
+    EXPECT_FALSE(engine->hasCore());
+}
+
+TEST_F(CoreThread, UnsafeAccountTexts_RefusedBeforeAnythingIsSent)
+{
+    auto account = [this](const QString &user, std::optional<QString> authUser,
+                          std::optional<QString> displayName, QString domain = "127.0.0.1") {
+        SipAccount::Fields f;
+        f.id = "unsafe";
+        f.domain = std::move(domain);
+        f.port = registrar->port();
+        f.username = user;
+        f.authUsername = std::move(authUser);
+        f.displayName = std::move(displayName);
+        f.codecs = {"PCMU"};
+        return SipAccount(std::move(f));
+    };
+    const QString badAuthUser = "Usuario de autenticación inválido: solo letras, números y "
+                                "-_.!~*'()&=+$,#";
+    const QString badDisplayName =
+        "Nombre para mostrar inválido: no puede llevar caracteres de control";
+    const std::pair<SipAccount, QString> cases[] = {
+        // a header line added through the authentication user or the display name
+        {account("carol", "carol\r\nX-Injected: auth", std::nullopt), badAuthUser},
+        {account("carol", std::nullopt, "Carol\r\nX-Injected: display"), badDisplayName},
+        {account("carol", std::nullopt, QString("Carol\x01")), badDisplayName},
+        // a digest parameter added through a quote in the authentication user
+        {account("carol", "carol\", X-Injected=\"1", std::nullopt), badAuthUser},
+        // a %-escape never authenticates
+        {account("a%40b", std::nullopt, std::nullopt),
+         "El usuario SIP no puede llevar secuencias con «%»: a%40b"},
+        {account("carol", "a%40b", std::nullopt), badAuthUser},
+        // IPv6 is off in the core
+        {account("carol", std::nullopt, std::nullopt, "[::1]"),
+         "Las direcciones IPv6 no se pueden usar (IPv6 está apagado): [::1]"},
+    };
+    for (const auto &[bad, message] : cases) {
+        const auto error = failureOf(engine->registerAccount(bad, testPassword("carol")));
+        ASSERT_TRUE(error) << bad.toString().toStdString();
+        EXPECT_EQ(error->message(), message);
+    }
+    // THEN no line is tracked, and nothing injected left the engine or reached Kamailio
+    spinFor(300);
+    EXPECT_TRUE(engine->registrations().isEmpty());
+    EXPECT_FALSE(engineLog().contains("X-Injected"));
+    EXPECT_FALSE(registrar->log().contains("X-Injected"));
+}
+
+TEST_F(CoreThread, DisplayNameWithQuotesAndBackslash_ReachesKamailioEscaped)
+{
+    // WHEN a line whose display name holds quotes and a backslash registers
+    SipAccount::Fields f;
+    f.id = "quoted";
+    f.domain = "127.0.0.1";
+    f.port = registrar->port();
+    f.username = "dora";
+    f.displayName = QString::fromUtf8(R"(Dora "la jefa" \ Núñez)");
+    f.codecs = {"PCMU"};
+    const auto error = failureOf(engine->registerAccount(SipAccount(f), testPassword("dora")));
+    // THEN it registers, and Kamailio received the name quoted with both escaped
+    ASSERT_FALSE(error) << error->toString().toStdString();
+    const QString log = registrar->log();
+    EXPECT_TRUE(log.contains(QString::fromUtf8(R"("Dora \"la jefa\" \\ Núñez" <sip:dora@)")))
+        << log.right(3000).toStdString();
+}
+
+TEST_F(CoreThread, DestroyedWhileDisposing_LetsGoQuietly)
+{
+    // GIVEN a registered line and a dispose under way
+    ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("gone", "gone", registrar->port()),
+                                                   testPassword("gone"))));
+    bool done = false;
+    std::optional<SipException> error;
+    auto disposing = observe(engine->dispose(), &done, &error);
+    // WHEN the engine is destroyed before the dispose ends THEN nothing is left running
+    engine.reset();
+    spinFor(500);
+    EXPECT_FALSE(error);
+}
