@@ -7,6 +7,8 @@
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
+#include "features/autoanswer/service/auto_answer_service.h"
+#include "features/history/history.h"
 #include "features/lines/lines.h"
 
 #include <vengine/engine.h>
@@ -71,6 +73,11 @@ void App::start()
     AccountsNotifier *accounts = accountsProvider.read(scope);
     selectedCallAccountIdProvider.read(scope);
     callAccountProvider.read(scope);
+    // The background services, in their fixed order: the history records every ended call
+    // from here on.
+    callHistoryProvider.read(scope);
+    autoAnswerServiceProvider.read(scope);
+    lineModesServiceProvider.read(scope);
     readQmlFaces(scope);
     // The lines register after the first frame is on its way.
     QTimer::singleShot(0, accounts, [accounts] {

@@ -12,6 +12,10 @@
 #include "features/call/presentation/sip_controller_qml.h"
 #include "features/centrals/centrals.h"
 #include "features/centrals/presentation/centrals_qml.h"
+#include "features/audio/data/audio_files.h"
+#include "features/autoanswer/autoanswer.h"
+#include "features/autoanswer/service/auto_answer_service.h"
+#include "features/history/history.h"
 #include "features/lines/lines.h"
 #include "features/lines/presentation/call_mute_defaults_qml.h"
 #include "linphone_sip_engine.h"
@@ -68,6 +72,35 @@ const Provider<CallAccountNotifier> callAccountProvider([](StateScope &scope) {
     SipController *controller = sipControllerProvider.read(scope);
     SelectedCallAccountNotifier *selected = selectedCallAccountIdProvider.read(scope);
     return std::make_unique<CallAccountNotifier>(accounts, controller, selected);
+});
+
+const Provider<AutoAnswerStatus> autoAnswerStatusProvider([](StateScope &) {
+    return std::make_unique<AutoAnswerStatus>();
+});
+
+const Provider<AutoAnswerService> autoAnswerServiceProvider([](StateScope &scope) {
+    // The holders it reads exist and start loading before the first call arrives.
+    return std::make_unique<AutoAnswerService>(AutoAnswerService::Parts{
+        .engine = *sipEngineProvider.read(scope),
+        .settings = *autoAnswerProvider.read(scope),
+        .greetings = *greetingsProvider.read(scope),
+        .modes = *lineModesProvider.read(scope),
+        .oneAtATime = *autoAnswerOneAtATimeProvider.read(scope),
+        .history = *callHistoryProvider.read(scope),
+        .messages = *voiceMessagesProvider.read(scope),
+        .automatedCalls = *automatedCallsProvider.read(scope),
+        .status = *autoAnswerStatusProvider.read(scope),
+        .fileExists = &audioFileExists});
+});
+
+const Provider<LineModesService> lineModesServiceProvider([](StateScope &scope) {
+    // The holders it reads exist and start loading before the first call arrives.
+    autoAnswerOneAtATimeProvider.read(scope);
+    return std::make_unique<LineModesService>(LineModesService::Parts{
+        *sipEngineProvider.read(scope), lineModeSources(scope),
+        *autoAnswerOneAtATimeProvider.read(scope), *callHistoryProvider.read(scope),
+        *automatedCallsProvider.read(scope), *silentCallsProvider.read(scope),
+        sipControllerProvider.read(scope)});
 });
 
 namespace {

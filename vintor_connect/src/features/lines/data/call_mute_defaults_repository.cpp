@@ -75,4 +75,18 @@ const Provider<CallMuteDefaultsNotifier> callMuteDefaultsProvider([](StateScope 
     return std::make_unique<CallMuteDefaultsNotifier>();
 });
 
+const Provider<LineModesNotifier> lineModesProvider([](StateScope &) {
+    return std::make_unique<LineModesNotifier>();
+});
+
+const Provider<AutoAnswerOneAtATimeNotifier> autoAnswerOneAtATimeProvider([](StateScope &) {
+    return std::make_unique<AutoAnswerOneAtATimeNotifier>();
+});
+
+LineModeSources lineModeSources(StateScope &scope)
+{
+    return LineModeSources{*lineModesProvider.read(scope), *autoAnswerProvider.read(scope),
+                           *greetingsProvider.read(scope)};
+}
+
 } // namespace vintor

@@ -1,0 +1,23 @@
+#pragma once
+
+// The answering machine's public face: its settings per line, the greetings and the callers'
+// voice messages.
+
+#include "features/autoanswer/data/auto_answer_notifiers.h"
+#include "features/autoanswer/data/voice_messages_notifier.h"
+#include "features/autoanswer/domain/auto_answer_config.h"
+#include "features/autoanswer/domain/voice_message.h"
+#include "state_scope.h"
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+/// The callers' voice messages ("vintor_voice_messages"), loading from the first read.
+extern const Provider<VoiceMessagesNotifier> voiceMessagesProvider;
+/// The lines' answering-machine settings ("vintor_auto_answer").
+extern const Provider<AutoAnswerNotifier> autoAnswerProvider;
+/// The greeting library ("vintor_greetings").
+extern const Provider<GreetingsNotifier> greetingsProvider;
+
+} // namespace vintor

@@ -1,0 +1,245 @@
+#include "accounts_test_support.h"
+#include "fake_sip_engine.h"
+#include "features/audio/data/audio_files.h"
+#include "features/autoanswer/service/auto_answer_service.h"
+#include <vtest/await.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace vintor;
+using namespace accounts_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+/// An engine whose answer never connects the call.
+class DeafEngine : public FakeSipEngine
+{
+public:
+    bool deaf = false;
+    QCoro::Task<> answer(QString callId, std::optional<QString> recordTo) override
+    {
+        if (deaf)
+            co_return;
+        auto answering = FakeSipEngine::answer(std::move(callId), std::move(recordTo));
+        co_await answering;
+    }
+};
+
+class AnsweringMachine : public ShippedConfigTest
+{
+protected:
+    DeafEngine engine;
+    std::unique_ptr<AutoAnswerNotifier> settings;
+    std::unique_ptr<GreetingsNotifier> greetings;
+    std::unique_ptr<LineModesNotifier> modes;
+    std::unique_ptr<AutoAnswerOneAtATimeNotifier> oneAtATime;
+    std::unique_ptr<CallHistoryNotifier> history;
+    std::unique_ptr<VoiceMessagesNotifier> messages;
+    CallIdSet automated;
+    AutoAnswerStatus status;
+    std::unique_ptr<AutoAnswerService> service;
+    QString greetingPath;
+    QStringList statuses;
+
+    void SetUp() override
+    {
+        ShippedConfigTest::SetUp();
+        settings = std::make_unique<AutoAnswerNotifier>();
+        greetings = std::make_unique<GreetingsNotifier>();
+        modes = std::make_unique<LineModesNotifier>();
+        oneAtATime = std::make_unique<AutoAnswerOneAtATimeNotifier>();
+        history = std::make_unique<CallHistoryNotifier>(engine);
+        messages = std::make_unique<VoiceMessagesNotifier>();
+        ASSERT_TRUE(vtest::waitUntil([&] {
+            return settings->isLoaded() && greetings->isLoaded() && modes->isLoaded()
+                   && oneAtATime->isLoaded() && history->isLoaded() && messages->isLoaded();
+        }));
+        greetingPath = newGreetingPath();
+        QDir().mkpath(QFileInfo(greetingPath).absolutePath());
+        QFile file(greetingPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("RIFF");
+        file.close();
+        vtest::await(greetings->save(Greeting{"gr-1", "Hola", greetingPath, {}}));
+        QObject::connect(&status, &AutoAnswerStatus::stateChanged, [this] {
+            for (const QString &text : status.state())
+                if (statuses.isEmpty() || statuses.back() != text)
+                    statuses << text;
+        });
+        service = std::make_unique<AutoAnswerService>(AutoAnswerService::Parts{
+            .engine = engine,
+            .settings = *settings,
+            .greetings = *greetings,
+            .modes = *modes,
+            .oneAtATime = *oneAtATime,
+            .history = *history,
+            .messages = *messages,
+            .automatedCalls = automated,
+            .status = status,
+            .fileExists = {},
+            .answerWait = 300ms});
+    }
+    void TearDown() override
+    {
+        service.reset();
+        ShippedConfigTest::TearDown();
+    }
+    void configure(AfterMessage after, int delay = 0, int maxRecord = 60,
+                   const QString &line = "l1")
+    {
+        AutoAnswerConfig config;
+        config.enabled = true;
+        config.delaySeconds = delay;
+        config.after = after;
+        config.maxRecordSeconds = maxRecord;
+        vtest::await(settings->save(line, config));
+    }
+    QStringList operationsOn(const QString &callId)
+    {
+        QStringList found;
+        for (const QString &op : engine.operations())
+            if (op.split(' ').value(1) == callId)
+                found << op;
+        return found;
+    }
+    void pause(std::chrono::milliseconds time) { vtest::waitUntil([] { return false; }, int(time.count())); }
+    std::optional<AutoHandled> markOf(const QString &callId)
+    {
+        for (const CallLogEntry &entry : history->state())
+            if (entry.callId() == callId)
+                return entry.autoHandled();
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+TEST_F(AnsweringMachine, HangUpAfterTheGreeting_MarksHistoryNoMessage)
+{
+    configure(AfterMessage::hangUp);
+    const SipCall call = engine.ringIncoming("l1", "sip:200@pbx", QString("Ana"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return !history->state().isEmpty(); }));
+    const QString id = call.id();
+    EXPECT_EQ(operationsOn(id),
+              (QStringList{"answer " + id, "setMute " + id + " true",
+                           "setSpeakerMuted " + id + " true",
+                           "playToCall " + id + " " + greetingPath, "hangup " + id}));
+    ASSERT_TRUE(vtest::waitUntil([&] { return markOf(id) == AutoHandled::answeringMachine; }));
+    EXPECT_EQ(statuses, QStringList{AutoAnswerService::playingText});
+    EXPECT_TRUE(status.state().isEmpty());
+    EXPECT_FALSE(automated.contains(id));
+    EXPECT_TRUE(messages->state().isEmpty());
+}
+
+TEST_F(AnsweringMachine, Record_CallerHangsUpOrIsCutAtTheLimit)
+{
+    configure(AfterMessage::record, 0, 1);
+    const SipCall early = engine.ringIncoming("l1", "sip:200@pbx");
+    ASSERT_TRUE(vtest::waitUntil([&] { return !operationsOn(early.id()).filter("startRecording").isEmpty(); }));
+    EXPECT_EQ(operationsOn(early.id()).front(),
+              "answer " + early.id() + " " + voiceMessagePathFor(early.id()));
+    pause(300ms);
+    engine.setCallState(early.id(), CallState::ended);
+    ASSERT_TRUE(vtest::waitUntil([&] { return messages->byId(early.id()).has_value(); }));
+    const VoiceMessage message = *messages->byId(early.id());
+    EXPECT_GE(message.duration, 250ms);
+    EXPECT_LT(message.duration, 900ms);
+    EXPECT_EQ(message.path, voiceMessagePathFor(early.id()));
+    EXPECT_EQ(message.remoteUser, "200");
+    EXPECT_FALSE(message.heard);
+    EXPECT_TRUE(statuses.contains(AutoAnswerService::recordingText));
+    ASSERT_TRUE(vtest::waitUntil([&] { return markOf(early.id()) == AutoHandled::answeringMachine; }));
+    // The early end cancelled the limit: nothing more happens to that call.
+    pause(1200ms);
+    EXPECT_TRUE(operationsOn(early.id()).filter("stopRecording").isEmpty());
+
+    const SipCall talker = engine.ringIncoming("l1", "sip:201@pbx");
+    ASSERT_TRUE(vtest::waitUntil([&] { return !operationsOn(talker.id()).filter("stopRecording").isEmpty(); }, 5000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return messages->byId(talker.id()).has_value(); }));
+    EXPECT_GE(messages->byId(talker.id())->duration, 900ms);
+    EXPECT_LT(messages->byId(talker.id())->duration, 2000ms);
+}
+
+TEST_F(AnsweringMachine, KeepOpen_HoldsBehindTheUsersCallAndUnmutes)
+{
+    configure(AfterMessage::keepOpen, 0, 60, "l2");
+    const SipCall users = engine.ringIncoming("l1", "sip:1@pbx");
+    engine.setCallState(users.id(), CallState::connected);
+    const SipCall call = engine.ringIncoming("l2", "sip:2@pbx");
+    const QString id = call.id();
+    ASSERT_TRUE(vtest::waitUntil([&] { return operationsOn(id).size() == 7; }));
+    EXPECT_EQ(operationsOn(id).mid(4), (QStringList{"setHold " + id + " true",
+                                                    "setMute " + id + " false",
+                                                    "setSpeakerMuted " + id + " false"}));
+    EXPECT_EQ(status.state().value(id), AutoAnswerService::handedOverText);
+    EXPECT_FALSE(automated.contains(id));
+    engine.setCallState(id, CallState::ended);
+    ASSERT_TRUE(vtest::waitUntil([&] { return markOf(id).has_value() || history->state().size() == 1; }));
+    vtest::waitUntil([&] { return history->state().size() == 1; });
+    EXPECT_FALSE(markOf(id));
+    EXPECT_TRUE(status.state().isEmpty());
+}
+
+TEST_F(AnsweringMachine, DelayCancelledByAnyOtherStateOrByDispose)
+{
+    configure(AfterMessage::hangUp, 1);
+    const SipCall answered = engine.ringIncoming("l1", "sip:1@pbx");
+    pause(100ms);
+    engine.setCallState(answered.id(), CallState::connected);
+    const SipCall rejected = engine.ringIncoming("l1", "sip:2@pbx");
+    pause(100ms);
+    engine.setCallState(rejected.id(), CallState::ended, QString("603 Decline"));
+    const SipCall disposed = engine.ringIncoming("l1", "sip:3@pbx");
+    pause(100ms);
+    service->dispose();
+    pause(1300ms);
+    for (const SipCall &call : {answered, rejected, disposed})
+        EXPECT_TRUE(operationsOn(call.id()).filter("answer").isEmpty()) << call.id().toStdString();
+}
+
+TEST_F(AnsweringMachine, LeftAloneWhenBusyInAnotherModeOrWithoutAGreetingFile)
+{
+    configure(AfterMessage::hangUp, 0, 60, "l1");
+    configure(AfterMessage::hangUp, 0, 60, "dnd");
+    vtest::await(modes->set("dnd", LineMode::doNotDisturb));
+    vtest::await(oneAtATime->set(true));
+    const SipCall talking = engine.ringIncoming("other", "sip:1@pbx");
+    engine.setCallState(talking.id(), CallState::connected);
+    const SipCall blocked = engine.ringIncoming("l1", "sip:2@pbx");
+    const SipCall dnd = engine.ringIncoming("dnd", "sip:3@pbx");
+    pause(200ms);
+    EXPECT_TRUE(operationsOn(blocked.id()).isEmpty());
+    EXPECT_TRUE(operationsOn(dnd.id()).isEmpty());
+    engine.setCallState(talking.id(), CallState::ended);
+    engine.setCallState(blocked.id(), CallState::ended);
+    pause(50ms);
+
+    // Another call only ringing does not block it.
+    const SipCall ringing = engine.ringIncoming("other", "sip:4@pbx");
+    const SipCall answered = engine.ringIncoming("l1", "sip:5@pbx");
+    ASSERT_TRUE(vtest::waitUntil([&] { return !operationsOn(answered.id()).isEmpty(); }));
+    Q_UNUSED(ringing);
+
+    QFile::remove(greetingPath);
+    const SipCall noFile = engine.ringIncoming("l1", "sip:6@pbx");
+    pause(200ms);
+    EXPECT_TRUE(operationsOn(noFile.id()).isEmpty());
+}
+
+TEST_F(AnsweringMachine, AnswerThatNeverConnects_EndsSilentlyAfterTheWait)
+{
+    engine.deaf = true;
+    configure(AfterMessage::hangUp);
+    const SipCall call = engine.ringIncoming("l1", "sip:2@pbx");
+    pause(600ms);
+    EXPECT_TRUE(operationsOn(call.id()).isEmpty()); // the deaf answer records nothing
+    EXPECT_TRUE(automated.contains(call.id()));
+    EXPECT_TRUE(status.state().isEmpty());
+    engine.setCallState(call.id(), CallState::ended);
+    ASSERT_TRUE(vtest::waitUntil([&] { return markOf(call.id()) == AutoHandled::answeringMachine; }));
+    EXPECT_FALSE(automated.contains(call.id()));
+}

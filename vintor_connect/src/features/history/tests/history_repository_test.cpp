@@ -1,0 +1,229 @@
+#include "accounts_test_support.h"
+#include "fake_sip_engine.h"
+#include "features/autoanswer/autoanswer.h"
+#include "features/history/history.h"
+#include "storage/morvane_storage.h"
+#include "data/morvane_data.h"
+#include <vtest/await.h>
+
+#include <gtest/gtest.h>
+
+using namespace vintor;
+using namespace accounts_test;
+using Json = MorvaneJson;
+
+namespace {
+
+SipCall finalCall(const QString &id, CallDirection direction, CallState state,
+                  std::optional<QString> reason = std::nullopt, qint64 startMs = 1700000000000,
+                  const QString &uri = "sip:200@pbx")
+{
+    SipCall::Fields f;
+    f.id = id;
+    f.accountId = "l1";
+    f.direction = direction;
+    f.state = state;
+    f.remoteUri = uri;
+    f.startedAt = QDateTime::fromMSecsSinceEpoch(startMs);
+    f.endedAt = f.startedAt.addSecs(3);
+    f.endReason = std::move(reason);
+    return SipCall(std::move(f));
+}
+
+VoiceMessage message(const QString &id, bool heard)
+{
+    VoiceMessage m;
+    m.id = id;
+    m.accountId = "l1";
+    m.remoteUser = "200";
+    m.receivedAt = MorvaneDateTime::now();
+    m.path = "/nada/" + id + ".wav";
+    m.heard = heard;
+    return m;
+}
+
+class History : public ShippedConfigTest
+{
+protected:
+    FakeSipEngine engine;
+
+    std::unique_ptr<CallHistoryNotifier> loadedHistory()
+    {
+        auto history = std::make_unique<CallHistoryNotifier>(engine);
+        EXPECT_TRUE(vtest::waitUntil([&] { return history->isLoaded(); }));
+        return history;
+    }
+    QStringList storedIds()
+    {
+        auto listing = MorvaneData::getAll<CallLogEntry>(&CallLogEntry::fromJson,
+                                                         CallLogEntry::fixedPolicy());
+        const auto records = vtest::await(std::move(listing));
+        QStringList ids;
+        for (const auto &r : records)
+            ids << r.id();
+        ids.sort();
+        return ids;
+    }
+};
+
+} // namespace
+
+TEST_F(History, FinalEvents_RecordedOnceNewestFirstAndStored)
+{
+    auto history = loadedHistory();
+    engine.emitCall(finalCall("a", CallDirection::incoming, CallState::connected));
+    engine.emitCall(finalCall("a", CallDirection::incoming, CallState::ended, "603 Decline"));
+    engine.emitCall(finalCall("b", CallDirection::outgoing, CallState::failed, {}, 1700000001000));
+    // The same final event again replaces the entry and moves it to the front.
+    engine.emitCall(finalCall("a", CallDirection::incoming, CallState::ended, "603 Decline"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return storedIds().size() == 2; }));
+    EXPECT_EQ(ids(history->state()), (QStringList{"a_1700000000000", "b_1700000001000"}));
+    EXPECT_EQ(history->state().front().outcome(), CallOutcome::rejected);
+
+    restart();
+    auto reloaded = loadedHistory();
+    // After a restart the entries are sorted by their start, newest first.
+    EXPECT_EQ(ids(reloaded->state()), (QStringList{"b_1700000001000", "a_1700000000000"}));
+    vtest::await(reloaded->remove("b_1700000001000"));
+    EXPECT_EQ(storedIds(), QStringList{"a_1700000000000"});
+    vtest::await(reloaded->clear());
+    EXPECT_TRUE(storedIds().isEmpty());
+}
+
+TEST_F(History, Marks_PendingWhileRingingAndMovingTheEntry)
+{
+    auto history = loadedHistory();
+    vtest::await(history->markAutoHandled("dnd", AutoHandled::doNotDisturb));
+    engine.emitCall(finalCall("dnd", CallDirection::incoming, CallState::ended, "603 Decline"));
+    engine.emitCall(finalCall("later", CallDirection::incoming, CallState::ended));
+    ASSERT_TRUE(vtest::waitUntil([&] { return history->state().size() == 2; }));
+    EXPECT_EQ(history->state().back().autoHandled(), AutoHandled::doNotDisturb);
+    vtest::await(history->markAutoAnswered("dnd"));
+    EXPECT_EQ(history->state().front().callId(), "dnd");
+    EXPECT_EQ(history->state().front().autoHandled(), AutoHandled::answeringMachine);
+    // A stored record with the old field loads with its mark.
+    restart();
+    auto reloaded = loadedHistory();
+    EXPECT_EQ(reloaded->state().size(), 2);
+}
+
+TEST_F(History, UnreadableRecord_FailsTheLoadButRecordingGoesOn)
+{
+    {
+        auto history = loadedHistory();
+        engine.emitCall(finalCall("a", CallDirection::incoming, CallState::ended));
+        ASSERT_TRUE(vtest::waitUntil([&] { return storedIds().size() == 1; }));
+    }
+    const QString db = databaseFile("vintor_app.db");
+    storage_test::execFile(db, "UPDATE call_log SET data = '{\"id\":\"x\",\"direction\":\"up\"}'");
+    restart();
+    auto history = loadedHistory();
+    EXPECT_TRUE(history->state().isEmpty());
+    engine.emitCall(finalCall("b", CallDirection::incoming, CallState::ended));
+    ASSERT_TRUE(vtest::waitUntil([&] { return history->state().size() == 1; }));
+}
+
+TEST_F(History, ReadTracking_UnseenRulesAndBadge)
+{
+    auto messages = std::make_unique<VoiceMessagesNotifier>();
+    auto history = loadedHistory();
+    auto read = std::make_unique<HistoryReadNotifier>(*messages);
+    ASSERT_TRUE(vtest::waitUntil([&] { return read->isLoaded() && messages->isLoaded(); }));
+    CallsIndicator badge(*history, *read, *messages);
+
+    engine.emitCall(finalCall("missed", CallDirection::incoming, CallState::ended));
+    engine.emitCall(finalCall("rejected", CallDirection::incoming, CallState::ended, "603"));
+    engine.emitCall(finalCall("out", CallDirection::outgoing, CallState::ended));
+    ASSERT_TRUE(vtest::waitUntil([&] { return history->state().size() == 3; }));
+    EXPECT_EQ(badge.count(), 1);
+    // An unheard message counts once with its missed call, and alone for a rejected one and
+    // for a call no longer in the history.
+    vtest::await(messages->add(message("missed", false)));
+    EXPECT_EQ(badge.count(), 1);
+    vtest::await(messages->add(message("rejected", false)));
+    vtest::await(messages->add(message("gone", false)));
+    EXPECT_EQ(badge.count(), 3);
+
+    vtest::await(read->markRead("missed"));
+    EXPECT_TRUE(messages->byId("missed")->heard);
+    EXPECT_EQ(badge.count(), 2);
+    // A heard message's call marked read leaves the messages unchanged.
+    const auto before = messages->state();
+    vtest::await(read->markRead("missed"));
+    EXPECT_EQ(messages->state(), before);
+
+    vtest::await(read->markAllRead());
+    EXPECT_EQ(badge.count(), 0);
+    EXPECT_TRUE(read->state().callIds.isEmpty());
+    // Entries are compared with readUntil to the microsecond: one created after it is unseen.
+    engine.emitCall(finalCall("new", CallDirection::incoming, CallState::ended));
+    ASSERT_TRUE(vtest::waitUntil([&] { return badge.count() == 1; }));
+    vtest::await(read->markRead("new"));
+
+    restart();
+    auto read2 = std::make_unique<HistoryReadNotifier>(*messages);
+    ASSERT_TRUE(vtest::waitUntil([&] { return read2->isLoaded(); }));
+    EXPECT_EQ(read2->state(), read->state());
+    EXPECT_EQ(read2->state().readUntil->instant(), read->state().readUntil->instant());
+}
+
+TEST(HistoryRead, IsReadToTheMicrosecondAndIsUnseen)
+{
+    SipCall::Fields f;
+    f.id = "x";
+    f.direction = CallDirection::incoming;
+    f.state = CallState::ended;
+    f.startedAt = QDateTime::fromMSecsSinceEpoch(1);
+    const auto created = MorvaneDateTime(MorvaneDateTime::Instant(std::chrono::microseconds(5000001)));
+    const CallLogEntry base = CallLogEntry::fromCall(SipCall(f));
+    const CallLogEntry missed(base.fields(), created, created);
+    HistoryRead read;
+    read.readUntil = MorvaneDateTime(MorvaneDateTime::Instant(std::chrono::microseconds(5000000)));
+    EXPECT_FALSE(read.isRead(missed));
+    read.readUntil = created;
+    EXPECT_TRUE(read.isRead(missed));
+    EXPECT_FALSE(read.isUnseen(missed, std::nullopt));
+    EXPECT_TRUE(read.isUnseen(missed, message("x", false)));
+
+    // Only missed, answering-machine and do-not-disturb calls need attention on their own.
+    HistoryRead none;
+    CallLogEntry::Fields answered = base.fields();
+    answered.outcome = CallOutcome::answered;
+    for (auto [mark, unseen] : std::vector<std::pair<std::optional<AutoHandled>, bool>>{
+             {std::nullopt, false},
+             {AutoHandled::autoHangup, false},
+             {AutoHandled::answeringMachine, true},
+             {AutoHandled::doNotDisturb, true}}) {
+        answered.autoHandled = mark;
+        EXPECT_EQ(none.isUnseen(CallLogEntry(answered), std::nullopt), unseen);
+    }
+    // The stored form: unparsable time gives none, text items only; wrong shapes throw.
+    const HistoryRead parsed =
+        HistoryRead::fromJson(Json::parse(R"({"readUntil":"no","callIds":["a",1,"a","b"]})"));
+    EXPECT_FALSE(parsed.readUntil);
+    EXPECT_EQ(parsed.callIds, (QStringList{"a", "b"}));
+    EXPECT_THROW((void)HistoryRead::fromJson(Json::parse(R"({"readUntil":1})")),
+                 std::invalid_argument);
+    EXPECT_THROW((void)HistoryRead::fromJson(Json::parse(R"({"callIds":"a"})")),
+                 std::invalid_argument);
+}
+
+TEST(LastOutgoingCall, NewestOutgoingWithARemoteUser)
+{
+    SipCall::Fields f;
+    f.direction = CallDirection::outgoing;
+    f.state = CallState::ended;
+    f.startedAt = QDateTime::fromMSecsSinceEpoch(1);
+    f.id = "empty";
+    f.remoteUri = "sip:@pbx";
+    const CallLogEntry noUser = CallLogEntry::fromCall(SipCall(f));
+    f.id = "in";
+    f.remoteUri = "sip:9@pbx";
+    f.direction = CallDirection::incoming;
+    const CallLogEntry incoming = CallLogEntry::fromCall(SipCall(f));
+    EXPECT_FALSE(lastOutgoingCall({noUser, incoming}));
+    f.id = "out";
+    f.direction = CallDirection::outgoing;
+    const CallLogEntry out = CallLogEntry::fromCall(SipCall(f));
+    EXPECT_EQ(lastOutgoingCall({noUser, incoming, out})->callId(), "out");
+}
