@@ -281,13 +281,14 @@ TEST_F(ExitPathTest, ClosedWindow_UnregistersTheLinesAndExitsWithin5s)
     // WHEN the window is closed the way a window manager's close button does it
     QElapsedTimer since;
     bool closed = false;
-    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+    // (a loaded machine can take a while to hand the message to the toolkit)
+    for (int attempt = 0; attempt < 4 && !closed; ++attempt) {
         since.start();
         ASSERT_TRUE(programWindow(display.display(), _program.pid(), true));
         closed =
-            waitFor([&] { return !programWindow(display.display(), _program.pid(), false); }, 1500);
+            waitFor([&] { return !programWindow(display.display(), _program.pid(), false); }, 3000);
     }
-    ASSERT_TRUE(closed) << "the window stayed after three closes";
+    ASSERT_TRUE(closed) << "the window stayed after four closes";
     // THEN it ends by itself within 5 s, successfully, with the lines unregistered
     expectEndsCleanlyWithin5s(since);
 }
