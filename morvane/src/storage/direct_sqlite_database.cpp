@@ -144,13 +144,7 @@ public:
     {
         auto running = statement(sqlite::StatementKind::Query, sql, arguments);
         const QVariant reply = co_await running;
-        const QVariantMap answer = reply.toMap();
-        SqlQueryResult result;
-        for (const QVariant &column : answer.value(QStringLiteral("columns")).toList())
-            result.columns.append(column.toString());
-        for (const QVariant &row : answer.value(QStringLiteral("rows")).toList())
-            result.rows.append(row.toList());
-        co_return result;
+        co_return SqlQueryResult::fromReply(reply);
     }
 
     QCoro::Task<qint64> insert(QString sql, QVariantList arguments) override

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
@@ -18,6 +19,18 @@ struct SqlQueryResult
 {
     QStringList columns;
     QList<QVariantList> rows;
+
+    /// A query's answer as both SQLite back ends give it: {"columns": [...], "rows": [[...]]}.
+    static SqlQueryResult fromReply(const QVariant &reply)
+    {
+        const QVariantMap answer = reply.toMap();
+        SqlQueryResult result;
+        for (const QVariant &column : answer.value(QStringLiteral("columns")).toList())
+            result.columns.append(column.toString());
+        for (const QVariant &row : answer.value(QStringLiteral("rows")).toList())
+            result.rows.append(row.toList());
+        return result;
+    }
 };
 
 /// How to open a database file.

@@ -70,13 +70,7 @@ public:
         const QString method = QStringLiteral("query");
         auto calling = callPlugin(_channel, method, statement(sql, arguments));
         const QVariant reply = co_await calling;
-        const QVariantMap answer = reply.toMap();
-        SqlQueryResult result;
-        for (const QVariant &column : answer.value(QStringLiteral("columns")).toList())
-            result.columns.append(column.toString());
-        for (const QVariant &row : answer.value(QStringLiteral("rows")).toList())
-            result.rows.append(row.toList());
-        co_return result;
+        co_return SqlQueryResult::fromReply(reply);
     }
 
     QCoro::Task<qint64> insert(QString sql, QVariantList arguments) override
