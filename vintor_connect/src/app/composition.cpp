@@ -16,6 +16,8 @@
 #include "features/autoanswer/autoanswer.h"
 #include "features/autoanswer/service/auto_answer_service.h"
 #include "features/history/history.h"
+#include "features/codes/codes.h"
+#include "features/codes/presentation/feature_codes_qml.h"
 #include "features/lines/lines.h"
 #include "features/lines/presentation/call_mute_defaults_qml.h"
 #include "linphone_sip_engine.h"
@@ -130,6 +132,10 @@ const Provider<CallMuteDefaultsQml> callMuteDefaultsQmlProvider([](StateScope &s
     return std::make_unique<CallMuteDefaultsQml>(callMuteDefaultsProvider.read(scope));
 });
 
+const Provider<FeatureCodesNotifierQml> featureCodesQmlProvider([](StateScope &scope) {
+    return std::make_unique<FeatureCodesNotifierQml>(featureCodesProvider.read(scope));
+});
+
 } // namespace
 
 void readQmlFaces(StateScope &scope)
@@ -139,6 +145,7 @@ void readQmlFaces(StateScope &scope)
     accountsQmlProvider.read(scope);
     callAccountQmlProvider.read(scope);
     callMuteDefaultsQmlProvider.read(scope);
+    featureCodesQmlProvider.read(scope);
 }
 
 } // namespace vintor

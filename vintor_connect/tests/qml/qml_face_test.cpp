@@ -180,6 +180,7 @@ TEST(QmlFace, EverySingleton_ResolvesFromItsModule_ReadsAndWritesTheHolders)
     EXPECT_FALSE(view->property("hasCallAccount").toBool());
     EXPECT_FALSE(view->property("micOutgoing").toBool());
     EXPECT_EQ(view->property("calls").toInt(), 0);
+    EXPECT_EQ(view->property("featureCodeCount").toInt(), 28);
     // WHEN the view writes the central filter THEN the holder has it, and reads it back
     QMetaObject::invokeMethod(view.get(), "pickCentral", Q_ARG(QVariant, QStringLiteral("c1")));
     EXPECT_EQ(centralFilterProvider.read(app.scope())->state(), QStringLiteral("c1"));
