@@ -18,6 +18,8 @@
 #include "features/history/history.h"
 #include "features/codes/codes.h"
 #include "features/codes/presentation/feature_codes_qml.h"
+#include "features/contacts/contacts.h"
+#include "features/contacts/presentation/contacts_qml.h"
 #include "features/lines/lines.h"
 #include "features/lines/presentation/call_mute_defaults_qml.h"
 #include "linphone_sip_engine.h"
@@ -136,6 +138,10 @@ const Provider<FeatureCodesNotifierQml> featureCodesQmlProvider([](StateScope &s
     return std::make_unique<FeatureCodesNotifierQml>(featureCodesProvider.read(scope));
 });
 
+const Provider<ContactsNotifierQml> contactsQmlProvider([](StateScope &scope) {
+    return std::make_unique<ContactsNotifierQml>(contactsProvider.read(scope));
+});
+
 } // namespace
 
 void readQmlFaces(StateScope &scope)
@@ -146,6 +152,7 @@ void readQmlFaces(StateScope &scope)
     callAccountQmlProvider.read(scope);
     callMuteDefaultsQmlProvider.read(scope);
     featureCodesQmlProvider.read(scope);
+    contactsQmlProvider.read(scope);
 }
 
 } // namespace vintor
