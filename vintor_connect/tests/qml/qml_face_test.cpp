@@ -254,23 +254,29 @@ TEST_F(QmlFaceStored, ContactsAndFeatureCodes_ActionsReachTheHolders_ResultsReac
     EXPECT_TRUE(refused.message.contains("solo puede tener 0-9, *, #, + y {}"))
         << refused.message.toStdString();
     EXPECT_EQ(codes->state().size(), 28);
+    // A general code added from the view ("" for no central) goes last.
+    call("saveCode", {"mine", "*1{}", ""});
+    EXPECT_TRUE(awaitDone().ok);
+    ASSERT_EQ(codes->state().size(), 29);
+    EXPECT_FALSE(codes->state().last().centralId());
     // Hidden in a central: resolved as hidden there, left out of what its lines can use.
     call("hideFirstIn", {"c1"});
     EXPECT_TRUE(awaitDone().ok);
-    EXPECT_EQ(view->property("codeCount").toInt(), 29);
+    EXPECT_EQ(view->property("codeCount").toInt(), 30);
     EXPECT_EQ(call("originOfFirst", {"c1"}).toString(), "hidden");
     EXPECT_EQ(call("originOfFirst", {""}).toString(), "general");
-    EXPECT_EQ(call("usableCount", {"c1", ""}).toInt(), 27);
+    EXPECT_EQ(call("usableCount", {"c1", ""}).toInt(), 28);
     EXPECT_EQ(call("usableCount", {"", "inCall"}).toInt(), 2);
     // The dial text of "**1{}" with an agent number, and with what cannot be dialled.
     const auto dialled = call("dial", {0, " 42 "}).value<ActionResult>();
     EXPECT_TRUE(dialled.ok);
     EXPECT_EQ(dialled.value.toString(), "**142");
     EXPECT_FALSE(call("dial", {0, "42@evil"}).value<ActionResult>().ok);
-    // Reset keeps the central's marker.
+    // Reset drops the added code and keeps the central's marker.
     call("reset");
     EXPECT_TRUE(awaitDone().ok);
     EXPECT_EQ(codes->state().size(), 29);
+    EXPECT_EQ(codes->state().last().centralId(), QStringLiteral("c1"));
     view.reset();
     awaitTask(app.exit());
 }

@@ -32,8 +32,16 @@ Result<FeatureCode> codeFrom(const QVariant &value)
     const QVariant object = value.metaType() == QMetaType::fromType<QJSValue>()
                                 ? value.value<QJSValue>().toVariant()
                                 : value;
-    const QByteArray text =
-        QJsonDocument::fromVariant(object.toMap()).toJson(QJsonDocument::Compact);
+    QVariantMap fields = object.toMap();
+    // Views write "" for none.
+    for (const QString &key :
+         {QStringLiteral("centralId"), QStringLiteral("description"), QStringLiteral("argLabel")}) {
+        if (const auto it = fields.constFind(key);
+            it != fields.cend() && it->metaType() == QMetaType::fromType<QString>() &&
+            it->toString().isEmpty())
+            fields.remove(key);
+    }
+    const QByteArray text = QJsonDocument::fromVariant(fields).toJson(QJsonDocument::Compact);
     try {
         return Result<FeatureCode>::ok(
             FeatureCode::fromJson(MorvaneJson::parse(text.toStdString())));

@@ -4,6 +4,7 @@
 #include "data/morvane_data.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 

@@ -3,7 +3,6 @@
 #include "core/result.h"
 #include "features/contacts/domain/contact.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
