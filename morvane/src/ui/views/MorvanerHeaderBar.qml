@@ -159,10 +159,12 @@ Rectangle {
                 visible: layout.folding
                 anchors.verticalCenter: parent.verticalCenter
                 readonly property bool badged: !bar.showAllActions && layout.foldedBadge >= 1
-                leftPadding: badged ? 8 : 6
-                rightPadding: badged ? 8 : 6
-                topPadding: 6
-                bottomPadding: 6
+                // A compact stadium: 4 of inner space beside a badge, else 2; 2 outside.
+                readonly property real inner: badged ? 4 : 2
+                leftPadding: inner + 2 + Math.max(0, (32 - inner * 2 - contentItem.implicitWidth) / 2)
+                rightPadding: leftPadding
+                topPadding: 7
+                bottomPadding: 7
                 leftInset: 2
                 rightInset: 2
                 focusPolicy: Qt.NoFocus
