@@ -97,10 +97,13 @@ Rectangle {
             spacing: 0
             readonly property real room: Math.max(actions.x - x - 8, 0)
 
+            // A brand image that is not there or does not load gives way to a plain logo.
+            readonly property bool brandMissing: !MorvaneLogoMetrics.available(layout.brandAsset)
+                                                 || brand.status === Image.Error
             MorvaneLogo {
                 id: brandFallback
                 objectName: "headerBrandFallback"
-                visible: layout.showBrand && brand.status === Image.Error
+                visible: layout.showBrand && titleArea.brandMissing
                 anchors.verticalCenter: parent.verticalCenter
                 size: 28
                 primaryColor: Theme.colors.primary
@@ -108,9 +111,10 @@ Rectangle {
             Image {
                 id: brand
                 objectName: "headerBrand"
-                visible: layout.showBrand && status !== Image.Error
+                visible: layout.showBrand && !titleArea.brandMissing
                 anchors.verticalCenter: parent.verticalCenter
-                source: layout.showBrand ? MorvaneLogoMetrics.assetUrl(layout.brandAsset) : ""
+                source: layout.showBrand && MorvaneLogoMetrics.available(layout.brandAsset)
+                        ? MorvaneLogoMetrics.assetUrl(layout.brandAsset) : ""
                 fillMode: Image.PreserveAspectFit
                 height: 36
                 width: status === Image.Ready
