@@ -162,7 +162,7 @@ TEST_F(ShellView, LargeDesktopKeepsTheDrawerDockedWithoutMenuOrFooter)
     EXPECT_FALSE(visible("headerMenu")) << "the shell's header hides it on a large desktop";
     EXPECT_FALSE(footerShown());
     EXPECT_EQ(sceneRect(find("navigationDrawer")), QRectF(0, 57, 260, 843));
-    EXPECT_EQ(sceneRect(find("shellBody")), QRectF(260, 57, 1180, 843));
+    EXPECT_EQ(sceneRect(find("shellBodySlot")), QRectF(260, 57, 1180, 843));
     EXPECT_EQ(sceneRect(find("drawerBorder")), QRectF(259, 57, 1, 843)) << "its right edge line";
     EXPECT_EQ(sceneRect(find("headerTitle")).left(), 16 + 24 + 8) << "16 from the edge, then the logo";
 
@@ -190,7 +190,7 @@ TEST_F(ShellView, DesktopMenuClosesTheDockedDrawerAndTheFooterStaysHidden)
     EXPECT_FALSE(drawerOpen());
     EXPECT_EQ(haptics(), 2) << "the header's press and the shell's toggle";
     EXPECT_FALSE(footerShown()) << "the menu button is shown";
-    EXPECT_EQ(sceneRect(find("shellBody")).left(), 0);
+    EXPECT_EQ(sceneRect(find("shellBodySlot")).left(), 0);
     click(find("headerMenu"));
     EXPECT_TRUE(docked());
 

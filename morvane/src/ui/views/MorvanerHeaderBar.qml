@@ -244,8 +244,8 @@ Rectangle {
                                     icon: entry.item.icon
                                     color: entry.modelData.quick
                                            ? MorvaneUi.withAlpha(Theme.headerAction, 160)
-                                           : entry.item.iconColor !== undefined ? entry.item.iconColor
-                                                                                : Theme.headerAction
+                                           : entry.item.iconColor !== undefined && entry.item.iconColor !== null
+                                             ? entry.item.iconColor : Theme.headerAction
                                 }
                                 MorvaneBadge {
                                     objectName: "headerEntryBadge"
@@ -253,7 +253,8 @@ Rectangle {
                                     y: glyph.y - 4
                                     count: entry.modelData.count
                                     type: entry.modelData.quick ? MorvaneBadgeType.Standard : entry.item.badgeType
-                                    backgroundColor: entry.modelData.quick ? undefined : entry.item.badgeColor
+                                    backgroundColor: entry.modelData.quick || entry.item.badgeColor === null
+                                                     ? undefined : entry.item.badgeColor
                                 }
                             }
                             ToolTip.visible: hovered && tip.length > 0
