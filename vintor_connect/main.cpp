@@ -7,6 +7,7 @@
 #include "core/morvane.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
 #include "i18n/morvane_toolkit_translations.h"
+#include "ui/fonts/morvane_fonts.h"
 
 #include <vengine/engine.h>
 
@@ -68,6 +69,9 @@ int main(int argc, char **argv)
     setDetachedErrorSink([](const QString &what, const QString &error) {
         logDiagnostic(QStringLiteral("Error"), what + QStringLiteral(": ") + error);
     });
+    // The fonts are App's own assets; nothing is fetched at run time.
+    MorvaneFonts::shared()->install(QStringLiteral(":/assets/fonts"), QStringLiteral("Montserrat"),
+                                    QStringLiteral("DejaVu Sans Mono"));
     // The softphone's QML modules are compiled in under this prefix.
     engine->qmlEngine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     // Left running: the task ends on its own, reporting a failure to the engine.
