@@ -99,7 +99,7 @@ AutoAnswerSettingsQml::AutoAnswerSettingsQml(AutoAnswerNotifier *settings, QObje
     QObject::connect(settings, &AutoAnswerNotifier::stateChanged, this,
                      &AutoAnswerSettingsQml::stateChanged);
     QObject::connect(settings, &AutoAnswerNotifier::loaded, this,
-                     &AutoAnswerSettingsQml::stateChanged);
+                     &AutoAnswerSettingsQml::loadedChanged);
 }
 
 AutoAnswerSettingsQml *AutoAnswerSettingsQml::create(QQmlEngine *, QJSEngine *js)
@@ -158,7 +158,7 @@ GreetingsQml::GreetingsQml(GreetingsNotifier *greetings, AutoAnswerNotifier *set
 {
     QmlInstance<GreetingsQml>::install(this);
     QObject::connect(greetings, &GreetingsNotifier::stateChanged, this, &GreetingsQml::_refresh);
-    QObject::connect(greetings, &GreetingsNotifier::loaded, this, &GreetingsQml::_refresh);
+    QObject::connect(greetings, &GreetingsNotifier::loaded, this, &GreetingsQml::loadedChanged);
     // A line's greeting also follows its settings.
     QObject::connect(settings, &AutoAnswerNotifier::stateChanged, this,
                      &GreetingsQml::stateChanged);
@@ -251,7 +251,8 @@ VoiceMessagesQml::VoiceMessagesQml(VoiceMessagesNotifier *messages, QObject *par
     QmlInstance<VoiceMessagesQml>::install(this);
     QObject::connect(messages, &VoiceMessagesNotifier::stateChanged, this,
                      &VoiceMessagesQml::_refresh);
-    QObject::connect(messages, &VoiceMessagesNotifier::loaded, this, &VoiceMessagesQml::_refresh);
+    QObject::connect(messages, &VoiceMessagesNotifier::loaded, this,
+                     &VoiceMessagesQml::loadedChanged);
     _refresh();
 }
 

@@ -23,7 +23,7 @@ class AutoAnswerSettingsQml : public QObject
     Q_OBJECT
     QML_NAMED_ELEMENT(AutoAnswerSettings)
     QML_SINGLETON
-    Q_PROPERTY(bool loaded READ loaded NOTIFY stateChanged)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
     /// Line id to its settings (an `AutoAnswerConfig`), for the lines that have any.
     Q_PROPERTY(QVariantMap settings READ settings NOTIFY stateChanged)
 public:
@@ -46,6 +46,7 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    void loadedChanged();
 
 private:
     QPointer<AutoAnswerNotifier> _settings;
@@ -61,7 +62,7 @@ class GreetingsQml : public QObject
     Q_PROPERTY(vintor::SnapshotListModel *greetings READ greetings CONSTANT)
     /// The general greeting's id; empty when there is none.
     Q_PROPERTY(QString generalId READ generalId NOTIFY stateChanged)
-    Q_PROPERTY(bool loaded READ loaded NOTIFY stateChanged)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
 public:
     GreetingsQml(GreetingsNotifier *greetings, AutoAnswerNotifier *settings,
                  QObject *parent = nullptr);
@@ -85,6 +86,7 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    void loadedChanged();
 
 private:
     void _refresh();
@@ -103,7 +105,7 @@ class VoiceMessagesQml : public QObject
     /// The messages, newest first, keyed by call id (rows: `VoiceMessage`).
     Q_PROPERTY(vintor::SnapshotListModel *messages READ messages CONSTANT)
     Q_PROPERTY(int unheardCount READ unheardCount NOTIFY stateChanged)
-    Q_PROPERTY(bool loaded READ loaded NOTIFY stateChanged)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
 public:
     explicit VoiceMessagesQml(VoiceMessagesNotifier *messages, QObject *parent = nullptr);
 
@@ -124,6 +126,7 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    void loadedChanged();
 
 private:
     void _refresh();

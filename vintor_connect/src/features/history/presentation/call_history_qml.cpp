@@ -17,7 +17,7 @@ CallHistoryQml::CallHistoryQml(CallHistoryNotifier *history, HistoryReadNotifier
 {
     QmlInstance<CallHistoryQml>::install(this);
     QObject::connect(history, &CallHistoryNotifier::stateChanged, this, &CallHistoryQml::_refresh);
-    QObject::connect(history, &CallHistoryNotifier::loaded, this, &CallHistoryQml::_refresh);
+    QObject::connect(history, &CallHistoryNotifier::loaded, this, &CallHistoryQml::loadedChanged);
     QObject::connect(read, &HistoryReadNotifier::stateChanged, this, &CallHistoryQml::_refreshRead);
     QObject::connect(messages, &VoiceMessagesNotifier::stateChanged, this,
                      &CallHistoryQml::_refreshRead);

@@ -26,7 +26,7 @@ class CallHistoryQml : public QObject
     QML_SINGLETON
     /// The entries, newest first, keyed by entry id (rows: `CallLogEntry`).
     Q_PROPERTY(vintor::SnapshotListModel *entries READ entries CONSTANT)
-    Q_PROPERTY(bool loaded READ loaded NOTIFY stateChanged)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
     /// The newest outgoing entry with a remote user (a `CallLogEntry`), or nothing.
     Q_PROPERTY(QVariant lastOutgoing READ lastOutgoing NOTIFY stateChanged)
     /// The call ids of the entries that are unseen, in history order.
@@ -64,6 +64,7 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    void loadedChanged();
     void readChanged();
     void badgeCountChanged();
 
