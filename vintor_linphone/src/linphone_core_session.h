@@ -135,6 +135,8 @@ private:
         std::optional<QString> localEndReason;
         bool silent = false;
         bool speakerMuted = false;
+        /// Between startRecording and stopRecording.
+        bool recording = false;
     };
 
     struct DevicePair
@@ -173,6 +175,8 @@ private:
     std::shared_ptr<CallEntry> _entryFor(LinphoneCall *native);
     std::shared_ptr<CallEntry> _findCall(const LinphoneCall *native) const;
     std::shared_ptr<CallEntry> _require(const QString &callId) const;
+    /// Applies the entry's speaker mute to its native call.
+    void _applySpeakerMute(CallEntry &entry);
     void _update(CallEntry &entry, const SipCall &snapshot);
     void _emit(const SipCall &call);
     void _publishStates();

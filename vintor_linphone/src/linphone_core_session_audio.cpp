@@ -252,6 +252,8 @@ QCoro::Task<> LinphoneCoreSession::playToCall(QString callId, QString path)
 QCoro::Task<> LinphoneCoreSession::startRecording(QString callId)
 {
     const auto entry = _require(callId);
+    entry->recording = true;
+    _applySpeakerMute(*entry);
     _bindings->linphone_call_start_recording(entry->native);
     co_return;
 }
@@ -261,6 +263,8 @@ QCoro::Task<> LinphoneCoreSession::stopRecording(QString callId)
     for (const auto &entry : _calls) {
         if (entry->call.id() == callId && entry->call.isLive()) {
             _bindings->linphone_call_stop_recording(entry->native);
+            entry->recording = false;
+            _applySpeakerMute(*entry);
             break;
         }
     }

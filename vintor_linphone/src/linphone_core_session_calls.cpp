@@ -328,7 +328,7 @@ void LinphoneCoreSession::_onCallStateChanged(LinphoneCall *native, LinphoneCall
         if (entry->call.muted())
             b.linphone_call_set_microphone_muted(native, 1);
         if (entry->speakerMuted)
-            b.linphone_call_set_speaker_muted(native, 1);
+            _applySpeakerMute(*entry);
         if (!final)
             _markConnected(*entry, changes);
         break;
@@ -490,11 +490,19 @@ QCoro::Task<> LinphoneCoreSession::setMute(QString callId, bool muted)
     co_return;
 }
 
+void LinphoneCoreSession::_applySpeakerMute(CallEntry &entry)
+{
+    // liblinphone records what the call receives after the speaker's volume, so a muted
+    // speaker would record silence: while the call records, its audio plays.
+    const bool muted = entry.speakerMuted && !entry.recording;
+    _bindings->linphone_call_set_speaker_muted(entry.native, muted ? 1 : 0);
+}
+
 QCoro::Task<> LinphoneCoreSession::setSpeakerMuted(QString callId, bool muted)
 {
     const auto entry = _require(callId);
     entry->speakerMuted = muted;
-    _bindings->linphone_call_set_speaker_muted(entry->native, muted ? 1 : 0);
+    _applySpeakerMute(*entry);
     if (muted)
         _stopRinging(*entry);
     co_return;

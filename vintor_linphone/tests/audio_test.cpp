@@ -205,24 +205,31 @@ TEST_F(Audio, PlayToCall_ConnectedCall_UntilPlayedOrEnded)
     EXPECT_LT(timer.elapsed(), 500);
 }
 
-TEST_F(Audio, CallRecording_AfterAnswerWithRecordTo)
+TEST_F(Audio, CallRecording_AfterAnswerWithRecordTo_HoldsTheRemoteAudioWhileTheSpeakerIsMuted)
 {
     const SipCall out = awaitTask(a->call(userB, "a"));
     const auto in = waitForCall(*seenB, CallDirection::incoming);
     ASSERT_TRUE(in);
     const QString path = dir.path() + "/messages/new/" + in->id() + ".wav";
-    // WHEN B answers with a recording file, starts recording and A speaks for a while
+    // WHEN B answers with a recording file and its speaker muted (as an answering machine
+    // does), starts recording and A plays a 440 Hz tone into the call
     awaitTask(b->answer(in->id(), path));
     ASSERT_TRUE(waitForState(*seenB, in->id(), CallState::connected));
     ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::connected));
+    awaitTask(b->setSpeakerMuted(in->id(), true));
     awaitTask(b->startRecording(in->id()));
     const auto played = failureOf(a->playToCall(out.id(), toneFile("speech.wav", 1.5)));
     EXPECT_FALSE(played) << played->toString().toStdString();
     awaitTask(b->stopRecording(in->id()));
     awaitTask(a->hangup(out.id()));
     ASSERT_TRUE(waitForState(*seenB, in->id(), CallState::ended));
-    // THEN the file holds the recording
-    EXPECT_GT(QFileInfo(path).size(), 1000);
+    // THEN the file holds A's tone, not silence
+    int rate = 0;
+    const QList<float> samples = wavSamples(path, &rate);
+    ASSERT_FALSE(samples.isEmpty()) << QFileInfo(path).size();
+    EXPECT_EQ(rate, 8000);
+    EXPECT_GT(loudSeconds(samples, rate), 1.0);
+    EXPECT_NEAR(toneFrequency(samples, rate), 440, 30);
     // AND stopping a recording of an ended call does nothing
     EXPECT_FALSE(failureOf(b->stopRecording(in->id())));
     const auto gone = failureOf(b->startRecording(in->id()));

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
-
 
 /// A free UDP port on 127.0.0.1 (never 5060).
 [[nodiscard]] quint16 freeUdpPort();
@@ -134,6 +134,17 @@ QString ringingScenario();
 
 /// Writes a scenario file for sipp and returns its path.
 QString writeScenario(const QString &folder, const QString &name, const QString &xml);
+
+/// The samples of a 16-bit PCM WAV file as values in [-1, 1] (channels interleaved); empty
+/// when the file is not one.
+[[nodiscard]] QList<float> wavSamples(const QString &path, int *sampleRate = nullptr);
+/// The root mean square of the samples (0 for none).
+[[nodiscard]] double rmsOf(const QList<float> &samples);
+/// How long the samples are loud: their 20 ms windows above 5 % of full scale, in seconds.
+[[nodiscard]] double loudSeconds(const QList<float> &samples, int sampleRate);
+/// The frequency of the tone in the loud windows of the samples, from its zero crossings; 0
+/// when nothing is loud.
+[[nodiscard]] double toneFrequency(const QList<float> &samples, int sampleRate);
 
 /// The password of a test user on `KamailioRegistrar`.
 inline QString testPassword(const QString &user)

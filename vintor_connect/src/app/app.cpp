@@ -28,6 +28,8 @@ Q_IMPORT_QML_PLUGIN(Vintor_AccountsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_LinesPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_FeatureCodesPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_ContactsPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_HistoryPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_AutoAnswerPlugin)
 
 #include "vintor_namespace.h"
 

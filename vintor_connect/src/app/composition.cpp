@@ -22,6 +22,9 @@
 #include "features/contacts/presentation/contacts_qml.h"
 #include "features/lines/lines.h"
 #include "features/lines/presentation/call_mute_defaults_qml.h"
+#include "features/history/presentation/call_history_qml.h"
+#include "features/autoanswer/presentation/auto_answer_qml.h"
+#include "features/lines/presentation/line_modes_qml.h"
 #include "linphone_sip_engine.h"
 
 #include <QPointer>
@@ -142,6 +145,38 @@ const Provider<ContactsNotifierQml> contactsQmlProvider([](StateScope &scope) {
     return std::make_unique<ContactsNotifierQml>(contactsProvider.read(scope));
 });
 
+const Provider<CallHistoryQml> callHistoryQmlProvider([](StateScope &scope) {
+    CallHistoryNotifier *history = callHistoryProvider.read(scope);
+    HistoryReadNotifier *read = historyReadProvider.read(scope);
+    VoiceMessagesNotifier *messages = voiceMessagesProvider.read(scope);
+    CallsIndicator *indicator = callsIndicatorProvider.read(scope);
+    return std::make_unique<CallHistoryQml>(history, read, messages, indicator);
+});
+
+const Provider<AutoAnswerSettingsQml> autoAnswerSettingsQmlProvider([](StateScope &scope) {
+    return std::make_unique<AutoAnswerSettingsQml>(autoAnswerProvider.read(scope));
+});
+
+const Provider<GreetingsQml> greetingsQmlProvider([](StateScope &scope) {
+    GreetingsNotifier *greetings = greetingsProvider.read(scope);
+    AutoAnswerNotifier *settings = autoAnswerProvider.read(scope);
+    return std::make_unique<GreetingsQml>(greetings, settings);
+});
+
+const Provider<VoiceMessagesQml> voiceMessagesQmlProvider([](StateScope &scope) {
+    return std::make_unique<VoiceMessagesQml>(voiceMessagesProvider.read(scope));
+});
+
+const Provider<AutoAnswerStatusQml> autoAnswerStatusQmlProvider([](StateScope &scope) {
+    return std::make_unique<AutoAnswerStatusQml>(autoAnswerStatusProvider.read(scope));
+});
+
+const Provider<LineModesQml> lineModesQmlProvider([](StateScope &scope) {
+    LineModeSources sources = lineModeSources(scope);
+    AutoAnswerOneAtATimeNotifier *oneAtATime = autoAnswerOneAtATimeProvider.read(scope);
+    return std::make_unique<LineModesQml>(sources, oneAtATime);
+});
+
 } // namespace
 
 void readQmlFaces(StateScope &scope)
@@ -153,6 +188,12 @@ void readQmlFaces(StateScope &scope)
     callMuteDefaultsQmlProvider.read(scope);
     featureCodesQmlProvider.read(scope);
     contactsQmlProvider.read(scope);
+    callHistoryQmlProvider.read(scope);
+    autoAnswerSettingsQmlProvider.read(scope);
+    greetingsQmlProvider.read(scope);
+    voiceMessagesQmlProvider.read(scope);
+    autoAnswerStatusQmlProvider.read(scope);
+    lineModesQmlProvider.read(scope);
 }
 
 } // namespace vintor

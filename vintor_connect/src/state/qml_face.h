@@ -11,6 +11,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace vintor {
@@ -59,6 +61,30 @@ inline QCoro::Task<QVariant> failedAction(QString message)
 {
     co_return QVariant::fromValue(ActionResult::of(
         morvane::Result<void>(morvane::Error{morvane::UnknownFailure(std::move(message))})));
+}
+
+/// A holder's operation as a view's action: `ok` (with the operation's value, if any) once it
+/// completed; the failure when the holder is gone (`goneMessage`) or the operation threw.
+template <typename Holder, typename Operation>
+QCoro::Task<QVariant> holderAction(QPointer<Holder> holder, Operation operation,
+                                   QString goneMessage)
+{
+    using OperationTask = std::invoke_result_t<Operation &, Holder &>;
+    using T = typename morvane::result_detail::TaskValue<OperationTask>::type;
+    // Named locals only: GCC 12 destroys temporaries inside a co_await expression twice.
+    auto guarded = morvane::runGuarded([holder, operation, goneMessage]() -> QCoro::Task<T> {
+        if (!holder)
+            throw std::runtime_error(goneMessage.toStdString());
+        auto task = operation(*holder);
+        if constexpr (std::is_void_v<T>) {
+            co_await task;
+        } else {
+            T value = co_await task;
+            co_return value;
+        }
+    });
+    morvane::Result<T> result = co_await guarded;
+    co_return QVariant::fromValue(ActionResult::of(result));
 }
 
 /// The one instance of a QML face, created by the application's composition root and handed

@@ -19,9 +19,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUdpSocket>
+
+#include <cmath>
 
 #include <vengine/engine.h>
 #include <vplugins/keychain_plugin.h>
@@ -66,14 +70,10 @@ bool sox(const QStringList &args)
     return process.waitForFinished(20000) && process.exitCode() == 0;
 }
 
-/// A caller through the registrar: INVITE with PCMU, ACK, then (optionally) its own audio as
-/// RTP, until the other side hangs up.
-QString callerScenario(const QString &audio)
+/// A caller through the registrar: INVITE offering PCMU at `mediaPort`, ACK, then it waits
+/// until the other side hangs up. Its media is not sipp's: the test plays it (`CallerMedia`).
+QString callerScenario(quint16 mediaPort)
 {
-    QString media;
-    if (!audio.isEmpty())
-        media = QStringLiteral("  <nop><action><exec rtp_stream=\"%1,-1,0\"/></action></nop>\n")
-                    .arg(audio);
     return QStringLiteral(R"xml(<?xml version="1.0"?>
 <scenario name="caller">
   <send retrans="500"><![CDATA[
@@ -93,7 +93,7 @@ o=caller 1 1 IN IP4 [local_ip]
 s=-
 c=IN IP4 [media_ip]
 t=0 0
-m=audio [media_port] RTP/AVP 0
+m=audio MEDIA_PORT RTP/AVP 0
 a=rtpmap:0 PCMU/8000
 ]]></send>
   <recv response="100" optional="true"/>
@@ -113,7 +113,7 @@ Max-Forwards: 70
 Content-Length: 0
 
 ]]></send>
-)xml") + media + QStringLiteral(R"xml(  <recv request="BYE"/>
+  <recv request="BYE"/>
   <send><![CDATA[
 SIP/2.0 200 OK
 [last_Via:]
@@ -125,7 +125,8 @@ Content-Length: 0
 
 ]]></send>
 </scenario>
-)xml");
+)xml")
+        .replace(QStringLiteral("MEDIA_PORT"), QString::number(mediaPort));
 }
 
 /// A sipp caller process calling `user` at the registrar.
@@ -138,48 +139,151 @@ struct Caller
     {
         const QString path = writeScenario(folder, name + ".xml", scenario);
         log = folder + "/" + name + ".log";
-        return process.start(
-            "timeout", {"60", "sipp", "127.0.0.1:" + QString::number(registrarPort), "-sf", path,
-                        "-s", user, "-i", "127.0.0.1", "-p", QString::number(freeUdpPort()),
-                        "-mp", QString::number(freeUdpPort()), "-m", "1", "-nostdin", "-trace_msg",
-                        "-message_file", folder + "/" + name + ".msg"},
-            log);
+        return process.start("timeout",
+                             {"60", "sipp", "127.0.0.1:" + QString::number(registrarPort), "-sf",
+                              path, "-s", user, "-i", "127.0.0.1", "-p",
+                              QString::number(freeUdpPort()), "-mp", QString::number(freeUdpPort()),
+                              "-m", "1", "-nostdin", "-trace_msg", "-message_file",
+                              folder + "/" + name + ".msg"},
+                             log);
+    }
+    /// Waits for sipp to end while the event loop (and with it the engine) runs.
+    bool finish(int timeoutMs, int *exitCode)
+    {
+        return spinUntil([&] { return process.waitForExit(1, exitCode); }, timeoutMs);
     }
 };
 
-} // namespace
-
-TEST(AnsweringMachineEndToEnd, SippCallerIsAnsweredGreetedRecordedAndCutAtTheLimit)
+// G.711 mu-law, as the caller's side speaks it.
+qint16 ulawToLinear(quint8 code)
 {
-    installAppIdentity();
-    QTemporaryDir peers;
-    ASSERT_TRUE(peers.isValid());
-    KamailioRegistrar registrar(peers.path());
-    ASSERT_TRUE(registrar.start()) << registrar.log().toStdString();
-    // Real sound devices (null sinks), without which the engine sends and records no audio.
-    QDir(peers.path()).mkpath("pulse");
-    PulseAudioServer pulse(peers.path() + "/pulse");
-    ASSERT_TRUE(pulse.start());
-    qputenv("PULSE_SERVER", pulse.serverAddress().toUtf8());
+    code = ~code;
+    int magnitude = ((code & 0x0F) << 3) + 0x84;
+    magnitude <<= (code & 0x70) >> 4;
+    return qint16((code & 0x80) ? 0x84 - magnitude : magnitude - 0x84);
+}
 
-    vengine::Engine uiEngine;
-    vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
-    vplugins::registerKeychainStoragePlugin(
-        uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
-    installShippedConfig();
-    restartStores();
+quint8 linearToUlaw(int sample)
+{
+    const int sign = sample < 0 ? 0x80 : 0;
+    int magnitude = std::min(std::abs(sample), 32635) + 0x84;
+    int exponent = 7;
+    for (int mask = 0x4000; (magnitude & mask) == 0 && exponent > 0; mask >>= 1)
+        --exponent;
+    const int mantissa = (magnitude >> (exponent + 3)) & 0x0F;
+    return quint8(~(sign | (exponent << 4) | mantissa));
+}
 
-    // The greeting: one second of tone; the caller's audio: a lower tone in PCMU.
-    const QString greetingPath = newGreetingPath();
-    QDir().mkpath(QFileInfo(greetingPath).absolutePath());
-    ASSERT_TRUE(sox({"-n", "-r", "8000", "-c", "1", "-b", "16", greetingPath, "synth", "1", "sine",
-                     "880", "vol", "0.5"}));
-    const QString callerAudio = peers.path() + "/caller.wav";
-    ASSERT_TRUE(sox({"-n", "-r", "8000", "-c", "1", "-e", "u-law", callerAudio, "synth", "10",
-                     "sine", "440", "vol", "0.7"}));
-
-    StateScope scope;
+/// The caller's media: it keeps the PCMU audio the engine sends (decoded) and, once it knows
+/// where that comes from, answers with a steady tone of its own, 20 ms per packet.
+class CallerMedia : public QObject
+{
+public:
+    CallerMedia(double toneHz, double amplitude) : _toneHz(toneHz), _amplitude(amplitude)
     {
+        QObject::connect(&_socket, &QUdpSocket::readyRead, this, &CallerMedia::_receive);
+        _timer.setTimerType(Qt::PreciseTimer);
+        _timer.setInterval(20);
+        QObject::connect(&_timer, &QTimer::timeout, this, &CallerMedia::_send);
+    }
+    bool start()
+    {
+        if (!_socket.bind(QHostAddress::LocalHost, 0))
+            return false;
+        _timer.start();
+        return true;
+    }
+    [[nodiscard]] quint16 port() const { return _socket.localPort(); }
+    /// What the engine sent, as values in [-1, 1].
+    [[nodiscard]] const QList<float> &received() const { return _received; }
+    [[nodiscard]] int packetsSent() const { return _sequence; }
+
+private:
+    void _receive()
+    {
+        while (_socket.hasPendingDatagrams()) {
+            const QNetworkDatagram datagram = _socket.receiveDatagram();
+            const QByteArray rtp = datagram.data();
+            if (rtp.size() < 12 || (quint8(rtp[0]) >> 6) != 2 || (quint8(rtp[1]) & 0x7F) != 0)
+                continue;
+            qsizetype header = 12 + 4 * (quint8(rtp[0]) & 0x0F);
+            if ((quint8(rtp[0]) & 0x10) && rtp.size() >= header + 4)
+                header += 4 + 4 * ((quint8(rtp[header + 2]) << 8) | quint8(rtp[header + 3]));
+            for (qsizetype i = header; i < rtp.size(); ++i)
+                _received.append(ulawToLinear(quint8(rtp[i])) / 32768.0f);
+            _peer = datagram.senderAddress();
+            _peerPort = quint16(datagram.senderPort());
+        }
+    }
+    void _send()
+    {
+        if (_peerPort == 0)
+            return;
+        QByteArray rtp(12, '\0');
+        rtp[0] = char(0x80);
+        rtp[1] = 0; // PCMU
+        const quint16 sequence = quint16(_sequence++);
+        const quint32 timestamp = quint32(_samplesSent);
+        rtp[2] = char(sequence >> 8);
+        rtp[3] = char(sequence);
+        for (int i = 0; i < 4; ++i) {
+            rtp[4 + i] = char(timestamp >> (24 - 8 * i));
+            rtp[8 + i] = char(0x5E17A000u >> (24 - 8 * i));
+        }
+        for (int i = 0; i < 160; ++i, ++_samplesSent)
+            rtp.append(char(linearToUlaw(
+                int(_amplitude * 32767 * std::sin(2 * M_PI * _toneHz * _samplesSent / 8000.0)))));
+        _socket.writeDatagram(rtp, _peer, _peerPort);
+    }
+
+    double _toneHz;
+    double _amplitude;
+    QUdpSocket _socket;
+    QTimer _timer;
+    QHostAddress _peer;
+    quint16 _peerPort = 0;
+    QList<float> _received;
+    int _sequence = 0;
+    qint64 _samplesSent = 0;
+};
+
+/// The ids of the playback streams on the sound server.
+QStringList playbackStreams(const PulseAudioServer &pulse)
+{
+    QStringList ids;
+    for (const QString &line : pulse.pactl({"list", "short", "sink-inputs"}).split('\n'))
+        if (!line.trimmed().isEmpty())
+            ids << line.section('\t', 0, 0);
+    return ids;
+}
+
+/// Two lines at a local Kamailio, with real sound devices (null sinks), stored and registered
+/// through the app's holders, with the app's services running: "alba" with its answering
+/// machine answering at once and recording at most 3 s, "bruno" answering and hanging up.
+class AnsweringMachineEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        installAppIdentity();
+        ASSERT_TRUE(peers.isValid());
+        ASSERT_TRUE(registrar.start()) << registrar.log().toStdString();
+        // Without sound devices the engine sends and records no audio.
+        QDir(peers.path()).mkpath("pulse");
+        ASSERT_TRUE(pulse.start());
+        qputenv("PULSE_SERVER", pulse.serverAddress().toUtf8());
+        vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+        vplugins::registerKeychainStoragePlugin(
+            uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
+        installShippedConfig();
+        restartStores();
+
+        // The greeting: one second of an 880 Hz tone.
+        greetingPath = newGreetingPath();
+        QDir().mkpath(QFileInfo(greetingPath).absolutePath());
+        ASSERT_TRUE(sox({"-n", "-r", "8000", "-c", "1", "-b", "16", greetingPath, "synth", "1",
+                         "sine", "880", "vol", "0.5"}));
+
         Central::Fields f;
         f.id = "pbx-e2e";
         f.name = "Kamailio de prueba";
@@ -197,45 +301,79 @@ TEST(AnsweringMachineEndToEnd, SippCallerIsAnsweredGreetedRecordedAndCutAtTheLim
             const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
             ASSERT_TRUE(await(repository->save(line, testPassword(user))).isSuccess());
         }
+        await(greetingsProvider.read(scope)->save(Greeting{"gr-1", "Hola", greetingPath, {}}));
+        AutoAnswerConfig config;
+        config.enabled = true;
+        config.delaySeconds = 0;
+        config.after = AfterMessage::record;
+        config.maxRecordSeconds = 3;
+        await(autoAnswerProvider.read(scope)->save("linea-alba", config));
+        await(lineModesProvider.read(scope)->set("linea-bruno", LineMode::autoHangup));
+
+        // The services in the app's order, then the lines' bootstrap.
+        history = callHistoryProvider.read(scope);
+        status = autoAnswerStatusProvider.read(scope);
+        autoAnswerServiceProvider.read(scope);
+        lineModesServiceProvider.read(scope);
+        SipController *controller = sipControllerProvider.read(scope);
+        await(accountsProvider.read(scope)->bootstrap(), 60000);
+        for (const QString line : {"linea-alba", "linea-bruno"})
+            ASSERT_TRUE(spinUntil([&] { return controller->state().isRegistered(line); }, 15000))
+                << diagnostics().toStdString();
+        QObject::connect(status, &AutoAnswerStatus::stateChanged, [this] {
+            for (const QString &text : status->state())
+                if (!statuses.contains(text))
+                    statuses << text;
+        });
     }
-    // alba: answering machine at once, recording at most 3 s; bruno: answer and hang up (its
-    // line mode runs, the call itself is not placed here yet).
-    await(greetingsProvider.read(scope)->save(Greeting{"gr-1", "Hola", greetingPath, {}}));
-    AutoAnswerConfig config;
-    config.enabled = true;
-    config.delaySeconds = 0;
-    config.after = AfterMessage::record;
-    config.maxRecordSeconds = 3;
-    await(autoAnswerProvider.read(scope)->save("linea-alba", config));
-    await(lineModesProvider.read(scope)->set("linea-bruno", LineMode::autoHangup));
 
-    // The services in the app's order, then the lines' bootstrap.
-    CallHistoryNotifier *history = callHistoryProvider.read(scope);
-    AutoAnswerStatus *status = autoAnswerStatusProvider.read(scope);
-    autoAnswerServiceProvider.read(scope);
-    lineModesServiceProvider.read(scope);
-    SipController *controller = sipControllerProvider.read(scope);
-    await(accountsProvider.read(scope)->bootstrap(), 60000);
-    for (const QString line : {"linea-alba", "linea-bruno"})
-        ASSERT_TRUE(spinUntil([&] { return controller->state().isRegistered(line); }, 15000))
-            << diagnostics().toStdString();
+    void TearDown() override
+    {
+        await(sipEngineProvider.read(scope)->dispose(), 20000);
+        scope.dispose();
+        restartStores();
+    }
+
+    /// The newest history entry, once it is marked as `kind`.
+    std::optional<CallLogEntry> markedEntry(AutoHandled kind, int timeoutMs)
+    {
+        const bool marked = spinUntil(
+            [&] {
+                return !history->state().isEmpty() &&
+                       history->state().front().autoHandled() == kind;
+            },
+            timeoutMs);
+        return marked ? std::optional(history->state().front()) : std::nullopt;
+    }
+
+    QTemporaryDir peers;
+    KamailioRegistrar registrar{peers.path()};
+    PulseAudioServer pulse{peers.path() + "/pulse"};
+    vengine::Engine uiEngine;
+    StateScope scope;
+    QString greetingPath;
+    CallHistoryNotifier *history = nullptr;
+    AutoAnswerStatus *status = nullptr;
     QStringList statuses;
-    QObject::connect(status, &AutoAnswerStatus::stateChanged, [&] {
-        for (const QString &text : status->state())
-            if (!statuses.contains(text))
-                statuses << text;
-    });
+};
 
-    // WHEN a caller rings alba and talks
+} // namespace
+
+TEST_F(AnsweringMachineEndToEnd, SippCaller_IsGreetedRecordedAndCutAtTheLimit)
+{
+    // WHEN a caller rings alba and speaks a steady 440 Hz tone
+    CallerMedia media(440, 0.5);
+    ASSERT_TRUE(media.start());
     Caller caller;
-    ASSERT_TRUE(caller.start(peers.path(), "caller", callerScenario(callerAudio), "alba",
+    ASSERT_TRUE(caller.start(peers.path(), "caller", callerScenario(media.port()), "alba",
                              registrar.port()));
     // THEN the machine answers, plays the greeting, records, and hangs up at the limit
-    ASSERT_TRUE(spinUntil([&] { return !voiceMessagesProvider.read(scope)->state().isEmpty(); },
-                          30000))
-        << diagnostics().toStdString() << "\n" << fileText(caller.log).toStdString();
+    ASSERT_TRUE(
+        spinUntil([&] { return !voiceMessagesProvider.read(scope)->state().isEmpty(); }, 30000))
+        << diagnostics().toStdString() << "\n"
+        << fileText(caller.log).toStdString();
     int exitCode = -1;
-    EXPECT_TRUE(caller.process.waitForExit(10000, &exitCode));
+    EXPECT_TRUE(caller.finish(10000, &exitCode));
     EXPECT_EQ(exitCode, 0) << fileText(caller.log).toStdString();
     const VoiceMessage message = voiceMessagesProvider.read(scope)->state().front();
     EXPECT_EQ(message.accountId, "linea-alba");
@@ -245,24 +383,56 @@ TEST(AnsweringMachineEndToEnd, SippCallerIsAnsweredGreetedRecordedAndCutAtTheLim
     EXPECT_LT(message.duration, std::chrono::milliseconds(6000));
     EXPECT_TRUE(statuses.contains(AutoAnswerService::playingText));
     EXPECT_TRUE(statuses.contains(AutoAnswerService::recordingText));
-    // The recording is a WAV file in the messages' folder.
+
+    // AND the caller heard the greeting: about one second of its 880 Hz tone
+    EXPECT_NEAR(loudSeconds(media.received(), 8000), 1.0, 0.3);
+    EXPECT_NEAR(toneFrequency(media.received(), 8000), 880, 40);
+
+    // AND the recording is a WAV file in the messages' folder holding the caller's tone
     const auto recorded = readAudioFile(message.path);
     ASSERT_TRUE(recorded) << message.path.toStdString();
     QString why;
-    EXPECT_TRUE(wavDuration(recorded->bytes(), &why))
-        << recorded->bytes().size() << " bytes: " << why.toStdString() << " "
-        << recorded->bytes().first(64).toByteArray().toHex(' ').toStdString();
+    EXPECT_TRUE(wavDuration(recorded->bytes(), &why)) << why.toStdString();
     EXPECT_GE(*wavDuration(recorded->bytes()), std::chrono::milliseconds(2500));
     EXPECT_TRUE(wavPeaks(recorded->bytes()));
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            return !history->state().isEmpty()
-                   && history->state().front().callId() == message.id
-                   && history->state().front().autoHandled() == AutoHandled::answeringMachine;
-        },
-        10000));
+    int rate = 0;
+    const QList<float> samples = wavSamples(message.path, &rate);
+    EXPECT_GT(loudSeconds(samples, rate), 2.0) << "RMS " << rmsOf(samples);
+    EXPECT_NEAR(toneFrequency(samples, rate), 440, 30);
 
-    await(sipEngineProvider.read(scope)->dispose(), 20000);
-    scope.dispose();
-    restartStores();
+    // AND the history entry is the machine's
+    const auto entry = markedEntry(AutoHandled::answeringMachine, 10000);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->callId(), message.id);
+    EXPECT_EQ(entry->accountId(), "linea-alba");
+}
+
+TEST_F(AnsweringMachineEndToEnd, AnswerAndHangUpLine_EndsTheSippCallAtOnceWithoutAnEndTone)
+{
+    // WHEN a caller rings bruno
+    CallerMedia media(440, 0.5);
+    ASSERT_TRUE(media.start());
+    Caller caller;
+    ASSERT_TRUE(caller.start(peers.path(), "caller", callerScenario(media.port()), "bruno",
+                             registrar.port()));
+    // THEN the line answers and hangs up: the caller gets its BYE and ends well
+    int exitCode = -1;
+    EXPECT_TRUE(caller.finish(15000, &exitCode)) << diagnostics().toStdString() << "\n"
+                                                 << fileText(caller.log).toStdString();
+    EXPECT_EQ(exitCode, 0) << fileText(caller.log).toStdString();
+    const auto entry = markedEntry(AutoHandled::autoHangup, 10000);
+    ASSERT_TRUE(entry) << diagnostics().toStdString();
+    EXPECT_EQ(entry->accountId(), "linea-bruno");
+    EXPECT_EQ(entry->outcome(), CallOutcome::answered);
+    EXPECT_FALSE(voiceMessagesProvider.read(scope)->byId(entry->callId()));
+    EXPECT_LT(entry->talkSeconds(), 3);
+    // AND the end is silent: no tone plays once the call is gone
+    bool played = false;
+    spinUntil(
+        [&] {
+            played = played || !playbackStreams(pulse).isEmpty();
+            return played;
+        },
+        1500);
+    EXPECT_FALSE(played) << pulse.pactl({"list", "sink-inputs"}).toStdString();
 }

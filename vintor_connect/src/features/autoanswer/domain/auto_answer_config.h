@@ -3,6 +3,7 @@
 #include "config/config_json.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 #include <chrono>
@@ -20,6 +21,14 @@ enum class AfterMessage { hangUp, keepOpen, record };
 /// One line's answering-machine settings.
 struct AutoAnswerConfig
 {
+    Q_GADGET
+    Q_PROPERTY(bool enabled MEMBER enabled CONSTANT)
+    Q_PROPERTY(int delaySeconds MEMBER delaySeconds CONSTANT)
+    Q_PROPERTY(QString after READ _afterName CONSTANT)
+    Q_PROPERTY(int maxRecordSeconds MEMBER maxRecordSeconds CONSTANT)
+    /// Empty for the general greeting.
+    Q_PROPERTY(QString greetingId READ _greetingIdText CONSTANT)
+public:
     bool enabled = false;
     int delaySeconds = 15;
     AfterMessage after = AfterMessage::hangUp;
@@ -39,11 +48,21 @@ struct AutoAnswerConfig
                                             bool useGeneral = false) const;
 
     friend bool operator==(const AutoAnswerConfig &, const AutoAnswerConfig &) = default;
+
+private:
+    QString _afterName() const { return memberName(after); }
+    QString _greetingIdText() const { return greetingId.value_or(QString()); }
 };
 
 /// One greeting recording; it owns the WAV file at `path`.
 struct Greeting
 {
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString path MEMBER path CONSTANT)
+    Q_PROPERTY(qint64 durationMs READ _durationMs CONSTANT)
+public:
     QString id;
     QString name;
     QString path;
@@ -54,6 +73,9 @@ struct Greeting
     [[nodiscard]] MorvaneJson toJson() const;
 
     friend bool operator==(const Greeting &, const Greeting &) = default;
+
+private:
+    qint64 _durationMs() const { return duration.count(); }
 };
 
 /// The greetings in the order they were first saved, and the general one.

@@ -53,4 +53,10 @@ MorvaneJson VoiceMessage::toJson() const
     return json;
 }
 
+QDateTime VoiceMessage::_receivedAtTime() const
+{
+    const auto ms = std::chrono::floor<std::chrono::milliseconds>(receivedAt.instant());
+    return QDateTime::fromMSecsSinceEpoch(ms.time_since_epoch().count());
+}
+
 } // namespace vintor

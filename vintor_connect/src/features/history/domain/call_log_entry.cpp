@@ -47,6 +47,12 @@ MorvaneJson textOrNull(const std::optional<QString> &text)
     return text ? MorvaneJson(text->toStdString()) : MorvaneJson(nullptr);
 }
 
+QDateTime toQDateTime(const MorvaneDateTime &time)
+{
+    const auto ms = std::chrono::floor<std::chrono::milliseconds>(time.instant());
+    return QDateTime::fromMSecsSinceEpoch(ms.time_since_epoch().count());
+}
+
 } // namespace
 
 QString memberName(CallOutcome outcome)
@@ -202,6 +208,26 @@ StoragePolicy CallLogEntry::fixedPolicy()
     policy.retentionDays = 30;
     policy.databaseName = QStringLiteral("vintor_app.db");
     return policy;
+}
+
+QString CallLogEntry::_directionName() const
+{
+    return memberName(_f.direction);
+}
+
+QDateTime CallLogEntry::_startedAtTime() const
+{
+    return toQDateTime(_f.startedAt);
+}
+
+QString CallLogEntry::_autoHandledName() const
+{
+    return _f.autoHandled ? memberName(*_f.autoHandled) : QString();
+}
+
+QDateTime CallLogEntry::_createdAtTime() const
+{
+    return toQDateTime(createdAt());
 }
 
 } // namespace vintor

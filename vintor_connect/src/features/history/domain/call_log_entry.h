@@ -3,6 +3,7 @@
 #include "data/morvane_model.h"
 #include "sip_types.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -23,7 +24,25 @@ enum class AutoHandled { answeringMachine, doNotDisturb, autoHangup };
 /// call's start in whole milliseconds since the epoch.
 class CallLogEntry : public MorvaneModel
 {
+    Q_GADGET
+    Q_PROPERTY(QString id READ id CONSTANT)
+    Q_PROPERTY(QString callId READ callId CONSTANT)
+    /// Empty when the call had no line.
+    Q_PROPERTY(QString accountId READ _accountIdText CONSTANT)
+    Q_PROPERTY(QString direction READ _directionName CONSTANT)
+    Q_PROPERTY(QString outcome READ _outcomeName CONSTANT)
+    Q_PROPERTY(QString remoteUri READ _remoteUri CONSTANT)
+    Q_PROPERTY(QString remoteUser READ remoteUser CONSTANT)
+    Q_PROPERTY(QString remoteDisplayName READ _remoteDisplayNameText CONSTANT)
+    Q_PROPERTY(QDateTime startedAt READ _startedAtTime CONSTANT)
+    Q_PROPERTY(int talkSeconds READ talkSeconds CONSTANT)
+    Q_PROPERTY(QString endReason READ _endReasonText CONSTANT)
+    /// The mark's member name; empty without a mark.
+    Q_PROPERTY(QString autoHandled READ _autoHandledName CONSTANT)
+    Q_PROPERTY(QDateTime createdAt READ _createdAtTime CONSTANT)
 public:
+    /// An empty entry, for containers of values.
+    CallLogEntry() : CallLogEntry(Fields{}) {}
     struct Fields
     {
         QString id;
@@ -37,6 +56,8 @@ public:
         int talkSeconds = 0;
         std::optional<QString> endReason;
         std::optional<AutoHandled> autoHandled;
+
+        friend bool operator==(const Fields &, const Fields &) = default;
     };
 
     explicit CallLogEntry(Fields fields, std::optional<MorvaneDateTime> createdAt = std::nullopt,
@@ -70,7 +91,22 @@ public:
     /// localOnly, SQLite, no sync, "call_log", 30 days, "vintor_app.db".
     [[nodiscard]] static StoragePolicy fixedPolicy();
 
+    friend bool operator==(const CallLogEntry &a, const CallLogEntry &b)
+    {
+        return a._f == b._f && a.createdAt() == b.createdAt() && a.updatedAt() == b.updatedAt();
+    }
+
 private:
+    QString _accountIdText() const { return _f.accountId.value_or(QString()); }
+    QString _directionName() const;
+    QString _outcomeName() const { return memberName(_f.outcome); }
+    QString _remoteUri() const { return _f.remoteUri; }
+    QString _remoteDisplayNameText() const { return _f.remoteDisplayName.value_or(QString()); }
+    QDateTime _startedAtTime() const;
+    QString _endReasonText() const { return _f.endReason.value_or(QString()); }
+    QString _autoHandledName() const;
+    QDateTime _createdAtTime() const;
+
     Fields _f;
 };
 

@@ -1,0 +1,200 @@
+// The faces of the history, the line modes and the answering machine, read and driven from QML
+// over the application's own holders.
+#include "app/app.h"
+#include "engine_test_support.h"
+#include "features/audio/data/audio_files.h"
+#include "features/autoanswer/autoanswer.h"
+#include "features/autoanswer/service/auto_answer_service.h"
+#include "features/history/history.h"
+#include "features/lines/lines.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+#include <gtest/gtest.h>
+
+using namespace vintor;
+
+namespace {
+
+SipCall endedCall(const QString &id, const QString &user, CallDirection direction, bool answered,
+                  qint64 startSeconds)
+{
+    SipCall::Fields f;
+    f.id = id;
+    f.accountId = QStringLiteral("l1");
+    f.direction = direction;
+    f.state = CallState::ended;
+    f.remoteUri = QStringLiteral("sip:%1@pbx.test").arg(user);
+    f.startedAt = QDateTime::fromSecsSinceEpoch(startSeconds);
+    if (answered)
+        f.connectedAt = f.startedAt.addSecs(2);
+    f.endedAt = f.startedAt.addSecs(30);
+    return SipCall(f);
+}
+
+class AutomaticHandlingFaces : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app.start();
+        StateScope &scope = app.scope();
+        history = callHistoryProvider.read(scope);
+        // GIVEN a missed call with an unheard message, then an answered outgoing one
+        missed = CallLogEntry::fromCall(
+            endedCall("c1", "ana", CallDirection::incoming, false, 1'800'000'000));
+        outgoing = CallLogEntry::fromCall(
+            endedCall("c2", "luis", CallDirection::outgoing, true, 1'800'000'100));
+        awaitTask(history->add(missed));
+        awaitTask(history->add(outgoing));
+        VoiceMessage message;
+        message.id = "c1";
+        message.accountId = "l1";
+        message.remoteUser = "ana";
+        message.receivedAt = MorvaneDateTime::now();
+        message.path = voiceMessagePathFor("c1");
+        awaitTask(voiceMessagesProvider.read(scope)->add(message));
+
+        qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&qml, QUrl::fromLocalFile(QStringLiteral(
+                                          VINTOR_QML_TEST_DIR "/AutomaticHandlingFaces.qml")));
+        view.reset(component.create());
+        ASSERT_TRUE(view) << component.errorString().toStdString();
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        awaitTask(app.exit());
+    }
+
+    /// Runs one action of the view and answers its outcome as "ok|value|message".
+    QString act(const QString &kind, const QVariant &a = {}, const QVariant &b = {},
+                const QVariant &c = {}, const QVariant &d = {})
+    {
+        const int before = results().size();
+        QMetaObject::invokeMethod(view.get(), "act", Q_ARG(QVariant, kind), Q_ARG(QVariant, a),
+                                  Q_ARG(QVariant, b), Q_ARG(QVariant, c), Q_ARG(QVariant, d));
+        if (!spinUntil([&] { return results().size() > before; }, 5000))
+            return QStringLiteral("no outcome");
+        return results().last();
+    }
+    QStringList results() const { return view->property("results").toStringList(); }
+    QVariant call(const char *function, const QVariant &arg)
+    {
+        QVariant out;
+        QMetaObject::invokeMethod(view.get(), function, Q_RETURN_ARG(QVariant, out),
+                                  Q_ARG(QVariant, arg));
+        return out;
+    }
+    QVariant call(const char *function, const QVariant &arg, const QVariant &arg2)
+    {
+        QVariant out;
+        QMetaObject::invokeMethod(view.get(), function, Q_RETURN_ARG(QVariant, out),
+                                  Q_ARG(QVariant, arg), Q_ARG(QVariant, arg2));
+        return out;
+    }
+
+    App app;
+    QQmlEngine qml;
+    std::unique_ptr<QObject> view;
+    CallHistoryNotifier *history = nullptr;
+    CallLogEntry missed, outgoing;
+};
+
+} // namespace
+
+TEST_F(AutomaticHandlingFaces, History_ReadsEntriesUnseenAndBadge_MarkReadAndRemoveAnswer)
+{
+    // THEN the view reads the entries newest first, what needs attention and the badge
+    EXPECT_EQ(view->property("entryCount").toInt(), 2);
+    EXPECT_EQ(view->property("newestUser").toString(), "luis");
+    EXPECT_EQ(view->property("newestOutcome").toString(), "answered");
+    EXPECT_EQ(view->property("unseen").toStringList(), QStringList{"c1"});
+    EXPECT_TRUE(view->property("hasUnseen").toBool());
+    // The missed call and its unheard message count once.
+    EXPECT_EQ(view->property("badge").toInt(), 1);
+    EXPECT_EQ(view->property("redialUser").toString(), "luis");
+    EXPECT_EQ(view->property("unheard").toInt(), 1);
+
+    // WHEN the view marks the missed call read THEN its message is heard and the badge empty
+    EXPECT_EQ(act("markRead", "c1"), "true|undefined|");
+    EXPECT_EQ(view->property("badge").toInt(), 0);
+    EXPECT_EQ(view->property("unheard").toInt(), 0);
+    EXPECT_FALSE(view->property("hasUnseen").toBool());
+    EXPECT_TRUE(historyReadProvider.read(app.scope())->state().callIds.contains("c1"));
+
+    // WHEN it deletes the outgoing entry THEN the row leaves and nothing is left to redial
+    EXPECT_EQ(act("removeEntry", outgoing.id()), "true|undefined|");
+    EXPECT_EQ(view->property("entryCount").toInt(), 1);
+    EXPECT_EQ(view->property("newestUser").toString(), "ana");
+    EXPECT_EQ(view->property("redialUser").toString(), "");
+}
+
+TEST_F(AutomaticHandlingFaces, LineModesAndAnsweringMachine_ReadAndChangedFromQml)
+{
+    StateScope &scope = app.scope();
+    // WHEN the answering machine is chosen while no greeting exists THEN it is refused
+    EXPECT_EQ(act("setLineMode", "l1", "answeringMachine"), "true|false|");
+    EXPECT_EQ(call("lineMode", "l1").toString(), "normal");
+    EXPECT_EQ(act("setLineMode", "l1", "ringLoudly"),
+              "false|undefined|Modo de línea desconocido: «ringLoudly»");
+
+    // WHEN the view saves a greeting (its name trimmed) THEN it is the general one
+    const QString path = newGreetingPath();
+    const QString saved = act("saveGreeting", "", "  Hola  ", path, 1200);
+    ASSERT_TRUE(saved.startsWith("true|gr-")) << saved.toStdString();
+    const QString greetingId = saved.section('|', 1, 1);
+    EXPECT_EQ(view->property("greetingCount").toInt(), 1);
+    EXPECT_EQ(view->property("generalId").toString(), greetingId);
+    EXPECT_EQ(call("greetingName", greetingId).toString(), "Hola");
+    EXPECT_EQ(call("lineGreeting", "l1").toString(), greetingId);
+    EXPECT_EQ(act("saveGreeting", "", "   ", path, 1200),
+              "false|undefined|El saludo necesita un nombre");
+
+    // WHEN the answering machine is chosen now THEN the line's machine is on and shown
+    EXPECT_EQ(act("setLineMode", "l1", "answeringMachine"), "true|true|");
+    EXPECT_EQ(call("lineMode", "l1").toString(), "answeringMachine");
+    EXPECT_TRUE(call("setting", "l1", "enabled").toBool());
+    EXPECT_TRUE(view->property("settings").toMap().contains("l1"));
+
+    // WHEN the view changes the line's settings THEN the holder has them; bad values change
+    // nothing and say why
+    EXPECT_EQ(act("saveSettings", "l1", QVariantMap{{"delaySeconds", 5}, {"after", "record"}}),
+              "true|undefined|");
+    const AutoAnswerConfig config = autoAnswerProvider.read(scope)->of("l1");
+    EXPECT_EQ(config.delaySeconds, 5);
+    EXPECT_EQ(config.after, AfterMessage::record);
+    EXPECT_EQ(call("setting", "l1", "after").toString(), "record");
+    struct Bad
+    {
+        QVariantMap changes;
+        const char *message;
+    };
+    for (const Bad &bad :
+         {Bad{{{"delaySeconds", 2.5}}, "Valor no válido para «delaySeconds»"},
+          Bad{{{"maxRecordSeconds", -1}}, "Valor no válido para «maxRecordSeconds»"},
+          Bad{{{"after", "sing"}}, "Valor no válido para «after»"},
+          Bad{{{"enabled", "yes"}}, "Valor no válido para «enabled»"},
+          Bad{{{"volume", 3}}, "Ajuste desconocido: «volume»"}})
+        EXPECT_EQ(act("saveSettings", "l1", bad.changes),
+                  QStringLiteral("false|undefined|") + bad.message);
+    EXPECT_EQ(autoAnswerProvider.read(scope)->of("l1"), config);
+
+    // WHEN an explicit mode is chosen THEN it shows and the machine is switched off
+    EXPECT_EQ(act("setLineMode", "l1", "doNotDisturb"), "true|true|");
+    EXPECT_EQ(call("lineMode", "l1").toString(), "doNotDisturb");
+    EXPECT_FALSE(call("setting", "l1", "enabled").toBool());
+    EXPECT_EQ(call("labelOf", "doNotDisturb").toString(), "No molestar");
+
+    // WHEN the view flips the one-call-at-a-time switch THEN the holder follows
+    QMetaObject::invokeMethod(view.get(), "setOneAtATime", Q_ARG(QVariant, true));
+    EXPECT_TRUE(autoAnswerOneAtATimeProvider.read(scope)->state());
+    EXPECT_TRUE(view->property("oneAtATime").toBool());
+
+    // WHEN the machine works on a call THEN the view reads its status text
+    autoAnswerStatusProvider.read(scope)->set("c7", AutoAnswerService::recordingText);
+    EXPECT_EQ(view->property("statuses").toMap().value("c7").toString(),
+              AutoAnswerService::recordingText);
+}
