@@ -25,6 +25,29 @@ bool isInsideFolder(const QString &path, const QString &folder)
     return !file.isEmpty() && file.startsWith(folder + QLatin1Char('/'));
 }
 
+struct NeededDevice
+{
+    AudioDeviceRole role;
+    DeviceChoice choice;
+};
+
+/// The profile's devices a ringing or a connected call needs, in the order they are checked.
+QList<NeededDevice> neededDevices(const AudioProfile &profile, bool ringing)
+{
+    QList<NeededDevice> needed;
+    auto need = [&needed](AudioDeviceRole role, const std::optional<DeviceChoice> &choice) {
+        if (choice)
+            needed.append({role, *choice});
+    };
+    if (ringing) {
+        need(AudioDeviceRole::ringer, profile.ringer);
+    } else {
+        need(AudioDeviceRole::microphone, profile.input);
+        need(AudioDeviceRole::output, profile.output);
+    }
+    return needed;
+}
+
 } // namespace
 
 AudioRoutingService::AudioRoutingService(Parts parts, QObject *parent)
@@ -195,28 +218,18 @@ QCoro::Task<void> AudioRoutingService::_checkDevices(QString lineId, bool ringin
         co_return;
     // The profile as it is when the call changed state.
     const AudioProfile profile = _routes->profileOf(lineId).value;
-    QList<std::pair<AudioDeviceRole, DeviceChoice>> wanted;
-    auto want = [&wanted](AudioDeviceRole role, const std::optional<DeviceChoice> &choice) {
-        if (choice)
-            wanted.append({role, *choice});
-    };
-    if (ringing) {
-        want(AudioDeviceRole::ringer, profile.ringer);
-    } else {
-        want(AudioDeviceRole::microphone, profile.input);
-        want(AudioDeviceRole::output, profile.output);
-    }
-    if (wanted.isEmpty())
+    const QList<NeededDevice> needed = neededDevices(profile, ringing);
+    if (needed.isEmpty())
         co_return;
     QPointer<AudioRoutingService> self(this);
     auto listing = _engine->audioDevices();
     const QList<AudioDevice> devices = co_await listing;
     if (!self)
         co_return;
-    for (const auto &[role, choice] : wanted) {
-        if (isDevicePresent(devices, choice, role))
+    for (const NeededDevice &device : needed) {
+        if (isDevicePresent(devices, device.choice, device.role))
             continue;
-        const QString notice = missingDeviceNotice(role, profile.name, choice);
+        const QString notice = missingDeviceNotice(device.role, profile.name, device.choice);
         printNotice(notice);
         if (_notice)
             _notice->publish(notice);
