@@ -29,6 +29,8 @@ Q_IMPORT_QML_PLUGIN(Vintor_CentralsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_AccountsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_LinesPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_AudioPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_FeatureCodesPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_ContactsPlugin)
 
 #include "vintor_namespace.h"
 

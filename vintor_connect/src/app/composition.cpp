@@ -19,6 +19,10 @@
 #include "features/autoanswer/autoanswer.h"
 #include "features/autoanswer/service/auto_answer_service.h"
 #include "features/history/history.h"
+#include "features/codes/codes.h"
+#include "features/codes/presentation/feature_codes_qml.h"
+#include "features/contacts/contacts.h"
+#include "features/contacts/presentation/contacts_qml.h"
 #include "features/lines/lines.h"
 #include "features/lines/presentation/call_mute_defaults_qml.h"
 #include "linphone_sip_engine.h"
@@ -126,8 +130,9 @@ const Provider<AudioRoutingService> audioRoutingServiceProvider([](StateScope &s
     AudioRoutesNotifier *routes = audioRoutesProvider.read(scope);
     CallAudioSettingsNotifier *callAudio = callAudioSettingsProvider.read(scope);
     AudioNoticeNotifier *notice = audioNoticeProvider.read(scope);
+    ContactsNotifier *contacts = contactsProvider.read(scope);
     return std::make_unique<AudioRoutingService>(
-        AudioRoutingService::Parts{*engine, *routes, *callAudio, *notice});
+        AudioRoutingService::Parts{*engine, *routes, *callAudio, *notice, *contacts});
 });
 
 namespace {
@@ -186,6 +191,14 @@ const Provider<AudioNoticeQml> audioNoticeQmlProvider([](StateScope &scope) {
     return std::make_unique<AudioNoticeQml>(audioNoticeProvider.read(scope));
 });
 
+const Provider<FeatureCodesNotifierQml> featureCodesQmlProvider([](StateScope &scope) {
+    return std::make_unique<FeatureCodesNotifierQml>(featureCodesProvider.read(scope));
+});
+
+const Provider<ContactsNotifierQml> contactsQmlProvider([](StateScope &scope) {
+    return std::make_unique<ContactsNotifierQml>(contactsProvider.read(scope));
+});
+
 } // namespace
 
 void readQmlFaces(StateScope &scope)
@@ -201,6 +214,8 @@ void readQmlFaces(StateScope &scope)
     callAudioQmlProvider.read(scope);
     keyToneQmlProvider.read(scope);
     audioNoticeQmlProvider.read(scope);
+    featureCodesQmlProvider.read(scope);
+    contactsQmlProvider.read(scope);
 }
 
 } // namespace vintor

@@ -5,6 +5,7 @@
 #include "features/audio/presentation/audio_routing_service.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
+#include "features/contacts/contacts.h"
 #include "linphone_sip_engine.h"
 #include "sip_test_peers.h"
 #include "storage/morvane_storage.h"
@@ -226,6 +227,19 @@ TEST(AudioRoutingEndToEnd, RoutesRingtonesAndCallAudioReachTheRealEngine)
     const auto second = ringOnce();
     ASSERT_TRUE(second);
     EXPECT_EQ(second->ring, "/usr/share/sounds/linphone/rings/oldphone-mono.wav");
+
+    // WHEN the caller is a contact with a ringtone of its own THEN that one rings, on the
+    // line's ringer
+    ContactsNotifier *contacts = contactsProvider.read(scope);
+    ASSERT_TRUE(spinUntil([&] { return contacts->isLoaded(); }, 5000));
+    ASSERT_TRUE(await(contacts->save(Contact(Contact::Fields{"ct-1", "Bea", "sip:bea@127.0.0.1",
+                                                             std::nullopt, std::nullopt,
+                                                             QString("builtin:its_a_game.mkv")})))
+                    .isSuccess());
+    const auto fromContact = ringOnce();
+    ASSERT_TRUE(fromContact);
+    EXPECT_EQ(fromContact->ring, "/usr/share/sounds/linphone/rings/its_a_game.mkv");
+    EXPECT_EQ(fromContact->ringerDevice, ringer->id());
 
     // WHEN the line's profile names a ringer that is not connected
     await(audio->saveProfile(AudioProfile{"ap-2", "Recepción", std::nullopt, std::nullopt,

@@ -3,6 +3,7 @@ import Vintor.Accounts
 import Vintor.Audio
 import Vintor.Call
 import Vintor.Centrals
+import Vintor.FeatureCodes
 import Vintor.Lines
 
 // Every holder's singleton, read once.
@@ -21,6 +22,7 @@ Item {
     readonly property bool keyTone: KeyTone.enabled
     readonly property string audioNotice: AudioNotice.text
     readonly property bool devicesLoaded: AudioDevices.loaded
+    readonly property int featureCodeCount: FeatureCodesNotifier.codes.count
 
     function pickCentral(id) { CentralsNotifier.filter = id }
 }

@@ -82,16 +82,6 @@ QMap<QString, AudioRoute> audioRoutes(const AudioSettings &settings,
     return routes;
 }
 
-QMap<QString, QString> contactRingtoneMap(const QList<ContactRingtone> &contacts)
-{
-    QMap<QString, QString> map;
-    for (const ContactRingtone &contact : contacts) {
-        if (contact.ringtone)
-            map.insert(ringtoneKey(contact.number), *contact.ringtone);
-    }
-    return map;
-}
-
 QString missingDeviceNotice(AudioDeviceRole role, const QString &profileName,
                             const DeviceChoice &choice)
 {

@@ -63,17 +63,6 @@ struct AudioLine
                                                     const Cascade<QString> &ringtones,
                                                     const QList<AudioLine> &lines);
 
-/// A contact's number and its ringtone value, if any.
-struct ContactRingtone
-{
-    QString number;
-    std::optional<QString> ringtone;
-};
-
-/// `ringtoneKey` of each number to its ringtone, for the contacts that have one; a later
-/// contact with the same key replaces an earlier one.
-[[nodiscard]] QMap<QString, QString> contactRingtoneMap(const QList<ContactRingtone> &contacts);
-
 /// A device of a profile that a call needs.
 enum class AudioDeviceRole { ringer, microphone, output };
 

@@ -53,12 +53,14 @@ QList<NeededDevice> neededDevices(const AudioProfile &profile, bool ringing)
 AudioRoutingService::AudioRoutingService(Parts parts, QObject *parent)
     : QObject(parent), _engine(&parts.engine), _routes(&parts.routes),
       _callAudio(&parts.callAudio), _notice(&parts.notice),
-      _contactRingtones(std::move(parts.contactRingtones))
+      _contacts(&parts.contacts)
 {
     // Each source is pushed once now and again on every change, in this order.
     _connections << QObject::connect(&parts.routes, &AudioRoutesNotifier::stateChanged, this,
                                      &AudioRoutingService::_pushRoutes);
     _pushRoutes();
+    _connections << QObject::connect(&parts.contacts, &ContactsNotifier::stateChanged, this,
+                                     &AudioRoutingService::_pushContactRingtones);
     _pushContactRingtones();
     _connections << QObject::connect(&parts.callAudio, &CallAudioSettingsNotifier::stateChanged,
                                      this, &AudioRoutingService::_pushCallAudio);
@@ -82,10 +84,9 @@ void AudioRoutingService::_pushRoutes()
 
 void AudioRoutingService::_pushContactRingtones()
 {
-    const QList<ContactRingtone> contacts = _contactRingtones ? _contactRingtones()
-                                                              : QList<ContactRingtone>();
-    detach(_sendContactRingtones(contactRingtoneMap(contacts), ++_contactsSerial),
-           QStringLiteral("Timbres de los contactos"));
+    if (_contacts)
+        detach(_sendContactRingtones(contactRingtones(_contacts->state()), ++_contactsSerial),
+               QStringLiteral("Timbres de los contactos"));
 }
 
 void AudioRoutingService::_pushCallAudio()

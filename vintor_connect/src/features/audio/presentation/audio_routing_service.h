@@ -4,6 +4,7 @@
 #include "features/audio/data/audio_sources.h"
 #include "features/audio/domain/audio_choices.h"
 #include "features/audio/presentation/audio_routes_notifier.h"
+#include "features/contacts/data/contacts_notifier.h"
 #include "sip_engine.h"
 
 #include <QHash>
@@ -23,7 +24,8 @@
 
 namespace vintor {
 
-/// Keeps the SIP engine supplied with the lines' audio routes, the contacts' ringtones and the
+/// Keeps the SIP engine supplied with the lines' audio routes, the contacts' ringtones (by
+/// `ringtoneKey` of their numbers) and the
 /// call audio settings, each pushed at start and again on every change; and checks, when a
 /// call starts ringing or connects, that the devices its line's profile names are present,
 /// publishing a notice for each one that is not (the engine then uses the system's).
@@ -35,25 +37,17 @@ class AudioRoutingService : public QObject
 {
     Q_OBJECT
 public:
-    /// The contacts' numbers and ringtones, as they are now.
-    using ContactRingtones = std::function<QList<ContactRingtone>()>;
-
     struct Parts
     {
         SipEngine &engine;
         AudioRoutesNotifier &routes;
         CallAudioSettingsNotifier &callAudio;
         AudioNoticeNotifier &notice;
-        /// Where the contacts' ringtones come from; none while the program keeps no
-        /// contacts (the engine then gets an empty map).
-        ContactRingtones contactRingtones = {};
+        ContactsNotifier &contacts;
     };
 
     explicit AudioRoutingService(Parts parts, QObject *parent = nullptr);
     ~AudioRoutingService() override;
-
-    /// The contacts changed: their ringtones are pushed again.
-    void refreshContactRingtones() { _pushContactRingtones(); }
 
 private:
     void _onCall(const SipCall &call);
@@ -72,7 +66,7 @@ private:
     QPointer<AudioRoutesNotifier> _routes;
     QPointer<CallAudioSettingsNotifier> _callAudio;
     QPointer<AudioNoticeNotifier> _notice;
-    ContactRingtones _contactRingtones;
+    QPointer<ContactsNotifier> _contacts;
     QHash<QString, CallState> _callStates;
     QList<QMetaObject::Connection> _connections;
     int _routesSerial = 0;

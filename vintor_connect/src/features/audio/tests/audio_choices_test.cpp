@@ -174,7 +174,7 @@ TEST(AudioDevices, LabelsPresenceAndNotices)
               "La salida de \"Casa\" (Headset) no está conectado: se usa en el del sistema");
 }
 
-TEST(AudioRoutes, OnlyLinesWithADeviceOrRingtone_AndContactKeys)
+TEST(AudioRoutes, OnlyLinesWithADeviceOrRingtone_AndTheOfferedJitterLengths)
 {
     // GIVEN a profile with a ringer for central c1 and a ringtone for line l3
     AudioSettings settings;
@@ -188,13 +188,6 @@ TEST(AudioRoutes, OnlyLinesWithADeviceOrRingtone_AndContactKeys)
     EXPECT_EQ(routes.keys(), (QStringList{"l1", "l3"}));
     EXPECT_EQ(routes.value("l1"), (AudioRoute{.ringer = QString("pa:speaker")}));
     EXPECT_EQ(routes.value("l3"), (AudioRoute{.ringtone = QString("builtin:its_a_game.mkv")}));
-
-    // AND contacts with numbers of one key: the later one's ringtone is kept
-    const QMap<QString, QString> map = contactRingtoneMap(
-        {{"011-4555 1234", QString("builtin:house_keeping.mkv")},
-         {"sip:01145551234@pbx", QString("/a/timbres/1-b.wav")},
-         {"200", std::nullopt}});
-    EXPECT_EQ(map, (QMap<QString, QString>{{"01145551234", "/a/timbres/1-b.wav"}}));
 
     // AND the jitter buffer takes only the offered lengths
     for (int ms : {60, 100, 120, 150, 200})

@@ -5,6 +5,7 @@
 #include "features/audio/presentation/audio_routing_service.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
+#include "features/contacts/contacts.h"
 #include <vtest/await.h>
 
 #include <QDir>
@@ -113,6 +114,20 @@ TEST_F(AudioRouting, Start_PushesEachValueOnce_ThenAgainOnEveryChange)
     await(audio->saveProfile(AudioProfile{"p1", "Oficina", std::nullopt, desk, usbRinger}));
     await(audio->assign(L::central, QString("c1"), QString("p1")));
     await(audio->assign(L::line, QString("l2"), QString("auto")));
+    // AND two contacts whose numbers give one key, each with a ringtone, and one without
+    ContactsNotifier *contacts = contactsProvider.read(*scope);
+    ASSERT_TRUE(vtest::waitUntil([&] { return contacts->isLoaded(); }));
+    auto contact = [](const char *id, const char *name, const char *number,
+                      std::optional<QString> ringtone) {
+        return Contact(Contact::Fields{id, name, number, std::nullopt, std::nullopt, ringtone});
+    };
+    ASSERT_TRUE(await(contacts->save(contact("ct-1", "Ana", "011-4555 1234",
+                                             QString("builtin:house_keeping.mkv"))))
+                    .isSuccess());
+    ASSERT_TRUE(await(contacts->save(contact("ct-2", "Beto", "sip:01145551234@pbx",
+                                             QString("builtin:leaving_dreams.mkv"))))
+                    .isSuccess());
+    ASSERT_TRUE(await(contacts->save(contact("ct-3", "Carla", "300", std::nullopt))).isSuccess());
     // WHEN the service starts
     startService();
     settle();
@@ -124,7 +139,9 @@ TEST_F(AudioRouting, Start_PushesEachValueOnce_ThenAgainOnEveryChange)
     EXPECT_EQ(engine->audioRoutes(),
               (QMap<QString, AudioRoute>{
                   {"l1", AudioRoute{.output = desk.id(), .ringer = usbRinger.id()}}}));
-    EXPECT_TRUE(engine->contactRingtones().isEmpty());
+    // AND of the contacts of one key the later one (by name) rings
+    EXPECT_EQ(engine->contactRingtones(),
+              (QMap<QString, QString>{{"01145551234", "builtin:leaving_dreams.mkv"}}));
     EXPECT_EQ(engine->callAudioSettings(), CallAudioSettings());
 
     // WHEN l2 gets a ringtone and the call audio changes
@@ -137,6 +154,12 @@ TEST_F(AudioRouting, Start_PushesEachValueOnce_ThenAgainOnEveryChange)
               (AudioRoute{.ringtone = QString("builtin:its_a_game.mkv")}));
     EXPECT_EQ(engine->callAudioSettings(), (CallAudioSettings{200, false}));
     EXPECT_EQ(count("setCallAudioSettings"), 3);
+    // AND a contact that leaves the address book takes its ringtone along
+    ASSERT_TRUE(await(contacts->remove("ct-2")).isSuccess());
+    settle();
+    EXPECT_EQ(count("setContactRingtones"), 2);
+    EXPECT_EQ(engine->contactRingtones(),
+              (QMap<QString, QString>{{"01145551234", "builtin:house_keeping.mkv"}}));
     // AND a change that leaves every route as it was pushes nothing
     const int routesBefore = count("setAudioRoutes");
     await(audio->assign(L::line, QString("l9"), QString("auto")));
