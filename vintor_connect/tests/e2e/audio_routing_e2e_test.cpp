@@ -1,5 +1,6 @@
 #include "accounts_test_support.h"
 #include "app/app_identity.h"
+#include "data/morvane_data.h"
 #include "features/account/account.h"
 #include "features/audio/audio.h"
 #include "features/audio/presentation/audio_routing_service.h"
@@ -10,7 +11,6 @@
 #include "sip_test_peers.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
-#include "data/morvane_data.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -81,8 +81,9 @@ CoreAudio coreAudio(LinphoneSipEngine &engine)
         };
         read.jitterBufferMs = reinterpret_cast<IntGetter>(
             ::dlsym(RTLD_DEFAULT, "linphone_core_get_audio_jittcomp"))(core);
-        read.echoCancellation = reinterpret_cast<FlagGetter>(
-            ::dlsym(RTLD_DEFAULT, "linphone_core_echo_cancellation_enabled"))(core) != 0;
+        read.echoCancellation =
+            reinterpret_cast<FlagGetter>(
+                ::dlsym(RTLD_DEFAULT, "linphone_core_echo_cancellation_enabled"))(core) != 0;
         read.ring = text("linphone_core_get_ring");
         read.ringerDevice = text("linphone_core_get_ringer_device");
     });
@@ -129,8 +130,8 @@ TEST(AudioRoutingEndToEnd, RoutesRingtonesAndCallAudioReachTheRealEngine)
     // An imported ringtone in the audio folder.
     const QString imported = ringtonesDir() + "/1734567890-Campana.wav";
     QDir().mkpath(ringtonesDir());
-    ASSERT_TRUE(sox({"-n", "-r", "8000", "-c", "1", "-b", "16", imported, "synth", "1", "sine",
-                     "660"}));
+    ASSERT_TRUE(
+        sox({"-n", "-r", "8000", "-c", "1", "-b", "16", imported, "synth", "1", "sine", "660"}));
 
     StateScope scope;
     {
@@ -145,8 +146,8 @@ TEST(AudioRoutingEndToEnd, RoutesRingtonesAndCallAudioReachTheRealEngine)
         a.id = "linea-ana";
         a.username = "ana";
         const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
-        ASSERT_TRUE(
-            await(accountRepositoryProvider.read(scope)->save(line, testPassword("ana"))).isSuccess());
+        ASSERT_TRUE(await(accountRepositoryProvider.read(scope)->save(line, testPassword("ana")))
+                        .isSuccess());
     }
     auto *engine = dynamic_cast<LinphoneSipEngine *>(sipEngineProvider.read(scope));
     ASSERT_TRUE(engine);
@@ -242,9 +243,9 @@ TEST(AudioRoutingEndToEnd, RoutesRingtonesAndCallAudioReachTheRealEngine)
     EXPECT_EQ(fromContact->ringerDevice, ringer->id());
 
     // WHEN the line's profile names a ringer that is not connected
-    await(audio->saveProfile(AudioProfile{"ap-2", "Recepción", std::nullopt, std::nullopt,
-                                          DeviceChoice("PulseAudio Unknown: Parlante_Tres",
-                                                       "Parlante Tres (USB)")}));
+    await(audio->saveProfile(
+        AudioProfile{"ap-2", "Recepción", std::nullopt, std::nullopt,
+                     DeviceChoice("PulseAudio Unknown: Parlante_Tres", "Parlante Tres (USB)")}));
     await(audio->assign(L::line, QString("linea-ana"), QString("ap-2")));
     const auto third = ringOnce();
     ASSERT_TRUE(third);

@@ -127,9 +127,8 @@ AudioSettingsNotifier::AudioSettingsNotifier(QObject *parent)
       _setting({.key = storageKey,
                 .decode = &AudioSettings::fromJson,
                 .encode = [](const AudioSettings &settings) { return settings.toJson(); },
-                .merge =
-                    [](const AudioSettings &current, AudioSettings stored,
-                       bool) -> std::optional<AudioSettings> {
+                .merge = [](const AudioSettings &current, AudioSettings stored,
+                            bool) -> std::optional<AudioSettings> {
                     if (!current.profiles.isEmpty())
                         return std::nullopt;
                     stored.assignment = laidOver(std::move(stored.assignment), current.assignment);
@@ -205,26 +204,25 @@ QCoro::Task<void> AudioSettingsNotifier::deleteProfile(QString id)
 
 RingtoneSettingsNotifier::RingtoneSettingsNotifier(QObject *parent)
     : QObject(parent),
-      _setting({.key = storageKey,
-                .decode =
-                    [](const MorvaneJson &stored) {
-                        return Cascade<QString>::fromJson(stored, &nonEmptyText);
-                    },
-                .encode =
-                    [](const Cascade<QString> &ringtones) {
-                        return ringtones.toJson(&encodeText);
-                    },
-                // The stored ringtones, with any set before the load finished laid over them.
-                .merge =
-                    [](const Cascade<QString> &current, Cascade<QString> stored, bool) {
-                        return std::optional<Cascade<QString>>(laidOver(std::move(stored), current));
-                    },
-                .entries = SettingEntries::whole(),
-                .store = SettingStore::jsonText(),
-                .unreadableText = QStringLiteral("[Vintor Audio] No se pudieron leer los timbres"),
-                .unwrittenText = QStringLiteral("[Vintor Audio] No se pudieron guardar los timbres"),
-                .changed = [this] { Q_EMIT stateChanged(); },
-                .loaded = [this] { Q_EMIT loaded(); }})
+      _setting(
+          {.key = storageKey,
+           .decode =
+               [](const MorvaneJson &stored) {
+                   return Cascade<QString>::fromJson(stored, &nonEmptyText);
+               },
+           .encode =
+               [](const Cascade<QString> &ringtones) { return ringtones.toJson(&encodeText); },
+           // The stored ringtones, with any set before the load finished laid over them.
+           .merge =
+               [](const Cascade<QString> &current, Cascade<QString> stored, bool) {
+                   return std::optional<Cascade<QString>>(laidOver(std::move(stored), current));
+               },
+           .entries = SettingEntries::whole(),
+           .store = SettingStore::jsonText(),
+           .unreadableText = QStringLiteral("[Vintor Audio] No se pudieron leer los timbres"),
+           .unwrittenText = QStringLiteral("[Vintor Audio] No se pudieron guardar los timbres"),
+           .changed = [this] { Q_EMIT stateChanged(); },
+           .loaded = [this] { Q_EMIT loaded(); }})
 {
     _setting.startLoading();
 }
@@ -313,7 +311,10 @@ KeyToneNotifier::KeyToneNotifier(QObject *parent)
                         const auto it = stored.is_object() ? stored.find("enabled") : stored.end();
                         return it != stored.end() && it->is_boolean() ? it->get<bool>() : true;
                     },
-                .encode = [](const bool &enabled) { return MorvaneJson{{"enabled", enabled}}; },
+                .encode =
+                    [](const bool &enabled) {
+                        return MorvaneJson{{"enabled", enabled}};
+                    },
                 .merge = StoredSetting<bool>::takeStoredUnlessChanged(),
                 .entries = SettingEntries::whole(),
                 .store = SettingStore::jsonText(),

@@ -41,8 +41,8 @@ QString ringtoneLabel(const QString &value)
         }
         return file;
     }
-    const qsizetype cut = std::max(value.lastIndexOf(QLatin1Char('/')),
-                                   value.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype cut =
+        std::max(value.lastIndexOf(QLatin1Char('/')), value.lastIndexOf(QLatin1Char('\\')));
     QString name = value.mid(cut + 1);
     static const QRegularExpression importPrefix(QStringLiteral("^[0-9]+-"));
     name.remove(importPrefix);

@@ -108,8 +108,7 @@ bool AudioSettingsQml::loaded() const
 
 QVariant AudioSettingsQml::profile(const QString &id) const
 {
-    return QVariant::fromValue(_settings ? _settings->state().byId(id)
-                                         : AudioProfile::automatic());
+    return QVariant::fromValue(_settings ? _settings->state().byId(id) : AudioProfile::automatic());
 }
 
 QString AudioSettingsQml::own(const QString &level, const QString &key) const
@@ -150,9 +149,8 @@ void AudioSettingsQml::assign(const QString &level, const QString &key, const QS
            QStringLiteral("Asignar el perfil de audio"));
 }
 
-QString AudioSettingsQml::saveProfile(const QString &id, const QString &name,
-                                      const QVariant &input, const QVariant &output,
-                                      const QVariant &ringer)
+QString AudioSettingsQml::saveProfile(const QString &id, const QString &name, const QVariant &input,
+                                      const QVariant &output, const QVariant &ringer)
 {
     const QString trimmed = name.trimmed();
     if (!_settings || trimmed.isEmpty())
@@ -160,7 +158,8 @@ QString AudioSettingsQml::saveProfile(const QString &id, const QString &name,
     AudioProfile profile{id.isEmpty() ? AudioProfile::newId() : id, trimmed, choiceFrom(input),
                          choiceFrom(output), choiceFrom(ringer)};
     const QString savedId = profile.id;
-    detach(_settings->saveProfile(std::move(profile)), QStringLiteral("Guardar el perfil de audio"));
+    detach(_settings->saveProfile(std::move(profile)),
+           QStringLiteral("Guardar el perfil de audio"));
     return savedId;
 }
 
@@ -222,9 +221,9 @@ QString RingtonesQml::own(const QString &level, const QString &key) const
 QVariantMap RingtonesQml::resolve(const QString &centralId, const QString &lineId) const
 {
     const Resolved<std::optional<QString>> resolved =
-        _ringtones ? resolveRingtone(_ringtones->state(), optionalText(centralId),
-                                     optionalText(lineId))
-                   : Resolved<std::optional<QString>>{std::nullopt, std::nullopt};
+        _ringtones
+            ? resolveRingtone(_ringtones->state(), optionalText(centralId), optionalText(lineId))
+            : Resolved<std::optional<QString>>{std::nullopt, std::nullopt};
     return {{QStringLiteral("value"), resolved.value.value_or(QString())},
             {QStringLiteral("level"), levelName(resolved.level)},
             {QStringLiteral("levelText"), levelText(resolved.level)}};

@@ -49,9 +49,8 @@ public:
     /// Saves a profile from the editor: an empty id makes a new one. Devices are
     /// {id, name} maps or nothing. The name is trimmed; answers the profile's id, or empty
     /// (and saves nothing) when the name is empty.
-    Q_INVOKABLE QString saveProfile(const QString &id, const QString &name,
-                                     const QVariant &input, const QVariant &output,
-                                     const QVariant &ringer);
+    Q_INVOKABLE QString saveProfile(const QString &id, const QString &name, const QVariant &input,
+                                    const QVariant &output, const QVariant &ringer);
     Q_INVOKABLE void deleteProfile(const QString &id);
 
 Q_SIGNALS:
@@ -146,8 +145,8 @@ class CallAudioQml : public QObject
     QML_NAMED_ELEMENT(CallAudio)
     QML_SINGLETON
     Q_PROPERTY(int jitterBufferMs READ jitterBufferMs NOTIFY stateChanged)
-    Q_PROPERTY(bool echoCancellation READ echoCancellation WRITE setEchoCancellation NOTIFY
-                   stateChanged)
+    Q_PROPERTY(
+        bool echoCancellation READ echoCancellation WRITE setEchoCancellation NOTIFY stateChanged)
     Q_PROPERTY(QVariantList jitterChoices READ jitterChoices CONSTANT)
 public:
     explicit CallAudioQml(CallAudioSettingsNotifier *notifier, QObject *parent = nullptr);

@@ -46,7 +46,8 @@ void AudioRoutesNotifier::_recompute()
 {
     if (!_settings || !_ringtones)
         return;
-    QMap<QString, AudioRoute> routes = audioRoutes(_settings->state(), _ringtones->state(), lines());
+    QMap<QString, AudioRoute> routes =
+        audioRoutes(_settings->state(), _ringtones->state(), lines());
     Q_EMIT profilesChanged();
     if (routes == _routes)
         return;

@@ -51,9 +51,8 @@ QList<NeededDevice> neededDevices(const AudioProfile &profile, bool ringing)
 } // namespace
 
 AudioRoutingService::AudioRoutingService(Parts parts, QObject *parent)
-    : QObject(parent), _engine(&parts.engine), _routes(&parts.routes),
-      _callAudio(&parts.callAudio), _notice(&parts.notice),
-      _contacts(&parts.contacts)
+    : QObject(parent), _engine(&parts.engine), _routes(&parts.routes), _callAudio(&parts.callAudio),
+      _notice(&parts.notice), _contacts(&parts.contacts)
 {
     // Each source is pushed once now and again on every change, in this order.
     _connections << QObject::connect(&parts.routes, &AudioRoutesNotifier::stateChanged, this,
@@ -196,9 +195,9 @@ QCoro::Task<QString> AudioRoutingService::_engineRingFolder()
 
 void AudioRoutingService::_onCall(const SipCall &call)
 {
-    const std::optional<CallState> previous =
-        _callStates.contains(call.id()) ? std::optional(_callStates.value(call.id()))
-                                        : std::nullopt;
+    const std::optional<CallState> previous = _callStates.contains(call.id())
+                                                  ? std::optional(_callStates.value(call.id()))
+                                                  : std::nullopt;
     if (isFinal(call.state())) {
         _callStates.remove(call.id());
         return;

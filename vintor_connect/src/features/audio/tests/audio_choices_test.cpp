@@ -12,8 +12,8 @@ namespace {
 using L = CascadeLevel;
 using Json = MorvaneJson;
 
-AudioProfile profile(const QString &id, const QString &name,
-                     std::optional<DeviceChoice> input = {}, std::optional<DeviceChoice> output = {},
+AudioProfile profile(const QString &id, const QString &name, std::optional<DeviceChoice> input = {},
+                     std::optional<DeviceChoice> output = {},
                      std::optional<DeviceChoice> ringer = {})
 {
     return AudioProfile{id, name, std::move(input), std::move(output), std::move(ringer)};
@@ -28,14 +28,15 @@ TEST(AudioProfile, Json_RoundTripAndStrictIdentity)
 {
     // GIVEN a profile with two devices THEN its JSON has the set devices only, in order
     const AudioProfile office = profile("ap-1", "Oficina", headset, std::nullopt, speaker);
-    EXPECT_EQ(office.toJson().dump(),
-              R"j({"id":"ap-1","name":"Oficina","input":{"id":"pa:headset","name":"Headset (USB Audio)"},)j"
-              R"j("ringer":{"id":"pa:speaker","name":"Parlante"}})j");
+    EXPECT_EQ(
+        office.toJson().dump(),
+        R"j({"id":"ap-1","name":"Oficina","input":{"id":"pa:headset","name":"Headset (USB Audio)"},)j"
+        R"j("ringer":{"id":"pa:speaker","name":"Parlante"}})j");
     EXPECT_EQ(AudioProfile::fromJson(office.toJson()), office);
 
     // AND a device choice without a name is named by its id, one without a text id is none
-    const AudioProfile read = AudioProfile::fromJson(
-        Json::parse(R"({"id":"ap-2","name":"X","input":{"id":"mic"},"output":{"id":3},"ringer":7})"));
+    const AudioProfile read = AudioProfile::fromJson(Json::parse(
+        R"({"id":"ap-2","name":"X","input":{"id":"mic"},"output":{"id":3},"ringer":7})"));
     ASSERT_TRUE(read.input);
     EXPECT_EQ(read.input->name(), "mic");
     EXPECT_FALSE(read.output);
@@ -44,7 +45,8 @@ TEST(AudioProfile, Json_RoundTripAndStrictIdentity)
     EXPECT_EQ(DeviceChoice("a", "Uno"), DeviceChoice("a", "Otro"));
 
     // AND a profile without a text id or name does not read
-    for (const char *bad : {R"({"name":"X"})", R"({"id":"ap-3"})", R"({"id":1,"name":"X"})", "[]"}) {
+    for (const char *bad :
+         {R"({"name":"X"})", R"({"id":"ap-3"})", R"({"id":1,"name":"X"})", "[]"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW((void)AudioProfile::fromJson(Json::parse(bad)), std::invalid_argument);
     }
@@ -116,10 +118,11 @@ TEST(AudioSettings, FromJson_DropsAssignmentsOfUnknownProfiles)
 TEST(Ringtones, ResolveAndLabels)
 {
     // GIVEN a ringtone cascade
-    const Cascade<QString> ringtones = Cascade<QString>()
-                                           .set(L::global, std::nullopt, QString("builtin:its_a_game.mkv"))
-                                           .set(L::central, QString("c1"), QString("/a/timbres/1-x.wav"))
-                                           .set(L::line, QString("l1"), QString(""));
+    const Cascade<QString> ringtones =
+        Cascade<QString>()
+            .set(L::global, std::nullopt, QString("builtin:its_a_game.mkv"))
+            .set(L::central, QString("c1"), QString("/a/timbres/1-x.wav"))
+            .set(L::line, QString("l1"), QString(""));
     // THEN a line resolves with the level it came from; an empty value is none
     EXPECT_EQ(resolveRingtone(ringtones, QString("c1"), QString("l2")),
               (Resolved<std::optional<QString>>{QString("/a/timbres/1-x.wav"), L::central}));
@@ -149,12 +152,9 @@ TEST(Ringtones, ResolveAndLabels)
 TEST(AudioDevices, LabelsPresenceAndNotices)
 {
     const std::pair<const char *, const char *> labels[] = {
-        {"Studio Mic (USB Audio)", "Studio Mic"},
-        {"(USB)", "(USB)"},
-        {"Parlante (HDMI)  ", "Parlante"},
-        {"Mic (a) (b)", "Mic (a)"},
-        {"Sin paréntesis ", "Sin paréntesis"},
-        {"Roto (a(b))", "Roto (a(b))"},
+        {"Studio Mic (USB Audio)", "Studio Mic"}, {"(USB)", "(USB)"},
+        {"Parlante (HDMI)  ", "Parlante"},        {"Mic (a) (b)", "Mic (a)"},
+        {"Sin paréntesis ", "Sin paréntesis"},    {"Roto (a(b))", "Roto (a(b))"},
     };
     for (const auto &[name, label] : labels)
         EXPECT_EQ(deviceLabel(QString::fromUtf8(name)), QString::fromUtf8(label)) << name;

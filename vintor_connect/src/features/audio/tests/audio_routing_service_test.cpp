@@ -2,6 +2,7 @@
 #include "fake_sip_engine.h"
 #include "features/account/account.h"
 #include "features/audio/audio.h"
+#include "features/audio/presentation/audio_qml.h"
 #include "features/audio/presentation/audio_routing_service.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
@@ -59,8 +60,8 @@ protected:
         accountRepositoryProvider.overrideWith(*scope, std::make_unique<AccountRepository>(vault));
         CentralsNotifier *centrals = centralsProvider.read(*scope);
         await(centrals->loaded());
-        await(centrals->save(Central({"c1", std::nullopt, "pbx.example", 5060, SipTransport::udp,
-                                      std::nullopt})));
+        await(centrals->save(
+            Central({"c1", std::nullopt, "pbx.example", 5060, SipTransport::udp, std::nullopt})));
         audio = audioSettingsProvider.read(*scope);
         ringtones = ringtoneSettingsProvider.read(*scope);
         callAudio = callAudioSettingsProvider.read(*scope);
@@ -173,7 +174,8 @@ TEST_F(AudioRouting, Start_PushesEachValueOnce_ThenAgainOnEveryChange)
     engine->failNext("setAudioRoutes", SipException("El motor SIP ya se cerró"));
     await(ringtones->assign(L::line, QString("l3"), QString("builtin:soft_as_snow.mkv")));
     settle();
-    EXPECT_TRUE(debugLines.contains("[Vintor Audio] El motor SIP ya se cerró")) << debugLines.join('\n').toStdString();
+    EXPECT_TRUE(debugLines.contains("[Vintor Audio] El motor SIP ya se cerró"))
+        << debugLines.join('\n').toStdString();
     await(ringtones->assign(L::line, QString("l1"), QString("builtin:soft_as_snow.mkv")));
     settle();
     EXPECT_EQ(engine->audioRoutes().value("l3").ringtone, "builtin:soft_as_snow.mkv");
@@ -263,4 +265,67 @@ TEST_F(AudioRouting, Calls_ReportEachMissingDeviceOncePerCheck)
     EXPECT_TRUE(seen.isEmpty());
     EXPECT_EQ(count("audioDevices"), listed);
     Q_UNUSED(unknownLine);
+}
+
+TEST_F(AudioRouting, DeviceAndRingtoneLists_AskedOnFirstNeedAndOnRescan)
+{
+    engine->setAudioDeviceList({AudioDevice("pa:desk", "Escritorio", false, true)});
+    engine->setBuiltInRingtoneList({"oldphone-mono.wav", "its_a_game.mkv"});
+    AudioDevicesNotifier *devices = audioDevicesProvider.read(*scope);
+    BuiltInRingtonesNotifier *builtIns = builtInRingtonesProvider.read(*scope);
+    settle();
+    // GIVEN the holders exist THEN the engine has not been asked yet
+    EXPECT_EQ(count("audioDevices"), 0);
+    EXPECT_EQ(count("builtInRingtones"), 0);
+    // WHEN they are loaded twice THEN the engine is asked once, the devices with a rescan
+    devices->load();
+    devices->load();
+    builtIns->load();
+    builtIns->load();
+    ASSERT_TRUE(vtest::waitUntil([&] { return devices->isLoaded() && builtIns->isLoaded(); }));
+    EXPECT_EQ(engine->operationsNamed("audioDevices"), QStringList{"audioDevices reload"});
+    EXPECT_EQ(count("builtInRingtones"), 1);
+    EXPECT_EQ(devices->state().size(), 1);
+    EXPECT_EQ(builtIns->state(), (QStringList{"oldphone-mono.wav", "its_a_game.mkv"}));
+    // WHEN a rescan fails THEN the list stays and the failure is printed; the next one works
+    engine->failNext("audioDevices", SipException("El motor SIP ya se cerró"));
+    devices->invalidate();
+    settle();
+    EXPECT_EQ(devices->state().size(), 1);
+    EXPECT_TRUE(debugLines.contains("[Vintor Audio] El motor SIP ya se cerró"));
+    engine->setAudioDeviceList({});
+    devices->invalidate();
+    ASSERT_TRUE(vtest::waitUntil([&] { return devices->state().isEmpty(); }));
+}
+
+TEST_F(AudioRouting, Faces_EditProfilesAndShowWhereEachValueComesFrom)
+{
+    // GIVEN the faces the audio screens use, over the scope's holders
+    addLine("l1");
+    AudioSettingsQml profiles(audio, audioRoutesProvider.read(*scope));
+    RingtonesQml tones(ringtones, builtInRingtonesProvider.read(*scope),
+                       customRingtonesProvider.read(*scope));
+    // WHEN a profile is saved with a blank name THEN nothing is saved
+    EXPECT_EQ(profiles.saveProfile("", "  ", {}, {}, {}), "");
+    // WHEN it is saved with a name and a ringer THEN it gets a new id and the trimmed name
+    const QString id = profiles.saveProfile(
+        "", " Oficina ", {}, {}, QVariantMap{{"id", "pa:desk"}, {"name", "Escritorio"}});
+    ASSERT_TRUE(id.startsWith("ap-"));
+    settle();
+    EXPECT_EQ(audio->state().byId(id).name, "Oficina");
+    EXPECT_EQ(profiles.profiles()->count(), 2);
+    // WHEN it is assigned to the line's central THEN the line shows it "de la central"
+    profiles.assign("central", "c1", id);
+    tones.assign("global", "", "builtin:its_a_game.mkv");
+    settle();
+    EXPECT_EQ(profiles.ofLine("l1").value("levelText"), "de la central");
+    EXPECT_EQ(profiles.ofLine("l1").value("profile").value<AudioProfile>().id, id);
+    EXPECT_EQ(profiles.inherited("line", "c1").value("level"), "central");
+    EXPECT_EQ(profiles.own("central", "c1"), id);
+    EXPECT_EQ(tones.resolve("c1", "l1").value("levelText"), "de el general");
+    EXPECT_EQ(tones.label(tones.resolve("c1", "l1").value("value").toString()), "Es un juego");
+    // AND a level the face does not know changes nothing
+    profiles.assign("everywhere", "", id);
+    settle();
+    EXPECT_FALSE(audio->state().assignment.global());
 }

@@ -97,8 +97,9 @@ TEST_F(AudioStore, Profiles_AssignDeleteAndReload)
 TEST_F(AudioStore, Ringtones_StoredCascadeDropsEmptyValues)
 {
     // GIVEN a stored cascade with an empty text and a null for lines
-    store(RingtoneSettingsNotifier::storageKey,
-          R"({"global":"builtin:its_a_game.mkv","byCentral":{},"byLine":{"l1":"","l2":null,"l3":"/a/x.wav"}})");
+    store(
+        RingtoneSettingsNotifier::storageKey,
+        R"({"global":"builtin:its_a_game.mkv","byCentral":{},"byLine":{"l1":"","l2":null,"l3":"/a/x.wav"}})");
     auto holder = loaded<RingtoneSettingsNotifier>();
     EXPECT_EQ(holder->state().byLine().keys(), QStringList{"l3"});
     EXPECT_EQ(resolveRingtone(holder->state(), std::nullopt, QString("l1")).level, L::global);
