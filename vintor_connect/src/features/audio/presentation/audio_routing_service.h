@@ -17,18 +17,17 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <optional>
 
 #include "vintor_namespace.h"
 
 namespace vintor {
 
-/// Keeps the SIP engine supplied with the lines' audio routes, the contacts' ringtones (by
-/// `ringtoneKey` of their numbers) and the
-/// call audio settings, each pushed at start and again on every change; and checks, when a
-/// call starts ringing or connects, that the devices its line's profile names are present,
-/// publishing a notice for each one that is not (the engine then uses the system's).
+/// Keeps the SIP engine supplied with the lines' audio routes, the contacts' ringtones (keyed
+/// by `ringtoneKey` of their numbers) and the call audio settings, each pushed at start and
+/// again on every change; and checks, when a call starts ringing or connects, that the devices
+/// its line's profile names are present, publishing a notice for each one that is not (the
+/// engine then uses the system's).
 ///
 /// A ringtone that is a file outside the audio folder and outside the engine's own ring
 /// folder is never handed to the engine (its line or contact rings with the default sound) and
@@ -37,6 +36,7 @@ class AudioRoutingService : public QObject
 {
     Q_OBJECT
 public:
+    /// Everything must outlive the service.
     struct Parts
     {
         SipEngine &engine;
