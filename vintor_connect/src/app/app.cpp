@@ -4,6 +4,8 @@
 #include "core/detach.h"
 
 #include "features/account/account.h"
+#include "features/audio/audio.h"
+#include "features/audio/presentation/audio_routing_service.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
@@ -26,6 +28,7 @@ Q_IMPORT_QML_PLUGIN(Vintor_CallPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_CentralsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_AccountsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_LinesPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_AudioPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_FeatureCodesPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_ContactsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_HistoryPlugin)
@@ -81,6 +84,7 @@ void App::start()
     // from here on.
     callHistoryProvider.read(scope);
     autoAnswerServiceProvider.read(scope);
+    audioRoutingServiceProvider.read(scope);
     lineModesServiceProvider.read(scope);
     readQmlFaces(scope);
     // The lines register after the first frame is on its way.
