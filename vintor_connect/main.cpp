@@ -9,6 +9,7 @@
 #include "core/morvane.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
 #include "i18n/morvane_toolkit_translations.h"
+#include "ui/fonts/morvane_fonts.h"
 
 #include <vengine/engine.h>
 
@@ -69,7 +70,10 @@ int main(int argc, char **argv)
     // The log and its hooks exist before any framework code runs: every line the program
     // prints, every QML error and every error of work nobody waits for lands in the log.
     startDiagnosticLog();
-    // Fonts come only from the assets; the about page lists their licences.
+    // The fonts are App's own assets; nothing is fetched at run time. The about page lists
+    // their licences.
+    MorvaneFonts::shared()->install(QStringLiteral(":/assets/fonts"), QStringLiteral("Montserrat"),
+                                    QStringLiteral("DejaVu Sans Mono"));
     addLicenceCollector(fontLicenceCollector());
     // The softphone's QML modules are compiled in under this prefix.
     engine->qmlEngine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
