@@ -1,5 +1,6 @@
 import QtQuick
 import Morvane.Ui
+import Vintor.Shell
 
 // The application's root content.
 Rectangle {
@@ -14,4 +15,6 @@ Rectangle {
         font.pixelSize: 28
         font.weight: Font.DemiBold
     }
+
+    Component.onCompleted: Shell.start(Window.window)
 }
