@@ -108,6 +108,8 @@ QCoro::Task<> App::_exit()
     // engine is done, whichever comes first.
     QTimer gate;
     gate.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the engine gets its whole time.
+    gate.setTimerType(Qt::PreciseTimer);
     gate.start(engineDisposeBound);
     auto disposeTask = [](SipEngine *engine) -> QCoro::Task<> {
         try {

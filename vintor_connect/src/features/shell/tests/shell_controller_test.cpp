@@ -14,6 +14,7 @@
 #include "notifications/morvane_system_notifications.h"
 #include "stack/morvane_stack_controller.h"
 
+#include <vengine/engine.h>
 #include <vengine/messenger.h>
 #include <vengine/plugin_registry.h>
 #include <vplugins/notifications_plugin.h>
@@ -22,6 +23,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -364,4 +367,41 @@ TEST(NotificationId, StableAndWithinSignedThirtyTwoBits)
         EXPECT_EQ(value, notificationIdFor(id));
     }
     EXPECT_NE(notificationIdFor("c1"), notificationIdFor("c2"));
+}
+
+namespace {
+
+/// An engine whose shutdown never ends.
+class HangingEngine : public FakeSipEngine
+{
+public:
+    QCoro::Task<> dispose() override
+    {
+        ++disposeCalls;
+        auto never = QCoro::sleepFor(std::chrono::hours(1));
+        co_await never;
+    }
+    int disposeCalls = 0;
+};
+
+} // namespace
+
+TEST(ExitHandler, EngineThatHangs_QuitsAfterFourSeconds)
+{
+    // GIVEN the application over an engine whose shutdown hangs
+    App app;
+    auto hanging = std::make_unique<HangingEngine>();
+    HangingEngine *engine = hanging.get();
+    sipEngineProvider.overrideWith(app.scope(), std::move(hanging));
+    app.start();
+    // WHEN the application is asked to exit
+    QElapsedTimer clock;
+    clock.start();
+    const vengine::ExitResponse answer = vtest::await(app.answerExitRequest(), 10000);
+    // THEN it answers that it may exit once the 4 s bound has passed, not before
+    EXPECT_EQ(answer, vengine::ExitResponse::exit);
+    EXPECT_GE(clock.elapsed(), 4000);
+    EXPECT_LT(clock.elapsed(), 4800);
+    EXPECT_EQ(engine->disposeCalls, 1);
+    EXPECT_TRUE(app.isExiting());
 }
