@@ -3,6 +3,8 @@
 #include "features/account/account.h"
 #include "features/call/call.h"
 #include "features/history/history.h"
+#include "core/device_profiles/morvane_device_profile_manager.h"
+#include "core/screen/morvane_screen_metrics.h"
 #include "fonts/morvane_fonts.h"
 #include "stack/morvane_stack_controller.h"
 #include "workspace/morvane_workspace_controller.h"
@@ -209,6 +211,15 @@ void ShellController::tapHeaderItem(const QString &id)
         showLines(LineFilter::all);
     else if (id == QLatin1String("history"))
         goTo(AppSection::history);
+}
+
+bool ShellController::phoneOrTablet(QQuickWindow *window) const
+{
+    if (!window)
+        return false;
+    const morvane::MorvaneScreenMetrics metrics = morvane::metricsOf(window);
+    return morvane::MorvaneScreenQueries::isPhone(metrics)
+           || morvane::MorvaneScreenQueries::isTablet(metrics);
 }
 
 QString ShellController::linesTooltip() const

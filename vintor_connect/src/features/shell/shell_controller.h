@@ -133,6 +133,11 @@ public:
     /// A header item was pressed ("ringing", "outgoing", "inCall", "lines", "history").
     Q_INVOKABLE void tapHeaderItem(const QString &id);
 
+    /// Whether the window's device profile is a phone or a tablet one (the filters fold away).
+    Q_INVOKABLE bool phoneOrTablet(QQuickWindow *window) const;
+    /// The header bar's menu button: only on profiles that are neither phones nor tablets.
+    Q_INVOKABLE bool showMenuButton(QQuickWindow *window) const { return !phoneOrTablet(window); }
+
     /// Texts of the header items as the user reads them.
     [[nodiscard]] QString linesTooltip() const;
     [[nodiscard]] QString historyTooltip() const;
