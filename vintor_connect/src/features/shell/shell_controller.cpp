@@ -6,6 +6,7 @@
 #include "core/device_profiles/morvane_device_profile_manager.h"
 #include "core/screen/morvane_screen_metrics.h"
 #include "fonts/morvane_fonts.h"
+#include "sheet/morvane_side_sheet.h"
 #include "stack/morvane_stack_controller.h"
 #include "workspace/morvane_workspace_controller.h"
 
@@ -211,6 +212,22 @@ void ShellController::tapHeaderItem(const QString &id)
         showLines(LineFilter::all);
     else if (id == QLatin1String("history"))
         goTo(AppSection::history);
+}
+
+void ShellController::openSubscreen(QQuickItem *context, QObject *screen)
+{
+    if (!screen)
+        return;
+    // The nearest stack view around the context, as the stack views mark themselves.
+    for (QQuickItem *item = context; item; item = item->parentItem()) {
+        if (item->property("morvaneScope").toString() != QLatin1String("stack"))
+            continue;
+        if (auto *stack = item->property("inUse").value<morvane::MorvaneStackController *>()) {
+            stack->push(screen);
+            return;
+        }
+    }
+    morvane::MorvaneNav::open(context, screen);
 }
 
 bool ShellController::phoneOrTablet(QQuickWindow *window) const

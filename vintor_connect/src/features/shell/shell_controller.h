@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlComponent>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
 #include <QVariantList>
@@ -132,6 +133,11 @@ public:
     void showLines(LineFilter filter);
     /// A header item was pressed ("ringing", "outgoing", "inCall", "lines", "history").
     Q_INVOKABLE void tapHeaderItem(const QString &id);
+
+    /// Opens a sub-screen (a stackable view) from `context`: onto the navigation stack that
+    /// encloses it, or, outside any stack, where the framework's navigator finds best (the
+    /// pinned stack beside another pane, else a side sheet).
+    Q_INVOKABLE static void openSubscreen(QQuickItem *context, QObject *screen);
 
     /// Whether the window's device profile is a phone or a tablet one (the filters fold away).
     Q_INVOKABLE bool phoneOrTablet(QQuickWindow *window) const;

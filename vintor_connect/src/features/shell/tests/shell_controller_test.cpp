@@ -13,6 +13,7 @@
 #include "features/shell/shell_controller.h"
 #include "fonts/morvane_fonts.h"
 #include "notifications/morvane_system_notifications.h"
+#include "sheet/morvane_side_sheet.h"
 #include "stack/morvane_stack_controller.h"
 
 #include <vengine/engine.h>
@@ -510,4 +511,213 @@ TEST_F(ShellTest, RootView_SplashHandsOverAt600ms_ThenTheShellWithItsSections)
     QTest::qWait(800);
     screenshot(window, QStringLiteral("shell_ringing_900x800"));
     created.reset();
+}
+
+namespace {
+
+QQuickItem *findNamed(QQuickItem *item, const char *name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == QLatin1String(name))
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+/// Loads `source` into a window of `size`; the object is owned by the caller.
+std::unique_ptr<QObject> loadInto(QQmlEngine &qml, QQuickWindow &window, const QByteArray &source,
+                                  QSize size)
+{
+    QQmlComponent component(&qml);
+    component.setData(source, QUrl(QStringLiteral("qrc:/shell_test/View.qml")));
+    if (component.isError()) {
+        ADD_FAILURE() << component.errorString().toStdString();
+        return {};
+    }
+    std::unique_ptr<QObject> created(component.create());
+    if (!created) {
+        ADD_FAILURE() << component.errorString().toStdString();
+        return {};
+    }
+    auto *item = qobject_cast<QQuickItem *>(created.get());
+    window.resize(size);
+    item->setParentItem(window.contentItem());
+    item->setSize(size);
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    return created;
+}
+
+} // namespace
+
+TEST_F(ShellTest, SectionStack_IconAtRootOnly_CloseWithTwoPanes_SubscreensOntoTheirStack)
+{
+    app.start();
+    QQmlEngine qml;
+    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQuickWindow window;
+    // GIVEN a section stack in a workspace, and a view outside any stack
+    auto view = loadInto(qml, window, R"(
+        import QtQuick
+        import Morvane.Ui
+        import Vintor.Shell
+        Item {
+            property alias workspace: ws
+            property alias panel: panel
+            property alias other: other
+            property alias outside: outside
+            function open(from) { Shell.openSubscreen(from, editor.createObject(from)) }
+            MorvaneWorkspaceController { id: ws }
+            MorvaneWorkspaceContainer {
+                anchors.fill: parent
+                controller: ws
+                child: panel
+            }
+            SectionStackPanel {
+                id: panel
+                title: "Agenda"
+                icon: "contacts"
+                screenKey: "contacts"
+                root: Component { Item { objectName: "agendaRoot" } }
+            }
+            SectionStackPanel {
+                id: other
+                title: "Llamadas"
+                icon: "history"
+                screenKey: "history"
+                root: Component { Item { objectName: "historyRoot" } }
+            }
+            Item { id: outside }
+            Component { id: editor; MorvaneSideScreen { title: "Editar contacto" } }
+        })", QSize(1280, 800));
+    ASSERT_TRUE(view);
+    auto *panel = view->property("panel").value<QQuickItem *>();
+    auto *stack = panel->property("stack").value<morvane::MorvaneStackController *>();
+    auto *ws = view->property("workspace").value<morvane::MorvaneWorkspaceController *>();
+    // THEN at its root the stack shows the section's icon, with its title, and no close button
+    EXPECT_EQ(stack->depth(), 1);
+    EXPECT_EQ(stack->topEntry().titleText(), "Agenda");
+    EXPECT_EQ(panel->property("leadingIcon").toString(), "contacts");
+    EXPECT_FALSE(panel->property("showClose").toBool());
+
+    // WHEN its root screen opens a sub-screen
+    QQuickItem *root = findNamed(window.contentItem(), "agendaRoot");
+    ASSERT_TRUE(root);
+    QMetaObject::invokeMethod(view.get(), "open", Q_ARG(QVariant, QVariant::fromValue(root)));
+    // THEN it goes onto the section's stack, and the icon is gone until the root is back
+    ASSERT_EQ(stack->depth(), 2);
+    EXPECT_EQ(stack->topEntry().titleText(), "Editar contacto");
+    EXPECT_EQ(panel->property("leadingIcon").toString(), "");
+    stack->pop();
+    EXPECT_EQ(panel->property("leadingIcon").toString(), "contacts");
+
+    // WHEN the section is pinned beside another one THEN its close button shows and closes it
+    ws->togglePin(panel);
+    ws->setDynamicScreen(view->property("other").value<QObject *>());
+    ASSERT_TRUE(ws->isSplit());
+    EXPECT_TRUE(panel->property("showClose").toBool());
+    QJSValue close = panel->property("closeCallback").value<QJSValue>();
+    close.call();
+    EXPECT_FALSE(ws->isSplit());
+    EXPECT_FALSE(panel->property("showClose").toBool());
+    // With one pane the close action does nothing.
+    close.call();
+    EXPECT_FALSE(ws->isSplit());
+
+    // WHEN a view outside any stack opens a sub-screen THEN the navigator shows it in a sheet
+    QMetaObject::invokeMethod(view.get(), "open",
+                              Q_ARG(QVariant, view->property("outside")));
+    EXPECT_TRUE(waitUntil([&] { return morvane::MorvaneNav::openSheet(&window) != nullptr; }, 2000));
+    EXPECT_EQ(stack->depth(), 1);
+    // (closed before the views go: a sheet still animating over deleted views crashes Qt)
+    morvane::MorvaneNav::maybePop(&window);
+    QTest::qWait(600);
+}
+
+TEST_F(ShellTest, CollapsibleFilters_DesktopLaysOutByWidth_PhoneFoldsBehindAToggle)
+{
+    app.start();
+    if (morvane::MorvaneFonts::shared()->iconFamily().isEmpty())
+        morvane::MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR),
+                                                 QStringLiteral("Montserrat"),
+                                                 QStringLiteral("DejaVu Sans Mono"));
+    const QByteArray source = R"(
+        import QtQuick
+        import QtQuick.Controls.Basic
+        import Morvane.Ui
+        import Vintor.Shell
+        Rectangle {
+            color: Theme.colors.surface
+            property alias filters: filters
+            property alias field: field
+            property alias add: add
+            property real barWidth: width - 32
+            CollapsibleFilters {
+                id: filters
+                x: 16; y: 16
+                width: parent.barWidth
+                activeFilterCount: 2
+                searchField: TextField { id: field; placeholderText: "Buscar líneas" }
+                filterRow: Row { spacing: 8; Button { text: "Todas" } Button { text: "Sonando" } }
+                actions: [ Button { id: add; text: "Agregar" } ]
+            }
+        })";
+    struct Case
+    {
+        QSize size;
+        bool sameRow;
+        const char *shot;
+    };
+    for (const Case &c : {Case{{500, 0}, false, "filters_desktop_500"},
+                          Case{{600, 0}, true, "filters_desktop_600"}}) {
+        QQmlEngine qml;
+        qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQuickWindow window;
+        // A desktop window; the bar gets the width of the case.
+        auto view = loadInto(qml, window, source, QSize(1280, 800));
+        ASSERT_TRUE(view);
+        view->setProperty("barWidth", c.size.width());
+        auto *field = view->property("field").value<QQuickItem *>();
+        auto *add = view->property("add").value<QQuickItem *>();
+        auto *filters = view->property("filters").value<QQuickItem *>();
+        QTest::qWait(50);
+        // A desktop bar is always open, without its toggle.
+        EXPECT_TRUE(filters->property("unfolded").toBool()) << c.shot;
+        const QPointF f = field->mapToScene({0, 0});
+        const QPointF a = add->mapToScene({0, 0});
+        if (c.sameRow) {
+            EXPECT_NEAR(a.y(), f.y(), 12) << c.shot;
+            EXPECT_LT(field->width(), filters->width() - add->width()) << c.shot;
+        } else {
+            EXPECT_GT(a.y(), f.y() + field->height() - 1) << c.shot;
+            EXPECT_NEAR(field->width(), filters->width(), 1) << c.shot;
+        }
+        screenshot(window, QString::fromLatin1(c.shot));
+    }
+
+    // GIVEN a phone-sized window WHEN the filters start THEN they are folded with the badge 2
+    QQmlEngine qml;
+    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQuickWindow window;
+    auto view = loadInto(qml, window, source, QSize(390, 844));
+    ASSERT_TRUE(view);
+    auto *filters = view->property("filters").value<QQuickItem *>();
+    ASSERT_TRUE(filters->property("foldable").toBool());
+    EXPECT_FALSE(filters->property("unfolded").toBool());
+    QQuickItem *badge = findNamed(window.contentItem(), "filtersBadge");
+    QQuickItem *toggle = findNamed(window.contentItem(), "filtersToggle");
+    ASSERT_TRUE(badge && toggle);
+    EXPECT_EQ(badge->property("text").toString(), "2");
+    EXPECT_TRUE(badge->property("shown").toBool());
+    screenshot(window, QStringLiteral("filters_phone_folded"));
+    // WHEN the toggle is pressed THEN they unfold and the badge goes
+    click(window, toggle);
+    EXPECT_TRUE(filters->property("open").toBool());
+    EXPECT_FALSE(badge->property("shown").toBool());
+    QTest::qWait(300);
+    screenshot(window, QStringLiteral("filters_phone_open"));
 }
