@@ -162,9 +162,15 @@ TEST_F(ShellView, LargeDesktopKeepsTheDrawerDockedWithoutMenuOrFooter)
     EXPECT_FALSE(visible("headerMenu")) << "the shell's header hides it on a large desktop";
     EXPECT_FALSE(footerShown());
     EXPECT_EQ(sceneRect(find("navigationDrawer")), QRectF(0, 57, 260, 843));
-    EXPECT_EQ(sceneRect(find("shellBody")), QRectF(260, 57, 1180, 843));
+    EXPECT_EQ(sceneRect(find("shellBodySlot")), QRectF(260, 57, 1180, 843));
     EXPECT_EQ(sceneRect(find("drawerBorder")), QRectF(259, 57, 1, 843)) << "its right edge line";
     EXPECT_EQ(sceneRect(find("headerTitle")).left(), 16 + 24 + 8) << "16 from the edge, then the logo";
+
+    // The menu action does nothing on a large desktop.
+    MorvaneHaptics::shared()->clear();
+    QMetaObject::invokeMethod(shell->property("layout").value<QObject *>(), "toggleNavDrawer");
+    EXPECT_TRUE(drawerOpen());
+    EXPECT_EQ(haptics(), 0);
 
     // Picking a tile switches the section and the drawer stays.
     click(findAll("drawerTile").at(2));
@@ -184,7 +190,7 @@ TEST_F(ShellView, DesktopMenuClosesTheDockedDrawerAndTheFooterStaysHidden)
     EXPECT_FALSE(drawerOpen());
     EXPECT_EQ(haptics(), 2) << "the header's press and the shell's toggle";
     EXPECT_FALSE(footerShown()) << "the menu button is shown";
-    EXPECT_EQ(sceneRect(find("shellBody")).left(), 0);
+    EXPECT_EQ(sceneRect(find("shellBodySlot")).left(), 0);
     click(find("headerMenu"));
     EXPECT_TRUE(docked());
 
@@ -349,6 +355,44 @@ Rectangle {
     screenshot(QStringLiteral("header_unfolded"));
 }
 
+TEST_F(ShellView, HeaderSectionOfTheConfiguration)
+{
+    const struct Row
+    {
+        const char *section;
+        double height;
+        bool divider, logo, title, brandFallback;
+    } rows[] = {
+        {R"({})", 57, true, true, true, false},
+        {R"({"dividerThickness": 0})", 56, false, true, true, false},
+        {R"({"dividerThickness": 2, "dividerColor": "#FF0000"})", 58, true, true, true, false},
+        {R"({"dividerThickness": -3})", 56, false, true, true, false},
+        {R"({"showIcon": false, "showAppName": false})", 57, true, false, false, false},
+        {R"({"showBrand": true})", 57, true, true, true, true},
+    };
+    for (const Row &row : rows) {
+        auto config = MorvaneConfig::fromJson(MorvaneConfig::deepMerge(
+            MorvaneConfig::builtInDocument(),
+            MorvaneJson::parse(std::string(R"({"ui": {"headerBar": )") + row.section + "}}")));
+        Morvane::installConfig(std::make_shared<const MorvaneConfig>(config));
+        created.clear();
+        ASSERT_TRUE(load(R"(
+import QtQuick
+import Morvane.Ui
+Item { MorvanerHeaderBar { objectName: "bar"; width: parent.width; title: "Vintor Doduror" } }
+)",
+                         {}, QSize(1200, 200)));
+        EXPECT_EQ(find("bar")->height(), row.height) << row.section;
+        EXPECT_EQ(find("headerDivider")->isVisible(), row.divider) << row.section;
+        EXPECT_EQ(find("headerLogo")->isVisible(), row.logo) << row.section;
+        EXPECT_EQ(find("headerTitle")->isVisible(), row.title) << row.section;
+        EXPECT_EQ(find("headerBrandFallback")->isVisible(), row.brandFallback)
+            << row.section << ": the brand asset is not there";
+    }
+    EXPECT_EQ(find("headerBrandFallback")->property("size").toDouble(), 28);
+    EXPECT_EQ(find("headerDivider")->property("color").value<QColor>().alpha(), 80);
+}
+
 TEST_F(ShellView, FooterSlotsAndTheMoreSheet)
 {
     QQuickItem *root = load(R"(
@@ -423,6 +467,8 @@ Rectangle {
     EXPECT_TRUE(footer->property("centred").toBool());
     EXPECT_EQ(footer->property("slotCount").toInt(), 5);
     EXPECT_EQ(sceneRect(find("footerDestinations")), QRectF(360, 700 - 80, 480, 80));
+    resize({1440, 900});
+    EXPECT_EQ(footer->height(), 60) << "the large desktop profile's footer height";
 }
 
 TEST_F(ShellView, DrawerTilesBadgesAndRepeatedPicks)

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,24 @@ TEST(AppFonts, TheShippedFilesLoadAndTakeTheirRoles)
                     .contains(QStringLiteral("Bitstream Vera")));
     EXPECT_TRUE(assetText(QStringLiteral(":/assets/fonts/LICENSE-MaterialSymbols.txt"))
                     .contains(QStringLiteral("Apache License")));
+}
+
+// A file that is no font is left out with a warning; what was installed stays.
+TEST(AppFonts, AFileThatIsNoFontIsLeftOut)
+{
+    MorvaneFonts *fonts = installed();
+    const QString text = fonts->textFamily();
+    const QString icons = fonts->iconFamily();
+    QTemporaryDir dir;
+    QFile broken(dir.filePath(QStringLiteral("Broken.ttf")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a font at all");
+    broken.close();
+    EXPECT_EQ(fonts->install(dir.path(), QStringLiteral("Broken"), QString()), 0);
+    EXPECT_EQ(fonts->install(dir.filePath(QStringLiteral("absent")), QStringLiteral("X"), QString()), 0);
+    EXPECT_EQ(fonts->textFamily(), text);
+    EXPECT_EQ(fonts->iconFamily(), icons);
+    EXPECT_EQ(QGuiApplication::font().family(), text);
 }
 
 TEST(AppFonts, NamesShapeToOneGlyphAndOthersDoNot)

@@ -3,6 +3,8 @@
 #include "config/morvane_config.h"
 #include "core/morvane.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 namespace morvane {
@@ -68,6 +70,16 @@ QUrl MorvaneLogoMetrics::assetUrl(const QString &path)
     if (url.isValid() && !url.scheme().isEmpty() && url.scheme().size() > 1)
         return url;
     return QUrl(QStringLiteral("qrc:/") + path);
+}
+
+bool MorvaneLogoMetrics::available(const QString &path)
+{
+    const QUrl url = assetUrl(path);
+    if (url.scheme() == QLatin1String("qrc"))
+        return QFile::exists(QLatin1Char(':') + url.path());
+    if (url.isLocalFile())
+        return QFile::exists(url.toLocalFile());
+    return url.isValid();
 }
 
 } // namespace morvane

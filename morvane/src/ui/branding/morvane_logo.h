@@ -46,6 +46,8 @@ public:
     /// The URL an asset path loads from: an asset name ("assets/icons/app_icon.png") is an
     /// application resource; absolute paths, ":/" resources and URLs are kept.
     Q_INVOKABLE static QUrl assetUrl(const QString &path);
+    /// Whether the file behind an asset path exists (a URL of another kind counts as there).
+    Q_INVOKABLE static bool available(const QString &path);
 };
 
 } // namespace morvane

@@ -138,7 +138,7 @@ Item {
                         }
                         Item {
                             id: bodySlot
-                            objectName: "shellBody"
+                            objectName: "shellBodySlot"
                             anchors.left: dockedSlot.right
                             anchors.right: parent.right
                             height: parent.height

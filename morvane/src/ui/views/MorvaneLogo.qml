@@ -31,6 +31,14 @@ Item {
     readonly property string shownPath: stage === 0 ? source.path : stage === 1 ? source.standby : ""
     readonly property bool showsInsignia: stage === 2
     onSourceChanged: stage = source.path.length > 0 ? 0 : 2
+    // A file that is not there falls back at once, without trying to load it.
+    readonly property bool _present: shownPath.length > 0 && MorvaneLogoMetrics.available(shownPath)
+    on_PresentChanged: _checkPresent()
+    Component.onCompleted: _checkPresent()
+    function _checkPresent() {
+        if (shownPath.length > 0 && !_present)
+            Qt.callLater(_failed)
+    }
 
     function _failed() {
         if (stage === 0 && source.standby.length > 0 && source.standby !== source.path)
@@ -94,7 +102,7 @@ Item {
         objectName: "logoImage"
         width: logo.size
         height: logo.size
-        source: logo.shownPath.length > 0 ? MorvaneLogoMetrics.assetUrl(logo.shownPath) : ""
+        source: logo._present ? MorvaneLogoMetrics.assetUrl(logo.shownPath) : ""
         fillMode: Image.PreserveAspectCrop
         smooth: true
         visible: false

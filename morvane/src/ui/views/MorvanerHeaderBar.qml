@@ -97,10 +97,13 @@ Rectangle {
             spacing: 0
             readonly property real room: Math.max(actions.x - x - 8, 0)
 
+            // A brand image that is not there or does not load gives way to a plain logo.
+            readonly property bool brandMissing: !MorvaneLogoMetrics.available(layout.brandAsset)
+                                                 || brand.status === Image.Error
             MorvaneLogo {
                 id: brandFallback
                 objectName: "headerBrandFallback"
-                visible: layout.showBrand && brand.status === Image.Error
+                visible: layout.showBrand && titleArea.brandMissing
                 anchors.verticalCenter: parent.verticalCenter
                 size: 28
                 primaryColor: Theme.colors.primary
@@ -108,9 +111,10 @@ Rectangle {
             Image {
                 id: brand
                 objectName: "headerBrand"
-                visible: layout.showBrand && status !== Image.Error
+                visible: layout.showBrand && !titleArea.brandMissing
                 anchors.verticalCenter: parent.verticalCenter
-                source: layout.showBrand ? MorvaneLogoMetrics.assetUrl(layout.brandAsset) : ""
+                source: layout.showBrand && MorvaneLogoMetrics.available(layout.brandAsset)
+                        ? MorvaneLogoMetrics.assetUrl(layout.brandAsset) : ""
                 fillMode: Image.PreserveAspectFit
                 height: 36
                 width: status === Image.Ready
@@ -159,10 +163,12 @@ Rectangle {
                 visible: layout.folding
                 anchors.verticalCenter: parent.verticalCenter
                 readonly property bool badged: !bar.showAllActions && layout.foldedBadge >= 1
-                leftPadding: badged ? 8 : 6
-                rightPadding: badged ? 8 : 6
-                topPadding: 6
-                bottomPadding: 6
+                // A compact stadium: 4 of inner space beside a badge, else 2; 2 outside.
+                readonly property real inner: badged ? 4 : 2
+                leftPadding: inner + 2 + Math.max(0, (32 - inner * 2 - contentItem.implicitWidth) / 2)
+                rightPadding: leftPadding
+                topPadding: 7
+                bottomPadding: 7
                 leftInset: 2
                 rightInset: 2
                 focusPolicy: Qt.NoFocus
@@ -238,8 +244,8 @@ Rectangle {
                                     icon: entry.item.icon
                                     color: entry.modelData.quick
                                            ? MorvaneUi.withAlpha(Theme.headerAction, 160)
-                                           : entry.item.iconColor !== undefined ? entry.item.iconColor
-                                                                                : Theme.headerAction
+                                           : entry.item.iconColor !== undefined && entry.item.iconColor !== null
+                                             ? entry.item.iconColor : Theme.headerAction
                                 }
                                 MorvaneBadge {
                                     objectName: "headerEntryBadge"
@@ -247,7 +253,8 @@ Rectangle {
                                     y: glyph.y - 4
                                     count: entry.modelData.count
                                     type: entry.modelData.quick ? MorvaneBadgeType.Standard : entry.item.badgeType
-                                    backgroundColor: entry.modelData.quick ? undefined : entry.item.badgeColor
+                                    backgroundColor: entry.modelData.quick || entry.item.badgeColor === null
+                                                     ? undefined : entry.item.badgeColor
                                 }
                             }
                             ToolTip.visible: hovered && tip.length > 0
