@@ -168,7 +168,6 @@ bool ShellController::callsBarShown() const
 
 void ShellController::goTo(AppSection section)
 {
-    const bool changed = section != _current;
     _current = section;
     if (QObject *view = viewOf(section)) {
         if (_workspace->isScreenPinned(view)) {
@@ -179,7 +178,6 @@ void ShellController::goTo(AppSection section)
             _workspace->setDynamicScreen(view);
         }
     }
-    Q_UNUSED(changed);
     Q_EMIT currentChanged();
 }
 
