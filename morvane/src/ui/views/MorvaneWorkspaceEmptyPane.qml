@@ -21,7 +21,12 @@ Rectangle {
             color: MorvaneUi.withAlpha(Theme.colors.surfaceContainerHigh, 140)
             border.width: 1.5
             border.color: MorvaneUi.withAlpha(Theme.colors.outlineVariant, 80)
-            // The dashboard icon goes here once the icon font is available.
+            MorvaneIcon {
+                anchors.centerIn: parent
+                size: 28
+                icon: "dashboard"
+                color: MorvaneUi.withAlpha(Theme.colors.onSurfaceVariant, 160)
+            }
         }
         Text {
             id: placeholder
