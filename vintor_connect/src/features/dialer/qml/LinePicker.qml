@@ -42,8 +42,8 @@ Item {
                 border.width: search.activeFocus ? 2 : 1
                 border.color: search.activeFocus ? Theme.inputFocusedBorder : Theme.inputBorder
             }
-            CallIcon {
-                name: "search"
+            MorvaneIcon {
+                icon: "search"
                 size: 18
                 x: 12
                 anchors.verticalCenter: parent.verticalCenter
@@ -89,10 +89,10 @@ Item {
                     radius: 12
                     color: tap.pressed ? Theme.colors.surfaceContainerHighest
                          : hover.hovered && row.enabled ? Theme.colors.surfaceContainerHigh : "transparent"
-                    CallIcon {
+                    MorvaneIcon {
                         x: 12
                         anchors.verticalCenter: parent.verticalCenter
-                        name: row.isDefault ? "star" : "sim_card"
+                        icon: row.isDefault ? "star" : "sim_card"
                         color: row.isDefault ? Theme.colors.primary : Theme.colors.onSurfaceVariant
                     }
                     Column {
