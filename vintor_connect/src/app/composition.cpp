@@ -130,7 +130,12 @@ const Provider<CallPlacementQml> callPlacementQmlProvider([](StateScope &scope) 
                                          .shortcuts = keyboardShortcutsProvider.read(scope),
                                          .number = dialNumberProvider.read(scope),
                                          .line = dialLineIdProvider.read(scope),
-                                         .keyTonesOn = {}});
+                                         .keyTonesOn = {},
+                                         .silent = silentCallsProvider.read(scope),
+                                         .autoAnswerStatus = autoAnswerStatusProvider.read(scope),
+                                         .lineModes = lineModesServiceProvider.read(scope),
+                                         .panelOpen = callsPanelOpenProvider.read(scope),
+                                         .contactName = {}});
     return std::make_unique<CallPlacementQml>();
 });
 
