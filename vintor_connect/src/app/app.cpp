@@ -26,6 +26,8 @@ Q_IMPORT_QML_PLUGIN(Vintor_CallPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_CentralsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_AccountsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_LinesPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_ShortcutsPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_DialerPlugin)
 
 #include "vintor_namespace.h"
 

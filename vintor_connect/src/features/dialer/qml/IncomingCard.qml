@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
 import Vintor.Call
+import Vintor.Dialer
 
 // A ringing incoming call: who calls on which line; microphone and speaker chosen before
 // answering, reject and answer.
@@ -60,7 +61,7 @@ Rectangle {
         spacing: 4
         component CardIconButton: RoundButton {
             id: b
-            property string icon
+            property string symbolIcon
             property string tip
             property bool selected: false
             property color fill: selected ? Theme.colors.primary : "transparent"
@@ -72,26 +73,26 @@ Rectangle {
             ToolTip.delay: 500
             ToolTip.text: tip
             Accessible.name: tip
-            contentItem: MorvaneIcon { icon: b.icon; size: 20; color: b.glyph }
+            contentItem: MorvaneIcon { icon: b.symbolIcon; size: 20; color: b.glyph }
             background: Rectangle { radius: 19; color: b.down ? Qt.darker(b.fill, 1.1) : b.fill }
         }
         CardIconButton {
             objectName: "incomingMic"
-            icon: card.muted ? "mic_off" : "mic"
+            symbolIcon: card.muted ? "mic_off" : "mic"
             selected: card.muted
             tip: card.muted ? "Activar micrófono" : "Atender con el micrófono silenciado"
             onClicked: SipController.toggleMute(card.callId).then(card.report)
         }
         CardIconButton {
             objectName: "incomingSpeaker"
-            icon: card.speakerMuted ? "volume_off" : "volume_up"
+            symbolIcon: card.speakerMuted ? "volume_off" : "volume_up"
             selected: card.speakerMuted
             tip: card.speakerMuted ? "Activar parlante" : "Silenciar el timbre y atender con el parlante silenciado"
             onClicked: SipController.toggleSpeaker(card.callId).then(card.report)
         }
         CardIconButton {
             objectName: "incomingReject"
-            icon: "call_end"
+            symbolIcon: "call_end"
             tip: "Rechazar"
             fill: card.panel.hangupBackground
             glyph: card.panel.hangupForeground
@@ -99,7 +100,7 @@ Rectangle {
         }
         CardIconButton {
             objectName: "incomingAnswer"
-            icon: "call"
+            symbolIcon: "call"
             tip: "Atender"
             fill: card.panel.answerBackground
             glyph: card.panel.answerForeground

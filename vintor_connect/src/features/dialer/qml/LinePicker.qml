@@ -13,6 +13,10 @@ Item {
     width: Math.min(440, parent ? parent.width : 440)
     implicitHeight: column.implicitHeight
 
+    // The dialog takes the focus when it opens; the search takes it over from there.
+    onVisibleChanged: if (visible) Qt.callLater(search.claim)
+    onParentChanged: Qt.callLater(search.claim)
+
     LinePickerModel {
         id: model
         suggestedLineId: picker.suggestedLineId
@@ -48,7 +52,7 @@ Item {
                 x: 12
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Component.onCompleted: if (model.focusSearch) forceActiveFocus()
+            function claim() { if (model.focusSearch && picker.visible) forceActiveFocus() }
         }
         ListView {
             id: list
