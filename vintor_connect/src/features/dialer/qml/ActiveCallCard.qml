@@ -142,8 +142,10 @@ Rectangle {
         }
         Flow {
             id: controls
+            // Six in a row when they fit, else two rows of three.
+            readonly property int perRow: parent.width >= 6 * 68 + 5 * 4 ? 6 : 3
             anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(parent.width, 6 * 68 + 5 * 4)
+            width: perRow * 68 + (perRow - 1) * 4
             spacing: 4
             CallControl {
                 icon: card.muted ? "mic_off" : "mic"
