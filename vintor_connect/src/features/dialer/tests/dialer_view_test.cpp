@@ -24,11 +24,20 @@ import Vintor.Shortcuts
 Rectangle {
     color: Theme.pageBackground
     property alias keyScope: scope
-    ShellKeyScope {
+    // The shell's key bindings, as the shell root holds them.
+    FocusScope {
         id: scope
+        objectName: "Shell"
+        focus: true
         anchors.fill: parent
         property int lastSection: -1
-        onSectionRequested: index => lastSection = index
+        Keys.onPressed: event => {
+            event.accepted = KeyboardShortcuts.handleShellKey(event.key, event.modifiers)
+        }
+        Connections {
+            target: KeyboardShortcuts
+            function onSectionRequested(index) { scope.lastSection = index }
+        }
         DialerScreen {
             id: dialer
             objectName: "dialer"
