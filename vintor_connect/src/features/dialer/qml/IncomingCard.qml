@@ -16,7 +16,9 @@ Rectangle {
     objectName: "incomingCard_" + callId
     radius: 16
     color: Theme.colors.primaryContainer
-    implicitHeight: 76
+    // The texts on top, the four buttons under them on the right: a 360 px column leaves the
+    // caller's line room enough.
+    implicitHeight: 112
     readonly property bool muted: call.muted
     readonly property bool speakerMuted: { revision; return panel.isSpeakerMuted(callId) }
 
@@ -25,16 +27,16 @@ Rectangle {
     MorvaneIcon {
         id: ringIcon
         x: 14
-        anchors.verticalCenter: parent.verticalCenter
+        y: 16
         icon: "ring_volume"
         color: Theme.colors.onPrimaryContainer
     }
     Column {
         anchors.left: ringIcon.right
         anchors.leftMargin: 12
-        anchors.right: buttons.left
-        anchors.rightMargin: 8
-        anchors.verticalCenter: parent.verticalCenter
+        anchors.right: parent.right
+        anchors.rightMargin: 14
+        y: 12
         Text {
             objectName: "callerTitle"
             width: parent.width
@@ -57,8 +59,9 @@ Rectangle {
         id: buttons
         anchors.right: parent.right
         anchors.rightMargin: 10
-        anchors.verticalCenter: parent.verticalCenter
-        spacing: 4
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 10
+        spacing: 6
         component CardIconButton: RoundButton {
             id: b
             property string symbolIcon

@@ -49,7 +49,7 @@ Rectangle {
         }
         Rectangle {
             id: panel
-            width: 400
+            width: 360
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.bottom: parent.bottom
