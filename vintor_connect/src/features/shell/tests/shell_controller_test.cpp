@@ -11,6 +11,7 @@
 #include "features/history/history.h"
 #include "features/lines/lines.h"
 #include "features/shell/shell_controller.h"
+#include "fonts/morvane_fonts.h"
 #include "notifications/morvane_system_notifications.h"
 #include "stack/morvane_stack_controller.h"
 
@@ -24,6 +25,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QCoroTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -404,4 +406,108 @@ TEST(ExitHandler, EngineThatHangs_QuitsAfterFourSeconds)
     EXPECT_LT(clock.elapsed(), 4800);
     EXPECT_EQ(engine->disposeCalls, 1);
     EXPECT_TRUE(app.isExiting());
+}
+
+namespace {
+
+QQuickItem *findText(QQuickItem *item, const QString &text)
+{
+    if (!item)
+        return nullptr;
+    if (item->property("text").toString() == text && item->isVisible())
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findText(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+void click(QQuickWindow &window, QQuickItem *item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+void screenshot(QQuickWindow &window, const QString &name)
+{
+    QTest::qWait(100);
+    const QDir dir(QStringLiteral(VINTOR_SCREENSHOT_DIR));
+    dir.mkpath(QStringLiteral("."));
+    window.grabWindow().save(dir.filePath(name + QStringLiteral(".png")));
+}
+
+} // namespace
+
+TEST_F(ShellTest, RootView_SplashHandsOverAt600ms_ThenTheShellWithItsSections)
+{
+    if (morvane::MorvaneFonts::shared()->iconFamily().isEmpty())
+        morvane::MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR),
+                                                 QStringLiteral("Montserrat"),
+                                                 QStringLiteral("DejaVu Sans Mono"));
+    // GIVEN three stored lines and the application's scope
+    for (const SipAccount &account : {line("a", "Alfa"), line("b", "Bravo"), line("c", "Charlie")})
+        ASSERT_TRUE(await(repository->save(SipAccountModel(account),
+                                           QStringLiteral("pw-") + account.id()))
+                        .isSuccess());
+    app.start();
+    ShellController *shell = shellControllerProvider.read(app.scope());
+    // WHEN the root view is shown in a window
+    QQmlEngine qml;
+    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&qml);
+    component.setData("import Vintor.Shell\nVintorConnectApp {}",
+                      QUrl(QStringLiteral("qrc:/shell_test/Root.qml")));
+    ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
+    QQuickWindow window;
+    window.resize(1280, 800);
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QObject> created(component.create());
+    ASSERT_TRUE(created) << component.errorString().toStdString();
+    auto *root = qobject_cast<QQuickItem *>(created.get());
+    root->setParentItem(window.contentItem());
+    root->setSize(window.size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // THEN the splash shows the application's name, and the shell is not there yet
+    EXPECT_TRUE(findText(root, "Vintor Doduror"));
+    EXPECT_EQ(root->property("shell").value<QQuickItem *>(), nullptr);
+    EXPECT_FALSE(shell->isStarted());
+    // AND it hands over to the shell once 600 ms have passed, not before
+    ASSERT_TRUE(waitUntil([&] { return root->property("shell").value<QQuickItem *>(); }, 5000));
+    const qint64 handedOver = clock.elapsed();
+    EXPECT_GE(handedOver, 600);
+    EXPECT_TRUE(shell->isStarted());
+    // AND the shell shows the five sections, on the dialer, with the lines registering
+    ASSERT_TRUE(waitUntil([&] {
+        return headerItem(shell, "lines").value("tooltip").toString()
+               == "3 de 3 líneas registradas (todas registradas)";
+    }));
+    QTest::qWait(500); // the hand-over's fade
+    for (const char *label : {"Líneas", "Teclado", "Agenda", "Llamadas", "Ajustes"})
+        EXPECT_TRUE(findText(root, QString::fromUtf8(label))) << label;
+    EXPECT_EQ(shell->currentIndex(), 1);
+    screenshot(window, QStringLiteral("shell_dialer_1280x800"));
+
+    // WHEN the user picks "Agenda" in the drawer
+    QQuickItem *contacts = findText(root, QStringLiteral("Agenda"));
+    ASSERT_TRUE(contacts);
+    click(window, contacts);
+    // THEN the contacts section is current, in its own stack pane with the empty pane
+    ASSERT_TRUE(waitUntil([&] { return shell->currentIndex() == 2; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return findText(root, "Espacio de trabajo disponible"); }, 2000));
+    screenshot(window, QStringLiteral("shell_contacts_1280x800"));
+
+    // WHEN a call rings on a narrow window THEN the shell is not wide and the bar slot is asked
+    engine->ringIncoming("a", "sip:301@pbx.test", QStringLiteral("Ana"));
+    window.resize(900, 800);
+    root->setSize(window.size());
+    ASSERT_TRUE(waitUntil([&] { return shell->hasCalls(); }, 2000));
+    EXPECT_FALSE(shell->wide());
+    EXPECT_TRUE(shell->callsOverlayShown());
+    EXPECT_EQ(headerItem(shell, "ringing").value("tooltip").toString(), "1 sonando");
+    QTest::qWait(800);
+    screenshot(window, QStringLiteral("shell_ringing_900x800"));
+    created.reset();
 }
