@@ -29,6 +29,8 @@ Q_IMPORT_QML_PLUGIN(Vintor_LinesPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_ShortcutsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_DialerPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_FeatureCodesPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_ContactsPlugin)
 
 #include "vintor_namespace.h"
 

@@ -16,6 +16,10 @@
 #include "features/autoanswer/autoanswer.h"
 #include "features/autoanswer/service/auto_answer_service.h"
 #include "features/history/history.h"
+#include "features/codes/codes.h"
+#include "features/codes/presentation/feature_codes_qml.h"
+#include "features/contacts/contacts.h"
+#include "features/contacts/presentation/contacts_qml.h"
 #include "features/lines/lines.h"
 #include "features/lines/presentation/call_mute_defaults_qml.h"
 #include "features/shell/shell_controller.h"
@@ -200,7 +204,7 @@ const Provider<CallPlacementQml> callPlacementQmlProvider([](StateScope &scope) 
                                          .autoAnswerStatus = autoAnswerStatusProvider.read(scope),
                                          .lineModes = lineModesServiceProvider.read(scope),
                                          .panelOpen = callsPanelOpenProvider.read(scope),
-                                         .contactName = {}});
+                                         .contacts = contactsProvider.read(scope)});
     return std::make_unique<CallPlacementQml>();
 });
 
@@ -229,6 +233,14 @@ const Provider<CallMuteDefaultsQml> callMuteDefaultsQmlProvider([](StateScope &s
     return std::make_unique<CallMuteDefaultsQml>(callMuteDefaultsProvider.read(scope));
 });
 
+const Provider<FeatureCodesNotifierQml> featureCodesQmlProvider([](StateScope &scope) {
+    return std::make_unique<FeatureCodesNotifierQml>(featureCodesProvider.read(scope));
+});
+
+const Provider<ContactsNotifierQml> contactsQmlProvider([](StateScope &scope) {
+    return std::make_unique<ContactsNotifierQml>(contactsProvider.read(scope));
+});
+
 } // namespace
 
 void readQmlFaces(StateScope &scope)
@@ -238,6 +250,8 @@ void readQmlFaces(StateScope &scope)
     accountsQmlProvider.read(scope);
     callAccountQmlProvider.read(scope);
     callMuteDefaultsQmlProvider.read(scope);
+    featureCodesQmlProvider.read(scope);
+    contactsQmlProvider.read(scope);
     shellControllerProvider.read(scope);
     keyboardShortcutsQmlProvider.read(scope);
     callPlacementQmlProvider.read(scope);

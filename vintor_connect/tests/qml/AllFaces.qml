@@ -2,6 +2,7 @@ import QtQuick
 import Vintor.Accounts
 import Vintor.Call
 import Vintor.Centrals
+import Vintor.FeatureCodes
 import Vintor.Lines
 
 // Every holder's singleton, read once.
@@ -13,6 +14,7 @@ Item {
     readonly property bool plain: CallAccount.plainPasswordStorage
     readonly property bool micOutgoing: CallMuteDefaults.of("l1").micOutgoing
     readonly property int calls: SipController.calls.count
+    readonly property int featureCodeCount: FeatureCodesNotifier.codes.count
 
     function pickCentral(id) { CentralsNotifier.filter = id }
 }

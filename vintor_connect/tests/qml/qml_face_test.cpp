@@ -3,7 +3,10 @@
 #include "features/call/call.h"
 #include "features/call/presentation/sip_controller_qml.h"
 #include "features/centrals/centrals.h"
+#include "features/codes/codes.h"
+#include "features/contacts/contacts.h"
 #include "snapshot_list_model.h"
+#include "accounts_test_support.h"
 
 #include <QAbstractItemModelTester>
 #include <QQmlComponent>
@@ -180,10 +183,100 @@ TEST(QmlFace, EverySingleton_ResolvesFromItsModule_ReadsAndWritesTheHolders)
     EXPECT_FALSE(view->property("hasCallAccount").toBool());
     EXPECT_FALSE(view->property("micOutgoing").toBool());
     EXPECT_EQ(view->property("calls").toInt(), 0);
+    EXPECT_EQ(view->property("featureCodeCount").toInt(), 28);
     // WHEN the view writes the central filter THEN the holder has it, and reads it back
     QMetaObject::invokeMethod(view.get(), "pickCentral", Q_ARG(QVariant, QStringLiteral("c1")));
     EXPECT_EQ(centralFilterProvider.read(app.scope())->state(), QStringLiteral("c1"));
     EXPECT_EQ(view->property("filter").toString(), "c1");
+    view.reset();
+    awaitTask(app.exit());
+}
+
+namespace {
+/// A private data folder with the shipped configuration, as the program runs.
+class QmlFaceStored : public accounts_test::ShippedConfigTest
+{
+};
+} // namespace
+
+// The address book and the feature codes through their singletons, against the real stores.
+TEST_F(QmlFaceStored, ContactsAndFeatureCodes_ActionsReachTheHolders_ResultsReachTheView)
+{
+    App app;
+    app.start();
+    ContactsNotifier *contacts = contactsProvider.read(app.scope());
+    FeatureCodesNotifier *codes = featureCodesProvider.read(app.scope());
+    ASSERT_TRUE(spinUntil([&] { return contacts->isLoaded() && codes->isLoaded(); }, 5000));
+    QQmlEngine qml;
+    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(
+        &qml, QUrl::fromLocalFile(QStringLiteral(VINTOR_QML_TEST_DIR "/DirectoryFaces.qml")));
+    std::unique_ptr<QObject> view(component.create());
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+    auto call = [&](const char *method, QVariantList args = {}) {
+        QVariant out;
+        QGenericArgument a[4];
+        for (int i = 0; i < args.size(); ++i)
+            a[i] = Q_ARG(QVariant, args[i]);
+        EXPECT_TRUE(QMetaObject::invokeMethod(view.get(), method, Q_RETURN_ARG(QVariant, out),
+                                              a[0], a[1], a[2], a[3]))
+            << method;
+        return out;
+    };
+    int done = 0;
+    auto awaitDone = [&] {
+        ++done;
+        EXPECT_TRUE(spinUntil([&] { return view->property("done").toInt() == done; }, 5000));
+        return view->property("lastResult").value<ActionResult>();
+    };
+    EXPECT_EQ(view->property("codeCount").toInt(), 28);
+
+    // Contacts: saved from the view, sorted in the list, found as callers, ringtones as none.
+    call("saveContact", {"ct-b", "bruno", "201", ""});
+    EXPECT_TRUE(awaitDone().ok);
+    call("saveContact", {"ct-a", "Ana", "sip:300@pbx.test", "builtin:a.wav"});
+    EXPECT_TRUE(awaitDone().ok);
+    EXPECT_EQ(view->property("contactCount").toInt(), 2);
+    EXPECT_EQ(call("firstContactName").toString(), "Ana");
+    EXPECT_EQ(call("callerName", {"201", "sip:201@pbx.test"}).toString(), "bruno");
+    EXPECT_EQ(call("callerName", {"300", "sip:300@pbx.test"}).toString(), "Ana");
+    EXPECT_EQ(call("callerName", {"999", "sip:999@pbx.test"}).toString(), "");
+    ASSERT_TRUE(contacts->byId("ct-b"));
+    EXPECT_FALSE(contacts->byId("ct-b")->ringtone());
+    call("removeContact", {"ct-b"});
+    EXPECT_TRUE(awaitDone().ok);
+    EXPECT_EQ(view->property("contactCount").toInt(), 1);
+
+    // Feature codes: a refused code comes back with its message and changes nothing.
+    call("saveCode", {"mine", "*1; DROP", ""});
+    const ActionResult refused = awaitDone();
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.message.contains("solo puede tener 0-9, *, #, + y {}"))
+        << refused.message.toStdString();
+    EXPECT_EQ(codes->state().size(), 28);
+    // A general code added from the view ("" for no central) goes last.
+    call("saveCode", {"mine", "*1{}", ""});
+    EXPECT_TRUE(awaitDone().ok);
+    ASSERT_EQ(codes->state().size(), 29);
+    EXPECT_FALSE(codes->state().last().centralId());
+    // Hidden in a central: resolved as hidden there, left out of what its lines can use.
+    call("hideFirstIn", {"c1"});
+    EXPECT_TRUE(awaitDone().ok);
+    EXPECT_EQ(view->property("codeCount").toInt(), 30);
+    EXPECT_EQ(call("originOfFirst", {"c1"}).toString(), "hidden");
+    EXPECT_EQ(call("originOfFirst", {""}).toString(), "general");
+    EXPECT_EQ(call("usableCount", {"c1", ""}).toInt(), 28);
+    EXPECT_EQ(call("usableCount", {"", "inCall"}).toInt(), 2);
+    // The dial text of "**1{}" with an agent number, and with what cannot be dialled.
+    const auto dialled = call("dial", {0, " 42 "}).value<ActionResult>();
+    EXPECT_TRUE(dialled.ok);
+    EXPECT_EQ(dialled.value.toString(), "**142");
+    EXPECT_FALSE(call("dial", {0, "42@evil"}).value<ActionResult>().ok);
+    // Reset drops the added code and keeps the central's marker.
+    call("reset");
+    EXPECT_TRUE(awaitDone().ok);
+    EXPECT_EQ(codes->state().size(), 29);
+    EXPECT_EQ(codes->state().last().centralId(), QStringLiteral("c1"));
     view.reset();
     awaitTask(app.exit());
 }

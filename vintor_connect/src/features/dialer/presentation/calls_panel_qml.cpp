@@ -5,6 +5,8 @@
 #include "features/call/data/call_id_set.h"
 #include "features/call/data/sip_controller.h"
 #include "features/call/presentation/call_colors.h"
+#include "features/contacts/data/contacts_notifier.h"
+#include "features/contacts/domain/contact.h"
 #include "features/dialer/presentation/dialer_controller.h"
 #include "features/lines/presentation/line_modes_service.h"
 #include "flag_holder.h"
@@ -37,6 +39,9 @@ CallsPanelModel::CallsPanelModel(QObject *parent) : QObject(parent)
         QObject::connect(sources().silent, &CallIdSet::stateChanged, this, refresh);
     if (sources().accounts)
         QObject::connect(sources().accounts, &AccountsNotifier::stateChanged, this,
+                         &CallsPanelModel::changed);
+    if (sources().contacts)
+        QObject::connect(sources().contacts, &ContactsNotifier::stateChanged, this,
                          &CallsPanelModel::changed);
     if (sources().autoAnswerStatus)
         QObject::connect(sources().autoAnswerStatus, &AutoAnswerStatus::stateChanged, this,
@@ -134,9 +139,9 @@ QString CallsPanelModel::callerTitle(const QString &callId) const
     const std::optional<SipCall> call = _call(callId);
     if (!call)
         return {};
-    if (sources().contactName)
-        if (const auto name = sources().contactName(*call))
-            return *name;
+    if (sources().contacts)
+        if (const auto contact = callerContact(sources().contacts->state(), *call))
+            return contact->name();
     return call->remoteUser();
 }
 

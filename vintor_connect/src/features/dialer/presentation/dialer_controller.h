@@ -20,6 +20,7 @@ class AccountsNotifier;
 class AutoAnswerStatus;
 class CallHistoryNotifier;
 class CallIdSet;
+class ContactsNotifier;
 class FlagHolder;
 class KeyboardShortcutsNotifier;
 class LineModesService;
@@ -42,8 +43,8 @@ struct DialerSources
     AutoAnswerStatus *autoAnswerStatus = nullptr;
     LineModesService *lineModes = nullptr;
     FlagHolder *panelOpen = nullptr;
-    /// The name of the contact with the caller's number; none until contacts are given.
-    std::function<std::optional<QString>(const SipCall &)> contactName;
+    /// The address book, for the callers' names.
+    ContactsNotifier *contacts = nullptr;
 
     static void install(DialerSources sources);
     static const DialerSources &installed();
