@@ -1,4 +1,5 @@
 #include "dialer_world.h"
+#include "features/contacts/contacts.h"
 #include "view_test_support.h"
 
 #include <QQmlComponent>
@@ -222,16 +223,34 @@ TEST_F(DialerView, CallsPanel_GroupsCardsKeypadTransferAndShellKeys)
     engine->setCallState(held.id(), CallState::held);
     const SipCall talk = vtest::await(controller()->call(QStringLiteral("4200"), QStringLiteral("l1"))).value();
     engine->setCallState(talk.id(), CallState::connected);
+    // The caller is in the address book.
+    Contact::Fields contact;
+    contact.id = QStringLiteral("k1");
+    contact.name = QStringLiteral("Ana López");
+    contact.number = QStringLiteral("1155");
+    ASSERT_TRUE(vtest::waitUntil([&] { return contactsProvider.read(*scope)->isLoaded(); }));
+    ASSERT_TRUE(vtest::await(contactsProvider.read(*scope)->save(Contact(contact))).isSuccess());
     const SipCall ring = engine->ringIncoming(QStringLiteral("l2"), QStringLiteral("sip:1155@pbx.test"),
-                                              QStringLiteral("Ana López"));
+                                              QStringLiteral("Ana"));
     show(QSize(1180, 800));
     ASSERT_TRUE(waitUntil([&] { return host->findAll("groupHeader").size() == 3; }, 2000));
     QStringList headers;
-    for (QQuickItem *h : host->findAll("groupHeader"))
+    QList<QQuickItem *> found = host->findAll("groupHeader");
+    std::sort(found.begin(), found.end(), [](QQuickItem *a, QQuickItem *b) {
+        return Host::sceneRect(a).y() < Host::sceneRect(b).y();
+    });
+    for (QQuickItem *h : found)
         headers << h->property("text").toString();
     EXPECT_EQ(headers, (QStringList{"SONANDO (1)", "SALIENTES (1)", "EN ESPERA (1)"}));
     const QByteArray incoming = "incomingCard_" + ring.id().toUtf8();
-    EXPECT_TRUE(find(incoming.constData()));
+    ASSERT_TRUE(find(incoming.constData()));
+    QQuickItem *incomingCard = find(incoming.constData());
+    for (QQuickItem *t : host->findAll("callerTitle"))
+        if (incomingCard->isAncestorOf(t))
+            EXPECT_EQ(t->property("text").toString(), QStringLiteral("Ana López"));
+    for (QQuickItem *t : host->findAll("callerDetail"))
+        if (incomingCard->isAncestorOf(t))
+            EXPECT_EQ(t->property("text").toString(), QStringLiteral("1155 · Ana · a Soporte"));
     host->screenshot(QStringLiteral("calls_panel"));
 
     // The in-call keypad.
