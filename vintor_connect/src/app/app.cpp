@@ -4,6 +4,8 @@
 #include "core/detach.h"
 
 #include "features/account/account.h"
+#include "features/audio/audio.h"
+#include "features/audio/presentation/audio_routing_service.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
@@ -29,6 +31,7 @@ Q_IMPORT_QML_PLUGIN(Vintor_LinesPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_ShortcutsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_DialerPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_AudioPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_FeatureCodesPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_ContactsPlugin)
 

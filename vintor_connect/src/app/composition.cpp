@@ -12,7 +12,10 @@
 #include "features/call/presentation/sip_controller_qml.h"
 #include "features/centrals/centrals.h"
 #include "features/centrals/presentation/centrals_qml.h"
+#include "features/audio/audio.h"
 #include "features/audio/data/audio_files.h"
+#include "features/audio/presentation/audio_qml.h"
+#include "features/audio/presentation/audio_routing_service.h"
 #include "features/autoanswer/autoanswer.h"
 #include "features/autoanswer/service/auto_answer_service.h"
 #include "features/history/history.h"
@@ -113,6 +116,31 @@ const Provider<LineModesService> lineModesServiceProvider([](StateScope &scope) 
         sipControllerProvider.read(scope)});
 });
 
+const Provider<AudioRoutesNotifier> audioRoutesProvider([](StateScope &scope) {
+    AudioSettingsNotifier *settings = audioSettingsProvider.read(scope);
+    RingtoneSettingsNotifier *ringtones = ringtoneSettingsProvider.read(scope);
+    AccountsNotifier *accounts = accountsProvider.read(scope);
+    return std::make_unique<AudioRoutesNotifier>(*settings, *ringtones, *accounts);
+});
+
+const Provider<AudioDevicesNotifier> audioDevicesProvider([](StateScope &scope) {
+    return std::make_unique<AudioDevicesNotifier>(*sipEngineProvider.read(scope));
+});
+
+const Provider<BuiltInRingtonesNotifier> builtInRingtonesProvider([](StateScope &scope) {
+    return std::make_unique<BuiltInRingtonesNotifier>(*sipEngineProvider.read(scope));
+});
+
+const Provider<AudioRoutingService> audioRoutingServiceProvider([](StateScope &scope) {
+    SipEngine *engine = sipEngineProvider.read(scope);
+    AudioRoutesNotifier *routes = audioRoutesProvider.read(scope);
+    CallAudioSettingsNotifier *callAudio = callAudioSettingsProvider.read(scope);
+    AudioNoticeNotifier *notice = audioNoticeProvider.read(scope);
+    ContactsNotifier *contacts = contactsProvider.read(scope);
+    return std::make_unique<AudioRoutingService>(
+        AudioRoutingService::Parts{*engine, *routes, *callAudio, *notice, *contacts});
+});
+
 // The lines as shown are made of the lines, the controller, the call account and the history.
 const Provider<LineStatusesNotifier> lineStatusesProvider([](StateScope &scope) {
     AccountsNotifier *accounts = accountsProvider.read(scope);
@@ -138,6 +166,8 @@ const QList<ShellService> &shellServices()
         {QStringLiteral("historial"), [](StateScope &scope) { callHistoryProvider.read(scope); }},
         {QStringLiteral("contestador"),
          [](StateScope &scope) { autoAnswerServiceProvider.read(scope); }},
+        {QStringLiteral("ruteo de audio"),
+         [](StateScope &scope) { audioRoutingServiceProvider.read(scope); }},
         {QStringLiteral("modos de línea"),
          [](StateScope &scope) { lineModesServiceProvider.read(scope); }},
     };
@@ -199,7 +229,11 @@ const Provider<CallPlacementQml> callPlacementQmlProvider([](StateScope &scope) 
                                          .shortcuts = keyboardShortcutsProvider.read(scope),
                                          .number = dialNumberProvider.read(scope),
                                          .line = dialLineIdProvider.read(scope),
-                                         .keyTonesOn = {},
+                                         .keyTonesOn =
+                                             [tone = QPointer<KeyToneNotifier>(
+                                                  keyToneProvider.read(scope))] {
+                                                 return !tone || tone->state();
+                                             },
                                          .silent = silentCallsProvider.read(scope),
                                          .autoAnswerStatus = autoAnswerStatusProvider.read(scope),
                                          .lineModes = lineModesServiceProvider.read(scope),
@@ -233,6 +267,35 @@ const Provider<CallMuteDefaultsQml> callMuteDefaultsQmlProvider([](StateScope &s
     return std::make_unique<CallMuteDefaultsQml>(callMuteDefaultsProvider.read(scope));
 });
 
+const Provider<AudioSettingsQml> audioSettingsQmlProvider([](StateScope &scope) {
+    AudioSettingsNotifier *settings = audioSettingsProvider.read(scope);
+    AudioRoutesNotifier *routes = audioRoutesProvider.read(scope);
+    return std::make_unique<AudioSettingsQml>(settings, routes);
+});
+
+const Provider<RingtonesQml> ringtonesQmlProvider([](StateScope &scope) {
+    RingtoneSettingsNotifier *ringtones = ringtoneSettingsProvider.read(scope);
+    BuiltInRingtonesNotifier *builtIns = builtInRingtonesProvider.read(scope);
+    CustomRingtonesNotifier *custom = customRingtonesProvider.read(scope);
+    return std::make_unique<RingtonesQml>(ringtones, builtIns, custom);
+});
+
+const Provider<AudioDevicesQml> audioDevicesQmlProvider([](StateScope &scope) {
+    return std::make_unique<AudioDevicesQml>(audioDevicesProvider.read(scope));
+});
+
+const Provider<CallAudioQml> callAudioQmlProvider([](StateScope &scope) {
+    return std::make_unique<CallAudioQml>(callAudioSettingsProvider.read(scope));
+});
+
+const Provider<KeyToneQml> keyToneQmlProvider([](StateScope &scope) {
+    return std::make_unique<KeyToneQml>(keyToneProvider.read(scope));
+});
+
+const Provider<AudioNoticeQml> audioNoticeQmlProvider([](StateScope &scope) {
+    return std::make_unique<AudioNoticeQml>(audioNoticeProvider.read(scope));
+});
+
 const Provider<FeatureCodesNotifierQml> featureCodesQmlProvider([](StateScope &scope) {
     return std::make_unique<FeatureCodesNotifierQml>(featureCodesProvider.read(scope));
 });
@@ -250,6 +313,12 @@ void readQmlFaces(StateScope &scope)
     accountsQmlProvider.read(scope);
     callAccountQmlProvider.read(scope);
     callMuteDefaultsQmlProvider.read(scope);
+    audioSettingsQmlProvider.read(scope);
+    ringtonesQmlProvider.read(scope);
+    audioDevicesQmlProvider.read(scope);
+    callAudioQmlProvider.read(scope);
+    keyToneQmlProvider.read(scope);
+    audioNoticeQmlProvider.read(scope);
     featureCodesQmlProvider.read(scope);
     contactsQmlProvider.read(scope);
     shellControllerProvider.read(scope);

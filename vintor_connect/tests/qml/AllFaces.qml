@@ -1,5 +1,6 @@
 import QtQuick
 import Vintor.Accounts
+import Vintor.Audio
 import Vintor.Call
 import Vintor.Centrals
 import Vintor.FeatureCodes
@@ -14,6 +15,13 @@ Item {
     readonly property bool plain: CallAccount.plainPasswordStorage
     readonly property bool micOutgoing: CallMuteDefaults.of("l1").micOutgoing
     readonly property int calls: SipController.calls.count
+    readonly property int audioProfiles: AudioSettings.profiles.count
+    readonly property string lineProfile: AudioSettings.ofLine("l1").profile.name
+    readonly property string ringtoneLabel: Ringtones.label(Ringtones.defaultRingtone)
+    readonly property int jitter: CallAudio.jitterBufferMs
+    readonly property bool keyTone: KeyTone.enabled
+    readonly property string audioNotice: AudioNotice.text
+    readonly property bool devicesLoaded: AudioDevices.loaded
     readonly property int featureCodeCount: FeatureCodesNotifier.codes.count
 
     function pickCentral(id) { CentralsNotifier.filter = id }

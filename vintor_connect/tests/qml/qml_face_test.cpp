@@ -183,6 +183,12 @@ TEST(QmlFace, EverySingleton_ResolvesFromItsModule_ReadsAndWritesTheHolders)
     EXPECT_FALSE(view->property("hasCallAccount").toBool());
     EXPECT_FALSE(view->property("micOutgoing").toBool());
     EXPECT_EQ(view->property("calls").toInt(), 0);
+    EXPECT_EQ(view->property("audioProfiles").toInt(), 1);
+    EXPECT_EQ(view->property("lineProfile").toString(), "Automático");
+    EXPECT_EQ(view->property("ringtoneLabel").toString(), "Notas optimistas");
+    EXPECT_EQ(view->property("jitter").toInt(), 120);
+    EXPECT_TRUE(view->property("keyTone").toBool());
+    EXPECT_EQ(view->property("audioNotice").toString(), "");
     EXPECT_EQ(view->property("featureCodeCount").toInt(), 28);
     // WHEN the view writes the central filter THEN the holder has it, and reads it back
     QMetaObject::invokeMethod(view.get(), "pickCentral", Q_ARG(QVariant, QStringLiteral("c1")));

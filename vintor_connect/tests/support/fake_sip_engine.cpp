@@ -419,7 +419,9 @@ QCoro::Task<QList<AudioDevice>> FakeSipEngine::audioDevices(bool reload)
     co_await stepTask;
     if (_disposed)
         throw closedEngine();
-    co_return _devices;
+    // A copy: co_return of a member would move it out, emptying the list for later calls.
+    QList<AudioDevice> devices = _devices;
+    co_return devices;
 }
 
 QCoro::Task<QStringList> FakeSipEngine::builtInRingtones()
@@ -428,7 +430,8 @@ QCoro::Task<QStringList> FakeSipEngine::builtInRingtones()
     const QStringList stepArgs{};
     auto stepTask = _step(operation, stepArgs);
     co_await stepTask;
-    co_return _builtIns;
+    QStringList names = _builtIns;
+    co_return names;
 }
 
 QCoro::Task<std::optional<QString>> FakeSipEngine::ringtoneFile(QString ringtone)

@@ -1,0 +1,31 @@
+#include "features/audio/audio.h"
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+const Provider<AudioSettingsNotifier> audioSettingsProvider([](StateScope &) {
+    return std::make_unique<AudioSettingsNotifier>();
+});
+
+const Provider<RingtoneSettingsNotifier> ringtoneSettingsProvider([](StateScope &) {
+    return std::make_unique<RingtoneSettingsNotifier>();
+});
+
+const Provider<CallAudioSettingsNotifier> callAudioSettingsProvider([](StateScope &) {
+    return std::make_unique<CallAudioSettingsNotifier>();
+});
+
+const Provider<KeyToneNotifier> keyToneProvider([](StateScope &) {
+    return std::make_unique<KeyToneNotifier>();
+});
+
+const Provider<CustomRingtonesNotifier> customRingtonesProvider([](StateScope &) {
+    return std::make_unique<CustomRingtonesNotifier>();
+});
+
+const Provider<AudioNoticeNotifier> audioNoticeProvider([](StateScope &) {
+    return std::make_unique<AudioNoticeNotifier>();
+});
+
+} // namespace vintor

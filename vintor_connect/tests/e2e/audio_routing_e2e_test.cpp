@@ -1,0 +1,263 @@
+#include "accounts_test_support.h"
+#include "app/app_identity.h"
+#include "data/morvane_data.h"
+#include "features/account/account.h"
+#include "features/audio/audio.h"
+#include "features/audio/presentation/audio_routing_service.h"
+#include "features/call/call.h"
+#include "features/centrals/centrals.h"
+#include "features/contacts/contacts.h"
+#include "linphone_sip_engine.h"
+#include "sip_test_peers.h"
+#include "storage/morvane_storage.h"
+#include "storage/sqlite_storage_driver.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <vengine/engine.h>
+#include <vplugins/keychain_plugin.h>
+#include <vplugins/sqlite_plugin.h>
+
+#include <dlfcn.h>
+
+using namespace vintor;
+using namespace accounts_test;
+using L = CascadeLevel;
+
+namespace {
+
+bool spinUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+void spinFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void restartStores()
+{
+    await(SqliteStorageDriver::shared().resetForTesting());
+    MorvaneStorage::resetForTesting();
+    MorvaneData::resetForTesting();
+}
+
+/// What liblinphone's core holds now, read on the engine's core thread.
+struct CoreAudio
+{
+    int jitterBufferMs = -1;
+    bool echoCancellation = true;
+    QString ring;
+    QString ringerDevice;
+};
+
+CoreAudio coreAudio(LinphoneSipEngine &engine)
+{
+    using IntGetter = int (*)(void *);
+    using FlagGetter = unsigned char (*)(void *);
+    using TextGetter = const char *(*)(void *);
+    CoreAudio read;
+    engine.runOnCoreThread([&](void *core) {
+        if (!core)
+            return;
+        auto text = [core](const char *getter) {
+            const char *value = reinterpret_cast<TextGetter>(::dlsym(RTLD_DEFAULT, getter))(core);
+            return QString::fromUtf8(value ? value : "");
+        };
+        read.jitterBufferMs = reinterpret_cast<IntGetter>(
+            ::dlsym(RTLD_DEFAULT, "linphone_core_get_audio_jittcomp"))(core);
+        read.echoCancellation =
+            reinterpret_cast<FlagGetter>(
+                ::dlsym(RTLD_DEFAULT, "linphone_core_echo_cancellation_enabled"))(core) != 0;
+        read.ring = text("linphone_core_get_ring");
+        read.ringerDevice = text("linphone_core_get_ringer_device");
+    });
+    return read;
+}
+
+std::optional<AudioDevice> deviceNamed(const QList<AudioDevice> &devices, const QString &part)
+{
+    for (const AudioDevice &device : devices) {
+        if (device.name().contains(part) || device.id().contains(part))
+            return device;
+    }
+    return std::nullopt;
+}
+
+bool sox(const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral("sox"), args);
+    return process.waitForFinished(20000) && process.exitCode() == 0;
+}
+
+} // namespace
+
+TEST(AudioRoutingEndToEnd, RoutesRingtonesAndCallAudioReachTheRealEngine)
+{
+    installAppIdentity();
+    QTemporaryDir peers;
+    ASSERT_TRUE(peers.isValid());
+    KamailioRegistrar registrar(peers.path());
+    ASSERT_TRUE(registrar.start()) << registrar.log().toStdString();
+    QDir(peers.path()).mkpath("pulse");
+    PulseAudioServer pulse(peers.path() + "/pulse");
+    ASSERT_TRUE(pulse.start());
+    qputenv("PULSE_SERVER", pulse.serverAddress().toUtf8());
+
+    vengine::Engine uiEngine;
+    vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+    vplugins::registerKeychainStoragePlugin(
+        uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
+    installShippedConfig();
+    restartStores();
+
+    // An imported ringtone in the audio folder.
+    const QString imported = ringtonesDir() + "/1734567890-Campana.wav";
+    QDir().mkpath(ringtonesDir());
+    ASSERT_TRUE(
+        sox({"-n", "-r", "8000", "-c", "1", "-b", "16", imported, "synth", "1", "sine", "660"}));
+
+    StateScope scope;
+    {
+        Central::Fields f;
+        f.id = "pbx-e2e";
+        f.domain = "127.0.0.1";
+        f.port = registrar.port();
+        const Central central(f);
+        await(centralsProvider.read(scope)->loaded());
+        await(centralsProvider.read(scope)->save(central));
+        SipAccount::Fields a;
+        a.id = "linea-ana";
+        a.username = "ana";
+        const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
+        ASSERT_TRUE(await(accountRepositoryProvider.read(scope)->save(line, testPassword("ana")))
+                        .isSuccess());
+    }
+    auto *engine = dynamic_cast<LinphoneSipEngine *>(sipEngineProvider.read(scope));
+    ASSERT_TRUE(engine);
+    // The profile: the second null sink rings, the first carries the call.
+    const QList<AudioDevice> devices = await(engine->audioDevices(true));
+    const auto ringer = deviceNamed(devices, "Parlante_Dos");
+    const auto output = deviceNamed(devices, "Parlante_Uno");
+    ASSERT_TRUE(ringer && output);
+    AudioSettingsNotifier *audio = audioSettingsProvider.read(scope);
+    RingtoneSettingsNotifier *ringtones = ringtoneSettingsProvider.read(scope);
+    CallAudioSettingsNotifier *callAudio = callAudioSettingsProvider.read(scope);
+    ASSERT_TRUE(spinUntil([&] { return audio->isLoaded() && ringtones->isLoaded(); }, 5000));
+    await(audio->saveProfile(AudioProfile{"ap-1", "Oficina", std::nullopt,
+                                          DeviceChoice(output->id(), output->name()),
+                                          DeviceChoice(ringer->id(), ringer->name())}));
+    await(audio->assign(L::central, QString("pbx-e2e"), QString("ap-1")));
+    await(ringtones->assign(L::line, QString("linea-ana"), imported));
+    await(callAudio->setJitterBuffer(60));
+    await(callAudio->setEchoCancellation(false));
+
+    // The services in the app's order, then the lines' bootstrap.
+    AudioNoticeNotifier *notices = audioNoticeProvider.read(scope);
+    QStringList seen;
+    QObject::connect(notices, &AudioNoticeNotifier::stateChanged, [&] {
+        if (notices->state())
+            seen << *notices->state();
+    });
+    audioRoutingServiceProvider.read(scope);
+    SipController *controller = sipControllerProvider.read(scope);
+    await(accountsProvider.read(scope)->bootstrap(), 60000);
+    ASSERT_TRUE(spinUntil([&] { return controller->state().isRegistered("linea-ana"); }, 15000));
+
+    // THEN the core has the call audio settings
+    EXPECT_TRUE(spinUntil([&] { return coreAudio(*engine).jitterBufferMs == 60; }, 3000));
+    EXPECT_FALSE(coreAudio(*engine).echoCancellation);
+
+    // A caller on its own engine.
+    LinphoneSipEngine caller(peers.path() + "/caller/linphone", peers.path() + "/caller/logs");
+    {
+        SipAccount::Fields f;
+        f.id = "bea";
+        f.domain = "127.0.0.1";
+        f.port = registrar.port();
+        f.username = "bea";
+        await(caller.registerAccount(SipAccount(f), testPassword("bea")), 20000);
+    }
+    QList<SipCall> incoming;
+    QObject::connect(engine->callUpdates(), &CallUpdateStream::callUpdated, [&](const SipCall &c) {
+        if (c.direction() == CallDirection::incoming)
+            incoming << c;
+    });
+    auto ringOnce = [&]() -> std::optional<CoreAudio> {
+        incoming.clear();
+        const SipCall out = await(caller.call("ana", "bea"));
+        if (!spinUntil([&] { return !incoming.isEmpty(); }, 10000))
+            return std::nullopt;
+        spinFor(300);
+        const CoreAudio read = coreAudio(*engine);
+        // A further event of the same ringing call.
+        await(engine->setMute(incoming.front().id(), true));
+        spinUntil([&] { return incoming.size() > 1; }, 3000);
+        await(caller.hangup(out.id()));
+        spinUntil([&] { return engine->activeCalls().isEmpty(); }, 10000);
+        return read;
+    };
+
+    // WHEN bea calls THEN ana's line rings with its imported ringtone on the profile's ringer
+    const auto first = ringOnce();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->ring, imported);
+    EXPECT_EQ(first->ringerDevice, ringer->id());
+    EXPECT_TRUE(seen.isEmpty()) << seen.join('\n').toStdString();
+
+    // WHEN the ringtone and the jitter buffer change THEN the engine has the new values
+    await(ringtones->assign(L::line, QString("linea-ana"), QString("builtin:oldphone-mono.wav")));
+    await(callAudio->setJitterBuffer(150));
+    EXPECT_TRUE(spinUntil([&] { return coreAudio(*engine).jitterBufferMs == 150; }, 3000));
+    const auto second = ringOnce();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->ring, "/usr/share/sounds/linphone/rings/oldphone-mono.wav");
+
+    // WHEN the caller is a contact with a ringtone of its own THEN that one rings, on the
+    // line's ringer
+    ContactsNotifier *contacts = contactsProvider.read(scope);
+    ASSERT_TRUE(spinUntil([&] { return contacts->isLoaded(); }, 5000));
+    ASSERT_TRUE(await(contacts->save(Contact(Contact::Fields{"ct-1", "Bea", "sip:bea@127.0.0.1",
+                                                             std::nullopt, std::nullopt,
+                                                             QString("builtin:its_a_game.mkv")})))
+                    .isSuccess());
+    const auto fromContact = ringOnce();
+    ASSERT_TRUE(fromContact);
+    EXPECT_EQ(fromContact->ring, "/usr/share/sounds/linphone/rings/its_a_game.mkv");
+    EXPECT_EQ(fromContact->ringerDevice, ringer->id());
+
+    // WHEN the line's profile names a ringer that is not connected
+    await(audio->saveProfile(
+        AudioProfile{"ap-2", "Recepción", std::nullopt, std::nullopt,
+                     DeviceChoice("PulseAudio Unknown: Parlante_Tres", "Parlante Tres (USB)")}));
+    await(audio->assign(L::line, QString("linea-ana"), QString("ap-2")));
+    const auto third = ringOnce();
+    ASSERT_TRUE(third);
+    // THEN it rings on the system's ringer and the notice comes once for the call
+    EXPECT_NE(third->ringerDevice, "PulseAudio Unknown: Parlante_Tres");
+    EXPECT_EQ(seen, QStringList{"El timbre de \"Recepción\" (Parlante Tres) no está conectado: "
+                                "suena en el del sistema"});
+    EXPECT_GT(incoming.size(), 1) << "the ringing call was reported again";
+
+    await(caller.dispose(), 20000);
+    await(engine->dispose(), 20000);
+    scope.dispose();
+    restartStores();
+    qunsetenv("PULSE_SERVER");
+}
