@@ -1,5 +1,6 @@
 #include "dialer_world.h"
 #include "features/contacts/contacts.h"
+#include "storage/morvane_storage.h"
 #include "view_test_support.h"
 
 #include <QQmlComponent>
@@ -295,4 +296,49 @@ TEST_F(DialerView, CallsPanel_GroupsCardsKeypadTransferAndShellKeys)
     find("Shell")->forceActiveFocus();
     key(Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(root->property("keyScope").value<QObject *>()->property("lastSection").toInt(), 1);
+}
+
+// GIVEN the keyboard switches' screen WHEN a switch is clicked and then the reset THEN the
+// switch's line follows, the stored object changes, and the reset turns every switch on with
+// its toast.
+TEST_F(DialerView, KeyboardShortcutsScreen_SwitchesAndReset)
+{
+    root = host->load(R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Shortcuts
+Rectangle {
+    color: Theme.pageBackground
+    KeyboardShortcutsScreen { anchors.fill: parent }
+    MorvaneToastHost {}
+}
+)", {}, QSize(900, 720));
+    QTest::qWait(80);
+    QQuickItem *direct = find("switchDialerDirectTyping");
+    ASSERT_TRUE(direct);
+    QQuickItem *detail = nullptr;
+    QQuickItem *toggle = nullptr;
+    for (QQuickItem *d : host->findAll("detail"))
+        if (direct->isAncestorOf(d))
+            detail = d;
+    for (QQuickItem *s : host->findAll("switch"))
+        if (direct->isAncestorOf(s))
+            toggle = s;
+    ASSERT_TRUE(detail && toggle);
+    EXPECT_EQ(detail->property("text").toString(),
+              QStringLiteral("Sí: números 0-9, *, # y + escriben directamente; Enter llama"));
+    host->screenshot(QStringLiteral("keyboard_shortcuts"));
+    click(toggle);
+    EXPECT_FALSE(shortcuts()->state().dialerDirectTyping);
+    EXPECT_EQ(detail->property("text").toString(),
+              QStringLiteral("No: requiere hacer clic en el campo de texto"));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto stored =
+            vtest::await(MorvaneStorage::getJson(KeyboardShortcutsNotifier::storageKey));
+        return stored && stored->value("dialerDirectTyping", true) == false;
+    }, 3000));
+    click(find("resetShortcuts"));
+    EXPECT_EQ(shortcuts()->state(), KeyboardShortcutsConfig());
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    EXPECT_EQ(toast(), QStringLiteral("Atajos restablecidos a los valores por defecto"));
 }

@@ -57,6 +57,25 @@ MorvaneSideScreen {
             focusPolicy: Qt.NoFocus
             checked: row.checked
             onToggled: row.toggled(checked)
+            indicator: Rectangle {
+                implicitWidth: 48
+                implicitHeight: 28
+                x: toggle.leftPadding
+                y: (toggle.height - height) / 2
+                radius: 14
+                color: toggle.checked ? Theme.colors.primary : Theme.colors.surfaceContainerHighest
+                border.width: toggle.checked ? 0 : 2
+                border.color: Theme.colors.outline
+                Rectangle {
+                    width: toggle.checked ? 20 : 14
+                    height: width
+                    radius: width / 2
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: toggle.checked ? parent.width - width - 4 : 7
+                    color: toggle.checked ? Theme.colors.onPrimary : Theme.colors.outline
+                    Behavior on x { NumberAnimation { duration: 120 } }
+                }
+            }
         }
     }
     component Divider: Rectangle {
@@ -156,6 +175,13 @@ MorvaneSideScreen {
                 flat: true
                 focusPolicy: Qt.NoFocus
                 text: "Restablecer valores predeterminados"
+                contentItem: Text {
+                    text: parent.text
+                    color: Theme.colors.primary
+                    font.pixelSize: Theme.text.labelLarge.size
+                    font.weight: 600
+                    horizontalAlignment: Text.AlignHCenter
+                }
                 onClicked: {
                     KeyboardShortcuts.resetDefaults()
                     MorvaneToast.show(screen, "Atajos restablecidos a los valores por defecto", ToastType.Info)
