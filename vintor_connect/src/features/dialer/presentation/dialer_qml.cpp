@@ -44,7 +44,10 @@ QCoro::Task<QVariant> placing(QPointer<CallPlacer> placer, QString number, QStri
 CallPlacementQml::CallPlacementQml(QObject *parent) : QObject(parent)
 {
     QmlInstance<CallPlacementQml>::install(this);
-    auto emitChanged = [this] { Q_EMIT changed(); };
+    auto emitChanged = [this] {
+        ++_revision;
+        Q_EMIT changed();
+    };
     if (SipController *controller = controllerOf())
         QObject::connect(controller, &SipController::stateChanged, this, emitChanged);
     if (sources().accounts)

@@ -25,12 +25,16 @@ class CallPlacementQml : public QObject
     QML_NAMED_ELEMENT(CallPlacement)
     QML_SINGLETON
     Q_PROPERTY(int registeredCount READ registeredCount NOTIFY changed)
+    /// Counts the changes of lines, calls and remembered lines, so bindings that call the
+    /// invokables below can depend on them.
+    Q_PROPERTY(int revision READ revision NOTIFY changed)
 public:
     explicit CallPlacementQml(QObject *parent = nullptr);
 
     static CallPlacementQml *create(QQmlEngine *qml, QJSEngine *js);
 
     [[nodiscard]] int registeredCount() const;
+    [[nodiscard]] int revision() const { return _revision; }
 
     /// An `ActionResult`: `ok` when placed, else `message` is the error toast's text.
     Q_INVOKABLE QCoro::QmlTask placeCall(const QString &number, const QString &lineId);
@@ -50,6 +54,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+
+private:
+    int _revision = 0;
 };
 
 /// The line picker's list for one opening of the picker.

@@ -25,7 +25,7 @@ Rectangle {
     readonly property bool answered: call.connectedAt !== null && call.connectedAt !== undefined
                                      && !isNaN(call.connectedAt.getTime())
     readonly property bool muted: call.muted
-    readonly property bool speakerMuted: { revision; return panel.isSpeakerMuted(callId) }
+    readonly property bool speakerMuted: revision >= 0 && panel.isSpeakerMuted(callId)
     readonly property string transferIcon: "phone_forwarded"
 
     function report(result) { if (!result.ok) card.failed(result.message) }
@@ -57,7 +57,7 @@ Rectangle {
             objectName: "callerTitle"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: { card.revision; card.call; return card.panel.callerTitle(card.callId) }
+            text: card.revision >= 0 && card.call ? card.panel.callerTitle(card.callId) : ""
             elide: Text.ElideRight
             color: Theme.colors.onSurface
             font.pixelSize: Theme.text.titleLarge.size
@@ -74,7 +74,7 @@ Rectangle {
         }
         Rectangle {
             objectName: "autoAnswerChip"
-            readonly property string status: { card.revision; return card.panel.autoAnswerText(card.callId) }
+            readonly property string status: card.revision >= 0 ? card.panel.autoAnswerText(card.callId) : ""
             visible: status.length > 0
             anchors.horizontalCenter: parent.horizontalCenter
             width: chipRow.implicitWidth + 20

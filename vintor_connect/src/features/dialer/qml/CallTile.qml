@@ -37,7 +37,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         Text {
             width: parent.width
-            text: { tile.revision; tile.call; return tile.panel.callerTitle(tile.callId) }
+            text: tile.revision >= 0 && tile.call ? tile.panel.callerTitle(tile.callId) : ""
             elide: Text.ElideRight
             color: Theme.colors.onSurface
             font.pixelSize: Theme.text.bodyLarge.size
@@ -46,7 +46,7 @@ Rectangle {
         Text {
             objectName: "tileDetail"
             width: parent.width
-            text: { tile.revision; tile.call; return tile.panel.tileDetail(tile.callId) }
+            text: tile.revision >= 0 && tile.call ? tile.panel.tileDetail(tile.callId) : ""
             elide: Text.ElideRight
             color: Theme.softText
             font.pixelSize: Theme.text.bodySmall.size

@@ -20,7 +20,7 @@ Rectangle {
     // caller's line room enough.
     implicitHeight: 112
     readonly property bool muted: call.muted
-    readonly property bool speakerMuted: { revision; return panel.isSpeakerMuted(callId) }
+    readonly property bool speakerMuted: revision >= 0 && panel.isSpeakerMuted(callId)
 
     function report(result) { if (!result.ok) card.failed(result.message) }
 
@@ -40,7 +40,7 @@ Rectangle {
         Text {
             objectName: "callerTitle"
             width: parent.width
-            text: { card.revision; card.call; return card.panel.callerTitle(card.callId) }
+            text: card.revision >= 0 && card.call ? card.panel.callerTitle(card.callId) : ""
             elide: Text.ElideRight
             color: Theme.colors.onPrimaryContainer
             font.pixelSize: Theme.text.titleMedium.size
@@ -49,7 +49,7 @@ Rectangle {
         Text {
             objectName: "callerDetail"
             width: parent.width
-            text: { card.revision; card.call; return card.panel.incomingDetail(card.callId) }
+            text: card.revision >= 0 && card.call ? card.panel.incomingDetail(card.callId) : ""
             elide: Text.ElideRight
             color: MorvaneUi.withAlpha(Theme.colors.onPrimaryContainer, 200)
             font.pixelSize: Theme.text.bodySmall.size

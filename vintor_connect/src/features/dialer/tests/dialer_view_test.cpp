@@ -342,3 +342,39 @@ Rectangle {
     EXPECT_TRUE(toggle->property("checked").toBool());
     EXPECT_EQ(toast(), QStringLiteral("Atajos restablecidos a los valores por defecto"));
 }
+
+// GIVEN a history row's call button WHEN its preferred line is gone but the number was last
+// called on another registered line THEN it calls on that line; a dialing line disables it while
+// "Elegir línea" stays; with no registered line it reads "Llamar" and is disabled.
+TEST_F(DialerView, CallButton_ResolvesTheLine)
+{
+    const QByteArray row = R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Dialer
+Rectangle {
+    color: Theme.pageBackground
+    CallButton { x: 40; y: 40; number: "555"; preferredLineId: "gone" }
+    MorvaneToastHost {}
+}
+)";
+    root = host->load(row, {}, QSize(400, 300));
+    QQuickItem *main = find("callButtonMain");
+    ASSERT_TRUE(main);
+    EXPECT_FALSE(main->isEnabled());
+    EXPECT_EQ(main->property("tip").toString(), QStringLiteral("Llamar"));
+
+    addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")},
+              {QStringLiteral("l2"), QStringLiteral("Soporte")}});
+    lastLineByNumberProvider.read(*scope)->remember(QStringLiteral("555"), QStringLiteral("l2"));
+    ASSERT_TRUE(waitUntil([&] { return main->isEnabled(); }, 2000));
+    EXPECT_EQ(main->property("tip").toString(), QStringLiteral("Llamar con Soporte"));
+    EXPECT_TRUE(find("callButtonChoose")->isVisible());
+    engine->setCallsGated(true);
+    click(main);
+    ASSERT_TRUE(waitUntil([&] { return !ops("call").isEmpty(); }, 2000));
+    EXPECT_EQ(ops("call"), (QStringList{QStringLiteral("call 555 l2")}));
+    engine->releaseCalls();
+    ASSERT_TRUE(waitUntil([&] { return !main->isEnabled(); }, 2000)) << "its line dials";
+    EXPECT_TRUE(find("callButtonChoose")->isEnabled());
+}
