@@ -29,6 +29,13 @@ Q_IMPORT_QML_PLUGIN(Vintor_CentralsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_AccountsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_LinesPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_ShortcutsPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_DialerPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_AudioPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_FeatureCodesPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_ContactsPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_HistoryPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_AutoAnswerPlugin)
 
 #include "vintor_namespace.h"
 

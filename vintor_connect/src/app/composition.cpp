@@ -29,6 +29,10 @@
 #include "features/autoanswer/presentation/auto_answer_qml.h"
 #include "features/lines/presentation/line_modes_qml.h"
 #include "features/shell/shell_controller.h"
+#include "features/dialer/dialer.h"
+#include "features/dialer/presentation/dialer_qml.h"
+#include "features/shortcuts/presentation/keyboard_shortcuts_qml.h"
+#include "features/shortcuts/shortcuts.h"
 #include "linphone_sip_engine.h"
 #include "notifications/morvane_system_notifications.h"
 
@@ -165,7 +169,7 @@ const QList<ShellService> &shellServices()
         {QStringLiteral("historial"), [](StateScope &scope) { callHistoryProvider.read(scope); }},
         {QStringLiteral("contestador"),
          [](StateScope &scope) { autoAnswerServiceProvider.read(scope); }},
-        {QStringLiteral("sonido"),
+        {QStringLiteral("ruteo de audio"),
          [](StateScope &scope) { audioRoutingServiceProvider.read(scope); }},
         {QStringLiteral("modos de línea"),
          [](StateScope &scope) { lineModesServiceProvider.read(scope); }},
@@ -205,7 +209,41 @@ const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
     return shell;
 });
 
+const Provider<CallPlacer> callPlacerProvider([](StateScope &scope) {
+    SipController *controller = sipControllerProvider.read(scope);
+    CallAccountNotifier *account = callAccountProvider.read(scope);
+    LastLineNotifier *lastLines = lastLineByNumberProvider.read(scope);
+    return std::make_unique<CallPlacer>(controller, account, lastLines);
+});
+
 namespace {
+
+const Provider<KeyboardShortcutsQml> keyboardShortcutsQmlProvider([](StateScope &scope) {
+    KeyboardShortcutsNotifier *shortcuts = keyboardShortcutsProvider.read(scope);
+    SipController *controller = sipControllerProvider.read(scope);
+    return std::make_unique<KeyboardShortcutsQml>(shortcuts, controller);
+});
+
+// The dialer's screens are made by the views; what they read is installed once here.
+const Provider<CallPlacementQml> callPlacementQmlProvider([](StateScope &scope) {
+    DialerSources::install(DialerSources{.placer = callPlacerProvider.read(scope),
+                                         .accounts = accountsProvider.read(scope),
+                                         .history = callHistoryProvider.read(scope),
+                                         .shortcuts = keyboardShortcutsProvider.read(scope),
+                                         .number = dialNumberProvider.read(scope),
+                                         .line = dialLineIdProvider.read(scope),
+                                         .keyTonesOn =
+                                             [tone = QPointer<KeyToneNotifier>(
+                                                  keyToneProvider.read(scope))] {
+                                                 return !tone || tone->state();
+                                             },
+                                         .silent = silentCallsProvider.read(scope),
+                                         .autoAnswerStatus = autoAnswerStatusProvider.read(scope),
+                                         .lineModes = lineModesServiceProvider.read(scope),
+                                         .panelOpen = callsPanelOpenProvider.read(scope),
+                                         .contacts = contactsProvider.read(scope)});
+    return std::make_unique<CallPlacementQml>();
+});
 
 const Provider<SipControllerQml> sipControllerQmlProvider([](StateScope &scope) {
     return std::make_unique<SipControllerQml>(sipControllerProvider.read(scope));
@@ -325,6 +363,8 @@ void readQmlFaces(StateScope &scope)
     autoAnswerStatusQmlProvider.read(scope);
     lineModesQmlProvider.read(scope);
     shellControllerProvider.read(scope);
+    keyboardShortcutsQmlProvider.read(scope);
+    callPlacementQmlProvider.read(scope);
 }
 
 } // namespace vintor

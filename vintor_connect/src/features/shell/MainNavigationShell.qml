@@ -1,6 +1,8 @@
 import QtQuick
 import Morvane.Ui
 import Vintor.Shell
+import Vintor.Dialer
+import Vintor.Shortcuts
 
 // The application's single top-level screen: the framework's shell with the five sections,
 // the header's live counters, the workspace and the calls column, bar and overlay. Its
@@ -12,15 +14,15 @@ MorvaneAppShell {
     // The root screen of each section, one line each. A section whose screen has not come yet
     // shows the framework's empty pane.
     property Component linesRoot: emptyRoot
-    property Component dialerRoot: emptyRoot
+    property Component dialerRoot: Component { DialerScreen {} }
     property Component contactsRoot: emptyRoot
     property Component historyRoot: emptyRoot
     property Component settingsRoot: emptyRoot
     // The calls views: the 360 px column of wide windows, the bar and the overlay of narrow
     // ones. Their slots stay empty until they are given.
-    property Component callsPanel: null
-    property Component callsBar: null
-    property Component callsOverlay: null
+    property Component callsPanel: Component { CallsPanel {} }
+    property Component callsBar: Component { CallsBar {} }
+    property Component callsOverlay: Component { CallsOverlay {} }
 
     readonly property bool wide: width >= 1000
 
@@ -147,6 +149,15 @@ MorvaneAppShell {
     }
 
     onOpenSettings: Shell.selectSection(4)
+
+    // The keyboard shortcuts, outermost: a key that nothing inside took ends here.
+    Keys.onPressed: event => {
+        event.accepted = KeyboardShortcuts.handleShellKey(event.key, event.modifiers)
+    }
+    Connections {
+        target: KeyboardShortcuts
+        function onSectionRequested(index) { Shell.selectSection(index) }
+    }
 
     // The section items of the drawer and the footer, from the controller's list.
     QtObject {

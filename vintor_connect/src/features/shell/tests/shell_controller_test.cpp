@@ -139,7 +139,7 @@ TEST_F(ShellTest, Start_ServicesInOrder_BootstrapAfterTheFirstFrame)
     QStringList names;
     for (const ShellService &service : shellServices())
         names << service.name;
-    EXPECT_EQ(names, (QStringList{"historial", "contestador", "sonido", "modos de línea"}));
+    EXPECT_EQ(names, (QStringList{"historial", "contestador", "ruteo de audio", "modos de línea"}));
 
     // GIVEN a window that draws, and three stored lines
     QQuickWindow window;

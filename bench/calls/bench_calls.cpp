@@ -1,0 +1,495 @@
+// Calls on screen, measured: from the Enter that calls to the INVITE reaching the far end, from
+// an INVITE sent to the program to its ringing card drawn, and the frame times of the calls
+// panel with 10 live calls (each card's talk time ticking).
+//
+//   tests/support/run-isolated.sh build/bin/bench_calls [--calls 20] [--seconds 5]
+//
+// The first two run the real engine against a Kamailio registrar on 127.0.0.1 (the far end is a
+// socket of this program, registered as user 200, that reads the INVITE on a thread of its own
+// and refuses the call); the third runs the panel over the shared fake engine.
+#include "accounts_test_support.h"
+#include "app/app.h"
+#include "app/app_identity.h"
+#include "app/composition.h"
+#include "data/morvane_data.h"
+#include "fake_sip_engine.h"
+#include "features/account/account.h"
+#include "features/call/call.h"
+#include "features/centrals/centrals.h"
+#include "fonts/morvane_fonts.h"
+#include "sip_test_peers.h"
+#include "storage/morvane_storage.h"
+#include "storage/sqlite_storage_driver.h"
+
+#include <vengine/engine.h>
+#include <vplugins/sqlite_plugin.h>
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
+
+using namespace vintor;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+bool spinUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs) {
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+double ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+QString header(const QString &message, const QString &name)
+{
+    for (const QString &line : message.split(QStringLiteral("\r\n")))
+        if (line.startsWith(name + QLatin1Char(':'), Qt::CaseInsensitive))
+            return line;
+    return {};
+}
+
+/// A UDP peer on its own thread: notes when each INVITE arrives and refuses it with 486;
+/// answers anything else that needs an answer with 200.
+class FarEnd
+{
+public:
+    bool start()
+    {
+        _fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        port = freeUdpPort();
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+            return false;
+        timeval tv{0, 100000};
+        ::setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        _thread = std::thread([this] { run(); });
+        return true;
+    }
+    ~FarEnd()
+    {
+        _stop = true;
+        if (_thread.joinable())
+            _thread.join();
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    /// Sends `text` to 127.0.0.1:`to`.
+    void send(const QByteArray &text, quint16 to)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(to);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::sendto(_fd, text.constData(), size_t(text.size()), 0, reinterpret_cast<sockaddr *>(&a),
+                 sizeof a);
+    }
+    int invites() const { return _invites.load(); }
+    Clock::time_point lastInvite()
+    {
+        std::lock_guard lock(_mutex);
+        return _lastInvite;
+    }
+    quint16 port = 0;
+
+private:
+    void run()
+    {
+        char buffer[65536];
+        while (!_stop) {
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            const ssize_t n = ::recvfrom(_fd, buffer, sizeof buffer, 0,
+                                         reinterpret_cast<sockaddr *>(&from), &len);
+            if (n <= 0)
+                continue;
+            const auto now = Clock::now();
+            const QString message = QString::fromUtf8(buffer, int(n));
+            const quint16 back = ntohs(from.sin_port);
+            if (message.startsWith(QStringLiteral("INVITE "))) {
+                {
+                    std::lock_guard lock(_mutex);
+                    _lastInvite = now;
+                }
+                ++_invites;
+                respond(message, QStringLiteral("486 Busy Here"), back);
+            } else if (message.startsWith(QStringLiteral("BYE ")) ||
+                       message.startsWith(QStringLiteral("CANCEL ")) ||
+                       message.startsWith(QStringLiteral("OPTIONS "))) {
+                respond(message, QStringLiteral("200 OK"), back);
+            }
+        }
+    }
+    void respond(const QString &request, const QString &status, quint16 to)
+    {
+        QStringList lines{QStringLiteral("SIP/2.0 ") + status};
+        for (const QString &line : request.split(QStringLiteral("\r\n")))
+            if (line.startsWith(QStringLiteral("Via:"), Qt::CaseInsensitive))
+                lines << line;
+        QString to_ = header(request, QStringLiteral("To"));
+        if (!to_.contains(QStringLiteral("tag=")))
+            to_ += QStringLiteral(";tag=bench");
+        lines << header(request, QStringLiteral("From")) << to_
+              << header(request, QStringLiteral("Call-ID")) << header(request, QStringLiteral("CSeq"))
+              << QStringLiteral("Content-Length: 0") << QString() << QString();
+        send(lines.join(QStringLiteral("\r\n")).toUtf8(), to);
+    }
+
+    int _fd = -1;
+    std::thread _thread;
+    std::atomic<bool> _stop{false};
+    std::atomic<int> _invites{0};
+    std::mutex _mutex;
+    Clock::time_point _lastInvite;
+};
+
+QByteArray inviteFor(const QString &user, quint16 registrarPort, quint16 fromPort, int n)
+{
+    const QString sdp = QStringLiteral("v=0\r\no=bench 1 1 IN IP4 127.0.0.1\r\ns=-\r\n"
+                                       "c=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                                       "m=audio %1 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n")
+                              .arg(fromPort + 2);
+    return QStringLiteral("INVITE sip:%1@127.0.0.1:%2 SIP/2.0\r\n"
+                          "Via: SIP/2.0/UDP 127.0.0.1:%3;branch=z9hG4bK-inv%4\r\n"
+                          "From: \"Banco\" <sip:banco@127.0.0.1:%3>;tag=b%4\r\n"
+                          "To: <sip:%1@127.0.0.1:%2>\r\nCall-ID: bench-call-%4\r\n"
+                          "CSeq: 1 INVITE\r\nContact: <sip:banco@127.0.0.1:%3>\r\n"
+                          "Max-Forwards: 70\r\nContent-Type: application/sdp\r\n"
+                          "Content-Length: %5\r\n\r\n")
+               .arg(user)
+               .arg(registrarPort)
+               .arg(fromPort)
+               .arg(n)
+               .arg(sdp.toUtf8().size())
+               .toUtf8() +
+           sdp.toUtf8();
+}
+
+QQuickItem *findNamed(QQuickItem *item, const QString &prefix)
+{
+    if (item->objectName().startsWith(prefix) && item->isVisible())
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findNamed(child, prefix))
+            return found;
+    return nullptr;
+}
+
+void restartStores()
+{
+    vtest::await(SqliteStorageDriver::shared().resetForTesting());
+    MorvaneStorage::resetForTesting();
+    MorvaneData::resetForTesting();
+}
+
+std::unique_ptr<QObject> showShell(QQmlEngine &qml, QQuickWindow &window, const QByteArray &source)
+{
+    QQmlComponent component(&qml);
+    component.setData(source, QUrl(QStringLiteral("qrc:/bench/View.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    if (!root) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return root;
+    }
+    auto *item = qobject_cast<QQuickItem *>(root.get());
+    window.resize(1280, 800);
+    item->setParentItem(window.contentItem());
+    item->setSize(QSizeF(1280, 800));
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        std::fprintf(stderr, "the window was not exposed\n");
+    return root;
+}
+
+/// The real engine: Enter to INVITE at the far end, and INVITE to ringing card on screen.
+bool measureCallLatencies(int calls)
+{
+    QTemporaryDir peers;
+    KamailioRegistrar registrar(peers.path());
+    if (!registrar.start()) {
+        std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
+        return false;
+    }
+    FarEnd farEnd;
+    if (!farEnd.start())
+        return false;
+    // User 200 registered (by a sipp process, which answers the registrar's digest challenge)
+    // with the far end as its contact.
+    const QString scenario = QStringLiteral(R"xml(<?xml version="1.0"?>
+<scenario name="register">
+  <send retrans="500"><![CDATA[
+REGISTER sip:[remote_ip]:[remote_port] SIP/2.0
+Via: SIP/2.0/UDP [local_ip]:[local_port];branch=[branch]
+From: <sip:200@[remote_ip]>;tag=[pid]reg
+To: <sip:200@[remote_ip]>
+Call-ID: [call_id]
+CSeq: 1 REGISTER
+Contact: <sip:200@127.0.0.1:%1>
+Expires: 600
+Max-Forwards: 70
+Content-Length: 0
+
+]]></send>
+  <recv response="401" auth="true"/>
+  <send retrans="500"><![CDATA[
+REGISTER sip:[remote_ip]:[remote_port] SIP/2.0
+Via: SIP/2.0/UDP [local_ip]:[local_port];branch=[branch]
+From: <sip:200@[remote_ip]>;tag=[pid]reg
+To: <sip:200@[remote_ip]>
+Call-ID: [call_id]
+CSeq: 2 REGISTER
+Contact: <sip:200@127.0.0.1:%1>
+Expires: 600
+[authentication username=200 password=pw-200]
+Max-Forwards: 70
+Content-Length: 0
+
+]]></send>
+  <recv response="200"/>
+</scenario>
+)xml")
+                                 .arg(farEnd.port);
+    const QString path = writeScenario(peers.path(), QStringLiteral("register.xml"), scenario);
+    if (runCommand(QStringLiteral("timeout"),
+                   {QStringLiteral("20"), QStringLiteral("sipp"),
+                    QStringLiteral("127.0.0.1:") + QString::number(registrar.port()),
+                    QStringLiteral("-sf"), path, QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
+                    QStringLiteral("-p"), QString::number(freeUdpPort()), QStringLiteral("-m"),
+                    QStringLiteral("1"), QStringLiteral("-nostdin")},
+                   20000) != 0) {
+        std::fprintf(stderr, "user 200 did not register\n");
+        return false;
+    }
+
+    vengine::Engine uiEngine;
+    vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+    accounts_test::installShippedConfig();
+    restartStores();
+    App app;
+    StateScope &scope = app.scope();
+    auto vault = std::make_shared<PasswordVault>(
+        std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
+        []() -> QCoro::Task<bool> { co_return false; },
+        [](bool) -> QCoro::Task<void> { co_return; });
+    accountRepositoryProvider.overrideWith(scope, std::make_unique<AccountRepository>(vault));
+    Central::Fields f;
+    f.id = "pbx-bench";
+    f.name = "Kamailio";
+    f.domain = "127.0.0.1";
+    f.port = registrar.port();
+    const Central central(f);
+    vtest::await(centralsProvider.read(scope)->loaded());
+    vtest::await(centralsProvider.read(scope)->save(central));
+    SipAccount::Fields a;
+    a.id = "linea-alba";
+    a.username = "alba";
+    if (vtest::await(accountRepositoryProvider.read(scope)->save(
+                         SipAccountModel(central.applyTo(SipAccount(a)), true, central.id()),
+                         testPassword("alba")))
+            .isError())
+        return false;
+    app.start();
+    SipController *controller = sipControllerProvider.read(scope);
+
+    QQmlEngine qml;
+    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQuickWindow window;
+    auto root = showShell(qml, window, R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Shell
+Item {
+    MainNavigationShell { anchors.fill: parent }
+    MorvaneToastHost { anchors.fill: parent }
+}
+)");
+    if (!root)
+        return false;
+    if (!spinUntil([&] { return controller->state().isRegistered("linea-alba"); }, 20000)) {
+        std::fprintf(stderr, "the line did not register\n");
+        return false;
+    }
+    spinUntil([] { return false; }, 500);
+
+    std::vector<double> dial;
+    for (int i = 0; i < calls; ++i) {
+        for (const char c : {'2', '0', '0'})
+            QTest::keyClick(&window, c);
+        const int before = farEnd.invites();
+        const auto pressed = Clock::now();
+        QTest::keyClick(&window, Qt::Key_Return);
+        if (!spinUntil([&] { return farEnd.invites() > before; }, 5000)) {
+            std::fprintf(stderr, "no INVITE reached the far end\n");
+            return false;
+        }
+        dial.push_back(ms(farEnd.lastInvite() - pressed));
+        spinUntil([&] { return controller->state().calls().isEmpty(); }, 5000);
+        spinUntil([] { return false; }, 50);
+    }
+
+    std::vector<double> ring;
+    int frames = 0;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { ++frames; });
+    for (int i = 0; i < calls; ++i) {
+        const auto sent = Clock::now();
+        farEnd.send(inviteFor(QStringLiteral("alba"), registrar.port(), farEnd.port, i + 1),
+                    registrar.port());
+        QQuickItem *card = nullptr;
+        if (!spinUntil([&] { return (card = findNamed(window.contentItem(), "incomingCard_")); },
+                       5000)) {
+            std::fprintf(stderr, "no ringing card\n");
+            return false;
+        }
+        const int seen = frames;
+        spinUntil([&] { return frames > seen; }, 1000);
+        ring.push_back(ms(Clock::now() - sent));
+        const QList<SipCall> ringing = controller->state().ringingCalls();
+        for (const SipCall &call : ringing)
+            (void)vtest::await(controller->hangup(call.id()));
+        spinUntil([&] { return controller->state().calls().isEmpty(); }, 5000);
+        spinUntil([] { return false; }, 50);
+    }
+
+    std::printf("Enter to INVITE at the far end (%d calls): median %.1f ms, max %.1f ms\n", calls,
+                median(dial), *std::max_element(dial.begin(), dial.end()));
+    std::printf("INVITE sent to ringing card drawn (%d calls): median %.1f ms, max %.1f ms\n",
+                calls, median(ring), *std::max_element(ring.begin(), ring.end()));
+    root.reset();
+    vtest::await(app.exit(), 10000);
+    return true;
+}
+
+/// The calls panel with 10 connected calls, drawn continuously for `seconds`.
+bool measurePanelFrames(int seconds)
+{
+    accounts_test::installShippedConfig();
+    restartStores();
+    StateScope scope;
+    auto fake = std::make_unique<FakeSipEngine>();
+    FakeSipEngine *engine = fake.get();
+    sipEngineProvider.overrideWith(scope, std::move(fake));
+    readQmlFaces(scope);
+    SipController *controller = sipControllerProvider.read(scope);
+    for (int i = 0; i < 10; ++i) {
+        SipCall::Fields c;
+        c.id = QStringLiteral("c%1").arg(i);
+        c.accountId = QStringLiteral("l1");
+        c.direction = i % 2 ? CallDirection::incoming : CallDirection::outgoing;
+        c.state = CallState::connected;
+        c.remoteUri = QStringLiteral("sip:%1@pbx.test").arg(4000 + i);
+        c.startedAt = QDateTime::currentDateTime().addSecs(-60 * i);
+        c.connectedAt = QDateTime::currentDateTime().addSecs(-60 * i + 2);
+        engine->emitCall(SipCall(c));
+    }
+    spinUntil([&] { return controller->state().calls().size() == 10; }, 3000);
+
+    QQmlEngine qml;
+    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQuickWindow window;
+    auto root = showShell(qml, window, R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Dialer
+Rectangle {
+    color: Theme.pageBackground
+    CallsPanel { width: 360; height: parent.height; anchors.right: parent.right }
+}
+)");
+    if (!root)
+        return false;
+    spinUntil([] { return false; }, 500);
+    std::vector<double> frameTimes;
+    Clock::time_point begun;
+    QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window,
+                     [&] { begun = Clock::now(); }, Qt::DirectConnection);
+    Clock::time_point lastSwap = Clock::now();
+    std::vector<double> gaps;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+        const auto now = Clock::now();
+        frameTimes.push_back(ms(now - begun));
+        gaps.push_back(ms(now - lastSwap));
+        lastSwap = now;
+        window.update();
+    });
+    window.update();
+    spinUntil([] { return false; }, seconds * 1000);
+    if (frameTimes.empty())
+        return false;
+    std::printf("calls panel, 10 calls, %zu frames in %d s: frame (sync to swap) median %.2f ms, "
+                "max %.2f ms; between frames p99 %.2f ms, max %.2f ms\n",
+                frameTimes.size(), seconds, median(frameTimes),
+                *std::max_element(frameTimes.begin(), frameTimes.end()), percentile(gaps, 0.99),
+                *std::max_element(gaps.begin() + 1, gaps.end()));
+    root.reset();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
+                                                                      : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication application(argc, argv);
+    QCommandLineParser parser;
+    QCommandLineOption callsOption(QStringLiteral("calls"), QStringLiteral("Calls per latency."),
+                                   QStringLiteral("n"), QStringLiteral("20"));
+    QCommandLineOption secondsOption(QStringLiteral("seconds"),
+                                     QStringLiteral("Seconds of panel frames."),
+                                     QStringLiteral("s"), QStringLiteral("5"));
+    parser.addOptions({callsOption, secondsOption});
+    parser.process(application);
+    installAppIdentity();
+    MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR), "Montserrat",
+                                    "DejaVu Sans Mono");
+    const bool latencies = measureCallLatencies(parser.value(callsOption).toInt());
+    const bool frames = measurePanelFrames(parser.value(secondsOption).toInt());
+    return latencies && frames ? 0 : 1;
+}

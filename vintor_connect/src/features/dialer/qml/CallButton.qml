@@ -1,0 +1,93 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Morvane.Ui
+import Vintor.Dialer
+
+// The call button of a list row: calls the number on the line it resolves to (the preferred
+// line, else the line last used for the number, else the default one); with more than one
+// registered line a second button picks the line first.
+Row {
+    id: button
+    objectName: "callButton"
+    property string number
+    property string preferredLineId
+    readonly property int registered: CallPlacement.registeredCount
+    // Each reads the revision so that it follows lines, calls and remembered lines.
+    readonly property string line: CallPlacement.revision >= 0 && registered > 0
+                                   ? CallPlacement.resolveCallLine(number, preferredLineId) : ""
+    readonly property bool canCall: CallPlacement.revision >= 0 && line.length > 0
+                                    && !CallPlacement.isDialingOn(line)
+    readonly property string pickerIcon: "call_made"
+    spacing: 2
+
+    function report(result) {
+        if (!result.ok)
+            MorvaneToast.show(button, result.message, ToastType.Error)
+    }
+
+    RoundButton {
+        id: main
+        objectName: "callButtonMain"
+        width: 40
+        height: 40
+        focusPolicy: Qt.NoFocus
+        enabled: button.canCall
+        readonly property string tip: CallPlacement.revision >= 0 && button.line.length > 0
+                                      ? "Llamar con " + CallPlacement.lineTitle(button.line)
+                                      : "Llamar"
+        ToolTip.visible: hovered
+        ToolTip.delay: 500
+        ToolTip.text: tip
+        Accessible.name: tip
+        contentItem: MorvaneIcon {
+            icon: "call"
+            size: 20
+            color: main.enabled ? Theme.colors.primary : Theme.colors.outline
+        }
+        background: Rectangle {
+            radius: 20
+            color: MorvaneUi.withAlpha(Theme.colors.primary, main.down ? 40 : main.hovered ? 20 : 0)
+        }
+        onClicked: CallPlacement.placeCall(button.number, button.line).then(button.report)
+    }
+    RoundButton {
+        id: choose
+        objectName: "callButtonChoose"
+        visible: button.registered > 1
+        width: 28
+        height: 40
+        focusPolicy: Qt.NoFocus
+        ToolTip.visible: hovered
+        ToolTip.delay: 500
+        ToolTip.text: "Elegir línea"
+        Accessible.name: "Elegir línea"
+        contentItem: MorvaneIcon { icon: "arrow_drop_down"; size: 18 }
+        background: Rectangle {
+            radius: 14
+            color: MorvaneUi.withAlpha(Theme.colors.onSurface, choose.down ? 30 : choose.hovered ? 14 : 0)
+        }
+        onClicked: {
+            const content = pickerContent.createObject(button, { suggestedLineId: button.line })
+            const cancel = cancelButton.createObject(button)
+            CallPlacement.showDialog(button, "Llamar con", button.pickerIcon, content, [cancel]).then(value => {
+                content.destroy()
+                cancel.destroy()
+                if (value !== undefined && value !== null && String(value).length > 0)
+                    CallPlacement.placeCall(button.number, String(value)).then(button.report)
+            })
+        }
+    }
+    Component {
+        id: pickerContent
+        LinePicker {}
+    }
+    Component {
+        id: cancelButton
+        Button {
+            text: "Cancelar"
+            flat: true
+            focusPolicy: Qt.NoFocus
+            onClicked: MorvaneModal.close(this)
+        }
+    }
+}

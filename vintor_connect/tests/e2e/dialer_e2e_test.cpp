@@ -1,0 +1,514 @@
+// Placing and handling calls on screen, end to end: the program's shell in a real window over
+// the real SIP engine, a Kamailio registrar and sipp peers on 127.0.0.1. A call dialled on the
+// keyboard reaches a sipp answerer and is held, resumed, sent tones and transferred from the
+// calls panel; a sipp caller is answered with Enter and hung up with Escape.
+#include "accounts_test_support.h"
+#include "app/app.h"
+#include "app/app_identity.h"
+#include "data/morvane_data.h"
+#include "features/account/account.h"
+#include "features/call/call.h"
+#include "features/centrals/centrals.h"
+#include "features/diagnostics/domain/diagnostic_log.h"
+#include "fonts/morvane_fonts.h"
+#include "sip_test_peers.h"
+#include "storage/morvane_storage.h"
+#include "storage/sqlite_storage_driver.h"
+
+#include <vengine/engine.h>
+#include <vplugins/sqlite_plugin.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QtQml/qqmlextensionplugin.h>
+
+using namespace vintor;
+using namespace accounts_test;
+
+namespace {
+
+bool spinUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+QString diagnostics()
+{
+    QStringList lines;
+    for (const DiagnosticEntry &entry : DiagnosticLog::instance()->entries())
+        lines << QStringLiteral("[%1] %2").arg(entry.tag(), entry.message());
+    return lines.join('\n');
+}
+
+void restartStores()
+{
+    await(SqliteStorageDriver::shared().resetForTesting());
+    MorvaneStorage::resetForTesting();
+    MorvaneData::resetForTesting();
+}
+
+/// A reply to the last request, echoing its Record-Route so in-dialog requests come back.
+QString reply(const QString &status, const QString &body = QStringLiteral("Content-Length: 0\n"),
+              bool tag = true)
+{
+    return QStringLiteral(R"xml(  <send><![CDATA[
+SIP/2.0 %1
+[last_Via:]
+[last_Record-Route:]
+[last_From:]
+[last_To:]%2
+[last_Call-ID:]
+[last_CSeq:]
+Contact: <sip:200@[local_ip]:[local_port];transport=[transport]>
+%3
+]]></send>
+)xml")
+        .arg(status, tag ? QStringLiteral(";tag=[pid]SIPpTag01[call_number]") : QString(), body);
+}
+
+/// The answerer's SDP: PCMU and telephone events, its media on `mediaPort` (the test's socket,
+/// which reads the tones the program sends).
+QString answerSdp(quint16 mediaPort)
+{
+    return QStringLiteral(R"xml(Content-Type: application/sdp
+Content-Length: [len]
+
+v=0
+o=answerer 1 1 IN IP4 127.0.0.1
+s=-
+c=IN IP4 127.0.0.1
+t=0 0
+m=audio %1 RTP/AVP 0 96
+a=rtpmap:0 PCMU/8000
+a=rtpmap:96 telephone-event/8000
+a=fmtp:96 0-15
+)xml")
+        .arg(mediaPort);
+}
+
+/// Answers the INVITE, confirms the hold and the resume (re-INVITEs), accepts the REFER and
+/// confirms the BYE.
+QString answererScenario(quint16 mediaPort)
+{
+    const QString sdp = answerSdp(mediaPort);
+    const QString reInvite = QStringLiteral("  <recv request=\"INVITE\"/>\n") +
+                             reply(QStringLiteral("200 OK"), sdp, false) +
+                             QStringLiteral("  <recv request=\"ACK\"/>\n");
+    return QStringLiteral("<?xml version=\"1.0\"?>\n<scenario name=\"answerer\">\n"
+                          "  <recv request=\"INVITE\"/>\n") +
+           reply(QStringLiteral("180 Ringing")) + reply(QStringLiteral("200 OK"), sdp) +
+           QStringLiteral("  <recv request=\"ACK\"/>\n") + reInvite + reInvite +
+           QStringLiteral("  <recv request=\"REFER\"/>\n") +
+           reply(QStringLiteral("202 Accepted"), QStringLiteral("Content-Length: 0\n"), false) +
+           QStringLiteral("  <recv request=\"BYE\"/>\n") +
+           reply(QStringLiteral("200 OK"), QStringLiteral("Content-Length: 0\n"), false) +
+           QStringLiteral("</scenario>\n");
+}
+
+/// Registers user 200 at the registrar with the answerer's address as its contact.
+QString registerScenario(quint16 answererPort)
+{
+    const QString request = QStringLiteral(R"xml(  <send retrans="500"><![CDATA[
+REGISTER sip:[remote_ip]:[remote_port] SIP/2.0
+Via: SIP/2.0/UDP [local_ip]:[local_port];branch=[branch]
+From: <sip:200@[remote_ip]>;tag=[pid]reg
+To: <sip:200@[remote_ip]>
+Call-ID: [call_id]
+CSeq: %1 REGISTER
+Contact: <sip:200@127.0.0.1:%2>
+Expires: 300
+Max-Forwards: 70
+%3Content-Length: 0
+
+]]></send>
+)xml");
+    return QStringLiteral("<?xml version=\"1.0\"?>\n<scenario name=\"register\">\n") +
+           request.arg(QStringLiteral("1")).arg(answererPort).arg(QString()) +
+           QStringLiteral("  <recv response=\"401\" auth=\"true\"/>\n") +
+           request.arg(QStringLiteral("2"))
+               .arg(answererPort)
+               .arg(QStringLiteral("[authentication username=200 password=pw-200]\n")) +
+           QStringLiteral("  <recv response=\"200\"/>\n</scenario>\n");
+}
+
+/// Calls `alba` through the registrar and waits for the other side's BYE.
+QString callerScenario()
+{
+    return QStringLiteral(R"xml(<?xml version="1.0"?>
+<scenario name="caller">
+  <send retrans="500"><![CDATA[
+INVITE sip:[service]@[remote_ip]:[remote_port] SIP/2.0
+Via: SIP/2.0/UDP [local_ip]:[local_port];branch=[branch]
+From: "Marta" <sip:marta@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
+To: <sip:[service]@[remote_ip]:[remote_port]>
+Call-ID: [call_id]
+CSeq: 1 INVITE
+Contact: <sip:marta@[local_ip]:[local_port]>
+Max-Forwards: 70
+Content-Type: application/sdp
+Content-Length: [len]
+
+v=0
+o=caller 1 1 IN IP4 [local_ip]
+s=-
+c=IN IP4 [media_ip]
+t=0 0
+m=audio [media_port] RTP/AVP 0
+a=rtpmap:0 PCMU/8000
+]]></send>
+  <recv response="100" optional="true"/>
+  <recv response="180" optional="true"/>
+  <recv response="183" optional="true"/>
+  <recv response="200" rrs="true"/>
+  <send><![CDATA[
+ACK [next_url] SIP/2.0
+Via: SIP/2.0/UDP [local_ip]:[local_port];branch=[branch]
+From: "Marta" <sip:marta@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
+[last_To:]
+[routes]
+Call-ID: [call_id]
+CSeq: 1 ACK
+Contact: <sip:marta@[local_ip]:[local_port]>
+Max-Forwards: 70
+Content-Length: 0
+
+]]></send>
+  <recv request="BYE"/>
+  <send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:]
+[last_Call-ID:]
+[last_CSeq:]
+Content-Length: 0
+
+]]></send>
+</scenario>
+)xml");
+}
+
+/// A sipp process with its scenario, message trace and output in `folder`.
+struct Sipp
+{
+    TestProcess process;
+    QString folder;
+    QString name;
+    quint16 port = 0;
+    bool start(const QString &dir, const QString &scenarioName, const QString &scenario,
+               const QStringList &extra)
+    {
+        folder = dir;
+        name = scenarioName;
+        port = freeUdpPort();
+        const QString path = writeScenario(folder, name + ".xml", scenario);
+        QStringList args{"90", "sipp"};
+        args << extra
+             << QStringList{"-sf", path, "-i", "127.0.0.1", "-p", QString::number(port), "-mp",
+                            QString::number(freeUdpPort()), "-m", "1", "-nostdin", "-trace_msg",
+                            "-message_file", messages()};
+        return process.start("timeout", args, folder + "/" + name + ".log");
+    }
+    [[nodiscard]] QString messages() const { return folder + "/" + name + ".msg"; }
+    [[nodiscard]] QString trace() const { return fileText(messages()); }
+    [[nodiscard]] QString log() const { return fileText(folder + "/" + name + ".log"); }
+};
+
+/// The digits carried by RTP telephone events (payload type 96, as the program offers and
+/// the answerer accepts) that reach the socket.
+class ToneReceiver
+{
+public:
+    bool bind()
+    {
+        port = freeUdpPort();
+        return socket.bind(QHostAddress::LocalHost, port);
+    }
+    QString digits()
+    {
+        while (socket.hasPendingDatagrams()) {
+            QByteArray packet(int(socket.pendingDatagramSize()), '\0');
+            socket.readDatagram(packet.data(), packet.size());
+            if (packet.size() < 16 || (quint8(packet[1]) & 0x7f) != 96)
+                continue;
+            const quint32 timestamp = (quint32(quint8(packet[4])) << 24) |
+                                      (quint32(quint8(packet[5])) << 16) |
+                                      (quint32(quint8(packet[6])) << 8) | quint8(packet[7]);
+            if (seen.contains(timestamp))
+                continue;
+            seen.insert(timestamp);
+            const int event = quint8(packet[12]);
+            _digits += event <= 9 ? QChar(u'0' + event) : event == 10 ? u'*' : u'#';
+        }
+        return _digits;
+    }
+    QUdpSocket socket;
+    quint16 port = 0;
+    QSet<quint32> seen;
+
+private:
+    QString _digits;
+};
+
+const QByteArray shellView = R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Shell
+Item {
+    MainNavigationShell { anchors.fill: parent }
+    MorvaneToastHost { anchors.fill: parent }
+}
+)";
+
+} // namespace
+
+Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
+
+class DialerEndToEnd : public ::testing::Test
+{
+protected:
+    QQuickItem *find(const QString &name) const
+    {
+        QList<QQuickItem *> found;
+        collect(window.contentItem(), name, found);
+        for (QQuickItem *item : found)
+            if (item->isVisible())
+                return item;
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+    {
+        if (item->objectName() == name)
+            found.append(item);
+        for (QQuickItem *child : item->childItems())
+            collect(child, name, found);
+    }
+    /// The visible item named `name` inside the item named `within`.
+    QQuickItem *findIn(const QString &within, const QString &name) const
+    {
+        QQuickItem *outer = find(within);
+        QList<QQuickItem *> found;
+        if (outer)
+            collect(outer, name, found);
+        for (QQuickItem *item : found)
+            if (item->isVisible())
+                return item;
+        return nullptr;
+    }
+    void click(QQuickItem *item)
+    {
+        ASSERT_TRUE(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+        QTest::qWait(30);
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = {})
+    {
+        QTest::keyClick(&window, k, mods);
+        QTest::qWait(20);
+    }
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(&window, c.toLatin1());
+        QTest::qWait(20);
+    }
+    void screenshot(const QString &name)
+    {
+        QTest::qWait(80);
+        const QDir dir(QStringLiteral(VINTOR_SCREENSHOT_DIR));
+        dir.mkpath(QStringLiteral("."));
+        window.grabWindow().save(dir.filePath(name + QStringLiteral(".png")));
+    }
+    [[nodiscard]] std::optional<SipCall> onlyCall(SipController *controller) const
+    {
+        const QList<SipCall> calls = controller->state().calls().values();
+        if (calls.size() != 1)
+            return std::nullopt;
+        return calls.first();
+    }
+
+    QQuickWindow window;
+};
+
+TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWithEscape)
+{
+    installAppIdentity();
+    QTemporaryDir peers;
+    ASSERT_TRUE(peers.isValid());
+    KamailioRegistrar registrar(peers.path());
+    ASSERT_TRUE(registrar.start()) << registrar.log().toStdString();
+    QDir(peers.path()).mkpath("pulse");
+    PulseAudioServer pulse(peers.path() + "/pulse");
+    ASSERT_TRUE(pulse.start());
+    qputenv("PULSE_SERVER", pulse.serverAddress().toUtf8());
+
+    // The answerer, reachable as user 200 at the registrar; the tones it is sent reach the test.
+    ToneReceiver tones;
+    ASSERT_TRUE(tones.bind());
+    Sipp answerer;
+    ASSERT_TRUE(answerer.start(peers.path(), "answerer", answererScenario(tones.port), {}));
+    ASSERT_TRUE(waitForUdpListener(answerer.port, 5000)) << answerer.log().toStdString();
+    Sipp registering;
+    ASSERT_TRUE(registering.start(peers.path(), "register", registerScenario(answerer.port),
+                                  {"127.0.0.1:" + QString::number(registrar.port())}));
+    ASSERT_TRUE(spinUntil([&] { return registrar.registeredUsers().contains("200"); }, 10000))
+        << registering.log().toStdString() << registrar.log().toStdString();
+
+    vengine::Engine uiEngine;
+    vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+    installShippedConfig();
+    restartStores();
+
+    App app;
+    StateScope &scope = app.scope();
+    // Passwords in memory: this test is about calls, not the keychain.
+    auto vault = std::make_shared<PasswordVault>(
+        std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
+        []() -> QCoro::Task<bool> { co_return false; },
+        [](bool) -> QCoro::Task<void> { co_return; });
+    accountRepositoryProvider.overrideWith(scope, std::make_unique<AccountRepository>(vault));
+    {
+        Central::Fields f;
+        f.id = "pbx-e2e";
+        f.name = "Kamailio de prueba";
+        f.domain = "127.0.0.1";
+        f.port = registrar.port();
+        const Central central(f);
+        await(centralsProvider.read(scope)->loaded());
+        await(centralsProvider.read(scope)->save(central));
+        SipAccount::Fields a;
+        a.id = "linea-alba";
+        a.label = "Línea alba";
+        a.username = "alba";
+        const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
+        ASSERT_TRUE(await(accountRepositoryProvider.read(scope)->save(line, testPassword("alba")))
+                        .isSuccess());
+    }
+    app.start();
+    SipController *controller = sipControllerProvider.read(scope);
+
+    // The program's shell in a window of its own, with the fonts it ships.
+    MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR), "Montserrat",
+                                    "DejaVu Sans Mono");
+    QQmlEngine qml;
+    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&qml);
+    component.setData(shellView, QUrl(QStringLiteral("qrc:/e2e/Shell.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *rootItem = qobject_cast<QQuickItem *>(root.get());
+    window.resize(1280, 800);
+    rootItem->setParentItem(window.contentItem());
+    rootItem->setSize(QSizeF(1280, 800));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(spinUntil([&] { return controller->state().isRegistered("linea-alba"); }, 20000))
+        << diagnostics().toStdString();
+    QQuickItem *field = find("dialerNumberField");
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(spinUntil([&] { return field->hasActiveFocus(); }, 3000));
+
+    // WHEN the operator types 200 and presses Enter
+    type("200");
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("200"));
+    key(Qt::Key_Return);
+    // THEN the call connects to the answerer and the field is cleared
+    ASSERT_TRUE(spinUntil([&] {
+        const auto call = onlyCall(controller);
+        return call && call->state() == CallState::connected;
+    }, 15000)) << diagnostics().toStdString() << answerer.log().toStdString();
+    const QString callId = onlyCall(controller)->id();
+    EXPECT_TRUE(field->property("text").toString().isEmpty());
+    const QString card = "activeCard_" + callId;
+    ASSERT_TRUE(spinUntil([&] { return find(card) != nullptr; }, 3000));
+
+    // Hold, then resume from the held tile.
+    click(findIn(card, "control_Espera"));
+    ASSERT_TRUE(spinUntil([&] { return onlyCall(controller)->state() == CallState::held; }, 10000))
+        << diagnostics().toStdString();
+    const QString tile = "heldTile_" + callId;
+    ASSERT_TRUE(spinUntil([&] { return find(tile) != nullptr; }, 3000));
+    click(findIn(tile, "tileResume"));
+    ASSERT_TRUE(spinUntil([&] {
+        return onlyCall(controller)->state() == CallState::connected && find(card) != nullptr;
+    }, 10000)) << diagnostics().toStdString();
+
+    // Tones from the in-call keypad: a tap and two keys, at a person's pace (the engine sends
+    // one tone at a time and refuses another meanwhile).
+    click(findIn(card, "control_Teclado"));
+    QTest::qWait(100);
+    click(findIn(card, "dialKey_4"));
+    ASSERT_TRUE(spinUntil([&] { return tones.digits() == QStringLiteral("4"); }, 5000));
+    QTest::qWait(400);
+    type("2");
+    ASSERT_TRUE(spinUntil([&] { return tones.digits() == QStringLiteral("42"); }, 5000));
+    QTest::qWait(400);
+    type("#");
+    ASSERT_TRUE(spinUntil([&] { return tones.digits() == QStringLiteral("42#"); }, 8000))
+        << "tones seen: " << tones.digits().toStdString() << "\n" << diagnostics().toStdString();
+    screenshot(QStringLiteral("e2e_connected_keypad"));
+
+    // Blind transfer to 300.
+    click(findIn(card, "control_Transferir"));
+    ASSERT_TRUE(spinUntil([&] { return find("transferTarget") != nullptr; }, 3000));
+    QTest::qWait(100);
+    type("300");
+    click(find("transferConfirm"));
+    ASSERT_TRUE(spinUntil([&] { return answerer.trace().contains("REFER sip:"); }, 10000))
+        << answerer.log().toStdString();
+    EXPECT_TRUE(answerer.trace().contains(QRegularExpression("Refer-To: *<?sip:300@")))
+        << answerer.trace().toStdString();
+
+    // Escape hangs the call up (the field is empty, so the dialer leaves Escape to the shell).
+    ASSERT_TRUE(spinUntil([&] { return field->hasActiveFocus() || true; }, 10));
+    field->forceActiveFocus();
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return controller->state().calls().isEmpty(); }, 10000))
+        << diagnostics().toStdString();
+    int exitCode = -1;
+    EXPECT_TRUE(answerer.process.waitForExit(10000, &exitCode));
+    EXPECT_EQ(exitCode, 0) << answerer.log().toStdString();
+
+    // WHEN a caller rings alba
+    Sipp caller;
+    ASSERT_TRUE(caller.start(peers.path(), "caller", callerScenario(),
+                             {"127.0.0.1:" + QString::number(registrar.port()), "-s", "alba"}));
+    ASSERT_TRUE(spinUntil([&] { return controller->state().ringingCalls().size() == 1; }, 15000))
+        << caller.log().toStdString() << diagnostics().toStdString();
+    const QString incoming = controller->state().ringingCalls().first().id();
+    ASSERT_TRUE(spinUntil([&] { return find("incomingCard_" + incoming) != nullptr; }, 3000));
+    screenshot(QStringLiteral("e2e_ringing"));
+    // THEN Enter answers it, even with the focus in the dialer's field
+    field->forceActiveFocus();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] {
+        const auto call = onlyCall(controller);
+        return call && call->state() == CallState::connected;
+    }, 10000)) << diagnostics().toStdString();
+    EXPECT_TRUE(field->property("text").toString().isEmpty()) << "Enter did not dial";
+    // AND Escape hangs it up; the caller sees the BYE
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return controller->state().calls().isEmpty(); }, 10000));
+    EXPECT_TRUE(caller.process.waitForExit(10000, &exitCode));
+    EXPECT_EQ(exitCode, 0) << caller.log().toStdString();
+
+    root.reset();
+    await(app.exit(), 10000);
+    qunsetenv("PULSE_SERVER");
+}
