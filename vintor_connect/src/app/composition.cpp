@@ -116,7 +116,8 @@ const Provider<AccountsNotifierQml> accountsQmlProvider([](StateScope &scope) {
 const Provider<CentralsNotifierQml> centralsQmlProvider([](StateScope &scope) {
     CentralsNotifier *centrals = centralsProvider.read(scope);
     CentralFilterNotifier *filter = centralFilterProvider.read(scope);
-    return std::make_unique<CentralsNotifierQml>(centrals, filter);
+    AccountsNotifier *lines = accountsProvider.read(scope);
+    return std::make_unique<CentralsNotifierQml>(centrals, filter, lines);
 });
 
 const Provider<CallAccountQml> callAccountQmlProvider([](StateScope &scope) {
