@@ -3,10 +3,13 @@
 // under way.
 #include "app/app.h"
 #include "app/app_identity.h"
+#include "app/diagnostic_hooks.h"
+#include "app/licences.h"
 #include "core/detach.h"
 #include "core/morvane.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
 #include "i18n/morvane_toolkit_translations.h"
+#include "ui/fonts/morvane_fonts.h"
 
 #include <vengine/engine.h>
 
@@ -64,10 +67,14 @@ int main(int argc, char **argv)
     auto *engine = vengine::Engine::instance();
     if (!engine)
         return 1;
-    // Work nobody waits for reports its errors to the session's log.
-    setDetachedErrorSink([](const QString &what, const QString &error) {
-        logDiagnostic(QStringLiteral("Error"), what + QStringLiteral(": ") + error);
-    });
+    // The log and its hooks exist before any framework code runs: every line the program
+    // prints, every QML error and every error of work nobody waits for lands in the log.
+    startDiagnosticLog();
+    // The fonts are App's own assets; nothing is fetched at run time. The about page lists
+    // their licences.
+    MorvaneFonts::shared()->install(QStringLiteral(":/assets/fonts"), QStringLiteral("Montserrat"),
+                                    QStringLiteral("DejaVu Sans Mono"));
+    addLicenceCollector(fontLicenceCollector());
     // The softphone's QML modules are compiled in under this prefix.
     engine->qmlEngine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     // Left running: the task ends on its own, reporting a failure to the engine.

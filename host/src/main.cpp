@@ -41,7 +41,7 @@ int main(int argc, char **argv)
 
     vhost::MainWindow window;
     window.setTitle(QStringLiteral("Vintor Doduror"));
-    window.resize(1200, 780);
+    window.resize(1440, 900);
     window.setMinimumSize(QSize(420, 560));
 
     QString library;

@@ -3,6 +3,7 @@
 #include "core/result.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 namespace morvane {
 
@@ -21,13 +22,21 @@ void setDetachedErrorSink(DetachedErrorSink next)
     sink() = std::move(next);
 }
 
-void reportDetachedError(const QString &what, const std::exception_ptr &thrown)
+QString describePlace(const std::source_location &where)
 {
-    const QString error = describeThrown(thrown);
+    return QFileInfo(QString::fromUtf8(where.file_name())).fileName() + QLatin1Char(':')
+           + QString::number(where.line());
+}
+
+void reportDetachedError(const QString &what, const std::exception_ptr &thrown,
+                         std::source_location where)
+{
+    const DetachedError error{what, describeThrown(thrown), describePlace(where)};
     if (const DetachedErrorSink &current = sink())
-        current(what, error);
+        current(error);
     else
-        qWarning().noquote() << what + QStringLiteral(": ") + error;
+        qWarning().noquote() << error.what + QStringLiteral(": ") + error.error + QStringLiteral(
+                                    " (") + error.startedAt + QLatin1Char(')');
 }
 
 } // namespace morvane

@@ -40,7 +40,7 @@ Rectangle {
         visible: false
         title: "Exportar configuración"
         subtitle: root.bodyHeight > 500 ? "" : "Guardar en un archivo"
-        icon: "E"
+        icon: "edit"
         Rectangle { objectName: "sheetContent"; width: 200; height: root.bodyHeight; color: Theme.colors.surfaceContainer }
         actions: root.bodyHeight > 500 ? [] : [exportButton]
     }

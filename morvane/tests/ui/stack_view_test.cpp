@@ -41,7 +41,7 @@ Item {
         }
     }
     property Item detail: null
-    MorvaneHeaderButton { id: saveAction; objectName: "saveAction"; visible: false; glyph: "S"; tip: "Guardar" }
+    MorvaneHeaderButton { id: saveAction; objectName: "saveAction"; visible: false; buttonIcon: "save"; tip: "Guardar" }
     Component { id: plainLevel; Item { } }
     function pushWithAction() {
         ctl.pushScreen(plainLevel.createObject(null), {"title": "Editar", "actions": [saveAction]})
@@ -170,7 +170,7 @@ Item {
     ASSERT_TRUE(root);
     auto *leading = host.find("stackLeading");
     ASSERT_TRUE(leading);
-    EXPECT_EQ(leading->property("glyph").toString(), QStringLiteral("\u2190"));
+    EXPECT_EQ(leading->property("buttonIcon").toString(), QStringLiteral("arrow_back"));
     EXPECT_EQ(host.find("stackTitle")->property("text").toString(),
               QStringLiteral("Notificaciones"));
     EXPECT_FALSE(host.find("stackPin")->isVisible());

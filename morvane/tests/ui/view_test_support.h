@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fonts/morvane_fonts.h"
+
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -18,6 +20,11 @@ protected:
     void SetUp() override
     {
         qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        // The fonts the application ships, so that views measure and look as in the program.
+        if (morvane::MorvaneFonts::shared()->iconFamily().isEmpty())
+            morvane::MorvaneFonts::shared()->install(QStringLiteral(MORVANE_TEST_FONT_DIR),
+                                                     QStringLiteral("Montserrat"),
+                                                     QStringLiteral("DejaVu Sans Mono"));
         window = std::make_unique<QQuickWindow>();
     }
     void TearDown() override
@@ -32,6 +39,11 @@ protected:
     {
         QQmlComponent component(&qml);
         component.setData(source, QUrl(QStringLiteral("qrc:/view_test/View.qml")));
+        // Qt 6.4 crashes creating a component that did not compile: report it instead.
+        if (component.isError()) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return nullptr;
+        }
         QObject *object = component.createWithInitialProperties(properties);
         EXPECT_TRUE(object) << component.errorString().toStdString();
         if (!object)

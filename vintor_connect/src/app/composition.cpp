@@ -18,6 +18,10 @@
 #include "features/history/history.h"
 #include "features/lines/lines.h"
 #include "features/lines/presentation/call_mute_defaults_qml.h"
+#include "features/dialer/dialer.h"
+#include "features/dialer/presentation/dialer_qml.h"
+#include "features/shortcuts/presentation/keyboard_shortcuts_qml.h"
+#include "features/shortcuts/shortcuts.h"
 #include "linphone_sip_engine.h"
 
 #include <QPointer>
@@ -103,7 +107,32 @@ const Provider<LineModesService> lineModesServiceProvider([](StateScope &scope) 
         sipControllerProvider.read(scope)});
 });
 
+const Provider<CallPlacer> callPlacerProvider([](StateScope &scope) {
+    SipController *controller = sipControllerProvider.read(scope);
+    CallAccountNotifier *account = callAccountProvider.read(scope);
+    LastLineNotifier *lastLines = lastLineByNumberProvider.read(scope);
+    return std::make_unique<CallPlacer>(controller, account, lastLines);
+});
+
 namespace {
+
+const Provider<KeyboardShortcutsQml> keyboardShortcutsQmlProvider([](StateScope &scope) {
+    KeyboardShortcutsNotifier *shortcuts = keyboardShortcutsProvider.read(scope);
+    SipController *controller = sipControllerProvider.read(scope);
+    return std::make_unique<KeyboardShortcutsQml>(shortcuts, controller);
+});
+
+// The dialer's screens are made by the views; what they read is installed once here.
+const Provider<CallPlacementQml> callPlacementQmlProvider([](StateScope &scope) {
+    DialerSources::install(DialerSources{.placer = callPlacerProvider.read(scope),
+                                         .accounts = accountsProvider.read(scope),
+                                         .history = callHistoryProvider.read(scope),
+                                         .shortcuts = keyboardShortcutsProvider.read(scope),
+                                         .number = dialNumberProvider.read(scope),
+                                         .line = dialLineIdProvider.read(scope),
+                                         .keyTonesOn = {}});
+    return std::make_unique<CallPlacementQml>();
+});
 
 const Provider<SipControllerQml> sipControllerQmlProvider([](StateScope &scope) {
     return std::make_unique<SipControllerQml>(sipControllerProvider.read(scope));
@@ -140,6 +169,8 @@ void readQmlFaces(StateScope &scope)
     accountsQmlProvider.read(scope);
     callAccountQmlProvider.read(scope);
     callMuteDefaultsQmlProvider.read(scope);
+    keyboardShortcutsQmlProvider.read(scope);
+    callPlacementQmlProvider.read(scope);
 }
 
 } // namespace vintor

@@ -1,6 +1,7 @@
 #include "morvane_theme_manager.h"
 
 #include "core/startup/morvane_theme_registration.h"
+#include "fonts/morvane_fonts.h"
 
 #include <QJSEngine>
 #include <QPointer>
@@ -97,6 +98,24 @@ MorvaneThemeData MorvaneThemes::glacierSky()
 MorvaneThemeManager::MorvaneThemeManager(MorvaneThemeData frameTheme, QObject *parent)
     : QObject(parent), _frameTheme(std::move(frameTheme))
 {
+    connect(MorvaneFonts::shared(), &MorvaneFonts::changed, this,
+            &MorvaneThemeManager::fontsChanged);
+}
+
+QString MorvaneThemeManager::fontFamily() const
+{
+    const QString installed = MorvaneFonts::shared()->textFamily();
+    return installed.isEmpty() ? _frameTheme.fontFamily : installed;
+}
+
+QString MorvaneThemeManager::monoFamily() const
+{
+    return MorvaneFonts::shared()->monoFamily();
+}
+
+QString MorvaneThemeManager::iconFamily() const
+{
+    return MorvaneFonts::shared()->iconFamily();
 }
 
 MorvaneThemeManager *MorvaneThemeManager::shared()

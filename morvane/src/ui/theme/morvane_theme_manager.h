@@ -57,7 +57,12 @@ class MorvaneThemeManager : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString themeId READ themeId CONSTANT)
-    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+    /// The application's text family once its fonts are installed, else the theme's.
+    Q_PROPERTY(QString fontFamily READ fontFamily NOTIFY fontsChanged)
+    /// The monospaced family; empty until the application installs one.
+    Q_PROPERTY(QString monoFamily READ monoFamily NOTIFY fontsChanged)
+    /// The icon font's family (`MorvaneIcon` draws from it); empty until installed.
+    Q_PROPERTY(QString iconFamily READ iconFamily NOTIFY fontsChanged)
     Q_PROPERTY(morvane::MorvaneColorScheme colors READ colors CONSTANT)
     Q_PROPERTY(morvane::MorvaneTextTheme text READ text CONSTANT)
     Q_PROPERTY(morvane::MorvaneNotificationColors notification READ notification CONSTANT)
@@ -103,7 +108,9 @@ public:
     [[nodiscard]] const MorvaneBuiltTheme &built() const { return _frameTheme.builtTheme; }
 
     QString themeId() const { return _frameTheme.id; }
-    QString fontFamily() const { return _frameTheme.fontFamily; }
+    QString fontFamily() const;
+    QString monoFamily() const;
+    QString iconFamily() const;
     MorvaneColorScheme colors() const { return built().colorScheme; }
     MorvaneTextTheme text() const { return built().textTheme; }
     MorvaneNotificationColors notification() const { return built().notificationColors; }
@@ -132,6 +139,9 @@ public:
     QColor sheetBackground() const { return c(built().bottomSheet.background); }
     QColor inputBorder() const { return c(built().inputDecoration.enabledBorderColor); }
     QColor inputFocusedBorder() const { return c(built().inputDecoration.focusedBorderColor); }
+
+Q_SIGNALS:
+    void fontsChanged();
 
 private:
     static QColor c(MorvaneArgb v) { return MorvaneColors::toQColor(v); }

@@ -42,12 +42,12 @@ MorvaneModalSurface {
             y: 24
             width: parent.width - 48
             spacing: 16
-            Text {
+            MorvaneIcon {
                 objectName: "dialogIcon"
                 visible: surface.icon.length > 0
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: surface.icon
-                font.pixelSize: 24
+                icon: surface.icon
+                size: 24
                 color: Theme.colors.secondary
             }
             Text {

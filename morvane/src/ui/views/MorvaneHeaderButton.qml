@@ -2,14 +2,14 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
 
-// A compact square header control without padding. The glyph is a text stand-in until the
-// icon font is available.
+// A compact square header control without padding, showing one icon of the icon font.
 ToolButton {
     id: button
     property real size: 28.8
     property real iconSize: 16
-    property string glyph
-    property color glyphColor: Theme.colors.onSurfaceVariant
+    // Named so because the button's own `icon` group is final.
+    property string buttonIcon
+    property color iconColor: Theme.colors.onSurfaceVariant
     property string tip
 
     width: size
@@ -20,12 +20,13 @@ ToolButton {
         radius: width / 2
         color: MorvaneUi.withAlpha(Theme.colors.onSurface, button.down ? 30 : button.hovered ? 18 : 0)
     }
-    contentItem: Text {
-        text: button.glyph
-        color: button.glyphColor
-        font.pixelSize: button.iconSize
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
+    contentItem: Item {
+        MorvaneIcon {
+            anchors.centerIn: parent
+            icon: button.buttonIcon
+            size: button.iconSize
+            color: button.iconColor
+        }
     }
     ToolTip.visible: hovered && tip.length > 0
     ToolTip.delay: 500

@@ -41,12 +41,11 @@ Item {
             height: 32
             radius: 4
             color: Theme.colors.primaryContainer
-            Text {
+            MorvaneIcon {
                 id: chipText
                 anchors.centerIn: parent
-                width: 24
-                horizontalAlignment: Text.AlignHCenter
-                text: sheet.icon
+                size: 20
+                icon: sheet.icon
                 color: Theme.colors.onPrimaryContainer
             }
         }
@@ -82,7 +81,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             size: 40
             iconSize: 20
-            glyph: "\u00D7"
+            buttonIcon: "close"
             tip: "Cerrar"
             onClicked: {
                 MorvaneUi.haptic()

@@ -60,7 +60,7 @@ Item {
             title: side.title
             subtitle: side.subtitle
             pinned: false
-            leadingIcon: side.sideScope ? "\u00D7" : "\u2190"
+            leadingIcon: side.sideScope ? "close" : "arrow_back"
             togglePinCallback: side.sideScope ? side.sideScope.pinCallback : null
             showPin: side.sideScope !== null && MorvaneUi.pinningAllowed(Window.window)
             closeCallback: side.sideScope ? side.sideScope.closeCallback : null

@@ -21,7 +21,7 @@ FocusScope {
     property var showClose: undefined
     property var closeCallback: null
     property color background: Theme.colors.surface
-    // A text stand-in for the back or close icon until the icon font is available.
+    // The back or close icon in place of the one the depth chooses.
     property string leadingIcon
 
     // Asked for when nothing else closes this stack (no handler, no split workspace).
@@ -51,7 +51,7 @@ FocusScope {
                                       : pinned ? true : inUse.pinned
     readonly property var metrics: MorvaneUi.stackHeader(Window.window, shownSubtitle.length > 0)
     readonly property string leadingTip: canGoBack ? "Volver (Alt+\u2190)" : "Cerrar (Esc)"
-    readonly property bool leadingIsClose: leadingIcon.length > 0 ? leadingIcon === "\u00D7" : !canGoBack
+    readonly property bool leadingIsClose: leadingIcon.length > 0 ? leadingIcon === "close" : !canGoBack
 
     function popHandler() {
         if (depth < 2)
@@ -215,8 +215,8 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 size: stack.metrics.controlSize
                 iconSize: stack.metrics.iconSize
-                glyph: stack.leadingIcon.length > 0 ? stack.leadingIcon
-                                                    : stack.canGoBack ? "\u2190" : "\u00D7"
+                buttonIcon: stack.leadingIcon.length > 0 ? stack.leadingIcon
+                                                     : stack.canGoBack ? "arrow_back" : "close"
                 tip: stack.leadingTip
                 onClicked: stack.popHandler()
             }
@@ -270,8 +270,8 @@ FocusScope {
                              : (stack.effectiveTogglePin !== null || stack.shownPinned))
                 size: stack.metrics.controlSize
                 iconSize: stack.metrics.iconSize
-                glyph: stack.shownPinned ? "\u25C6" : "\u25C7"
-                glyphColor: stack.shownPinned ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+                buttonIcon: stack.shownPinned ? "keep" : "keep_off"
+                iconColor: stack.shownPinned ? Theme.colors.primary : Theme.colors.onSurfaceVariant
                 tip: stack.shownPinned ? "Desfijar de espacio de trabajo" : "Fijar en espacio de trabajo"
                 onClicked: stack.togglePinned()
             }
@@ -284,7 +284,7 @@ FocusScope {
                                 || (stack.workspace !== null && stack.workspace.isSplit)))
                 size: stack.metrics.controlSize
                 iconSize: stack.metrics.iconSize
-                glyph: "\u00D7"
+                buttonIcon: "close"
                 tip: "Cerrar panel (Esc)"
                 onClicked: stack.closeHandler()
             }

@@ -18,8 +18,7 @@ Item {
     readonly property var foregrounds: [Theme.notification.notificationForeground,
         Theme.notification.successForeground, Theme.notification.warningForeground,
         Theme.notification.errorForeground]
-    // Text stand-ins until the icon font is available.
-    readonly property var glyphs: ["i", "\u2713", "!", "\u00D7"]
+    readonly property var kindIcons: ["info", "check_circle", "warning", "error"]
 
     Rectangle {
         id: toast
@@ -43,16 +42,11 @@ Item {
             y: 14
             width: parent.width - 32
             spacing: 8
-            Text {
+            MorvaneIcon {
                 objectName: "toastIcon"
-                width: 20
-                height: 20
-                text: host.glyphs[queue.type]
+                size: 20
+                icon: host.kindIcons[queue.type]
                 color: host.foregrounds[queue.type]
-                font.pixelSize: 16
-                font.weight: 700
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
             }
             Text {
                 objectName: "toastText"

@@ -59,19 +59,16 @@ Rectangle {
             width: parent.width - 16
             height: parent.height
             spacing: 4
-            Text {
-                id: icon
-                width: Math.min(Math.max(0.65 * pane.metrics.height, 14), 24)
-                height: parent.height
+            MorvaneIcon {
+                id: paneIcon
+                anchors.verticalCenter: parent.verticalCenter
+                size: Math.min(Math.max(0.65 * pane.metrics.height, 14), 24)
                 visible: pane.leadingIcon.length > 0
-                text: pane.leadingIcon
-                color: Theme.colors.onSurfaceVariant
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
+                icon: pane.leadingIcon
             }
             Text {
                 objectName: "paneTitle"
-                width: parent.width - (icon.visible ? icon.width + 4 : 0)
+                width: parent.width - (paneIcon.visible ? paneIcon.width + 4 : 0)
                        - (pin.visible ? pin.width + 4 : 0) - (close.visible ? close.width + 4 : 0)
                 height: parent.height
                 verticalAlignment: Text.AlignVCenter
@@ -89,8 +86,8 @@ Rectangle {
                 visible: pane.showPin
                 size: pane.metrics.controlSize
                 iconSize: pane.metrics.iconSize
-                glyph: pane.pinned ? "\u25C6" : "\u25C7"
-                glyphColor: pane.pinned ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+                buttonIcon: pane.pinned ? "keep" : "keep_off"
+                iconColor: pane.pinned ? Theme.colors.primary : Theme.colors.onSurfaceVariant
                 tip: pane.pinned ? "Desanclar panel (Cmd+\\)"
                                  : "Fijar panel en el espacio de trabajo (Cmd+\\)"
                 onClicked: {
@@ -105,7 +102,7 @@ Rectangle {
                 visible: pane.split
                 size: pane.metrics.controlSize
                 iconSize: pane.metrics.iconSize
-                glyph: "\u00D7"
+                buttonIcon: "close"
                 tip: "Cerrar panel (Esc)"
                 onClicked: {
                     MorvaneUi.haptic()

@@ -6,6 +6,8 @@
 #include "features/call/data/call_id_set.h"
 #include "features/call/data/sip_controller.h"
 #include "features/call/data/sip_state.h"
+#include "features/call/presentation/call_colors.h"
+#include "flag_holder.h"
 #include "sip_engine.h"
 #include "state_scope.h"
 
@@ -24,5 +26,7 @@ extern const Provider<SipController> sipControllerProvider;
 extern const Provider<CallIdSet> automatedCallsProvider;
 /// Calls that a line mode answered silently.
 extern const Provider<CallIdSet> silentCallsProvider;
+/// Whether the calls overlay of a narrow window is open; false at start, not stored.
+extern const Provider<FlagHolder> callsPanelOpenProvider;
 
 } // namespace vintor

@@ -8,6 +8,8 @@
 #include "features/lines/data/line_modes_repository.h"
 #include "features/lines/domain/line_mode.h"
 #include "features/lines/presentation/line_modes_service.h"
+#include "features/lines/domain/line_status.h"
+#include "features/lines/presentation/lines_controller.h"
 #include "state_scope.h"
 
 #include "vintor_namespace.h"
@@ -23,6 +25,20 @@ extern const Provider<AutoAnswerOneAtATimeNotifier> autoAnswerOneAtATimeProvider
 /// The service carrying out the line modes; runs from the first read. Defined by the
 /// composition root.
 extern const Provider<LineModesService> lineModesServiceProvider;
+
+/// Every line as shown (account, registration, calls, newest history entry, default mark).
+extern const Provider<LineStatusesNotifier> lineStatusesProvider;
+/// The lines list's status filter, query, tag filter and sort; in memory only.
+extern const Provider<LineFilterHolder> lineFilterProvider;
+extern const Provider<LineQueryHolder> lineQueryProvider;
+extern const Provider<LineTagHolder> lineTagProvider;
+extern const Provider<LineSortHolder> lineSortProvider;
+/// The lines the list shows, filtered and sorted.
+extern const Provider<VisibleLinesNotifier> visibleLinesProvider;
+/// A feature's request that the shell show another section; the shell resets it to none.
+extern const Provider<SectionRequestHolder> sectionRequestProvider;
+/// Whether the lines list shows the rows' details ("vintor_show_line_details").
+extern const Provider<ShowDetailsNotifier> showLineDetailsProvider;
 
 /// The holders a line's effective mode is made of, read from the scope.
 [[nodiscard]] LineModeSources lineModeSources(StateScope &scope);

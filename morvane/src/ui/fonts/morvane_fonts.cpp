@@ -1,0 +1,102 @@
+#include "morvane_fonts.h"
+
+#include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QGuiApplication>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QtDebug>
+
+namespace morvane {
+
+namespace {
+
+/// `wanted` itself among `families`, else the first that begins with it and a space.
+QString pick(const QStringList &families, const QString &wanted)
+{
+    if (wanted.isEmpty())
+        return {};
+    for (const QString &family : families)
+        if (family.compare(wanted, Qt::CaseInsensitive) == 0)
+            return family;
+    for (const QString &family : families)
+        if (family.startsWith(wanted + QLatin1Char(' '), Qt::CaseInsensitive))
+            return family;
+    return {};
+}
+
+} // namespace
+
+MorvaneFonts *MorvaneFonts::shared()
+{
+    static auto *fonts = new MorvaneFonts();
+    return fonts;
+}
+
+int MorvaneFonts::install(const QString &folder, const QString &textFamily,
+                          const QString &monoFamily)
+{
+    const QDir dir(folder);
+    const QStringList files = dir.entryList(
+        {QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.woff"),
+         QStringLiteral("*.woff2")},
+        QDir::Files, QDir::Name);
+    int registered = 0;
+    for (const QString &file : files) {
+        const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
+        if (id < 0) {
+            qWarning().noquote() << "[Morvane Fonts] cannot load" << dir.filePath(file);
+            continue;
+        }
+        ++registered;
+        for (const QString &family : QFontDatabase::applicationFontFamilies(id))
+            if (!_families.contains(family))
+                _families.append(family);
+    }
+    if (files.isEmpty())
+        qWarning().noquote() << "[Morvane Fonts] no font files in" << folder;
+
+    if (const QString text = pick(_families, textFamily); !text.isEmpty())
+        _text = text;
+    if (const QString mono = pick(_families, monoFamily); !mono.isEmpty())
+        _mono = mono;
+    if (const QString icons = pick(_families, QString::fromLatin1(iconFamilyName));
+        !icons.isEmpty())
+        _icons = icons;
+    if (!_text.isEmpty()) {
+        QFont font = QGuiApplication::font();
+        font.setFamilies({_text});
+        QGuiApplication::setFont(font);
+    }
+    Q_EMIT changed();
+    return registered;
+}
+
+bool MorvaneFonts::iconResolves(const QString &name) const
+{
+    // One letter shapes to one glyph without any ligature: not an icon name.
+    if (_icons.isEmpty() || name.size() < 2)
+        return false;
+    QFont font(_icons);
+    font.setPixelSize(24);
+    QTextLayout layout(name, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.size() != 1)
+        return false;
+    const QGlyphRun &run = runs.first();
+    // A run in another family is the system's fallback for letters the icon font lacks.
+    if (run.rawFont().familyName() != font.family() && !run.rawFont().familyName().startsWith(
+                                                           QString::fromLatin1(iconFamilyName)))
+        return false;
+    const QList<quint32> glyphs = run.glyphIndexes();
+    return glyphs.size() == 1 && glyphs.first() != 0 &&
+           !run.rawFont().pathForGlyph(glyphs.first()).isEmpty();
+}
+
+} // namespace morvane

@@ -1,0 +1,74 @@
+#include "app/diagnostic_hooks.h"
+
+#include "app_paths.h"
+#include "core/detach.h"
+#include "features/diagnostics/domain/diagnostic_log.h"
+
+#include <QtGlobal>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+bool installed = false;
+
+void logAndForward(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    // A line written while logging (the log itself never prints, but a listener might) is
+    // passed on without being logged again.
+    static thread_local bool logging = false;
+    if (!logging && !message.isNull()) {
+        logging = true;
+        const bool debug = type == QtDebugMsg || type == QtInfoMsg;
+        logDiagnostic(debug ? QStringLiteral("App") : QStringLiteral("Error"), message);
+        logging = false;
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+} // namespace
+
+QString platformName()
+{
+#if defined(Q_OS_MACOS)
+    return QStringLiteral("macOS");
+#elif defined(Q_OS_WIN)
+    return QStringLiteral("Windows");
+#elif defined(Q_OS_LINUX)
+    return QStringLiteral("Linux");
+#else
+    return QSysInfo::kernelType();
+#endif
+}
+
+void startDiagnosticLog()
+{
+    clearSessionLogs();
+    logDiagnostic(QStringLiteral("App"), QStringLiteral("Inicio (") + platformName()
+                                             + QLatin1Char(')'));
+    if (!installed) {
+        installed = true;
+        previousHandler = qInstallMessageHandler(&logAndForward);
+    }
+    setDetachedErrorSink([](const DetachedError &error) {
+        logDiagnostic(QStringLiteral("Error"), error.error + QLatin1Char('\n') + error.what
+                                                   + QStringLiteral(" (iniciada en ")
+                                                   + error.startedAt + QLatin1Char(')'));
+    });
+}
+
+void stopDiagnosticLogHooks()
+{
+    if (installed) {
+        qInstallMessageHandler(previousHandler);
+        previousHandler = nullptr;
+        installed = false;
+    }
+    setDetachedErrorSink({});
+}
+
+} // namespace vintor

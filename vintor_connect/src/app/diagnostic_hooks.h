@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+/// The platform's name as the first log line gives it ("Linux", "macOS", "Windows").
+[[nodiscard]] QString platformName();
+
+/// Starts the session's diagnostic log: deletes the previous run's session log folder, logs
+/// "Inicio (<platform>)" under "App" and installs the hooks that stay for the whole run:
+/// every debug and info line of the process is logged under "App", every warning, critical
+/// and fatal line (the QML engine's errors among them) under "Error", each then passed on to
+/// the handler that was installed before; an error escaping detached work is logged under
+/// "Error" as its text, a line break and the work's name with the place it was started.
+/// Called once, first thing in App's entry.
+void startDiagnosticLog();
+
+/// Removes the hooks again (tests): the previous message handler and the default sink of
+/// detached errors come back.
+void stopDiagnosticLogHooks();
+
+} // namespace vintor

@@ -1,0 +1,23 @@
+#pragma once
+
+// The dialer feature's public face: the number and line handed to the dialer, the line last
+// used per number, and call placement.
+
+#include "features/dialer/presentation/call_placement.h"
+#include "features/dialer/presentation/dialer_controller.h"
+#include "state_scope.h"
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+/// The dialer's number, shared with other screens; "" at start.
+extern const Provider<TextNotifier> dialNumberProvider;
+/// The line the dialer should use ("" for none).
+extern const Provider<TextNotifier> dialLineIdProvider;
+/// The line last used to call each number ("vintor_last_line_by_number").
+extern const Provider<LastLineNotifier> lastLineByNumberProvider;
+/// Places calls; defined by the composition root.
+extern const Provider<CallPlacer> callPlacerProvider;
+
+} // namespace vintor

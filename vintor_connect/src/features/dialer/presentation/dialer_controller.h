@@ -1,0 +1,125 @@
+#pragma once
+
+#include "features/dialer/presentation/call_placement.h"
+#include "features/dialer/presentation/number_input.h"
+#include "features/history/domain/call_log_entry.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <functional>
+#include <optional>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+class AccountsNotifier;
+class CallHistoryNotifier;
+class KeyboardShortcutsNotifier;
+
+/// What the dialer reads and acts through; the composition root fills it once.
+struct DialerSources
+{
+    CallPlacer *placer = nullptr;
+    AccountsNotifier *accounts = nullptr;
+    CallHistoryNotifier *history = nullptr;
+    KeyboardShortcutsNotifier *shortcuts = nullptr;
+    /// The dialer's number and line, shared with other screens.
+    TextNotifier *number = nullptr;
+    TextNotifier *line = nullptr;
+    /// Whether key tones sound; on when not given.
+    std::function<bool()> keyTonesOn;
+
+    static void install(DialerSources sources);
+    static const DialerSources &installed();
+};
+
+/// The dialer screen's logic: its number (shared through the dialer's number holder), the line
+/// the next call goes out on, key flashes and tones as the number grows, the keys typed
+/// anywhere in the screen, and the call, redial and recall of the last number.
+class DialerController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString number READ number WRITE setNumber NOTIFY numberChanged)
+    Q_PROPERTY(QString flashedKey READ flashedKey NOTIFY flashedKeyChanged)
+    Q_PROPERTY(QString lineId READ lineId NOTIFY linesChanged)
+    Q_PROPERTY(bool hasLine READ hasLine NOTIFY linesChanged)
+    /// "Llamar con …", or the notice that no line is registered.
+    Q_PROPERTY(QString chipText READ chipText NOTIFY linesChanged)
+    Q_PROPERTY(bool isDefaultLine READ isDefaultLine NOTIFY linesChanged)
+    /// More than one line is registered: the chip opens the picker.
+    Q_PROPERTY(bool canChooseLine READ canChooseLine NOTIFY linesChanged)
+    Q_PROPERTY(bool canCall READ canCall NOTIFY linesChanged)
+    Q_PROPERTY(bool canRedial READ canRedial NOTIFY linesChanged)
+    Q_PROPERTY(QString redialTooltip READ redialTooltip NOTIFY linesChanged)
+    Q_PROPERTY(QString addContactTooltip READ addContactTooltip NOTIFY numberChanged)
+    Q_PROPERTY(bool directTyping READ directTyping NOTIFY directTypingChanged)
+public:
+    /// What `handleKey` did with a key.
+    enum KeyOutcome { NotHandled = 0, Handled = 1, HandledFocusField = 2 };
+    Q_ENUM(KeyOutcome)
+
+    explicit DialerController(QObject *parent = nullptr);
+    DialerController(const DialerSources &sources, QObject *parent = nullptr);
+
+    [[nodiscard]] QString number() const { return _number; }
+    /// The field's text changed (typing, pasting, the pad, the chips, another screen).
+    void setNumber(const QString &text);
+    [[nodiscard]] QString flashedKey() const { return _flash.flashedKey(); }
+    [[nodiscard]] QString lineId() const { return _line().value_or(QString()); }
+    [[nodiscard]] bool hasLine() const { return _line().has_value(); }
+    [[nodiscard]] QString chipText() const;
+    [[nodiscard]] bool isDefaultLine() const;
+    [[nodiscard]] bool canChooseLine() const;
+    [[nodiscard]] bool canCall() const;
+    [[nodiscard]] bool canRedial() const;
+    [[nodiscard]] QString redialTooltip() const;
+    [[nodiscard]] QString addContactTooltip() const;
+    [[nodiscard]] bool directTyping() const;
+
+    Q_INVOKABLE void append(const QString &key);
+    Q_INVOKABLE void backspace();
+    /// Calls the number, or with an empty field recalls the last number called.
+    Q_INVOKABLE void call();
+    /// Enter in the number field: calls when a call can start.
+    Q_INVOKABLE void submit();
+    /// Calls the last number called again, on its line.
+    Q_INVOKABLE void redial();
+    /// The line chosen in the picker.
+    Q_INVOKABLE void chooseLine(const QString &lineId);
+    /// A key press that reached the screen (`KeyOutcome`).
+    Q_INVOKABLE int handleKey(int key, int modifiers, const QString &text, bool fieldHasFocus);
+
+    [[nodiscard]] const DialpadKeyFlash &flash() const { return _flash; }
+
+Q_SIGNALS:
+    void numberChanged();
+    void flashedKeyChanged();
+    void linesChanged();
+    void directTypingChanged();
+    /// A call could not start: the message for an error toast.
+    void failed(const QString &message);
+    /// A placement finished (placed or not).
+    void placementFinished(bool placed);
+
+private:
+    void _wire();
+    void _onNumberChanged();
+    void _keyTone(const QString &character);
+    void _place(QString number, std::optional<QString> lineId, bool clearOnSuccess);
+    void _loadLastCalled();
+    [[nodiscard]] std::optional<QString> _line() const;
+    [[nodiscard]] std::optional<CallLogEntry> _lastOutgoing() const;
+    [[nodiscard]] int _registeredCount() const;
+
+    DialerSources _sources;
+    QString _number;
+    QString _lastText;
+    DialpadKeyFlash _flash;
+};
+
+} // namespace vintor

@@ -1,0 +1,174 @@
+#include "features/dialer/presentation/dialer_qml.h"
+
+#include "features/account/data/accounts_notifier.h"
+#include "features/account/data/call_account.h"
+#include "features/call/data/sip_controller.h"
+#include "haptics/morvane_haptics.h"
+#include "modal/morvane_modal.h"
+#include "qml_face.h"
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+namespace {
+
+const DialerSources &sources()
+{
+    return DialerSources::installed();
+}
+
+SipController *controllerOf()
+{
+    return sources().placer ? sources().placer->controller() : nullptr;
+}
+
+QCoro::Task<QVariant> placing(QPointer<CallPlacer> placer, QString number, QString lineId)
+{
+    ActionResult out;
+    if (!placer) {
+        out.ok = false;
+        out.message = CallPlacer::noLineMessage;
+        co_return QVariant::fromValue(out);
+    }
+    auto task = placer->place(std::move(number),
+                              lineId.isEmpty() ? std::nullopt : std::optional<QString>(lineId));
+    const PlaceOutcome outcome = co_await task;
+    out.ok = outcome.placed;
+    out.message = outcome.errorMessage;
+    co_return QVariant::fromValue(out);
+}
+
+} // namespace
+
+CallPlacementQml::CallPlacementQml(QObject *parent) : QObject(parent)
+{
+    QmlInstance<CallPlacementQml>::install(this);
+    auto emitChanged = [this] { Q_EMIT changed(); };
+    if (SipController *controller = controllerOf())
+        QObject::connect(controller, &SipController::stateChanged, this, emitChanged);
+    if (sources().accounts)
+        QObject::connect(sources().accounts, &AccountsNotifier::stateChanged, this, emitChanged);
+    if (sources().placer && sources().placer->lastLines())
+        QObject::connect(sources().placer->lastLines(), &LastLineNotifier::stateChanged, this,
+                         emitChanged);
+    if (sources().placer && sources().placer->callAccount())
+        QObject::connect(sources().placer->callAccount(), &CallAccountNotifier::stateChanged,
+                         this, emitChanged);
+}
+
+CallPlacementQml *CallPlacementQml::create(QQmlEngine *, QJSEngine *js)
+{
+    return QmlInstance<CallPlacementQml>::forEngine(js);
+}
+
+int CallPlacementQml::registeredCount() const
+{
+    SipController *controller = controllerOf();
+    if (!controller || !sources().accounts)
+        return 0;
+    return int(registeredLines(sources().accounts->state(), controller->state()).size());
+}
+
+QCoro::QmlTask CallPlacementQml::placeCall(const QString &number, const QString &lineId)
+{
+    return placing(sources().placer, number, lineId);
+}
+
+QString CallPlacementQml::resolveCallLine(const QString &number,
+                                          const QString &preferredLineId) const
+{
+    if (!sources().placer || registeredCount() == 0)
+        return {};
+    return sources()
+        .placer
+        ->resolve(number, preferredLineId.isEmpty() ? std::nullopt
+                                                    : std::optional<QString>(preferredLineId))
+        .value_or(QString());
+}
+
+bool CallPlacementQml::isDialingOn(const QString &lineId) const
+{
+    SipController *controller = controllerOf();
+    return controller && controller->state().isDialingOn(lineId);
+}
+
+QString CallPlacementQml::lineTitle(const QString &lineId) const
+{
+    if (sources().accounts)
+        if (const auto line = sources().accounts->byId(lineId))
+            return line->account().title();
+    return lineId;
+}
+
+QCoro::QmlTask CallPlacementQml::showDialog(QQuickItem *context, const QString &title,
+                                            const QString &icon, QQuickItem *content,
+                                            const QVariantList &actions)
+{
+    QList<QQuickItem *> items;
+    for (const QVariant &action : actions)
+        if (auto *item = qobject_cast<QQuickItem *>(action.value<QObject *>()))
+            items.append(item);
+    return MorvaneModal::showDialog(context, title, icon, content, items);
+}
+
+void CallPlacementQml::selectionHaptic()
+{
+    MorvaneHaptics::shared()->trigger(MorvaneHaptic::selection);
+}
+
+LinePickerModel::LinePickerModel(QObject *parent) : QObject(parent)
+{
+    auto refresh = [this] { _refresh(); };
+    if (SipController *controller = controllerOf())
+        QObject::connect(controller, &SipController::stateChanged, this, refresh);
+    if (sources().accounts)
+        QObject::connect(sources().accounts, &AccountsNotifier::stateChanged, this, refresh);
+    if (sources().placer && sources().placer->callAccount())
+        QObject::connect(sources().placer->callAccount(), &CallAccountNotifier::stateChanged,
+                         this, refresh);
+    _refresh();
+}
+
+void LinePickerModel::setSuggestedLineId(const QString &id)
+{
+    if (id == _suggested)
+        return;
+    _suggested = id;
+    Q_EMIT inputsChanged();
+    _refresh();
+}
+
+void LinePickerModel::setQuery(const QString &query)
+{
+    if (query == _query)
+        return;
+    _query = query;
+    Q_EMIT inputsChanged();
+    _refresh();
+}
+
+QString LinePickerModel::countText() const
+{
+    return QString::number(_count) + QStringLiteral(" líneas activas");
+}
+
+void LinePickerModel::_refresh()
+{
+    SipController *controller = controllerOf();
+    if (!controller || !sources().accounts) {
+        _rows.applyValues(QList<LinePickerRow>(), [](const LinePickerRow &r) { return r.key; });
+        return;
+    }
+    const auto account = sources().placer->callAccount()
+                             ? sources().placer->callAccount()->state()
+                             : std::nullopt;
+    const QList<LinePickerRow> rows = linePickerRows(
+        sources().accounts->state(), controller->state(), account,
+        _suggested.isEmpty() ? std::nullopt : std::optional<QString>(_suggested), _query);
+    _count = int(registeredLines(sources().accounts->state(), controller->state()).size());
+    _rows.applyValues(rows, [](const LinePickerRow &r) { return r.key; });
+    Q_EMIT rowsChanged();
+}
+
+} // namespace vintor

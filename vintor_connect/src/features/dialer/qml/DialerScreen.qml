@@ -1,0 +1,338 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Morvane.Ui
+import Vintor.Dialer
+import Vintor.Shortcuts
+
+// The dialer section: the line the next call goes out on, the number, the dial pad, the call,
+// redial and add-to-contacts buttons and the voicemail and pickup chips. With direct typing on,
+// keys typed anywhere in it go into the number.
+FocusScope {
+    id: screen
+    objectName: "dialerScreen"
+    readonly property string stackTitle: "Teclado"
+    readonly property int overflowBehavior: MorvaneOverflowBehavior.ScaleToFit
+    // Opens the contact editor for a new contact with this number; the button stays disabled
+    // while no editor is given.
+    property var openContactEditor: null
+    readonly property alias controller: dialer
+
+    DialerController {
+        id: dialer
+        onFailed: message => MorvaneToast.show(screen, message, ToastType.Error)
+    }
+
+    Keys.onPressed: event => {
+        if (event.isAutoRepeat) {
+            event.accepted = false
+            return
+        }
+        const outcome = dialer.handleKey(event.key, event.modifiers, event.text, field.activeFocus)
+        event.accepted = outcome !== DialerController.NotHandled
+        if (outcome === DialerController.HandledFocusField)
+            field.forceActiveFocus()
+    }
+
+    function claimFocus() {
+        const window = screen.Window.window
+        if (!window || !screen.visible)
+            return
+        const focused = window.activeFocusItem
+        if (focused === null || focused === screen || focused === window.contentItem
+                || encloses(focused, field))
+            field.forceActiveFocus()
+    }
+    function encloses(outer, inner) {
+        for (let item = inner.parent; item; item = item.parent)
+            if (item === outer)
+                return true
+        return false
+    }
+    Component.onCompleted: Qt.callLater(claimFocus)
+    onVisibleChanged: if (visible) Qt.callLater(claimFocus)
+    Connections {
+        target: screen.Window.window
+        function onActiveFocusItemChanged() { Qt.callLater(screen.claimFocus) }
+    }
+
+    function openLinePicker() {
+        const content = pickerContent.createObject(screen, { suggestedLineId: dialer.lineId })
+        const cancel = cancelButton.createObject(screen)
+        CallPlacement.showDialog(screen, "Llamar con", "\u2197", content, [cancel]).then(value => {
+            if (value !== undefined && value !== null && String(value).length > 0)
+                dialer.chooseLine(String(value))
+            content.destroy()
+            cancel.destroy()
+        })
+    }
+    Component {
+        id: pickerContent
+        LinePicker {}
+    }
+    Component {
+        id: cancelButton
+        Button {
+            objectName: "linePickerCancel"
+            text: "Cancelar"
+            flat: true
+            focusPolicy: Qt.NoFocus
+            onClicked: MorvaneModal.close(this)
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.pageBackground
+    }
+
+    MorvaneOverflowContainer {
+        anchors.fill: parent
+        behavior: MorvaneOverflowBehavior.ScaleToFit
+        designWidth: 360
+        designHeight: 680
+        Item {
+            implicitWidth: 360
+            implicitHeight: 680
+            Column {
+                id: column
+                width: Math.min(360, parent.width - 24)
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 20
+                spacing: 16
+
+                // The line chip.
+                Item {
+                    width: parent.width
+                    height: 36
+                    Text {
+                        objectName: "dialerNoLine"
+                        visible: !dialer.hasLine
+                        anchors.centerIn: parent
+                        text: dialer.chipText
+                        color: Theme.softText
+                        font.pixelSize: Theme.text.bodyMedium.size
+                    }
+                    Rectangle {
+                        id: chip
+                        objectName: "dialerLineChip"
+                        visible: dialer.hasLine
+                        readonly property string text: chipLabel.text
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        height: 36
+                        width: Math.min(parent.width, chipRow.implicitWidth + 28)
+                        radius: 18
+                        color: chipTap.pressed ? Theme.colors.secondaryContainer
+                             : chipHover.hovered && dialer.canChooseLine ? Theme.colors.surfaceContainerHighest
+                             : Theme.colors.surfaceContainerHigh
+                        border.width: 1
+                        border.color: MorvaneUi.withAlpha(Theme.colors.outlineVariant, 120)
+                        Row {
+                            id: chipRow
+                            anchors.centerIn: parent
+                            spacing: 6
+                            CallIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: dialer.isDefaultLine ? "star" : "sim_card"
+                                size: 16
+                                color: dialer.isDefaultLine ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+                            }
+                            Text {
+                                id: chipLabel
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: Math.min(implicitWidth, column.width - 80)
+                                elide: Text.ElideRight
+                                text: dialer.chipText
+                                color: Theme.colors.onSurface
+                                font.pixelSize: Theme.text.labelLarge.size
+                                font.weight: 500
+                            }
+                            CallIcon {
+                                objectName: "dialerLineChipArrow"
+                                visible: dialer.canChooseLine
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: "arrow_drop_down"
+                                size: 16
+                            }
+                        }
+                        HoverHandler { id: chipHover; cursorShape: dialer.canChooseLine ? Qt.PointingHandCursor : Qt.ArrowCursor }
+                        TapHandler {
+                            id: chipTap
+                            enabled: dialer.canChooseLine
+                            onTapped: screen.openLinePicker()
+                        }
+                    }
+                }
+
+                // The number.
+                MorvaneCard {
+                    width: parent.width
+                    height: 72
+                    padding: 8
+                    TextField {
+                        id: field
+                        objectName: "dialerNumberField"
+                        anchors.left: parent.left
+                        anchors.right: eraseButton.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        leftPadding: 44
+                        horizontalAlignment: TextInput.AlignHCenter
+                        text: dialer.number
+                        onTextChanged: if (text !== dialer.number) dialer.number = text
+                        validator: NumberInputValidator { filter: NumberFilter.Dial }
+                        inputMethodHints: Qt.ImhDialableCharactersOnly
+                        font.pixelSize: 28
+                        font.weight: 600
+                        font.letterSpacing: 1.5
+                        color: Theme.colors.onSurface
+                        placeholderText: ""
+                        background: Item {}
+                        Keys.onPressed: event => {
+                            if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+                                return
+                            // While a call rings, Enter answers it at the shell.
+                            if (KeyboardShortcuts.bindsKey(event.key, event.modifiers)) {
+                                event.accepted = false
+                                return
+                            }
+                            event.accepted = true
+                            dialer.submit()
+                        }
+                    }
+                    ToolButton {
+                        id: eraseButton
+                        objectName: "dialerErase"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 40
+                        height: 40
+                        focusPolicy: Qt.NoFocus
+                        enabled: dialer.number.length > 0
+                        opacity: enabled ? 1 : 0.35
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Borrar"
+                        Accessible.name: "Borrar"
+                        contentItem: CallIcon { name: "backspace"; size: 20 }
+                        background: Rectangle {
+                            radius: 20
+                            color: MorvaneUi.withAlpha(Theme.colors.onSurface, eraseButton.down ? 30 : eraseButton.hovered ? 14 : 0)
+                        }
+                        onClicked: dialer.backspace()
+                    }
+                }
+
+                Dialpad {
+                    objectName: "dialerPad"
+                    width: parent.width
+                    keySize: 68
+                    fillWidth: true
+                    highlightedKey: dialer.flashedKey
+                    onKey: character => dialer.append(character)
+                }
+
+                // Redial, call, add to contacts.
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 28
+                    RoundButton {
+                        id: redialButton
+                        objectName: "dialerRedial"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 52
+                        height: 52
+                        focusPolicy: Qt.NoFocus
+                        enabled: dialer.canRedial
+                        ToolTip.visible: hovered
+                        ToolTip.text: dialer.redialTooltip
+                        Accessible.name: dialer.redialTooltip
+                        contentItem: CallIcon { name: "redo"; size: 22; opacity: redialButton.enabled ? 1 : 0.4 }
+                        background: Rectangle {
+                            radius: 26
+                            color: redialButton.down ? Theme.colors.secondaryContainer : Theme.colors.surfaceContainerHigh
+                            border.width: 1
+                            border.color: MorvaneUi.withAlpha(Theme.colors.outlineVariant, 120)
+                        }
+                        onClicked: dialer.redial()
+                    }
+                    RoundButton {
+                        id: callButton
+                        objectName: "dialerCall"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 68
+                        height: 68
+                        focusPolicy: Qt.NoFocus
+                        enabled: dialer.canCall
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Llamar"
+                        Accessible.name: "Llamar"
+                        contentItem: CallIcon {
+                            name: "call"
+                            size: 28
+                            color: callButton.enabled ? Theme.colors.onPrimary : Theme.colors.onSurfaceVariant
+                        }
+                        background: Rectangle {
+                            radius: 34
+                            color: !callButton.enabled ? Theme.colors.surfaceContainerHighest
+                                 : callButton.down ? Qt.darker(Theme.colors.primary, 1.15) : Theme.colors.primary
+                        }
+                        onClicked: dialer.call()
+                    }
+                    RoundButton {
+                        id: contactButton
+                        objectName: "dialerAddContact"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 52
+                        height: 52
+                        focusPolicy: Qt.NoFocus
+                        enabled: dialer.number.trim().length > 0 && screen.openContactEditor !== null
+                        ToolTip.visible: hovered
+                        ToolTip.text: dialer.addContactTooltip
+                        Accessible.name: dialer.addContactTooltip
+                        contentItem: CallIcon { name: "person_add"; size: 22; opacity: contactButton.enabled ? 1 : 0.4 }
+                        background: Rectangle {
+                            radius: 26
+                            color: contactButton.down ? Theme.colors.secondaryContainer : Theme.colors.surfaceContainerHigh
+                            border.width: 1
+                            border.color: MorvaneUi.withAlpha(Theme.colors.outlineVariant, 120)
+                        }
+                        onClicked: screen.openContactEditor(dialer.number.trim())
+                    }
+                }
+
+                // Feature-code chips: they only fill the number.
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 8
+                    Repeater {
+                        model: [["*66", "*66 Buzón", "voicemail"], ["*8", "*8 Captura", "phone_forwarded"]]
+                        Button {
+                            id: codeChip
+                            required property var modelData
+                            objectName: "dialerChip_" + modelData[0]
+                            focusPolicy: Qt.NoFocus
+                            enabled: dialer.canCall
+                            text: modelData[1]
+                            font.pixelSize: Theme.text.labelLarge.size
+                            leftPadding: 14
+                            rightPadding: 14
+                            contentItem: Text {
+                                text: codeChip.text
+                                font: codeChip.font
+                                color: codeChip.enabled ? Theme.colors.onSurface : Theme.softText
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            background: Rectangle {
+                                implicitHeight: 34
+                                radius: 10
+                                color: codeChip.down ? Theme.colors.secondaryContainer : "transparent"
+                                border.width: 1
+                                border.color: MorvaneUi.withAlpha(Theme.colors.outline, codeChip.enabled ? 160 : 70)
+                            }
+                            onClicked: dialer.number = modelData[0]
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,106 @@
+#include "features/shortcuts/presentation/keyboard_shortcuts_qml.h"
+
+#include "core/detach.h"
+#include "features/call/data/sip_controller.h"
+#include "qml_face.h"
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+KeyboardShortcutsQml::KeyboardShortcutsQml(KeyboardShortcutsNotifier *shortcuts,
+                                           SipController *controller, QObject *parent)
+    : QObject(parent), _shortcuts(shortcuts), _controller(controller)
+{
+    QmlInstance<KeyboardShortcutsQml>::install(this);
+    QObject::connect(shortcuts, &KeyboardShortcutsNotifier::stateChanged, this,
+                     &KeyboardShortcutsQml::stateChanged);
+}
+
+KeyboardShortcutsQml *KeyboardShortcutsQml::create(QQmlEngine *, QJSEngine *js)
+{
+    return QmlInstance<KeyboardShortcutsQml>::forEngine(js);
+}
+
+KeyboardShortcutsConfig KeyboardShortcutsQml::_config() const
+{
+    return _shortcuts ? _shortcuts->state() : KeyboardShortcutsConfig();
+}
+
+void KeyboardShortcutsQml::setDialerDirectTyping(bool on)
+{
+    if (_shortcuts)
+        _shortcuts->setDialerDirectTyping(on);
+}
+
+void KeyboardShortcutsQml::setAnswerWithEnter(bool on)
+{
+    if (_shortcuts)
+        _shortcuts->setAnswerWithEnter(on);
+}
+
+void KeyboardShortcutsQml::setHangupWithEscape(bool on)
+{
+    if (_shortcuts)
+        _shortcuts->setHangupWithEscape(on);
+}
+
+void KeyboardShortcutsQml::setToggleMuteWithShortcut(bool on)
+{
+    if (_shortcuts)
+        _shortcuts->setToggleMuteWithShortcut(on);
+}
+
+void KeyboardShortcutsQml::setNavigationShortcuts(bool on)
+{
+    if (_shortcuts)
+        _shortcuts->setNavigationShortcuts(on);
+}
+
+void KeyboardShortcutsQml::resetDefaults()
+{
+    if (_shortcuts)
+        _shortcuts->resetDefaults();
+}
+
+ShellKeyAction KeyboardShortcutsQml::actionFor(int key, Qt::KeyboardModifiers modifiers) const
+{
+    if (!_controller)
+        return {};
+    return shellKeyAction(_config(), _controller->state(), key, modifiers);
+}
+
+bool KeyboardShortcutsQml::bindsKey(int key, int modifiers) const
+{
+    return actionFor(key, Qt::KeyboardModifiers(modifiers)).kind != ShellKeyAction::none;
+}
+
+bool KeyboardShortcutsQml::handleShellKey(int key, int modifiers)
+{
+    const ShellKeyAction action = actionFor(key, Qt::KeyboardModifiers(modifiers));
+    // The controller logs its own failures; the keyboard shows none.
+    auto quietly = [](QCoro::Task<Result<void>> task) -> QCoro::Task<void> {
+        auto result = co_await task;
+        Q_UNUSED(result);
+    };
+    switch (action.kind) {
+    case ShellKeyAction::none:
+        return false;
+    case ShellKeyAction::goToSection:
+        Q_EMIT sectionRequested(action.section);
+        return true;
+    case ShellKeyAction::answer:
+        detach(quietly(_controller->answer(action.callId)), QStringLiteral("Atender con Enter"));
+        return true;
+    case ShellKeyAction::hangup:
+        detach(quietly(_controller->hangup(action.callId)), QStringLiteral("Colgar con Escape"));
+        return true;
+    case ShellKeyAction::toggleMute:
+        if (const SipCall *call = _controller->state().calls().find(action.callId))
+            detach(quietly(_controller->toggleMute(*call)), QStringLiteral("Silenciar con atajo"));
+        return true;
+    }
+    return false;
+}
+
+} // namespace vintor
