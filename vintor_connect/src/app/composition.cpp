@@ -6,6 +6,7 @@
 #include "app_paths.h"
 #include "core/detach.h"
 #include "features/account/account.h"
+#include "features/account/presentation/account_edit_form.h"
 #include "features/account/presentation/accounts_qml.h"
 #include "features/account/presentation/call_account_qml.h"
 #include "features/call/call.h"
@@ -160,6 +161,46 @@ const Provider<CallMuteDefaultsQml> callMuteDefaultsQmlProvider([](StateScope &s
     return std::make_unique<CallMuteDefaultsQml>(callMuteDefaultsProvider.read(scope));
 });
 
+// The lines screen and the line editor are made by the views; what they read and whom they
+// hand over to is installed once here. A holder made for this carries the scope's lifetime.
+const Provider<ValueHolder<bool>> lineScreensInstalledProvider([](StateScope &scope) {
+    QPointer<TextNotifier> dialLine = dialLineIdProvider.read(scope);
+    QPointer<SectionRequestHolder> section = sectionRequestProvider.read(scope);
+    LinesScreenModel::install(LinesScreenModel::Sources{
+        .statuses = lineStatusesProvider.read(scope),
+        .visible = visibleLinesProvider.read(scope),
+        .filter = lineFilterProvider.read(scope),
+        .query = lineQueryProvider.read(scope),
+        .tag = lineTagProvider.read(scope),
+        .sort = lineSortProvider.read(scope),
+        .details = showLineDetailsProvider.read(scope),
+        .centrals = centralsProvider.read(scope),
+        .centralFilter = centralFilterProvider.read(scope),
+        .accounts = accountsProvider.read(scope),
+        .controller = sipControllerProvider.read(scope),
+        .modes = lineModesProvider.read(scope),
+        .autoAnswer = autoAnswerProvider.read(scope),
+        .greetings = greetingsProvider.read(scope),
+        .actions = visibleLineActionsProvider.read(scope),
+        .selected = selectedCallAccountIdProvider.read(scope),
+        .callFrom =
+            [dialLine, section](QString lineId) {
+                if (dialLine)
+                    dialLine->set(lineId);
+                if (section)
+                    section->set(AppSection::dialer);
+            },
+        .now = {}});
+    QPointer<AutoAnswerNotifier> autoAnswer = autoAnswerProvider.read(scope);
+    AccountEditForm::setLineCleanup([autoAnswer](QString lineId) -> QCoro::Task<void> {
+        if (!autoAnswer)
+            co_return;
+        auto removing = autoAnswer->remove(lineId);
+        co_await removing;
+    });
+    return std::make_unique<ValueHolder<bool>>(true);
+});
+
 } // namespace
 
 void readQmlFaces(StateScope &scope)
@@ -171,6 +212,7 @@ void readQmlFaces(StateScope &scope)
     callMuteDefaultsQmlProvider.read(scope);
     keyboardShortcutsQmlProvider.read(scope);
     callPlacementQmlProvider.read(scope);
+    lineScreensInstalledProvider.read(scope);
 }
 
 } // namespace vintor
