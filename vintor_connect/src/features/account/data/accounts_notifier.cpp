@@ -33,6 +33,11 @@ AccountsNotifier::AccountsNotifier(AccountRepository *repository, CentralsNotifi
 {
 }
 
+SipController *AccountsNotifier::controller() const
+{
+    return _controller.data();
+}
+
 void AccountsNotifier::setState(QList<SipAccountModel> lines)
 {
     _state = std::move(lines);

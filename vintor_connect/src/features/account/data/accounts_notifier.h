@@ -37,6 +37,8 @@ public:
                      SipController *controller, QObject *parent = nullptr);
 
     [[nodiscard]] const QList<SipAccountModel> &state() const { return _state; }
+    /// The call controller the lines register through (none once it is gone).
+    [[nodiscard]] SipController *controller() const;
 
     /// Loads the lines, gives those without a valid central one, then reads the passwords of
     /// the lines marked for automatic registration and registers those that have one, all in

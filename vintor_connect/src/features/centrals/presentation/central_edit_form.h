@@ -30,6 +30,8 @@ class CentralEditForm : public QObject
     Q_PROPERTY(bool isNew READ isNew NOTIFY startedChanged)
     Q_PROPERTY(QString stackTitle READ stackTitle NOTIFY startedChanged)
     Q_PROPERTY(QString centralId READ centralId NOTIFY startedChanged)
+    /// The title of the central as it was opened (for the delete question).
+    Q_PROPERTY(QString openedTitle READ openedTitle NOTIFY startedChanged)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY fieldsChanged)
     Q_PROPERTY(QString domain READ domain WRITE setDomain NOTIFY fieldsChanged)
     Q_PROPERTY(QString port READ port WRITE setPort NOTIFY fieldsChanged)
@@ -53,6 +55,7 @@ public:
     [[nodiscard]] bool isNew() const { return _isNew; }
     [[nodiscard]] QString stackTitle() const;
     [[nodiscard]] QString centralId() const { return _base.id(); }
+    [[nodiscard]] QString openedTitle() const { return _base.title(); }
     [[nodiscard]] QString name() const { return _name; }
     [[nodiscard]] QString domain() const { return _domain; }
     [[nodiscard]] QString port() const { return _port; }

@@ -426,6 +426,26 @@ QStringList LinesScreenModel::selection() const
     return ids;
 }
 
+QVariantList LinesScreenModel::actionSettings() const
+{
+    QVariantList settings;
+    for (LineAction action : allLineActions) {
+        settings.append(QVariantMap{{QStringLiteral("action"), memberName(action)},
+                                    {QStringLiteral("label"), label(action)},
+                                    {QStringLiteral("visible"),
+                                     _s.actions && _s.actions->isVisible(action)}});
+    }
+    return settings;
+}
+
+void LinesScreenModel::setActionVisible(const QString &name, bool visible)
+{
+    const std::optional<LineAction> action = lineActionNamed(name);
+    if (_s.actions && action)
+        detach(_s.actions->setVisible(*action, visible),
+               QStringLiteral("Guardar las acciones de las filas"));
+}
+
 void LinesScreenModel::setStatusFilter(int index)
 {
     if (_s.filter && index >= 0 && index <= int(LineFilter::unregistered))

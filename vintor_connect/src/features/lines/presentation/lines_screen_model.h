@@ -137,6 +137,8 @@ class LinesScreenModel : public QObject
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
     Q_PROPERTY(int selectionCount READ selectionCount NOTIFY changed)
     Q_PROPERTY(QString centralFilter READ centralFilter NOTIFY changed)
+    /// {action, label, visible}, one per row action, for the actions screen.
+    Q_PROPERTY(QVariantList actionSettings READ actionSettings NOTIFY changed)
 public:
     struct Sources
     {
@@ -183,6 +185,10 @@ public:
     [[nodiscard]] QString centralFilter() const;
     [[nodiscard]] const QList<LineRow> &rowValues() const { return _rowValues; }
     [[nodiscard]] QStringList selection() const;
+
+    [[nodiscard]] QVariantList actionSettings() const;
+    /// Shows the action (by member name) as a button in every row, or takes it into the menu.
+    Q_INVOKABLE void setActionVisible(const QString &action, bool visible);
 
     Q_INVOKABLE void setStatusFilter(int index);
     /// Selects the tag, or clears the tag filter when it is the selected one.
