@@ -39,9 +39,11 @@ QCoro::Task<void> start(QPointer<vengine::Engine> engine)
         failure = QStringLiteral("unknown error");
     }
     if (!failure.isEmpty()) {
-        logDiagnostic(QStringLiteral("Error"), failure);
+        // The engine prints the failure as a warning, which the hooks log under "Error".
         if (engine)
             engine->reportEntryFailure(1, failure);
+        else
+            logDiagnostic(QStringLiteral("Error"), failure);
         co_return;
     }
     if (!engine)

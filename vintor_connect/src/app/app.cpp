@@ -26,6 +26,9 @@ Q_IMPORT_QML_PLUGIN(Vintor_CallPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_CentralsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_AccountsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_LinesPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_ShortcutsPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_DialerPlugin)
 
 #include "vintor_namespace.h"
 
@@ -70,19 +73,11 @@ void App::start()
     centralFilterProvider.read(scope);
     accountRepositoryProvider.read(scope);
     plainPasswordStorageProvider.read(scope);
-    AccountsNotifier *accounts = accountsProvider.read(scope);
+    accountsProvider.read(scope);
     selectedCallAccountIdProvider.read(scope);
     callAccountProvider.read(scope);
-    // The background services, in their fixed order: the history records every ended call
-    // from here on.
-    callHistoryProvider.read(scope);
-    autoAnswerServiceProvider.read(scope);
-    lineModesServiceProvider.read(scope);
+    // The background services and the lines' bootstrap start with the shell's view.
     readQmlFaces(scope);
-    // The lines register after the first frame is on its way.
-    QTimer::singleShot(0, accounts, [accounts] {
-        detach(accounts->bootstrap(), QStringLiteral("Arranque de las líneas"));
-    });
 }
 
 QCoro::Task<> App::exit()
@@ -115,6 +110,8 @@ QCoro::Task<> App::_exit()
     // engine is done, whichever comes first.
     QTimer gate;
     gate.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the engine gets its whole time.
+    gate.setTimerType(Qt::PreciseTimer);
     gate.start(engineDisposeBound);
     auto disposeTask = [](SipEngine *engine) -> QCoro::Task<> {
         try {

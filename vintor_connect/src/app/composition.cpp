@@ -19,11 +19,13 @@
 #include "features/history/history.h"
 #include "features/lines/lines.h"
 #include "features/lines/presentation/call_mute_defaults_qml.h"
+#include "features/shell/shell_controller.h"
 #include "features/dialer/dialer.h"
 #include "features/dialer/presentation/dialer_qml.h"
 #include "features/shortcuts/presentation/keyboard_shortcuts_qml.h"
 #include "features/shortcuts/shortcuts.h"
 #include "linphone_sip_engine.h"
+#include "notifications/morvane_system_notifications.h"
 
 #include <QPointer>
 
@@ -108,6 +110,69 @@ const Provider<LineModesService> lineModesServiceProvider([](StateScope &scope) 
         sipControllerProvider.read(scope)});
 });
 
+// The lines as shown are made of the lines, the controller, the call account and the history.
+const Provider<LineStatusesNotifier> lineStatusesProvider([](StateScope &scope) {
+    AccountsNotifier *accounts = accountsProvider.read(scope);
+    SipController *controller = sipControllerProvider.read(scope);
+    CallAccountNotifier *callAccount = callAccountProvider.read(scope);
+    CallHistoryNotifier *history = callHistoryProvider.read(scope);
+    return std::make_unique<LineStatusesNotifier>(*accounts, *controller, *callAccount, *history);
+});
+const Provider<VisibleLinesNotifier> visibleLinesProvider([](StateScope &scope) {
+    LineStatusesNotifier *statuses = lineStatusesProvider.read(scope);
+    LineFilterHolder *filter = lineFilterProvider.read(scope);
+    LineTagHolder *tag = lineTagProvider.read(scope);
+    CentralFilterNotifier *central = centralFilterProvider.read(scope);
+    LineQueryHolder *query = lineQueryProvider.read(scope);
+    LineSortHolder *sort = lineSortProvider.read(scope);
+    CentralsNotifier *centrals = centralsProvider.read(scope);
+    return std::make_unique<VisibleLinesNotifier>(
+        VisibleLinesNotifier::Sources{*statuses, *filter, *tag, *central, *query, *sort, *centrals});
+});
+const QList<ShellService> &shellServices()
+{
+    static const QList<ShellService> services{
+        {QStringLiteral("historial"), [](StateScope &scope) { callHistoryProvider.read(scope); }},
+        {QStringLiteral("contestador"),
+         [](StateScope &scope) { autoAnswerServiceProvider.read(scope); }},
+        {QStringLiteral("modos de línea"),
+         [](StateScope &scope) { lineModesServiceProvider.read(scope); }},
+    };
+    return services;
+}
+
+const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
+    AccountsNotifier *accounts = accountsProvider.read(scope);
+    ShellController::Parts parts{
+        .controller = *sipControllerProvider.read(scope),
+        .accounts = *accounts,
+        .callsIndicator = *callsIndicatorProvider.read(scope),
+        .callsPanelOpen = *callsPanelOpenProvider.read(scope),
+        .lineFilter = *lineFilterProvider.read(scope),
+        .sectionRequest = *sectionRequestProvider.read(scope),
+        .modeOf = [sources = lineModeSources(scope)](
+                      const QString &lineId) { return lineMode(sources, lineId); },
+        .startServices =
+            [&scope] {
+                for (const ShellService &service : shellServices())
+                    service.start(scope);
+            },
+        .bootstrapAccounts =
+            [accounts = QPointer<AccountsNotifier>(accounts)] {
+                if (accounts)
+                    detach(accounts->bootstrap(), QStringLiteral("Arranque de las líneas"));
+            },
+        .notify =
+            [](const ShellNotification &n) {
+                detach(MorvaneSystemNotifications::show(n.title, n.body, n.channel, n.id),
+                       QStringLiteral("Aviso ") + n.channel);
+            },
+    };
+    auto shell = std::make_unique<ShellController>(std::move(parts));
+    QmlInstance<ShellController>::install(shell.get());
+    return shell;
+});
+
 const Provider<CallPlacer> callPlacerProvider([](StateScope &scope) {
     SipController *controller = sipControllerProvider.read(scope);
     CallAccountNotifier *account = callAccountProvider.read(scope);
@@ -131,7 +196,12 @@ const Provider<CallPlacementQml> callPlacementQmlProvider([](StateScope &scope) 
                                          .shortcuts = keyboardShortcutsProvider.read(scope),
                                          .number = dialNumberProvider.read(scope),
                                          .line = dialLineIdProvider.read(scope),
-                                         .keyTonesOn = {}});
+                                         .keyTonesOn = {},
+                                         .silent = silentCallsProvider.read(scope),
+                                         .autoAnswerStatus = autoAnswerStatusProvider.read(scope),
+                                         .lineModes = lineModesServiceProvider.read(scope),
+                                         .panelOpen = callsPanelOpenProvider.read(scope),
+                                         .contactName = {}});
     return std::make_unique<CallPlacementQml>();
 });
 
@@ -210,6 +280,7 @@ void readQmlFaces(StateScope &scope)
     accountsQmlProvider.read(scope);
     callAccountQmlProvider.read(scope);
     callMuteDefaultsQmlProvider.read(scope);
+    shellControllerProvider.read(scope);
     keyboardShortcutsQmlProvider.read(scope);
     callPlacementQmlProvider.read(scope);
     lineScreensInstalledProvider.read(scope);

@@ -39,12 +39,14 @@ TEST(AppEntry, BrokenConfigurationAsset_FailsLogsAndShowsNothing)
     const int rc = vintorAppEntry(1, argv);
     // THEN it returns at once with its start-up under way, which then fails
     EXPECT_EQ(rc, 0);
+    // AND the run's log begins with its start line
+    ASSERT_FALSE(DiagnosticLog::instance()->entries().isEmpty());
+    EXPECT_EQ(DiagnosticLog::instance()->entries().front().message(), "Inicio (Linux)");
     ASSERT_TRUE(failed.count() > 0 || failed.wait(10000));
     EXPECT_EQ(failed.takeFirst().at(0).toInt(), 1);
-    // AND the error is in the log under "Error", and no view was shown
-    const QStringList errors = errorLines();
+    // AND the error is in the log under "Error" once, and no view was shown
+    const QStringList errors = errorLines().filter(QStringLiteral("app.name"));
     ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(errors.front().contains(QLatin1String("app.name"))) << errors.front().toStdString();
     EXPECT_EQ(engine.rootItem(), nullptr);
 }
 

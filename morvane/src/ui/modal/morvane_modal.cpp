@@ -1,5 +1,6 @@
 #include "morvane_modal.h"
 
+#include "core/detach.h"
 #include "haptics/morvane_haptics.h"
 
 #include <QLoggingCategory>
@@ -111,6 +112,11 @@ QCoro::Task<QVariant> MorvaneModal::showBottomSheet(QQuickItem *context, QQuickI
                {{QStringLiteral("child"), QVariant::fromValue(child)},
                 {QStringLiteral("maxHeightFraction"), maxHeightFraction}});
     return run(surface, {child});
+}
+
+void MorvaneModal::openBottomSheet(QQuickItem *context, QQuickItem *child)
+{
+    detach(showBottomSheet(context, child), QStringLiteral("bottom sheet"));
 }
 
 bool MorvaneModal::close(QQuickItem *from, const QVariant &value)

@@ -60,6 +60,9 @@ public:
     static QCoro::Task<QVariant> showBottomSheet(QQuickItem *context, QQuickItem *child,
                                                  double maxHeightFraction = 0.85);
 
+    /// `showBottomSheet` for a view that does not await the result.
+    Q_INVOKABLE static void openBottomSheet(QQuickItem *context, QQuickItem *child);
+
     /// Closes the innermost surface around `from` with `value`; false when there is none.
     Q_INVOKABLE static bool close(QQuickItem *from, const QVariant &value = QVariant());
     /// The surface open in `window` (the newest), or none.

@@ -60,6 +60,38 @@ bool MorvaneViewSupport::largeDesktopLandscape(QQuickWindow *window) const
     return window && MorvaneScreenQueries::isLargeDesktopLandscape(metricsOf(window));
 }
 
+bool MorvaneViewSupport::dockedLayout(QQuickWindow *window) const
+{
+    const MorvaneScreenMetrics metrics = metricsOf(window);
+    return window && MorvaneScreenQueries::isDesktop(metrics) &&
+           !MorvaneScreenQueries::isCompact(metrics);
+}
+
+bool MorvaneViewSupport::fullWidthDrawer(QQuickWindow *window) const
+{
+    const MorvaneScreenMetrics metrics = metricsOf(window);
+    return window &&
+           (MorvaneScreenQueries::isPhone(metrics) || MorvaneScreenQueries::isTabletPortrait(metrics));
+}
+
+QVariantMap MorvaneViewSupport::branding() const
+{
+    const bool initialized = Morvane::isInitialized();
+    auto text = [](const std::optional<QString> &value) { return value.value_or(QString()); };
+    if (!initialized)
+        return {{QStringLiteral("initialized"), false},
+                {QStringLiteral("name"), QStringLiteral("Kestrow Morvane")},
+                {QStringLiteral("tagline"), QString()},
+                {QStringLiteral("versionText"), QString()},
+                {QStringLiteral("footerText"), QStringLiteral("Powered by Kestrow Morvane")}};
+    const MorvaneConfig &config = Morvane::config();
+    return {{QStringLiteral("initialized"), true},
+            {QStringLiteral("name"), config.name},
+            {QStringLiteral("tagline"), text(config.branding.tagline)},
+            {QStringLiteral("versionText"), text(config.branding.versionText)},
+            {QStringLiteral("footerText"), text(config.branding.footerText)}};
+}
+
 QString MorvaneViewSupport::translate(const QString &key, const QString &fallback) const
 {
     return MorvaneI18n::translate(key, fallback);

@@ -37,6 +37,13 @@ public:
     static double paneRadius() { return 8; }
     /// A stack's pinned flag, set without notifying (a pane's fixed flag wins over it).
     Q_INVOKABLE void setPinnedSilently(QObject *stack, bool pinned) const;
+    /// The drawer sits beside the content: a desktop profile and not a compact window.
+    Q_INVOKABLE bool dockedLayout(QQuickWindow *window) const;
+    /// Phones and portrait tablets: an open drawer spans the whole width.
+    Q_INVOKABLE bool fullWidthDrawer(QQuickWindow *window) const;
+    /// {initialized, name, tagline, versionText, footerText}: the configuration's application
+    /// name and branding texts, or the framework's own before start-up (empty texts are unset).
+    Q_INVOKABLE QVariantMap branding() const;
     /// `color` with alpha `alpha` of 255.
     Q_INVOKABLE QColor withAlpha(const QColor &color, int alpha) const;
 };

@@ -28,13 +28,14 @@ extern const Provider<AutoAnswerOneAtATimeNotifier> autoAnswerOneAtATimeProvider
 extern const Provider<LineModesService> lineModesServiceProvider;
 
 /// Every line as shown (account, registration, calls, newest history entry, default mark).
+/// Defined by the composition root.
 extern const Provider<LineStatusesNotifier> lineStatusesProvider;
 /// The lines list's status filter, query, tag filter and sort; in memory only.
 extern const Provider<LineFilterHolder> lineFilterProvider;
 extern const Provider<LineQueryHolder> lineQueryProvider;
 extern const Provider<LineTagHolder> lineTagProvider;
 extern const Provider<LineSortHolder> lineSortProvider;
-/// The lines the list shows, filtered and sorted.
+/// The lines the list shows, filtered and sorted. Defined by the composition root.
 extern const Provider<VisibleLinesNotifier> visibleLinesProvider;
 /// A feature's request that the shell show another section; the shell resets it to none.
 extern const Provider<SectionRequestHolder> sectionRequestProvider;

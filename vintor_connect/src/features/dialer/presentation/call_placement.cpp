@@ -9,14 +9,6 @@
 
 namespace vintor {
 
-void TextNotifier::set(const QString &value)
-{
-    if (value == _state)
-        return;
-    _state = value;
-    Q_EMIT stateChanged();
-}
-
 namespace {
 
 QString storedText(const MorvaneJson &value)

@@ -5,6 +5,7 @@
 #include "features/call/data/sip_controller.h"
 #include "features/call/data/sip_state.h"
 #include "storage/stored_setting.h"
+#include "value_holder.h"
 
 #include <QHash>
 #include <QList>
@@ -24,20 +25,7 @@ namespace vintor {
 
 /// One text handed between screens (the dialer's number; the dialer's line, empty for none).
 /// Not stored.
-class TextNotifier : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    [[nodiscard]] const QString &state() const { return _state; }
-    void set(const QString &value);
-
-Q_SIGNALS:
-    void stateChanged();
-
-private:
-    QString _state;
-};
+using TextNotifier = ValueHolder<QString>;
 
 /// The line last used to call each number (the number exactly as it was called), kept under
 /// `vintor_last_line_by_number` as one flat object. Entries are never removed.

@@ -241,14 +241,20 @@ void DialerController::_place(QString number, std::optional<QString> lineId, boo
 {
     if (!_sources.placer)
         return;
-    QCoro::connect(_sources.placer->place(std::move(number), std::move(lineId)), this,
-                   [this, clearOnSuccess](const PlaceOutcome &outcome) {
-                       if (outcome.placed && clearOnSuccess)
-                           setNumber(QString());
-                       if (!outcome.placed)
-                           Q_EMIT failed(outcome.errorMessage);
-                       Q_EMIT placementFinished(outcome.placed);
-                   });
+    auto finish = [](QPointer<DialerController> self, QCoro::Task<PlaceOutcome> placing,
+                     bool clear) -> QCoro::Task<void> {
+        const PlaceOutcome outcome = co_await placing;
+        if (!self)
+            co_return;
+        if (outcome.placed && clear)
+            self->setNumber(QString());
+        if (!outcome.placed)
+            Q_EMIT self->failed(outcome.errorMessage);
+        Q_EMIT self->placementFinished(outcome.placed);
+    };
+    detach(finish(this, _sources.placer->place(std::move(number), std::move(lineId)),
+                  clearOnSuccess),
+           QStringLiteral("Llamada desde el teclado"));
 }
 
 void DialerController::_loadLastCalled()

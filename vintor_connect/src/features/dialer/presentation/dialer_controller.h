@@ -17,8 +17,12 @@
 namespace vintor {
 
 class AccountsNotifier;
+class AutoAnswerStatus;
 class CallHistoryNotifier;
+class CallIdSet;
+class FlagHolder;
 class KeyboardShortcutsNotifier;
+class LineModesService;
 
 /// What the dialer reads and acts through; the composition root fills it once.
 struct DialerSources
@@ -32,6 +36,14 @@ struct DialerSources
     TextNotifier *line = nullptr;
     /// Whether key tones sound; on when not given.
     std::function<bool()> keyTonesOn;
+    /// The calls panel's: calls answered silently, the answering machine's status texts, the
+    /// service that hands a silent call over, whether the narrow window's overlay is open.
+    CallIdSet *silent = nullptr;
+    AutoAnswerStatus *autoAnswerStatus = nullptr;
+    LineModesService *lineModes = nullptr;
+    FlagHolder *panelOpen = nullptr;
+    /// The name of the contact with the caller's number; none until contacts are given.
+    std::function<std::optional<QString>(const SipCall &)> contactName;
 
     static void install(DialerSources sources);
     static const DialerSources &installed();

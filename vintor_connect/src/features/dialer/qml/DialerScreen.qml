@@ -16,6 +16,7 @@ FocusScope {
     // while no editor is given.
     property var openContactEditor: null
     readonly property alias controller: dialer
+    readonly property string pickerIcon: "call_made"
 
     DialerController {
         id: dialer
@@ -58,7 +59,7 @@ FocusScope {
     function openLinePicker() {
         const content = pickerContent.createObject(screen, { suggestedLineId: dialer.lineId })
         const cancel = cancelButton.createObject(screen)
-        CallPlacement.showDialog(screen, "Llamar con", "\u2197", content, [cancel]).then(value => {
+        CallPlacement.showDialog(screen, "Llamar con", screen.pickerIcon, content, [cancel]).then(value => {
             if (value !== undefined && value !== null && String(value).length > 0)
                 dialer.chooseLine(String(value))
             content.destroy()
@@ -130,9 +131,9 @@ FocusScope {
                             id: chipRow
                             anchors.centerIn: parent
                             spacing: 6
-                            CallIcon {
+                            MorvaneIcon {
                                 anchors.verticalCenter: parent.verticalCenter
-                                name: dialer.isDefaultLine ? "star" : "sim_card"
+                                icon: dialer.isDefaultLine ? "star" : "sim_card"
                                 size: 16
                                 color: dialer.isDefaultLine ? Theme.colors.primary : Theme.colors.onSurfaceVariant
                             }
@@ -146,11 +147,11 @@ FocusScope {
                                 font.pixelSize: Theme.text.labelLarge.size
                                 font.weight: 500
                             }
-                            CallIcon {
+                            MorvaneIcon {
                                 objectName: "dialerLineChipArrow"
                                 visible: dialer.canChooseLine
                                 anchors.verticalCenter: parent.verticalCenter
-                                name: "arrow_drop_down"
+                                icon: "arrow_drop_down"
                                 size: 16
                             }
                         }
@@ -211,7 +212,7 @@ FocusScope {
                         ToolTip.visible: hovered
                         ToolTip.text: "Borrar"
                         Accessible.name: "Borrar"
-                        contentItem: CallIcon { name: "backspace"; size: 20 }
+                        contentItem: MorvaneIcon { icon: "backspace"; size: 20 }
                         background: Rectangle {
                             radius: 20
                             color: MorvaneUi.withAlpha(Theme.colors.onSurface, eraseButton.down ? 30 : eraseButton.hovered ? 14 : 0)
@@ -244,7 +245,7 @@ FocusScope {
                         ToolTip.visible: hovered
                         ToolTip.text: dialer.redialTooltip
                         Accessible.name: dialer.redialTooltip
-                        contentItem: CallIcon { name: "redo"; size: 22; opacity: redialButton.enabled ? 1 : 0.4 }
+                        contentItem: MorvaneIcon { icon: "redo"; size: 22; opacity: redialButton.enabled ? 1 : 0.4 }
                         background: Rectangle {
                             radius: 26
                             color: redialButton.down ? Theme.colors.secondaryContainer : Theme.colors.surfaceContainerHigh
@@ -264,8 +265,8 @@ FocusScope {
                         ToolTip.visible: hovered
                         ToolTip.text: "Llamar"
                         Accessible.name: "Llamar"
-                        contentItem: CallIcon {
-                            name: "call"
+                        contentItem: MorvaneIcon {
+                            icon: "call"
                             size: 28
                             color: callButton.enabled ? Theme.colors.onPrimary : Theme.colors.onSurfaceVariant
                         }
@@ -287,7 +288,7 @@ FocusScope {
                         ToolTip.visible: hovered
                         ToolTip.text: dialer.addContactTooltip
                         Accessible.name: dialer.addContactTooltip
-                        contentItem: CallIcon { name: "person_add"; size: 22; opacity: contactButton.enabled ? 1 : 0.4 }
+                        contentItem: MorvaneIcon { icon: "person_add"; size: 22; opacity: contactButton.enabled ? 1 : 0.4 }
                         background: Rectangle {
                             radius: 26
                             color: contactButton.down ? Theme.colors.secondaryContainer : Theme.colors.surfaceContainerHigh

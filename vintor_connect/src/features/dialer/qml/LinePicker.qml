@@ -13,6 +13,10 @@ Item {
     width: Math.min(440, parent ? parent.width : 440)
     implicitHeight: column.implicitHeight
 
+    // The dialog takes the focus when it opens; the search takes it over from there.
+    onVisibleChanged: if (visible) Qt.callLater(search.claim)
+    onParentChanged: Qt.callLater(search.claim)
+
     LinePickerModel {
         id: model
         suggestedLineId: picker.suggestedLineId
@@ -42,13 +46,13 @@ Item {
                 border.width: search.activeFocus ? 2 : 1
                 border.color: search.activeFocus ? Theme.inputFocusedBorder : Theme.inputBorder
             }
-            CallIcon {
-                name: "search"
+            MorvaneIcon {
+                icon: "search"
                 size: 18
                 x: 12
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Component.onCompleted: if (model.focusSearch) forceActiveFocus()
+            function claim() { if (model.focusSearch && picker.visible) forceActiveFocus() }
         }
         ListView {
             id: list
@@ -89,10 +93,10 @@ Item {
                     radius: 12
                     color: tap.pressed ? Theme.colors.surfaceContainerHighest
                          : hover.hovered && row.enabled ? Theme.colors.surfaceContainerHigh : "transparent"
-                    CallIcon {
+                    MorvaneIcon {
                         x: 12
                         anchors.verticalCenter: parent.verticalCenter
-                        name: row.isDefault ? "star" : "sim_card"
+                        icon: row.isDefault ? "star" : "sim_card"
                         color: row.isDefault ? Theme.colors.primary : Theme.colors.onSurfaceVariant
                     }
                     Column {

@@ -118,13 +118,6 @@ void ShowDetailsNotifier::toggle()
            QStringLiteral("Guardar si se muestran los detalles"));
 }
 
-const Provider<LineStatusesNotifier> lineStatusesProvider([](StateScope &scope) {
-    AccountsNotifier *accounts = accountsProvider.read(scope);
-    SipController *controller = sipControllerProvider.read(scope);
-    CallAccountNotifier *callAccount = callAccountProvider.read(scope);
-    CallHistoryNotifier *history = callHistoryProvider.read(scope);
-    return std::make_unique<LineStatusesNotifier>(*accounts, *controller, *callAccount, *history);
-});
 const Provider<LineFilterHolder> lineFilterProvider([](StateScope &) {
     return std::make_unique<LineFilterHolder>(LineFilter::all);
 });
@@ -139,17 +132,6 @@ const Provider<LineSortHolder> lineSortProvider([](StateScope &) {
 });
 const Provider<SectionRequestHolder> sectionRequestProvider([](StateScope &) {
     return std::make_unique<SectionRequestHolder>(std::nullopt);
-});
-const Provider<VisibleLinesNotifier> visibleLinesProvider([](StateScope &scope) {
-    LineStatusesNotifier *statuses = lineStatusesProvider.read(scope);
-    LineFilterHolder *filter = lineFilterProvider.read(scope);
-    LineTagHolder *tag = lineTagProvider.read(scope);
-    CentralFilterNotifier *central = centralFilterProvider.read(scope);
-    LineQueryHolder *query = lineQueryProvider.read(scope);
-    LineSortHolder *sort = lineSortProvider.read(scope);
-    CentralsNotifier *centrals = centralsProvider.read(scope);
-    return std::make_unique<VisibleLinesNotifier>(
-        VisibleLinesNotifier::Sources{*statuses, *filter, *tag, *central, *query, *sort, *centrals});
 });
 const Provider<ShowDetailsNotifier> showLineDetailsProvider([](StateScope &) {
     return std::make_unique<ShowDetailsNotifier>(QStringLiteral("vintor_show_line_details"));

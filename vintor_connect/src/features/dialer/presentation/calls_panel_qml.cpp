@@ -1,0 +1,210 @@
+#include "features/dialer/presentation/calls_panel_qml.h"
+
+#include "features/account/data/accounts_notifier.h"
+#include "features/autoanswer/service/auto_answer_service.h"
+#include "features/call/data/call_id_set.h"
+#include "features/call/data/sip_controller.h"
+#include "features/call/presentation/call_colors.h"
+#include "features/dialer/presentation/dialer_controller.h"
+#include "features/lines/presentation/line_modes_service.h"
+#include "flag_holder.h"
+#include "qml_face.h"
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+namespace {
+
+const DialerSources &sources()
+{
+    return DialerSources::installed();
+}
+
+SipController *controllerOf()
+{
+    return sources().placer ? sources().placer->controller() : nullptr;
+}
+
+} // namespace
+
+CallsPanelModel::CallsPanelModel(QObject *parent) : QObject(parent)
+{
+    auto refresh = [this] { _refresh(); };
+    if (SipController *controller = controllerOf())
+        QObject::connect(controller, &SipController::stateChanged, this, refresh);
+    if (sources().silent)
+        QObject::connect(sources().silent, &CallIdSet::stateChanged, this, refresh);
+    if (sources().accounts)
+        QObject::connect(sources().accounts, &AccountsNotifier::stateChanged, this,
+                         &CallsPanelModel::changed);
+    if (sources().autoAnswerStatus)
+        QObject::connect(sources().autoAnswerStatus, &AutoAnswerStatus::stateChanged, this,
+                         &CallsPanelModel::changed);
+    if (sources().panelOpen)
+        QObject::connect(sources().panelOpen, &FlagHolder::valueChanged, this,
+                         &CallsPanelModel::overlayOpenChanged);
+    _refresh();
+}
+
+void CallsPanelModel::_refresh()
+{
+    SipController *controller = controllerOf();
+    const QList<CallsPanelRow> rows =
+        controller ? callsPanelRows(controller->state(),
+                                    sources().silent ? sources().silent->ids() : QSet<QString>())
+                   : QList<CallsPanelRow>();
+    _rows.applyValues(rows, [](const CallsPanelRow &row) { return row.key; });
+    Q_EMIT changed();
+}
+
+QColor CallsPanelModel::answerBackground()
+{
+    return CallColors::answerIconStyle().background;
+}
+
+QColor CallsPanelModel::answerForeground()
+{
+    return CallColors::answerIconStyle().foreground;
+}
+
+QColor CallsPanelModel::hangupBackground()
+{
+    return CallColors::hangupIconStyle().background;
+}
+
+QColor CallsPanelModel::hangupForeground()
+{
+    return CallColors::hangupIconStyle().foreground;
+}
+
+QString CallsPanelModel::barText() const
+{
+    SipController *controller = controllerOf();
+    return controller ? callsBarText(controller->state()) : QString();
+}
+
+bool CallsPanelModel::ringing() const
+{
+    SipController *controller = controllerOf();
+    return controller && !controller->state().ringingCalls().isEmpty();
+}
+
+bool CallsPanelModel::overlayOpen() const
+{
+    return sources().panelOpen && sources().panelOpen->value();
+}
+
+void CallsPanelModel::setOverlayOpen(bool open)
+{
+    if (sources().panelOpen)
+        sources().panelOpen->set(open);
+}
+
+std::optional<SipCall> CallsPanelModel::_call(const QString &callId) const
+{
+    SipController *controller = controllerOf();
+    if (!controller)
+        return std::nullopt;
+    return controller->state().calls().value(callId);
+}
+
+QString CallsPanelModel::stateLabel(const QString &callId) const
+{
+    const std::optional<SipCall> call = _call(callId);
+    return call ? callStateLabel(*call).value_or(QString()) : QString();
+}
+
+QString CallsPanelModel::talkTime(const QString &callId) const
+{
+    const std::optional<SipCall> call = _call(callId);
+    return formatDuration(call ? call->talkTime() : std::nullopt);
+}
+
+QString CallsPanelModel::lineTitle(const QString &lineId) const
+{
+    if (sources().accounts)
+        if (const auto line = sources().accounts->byId(lineId))
+            return line->account().title();
+    return lineId;
+}
+
+QString CallsPanelModel::callerTitle(const QString &callId) const
+{
+    const std::optional<SipCall> call = _call(callId);
+    if (!call)
+        return {};
+    if (sources().contactName)
+        if (const auto name = sources().contactName(*call))
+            return *name;
+    return call->remoteUser();
+}
+
+QString CallsPanelModel::incomingDetail(const QString &callId) const
+{
+    const std::optional<SipCall> call = _call(callId);
+    if (!call)
+        return {};
+    QStringList parts;
+    if (call->remoteUser() != callerTitle(callId))
+        parts << call->remoteUser();
+    if (call->remoteDisplayName() && !call->remoteDisplayName()->isEmpty())
+        parts << *call->remoteDisplayName();
+    parts << QStringLiteral("a ") + lineTitle(call->accountId());
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString CallsPanelModel::activeDetail(const QString &callId) const
+{
+    const std::optional<SipCall> call = _call(callId);
+    if (!call)
+        return {};
+    QStringList parts;
+    if (call->remoteUser() != callerTitle(callId))
+        parts << call->remoteUser();
+    parts << lineTitle(call->accountId());
+    if (const auto label = callStateLabel(*call))
+        parts << *label;
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString CallsPanelModel::tileDetail(const QString &callId) const
+{
+    const std::optional<SipCall> call = _call(callId);
+    if (!call)
+        return {};
+    return lineTitle(call->accountId()) + QStringLiteral(" · ") + formatDuration(call->talkTime());
+}
+
+QString CallsPanelModel::autoAnswerText(const QString &callId) const
+{
+    return sources().autoAnswerStatus ? sources().autoAnswerStatus->state().value(callId)
+                                      : QString();
+}
+
+bool CallsPanelModel::isSpeakerMuted(const QString &callId) const
+{
+    SipController *controller = controllerOf();
+    return controller && controller->state().isSpeakerMuted(callId);
+}
+
+bool CallsPanelModel::wasAnswered(const QString &callId) const
+{
+    const std::optional<SipCall> call = _call(callId);
+    return call && call->connectedAt().has_value();
+}
+
+bool CallsPanelModel::isMuted(const QString &callId) const
+{
+    const std::optional<SipCall> call = _call(callId);
+    return call && call->muted();
+}
+
+QCoro::QmlTask CallsPanelModel::takeSilent(const QString &callId)
+{
+    if (!sources().lineModes)
+        return failedAction(QStringLiteral("La llamada ya terminó"));
+    return toActionResult(sources().lineModes->takeSilent(callId));
+}
+
+} // namespace vintor

@@ -1,0 +1,233 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Morvane.Ui
+import Vintor.Call
+import Vintor.Dialer
+
+// A call that is calling, ringing at the far end or connected: who, where and how long, the
+// in-call keypad, and the controls. Its once-a-second timer rewrites only the detail line.
+Rectangle {
+    id: card
+    required property string callId
+    required property var call
+    required property CallsPanelModel panel
+    required property int revision
+    signal failed(string message)
+    objectName: "activeCard_" + callId
+    radius: 16
+    color: Theme.colors.surfaceContainerLow
+    border.width: 1
+    border.color: MorvaneUi.withAlpha(Theme.colors.outlineVariant, 100)
+    implicitHeight: column.implicitHeight + 28
+
+    property bool showKeypad: false
+    property string sentDigits: ""
+    readonly property bool answered: call.connectedAt !== null && call.connectedAt !== undefined
+                                     && !isNaN(call.connectedAt.getTime())
+    readonly property bool muted: call.muted
+    readonly property bool speakerMuted: { revision; return panel.isSpeakerMuted(callId) }
+    readonly property string transferIcon: "phone_forwarded"
+
+    function report(result) { if (!result.ok) card.failed(result.message) }
+    function sendDtmf(key) {
+        sentDigits += key
+        SipController.sendDtmf(callId, key).then(report)
+    }
+    function refreshDetail() { detail.text = panel.activeDetail(callId) }
+    onRevisionChanged: refreshDetail()
+    onCallChanged: refreshDetail()
+    Component.onCompleted: refreshDetail()
+
+    Timer {
+        objectName: "ticker"
+        interval: 1000
+        repeat: true
+        running: true
+        onTriggered: card.refreshDetail()
+    }
+    DialpadKeyFlash { id: flash }
+
+    Column {
+        id: column
+        x: 14
+        y: 14
+        width: parent.width - 28
+        spacing: 10
+        Text {
+            objectName: "callerTitle"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: { card.revision; card.call; return card.panel.callerTitle(card.callId) }
+            elide: Text.ElideRight
+            color: Theme.colors.onSurface
+            font.pixelSize: Theme.text.titleLarge.size
+            font.weight: 600
+        }
+        Text {
+            id: detail
+            objectName: "callDetail"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+            color: Theme.softText
+            font.pixelSize: Theme.text.bodySmall.size
+        }
+        Rectangle {
+            objectName: "autoAnswerChip"
+            readonly property string status: { card.revision; return card.panel.autoAnswerText(card.callId) }
+            visible: status.length > 0
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: chipRow.implicitWidth + 20
+            height: 28
+            radius: 14
+            color: Theme.colors.tertiaryContainer
+            Row {
+                id: chipRow
+                anchors.centerIn: parent
+                spacing: 6
+                MorvaneIcon { icon: "voicemail"; size: 16; color: Theme.colors.onTertiaryContainer; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: parent.parent.status
+                    color: Theme.colors.onTertiaryContainer
+                    font.pixelSize: Theme.text.labelMedium.size
+                }
+            }
+        }
+        // The in-call keypad: taps and hardware keys send tones.
+        FocusScope {
+            id: keypadFocus
+            objectName: "DTMF"
+            visible: card.showKeypad
+            width: parent.width
+            height: visible ? keypadColumn.implicitHeight : 0
+            Keys.onPressed: event => {
+                if (event.isAutoRepeat) {
+                    event.accepted = false
+                    return
+                }
+                const character = DialKeys.dialKeyFor(event.key, event.modifiers, event.text)
+                if (character.length === 0 || character === "+") {
+                    event.accepted = false
+                    return
+                }
+                flash.flashKey(character)
+                card.sendDtmf(character)
+                event.accepted = true
+            }
+            Column {
+                id: keypadColumn
+                width: parent.width
+                spacing: 6
+                Text {
+                    objectName: "sentDigits"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: card.sentDigits
+                    color: Theme.colors.onSurface
+                    font.pixelSize: Theme.text.titleMedium.size
+                    font.letterSpacing: 2
+                    height: Math.max(implicitHeight, 22)
+                }
+                Dialpad {
+                    objectName: "callKeypad"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: implicitWidth
+                    keySize: 48
+                    fillWidth: false
+                    highlightedKey: flash.flashedKey
+                    onKey: character => card.sendDtmf(character)
+                }
+            }
+        }
+        Flow {
+            id: controls
+            // Six in a row when they fit, else two rows of three.
+            readonly property int perRow: parent.width >= 6 * 68 + 5 * 4 ? 6 : 3
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: perRow * 68 + (perRow - 1) * 4
+            spacing: 4
+            CallControl {
+                icon: card.muted ? "mic_off" : "mic"
+                label: card.muted ? "Activar mic." : "Silenciar"
+                selected: card.muted
+                onClicked: SipController.toggleMute(card.callId).then(card.report)
+            }
+            CallControl {
+                icon: card.speakerMuted ? "volume_off" : "volume_up"
+                label: card.speakerMuted ? "Activar parlante" : "Parlante"
+                selected: card.speakerMuted
+                onClicked: SipController.toggleSpeaker(card.callId).then(card.report)
+            }
+            CallControl {
+                icon: "pause"
+                label: "Espera"
+                enabled: card.answered
+                onClicked: SipController.toggleHold(card.callId).then(card.report)
+            }
+            CallControl {
+                icon: "dialpad"
+                label: "Teclado"
+                selected: card.showKeypad
+                enabled: card.answered
+                onClicked: {
+                    card.showKeypad = !card.showKeypad
+                    if (card.showKeypad)
+                        Qt.callLater(() => keypadFocus.forceActiveFocus())
+                }
+            }
+            CallControl {
+                icon: "phone_forwarded"
+                label: "Transferir"
+                enabled: card.answered
+                onClicked: card.openTransfer()
+            }
+            CallControl {
+                icon: "call_end"
+                label: "Colgar"
+                danger: true
+                dangerBackground: card.panel.hangupBackground
+                dangerForeground: card.panel.hangupForeground
+                onClicked: SipController.hangup(card.callId).then(card.report)
+            }
+        }
+    }
+
+    function openTransfer() {
+        const content = transferContent.createObject(card)
+        const cancel = transferAction.createObject(card, { text: "Cancelar", answer: false, objectName: "transferCancel" })
+        const confirm = transferAction.createObject(card, { text: "Transferir", answer: true, objectName: "transferConfirm" })
+        CallPlacement.showDialog(card, "Transferir", card.transferIcon, content, [cancel, confirm]).then(value => {
+            const target = content.text.trim()
+            content.destroy()
+            cancel.destroy()
+            confirm.destroy()
+            if (value === true && target.length > 0)
+                SipController.blindTransfer(card.callId, target).then(card.report)
+        })
+        Qt.callLater(() => content.forceActiveFocus())
+    }
+    Component {
+        id: transferContent
+        TextField {
+            objectName: "transferTarget"
+            width: 320
+            placeholderText: "Interno o número"
+            inputMethodHints: Qt.ImhDialableCharactersOnly
+            validator: NumberInputValidator { filter: NumberFilter.Dial }
+            font.pixelSize: Theme.text.bodyLarge.size
+            // Enter does not confirm.
+            Keys.onReturnPressed: event => { event.accepted = true }
+            Keys.onEnterPressed: event => { event.accepted = true }
+        }
+    }
+    Component {
+        id: transferAction
+        Button {
+            property bool answer
+            flat: true
+            focusPolicy: Qt.NoFocus
+            onClicked: MorvaneModal.close(this, answer)
+        }
+    }
+}

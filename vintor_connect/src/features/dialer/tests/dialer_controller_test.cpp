@@ -1,0 +1,248 @@
+#include "dialer_world.h"
+#include "features/dialer/presentation/dialer_controller.h"
+#include "storage/morvane_storage.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using vtest::await;
+using vtest::waitUntil;
+
+namespace {
+
+class Dialer : public DialerWorld
+{
+protected:
+    void SetUp() override
+    {
+        DialerWorld::SetUp();
+        dialer = std::make_unique<DialerController>();
+    }
+    void TearDown() override
+    {
+        dialer.reset();
+        DialerWorld::TearDown();
+    }
+    QStringList calls() const { return engine->operationsNamed(QStringLiteral("call")); }
+    QStringList tones() const { return engine->operationsNamed(QStringLiteral("playKeyTone")); }
+
+    std::unique_ptr<DialerController> dialer;
+};
+
+} // namespace
+
+// GIVEN no registered line WHEN the dialer is shown and call is pressed THEN it says so, cannot
+// call, and a direct placement reports "No hay ninguna cuenta registrada".
+TEST_F(Dialer, NoRegisteredLine_DisabledAndReported)
+{
+    EXPECT_FALSE(dialer->hasLine());
+    EXPECT_EQ(dialer->chipText(), QStringLiteral("No hay ninguna línea registrada"));
+    EXPECT_FALSE(dialer->canCall());
+    EXPECT_FALSE(dialer->canRedial());
+    const PlaceOutcome outcome =
+        await(callPlacerProvider.read(*scope)->place(QStringLiteral("100"), std::nullopt));
+    EXPECT_FALSE(outcome.placed);
+    EXPECT_EQ(outcome.errorMessage, QStringLiteral("No hay ninguna cuenta registrada"));
+    EXPECT_TRUE(calls().isEmpty());
+}
+
+// GIVEN two lines WHEN a number is called twice in a row (a double press) THEN only one call
+// leaves, the second is refused with the controller's message, the field is cleared after the
+// success, and the line is remembered for exactly that number.
+TEST_F(Dialer, DoublePress_OneCallAndRefusal_SuccessClearsField)
+{
+    addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")},
+              {QStringLiteral("l2"), QStringLiteral("Soporte")}});
+    EXPECT_EQ(dialer->chipText(), QStringLiteral("Llamar con Ventas (por defecto)"));
+    EXPECT_TRUE(dialer->canChooseLine());
+    dialer->setNumber(QStringLiteral("+100"));
+    QSignalSpy failed(dialer.get(), &DialerController::failed);
+    QSignalSpy finished(dialer.get(), &DialerController::placementFinished);
+    // The engine has not answered the first dial when the second press comes.
+    engine->setCallsGated(true);
+    dialer->call();
+    dialer->call();
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }));
+    EXPECT_EQ(dialer->number(), QStringLiteral("+100")) << "a refusal keeps the number";
+    engine->releaseCalls();
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 2; }));
+    EXPECT_EQ(calls(), (QStringList{QStringLiteral("call +100 l1")}));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(),
+              QStringLiteral("No se pudo llamar: ") + SipController::alreadyDialingMessage);
+    EXPECT_EQ(dialer->number(), QString());
+    EXPECT_EQ(lastLineByNumberProvider.read(*scope)->state(),
+              (LastLineNotifier::State{{QStringLiteral("+100"), QStringLiteral("l1")}}));
+    EXPECT_FALSE(dialer->canCall()) << "the line dials";
+    EXPECT_EQ(dialer->chipText(), QStringLiteral("Llamar con Ventas (por defecto) · llamando"));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto stored = await(MorvaneStorage::getJson(LastLineNotifier::storageKey));
+        return stored && stored->dump() == R"({"+100":"l1"})";
+    }));
+}
+
+// GIVEN a failing engine WHEN a number is called THEN the toast text carries the failure and the
+// number stays.
+TEST_F(Dialer, FailedCall_KeepsNumber)
+{
+    addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")}});
+    engine->failNext(QStringLiteral("call"), SipException(QStringLiteral("Destino inválido"), 400));
+    dialer->setNumber(QStringLiteral("555"));
+    QSignalSpy failed(dialer.get(), &DialerController::failed);
+    dialer->call();
+    ASSERT_TRUE(waitUntil([&] { return failed.size() == 1; }));
+    EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("No se pudo llamar: Destino inválido"));
+    EXPECT_EQ(dialer->number(), QStringLiteral("555"));
+    EXPECT_TRUE(lastLineByNumberProvider.read(*scope)->state().isEmpty());
+}
+
+// GIVEN a last outgoing call on the second line WHEN call is pressed on an empty field THEN the
+// number and its line come back without calling; pressed again it calls on that line. Redial
+// calls at once and leaves the field alone.
+TEST_F(Dialer, EmptyField_RecallsLastNumberThenCalls_RedialLeavesField)
+{
+    addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")},
+              {QStringLiteral("l2"), QStringLiteral("Soporte")}});
+    addOutgoing(QStringLiteral("4321"), QStringLiteral("l2"), QStringLiteral("Ana"));
+    EXPECT_EQ(dialer->redialTooltip(), QStringLiteral("Volver a llamar a Ana"));
+    dialer->call();
+    EXPECT_EQ(dialer->number(), QStringLiteral("4321"));
+    EXPECT_EQ(dialer->lineId(), QStringLiteral("l2"));
+    EXPECT_EQ(dialer->chipText(), QStringLiteral("Llamar con Soporte"));
+    EXPECT_TRUE(calls().isEmpty());
+    QSignalSpy finished(dialer.get(), &DialerController::placementFinished);
+    dialer->call();
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }));
+    EXPECT_EQ(calls(), (QStringList{QStringLiteral("call 4321 l2")}));
+    ASSERT_TRUE(waitUntil([&] { return !controller()->state().calls().isEmpty(); }));
+    engine->setCallState(controller()->state().calls().keys().first(), CallState::ended);
+    ASSERT_TRUE(waitUntil([&] { return dialer->canCall(); }));
+
+    dialer->setNumber(QStringLiteral("77"));
+    dialer->redial();
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 2; }));
+    EXPECT_EQ(calls().last(), QStringLiteral("call 4321 l2"));
+    EXPECT_EQ(dialer->number(), QStringLiteral("77"));
+}
+
+// GIVEN texts entering the field in different ways WHEN the text grows by one character THEN
+// that character flashes and sounds ("+" flashes "0" silently); bigger changes do neither.
+TEST_F(Dialer, NumberChanges_FlashAndToneOnlyForOneCharacter)
+{
+    addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")}});
+    struct Step
+    {
+        const char *what;
+        QString text;
+        QString flashed;
+        QStringList tones;
+    };
+    const QList<Step> steps{
+        {"a typed digit", QStringLiteral("5"), QStringLiteral("5"), {QStringLiteral("playKeyTone 5")}},
+        {"a digit inserted at the front", QStringLiteral("*5"), QStringLiteral("*"),
+         {QStringLiteral("playKeyTone *")}},
+        {"a plus", QStringLiteral("*5+"), QStringLiteral("0"), {}},
+        {"a paste", QStringLiteral("*5+1234"), QString(), {}},
+        {"the voicemail chip over two typed characters", QStringLiteral("*6"), QString(), {}},
+    };
+    for (const Step &step : steps) {
+        engine->clearOperations();
+        QTest::qWait(200); // the previous flash is out
+        dialer->setNumber(step.text);
+        EXPECT_EQ(dialer->flashedKey(), step.flashed) << step.what;
+        QTest::qWait(20);
+        EXPECT_EQ(tones(), step.tones) << step.what;
+    }
+    // "*6" to "*66": the chip adds one character.
+    engine->clearOperations();
+    dialer->setNumber(QStringLiteral("*66"));
+    EXPECT_EQ(dialer->flashedKey(), QStringLiteral("6"));
+    QTest::qWait(20);
+    EXPECT_EQ(tones(), (QStringList{QStringLiteral("playKeyTone 6")}));
+
+    // A number handed over by another screen fills the field at once, silently.
+    engine->clearOperations();
+    dialNumberProvider.read(*scope)->set(QStringLiteral("1155550000"));
+    EXPECT_EQ(dialer->number(), QStringLiteral("1155550000"));
+    QTest::qWait(20);
+    EXPECT_TRUE(tones().isEmpty());
+}
+
+// GIVEN direct typing WHEN keys reach the screen THEN dial keys append and move the focus to the
+// field, Escape clears a number or passes on an empty one, Enter calls; with direct typing off
+// nothing is taken.
+TEST_F(Dialer, HandleKey_DirectTypingRules)
+{
+    addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")}});
+    using K = DialerController::KeyOutcome;
+    EXPECT_EQ(dialer->handleKey(Qt::Key_7, 0, QStringLiteral("7"), false), K::HandledFocusField);
+    EXPECT_EQ(dialer->handleKey(Qt::Key_Plus, Qt::ShiftModifier, QStringLiteral("+"), false),
+              K::HandledFocusField);
+    EXPECT_EQ(dialer->number(), QStringLiteral("7+"));
+    EXPECT_EQ(dialer->flashedKey(), QStringLiteral("0"));
+    EXPECT_EQ(dialer->handleKey(Qt::Key_2, Qt::ControlModifier, QString(), false), K::NotHandled);
+    EXPECT_EQ(dialer->handleKey(Qt::Key_Backspace, 0, QString(), false), K::Handled);
+    EXPECT_EQ(dialer->number(), QStringLiteral("7"));
+    EXPECT_EQ(dialer->handleKey(Qt::Key_5, 0, QStringLiteral("5"), true), K::NotHandled)
+        << "the focused field takes its own typing";
+    EXPECT_EQ(dialer->handleKey(Qt::Key_Escape, 0, QString(), true), K::Handled);
+    EXPECT_EQ(dialer->number(), QString());
+    EXPECT_EQ(dialer->handleKey(Qt::Key_Escape, 0, QString(), false), K::NotHandled)
+        << "an empty number leaves Escape to the shell";
+
+    dialer->setNumber(QStringLiteral("42"));
+    QSignalSpy finished(dialer.get(), &DialerController::placementFinished);
+    EXPECT_EQ(dialer->handleKey(Qt::Key_Enter, Qt::KeypadModifier, QString(), false), K::Handled);
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }));
+    EXPECT_EQ(calls(), (QStringList{QStringLiteral("call 42 l1")}));
+
+    shortcuts()->setDialerDirectTyping(false);
+    dialer->setNumber(QStringLiteral("9"));
+    EXPECT_EQ(dialer->handleKey(Qt::Key_3, 0, QStringLiteral("3"), false), K::NotHandled);
+    EXPECT_EQ(dialer->handleKey(Qt::Key_Escape, 0, QString(), false), K::NotHandled);
+    EXPECT_EQ(dialer->number(), QStringLiteral("9"));
+}
+
+// GIVEN the settings store WHEN the switches are stored, partly stored or stored wrong THEN they
+// read as the rules say and every change is written as one object of five booleans in order.
+TEST_F(Dialer, KeyboardSwitches_StoredUnderTheirKey)
+{
+    struct Case
+    {
+        const char *what;
+        std::string stored;
+        KeyboardShortcutsConfig expected;
+    };
+    KeyboardShortcutsConfig navOn;
+    navOn.answerWithEnter = false;
+    const QList<Case> cases{
+        {"nothing stored", "", {}},
+        {"navigation missing", R"({"dialerDirectTyping":true,"answerWithEnter":false,)"
+                               R"("hangupWithEscape":true,"toggleMuteWithShortcut":true})",
+         navOn},
+        {"a text instead of a boolean", R"({"answerWithEnter":"no"})", {}},
+        {"not an object", R"([true])", {}},
+    };
+    for (const Case &c : cases) {
+        if (!c.stored.empty())
+            await(MorvaneStorage::setJson(KeyboardShortcutsNotifier::storageKey,
+                                          MorvaneJson::parse(c.stored)));
+        KeyboardShortcutsNotifier notifier;
+        await(notifier.loaded());
+        EXPECT_EQ(notifier.state(), c.expected) << c.what;
+    }
+    KeyboardShortcutsNotifier notifier;
+    await(notifier.loaded());
+    notifier.setNavigationShortcuts(false);
+    notifier.setHangupWithEscape(false);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto stored = await(MorvaneStorage::getJson(KeyboardShortcutsNotifier::storageKey));
+        return stored
+               && stored->dump()
+                      == R"({"dialerDirectTyping":true,"answerWithEnter":true,)"
+                         R"("hangupWithEscape":false,"toggleMuteWithShortcut":true,)"
+                         R"("navigationShortcuts":false})";
+    }));
+    notifier.resetDefaults();
+    EXPECT_EQ(notifier.state(), KeyboardShortcutsConfig());
+}

@@ -1,0 +1,279 @@
+#include "dialer_world.h"
+#include "view_test_support.h"
+
+#include <QQmlComponent>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_CallPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_ShortcutsPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_DialerPlugin)
+
+using vtest::waitUntil;
+
+namespace {
+
+// The dialer and the calls panel side by side, inside the shell's key scope, with a toast
+// host, as the shell lays them out in a wide window.
+const QByteArray screens = R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Dialer
+import Vintor.Shortcuts
+Rectangle {
+    color: Theme.pageBackground
+    property alias keyScope: scope
+    // The shell's key bindings, as the shell root holds them.
+    FocusScope {
+        id: scope
+        objectName: "Shell"
+        focus: true
+        anchors.fill: parent
+        property int lastSection: -1
+        Keys.onPressed: event => {
+            event.accepted = KeyboardShortcuts.handleShellKey(event.key, event.modifiers)
+        }
+        Connections {
+            target: KeyboardShortcuts
+            function onSectionRequested(index) { scope.lastSection = index }
+        }
+        DialerScreen {
+            id: dialer
+            objectName: "dialer"
+            focus: true
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.right: panel.left
+        }
+        Rectangle {
+            id: panel
+            width: 400
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            color: Theme.colors.surface
+            CallsPanel { anchors.fill: parent }
+        }
+    }
+    MorvaneToastHost {}
+}
+)";
+
+// The framework's view helpers, reachable from this fixture.
+struct Host : ViewFixtureHost
+{
+    using ViewFixture::findAll;
+    using ViewFixture::sceneRect;
+    using ViewFixture::screenshot;
+    using ViewFixture::window;
+};
+
+class DialerView : public DialerWorld
+{
+protected:
+    void SetUp() override
+    {
+        DialerWorld::SetUp();
+        host = std::make_unique<Host>();
+    }
+    void TearDown() override
+    {
+        host.reset();
+        DialerWorld::TearDown();
+    }
+    QQuickItem *show(QSize size = QSize(1100, 760))
+    {
+        root = host->load(screens, {}, size);
+        QTest::qWait(50);
+        return root;
+    }
+    QQuickItem *find(const char *name) const { return host->find(name); }
+    QString text(const char *name) const
+    {
+        QQuickItem *item = find(name);
+        return item ? item->property("text").toString() : QStringLiteral("<none>");
+    }
+    void click(QQuickItem *item)
+    {
+        ASSERT_TRUE(item);
+        QTest::mouseClick(host->window.get(), Qt::LeftButton, {},
+                          Host::sceneRect(item).center().toPoint());
+        QTest::qWait(30);
+    }
+    void key(int k, Qt::KeyboardModifiers mods = {}, const QString &txt = {})
+    {
+        QTest::keyClick(host->window.get(), Qt::Key(k), mods);
+        Q_UNUSED(txt);
+        QTest::qWait(20);
+    }
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(host->window.get(), c.toLatin1());
+        QTest::qWait(20);
+    }
+    QString toast() const
+    {
+        QQuickItem *item = find("toast");
+        return item && item->isVisible() ? item->property("message").toString() : QString();
+    }
+    QStringList ops(const char *name) const
+    {
+        return engine->operationsNamed(QString::fromLatin1(name));
+    }
+
+    std::unique_ptr<Host> host;
+    QQuickItem *root = nullptr;
+};
+
+} // namespace
+
+// GIVEN no registered line WHEN the dialer shows THEN it says so, the call, redial and chip
+// buttons are disabled, and the panel shows "No hay llamadas".
+TEST_F(DialerView, NoRegisteredLine_NoticeAndDisabledControls)
+{
+    show();
+    EXPECT_EQ(text("dialerNoLine"), QStringLiteral("No hay ninguna línea registrada"));
+    EXPECT_FALSE(find("dialerCall")->isEnabled());
+    EXPECT_FALSE(find("dialerRedial")->isEnabled());
+    EXPECT_FALSE(find("dialerChip_*66")->isEnabled());
+    EXPECT_TRUE(find("noCalls")->isVisible());
+    EXPECT_EQ(text("noCalls"), QStringLiteral("No hay llamadas"));
+}
+
+// GIVEN two lines WHEN the operator types on the keyboard, pastes, taps the pad and presses call
+// twice before the engine answers THEN the field follows, one call leaves and the refusal is
+// toasted; Escape clears the number.
+TEST_F(DialerView, TypingTapsAndDoublePress)
+{
+    addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")},
+              {QStringLiteral("l2"), QStringLiteral("Soporte")}});
+    show();
+    QQuickItem *field = find("dialerNumberField");
+    ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }, 2000))
+        << "the number field takes the focus when shown";
+    EXPECT_EQ(text("dialerLineChip"), QStringLiteral("Llamar con Ventas (por defecto)"));
+    type(QStringLiteral("11a-2"));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("112"))
+        << "other characters are dropped";
+    click(find("dialKey_5"));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("1125"));
+    EXPECT_TRUE(find("dialKey_5")->property("lit").toBool()) << "the tapped key flashes";
+    host->screenshot(QStringLiteral("dialer"));
+
+    key(Qt::Key_Escape);
+    EXPECT_EQ(field->property("text").toString(), QString());
+    type(QStringLiteral("2001"));
+
+    engine->setCallsGated(true);
+    click(find("dialerCall"));
+    click(find("dialerCall"));
+    ASSERT_TRUE(waitUntil([&] { return !toast().isEmpty(); }, 2000));
+    EXPECT_EQ(toast(), QStringLiteral("No se pudo llamar: ") + SipController::alreadyDialingMessage);
+    engine->releaseCalls();
+    ASSERT_TRUE(waitUntil([&] { return field->property("text").toString().isEmpty(); }, 2000))
+        << "a placed call clears the field";
+    EXPECT_EQ(ops("call"), (QStringList{QStringLiteral("call 2001 l1")}));
+}
+
+// GIVEN seven lines, one of them dialing WHEN the chip is pressed THEN the picker counts them,
+// its search takes the focus, the sections show and the dialing line cannot be chosen; a chosen
+// line becomes the dialer's line.
+TEST_F(DialerView, LinePicker_SevenLines)
+{
+    QList<std::pair<QString, QString>> lines;
+    for (int i = 1; i <= 7; ++i)
+        lines.append({QStringLiteral("l%1").arg(i), QStringLiteral("Línea %1").arg(i)});
+    addLines(lines);
+    vtest::await(controller()->call(QStringLiteral("300"), QStringLiteral("l3")));
+    dialLineIdProvider.read(*scope)->set(QStringLiteral("l2"));
+    show();
+    EXPECT_EQ(text("dialerLineChip"), QStringLiteral("Llamar con Línea 2"));
+    click(find("dialerLineChip"));
+    ASSERT_TRUE(waitUntil([&] { return find("linePicker") && find("linePicker")->isVisible(); }, 2000));
+    QTest::qWait(80);
+    EXPECT_EQ(text("linePickerCount"), QStringLiteral("7 líneas activas"));
+    EXPECT_TRUE(find("linePickerSearch")->hasActiveFocus());
+    EXPECT_TRUE(find("pickerHeader_POR DEFECTO"));
+    EXPECT_TRUE(find("pickerHeader_SUGERIDA"));
+    EXPECT_TRUE(find("pickerHeader_ACTIVAS"));
+    EXPECT_EQ(text("pickerSubtitle_l3"), QStringLiteral("l3@pbx.test · llamando"));
+    host->screenshot(QStringLiteral("line_picker"));
+    click(find("pickerLine_l3"));
+    EXPECT_TRUE(find("linePicker") && find("linePicker")->isVisible()) << "a dialing line is disabled";
+    type(QStringLiteral("5"));
+    QTest::qWait(50);
+    EXPECT_TRUE(find("pickerHeader_RESULTADOS"));
+    click(find("pickerLine_l5"));
+    ASSERT_TRUE(waitUntil([&] { return text("dialerLineChip") == QStringLiteral("Llamar con Línea 5"); }, 2000));
+}
+
+// GIVEN a ringing, a connected and a held call WHEN the panel shows them THEN the groups and the
+// cards read as they should; the in-call keypad sends tones from taps and keys, the transfer
+// dialog sends the REFER target, and the shell's keys answer and hang up.
+TEST_F(DialerView, CallsPanel_GroupsCardsKeypadTransferAndShellKeys)
+{
+    addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")},
+              {QStringLiteral("l2"), QStringLiteral("Soporte")}});
+    const SipCall held = vtest::await(controller()->call(QStringLiteral("4100"), QStringLiteral("l2"))).value();
+    engine->setCallState(held.id(), CallState::connected);
+    engine->setCallState(held.id(), CallState::held);
+    const SipCall talk = vtest::await(controller()->call(QStringLiteral("4200"), QStringLiteral("l1"))).value();
+    engine->setCallState(talk.id(), CallState::connected);
+    const SipCall ring = engine->ringIncoming(QStringLiteral("l2"), QStringLiteral("sip:1155@pbx.test"),
+                                              QStringLiteral("Ana López"));
+    show(QSize(1180, 800));
+    ASSERT_TRUE(waitUntil([&] { return host->findAll("groupHeader").size() == 3; }, 2000));
+    QStringList headers;
+    for (QQuickItem *h : host->findAll("groupHeader"))
+        headers << h->property("text").toString();
+    EXPECT_EQ(headers, (QStringList{"SONANDO (1)", "SALIENTES (1)", "EN ESPERA (1)"}));
+    const QByteArray incoming = "incomingCard_" + ring.id().toUtf8();
+    EXPECT_TRUE(find(incoming.constData()));
+    host->screenshot(QStringLiteral("calls_panel"));
+
+    // The in-call keypad.
+    const QByteArray card = "activeCard_" + talk.id().toUtf8();
+    QQuickItem *active = find(card.constData());
+    ASSERT_TRUE(active);
+    QQuickItem *keypadButton = nullptr;
+    for (QQuickItem *c : host->findAll("control_Teclado"))
+        if (active->isAncestorOf(c))
+            keypadButton = c;
+    click(keypadButton);
+    QTest::qWait(50);
+    for (QQuickItem *k : host->findAll("dialKey_0"))
+        if (active->isAncestorOf(k))
+            click(k);
+    key(Qt::Key_7, {});
+    key(Qt::Key_Plus, Qt::ShiftModifier);
+    EXPECT_EQ(ops("sendDtmf"), (QStringList{QStringLiteral("sendDtmf ") + talk.id() + " 0",
+                                            QStringLiteral("sendDtmf ") + talk.id() + " 7"}));
+    host->screenshot(QStringLiteral("calls_panel_keypad"));
+
+    // The transfer dialog.
+    QQuickItem *transfer = nullptr;
+    for (QQuickItem *c : host->findAll("control_Transferir"))
+        if (active->isAncestorOf(c))
+            transfer = c;
+    click(transfer);
+    ASSERT_TRUE(waitUntil([&] { return find("transferTarget") && find("transferTarget")->hasActiveFocus(); }, 2000));
+    type(QStringLiteral("2 0x5"));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(ops("blindTransfer").isEmpty()) << "Enter does not confirm";
+    click(find("transferConfirm"));
+    ASSERT_TRUE(waitUntil([&] { return !ops("blindTransfer").isEmpty(); }, 2000));
+    EXPECT_EQ(ops("blindTransfer"), (QStringList{QStringLiteral("blindTransfer ") + talk.id() + " 205"}));
+
+    // The shell's keys: Enter answers the ringing call, Escape then hangs up the first live call.
+    root->setFocus(true);
+    find("Shell")->forceActiveFocus();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !ops("answer").isEmpty(); }, 2000));
+    EXPECT_EQ(ops("answer"), (QStringList{QStringLiteral("answer ") + ring.id()}));
+    find("Shell")->forceActiveFocus();
+    key(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(root->property("keyScope").value<QObject *>()->property("lastSection").toInt(), 1);
+}

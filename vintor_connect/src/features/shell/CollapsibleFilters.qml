@@ -1,0 +1,122 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Morvane.Ui
+import Vintor.Shell
+
+// The search-and-filter bar over the lines, contacts and history lists. On phones and tablets
+// it folds away behind a toggle that shows how many filters are in force; elsewhere it is
+// always open and lays the search field and the actions out by the width it has.
+Item {
+    id: filters
+    objectName: "collapsibleFilters"
+    required property Item searchField
+    property Item filterRow: null
+    property list<Item> actions
+    property int activeFilterCount: 0
+    property bool open: false
+
+    readonly property bool foldable: Shell.phoneOrTablet(Window.window)
+    readonly property bool narrow: width < 560
+    readonly property bool unfolded: !foldable || open
+
+    implicitHeight: column.implicitHeight
+
+    ColumnLayout {
+        id: column
+        width: filters.width
+        spacing: 8
+
+        // Phones and tablets: the toggle with its badge, the actions at the end.
+        RowLayout {
+            visible: filters.foldable
+            Layout.fillWidth: true
+            MorvaneBadge {
+                objectName: "filtersBadge"
+                count: filters.open ? 0 : filters.activeFilterCount
+                child: ToolButton {
+                    id: toggle
+                    objectName: "filtersToggle"
+                    checkable: true
+                    checked: filters.open
+                    onClicked: filters.open = !filters.open
+                    ToolTip.visible: hovered
+                    ToolTip.text: filters.open ? "Ocultar búsqueda y filtros" : "Buscar y filtrar"
+                    contentItem: MorvaneIcon {
+                        icon: filters.open ? "filter_list_off" : "filter_list"
+                        color: Theme.colors.primary
+                    }
+                }
+            }
+            Item { Layout.fillWidth: true }
+            Flow {
+                id: foldedActions
+                Layout.alignment: Qt.AlignRight
+                spacing: 8
+                layoutDirection: Qt.RightToLeft
+            }
+        }
+
+        // The block that grows and shrinks on phones and tablets; always there elsewhere.
+        Item {
+            id: block
+            Layout.fillWidth: true
+            clip: true
+            implicitHeight: filters.unfolded ? content.implicitHeight : 0
+            Behavior on implicitHeight {
+                enabled: filters.foldable
+                NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
+            }
+
+            ColumnLayout {
+                id: content
+                width: block.width
+                spacing: 8
+                GridLayout {
+                    id: searchRow
+                    Layout.fillWidth: true
+                    columns: filters.foldable || filters.narrow ? 1 : 2
+                    columnSpacing: 8
+                    rowSpacing: 8
+                    Item {
+                        id: searchSlot
+                        Layout.fillWidth: true
+                        implicitHeight: filters.searchField ? filters.searchField.implicitHeight : 0
+                    }
+                    Flow {
+                        id: wideActions
+                        visible: !filters.foldable && filters.actions.length > 0
+                        Layout.alignment: Qt.AlignRight
+                        layoutDirection: Qt.RightToLeft
+                        spacing: 8
+                    }
+                }
+                Item {
+                    id: rowSlot
+                    Layout.fillWidth: true
+                    visible: filters.filterRow !== null
+                    implicitHeight: filters.filterRow ? filters.filterRow.implicitHeight : 0
+                }
+            }
+        }
+    }
+
+    function _place() {
+        if (searchField) {
+            searchField.parent = searchSlot
+            searchField.width = Qt.binding(() => searchSlot.width)
+        }
+        if (filterRow) {
+            filterRow.parent = rowSlot
+            filterRow.width = Qt.binding(() => rowSlot.width)
+        }
+        const target = foldable ? foldedActions : wideActions
+        for (let i = 0; i < actions.length; ++i)
+            actions[i].parent = target
+    }
+    onFoldableChanged: _place()
+    onSearchFieldChanged: _place()
+    onFilterRowChanged: _place()
+    onActionsChanged: _place()
+    Component.onCompleted: _place()
+}

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "features/app_section.h"
+#include "features/call/data/sip_state.h"
+#include "features/lines/domain/line_mode.h"
+#include "features/lines/domain/line_status.h"
+#include "workspace/morvane_workspace_controller.h"
+#include "flag_holder.h"
+#include "value_holder.h"
+
+#include <QColor>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQuickWindow>
+#include <QSet>
+#include <QVariantList>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include "qml_face.h"
+
+#include <functional>
+#include <optional>
+
+#include "vintor_namespace.h"
+
+
+namespace vintor {
+
+class AccountsNotifier;
+class CallsIndicator;
+class SipController;
+
+/// A notification the shell raises: channel, id, title and body.
+struct ShellNotification
+{
+    QString channel;
+    qint32 id = 0;
+    QString title;
+    QString body;
+    friend bool operator==(const ShellNotification &, const ShellNotification &) = default;
+};
+
+/// A stable notification id for a call or line id: a 32-bit FNV-1a hash of its UTF-16 text,
+/// kept within a signed 32-bit integer (the notification services' id type).
+[[nodiscard]] qint32 notificationIdFor(const QString &text);
+
+/// The main navigation shell's behaviour: the five sections with their views (each made the
+/// first time it is needed, then kept), the header's counters and tooltips, the calls column,
+/// bar and overlay, and the reactions to the call controller (overlay, incoming-call and
+/// lost-registration notifications, the failed-call toast). Created by the composition root
+/// and reached by the shell's view as the singleton `Shell`.
+class ShellController : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Shell)
+    QML_SINGLETON
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentChanged)
+    Q_PROPERTY(QObject *currentView READ currentView NOTIFY currentChanged)
+    Q_PROPERTY(QVariantList sectionItems READ sectionItems NOTIFY countsChanged)
+    Q_PROPERTY(QVariantList headerItems READ headerItems NOTIFY countsChanged)
+    Q_PROPERTY(morvane::MorvaneWorkspaceController *workspace READ workspace CONSTANT)
+    Q_PROPERTY(QVariantList sectionComponents READ sectionComponents WRITE setSectionComponents
+                   NOTIFY sectionComponentsChanged)
+    Q_PROPERTY(bool wide READ wide WRITE setWide NOTIFY layoutChanged)
+    Q_PROPERTY(bool hasCalls READ hasCalls NOTIFY layoutChanged)
+    Q_PROPERTY(bool callsColumnShown READ callsColumnShown NOTIFY layoutChanged)
+    Q_PROPERTY(bool callsOverlayShown READ callsOverlayShown NOTIFY layoutChanged)
+    Q_PROPERTY(bool callsBarShown READ callsBarShown NOTIFY layoutChanged)
+    Q_PROPERTY(bool started READ isStarted NOTIFY startedChanged)
+public:
+    /// Shows a system notification; nobody waits for it.
+    using Notify = std::function<void(const ShellNotification &)>;
+    /// A line's effective mode.
+    using ModeOf = std::function<LineMode(const QString &lineId)>;
+
+    struct Parts
+    {
+        SipController &controller;
+        AccountsNotifier &accounts;
+        CallsIndicator &callsIndicator;
+        FlagHolder &callsPanelOpen;
+        ValueHolder<LineFilter> &lineFilter;
+        ValueHolder<std::optional<AppSection>> &sectionRequest;
+        ModeOf modeOf;
+        /// Starts the background services, once each, in their fixed order.
+        std::function<void()> startServices;
+        /// Loads the lines and registers those marked for it.
+        std::function<void()> bootstrapAccounts;
+        Notify notify;
+    };
+
+    explicit ShellController(Parts parts, QObject *parent = nullptr);
+    ~ShellController() override;
+
+    /// The composition root's instance, owned by C++.
+    static ShellController *create(QQmlEngine *qml, QJSEngine *js);
+
+    /// The shell's start, once: the services in their order, then, after the next frame of
+    /// `window` has been shown (at once on the next loop turn without a window), the accounts'
+    /// bootstrap. Shows the current section.
+    Q_INVOKABLE void start(QQuickWindow *window = nullptr);
+    [[nodiscard]] bool isStarted() const { return _started; }
+
+    [[nodiscard]] AppSection currentSection() const { return _current; }
+    [[nodiscard]] int currentIndex() const { return int(_current); }
+    /// The view of the current section (none until its component is set).
+    [[nodiscard]] QObject *currentView() const;
+    /// The section's view, made from its component the first time it is asked for.
+    [[nodiscard]] QObject *viewOf(AppSection section);
+
+    [[nodiscard]] morvane::MorvaneWorkspaceController *workspace() const { return _workspace; }
+    [[nodiscard]] QVariantList sectionComponents() const { return _components; }
+    /// One component per section, in section order: each makes the section's view (a section
+    /// stack panel, or the dialer's pane).
+    void setSectionComponents(QVariantList components);
+
+    [[nodiscard]] bool wide() const { return _wide; }
+    void setWide(bool wide);
+    [[nodiscard]] bool hasCalls() const;
+    [[nodiscard]] bool callsColumnShown() const { return _wide && hasCalls(); }
+    [[nodiscard]] bool callsOverlayShown() const { return !_wide && hasCalls(); }
+    [[nodiscard]] bool callsBarShown() const;
+
+    /// Shows a section: a pinned view becomes the active pane; otherwise a stack returns to
+    /// its root and the view goes into the dynamic pane.
+    void goTo(AppSection section);
+    /// The drawer's and footer's selection.
+    Q_INVOKABLE void selectSection(int index);
+    /// Sets the lines list's status filter and shows the lines.
+    void showLines(LineFilter filter);
+    /// A header item was pressed ("ringing", "outgoing", "inCall", "lines", "history").
+    Q_INVOKABLE void tapHeaderItem(const QString &id);
+
+    /// Whether the window's device profile is a phone or a tablet one (the filters fold away).
+    Q_INVOKABLE bool phoneOrTablet(QQuickWindow *window) const;
+    /// The header bar's menu button: only on profiles that are neither phones nor tablets.
+    Q_INVOKABLE bool showMenuButton(QQuickWindow *window) const { return !phoneOrTablet(window); }
+
+    /// Texts of the header items as the user reads them.
+    [[nodiscard]] QString linesTooltip() const;
+    [[nodiscard]] QString historyTooltip() const;
+    /// Each header item: id, icon, shown, count, tooltip, badge colour, badge kind and the
+    /// icon's colour (none: the default).
+    [[nodiscard]] QVariantList headerItems() const;
+    /// Each section item: id, label, icon, selectedIcon and badge count.
+    [[nodiscard]] QVariantList sectionItems() const;
+
+Q_SIGNALS:
+    void currentChanged();
+    void countsChanged();
+    void layoutChanged();
+    void sectionComponentsChanged();
+    void startedChanged();
+    /// A toast to show: the message and its kind (0 info, 1 success, 2 warning, 3 error).
+    void toastRequested(const QString &message, int type);
+
+private:
+    void _onSipChanged();
+    void _onSectionRequest();
+    [[nodiscard]] bool _silenced(const SipCall &call) const;
+    [[nodiscard]] std::optional<QString> _lineTitle(const QString &lineId) const;
+
+    Parts _parts;
+    QPointer<SipController> _controller;
+    morvane::MorvaneWorkspaceController *_workspace;
+    AppSection _current = AppSection::dialer;
+    QVariantList _components;
+    QHash<AppSection, QPointer<QObject>> _views;
+    SipState _previous;
+    QSet<QString> _notifiedCallIds;
+    bool _wide = false;
+    bool _started = false;
+};
+
+} // namespace vintor
