@@ -25,6 +25,7 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <iostream>
 #include <csignal>
 #include <cstring>
 #include <thread>
@@ -50,7 +51,7 @@ public:
                 QStringLiteral("timeout"),
                 {QStringLiteral("300"), QStringLiteral("Xvfb"), QStringLiteral("-displayfd"),
                  QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                 QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+                 QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
                 _log))
             return false;
         static const QRegularExpression number(QStringLiteral("^(\\d+)$"),
@@ -172,7 +173,8 @@ protected:
     void TearDown() override { _program.stop(); }
 
     /// One central on the registrar and three lines marked for automatic registration, stored
-    /// through the real plug-ins: records in SQLite, passwords in the keychain.
+    /// through the real plug-ins: records in SQLite, passwords in the keychain (or, with
+    /// `_plainPasswords`, in the plain password file).
     void storeLines()
     {
         vengine::Engine uiEngine;
@@ -191,6 +193,10 @@ protected:
         await(centralsProvider.read(setup)->loaded());
         await(centralsProvider.read(setup)->save(central));
         AccountRepository *repository = accountRepositoryProvider.read(setup);
+        if (_plainPasswords) {
+            const Result<void> plain = await(plainPasswordStorageProvider.read(setup)->set(true));
+            ASSERT_TRUE(plain.isSuccess()) << plain.toString().toStdString();
+        }
         for (const QString &user : users) {
             SipAccount::Fields a;
             a.id = QStringLiteral("linea-") + user;
@@ -241,6 +247,18 @@ protected:
     QTemporaryDir _folder;
     std::unique_ptr<KamailioRegistrar> _registrar;
     TestProcess _program;
+    bool _plainPasswords = false;
+};
+
+/// The same three lines with their passwords in the plain password file.
+class ShellOnScreenTest : public ExitPathTest
+{
+protected:
+    void SetUp() override
+    {
+        _plainPasswords = true;
+        ExitPathTest::SetUp();
+    }
 };
 
 } // namespace
@@ -291,4 +309,45 @@ TEST_F(ExitPathTest, ClosedWindow_UnregistersTheLinesAndExitsWithin5s)
     ASSERT_TRUE(closed) << "the window stayed after four closes";
     // THEN it ends by itself within 5 s, successfully, with the lines unregistered
     expectEndsCleanlyWithin5s(since);
+}
+
+TEST_F(ShellOnScreenTest, ThreeStoredLines_RegisteredWithin3sOfTheFirstFrame)
+{
+    // GIVEN a display of its own
+    VirtualDisplay display(_folder.path());
+    if (!display.start())
+        GTEST_SKIP() << "no virtual display: " << display.log().toStdString();
+    // WHEN the program starts on it
+    ASSERT_TRUE(_program.start(
+        QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(),
+        {QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DISPLAY=") + display.display()}));
+    QElapsedTimer since;
+    since.start();
+    ASSERT_TRUE(
+        waitFor([&] { return programWindow(display.display(), _program.pid(), false); }, 10000))
+        << "the program shows no window on " << display.display().toStdString() << "\n"
+        << fileText(programLog()).toStdString();
+    const qint64 shown = since.elapsed();
+    // THEN the registrar holds all three lines within 3 s of the window's first frame
+    const QSet<QString> all(users.begin(), users.end());
+    ASSERT_TRUE(waitFor([&] { return _registrar->registeredUsers() == all; }, 10000))
+        << fileText(programLog()).toStdString();
+    const qint64 registered = since.elapsed();
+    EXPECT_LE(registered - shown, 3000) << "window after " << shown << " ms, lines after "
+                                        << registered << " ms";
+    // AND the shell shows them (a screenshot of the whole display for people to look at)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    TestProcess grab;
+    ASSERT_TRUE(grab.start(QStringLiteral("import"),
+                           {QStringLiteral("-display"), display.display(), QStringLiteral("-window"),
+                            QStringLiteral("root"),
+                            QStringLiteral(SCREENSHOT_DIR "/shell_three_lines_registered.png")},
+                           _folder.filePath(QStringLiteral("import.log"))));
+    int grabbed = -1;
+    EXPECT_TRUE(grab.waitForExit(10000, &grabbed));
+    EXPECT_EQ(grabbed, 0) << fileText(_folder.filePath(QStringLiteral("import.log"))).toStdString();
+    ASSERT_TRUE(_program.running()) << fileText(programLog()).toStdString();
+    std::cout << "window after " << shown << " ms, three lines registered after " << registered
+              << " ms" << std::endl;
 }

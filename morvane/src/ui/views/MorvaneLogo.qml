@@ -51,6 +51,7 @@ Item {
         width: logo.size + 2 * reach
         height: logo.size + 2 * reach
         visible: logo.showGlow || logo.shadowShown
+        renderStrategy: Canvas.Threaded
         onPaint: {
             const ctx = getContext("2d")
             ctx.reset()
