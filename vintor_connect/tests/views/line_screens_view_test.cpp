@@ -7,6 +7,7 @@
 #include "features/account/presentation/call_account_qml.h"
 #include "features/centrals/presentation/centrals_qml.h"
 #include "features/lines/presentation/call_mute_defaults_qml.h"
+#include "features/shell/shell_controller.h"
 #include "fonts/morvane_fonts.h"
 #include "toast/morvane_toast.h"
 
@@ -23,6 +24,7 @@ Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_CentralsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_AccountsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_LinesPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_ShellPlugin)
 
 using namespace vintor;
 using vtest::await;
@@ -64,6 +66,14 @@ protected:
             std::make_unique<CallAccountQml>(callAccount.get(), selected.get(), plain.get());
         muteFace = std::make_unique<CallMuteDefaultsQml>(muteDefaults.get());
         LinesScreenModel::install(screenSources());
+        // The shell's face, which the filter bar asks for the device class.
+        messages = std::make_unique<VoiceMessagesNotifier>();
+        read = std::make_unique<HistoryReadNotifier>(*messages);
+        indicator = std::make_unique<CallsIndicator>(*history, *read, *messages);
+        shell = std::make_unique<ShellController>(ShellController::Parts{
+            *controller, *accounts, *indicator, panelOpen, filter, sectionRequest,
+            [](const QString &) { return LineMode::normal; }, [] {}, [] {}, {}});
+        QmlInstance<ShellController>::install(shell.get());
         qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
         window = std::make_unique<QQuickWindow>();
     }
@@ -72,6 +82,10 @@ protected:
         root.reset();
         window.reset();
         LinesScreenModel::install({});
+        shell.reset();
+        indicator.reset();
+        read.reset();
+        messages.reset();
         muteFace.reset();
         callAccountFace.reset();
         centralsFace.reset();
@@ -235,6 +249,12 @@ protected:
     std::unique_ptr<CentralsNotifierQml> centralsFace;
     std::unique_ptr<CallAccountQml> callAccountFace;
     std::unique_ptr<CallMuteDefaultsQml> muteFace;
+    std::unique_ptr<VoiceMessagesNotifier> messages;
+    std::unique_ptr<HistoryReadNotifier> read;
+    std::unique_ptr<CallsIndicator> indicator;
+    FlagHolder panelOpen;
+    SectionRequestHolder sectionRequest{std::nullopt};
+    std::unique_ptr<ShellController> shell;
     QQmlEngine qml;
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<QObject> root;

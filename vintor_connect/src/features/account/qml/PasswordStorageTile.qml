@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
 import Vintor.Accounts
+import Vintor.Centrals
 
 // Where the SIP passwords are kept: the system keychain (on) or a plain file (off).
 Column {
@@ -45,7 +46,7 @@ Column {
                 font.pixelSize: Theme.text.bodyMedium.size
             }
         }
-        Switch {
+        ThemedSwitch {
             id: toggle
             objectName: "passwordStorageSwitch"
             anchors.right: parent.right

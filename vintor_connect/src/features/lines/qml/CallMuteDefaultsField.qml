@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
+import Vintor.Centrals
 import Vintor.Lines
 
 // A line's four mute defaults, saved as they are switched.
@@ -68,7 +69,7 @@ Column {
                 font.pixelSize: Theme.text.bodySmall.size
             }
         }
-        Switch {
+        ThemedSwitch {
             id: toggle
             objectName: "muteSwitch_" + row.key
             anchors.right: parent.right

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
+import Vintor.Centrals
 import Vintor.Lines
 
 // Which row actions show as buttons in each line's row; the rest go to the row's menu.
@@ -48,7 +49,7 @@ MorvaneSideScreen {
                     font.pixelSize: Theme.text.bodySmall.size
                 }
             }
-            Switch {
+            ThemedSwitch {
                 id: toggle
                 objectName: "actionSwitch_" + modelData.action
                 anchors.right: parent.right

@@ -221,7 +221,7 @@ Rectangle {
                 onObjectAdded: (index, object) => actionsMenu.insertItem(index, object)
                 onObjectRemoved: (index, object) => actionsMenu.removeItem(object)
             }
-            Switch {
+            ThemedSwitch {
                 objectName: "lineSwitch"
                 anchors.verticalCenter: parent.verticalCenter
                 checked: row.active

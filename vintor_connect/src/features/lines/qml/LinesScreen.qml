@@ -5,6 +5,7 @@ import Morvane.Ui
 import Vintor.Accounts
 import Vintor.Centrals
 import Vintor.Lines
+import Vintor.Shell
 
 // The lines section's root: search and filters, the selection bar with its bulk actions, and
 // one row per visible line from which it is answered, registered, called, edited or given a
@@ -67,60 +68,35 @@ FocusScope {
         anchors.margins: 16
         spacing: 12
 
-        // Search, then the four controls (beside it from 560 wide, under it below).
-        GridLayout {
-            id: bar
+        // Search and filters; from 560 wide the controls sit beside the search field, in the
+        // order details, sort, "Centrales", "Línea" (the bar lays its actions out from the end).
+        CollapsibleFilters {
             Layout.fillWidth: true
-            columns: width >= 560 ? 2 : 1
-            columnSpacing: 12
-            rowSpacing: 8
-            TextField {
-                id: search
-                objectName: "lineSearch"
-                Layout.fillWidth: true
-                Layout.preferredHeight: 44
-                leftPadding: 44
-                rightPadding: text.length > 0 ? 44 : 14
-                placeholderText: "Buscar por nombre, interno, central o etiqueta"
-                placeholderTextColor: Theme.softText
-                color: Theme.colors.onSurface
-                font.pixelSize: Theme.text.bodyLarge.size
-                text: lines.query
-                onTextEdited: lines.query = text
-                background: Rectangle {
-                    radius: 22
-                    color: Theme.colors.surfaceContainerHigh
-                    border.width: search.activeFocus ? 2 : 0
-                    border.color: Theme.inputFocusedBorder
-                }
-                MorvaneIcon {
-                    x: 12
-                    anchors.verticalCenter: parent.verticalCenter
-                    icon: "search"
-                    size: 22
-                }
+            searchField: search
+            filterRow: chipRow
+            activeFilterCount: lines.activeFilterCount
+            actions: [
+                ActionButton {
+                    objectName: "newLine"
+                    text: "Línea"
+                    leadingIcon: "add"
+                    onClicked: Screens.open(screen, accountEditor, {
+                        isNew: true, account: null, preselectCentralId: lines.centralFilter
+                    })
+                },
+                ActionButton {
+                    objectName: "openCentrals"
+                    text: "Centrales"
+                    leadingIcon: "dns"
+                    kind: "tonal"
+                    onClicked: Screens.open(screen, centralsScreen, {})
+                },
                 RoundIconButton {
-                    objectName: "clearSearch"
-                    visible: search.text.length > 0
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 40
-                    height: 40
-                    buttonIcon: "close"
-                    tooltip: "Borrar búsqueda"
-                    onClicked: { search.text = ""; lines.query = "" }
-                }
-            }
-            Row {
-                Layout.alignment: Qt.AlignRight
-                spacing: 8
-                RoundIconButton {
-                    objectName: "detailsToggle"
-                    buttonIcon: lines.showDetails ? "unfold_less" : "unfold_more"
-                    on: lines.showDetails
-                    tooltip: lines.showDetails ? "Ocultar detalles" : "Mostrar detalles"
-                    onClicked: lines.toggleDetails()
-                }
+                    objectName: "openAccounts"
+                    buttonIcon: "manage_accounts"
+                    tooltip: "Cuentas SIP"
+                    onClicked: Screens.open(screen, accountsScreen, {})
+                },
                 RoundIconButton {
                     id: sortButton
                     objectName: "sortButton"
@@ -141,55 +117,78 @@ FocusScope {
                             }
                         }
                     }
-                }
+                },
                 RoundIconButton {
-                    objectName: "openAccounts"
-                    buttonIcon: "manage_accounts"
-                    tooltip: "Cuentas SIP"
-                    onClicked: Screens.open(screen, accountsScreen, {})
+                    objectName: "detailsToggle"
+                    buttonIcon: lines.showDetails ? "unfold_less" : "unfold_more"
+                    on: lines.showDetails
+                    tooltip: lines.showDetails ? "Ocultar detalles" : "Mostrar detalles"
+                    onClicked: lines.toggleDetails()
                 }
-                ActionButton {
-                    objectName: "openCentrals"
-                    text: "Centrales"
-                    leadingIcon: "dns"
-                    kind: "tonal"
-                    onClicked: Screens.open(screen, centralsScreen, {})
-                }
-                ActionButton {
-                    objectName: "newLine"
-                    text: "Línea"
-                    leadingIcon: "add"
-                    onClicked: Screens.open(screen, accountEditor, {
-                        isNew: true, account: null, preselectCentralId: lines.centralFilter
-                    })
-                }
-            }
+            ]
         }
-
-        // The central, status and tag chips.
-        Flow {
-            Layout.fillWidth: true
-            spacing: 8
-            CentralFilterChip {}
-            Repeater {
-                model: lines.statusChips
-                delegate: FilterChip {
-                    required property var modelData
-                    objectName: "statusChip"
-                    text: modelData.label
-                    selected: modelData.selected
-                    onClicked: lines.setStatusFilter(modelData.index)
+        Item {
+            visible: false
+                TextField {
+                    id: search
+                    objectName: "lineSearch"
+                    implicitHeight: 44
+                    leftPadding: 44
+                    rightPadding: text.length > 0 ? 44 : 14
+                    placeholderText: "Buscar por nombre, interno, central o etiqueta"
+                    placeholderTextColor: Theme.softText
+                    color: Theme.colors.onSurface
+                    font.pixelSize: Theme.text.bodyLarge.size
+                    text: lines.query
+                    onTextEdited: lines.query = text
+                    background: Rectangle {
+                        radius: 22
+                        color: Theme.colors.surfaceContainerHigh
+                        border.width: search.activeFocus ? 2 : 0
+                        border.color: Theme.inputFocusedBorder
+                    }
+                    MorvaneIcon {
+                        x: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        icon: "search"
+                        size: 22
+                    }
+                    RoundIconButton {
+                        objectName: "clearSearch"
+                        visible: search.text.length > 0
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 40
+                        height: 40
+                        buttonIcon: "close"
+                        tooltip: "Borrar búsqueda"
+                        onClicked: { search.text = ""; lines.query = "" }
+                    }
                 }
-            }
-            Repeater {
-                model: lines.tagChips
-                delegate: FilterChip {
-                    required property var modelData
-                    objectName: "tagChip"
-                    icon: "sell"
-                    text: modelData.tag
-                    selected: modelData.selected
-                    onClicked: lines.toggleTag(modelData.tag)
+            Flow {
+                id: chipRow
+                spacing: 8
+                CentralFilterChip {}
+                Repeater {
+                    model: lines.statusChips
+                    delegate: FilterChip {
+                        required property var modelData
+                        objectName: "statusChip"
+                        text: modelData.label
+                        selected: modelData.selected
+                        onClicked: lines.setStatusFilter(modelData.index)
+                    }
+                }
+                Repeater {
+                    model: lines.tagChips
+                    delegate: FilterChip {
+                        required property var modelData
+                        objectName: "tagChip"
+                        icon: "sell"
+                        text: modelData.tag
+                        selected: modelData.selected
+                        onClicked: lines.toggleTag(modelData.tag)
+                    }
                 }
             }
         }
