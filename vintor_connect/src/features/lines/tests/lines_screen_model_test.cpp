@@ -4,6 +4,7 @@
 
 #include "app/composition.h"
 #include "features/dialer/dialer.h"
+#include "features/shell/shell_controller.h"
 #include "storage/morvane_storage.h"
 
 using namespace vintor;
@@ -277,8 +278,10 @@ TEST_F(LinesScreen, CompositionRoot_CallHandsTheLineToTheDialerSection)
                     .isSuccess());
     ASSERT_TRUE(vtest::waitUntil([&] { return model.rowValues().size() == 1; }));
     await(model.perform(QStringLiteral("acc-9"), QStringLiteral("call")));
-    // THEN the dialer has the line and the shell is asked for the dialer
+    // THEN the dialer has the line and the shell has switched to the dialer (taking the
+    // request back to none)
     EXPECT_EQ(dialLineIdProvider.read(scope)->state(), QStringLiteral("acc-9"));
-    EXPECT_EQ(sectionRequestProvider.read(scope)->state(), AppSection::dialer);
+    EXPECT_EQ(shellControllerProvider.read(scope)->currentIndex(), int(AppSection::dialer));
+    EXPECT_EQ(sectionRequestProvider.read(scope)->state(), std::nullopt);
     LinesScreenModel::install({});
 }
