@@ -26,9 +26,10 @@ protected:
     void SetUp() override
     {
         ShippedConfigTest::SetUp();
-        keychain = std::make_shared<MemorySecretStore>();
+        keychain = makeKeychain();
+        plainStore = std::make_shared<MemorySecretStore>();
         vault = std::make_shared<PasswordVault>(
-            keychain, std::make_shared<MemorySecretStore>(),
+            keychain, plainStore,
             []() -> QCoro::Task<bool> { co_return false; },
             [](bool) -> QCoro::Task<void> { co_return; });
         repository = std::make_unique<AccountRepository>(vault);
@@ -76,6 +77,12 @@ protected:
         controller.reset();
         repository.reset();
         ShippedConfigTest::TearDown();
+    }
+
+    /// The system keychain's stand-in; a test may give one that refuses.
+    virtual std::shared_ptr<SecretStore> makeKeychain()
+    {
+        return std::make_shared<MemorySecretStore>();
     }
 
     [[nodiscard]] LinesScreenModel::Sources screenSources()
@@ -129,7 +136,8 @@ protected:
     }
 
     FakeSipEngine engine;
-    std::shared_ptr<MemorySecretStore> keychain;
+    std::shared_ptr<SecretStore> keychain;
+    std::shared_ptr<MemorySecretStore> plainStore;
     std::shared_ptr<PasswordVault> vault;
     std::unique_ptr<AccountRepository> repository;
     std::unique_ptr<SipController> controller;

@@ -48,6 +48,17 @@ Rectangle {
 }
 )";
 
+/// A keychain that refuses every write, as a locked one does.
+class RefusingKeychain : public MemorySecretStore
+{
+public:
+    QCoro::Task<void> write(QString, QString) override
+    {
+        throw SecretStoreError(QStringLiteral("keychain_locked"), QStringLiteral("bloqueado"));
+        co_return;
+    }
+};
+
 class LineScreens : public line_world::LineWorld
 {
 protected:
@@ -244,6 +255,22 @@ protected:
         return stack ? stack->property("depth").toInt() : -1;
     }
 
+    std::shared_ptr<SecretStore> makeKeychain() override
+    {
+        if (refusingKeychain)
+            return std::make_shared<RefusingKeychain>();
+        return LineWorld::makeKeychain();
+    }
+    /// The visible item named `name` whose text is `text`.
+    QQuickItem *withText(const QString &name, const QString &text) const
+    {
+        for (QQuickItem *item : findAll(name))
+            if (item->property("text").toString() == text)
+                return item;
+        return nullptr;
+    }
+
+    bool refusingKeychain = false;
     std::unique_ptr<CallMuteDefaultsNotifier> muteDefaults;
     std::unique_ptr<AccountsNotifierQml> accountsFace;
     std::unique_ptr<CentralsNotifierQml> centralsFace;
@@ -506,4 +533,87 @@ TEST_F(LineScreens, CentralEditor_WithTwoLines_CountsAndRefusesDelete)
     EXPECT_EQ(centrals->state().first().domain(), QStringLiteral("old.examplex"));
     EXPECT_EQ(centrals->state().first().port(), 5080);
     EXPECT_EQ(accounts->state().first().account().domain(), QStringLiteral("old.examplex"));
+}
+
+class RefusingKeychainScreens : public LineScreens
+{
+protected:
+    void SetUp() override
+    {
+        refusingKeychain = true;
+        LineScreens::SetUp();
+    }
+};
+
+TEST_F(RefusingKeychainScreens, KeychainRefuses_PlainStorageOffered_SaveRunsAgain)
+{
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"));
+    ASSERT_TRUE(load());
+    click("newLine");
+    type("accountUser", QStringLiteral("201"));
+    type("accountPassword", QStringLiteral("clave"));
+    click("saveAndRegister");
+
+    // THEN the plain-storage dialog asks, with the reason and the warning
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("plainConfirm") != nullptr; }, 3000));
+    EXPECT_EQ(textOf("plainReason"),
+              QStringLiteral("No se pudo guardar la contraseña en el llavero del sistema."));
+    EXPECT_TRUE(find("plainPasswordWarning"));
+    screenshot(QStringLiteral("plain_storage_offer"));
+
+    // WHEN the user cancels: nothing more, the editor stays
+    click("plainCancel");
+    EXPECT_FALSE(find("plainConfirm"));
+    EXPECT_FALSE(plain->state());
+    EXPECT_EQ(depth(), 2);
+
+    // WHEN saved again and plain storage accepted: the save runs again and succeeds
+    click("saveAndRegister");
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("plainConfirm") != nullptr; }, 3000));
+    click("plainConfirm");
+    EXPECT_TRUE(waitToast(QStringLiteral("Registrada: 201@")));
+    EXPECT_TRUE(plain->state());
+    EXPECT_TRUE(await(plainStore->read(QStringLiteral("sip_passwords")))
+                    ->contains(QStringLiteral("clave")));
+    EXPECT_EQ(depth(), 1);
+}
+
+TEST_F(LineScreens, AccountList_GroupsByCentralAndTagsTheSelection)
+{
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+    const QString a = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"),
+                              {QStringLiteral("Ventas")});
+    const QString b = addLine(QStringLiteral("202"), QStringLiteral("pbx-1"), QStringLiteral("Mostrador"));
+    ASSERT_TRUE(load());
+
+    // The account list, reached from the lines screen: one group per central
+    click("openAccounts");
+    ASSERT_EQ(depth(), 2);
+    QStringList headings;
+    for (QQuickItem *h : findAll(QStringLiteral("accountsHeading")))
+        headings << h->property("text").toString();
+    EXPECT_EQ(headings, QStringList{"OFICINA"});
+    ASSERT_TRUE(withText("accountRowSubtitle",
+                         QStringLiteral("Interno 201 · Registro al abrir: No · Ventas")));
+    screenshot(QStringLiteral("accounts_list"));
+    // (back, as the header's back button does)
+    QMetaObject::invokeMethod(find("stack"), "popHandler");
+    settle();
+    ASSERT_EQ(depth(), 1);
+
+    // Selecting both and tagging them from the tag screen
+    longPress(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));
+    click(inRow(QStringLiteral("Mostrador"), QStringLiteral("lineCheck")));
+    click("bulkTag");
+    ASSERT_EQ(depth(), 2);
+    ASSERT_TRUE(find("existingTag"));
+    click("existingTag");
+    EXPECT_EQ(find("tagFieldInput")->property("text").toString(), QStringLiteral("Ventas"));
+    screenshot(QStringLiteral("tag_lines"));
+    click(find("tagFieldInput"));
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_TRUE(waitToast(QStringLiteral("Etiquetadas: 2")));
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(accounts->byId(b)->account().tags(), QStringList{"Ventas"});
+    EXPECT_EQ(accounts->byId(a)->account().tags(), QStringList{"Ventas"});
 }

@@ -55,9 +55,13 @@ MorvaneSideScreen {
                     kind: "tonal"
                     onClicked: Screens.open(screen, centralsScreen, {})
                 }
-                CentralFilterChip {
-                    anchors.verticalCenter: undefined
-                    y: 4
+                Item {
+                    width: chip.implicitWidth
+                    height: 44
+                    CentralFilterChip {
+                        id: chip
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
                 }
             }
             Text {

@@ -37,7 +37,7 @@ QtObject {
     property Component contentComponent: Component {
         Column {
             property string reason
-            width: 440
+            width: parent ? parent.width : 440
             spacing: 14
             Text {
                 objectName: "plainReason"

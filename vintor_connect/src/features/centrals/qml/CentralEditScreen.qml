@@ -55,7 +55,7 @@ MorvaneSideScreen {
     Component {
         id: questionComponent
         Text {
-            width: 400
+            width: parent ? parent.width : 400
             wrapMode: Text.Wrap
             color: Theme.colors.onSurfaceVariant
             font.pixelSize: Theme.text.bodyLarge.size
