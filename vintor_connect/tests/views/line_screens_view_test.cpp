@@ -59,6 +59,21 @@ public:
     }
 };
 
+const QByteArray tileDocument = R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Accounts
+Rectangle {
+    color: Theme.pageBackground
+    MorvaneCard {
+        x: 200; y: 60; width: 640
+        implicitHeight: tile.implicitHeight + 32
+        PasswordStorageTile { id: tile; width: parent.width }
+    }
+    MorvaneToastHost {}
+}
+)";
+
 class LineScreens : public line_world::LineWorld
 {
 protected:
@@ -105,10 +120,10 @@ protected:
         LineWorld::TearDown();
     }
 
-    QQuickItem *load(QSize size = QSize(1280, 800))
+    QQuickItem *load(QSize size = QSize(1280, 800), const QByteArray &document = shellDocument)
     {
         QQmlComponent component(&qml);
-        component.setData(shellDocument, QUrl(QStringLiteral("qrc:/view_test/Shell.qml")));
+        component.setData(document, QUrl(QStringLiteral("qrc:/view_test/Shell.qml")));
         root.reset(component.create());
         EXPECT_TRUE(root) << component.errorString().toStdString();
         auto *item = qobject_cast<QQuickItem *>(root.get());
@@ -616,4 +631,40 @@ TEST_F(LineScreens, AccountList_GroupsByCentralAndTagsTheSelection)
     EXPECT_EQ(depth(), 1);
     EXPECT_EQ(accounts->byId(b)->account().tags(), QStringList{"Ventas"});
     EXPECT_EQ(accounts->byId(a)->account().tags(), QStringList{"Ventas"});
+}
+
+TEST_F(LineScreens, PasswordStorageTile_ToPlainThroughTheOfferAndBack)
+{
+    ASSERT_TRUE(load(QSize(1280, 800), tileDocument));
+    EXPECT_EQ(textOf("passwordStorageSubtitle"),
+              QStringLiteral("Sí: cifradas en el llavero (Llavero de macOS, gnome-keyring, Windows)"));
+    EXPECT_FALSE(find("plainPasswordWarning"));
+    // WHEN switched off: the offer, without a reason; accepted, the passwords move to the file
+    click("passwordStorageSwitch");
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("plainConfirm") != nullptr; }, 3000));
+    EXPECT_FALSE(find("plainReason"));
+    click("plainConfirm");
+    ASSERT_TRUE(vtest::waitUntil([&] { return plain->state(); }, 3000));
+    settle();
+    EXPECT_EQ(textOf("passwordStorageSubtitle"), QStringLiteral("No: se guardan sin cifrar en un archivo"));
+    EXPECT_TRUE(find("plainPasswordWarning"));
+    EXPECT_FALSE(find("passwordStorageSwitch")->property("checked").toBool());
+    screenshot(QStringLiteral("password_storage_tile_plain"));
+    // WHEN switched on again: back to the keychain
+    click("passwordStorageSwitch");
+    EXPECT_TRUE(waitToast(QStringLiteral("Contraseñas pasadas al llavero")));
+    EXPECT_FALSE(plain->state());
+}
+
+TEST_F(RefusingKeychainScreens, PasswordStorageTile_KeychainRefusesTheReturn)
+{
+    ASSERT_TRUE(await(plain->set(true)).isSuccess());
+    await(vault->writePassword(QStringLiteral("acc-1"), QStringLiteral("pw")));
+    ASSERT_TRUE(load(QSize(1280, 800), tileDocument));
+    click("passwordStorageSwitch");
+    EXPECT_TRUE(waitToast(
+        QStringLiteral("No se pudo usar el llavero: El llavero del sistema no deja guardar")));
+    EXPECT_TRUE(plain->state());
+    settle();
+    EXPECT_FALSE(find("passwordStorageSwitch")->property("checked").toBool());
 }
