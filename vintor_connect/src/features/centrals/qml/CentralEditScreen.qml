@@ -22,13 +22,18 @@ MorvaneSideScreen {
     }
 
     function save() {
+        // Where the toast shows should the screen have left its stack while the lines took
+        // the new connection.
+        const anchor = screen.parent
         form.saveFromView().then(result => {
             if (!result.saved)
                 return
-            if (screen.onSaved)
+            const shown = screen.parent !== null
+            if (shown && screen.onSaved)
                 screen.onSaved(result.central)
-            MorvaneToast.show(screen, result.toast, ToastType.Success)
-            Screens.close(screen)
+            MorvaneToast.show(shown ? screen : anchor, result.toast, ToastType.Success)
+            if (shown)
+                Screens.close(screen)
         })
     }
     function askDelete() {
