@@ -217,6 +217,28 @@ LinesScreenModel::LinesScreenModel(Sources sources, QObject *parent)
 
 void LinesScreenModel::_connect()
 {
+    // The view may outlive the holders (they go with the application's scope): a holder that
+    // goes is forgotten, and nothing reads it any more.
+    const auto forget = [this](auto *&holder) {
+        if (holder)
+            QObject::connect(holder, &QObject::destroyed, this, [&holder] { holder = nullptr; });
+    };
+    forget(_s.statuses);
+    forget(_s.visible);
+    forget(_s.filter);
+    forget(_s.query);
+    forget(_s.tag);
+    forget(_s.sort);
+    forget(_s.details);
+    forget(_s.centrals);
+    forget(_s.centralFilter);
+    forget(_s.accounts);
+    forget(_s.controller);
+    forget(_s.modes);
+    forget(_s.autoAnswer);
+    forget(_s.greetings);
+    forget(_s.actions);
+    forget(_s.selected);
     auto refresh = [this] { _refresh(); };
     if (_s.visible)
         QObject::connect(_s.visible, &VisibleLinesNotifier::stateChanged, this, refresh);
