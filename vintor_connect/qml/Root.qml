@@ -1,4 +1,7 @@
 import QtQuick
+import Vintor.Lines
 import Vintor.Shell
 
-VintorConnectApp {}
+VintorConnectApp {
+    linesRoot: Component { LinesScreen {} }
+}

@@ -435,25 +435,21 @@ QCoro::Task<> LinphoneCoreSession::registerAccount(SipAccount account, QString p
                                .arg(account.domain())
                                .arg(account.port())
                                .arg(transportName(account.transport()));
-    if (!isValidSipUser(account.username()) || !isValidSipHost(account.domain()))
+    const SipFieldProblem user = checkSipUser(account.username());
+    const SipFieldProblem host = checkSipHost(account.domain());
+    if (user == SipFieldProblem::empty || user == SipFieldProblem::invalid ||
+        host == SipFieldProblem::empty || host == SipFieldProblem::invalid)
         throw SipException(QStringLiteral("Dirección SIP inválida: ") + aor);
-    if (isIpv6Literal(account.domain()))
+    if (host == SipFieldProblem::ipv6)
         throw SipException(kNoIpv6Message + account.domain());
-    // A %-escape would be sent as such in the digest, where the registrar compares it with the
-    // user's name unescaped: the line could never authenticate.
-    if (account.username().contains(QLatin1Char('%')))
-        throw SipException(QStringLiteral("El usuario SIP no puede llevar secuencias con «%»: ") +
-                           account.username());
+    if (user == SipFieldProblem::percentEscape)
+        throw SipException(kPercentUserMessage + account.username());
     const bool hasAuthUser = account.authUsername() && !account.authUsername()->isEmpty();
-    if (hasAuthUser && (!isValidSipUser(*account.authUsername()) ||
-                        account.authUsername()->contains(QLatin1Char('%'))))
-        throw SipException(
-            QStringLiteral("Usuario de autenticación inválido: solo letras, números y "
-                           "-_.!~*'()&=+$,#"));
+    if (hasAuthUser && checkSipUser(*account.authUsername()) != SipFieldProblem::ok)
+        throw SipException(kInvalidAuthUserMessage);
     if (account.displayName() && !isValidDisplayName(*account.displayName()))
-        throw SipException(
-            QStringLiteral("Nombre para mostrar inválido: no puede llevar caracteres de control"));
-    if (account.port() < 1 || account.port() > 65535)
+        throw SipException(kInvalidDisplayNameMessage);
+    if (!isValidSipPort(account.port()))
         throw SipException(QStringLiteral("Dirección de la central inválida: ") + server);
 
     _ensureCore();

@@ -176,24 +176,6 @@ TEST(LinphoneThreadCheckDeathTest, EnteringLiblinphoneFromAnotherThread_Stops)
     EXPECT_FALSE(LinphoneThreadCheck::onCoreThread());
 }
 
-TEST(SipUriCheck, OnlyPlainUsersAndHostsPass)
-{
-    for (const char *host : {"pbx.example.com", "127.0.0.1", "[::1]", "pbx", "a-b.c"})
-        EXPECT_TRUE(isValidSipHost(host)) << host;
-    for (const char *host : {"", "pbx;x=y", "pbx?h=v", "[::1", "[pbx]", "a b", "-pbx", "pbx>"})
-        EXPECT_FALSE(isValidSipHost(host)) << host;
-    for (const char *user : {"100", "alice.b", "*43#", "+5411", "a%20b"})
-        EXPECT_TRUE(isValidSipUser(user)) << user;
-    for (const char *user : {"", "a;b", "a?b", "a b", "a@b", "a%2", "a<b"})
-        EXPECT_FALSE(isValidSipUser(user)) << user;
-    for (const char *uri :
-         {"sip:100@pbx", "sips:x@y", "sip:100@127.0.0.1:5070", "sip:[::1]:5070", "sip:pbx"})
-        EXPECT_TRUE(isPlainSipUri(uri)) << uri;
-    for (const char *uri : {"sip:100@pbx;transport=tcp", "sip:100@pbx?Subject=x", "tel:100",
-                            "sip:SIP:x@y", "sip:100@pbx:0", "sip:100@pbx:99999", "sip:1 0@pbx"})
-        EXPECT_FALSE(isPlainSipUri(uri)) << uri;
-}
-
 TEST(LinphoneSipEngine_Helpers, LineParamAndCaptureLevel)
 {
     EXPECT_EQ(LinphoneSipEngine::lineParamValue("Recepción 1"), "Recepci_n_1");

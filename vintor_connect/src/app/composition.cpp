@@ -6,6 +6,7 @@
 #include "app_paths.h"
 #include "core/detach.h"
 #include "features/account/account.h"
+#include "features/account/presentation/account_edit_form.h"
 #include "features/account/presentation/accounts_qml.h"
 #include "features/account/presentation/call_account_qml.h"
 #include "features/call/call.h"
@@ -256,7 +257,8 @@ const Provider<AccountsNotifierQml> accountsQmlProvider([](StateScope &scope) {
 const Provider<CentralsNotifierQml> centralsQmlProvider([](StateScope &scope) {
     CentralsNotifier *centrals = centralsProvider.read(scope);
     CentralFilterNotifier *filter = centralFilterProvider.read(scope);
-    return std::make_unique<CentralsNotifierQml>(centrals, filter);
+    AccountsNotifier *lines = accountsProvider.read(scope);
+    return std::make_unique<CentralsNotifierQml>(centrals, filter, lines);
 });
 
 const Provider<CallAccountQml> callAccountQmlProvider([](StateScope &scope) {
@@ -339,6 +341,46 @@ const Provider<LineModesQml> lineModesQmlProvider([](StateScope &scope) {
     return std::make_unique<LineModesQml>(sources, oneAtATime);
 });
 
+// The lines screen and the line editor are made by the views; what they read and whom they
+// hand over to is installed once here. A holder made for this carries the scope's lifetime.
+const Provider<ValueHolder<bool>> lineScreensInstalledProvider([](StateScope &scope) {
+    QPointer<TextNotifier> dialLine = dialLineIdProvider.read(scope);
+    QPointer<SectionRequestHolder> section = sectionRequestProvider.read(scope);
+    LinesScreenModel::install(LinesScreenModel::Sources{
+        .statuses = lineStatusesProvider.read(scope),
+        .visible = visibleLinesProvider.read(scope),
+        .filter = lineFilterProvider.read(scope),
+        .query = lineQueryProvider.read(scope),
+        .tag = lineTagProvider.read(scope),
+        .sort = lineSortProvider.read(scope),
+        .details = showLineDetailsProvider.read(scope),
+        .centrals = centralsProvider.read(scope),
+        .centralFilter = centralFilterProvider.read(scope),
+        .accounts = accountsProvider.read(scope),
+        .controller = sipControllerProvider.read(scope),
+        .modes = lineModesProvider.read(scope),
+        .autoAnswer = autoAnswerProvider.read(scope),
+        .greetings = greetingsProvider.read(scope),
+        .actions = visibleLineActionsProvider.read(scope),
+        .selected = selectedCallAccountIdProvider.read(scope),
+        .callFrom =
+            [dialLine, section](QString lineId) {
+                if (dialLine)
+                    dialLine->set(lineId);
+                if (section)
+                    section->set(AppSection::dialer);
+            },
+        .now = {}});
+    QPointer<AutoAnswerNotifier> autoAnswer = autoAnswerProvider.read(scope);
+    AccountEditForm::setLineCleanup([autoAnswer](QString lineId) -> QCoro::Task<void> {
+        if (!autoAnswer)
+            co_return;
+        auto removing = autoAnswer->remove(lineId);
+        co_await removing;
+    });
+    return std::make_unique<ValueHolder<bool>>(true);
+});
+
 } // namespace
 
 void readQmlFaces(StateScope &scope)
@@ -365,6 +407,7 @@ void readQmlFaces(StateScope &scope)
     shellControllerProvider.read(scope);
     keyboardShortcutsQmlProvider.read(scope);
     callPlacementQmlProvider.read(scope);
+    lineScreensInstalledProvider.read(scope);
 }
 
 } // namespace vintor

@@ -10,6 +10,7 @@
 #include "features/lines/presentation/line_modes_service.h"
 #include "features/lines/domain/line_status.h"
 #include "features/lines/presentation/lines_controller.h"
+#include "features/lines/presentation/lines_screen_model.h"
 #include "state_scope.h"
 
 #include "vintor_namespace.h"
@@ -40,6 +41,9 @@ extern const Provider<VisibleLinesNotifier> visibleLinesProvider;
 extern const Provider<SectionRequestHolder> sectionRequestProvider;
 /// Whether the lines list shows the rows' details ("vintor_show_line_details").
 extern const Provider<ShowDetailsNotifier> showLineDetailsProvider;
+
+/// The row actions shown as buttons ("vintor_line_actions").
+extern const Provider<VisibleLineActionsNotifier> visibleLineActionsProvider;
 
 /// The holders a line's effective mode is made of, read from the scope.
 [[nodiscard]] LineModeSources lineModeSources(StateScope &scope);

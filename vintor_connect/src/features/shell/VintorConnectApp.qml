@@ -10,13 +10,19 @@ Rectangle {
     color: Theme.pageBackground
 
     readonly property Item shell: splash.nextScreen
+    // The lines section's root screen, given by the application.
+    property Component linesRoot: null
 
     MorvaneSplashScreen {
         id: splash
         objectName: "appSplash"
         anchors.fill: parent
         minimumMs: 600
-        next: Component { MainNavigationShell {} }
+        next: Component {
+            MainNavigationShell {
+                Component.onCompleted: if (app.linesRoot) linesRoot = app.linesRoot
+            }
+        }
     }
 
     MorvaneToastHost {

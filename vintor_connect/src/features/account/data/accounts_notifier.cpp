@@ -33,6 +33,11 @@ AccountsNotifier::AccountsNotifier(AccountRepository *repository, CentralsNotifi
 {
 }
 
+SipController *AccountsNotifier::controller() const
+{
+    return _controller.data();
+}
+
 void AccountsNotifier::setState(QList<SipAccountModel> lines)
 {
     _state = std::move(lines);
@@ -154,8 +159,15 @@ QCoro::Task<void> AccountsNotifier::assignMissingCentrals()
     }
 }
 
+QMetaObject::Connection AccountsNotifier::onLinesChanged(QObject *context,
+                                                        std::function<void()> changed)
+{
+    return QObject::connect(this, &AccountsNotifier::stateChanged, context, std::move(changed));
+}
+
 QCoro::Task<Result<void>> AccountsNotifier::save(SipAccount account,
-                                                 std::optional<QString> centralId, QString password,
+                                                 std::optional<QString> centralId,
+                                                 std::optional<QString> password,
                                                  bool registerLine)
 {
     QPointer<AccountsNotifier> self(this);
@@ -181,7 +193,17 @@ QCoro::Task<Result<void>> AccountsNotifier::save(SipAccount account,
     if (!_controller)
         co_return saved;
     if (registerLine) {
-        auto connecting = _controller->connect(record.account(), password);
+        std::optional<QString> secret = password;
+        if (!secret) {
+            auto reading = _repository->readPassword(record.id());
+            secret = co_await reading;
+            if (!self || !_controller)
+                co_return saved;
+            if (!secret || secret->isEmpty())
+                co_return Result<void>::err(
+                    NetworkFailure(missingPasswordMessage, QStringLiteral("401")));
+        }
+        auto connecting = _controller->connect(record.account(), *secret);
         auto outcome = co_await connecting;
         co_return outcome;
     }

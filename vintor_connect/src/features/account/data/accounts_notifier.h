@@ -4,6 +4,7 @@
 #include "features/account/data/account_repository.h"
 #include "features/account/domain/sip_account_model.h"
 #include "features/centrals/domain/central.h"
+#include "features/centrals/domain/central_lines.h"
 
 #include <QHash>
 #include <QList>
@@ -27,7 +28,7 @@ class SipController;
 /// every change. Where a line is saved, deleted, registered and unregistered: it combines the
 /// repository with its vault, the centrals and the call controller. A line's connection always
 /// comes from its central.
-class AccountsNotifier : public QObject
+class AccountsNotifier : public QObject, public CentralLines
 {
     Q_OBJECT
 public:
@@ -36,6 +37,8 @@ public:
                      SipController *controller, QObject *parent = nullptr);
 
     [[nodiscard]] const QList<SipAccountModel> &state() const { return _state; }
+    /// The call controller the lines register through (none once it is gone).
+    [[nodiscard]] SipController *controller() const;
 
     /// Loads the lines, gives those without a valid central one, then reads the passwords of
     /// the lines marked for automatic registration and registers those that have one, all in
@@ -45,8 +48,10 @@ public:
     /// Saves the account with its central's connection and the password, then registers it
     /// (`registerLine`) or unregisters it. `UnknownFailure` "No existe la central" for an
     /// unknown central; a failed save is logged and returned; else the controller's result.
+    /// Without a password the stored one stays and registering uses it (`NetworkFailure`
+    /// "Falta la contraseña…" when there is none).
     QCoro::Task<Result<void>> save(SipAccount account, std::optional<QString> centralId,
-                                   QString password, bool registerLine);
+                                   std::optional<QString> password, bool registerLine);
     /// Unregisters the line, then deletes it with its password.
     QCoro::Task<Result<void>> remove(QString lineId);
     /// Registers the line with its stored password and marks it for automatic registration.
@@ -61,11 +66,13 @@ public:
     [[nodiscard]] std::optional<SipAccountModel> byId(const QString &lineId) const;
     QCoro::Task<std::optional<QString>> savedPassword(QString lineId);
     /// Number of lines per central id; lines without a central are not counted.
-    [[nodiscard]] QMap<QString, int> countByCentral() const;
+    [[nodiscard]] QMap<QString, int> countByCentral() const override;
 
     /// Lays an edited central over its lines, saves them and registers again those that are
     /// not unregistered; gives the number of lines saved.
-    QCoro::Task<int> applyCentral(Central central);
+    QCoro::Task<int> applyCentral(Central central) override;
+    QMetaObject::Connection onLinesChanged(QObject *context,
+                                           std::function<void()> changed) override;
     /// Gives every line without an existing central one (matching or new centrals).
     QCoro::Task<void> assignMissingCentrals();
     /// Stores the given lines (after deleting all current ones with `replace`), with the

@@ -28,6 +28,7 @@ public:
     static AccountsNotifierQml *create(QQmlEngine *qml, QJSEngine *js);
 
     [[nodiscard]] SnapshotListModel *lines() { return &_lines; }
+    [[nodiscard]] AccountsNotifier *notifier() const { return _accounts; }
 
     /// The line (a `SipAccountModel`), or nothing.
     Q_INVOKABLE QVariant line(const QString &lineId) const;

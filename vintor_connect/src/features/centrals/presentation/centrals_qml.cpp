@@ -5,9 +5,14 @@
 namespace vintor {
 
 CentralsNotifierQml::CentralsNotifierQml(CentralsNotifier *centrals, CentralFilterNotifier *filter,
-                                         QObject *parent)
-    : QObject(parent), _notifier(centrals), _filter(filter)
+                                         CentralLines *lines, QObject *parent)
+    : QObject(parent), _notifier(centrals), _filter(filter), _lines(lines)
 {
+    if (_lines)
+        _lines->onLinesChanged(this, [this] { Q_EMIT lineCountsChanged(); });
+    // The chip's text follows the filtered central's title.
+    QObject::connect(centrals, &CentralsNotifier::stateChanged, this,
+                     &CentralsNotifierQml::filterChanged);
     QmlInstance<CentralsNotifierQml>::install(this);
     QObject::connect(centrals, &CentralsNotifier::stateChanged, this,
                      &CentralsNotifierQml::_refresh);
@@ -39,6 +44,51 @@ void CentralsNotifierQml::setFilter(const QString &centralId)
     if (!_filter)
         return;
     _filter->set(centralId.isEmpty() ? std::nullopt : std::optional<QString>(centralId));
+}
+
+QVariantMap CentralsNotifierQml::lineCounts() const
+{
+    QVariantMap counts;
+    if (!_lines)
+        return counts;
+    const QMap<QString, int> byCentral = _lines->countByCentral();
+    for (auto it = byCentral.begin(); it != byCentral.end(); ++it)
+        counts.insert(it.key(), it.value());
+    return counts;
+}
+
+QString CentralsNotifierQml::filterChipText() const
+{
+    const std::optional<Central> selected =
+        _notifier && _filter ? _notifier->byId(_filter->state()) : std::nullopt;
+    return QStringLiteral("Central: ") + (selected ? selected->title() : QStringLiteral("todas"));
+}
+
+bool CentralsNotifierQml::filterActive() const
+{
+    return _notifier && _filter && _notifier->byId(_filter->state()).has_value();
+}
+
+QVariantList CentralsNotifierQml::filterChoices(const QVariantMap &counts) const
+{
+    const auto entry = [](const QString &id, const QString &text, bool current) {
+        return QVariantMap{{QStringLiteral("id"), id},
+                           {QStringLiteral("text"), text},
+                           {QStringLiteral("current"), current}};
+    };
+    const bool active = filterActive();
+    const QString selected = filter();
+    QVariantList choices{entry(QString(), QStringLiteral("Todas las centrales"), !active)};
+    if (!_notifier)
+        return choices;
+    for (const Central &central : _notifier->state()) {
+        choices.append(entry(central.id(),
+                             central.title() + QStringLiteral(" (") +
+                                 QString::number(counts.value(central.id()).toInt()) +
+                                 QLatin1Char(')'),
+                             active && central.id() == selected));
+    }
+    return choices;
 }
 
 QVariant CentralsNotifierQml::central(const QString &id) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/centrals/data/centrals_notifier.h"
+#include "features/centrals/domain/central_lines.h"
 #include "qml_face.h"
 #include "snapshot_list_model.h"
 
@@ -24,15 +25,33 @@ class CentralsNotifierQml : public QObject
     Q_PROPERTY(vintor::SnapshotListModel *centrals READ centrals CONSTANT)
     /// The central whose lines are shown; empty for all.
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
+    /// Number of lines per central id (centrals without lines have no entry).
+    Q_PROPERTY(QVariantMap lineCounts READ lineCounts NOTIFY lineCountsChanged)
+    /// The filter chip's text: "Central: " and the filtered central's title, or "todas".
+    Q_PROPERTY(QString filterChipText READ filterChipText NOTIFY filterChanged)
+    /// A central is filtered (it exists); the chip then offers to clear the filter.
+    Q_PROPERTY(bool filterActive READ filterActive NOTIFY filterChanged)
 public:
+    /// `lines` (may be null) gives the line counts and must outlive the face.
     CentralsNotifierQml(CentralsNotifier *centrals, CentralFilterNotifier *filter,
-                        QObject *parent = nullptr);
+                        CentralLines *lines = nullptr, QObject *parent = nullptr);
 
     static CentralsNotifierQml *create(QQmlEngine *qml, QJSEngine *js);
 
     [[nodiscard]] SnapshotListModel *centrals() { return &_centrals; }
     [[nodiscard]] QString filter() const;
     void setFilter(const QString &centralId);
+
+    [[nodiscard]] QVariantMap lineCounts() const;
+    [[nodiscard]] QString filterChipText() const;
+    [[nodiscard]] bool filterActive() const;
+    /// The filter menu: "Todas las centrales" (id ""), then each central as "title (count)",
+    /// with the count from `counts` (0 when absent); entries {id, text, current}.
+    Q_INVOKABLE QVariantList filterChoices(const QVariantMap &counts) const;
+
+    [[nodiscard]] CentralsNotifier *notifier() const { return _notifier; }
+    [[nodiscard]] CentralFilterNotifier *filterNotifier() const { return _filter; }
+    [[nodiscard]] CentralLines *lines() const { return _lines; }
 
     /// The central (a `Central`), or nothing.
     Q_INVOKABLE QVariant central(const QString &id) const;
@@ -41,12 +60,14 @@ public:
 Q_SIGNALS:
     void stateChanged();
     void filterChanged();
+    void lineCountsChanged();
 
 private:
     void _refresh();
 
     QPointer<CentralsNotifier> _notifier;
     QPointer<CentralFilterNotifier> _filter;
+    CentralLines *_lines = nullptr;
     GadgetListModel<Central> _centrals;
 };
 

@@ -83,6 +83,10 @@ const Provider<AutoAnswerOneAtATimeNotifier> autoAnswerOneAtATimeProvider([](Sta
     return std::make_unique<AutoAnswerOneAtATimeNotifier>();
 });
 
+const Provider<VisibleLineActionsNotifier> visibleLineActionsProvider([](StateScope &) {
+    return std::make_unique<VisibleLineActionsNotifier>();
+});
+
 LineModeSources lineModeSources(StateScope &scope)
 {
     return LineModeSources{*lineModesProvider.read(scope), *autoAnswerProvider.read(scope),

@@ -127,4 +127,58 @@ QCoro::Task<bool> setLineMode(LineModeSources sources, QString lineId, LineMode 
     co_return true;
 }
 
+VisibleLineActionsNotifier::State VisibleLineActionsNotifier::initial()
+{
+    return {LineAction::call, LineAction::doNotDisturb, LineAction::answeringMachine,
+            LineAction::audioProfile};
+}
+
+VisibleLineActionsNotifier::VisibleLineActionsNotifier(QObject *parent)
+    : QObject(parent),
+      _setting({.key = storageKey,
+                .decode =
+                    [](const MorvaneJson &stored) {
+                        const auto it = stored.is_object() ? stored.find("visible") : stored.end();
+                        if (it == stored.end() || !it->is_array())
+                            throw std::invalid_argument("the stored row actions are not a list");
+                        State read;
+                        for (const MorvaneJson &name : *it) {
+                            if (!name.is_string())
+                                continue;
+                            const auto action =
+                                lineActionNamed(QString::fromStdString(name.get<std::string>()));
+                            if (action && !read.contains(*action))
+                                read.append(*action);
+                        }
+                        return read;
+                    },
+                .encode =
+                    [](const State &state) {
+                        MorvaneJson names = MorvaneJson::array();
+                        for (LineAction action : state)
+                            names.push_back(memberName(action).toStdString());
+                        return MorvaneJson{{"visible", names}};
+                    },
+                .merge = StoredSetting<State>::takeStored(),
+                .unreadableText = QStringLiteral(
+                    "[Vintor Líneas] No se pudieron leer las acciones de las filas"),
+                .unwrittenText = QStringLiteral(
+                    "[Vintor Líneas] No se pudieron guardar las acciones de las filas"),
+                .changed = [this] { Q_EMIT stateChanged(); },
+                .initial = initial()})
+{
+    _setting.startLoading();
+}
+
+QCoro::Task<void> VisibleLineActionsNotifier::setVisible(LineAction action, bool visible)
+{
+    State next = state();
+    if (visible && !next.contains(action))
+        next.append(action);
+    else if (!visible)
+        next.removeAll(action);
+    auto writing = _setting.change(std::move(next), SettingTouch::all());
+    co_await writing;
+}
+
 } // namespace vintor

@@ -57,6 +57,34 @@ private:
     StoredSetting<bool> _setting;
 };
 
+/// The row actions shown as buttons in each line's row ("vintor_line_actions",
+/// {"visible": [member names]}), in the order they were added. The stored list replaces the
+/// initial one once read.
+class VisibleLineActionsNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    using State = QList<LineAction>;
+    static inline const QString storageKey = QStringLiteral("vintor_line_actions");
+    /// Call, do not disturb, answering machine and audio profile.
+    [[nodiscard]] static State initial();
+
+    explicit VisibleLineActionsNotifier(QObject *parent = nullptr);
+
+    [[nodiscard]] const State &state() const { return _setting.value(); }
+    [[nodiscard]] bool isLoaded() const { return _setting.isLoaded(); }
+    [[nodiscard]] bool isVisible(LineAction action) const { return state().contains(action); }
+    /// Adds or removes the action, then writes the set (a failed write is ignored).
+    QCoro::Task<void> setVisible(LineAction action, bool visible);
+    QCoro::Task<void> load() const { return _setting.load(); }
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    StoredSetting<State> _setting;
+};
+
 /// The holders a line's mode is made of.
 struct LineModeSources
 {

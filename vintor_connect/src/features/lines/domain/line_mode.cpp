@@ -45,4 +45,68 @@ QString label(LineMode mode)
     return {};
 }
 
+QString memberName(LineAction action)
+{
+    switch (action) {
+    case LineAction::call: return QStringLiteral("call");
+    case LineAction::doNotDisturb: return QStringLiteral("doNotDisturb");
+    case LineAction::answeringMachine: return QStringLiteral("answeringMachine");
+    case LineAction::audioProfile: return QStringLiteral("audioProfile");
+    case LineAction::autoAnswer: return QStringLiteral("autoAnswer");
+    case LineAction::autoHangup: return QStringLiteral("autoHangup");
+    case LineAction::silentAnswer: return QStringLiteral("silentAnswer");
+    case LineAction::setDefault: return QStringLiteral("setDefault");
+    case LineAction::edit: return QStringLiteral("edit");
+    case LineAction::select: return QStringLiteral("select");
+    }
+    return {};
+}
+
+std::optional<LineAction> lineActionNamed(const QString &name)
+{
+    for (LineAction action : allLineActions) {
+        if (memberName(action) == name)
+            return action;
+    }
+    return std::nullopt;
+}
+
+QString label(LineAction action)
+{
+    switch (action) {
+    case LineAction::call: return QStringLiteral("Llamar desde esta línea");
+    case LineAction::doNotDisturb: return QStringLiteral("No molestar");
+    case LineAction::answeringMachine: return QStringLiteral("Contestador");
+    case LineAction::audioProfile: return QStringLiteral("Perfil de audio");
+    case LineAction::autoAnswer: return QStringLiteral("Autoatender");
+    case LineAction::autoHangup: return QStringLiteral("Autocortar");
+    case LineAction::silentAnswer: return QStringLiteral("Atención silenciosa");
+    case LineAction::setDefault: return QStringLiteral("Usar por defecto");
+    case LineAction::edit: return QStringLiteral("Editar");
+    case LineAction::select: return QStringLiteral("Seleccionar");
+    }
+    return {};
+}
+
+std::optional<LineMode> modeOf(LineAction action)
+{
+    switch (action) {
+    case LineAction::doNotDisturb: return LineMode::doNotDisturb;
+    case LineAction::answeringMachine: return LineMode::answeringMachine;
+    case LineAction::autoAnswer: return LineMode::autoAnswer;
+    case LineAction::autoHangup: return LineMode::autoHangup;
+    case LineAction::silentAnswer: return LineMode::silentAnswer;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<LineAction> actionOf(LineMode mode)
+{
+    for (LineAction action : allLineActions) {
+        if (modeOf(action) == mode)
+            return action;
+    }
+    return std::nullopt;
+}
+
 } // namespace vintor

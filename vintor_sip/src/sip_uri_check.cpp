@@ -98,4 +98,43 @@ QString withEscapedUserPart(const QString &uri)
     return uri.left(colon + 1) + user + uri.mid(at);
 }
 
+SipFieldProblem checkSipUser(const QString &user)
+{
+    if (user.isEmpty())
+        return SipFieldProblem::empty;
+    if (!isValidSipUser(user))
+        return SipFieldProblem::invalid;
+    if (user.contains(QLatin1Char('%')))
+        return SipFieldProblem::percentEscape;
+    return SipFieldProblem::ok;
+}
+
+SipFieldProblem checkSipHost(const QString &host)
+{
+    if (host.isEmpty())
+        return SipFieldProblem::empty;
+    if (!isValidSipHost(host))
+        return SipFieldProblem::invalid;
+    if (isIpv6Literal(host))
+        return SipFieldProblem::ipv6;
+    return SipFieldProblem::ok;
+}
+
+bool isValidSipPort(int port)
+{
+    return port >= 1 && port <= 65535;
+}
+
+std::optional<int> parseSipPort(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    const QString trimmed = text.trimmed();
+    if (!digits.match(trimmed).hasMatch())
+        return std::nullopt;
+    const int port = trimmed.toInt();
+    if (!isValidSipPort(port))
+        return std::nullopt;
+    return port;
+}
+
 } // namespace vintor

@@ -1,0 +1,134 @@
+#include "features/account/presentation/account_list_model.h"
+
+#include "features/account/presentation/accounts_qml.h"
+#include "features/call/call.h"
+#include "features/call/presentation/call_colors.h"
+#include "features/centrals/presentation/centrals_qml.h"
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+QString registrationText(const RegistrationState &registration)
+{
+    switch (registration.status()) {
+    case RegistrationStatus::unregistered: return QStringLiteral("Sin registrar");
+    case RegistrationStatus::registering: return QStringLiteral("Registrando…");
+    case RegistrationStatus::registered: return QStringLiteral("Registrada");
+    case RegistrationStatus::failed:
+        return QStringLiteral("Error: ") +
+               registration.message().value_or(QStringLiteral("desconocido"));
+    }
+    return {};
+}
+
+AccountListModel::AccountListModel(QObject *parent) : QObject(parent)
+{
+    if (AccountsNotifierQml *face = QmlInstance<AccountsNotifierQml>::instance())
+        _accounts = face->notifier();
+    if (CentralsNotifierQml *face = QmlInstance<CentralsNotifierQml>::instance()) {
+        _centrals = face->notifier();
+        _filter = face->filterNotifier();
+    }
+    _connect();
+    _refresh();
+}
+
+AccountListModel::AccountListModel(AccountsNotifier *accounts, CentralsNotifier *centrals,
+                                   CentralFilterNotifier *filter, QObject *parent)
+    : QObject(parent), _accounts(accounts), _centrals(centrals), _filter(filter)
+{
+    _connect();
+    _refresh();
+}
+
+void AccountListModel::_connect()
+{
+    auto refresh = [this] { _refresh(); };
+    if (_accounts) {
+        QObject::connect(_accounts, &AccountsNotifier::stateChanged, this, refresh);
+        if (SipController *controller = _accounts->controller())
+            QObject::connect(controller, &SipController::stateChanged, this, refresh);
+    }
+    if (_centrals)
+        QObject::connect(_centrals, &CentralsNotifier::stateChanged, this, refresh);
+    if (_filter)
+        QObject::connect(_filter, &CentralFilterNotifier::stateChanged, this, refresh);
+}
+
+QString AccountListModel::centralFilter() const
+{
+    return _filter ? _filter->state().value_or(QString()) : QString();
+}
+
+void AccountListModel::_refresh()
+{
+    _entries.clear();
+    _empty.clear();
+    const QList<SipAccountModel> all = _accounts ? _accounts->state() : QList<SipAccountModel>();
+    const std::optional<QString> filter = _filter ? _filter->state() : std::nullopt;
+    QList<SipAccountModel> shown;
+    for (const SipAccountModel &line : all) {
+        if (!filter || line.centralId() == filter)
+            shown.append(line);
+    }
+    if (all.isEmpty())
+        _empty = QStringLiteral(
+            "Todavía no hay cuentas. Agregá una para registrarte en una central.");
+    else if (shown.isEmpty())
+        _empty = QStringLiteral("No hay cuentas en esta central.");
+
+    SipController *controller = _accounts ? _accounts->controller() : nullptr;
+    const auto lineEntry = [controller](const SipAccountModel &line) {
+        const RegistrationState registration =
+            controller ? controller->state().registrationOf(line.id())
+                       : RegistrationState::unregistered();
+        const std::optional<QColor> color = registrationColor(registration.status());
+        const SipAccount &account = line.account();
+        QString subtitle = QStringLiteral("Interno ") + account.username() +
+                           QStringLiteral(" · Registro al abrir: ") +
+                           (line.autoRegister() ? QStringLiteral("Sí") : QStringLiteral("No"));
+        if (!account.tags().isEmpty())
+            subtitle += QStringLiteral(" · ") + account.tags().join(QStringLiteral(", "));
+        return QVariantMap{{QStringLiteral("kind"), QStringLiteral("line")},
+                           {QStringLiteral("lineId"), line.id()},
+                           {QStringLiteral("account"), QVariant::fromValue(account)},
+                           {QStringLiteral("title"), account.title()},
+                           {QStringLiteral("subtitle"), subtitle},
+                           {QStringLiteral("status"), registrationText(registration)},
+                           {QStringLiteral("color"), color.value_or(QColor())},
+                           {QStringLiteral("hasColor"), color.has_value()}};
+    };
+    const auto heading = [](const QString &text) {
+        return QVariantMap{{QStringLiteral("kind"), QStringLiteral("heading")},
+                           {QStringLiteral("text"), text.toUpper()}};
+    };
+    QSet<QString> placed;
+    if (_centrals) {
+        for (const Central &central : _centrals->state()) {
+            QVariantList group;
+            for (const SipAccountModel &line : shown) {
+                if (line.centralId() == central.id()) {
+                    group.append(lineEntry(line));
+                    placed.insert(line.id());
+                }
+            }
+            if (!group.isEmpty()) {
+                _entries.append(heading(central.title()));
+                _entries.append(group);
+            }
+        }
+    }
+    QVariantList orphans;
+    for (const SipAccountModel &line : shown) {
+        if (!placed.contains(line.id()))
+            orphans.append(lineEntry(line));
+    }
+    if (!orphans.isEmpty()) {
+        _entries.append(heading(QStringLiteral("Sin central")));
+        _entries.append(orphans);
+    }
+    Q_EMIT changed();
+}
+
+} // namespace vintor

@@ -1,0 +1,318 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Morvane.Ui
+import Vintor.Accounts
+import Vintor.Centrals
+
+// Creates, edits, registers and deletes one line. A stored password is never shown: the
+// field starts empty and, left empty, keeps it.
+MorvaneSideScreen {
+    id: screen
+    objectName: "accountEditScreen"
+    // The line's account (a SipAccount); nothing for a new line.
+    property var account: null
+    property bool isNew: true
+    // The central to preselect for a new line.
+    property string preselectCentralId
+    title: form.stackTitle
+    readonly property alias form: form
+    property bool alive: true
+    Component.onDestruction: alive = false
+
+    // What a finished save asks for (the form's outcomes).
+    readonly property int outcomeSaved: 1
+    readonly property int outcomeKeychainRefused: 2
+
+    AccountEditForm {
+        id: form
+        Component.onCompleted: startFromView(screen.account, screen.isNew, screen.preselectCentralId)
+    }
+
+    function save(registerLine) {
+        form.saveFromView(registerLine).then(result => {
+            if (!screen.alive)
+                return
+            if (result.outcome === screen.outcomeSaved) {
+                MorvaneToast.show(screen, result.toast, ToastType.Success)
+                Screens.close(screen)
+            } else if (result.outcome === screen.outcomeKeychainRefused) {
+                PlainStorageOffer.show(screen, "No se pudo guardar la contraseña en el llavero del sistema.",
+                                       ok => { if (ok && screen.alive) screen.save(registerLine) })
+            } else if (result.toast.length > 0) {
+                MorvaneToast.show(screen, result.toast, ToastType.Error)
+            }
+        })
+    }
+    function askDelete() {
+        const content = questionComponent.createObject(screen, { text: form.deleteQuestion })
+        const no = dialogButton.createObject(screen, { text: "No", answer: false })
+        const yes = dialogButton.createObject(screen, { text: "Sí, borrar", answer: true,
+                                                        objectName: "confirmDelete" })
+        ScreenDialogs.show(screen, "Borrar cuenta", "delete", content, [no, yes]).then(ok => {
+            content.destroy()
+            no.destroy()
+            yes.destroy()
+            if (ok !== true || !screen.alive)
+                return
+            form.removeFromView().then(result => {
+                if (!screen.alive)
+                    return
+                if (result.ok)
+                    Screens.close(screen)
+                else
+                    MorvaneToast.show(screen, result.message, ToastType.Error)
+            })
+        })
+    }
+    Component {
+        id: questionComponent
+        Text {
+            width: parent ? parent.width : 400
+            wrapMode: Text.Wrap
+            color: Theme.colors.onSurfaceVariant
+            font.pixelSize: Theme.text.bodyLarge.size
+        }
+    }
+    Component {
+        id: dialogButton
+        ActionButton {
+            property bool answer
+            kind: answer ? "danger" : "text"
+            onClicked: MorvaneModal.close(this, answer)
+        }
+    }
+    Component {
+        id: centralEditor
+        CentralEditScreen {}
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.pageBackground
+    }
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 48
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            width: Math.min(parent.width - 48, 620)
+            x: (parent.width - width) / 2
+            y: 24
+            spacing: 20
+
+            MorvaneCard {
+                Layout.fillWidth: true
+                implicitHeight: fields.implicitHeight + 2 * padding
+                Column {
+                    id: fields
+                    width: parent.width
+                    spacing: 18
+
+                    // The central, with the buttons that make or edit one.
+                    Column {
+                        width: parent.width
+                        spacing: 6
+                        Text {
+                            text: "Central"
+                            color: form.centralError.length > 0 ? Theme.colors.error
+                                                                : Theme.colors.onSurfaceVariant
+                            font.pixelSize: Theme.text.labelLarge.size
+                            font.weight: Font.Medium
+                        }
+                        Row {
+                            width: parent.width
+                            spacing: 8
+                            ComboBox {
+                                id: central
+                                objectName: "accountCentral"
+                                width: parent.width - (form.hasCentral ? 96 : 48)
+                                height: 44
+                                model: form.centralItems
+                                textRole: "text"
+                                currentIndex: form.centralIndex
+                                displayText: currentIndex < 0 ? "" : currentText
+                                onActivated: index => form.centralId = form.centralItems[index].id
+                                font.pixelSize: Theme.text.bodyLarge.size
+                                background: Rectangle {
+                                    radius: 10
+                                    color: Theme.colors.surfaceContainerLowest
+                                    border.width: central.activeFocus ? 2 : 1
+                                    border.color: form.centralError.length > 0 ? Theme.colors.error
+                                                  : central.activeFocus ? Theme.inputFocusedBorder
+                                                  : Theme.inputBorder
+                                }
+                            }
+                            RoundIconButton {
+                                objectName: "newCentral"
+                                buttonIcon: "add"
+                                tooltip: "Nueva central"
+                                onClicked: Screens.open(screen, centralEditor, {
+                                    onSaved: c => { if (screen.alive) form.centralId = c.id }
+                                })
+                            }
+                            RoundIconButton {
+                                objectName: "editCentral"
+                                visible: form.hasCentral
+                                buttonIcon: "edit"
+                                tooltip: "Editar central"
+                                onClicked: Screens.open(screen, centralEditor,
+                                                        { centralId: form.centralId })
+                            }
+                        }
+                        Text {
+                            objectName: "accountCentralNote"
+                            visible: text.length > 0
+                            width: parent.width
+                            text: form.centralError.length > 0 ? form.centralError : form.centralHelp
+                            color: form.centralError.length > 0 ? Theme.colors.error : Theme.softText
+                            font.pixelSize: Theme.text.bodySmall.size
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                    FormField {
+                        objectName: "accountUser"
+                        width: parent.width
+                        label: "Interno"
+                        text: form.username
+                        error: form.usernameError
+                        inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText
+                        validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
+                        onTextChanged: form.username = text
+                    }
+                    FormField {
+                        objectName: "accountPassword"
+                        width: parent.width
+                        label: "Contraseña SIP"
+                        text: form.password
+                        echoMode: form.passwordShown ? TextInput.Normal : TextInput.Password
+                        help: form.passwordHelp
+                        error: form.passwordError
+                        endIcon: form.passwordShown ? "visibility_off" : "visibility"
+                        endTooltip: form.passwordShown ? "Ocultar contraseña" : "Mostrar contraseña"
+                        onEndClicked: form.passwordShown = !form.passwordShown
+                        onTextChanged: form.password = text
+                    }
+                    FormField {
+                        objectName: "accountLabel"
+                        width: parent.width
+                        label: "Nombre de la línea (opcional)"
+                        help: "Por ejemplo \"Oficina\""
+                        text: form.label
+                        onTextChanged: form.label = text
+                    }
+                    FormField {
+                        objectName: "accountTags"
+                        width: parent.width
+                        label: "Etiquetas (opcional)"
+                        help: "Separadas por coma, para filtrar en Líneas. Por ejemplo \"Ventas, Turno noche\""
+                        text: form.tags
+                        onTextChanged: form.tags = text
+                    }
+                    FormField {
+                        objectName: "accountDisplayName"
+                        width: parent.width
+                        label: "Nombre visible para quien recibe (opcional)"
+                        text: form.displayName
+                        error: form.displayNameError
+                        onTextChanged: form.displayName = text
+                    }
+
+                    // "Avanzado", open at first when an authentication user is set.
+                    Column {
+                        id: advanced
+                        property bool open: form.advancedInitiallyOpen
+                        width: parent.width
+                        spacing: 12
+                        ItemDelegate {
+                            objectName: "advancedToggle"
+                            width: parent.width
+                            height: 40
+                            leftPadding: 0
+                            onClicked: advanced.open = !advanced.open
+                            background: Item {}
+                            contentItem: Row {
+                                spacing: 6
+                                MorvaneIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    icon: advanced.open ? "expand_less" : "expand_more"
+                                    size: 22
+                                }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: "Avanzado"
+                                    color: Theme.colors.onSurface
+                                    font.pixelSize: Theme.text.titleSmall.size
+                                    font.weight: Font.DemiBold
+                                }
+                            }
+                        }
+                        FormField {
+                            objectName: "accountAuthUser"
+                            visible: advanced.open
+                            width: parent.width
+                            label: "Usuario de autenticación"
+                            help: "Dejar vacío: en Asterisk es el mismo interno. No es la contraseña."
+                            warning: form.authUsernameWarning
+                            error: form.authUsernameError
+                            text: form.authUsername
+                            onTextChanged: form.authUsername = text
+                        }
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                Item { Layout.fillWidth: true }
+                ActionButton {
+                    objectName: "saveWithoutRegistering"
+                    text: "Guardar sin registrar"
+                    kind: "outlined"
+                    enabled: !form.saving
+                    onClicked: screen.save(false)
+                }
+                ActionButton {
+                    objectName: "saveAndRegister"
+                    text: "Guardar y registrar"
+                    leadingIcon: "how_to_reg"
+                    busy: form.saving
+                    enabled: !form.saving
+                    onClicked: screen.save(true)
+                }
+            }
+
+            // For an existing line only: its mute defaults and its deletion.
+            Loader {
+                objectName: "muteDefaultsLoader"
+                active: !form.isNew
+                Layout.fillWidth: true
+                source: "qrc:/qt/qml/Vintor/Lines/qml/CallMuteDefaultsField.qml"
+                onLoaded: item.lineId = Qt.binding(() => form.lineId)
+            }
+            ActionButton {
+                objectName: "deleteAccount"
+                visible: !form.isNew
+                Layout.alignment: Qt.AlignRight
+                text: "Borrar cuenta"
+                leadingIcon: "delete"
+                kind: "danger"
+                enabled: !form.saving
+                onClicked: screen.askDelete()
+            }
+            Text {
+                Layout.fillWidth: true
+                text: "La contraseña se guarda en el llavero del sistema."
+                wrapMode: Text.Wrap
+                color: Theme.softText
+                font.pixelSize: Theme.text.bodySmall.size
+            }
+        }
+    }
+}

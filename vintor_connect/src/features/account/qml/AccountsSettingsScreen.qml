@@ -1,0 +1,152 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Morvane.Ui
+import Vintor.Accounts
+import Vintor.Centrals
+
+// "Cuentas SIP": every line, grouped by central, with its registration; a tap edits it.
+MorvaneSideScreen {
+    id: screen
+    objectName: "accountsSettingsScreen"
+    title: "Cuentas SIP"
+
+    AccountListModel { id: list }
+    Component {
+        id: editor
+        AccountEditScreen {}
+    }
+    Component {
+        id: centralsScreen
+        CentralsScreen {}
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.pageBackground
+    }
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 48
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+        ColumnLayout {
+            id: column
+            width: Math.min(parent.width - 48, 720)
+            x: (parent.width - width) / 2
+            y: 24
+            spacing: 12
+            Flow {
+                Layout.fillWidth: true
+                spacing: 10
+                ActionButton {
+                    objectName: "addAccount"
+                    text: "Agregar cuenta"
+                    leadingIcon: "person_add"
+                    onClicked: Screens.open(screen, editor, {
+                        isNew: true, account: null, preselectCentralId: list.centralFilter
+                    })
+                }
+                ActionButton {
+                    objectName: "openCentrals"
+                    text: "Centrales"
+                    leadingIcon: "dns"
+                    kind: "tonal"
+                    onClicked: Screens.open(screen, centralsScreen, {})
+                }
+                Item {
+                    width: chip.implicitWidth
+                    height: 44
+                    CentralFilterChip {
+                        id: chip
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+            }
+            Text {
+                objectName: "accountsEmpty"
+                visible: list.emptyText.length > 0
+                Layout.fillWidth: true
+                Layout.topMargin: 40
+                horizontalAlignment: Text.AlignHCenter
+                text: list.emptyText
+                wrapMode: Text.Wrap
+                color: Theme.softText
+                font.pixelSize: Theme.text.bodyLarge.size
+            }
+            Repeater {
+                model: list.entries
+                delegate: Loader {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    sourceComponent: modelData.kind === "heading" ? headingRow : lineRow
+                    onLoaded: item.entry = modelData
+                }
+            }
+        }
+    }
+    Component {
+        id: headingRow
+        Text {
+            property var entry
+            objectName: "accountsHeading"
+            topPadding: 14
+            text: entry ? entry.text : ""
+            color: Theme.colors.primary
+            font.pixelSize: Theme.text.labelLarge.size
+            font.weight: Font.Bold
+            font.letterSpacing: 0.8
+        }
+    }
+    Component {
+        id: lineRow
+        ItemDelegate {
+            id: row
+            property var entry
+            objectName: "accountRow"
+            height: 64
+            onClicked: Screens.open(screen, editor, { isNew: false, account: row.entry.account })
+            background: Rectangle {
+                radius: 12
+                color: row.hovered ? Theme.colors.surfaceContainer : Theme.colors.surfaceContainerLow
+            }
+            contentItem: RowLayout {
+                spacing: 14
+                MorvaneIcon {
+                    Layout.leftMargin: 4
+                    icon: "sim_card"
+                    size: 24
+                    color: row.entry && row.entry.hasColor ? row.entry.color
+                                                           : Theme.colors.onSurfaceVariant
+                    ToolTip.visible: statusArea.containsMouse
+                    ToolTip.text: row.entry ? row.entry.status : ""
+                    MouseArea { id: statusArea; anchors.fill: parent; hoverEnabled: true
+                                acceptedButtons: Qt.NoButton }
+                }
+                Column {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Text {
+                        objectName: "accountRowTitle"
+                        width: parent.width
+                        text: row.entry ? row.entry.title : ""
+                        elide: Text.ElideRight
+                        color: Theme.colors.onSurface
+                        font.pixelSize: Theme.text.titleMedium.size
+                        font.weight: Font.DemiBold
+                    }
+                    Text {
+                        objectName: "accountRowSubtitle"
+                        width: parent.width
+                        text: row.entry ? row.entry.subtitle : ""
+                        elide: Text.ElideRight
+                        color: Theme.colors.onSurfaceVariant
+                        font.pixelSize: Theme.text.bodyMedium.size
+                    }
+                }
+                MorvaneIcon { icon: "chevron_right"; size: 22 }
+            }
+        }
+    }
+}

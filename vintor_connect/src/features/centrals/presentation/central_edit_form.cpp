@@ -1,0 +1,221 @@
+#include "features/centrals/presentation/central_edit_form.h"
+
+#include "features/centrals/presentation/centrals_qml.h"
+#include "sip_uri_check.h"
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+namespace {
+
+const QString required = QStringLiteral("Obligatorio");
+
+std::optional<QString> trimmedOrNone(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+} // namespace
+
+QString accountCountText(int count)
+{
+    return QString::number(count) +
+           (count == 1 ? QStringLiteral(" cuenta") : QStringLiteral(" cuentas"));
+}
+
+CentralEditForm::CentralEditForm(QObject *parent) : QObject(parent)
+{
+    if (CentralsNotifierQml *face = QmlInstance<CentralsNotifierQml>::instance()) {
+        _centrals = face->notifier();
+        _lines = face->lines();
+        _linesOwner = face;
+    }
+}
+
+CentralEditForm::CentralEditForm(CentralsNotifier *centrals, CentralLines *lines, QObject *parent)
+    : QObject(parent), _centrals(centrals), _lines(lines), _linesOwner(centrals)
+{
+}
+
+void CentralEditForm::start(const QString &id)
+{
+    const std::optional<Central> existing =
+        _centrals && !id.isEmpty() ? _centrals->byId(id) : std::nullopt;
+    _isNew = !existing;
+    _base = existing ? *existing : Central::empty();
+    _name = _base.name().value_or(QString());
+    _domain = _base.domain();
+    _port = QString::number(_base.port());
+    _wsUrl = _base.wsUrl().value_or(QString());
+    _transport = _base.transport();
+    _attempted = false;
+    Q_EMIT startedChanged();
+    Q_EMIT fieldsChanged();
+}
+
+QString CentralEditForm::stackTitle() const
+{
+    return _isNew ? QStringLiteral("Nueva central") : QStringLiteral("Editar central");
+}
+
+QStringList CentralEditForm::transports()
+{
+    return {QStringLiteral("UDP"), QStringLiteral("TCP"), QStringLiteral("TLS"),
+            QStringLiteral("WSS")};
+}
+
+void CentralEditForm::setName(const QString &text)
+{
+    if (_name == text)
+        return;
+    _name = text;
+    Q_EMIT fieldsChanged();
+}
+
+void CentralEditForm::setDomain(const QString &text)
+{
+    if (_domain == text)
+        return;
+    _domain = text;
+    Q_EMIT fieldsChanged();
+}
+
+void CentralEditForm::setPort(const QString &text)
+{
+    if (_port == text)
+        return;
+    _port = text;
+    Q_EMIT fieldsChanged();
+}
+
+void CentralEditForm::setWsUrl(const QString &text)
+{
+    if (_wsUrl == text)
+        return;
+    _wsUrl = text;
+    Q_EMIT fieldsChanged();
+}
+
+void CentralEditForm::setTransportIndex(int index)
+{
+    const auto transport = index >= 0 && index <= int(SipTransport::wss)
+                               ? SipTransport(index)
+                               : SipTransport::udp;
+    if (_transport == transport)
+        return;
+    _transport = transport;
+    Q_EMIT fieldsChanged();
+}
+
+QString CentralEditForm::domainProblem() const
+{
+    const QString host = _domain.trimmed();
+    switch (checkSipHost(host)) {
+    case SipFieldProblem::ok:
+        return {};
+    case SipFieldProblem::empty:
+        return required;
+    case SipFieldProblem::ipv6:
+        return kNoIpv6Message + host;
+    default:
+        return QStringLiteral("Host o IP inválido: solo letras, números, puntos y guiones");
+    }
+}
+
+QString CentralEditForm::portProblem() const
+{
+    return parseSipPort(_port) ? QString() : QStringLiteral("Puerto inválido");
+}
+
+QString CentralEditForm::wsUrlProblem() const
+{
+    return needsGateway() && _wsUrl.trimmed().isEmpty() ? required : QString();
+}
+
+void CentralEditForm::setBusy(bool busy)
+{
+    if (_busy == busy)
+        return;
+    _busy = busy;
+    Q_EMIT busyChanged();
+}
+
+QCoro::Task<CentralEditForm::SaveOutcome> CentralEditForm::save()
+{
+    _attempted = true;
+    Q_EMIT fieldsChanged();
+    if (_busy || !domainProblem().isEmpty() || !portProblem().isEmpty() ||
+        !wsUrlProblem().isEmpty() || !_centrals)
+        co_return SaveOutcome{};
+    // Stays set: the editor closes once the save is done.
+    setBusy(true);
+    QPointer<CentralEditForm> self(this);
+    QPointer<QObject> linesOwner = _linesOwner;
+    CentralLines *lines = _lines;
+    const bool wasNew = _isNew;
+    const Central central({_base.id(), trimmedOrNone(_name), _domain.trimmed(), *parseSipPort(_port),
+                           _transport, needsGateway() ? trimmedOrNone(_wsUrl) : std::nullopt});
+    QPointer<CentralsNotifier> centrals = _centrals;
+    auto saving = centrals->save(central);
+    co_await saving;
+    int updated = 0;
+    if (!wasNew && lines && linesOwner) {
+        auto applying = lines->applyCentral(central);
+        updated = co_await applying;
+    }
+    SaveOutcome outcome{true, QStringLiteral("Guardada: ") + central.title(), central};
+    if (updated >= 1)
+        outcome.toast += QStringLiteral(" (") + accountCountText(updated) +
+                         QStringLiteral(" actualizadas)");
+    Q_UNUSED(self);
+    co_return outcome;
+}
+
+QCoro::QmlTask CentralEditForm::saveFromView()
+{
+    return [](QPointer<CentralEditForm> self) -> QCoro::Task<QVariant> {
+        if (!self)
+            co_return QVariantMap{{QStringLiteral("saved"), false}};
+        auto saving = self->save();
+        const SaveOutcome outcome = co_await saving;
+        QVariantMap result{{QStringLiteral("saved"), outcome.saved},
+                           {QStringLiteral("toast"), outcome.toast}};
+        if (outcome.central)
+            result.insert(QStringLiteral("central"), QVariant::fromValue(*outcome.central));
+        co_return result;
+    }(this);
+}
+
+QString CentralEditForm::deleteRefusal() const
+{
+    const int count = _lines && _linesOwner ? _lines->countByCentral().value(_base.id()) : 0;
+    if (count < 1)
+        return {};
+    return _base.title() + QStringLiteral(" tiene ") + accountCountText(count) +
+           QStringLiteral(": pasalas a otra central o borralas primero");
+}
+
+QCoro::Task<bool> CentralEditForm::remove()
+{
+    if (!deleteRefusal().isEmpty() || !_centrals || _busy)
+        co_return false;
+    QPointer<CentralsNotifier> centrals = _centrals;
+    auto removing = centrals->remove(_base.id());
+    co_await removing;
+    co_return true;
+}
+
+QCoro::QmlTask CentralEditForm::removeFromView()
+{
+    return [](QPointer<CentralEditForm> self) -> QCoro::Task<QVariant> {
+        if (!self)
+            co_return false;
+        auto removing = self->remove();
+        const bool removed = co_await removing;
+        co_return removed;
+    }(this);
+}
+
+} // namespace vintor

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "features/centrals/data/centrals_notifier.h"
+#include "features/centrals/domain/central_lines.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroQmlTask>
+
+#include <optional>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+/// "1 cuenta", "2 cuentas".
+[[nodiscard]] QString accountCountText(int count);
+
+/// The central editor's state: the four fields as typed, the transport, their checks (the
+/// host by the same rule the engine registers with) and the save and delete rules. Made by
+/// the screen from the singletons, or in tests from the holders.
+class CentralEditForm : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool isNew READ isNew NOTIFY startedChanged)
+    Q_PROPERTY(QString stackTitle READ stackTitle NOTIFY startedChanged)
+    Q_PROPERTY(QString centralId READ centralId NOTIFY startedChanged)
+    /// The title of the central as it was opened (for the delete question).
+    Q_PROPERTY(QString openedTitle READ openedTitle NOTIFY startedChanged)
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY fieldsChanged)
+    Q_PROPERTY(QString domain READ domain WRITE setDomain NOTIFY fieldsChanged)
+    Q_PROPERTY(QString port READ port WRITE setPort NOTIFY fieldsChanged)
+    Q_PROPERTY(QString wsUrl READ wsUrl WRITE setWsUrl NOTIFY fieldsChanged)
+    /// Index into `transports` (UDP, TCP, TLS, WSS).
+    Q_PROPERTY(int transportIndex READ transportIndex WRITE setTransportIndex NOTIFY fieldsChanged)
+    Q_PROPERTY(QStringList transports READ transports CONSTANT)
+    Q_PROPERTY(bool needsGateway READ needsGateway NOTIFY fieldsChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    /// The messages under the fields; empty until a save was attempted, and for valid fields.
+    Q_PROPERTY(QString domainError READ domainError NOTIFY fieldsChanged)
+    Q_PROPERTY(QString portError READ portError NOTIFY fieldsChanged)
+    Q_PROPERTY(QString wsUrlError READ wsUrlError NOTIFY fieldsChanged)
+public:
+    explicit CentralEditForm(QObject *parent = nullptr);
+    CentralEditForm(CentralsNotifier *centrals, CentralLines *lines, QObject *parent = nullptr);
+
+    /// A new central (its id fixed now) or, when `id` names one, that central.
+    Q_INVOKABLE void start(const QString &id = QString());
+
+    [[nodiscard]] bool isNew() const { return _isNew; }
+    [[nodiscard]] QString stackTitle() const;
+    [[nodiscard]] QString centralId() const { return _base.id(); }
+    [[nodiscard]] QString openedTitle() const { return _base.title(); }
+    [[nodiscard]] QString name() const { return _name; }
+    [[nodiscard]] QString domain() const { return _domain; }
+    [[nodiscard]] QString port() const { return _port; }
+    [[nodiscard]] QString wsUrl() const { return _wsUrl; }
+    [[nodiscard]] int transportIndex() const { return int(_transport); }
+    [[nodiscard]] static QStringList transports();
+    [[nodiscard]] bool needsGateway() const { return _transport == SipTransport::wss; }
+    [[nodiscard]] bool busy() const { return _busy; }
+    void setName(const QString &text);
+    void setDomain(const QString &text);
+    void setPort(const QString &text);
+    void setWsUrl(const QString &text);
+    void setTransportIndex(int index);
+
+    [[nodiscard]] QString domainError() const { return _attempted ? domainProblem() : QString(); }
+    [[nodiscard]] QString portError() const { return _attempted ? portProblem() : QString(); }
+    [[nodiscard]] QString wsUrlError() const { return _attempted ? wsUrlProblem() : QString(); }
+
+    struct SaveOutcome
+    {
+        bool saved = false;
+        /// The success toast, when saved.
+        QString toast;
+        std::optional<Central> central;
+    };
+    /// Checks the fields (the messages then show), stores the central and, for an existing
+    /// one, lays it over its lines. Nothing is stored when a field fails.
+    QCoro::Task<SaveOutcome> save();
+    /// For views: {saved, toast, central}.
+    Q_INVOKABLE QCoro::QmlTask saveFromView();
+
+    /// Why the central cannot be deleted (it still has lines), or empty.
+    Q_INVOKABLE QString deleteRefusal() const;
+    /// Deletes the central; refused (false) while lines use it.
+    QCoro::Task<bool> remove();
+    Q_INVOKABLE QCoro::QmlTask removeFromView();
+
+Q_SIGNALS:
+    void startedChanged();
+    void fieldsChanged();
+    void busyChanged();
+
+private:
+    [[nodiscard]] QString domainProblem() const;
+    [[nodiscard]] QString portProblem() const;
+    [[nodiscard]] QString wsUrlProblem() const;
+    void setBusy(bool busy);
+
+    QPointer<CentralsNotifier> _centrals;
+    CentralLines *_lines = nullptr;
+    QPointer<QObject> _linesOwner;
+    Central _base = Central::empty();
+    bool _isNew = true;
+    QString _name;
+    QString _domain;
+    QString _port = QStringLiteral("5060");
+    QString _wsUrl;
+    SipTransport _transport = SipTransport::udp;
+    bool _attempted = false;
+    bool _busy = false;
+};
+
+} // namespace vintor

@@ -1,0 +1,688 @@
+#include "features/lines/presentation/lines_screen_model.h"
+
+#include "core/detach.h"
+#include "features/account/account.h"
+#include "features/call/call.h"
+#include "features/call/presentation/call_colors.h"
+#include "features/centrals/centrals.h"
+#include "fonts/morvane_fonts.h"
+
+#include <vector>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+namespace {
+
+LinesScreenModel::Sources &installed()
+{
+    static LinesScreenModel::Sources sources;
+    return sources;
+}
+
+QDateTime localTime(const MorvaneDateTime &time)
+{
+    const auto micros = time.instant().time_since_epoch().count();
+    return QDateTime::fromMSecsSinceEpoch(micros / 1000);
+}
+
+constexpr LineFilter allFilters[] = {LineFilter::all,        LineFilter::ringing,
+                                     LineFilter::inCall,     LineFilter::registered,
+                                     LineFilter::error,      LineFilter::unregistered};
+
+QString filterLabel(LineFilter filter)
+{
+    switch (filter) {
+    case LineFilter::all: return QStringLiteral("Todas");
+    case LineFilter::ringing: return QStringLiteral("Sonando");
+    case LineFilter::inCall: return QStringLiteral("En llamada");
+    case LineFilter::registered: return QStringLiteral("Registradas");
+    case LineFilter::error: return QStringLiteral("Con error");
+    case LineFilter::unregistered: return QStringLiteral("Sin registrar");
+    }
+    return {};
+}
+
+QString actionIcon(LineAction action, bool on)
+{
+    switch (action) {
+    case LineAction::call: return morvaneIcon("call");
+    case LineAction::doNotDisturb:
+        return on ? morvaneIcon("do_not_disturb_on") : morvaneIcon("do_not_disturb_off");
+    case LineAction::answeringMachine: return morvaneIcon("voicemail");
+    case LineAction::audioProfile: return morvaneIcon("tune");
+    case LineAction::autoAnswer:
+        return on ? morvaneIcon("phone_in_talk") : morvaneIcon("phone_callback");
+    case LineAction::autoHangup: return on ? morvaneIcon("call_end") : morvaneIcon("phone_missed");
+    case LineAction::silentAnswer:
+        return on ? morvaneIcon("hearing_disabled") : morvaneIcon("hearing");
+    case LineAction::setDefault: return morvaneIcon("star");
+    case LineAction::edit: return morvaneIcon("edit");
+    case LineAction::select: return morvaneIcon("check_box");
+    }
+    return {};
+}
+
+// The audio-profile picker is not part of the program yet: its action stays out of the rows
+// until it is.
+bool offered(LineAction action)
+{
+    return action != LineAction::audioProfile;
+}
+
+LineActionControl control(const LineStatus &line, LineMode mode, LineAction action)
+{
+    LineActionControl c{action, {}, label(action), {}, false, true};
+    const std::optional<LineMode> actionMode = modeOf(action);
+    if (action == LineAction::setDefault)
+        c.on = line.isDefault;
+    else if (actionMode)
+        c.on = mode == *actionMode;
+    c.icon = actionIcon(action, c.on);
+    if (action == LineAction::setDefault)
+        c.tooltip = line.isDefault ? QStringLiteral("Es la línea por defecto")
+                                   : QStringLiteral("Usar por defecto");
+    else if (actionMode)
+        c.tooltip = c.label + QStringLiteral(": ") + (c.on ? QStringLiteral("Sí") : QStringLiteral("No"));
+    else
+        c.tooltip = c.label;
+    if (action == LineAction::call)
+        c.enabled = line.isRegistered();
+    else if (action == LineAction::setDefault)
+        c.enabled = line.isRegistered() && !line.isDefault;
+    return c;
+}
+
+QVariantList variants(const QList<LineActionControl> &controls)
+{
+    QVariantList list;
+    for (const LineActionControl &c : controls)
+        list.append(c.toVariant());
+    return list;
+}
+
+QString title(const LineStatus &line)
+{
+    return line.account.account().title();
+}
+
+} // namespace
+
+QString lineStatusText(const LineStatus &line)
+{
+    if (line.isRinging())
+        return QStringLiteral("Sonando");
+    if (line.inCall())
+        return QStringLiteral("En llamada");
+    switch (line.registration.status()) {
+    case RegistrationStatus::unregistered: return QStringLiteral("Sin registrar");
+    case RegistrationStatus::registering: return QStringLiteral("Registrando…");
+    case RegistrationStatus::registered: return QStringLiteral("Registrada");
+    case RegistrationStatus::failed:
+        return QStringLiteral("Error: ") +
+               line.registration.message().value_or(QStringLiteral("desconocido"));
+    }
+    return {};
+}
+
+QString lastCallText(const std::optional<CallLogEntry> &entry, const QDateTime &now)
+{
+    if (!entry)
+        return QStringLiteral("Sin llamadas");
+    const CallLogEntry::Fields &f = entry->fields();
+    QString who = f.remoteUser;
+    if (f.remoteDisplayName && !f.remoteDisplayName->isEmpty())
+        who += QStringLiteral(" (") + *f.remoteDisplayName + QLatin1Char(')');
+    const QDateTime started = localTime(f.startedAt);
+    const QString time = started.toString(QStringLiteral("HH:mm"));
+    const QString when = started.date() == now.date()
+                             ? time
+                             : QString::number(started.date().day()) + QLatin1Char('/') +
+                                   QString::number(started.date().month()) + QLatin1Char(' ') +
+                                   time;
+    QString outcome;
+    switch (f.outcome) {
+    case CallOutcome::answered: outcome = QStringLiteral("Atendida"); break;
+    case CallOutcome::missed: outcome = QStringLiteral("Perdida"); break;
+    case CallOutcome::rejected: outcome = QStringLiteral("Rechazada"); break;
+    case CallOutcome::failed:
+        outcome = f.endReason && !f.endReason->isEmpty() ? *f.endReason : QStringLiteral("Falló");
+        break;
+    }
+    const QString arrow =
+        f.direction == CallDirection::incoming ? QStringLiteral("↙") : QStringLiteral("↗");
+    return QStringLiteral("Última: ") + arrow + QLatin1Char(' ') + who + QStringLiteral(" · ") +
+           when + QStringLiteral(" · ") + outcome;
+}
+
+QString bulkSummary(const QString &label, int count, int errors)
+{
+    if (errors == 0)
+        return label + QStringLiteral(": ") + QString::number(count);
+    return label + QStringLiteral(": ") + QString::number(count - errors) + QStringLiteral(" de ") +
+           QString::number(count);
+}
+
+QVariantMap LineActionControl::toVariant() const
+{
+    return {{QStringLiteral("action"), memberName(action)},
+            {QStringLiteral("icon"), icon},
+            {QStringLiteral("label"), label},
+            {QStringLiteral("tooltip"), tooltip},
+            {QStringLiteral("on"), on},
+            {QStringLiteral("enabled"), enabled},
+            {QStringLiteral("checkable"), modeOf(action).has_value()}};
+}
+
+LineRowControls lineRowControls(const LineStatus &line, LineMode mode,
+                                const QList<LineAction> &visible, bool narrow)
+{
+    LineRowControls controls;
+    for (LineAction action : allLineActions) {
+        if (!offered(action))
+            continue;
+        const bool button = visible.contains(action) &&
+                            (!narrow || action == LineAction::call) &&
+                            !(action == LineAction::call && line.isRinging());
+        // While the line rings the call action is neither a button nor in the menu.
+        if (button)
+            controls.buttons.append(control(line, mode, action));
+        else if (!(action == LineAction::call && line.isRinging() && visible.contains(action)))
+            controls.menu.append(control(line, mode, action));
+    }
+    return controls;
+}
+
+QVariantMap LinesScreenModel::Toast::toVariant() const
+{
+    return {{QStringLiteral("text"), text}, {QStringLiteral("error"), error}};
+}
+
+void LinesScreenModel::install(Sources sources)
+{
+    installed() = std::move(sources);
+}
+
+LinesScreenModel::LinesScreenModel(QObject *parent) : LinesScreenModel(installed(), parent) {}
+
+LinesScreenModel::LinesScreenModel(Sources sources, QObject *parent)
+    : QObject(parent), _s(std::move(sources))
+{
+    if (!_s.now)
+        _s.now = [] { return QDateTime::currentDateTime(); };
+    _connect();
+    _refresh();
+}
+
+void LinesScreenModel::_connect()
+{
+    // The view may outlive the holders (they go with the application's scope): a holder that
+    // goes is forgotten, and nothing reads it any more.
+    const auto forget = [this](auto *&holder) {
+        if (holder)
+            QObject::connect(holder, &QObject::destroyed, this, [&holder] { holder = nullptr; });
+    };
+    forget(_s.statuses);
+    forget(_s.visible);
+    forget(_s.filter);
+    forget(_s.query);
+    forget(_s.tag);
+    forget(_s.sort);
+    forget(_s.details);
+    forget(_s.centrals);
+    forget(_s.centralFilter);
+    forget(_s.accounts);
+    forget(_s.controller);
+    forget(_s.modes);
+    forget(_s.autoAnswer);
+    forget(_s.greetings);
+    forget(_s.actions);
+    forget(_s.selected);
+    auto refresh = [this] { _refresh(); };
+    if (_s.visible)
+        QObject::connect(_s.visible, &VisibleLinesNotifier::stateChanged, this, refresh);
+    if (_s.statuses)
+        QObject::connect(_s.statuses, &LineStatusesNotifier::stateChanged, this, refresh);
+    for (ValueHolderBase *holder : std::initializer_list<ValueHolderBase *>{
+             _s.filter, _s.query, _s.tag, _s.sort}) {
+        if (holder)
+            QObject::connect(holder, &ValueHolderBase::stateChanged, this, refresh);
+    }
+    if (_s.details)
+        QObject::connect(_s.details, &ShowDetailsNotifier::stateChanged, this, refresh);
+    if (_s.centrals)
+        QObject::connect(_s.centrals, &CentralsNotifier::stateChanged, this, refresh);
+    if (_s.centralFilter)
+        QObject::connect(_s.centralFilter, &CentralFilterNotifier::stateChanged, this, refresh);
+    if (_s.modes)
+        QObject::connect(_s.modes, &LineModesNotifier::stateChanged, this, refresh);
+    if (_s.autoAnswer)
+        QObject::connect(_s.autoAnswer, &AutoAnswerNotifier::stateChanged, this, refresh);
+    if (_s.greetings)
+        QObject::connect(_s.greetings, &GreetingsNotifier::stateChanged, this, refresh);
+    if (_s.actions)
+        QObject::connect(_s.actions, &VisibleLineActionsNotifier::stateChanged, this, refresh);
+}
+
+LineMode LinesScreenModel::_modeOf(const QString &lineId) const
+{
+    if (!_s.modes || !_s.autoAnswer || !_s.greetings)
+        return LineMode::normal;
+    return lineMode(LineModeSources{*_s.modes, *_s.autoAnswer, *_s.greetings}, lineId);
+}
+
+std::optional<LineStatus> LinesScreenModel::_status(const QString &lineId) const
+{
+    if (!_s.statuses)
+        return std::nullopt;
+    for (const LineStatus &line : _s.statuses->state()) {
+        if (line.account.id() == lineId)
+            return line;
+    }
+    return std::nullopt;
+}
+
+LineRow LinesScreenModel::_row(const LineStatus &line) const
+{
+    LineRow row;
+    row.lineId = line.account.id();
+    row.title = title(line);
+    row.statusText = lineStatusText(line);
+    row.statusIcon = line.isRinging() ? morvaneIcon("ring_volume")
+                     : line.inCall()  ? morvaneIcon("phone_in_talk")
+                                      : morvaneIcon("phone_enabled");
+    if (const std::optional<QColor> color = registrationColor(line.registration.status())) {
+        row.statusColor = *color;
+        row.hasStatusColor = true;
+    }
+    row.ringing = line.isRinging();
+    if (const std::optional<SipCall> ringing = line.ringingCall())
+        row.ringingCallId = ringing->id();
+    row.isDefault = line.isDefault;
+    row.active = line.registration.status() != RegistrationStatus::unregistered;
+
+    const SipAccount &account = line.account.account();
+    const std::optional<Central> central =
+        _s.centrals ? _s.centrals->byId(line.account.centralId()) : std::nullopt;
+    row.details = account.username() + QStringLiteral(" · ") +
+                  (central ? central->title() : account.domain());
+    if (!account.tags().isEmpty())
+        row.details += QStringLiteral(" · ") + account.tags().join(QStringLiteral(", "));
+    row.lastCall = lastCallText(line.lastCall, _s.now());
+
+    const LineMode mode = _modeOf(row.lineId);
+    const QList<LineAction> visible =
+        _s.actions ? _s.actions->state() : VisibleLineActionsNotifier::initial();
+    const LineRowControls wide = lineRowControls(line, mode, visible, false);
+    const LineRowControls narrow = lineRowControls(line, mode, visible, true);
+    row.buttons = variants(wide.buttons);
+    row.menu = variants(wide.menu);
+    row.narrowButtons = variants(narrow.buttons);
+    row.narrowMenu = variants(narrow.menu);
+    if (const std::optional<LineAction> modeAction = actionOf(mode)) {
+        row.modeLabel = label(mode);
+        const auto isButton = [&](const LineRowControls &controls) {
+            for (const LineActionControl &c : controls.buttons) {
+                if (c.action == *modeAction)
+                    return true;
+            }
+            return false;
+        };
+        if (!isButton(wide))
+            row.modeIcon = actionIcon(*modeAction, true);
+        if (!isButton(narrow))
+            row.narrowModeIcon = actionIcon(*modeAction, true);
+    }
+    row.selected = _selection.contains(row.lineId);
+    return row;
+}
+
+void LinesScreenModel::_refresh()
+{
+    QList<LineRow> next;
+    if (_s.visible) {
+        for (const LineStatus &line : _s.visible->state())
+            next.append(_row(line));
+    }
+    _rowValues = next;
+    _rows.applyValues(next, [](const LineRow &row) { return row.lineId; });
+    Q_EMIT changed();
+}
+
+QString LinesScreenModel::query() const
+{
+    return _s.query ? _s.query->state() : QString();
+}
+
+void LinesScreenModel::setQuery(const QString &text)
+{
+    if (_s.query)
+        _s.query->set(text);
+}
+
+QVariantList LinesScreenModel::statusChips() const
+{
+    const QList<LineStatus> all = _s.statuses ? _s.statuses->state() : QList<LineStatus>();
+    const QMap<LineFilter, int> counts = countLines(all);
+    const LineFilter current = _s.filter ? _s.filter->state() : LineFilter::all;
+    QVariantList chips;
+    for (LineFilter filter : allFilters) {
+        chips.append(QVariantMap{
+            {QStringLiteral("index"), int(filter)},
+            {QStringLiteral("label"), filterLabel(filter) + QStringLiteral(" (") +
+                                          QString::number(counts.value(filter)) + QLatin1Char(')')},
+            {QStringLiteral("selected"), filter == current}});
+    }
+    return chips;
+}
+
+QStringList LinesScreenModel::allTags() const
+{
+    return _s.statuses ? lineTags(_s.statuses->state()) : QStringList();
+}
+
+QVariantList LinesScreenModel::tagChips() const
+{
+    const std::optional<QString> current = _s.tag ? _s.tag->state() : std::nullopt;
+    QVariantList chips;
+    for (const QString &tag : allTags())
+        chips.append(QVariantMap{{QStringLiteral("tag"), tag},
+                                 {QStringLiteral("selected"), current == tag}});
+    return chips;
+}
+
+int LinesScreenModel::activeFilterCount() const
+{
+    int count = 0;
+    if (_s.filter && _s.filter->state() != LineFilter::all)
+        ++count;
+    if (!query().trimmed().isEmpty())
+        ++count;
+    if (_s.tag && _s.tag->state())
+        ++count;
+    if (_s.centralFilter && _s.centralFilter->state())
+        ++count;
+    return count;
+}
+
+int LinesScreenModel::sortIndex() const
+{
+    return _s.sort ? int(_s.sort->state()) : 0;
+}
+
+void LinesScreenModel::setSortIndex(int index)
+{
+    if (_s.sort && index >= 0 && index <= int(LineSort::status))
+        _s.sort->set(LineSort(index));
+}
+
+bool LinesScreenModel::showDetails() const
+{
+    return _s.details && _s.details->state();
+}
+
+bool LinesScreenModel::hasLines() const
+{
+    return _s.statuses && !_s.statuses->state().isEmpty();
+}
+
+QString LinesScreenModel::emptyText() const
+{
+    if (!hasLines())
+        return QStringLiteral(
+            "Todavía no hay líneas. Agregá una, o importá un JSON de cuentas desde Ajustes.");
+    return _rowValues.isEmpty() ? QStringLiteral("Ninguna línea coincide con la búsqueda")
+                                : QString();
+}
+
+QString LinesScreenModel::centralFilter() const
+{
+    return _s.centralFilter ? _s.centralFilter->state().value_or(QString()) : QString();
+}
+
+QStringList LinesScreenModel::selection() const
+{
+    QStringList ids(_selection.begin(), _selection.end());
+    ids.sort();
+    return ids;
+}
+
+QVariantList LinesScreenModel::actionSettings() const
+{
+    QVariantList settings;
+    for (LineAction action : allLineActions) {
+        settings.append(QVariantMap{{QStringLiteral("action"), memberName(action)},
+                                    {QStringLiteral("label"), label(action)},
+                                    {QStringLiteral("visible"),
+                                     _s.actions && _s.actions->isVisible(action)}});
+    }
+    return settings;
+}
+
+void LinesScreenModel::setActionVisible(const QString &name, bool visible)
+{
+    const std::optional<LineAction> action = lineActionNamed(name);
+    if (_s.actions && action)
+        detach(_s.actions->setVisible(*action, visible),
+               QStringLiteral("Guardar las acciones de las filas"));
+}
+
+void LinesScreenModel::setStatusFilter(int index)
+{
+    if (_s.filter && index >= 0 && index <= int(LineFilter::unregistered))
+        _s.filter->set(LineFilter(index));
+}
+
+void LinesScreenModel::toggleTag(const QString &tag)
+{
+    if (!_s.tag)
+        return;
+    _s.tag->set(_s.tag->state() == tag ? std::nullopt : std::optional<QString>(tag));
+}
+
+void LinesScreenModel::toggleDetails()
+{
+    if (_s.details)
+        _s.details->toggle();
+}
+
+void LinesScreenModel::toggleSelection(const QString &lineId)
+{
+    if (!_selection.remove(lineId))
+        _selection.insert(lineId);
+    _refresh();
+}
+
+void LinesScreenModel::clearSelection()
+{
+    if (_selection.isEmpty())
+        return;
+    _selection.clear();
+    _refresh();
+}
+
+void LinesScreenModel::selectAllVisible()
+{
+    for (const LineRow &row : _rowValues)
+        _selection.insert(row.lineId);
+    _refresh();
+}
+
+QCoro::Task<LinesScreenModel::Toast>
+LinesScreenModel::_bulk(QString label, std::function<QCoro::Task<Result<void>>(QString)> run)
+{
+    const QStringList ids = selection();
+    clearSelection();
+    // Tasks start when made: every line's action is under way before the first is awaited.
+    std::vector<QCoro::Task<Result<void>>> running;
+    for (const QString &id : ids)
+        running.push_back(run(id));
+    int errors = 0;
+    for (auto &task : running) {
+        const Result<void> result = co_await task;
+        if (result.isError())
+            ++errors;
+    }
+    co_return Toast{bulkSummary(label, int(ids.size()), errors), errors > 0};
+}
+
+QCoro::Task<LinesScreenModel::Toast> LinesScreenModel::registerSelected()
+{
+    QPointer<AccountsNotifier> accounts = _s.accounts;
+    auto running = _bulk(QStringLiteral("Registradas"), [accounts](QString id) {
+        return [](QPointer<AccountsNotifier> accounts, QString id) -> QCoro::Task<Result<void>> {
+            if (!accounts)
+                co_return Result<void>::err(UnknownFailure(QStringLiteral("No existe la cuenta")));
+            auto connecting = accounts->connect(id);
+            co_return co_await connecting;
+        }(accounts, std::move(id));
+    });
+    co_return co_await running;
+}
+
+QCoro::Task<LinesScreenModel::Toast> LinesScreenModel::unregisterSelected()
+{
+    QPointer<AccountsNotifier> accounts = _s.accounts;
+    auto running = _bulk(QStringLiteral("Desregistradas"), [accounts](QString id) {
+        return [](QPointer<AccountsNotifier> accounts, QString id) -> QCoro::Task<Result<void>> {
+            if (!accounts)
+                co_return Result<void>::err(UnknownFailure(QStringLiteral("No existe la cuenta")));
+            auto disconnecting = accounts->disconnect(id);
+            co_return co_await disconnecting;
+        }(accounts, std::move(id));
+    });
+    co_return co_await running;
+}
+
+QCoro::Task<LinesScreenModel::Toast> LinesScreenModel::tagSelected(QString tag)
+{
+    QPointer<AccountsNotifier> accounts = _s.accounts;
+    auto running = _bulk(QStringLiteral("Etiquetadas"), [accounts, tag](QString id) {
+        return [](QPointer<AccountsNotifier> accounts, QString id,
+                  QString tag) -> QCoro::Task<Result<void>> {
+            if (!accounts)
+                co_return Result<void>::err(UnknownFailure(QStringLiteral("No existe la cuenta")));
+            auto tagging = accounts->addTag(id, tag);
+            co_return co_await tagging;
+        }(accounts, std::move(id), tag);
+    });
+    co_return co_await running;
+}
+
+namespace {
+
+QCoro::Task<QVariant> toastOf(QCoro::Task<LinesScreenModel::Toast> task)
+{
+    const LinesScreenModel::Toast toast = co_await task;
+    co_return toast.toVariant();
+}
+
+} // namespace
+
+QCoro::QmlTask LinesScreenModel::registerSelectedFromView()
+{
+    return toastOf(registerSelected());
+}
+
+QCoro::QmlTask LinesScreenModel::unregisterSelectedFromView()
+{
+    return toastOf(unregisterSelected());
+}
+
+QCoro::QmlTask LinesScreenModel::tagSelectedFromView(const QString &tag)
+{
+    return toastOf(tagSelected(tag.trimmed()));
+}
+
+QCoro::QmlTask LinesScreenModel::answer(const QString &lineId)
+{
+    const std::optional<LineStatus> line = _status(lineId);
+    return [](QPointer<SipController> controller, std::optional<LineStatus> line)
+               -> QCoro::Task<QVariant> {
+        if (!controller || !line || !line->ringingCall())
+            co_return Toast{}.toVariant();
+        auto answering = controller->answer(line->ringingCall()->id());
+        const Result<void> result = co_await answering;
+        if (result.isSuccess())
+            co_return Toast{}.toVariant();
+        co_return Toast{title(*line) + QStringLiteral(": ") + result.failure().message(), true}
+            .toVariant();
+    }(_s.controller, line);
+}
+
+QCoro::QmlTask LinesScreenModel::setActive(const QString &lineId, bool active)
+{
+    const std::optional<LineStatus> line = _status(lineId);
+    return [](QPointer<AccountsNotifier> accounts, std::optional<LineStatus> line,
+              bool active) -> QCoro::Task<QVariant> {
+        if (!accounts || !line)
+            co_return Toast{}.toVariant();
+        const QString id = line->account.id();
+        Result<void> result = Result<void>::ok();
+        if (active) {
+            auto connecting = accounts->connect(id);
+            result = co_await connecting;
+        } else {
+            auto disconnecting = accounts->disconnect(id);
+            result = co_await disconnecting;
+        }
+        if (result.isSuccess())
+            co_return Toast{}.toVariant();
+        co_return Toast{title(*line) + QStringLiteral(": ") + result.failure().message(), true}
+            .toVariant();
+    }(_s.accounts, line, active);
+}
+
+QCoro::Task<LinesScreenModel::Performed> LinesScreenModel::perform(QString lineId, QString name)
+{
+    const std::optional<LineAction> action = lineActionNamed(name);
+    const std::optional<LineStatus> line = _status(lineId);
+    if (!action || !line)
+        co_return Performed{};
+    switch (*action) {
+    case LineAction::call:
+        if (_s.callFrom)
+            _s.callFrom(lineId);
+        co_return Performed{};
+    case LineAction::setDefault:
+        if (_s.selected)
+            _s.selected->select(lineId);
+        co_return Performed{};
+    case LineAction::edit: co_return Performed{Next::openEditor, {}};
+    case LineAction::select: toggleSelection(lineId); co_return Performed{};
+    case LineAction::audioProfile: co_return Performed{Next::openAudioProfile, {}};
+    default: break;
+    }
+    if (!_s.modes || !_s.autoAnswer || !_s.greetings)
+        co_return Performed{};
+    const LineMode actionMode = *modeOf(*action);
+    const LineMode next = _modeOf(lineId) == actionMode ? LineMode::normal : actionMode;
+    QPointer<LinesScreenModel> self(this);
+    auto setting = setLineMode(LineModeSources{*_s.modes, *_s.autoAnswer, *_s.greetings}, lineId,
+                               next);
+    const bool changed = co_await setting;
+    if (!self)
+        co_return Performed{};
+    if (!changed)
+        co_return Performed{Next::openAutoAnswer,
+                            QStringLiteral("Primero grabá o elegí el mensaje del contestador")};
+    co_return Performed{Next::toast,
+                        title(*line) + QStringLiteral(": ") +
+                            (next == LineMode::normal ? QStringLiteral("suena normal") : label(next))};
+}
+
+QCoro::QmlTask LinesScreenModel::performFromView(const QString &lineId, const QString &action)
+{
+    return [](QPointer<LinesScreenModel> self, QString lineId,
+              QString action) -> QCoro::Task<QVariant> {
+        if (!self)
+            co_return QVariantMap{{QStringLiteral("next"), int(Next::none)}};
+        auto performing = self->perform(lineId, action);
+        const Performed done = co_await performing;
+        co_return QVariantMap{{QStringLiteral("next"), int(done.next)},
+                              {QStringLiteral("toast"), done.toast}};
+    }(this, lineId, action);
+}
+
+} // namespace vintor

@@ -1,0 +1,251 @@
+#pragma once
+
+#include "core/result.h"
+#include "features/lines/data/line_modes_repository.h"
+#include "features/lines/presentation/lines_controller.h"
+#include "snapshot_list_model.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QSet>
+#include <QStringList>
+#include <QVariantList>
+
+#include <QCoroQmlTask>
+
+#include <functional>
+#include <optional>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+class AccountsNotifier;
+class AutoAnswerNotifier;
+class CentralFilterNotifier;
+class CentralsNotifier;
+class GreetingsNotifier;
+class LineModesNotifier;
+class SelectedCallAccountNotifier;
+class SipController;
+
+/// A line's status as its row reads it: "Sonando", "En llamada", then by registration
+/// ("Error: " and the message, "desconocido" without one).
+[[nodiscard]] QString lineStatusText(const LineStatus &line);
+/// "Sin llamadas", or "Última: ↙ who · when · outcome"; `now` tells today from other days.
+[[nodiscard]] QString lastCallText(const std::optional<CallLogEntry> &entry, const QDateTime &now);
+/// A bulk action's toast: "label: n" when all succeeded, else "label: ok de n".
+[[nodiscard]] QString bulkSummary(const QString &label, int count, int errors);
+
+/// One action control of a row: a button or a menu item.
+struct LineActionControl
+{
+    LineAction action;
+    QString icon;
+    QString label;
+    QString tooltip;
+    bool on = false;
+    bool enabled = true;
+
+    [[nodiscard]] QVariantMap toVariant() const;
+};
+
+/// The buttons and the menu of one row, for a window at least 640 wide or narrower.
+struct LineRowControls
+{
+    QList<LineActionControl> buttons;
+    QList<LineActionControl> menu;
+};
+/// The row's controls: the visible actions as buttons (only `call` when narrow; never `call`
+/// while the line rings), every other action in the menu.
+[[nodiscard]] LineRowControls lineRowControls(const LineStatus &line, LineMode mode,
+                                              const QList<LineAction> &visible, bool narrow);
+
+/// One row of the lines list.
+class LineRow
+{
+    Q_GADGET
+    Q_PROPERTY(QString lineId MEMBER lineId CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString statusText MEMBER statusText CONSTANT)
+    Q_PROPERTY(QString statusIcon MEMBER statusIcon CONSTANT)
+    Q_PROPERTY(QColor statusColor MEMBER statusColor CONSTANT)
+    Q_PROPERTY(bool hasStatusColor MEMBER hasStatusColor CONSTANT)
+    Q_PROPERTY(bool ringing MEMBER ringing CONSTANT)
+    Q_PROPERTY(QString ringingCallId MEMBER ringingCallId CONSTANT)
+    Q_PROPERTY(bool isDefault MEMBER isDefault CONSTANT)
+    Q_PROPERTY(bool active MEMBER active CONSTANT)
+    Q_PROPERTY(QString details MEMBER details CONSTANT)
+    Q_PROPERTY(QString lastCall MEMBER lastCall CONSTANT)
+    Q_PROPERTY(QString modeIcon MEMBER modeIcon CONSTANT)
+    Q_PROPERTY(QString modeLabel MEMBER modeLabel CONSTANT)
+    Q_PROPERTY(QString narrowModeIcon MEMBER narrowModeIcon CONSTANT)
+    Q_PROPERTY(QVariantList buttons MEMBER buttons CONSTANT)
+    Q_PROPERTY(QVariantList menu MEMBER menu CONSTANT)
+    Q_PROPERTY(QVariantList narrowButtons MEMBER narrowButtons CONSTANT)
+    Q_PROPERTY(QVariantList narrowMenu MEMBER narrowMenu CONSTANT)
+    Q_PROPERTY(bool selected MEMBER selected CONSTANT)
+public:
+    QString lineId;
+    QString title;
+    QString statusText;
+    QString statusIcon;
+    QColor statusColor;
+    bool hasStatusColor = false;
+    bool ringing = false;
+    QString ringingCallId;
+    bool isDefault = false;
+    /// The row's switch: on unless unregistered.
+    bool active = false;
+    QString details;
+    QString lastCall;
+    /// The active mode's icon beside the title, when its action is not a button (wide and
+    /// narrow windows differ).
+    QString modeIcon;
+    QString modeLabel;
+    QString narrowModeIcon;
+    QVariantList buttons;
+    QVariantList menu;
+    QVariantList narrowButtons;
+    QVariantList narrowMenu;
+    bool selected = false;
+
+    friend bool operator==(const LineRow &, const LineRow &) = default;
+};
+
+/// The lines screen's state: the filters with their chips and counts, the rows, the
+/// selection and every action a row or the selection bar runs. Made by the screen from the
+/// holders installed by the composition root, or in tests from holders given to it.
+class LinesScreenModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vintor::SnapshotListModel *rows READ rows CONSTANT)
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
+    /// {index, label "Todas (3)", selected}, one per status filter.
+    Q_PROPERTY(QVariantList statusChips READ statusChips NOTIFY changed)
+    /// {tag, selected}, one per tag of all lines.
+    Q_PROPERTY(QVariantList tagChips READ tagChips NOTIFY changed)
+    Q_PROPERTY(QStringList allTags READ allTags NOTIFY changed)
+    Q_PROPERTY(int activeFilterCount READ activeFilterCount NOTIFY changed)
+    Q_PROPERTY(int sortIndex READ sortIndex WRITE setSortIndex NOTIFY changed)
+    Q_PROPERTY(bool showDetails READ showDetails NOTIFY changed)
+    Q_PROPERTY(bool hasLines READ hasLines NOTIFY changed)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
+    Q_PROPERTY(int selectionCount READ selectionCount NOTIFY changed)
+    Q_PROPERTY(QString centralFilter READ centralFilter NOTIFY changed)
+    /// {action, label, visible}, one per row action, for the actions screen.
+    Q_PROPERTY(QVariantList actionSettings READ actionSettings NOTIFY changed)
+public:
+    struct Sources
+    {
+        LineStatusesNotifier *statuses = nullptr;
+        VisibleLinesNotifier *visible = nullptr;
+        LineFilterHolder *filter = nullptr;
+        LineQueryHolder *query = nullptr;
+        LineTagHolder *tag = nullptr;
+        LineSortHolder *sort = nullptr;
+        ShowDetailsNotifier *details = nullptr;
+        CentralsNotifier *centrals = nullptr;
+        CentralFilterNotifier *centralFilter = nullptr;
+        AccountsNotifier *accounts = nullptr;
+        SipController *controller = nullptr;
+        LineModesNotifier *modes = nullptr;
+        AutoAnswerNotifier *autoAnswer = nullptr;
+        GreetingsNotifier *greetings = nullptr;
+        VisibleLineActionsNotifier *actions = nullptr;
+        SelectedCallAccountNotifier *selected = nullptr;
+        /// Hands the line to the dialer and shows the dialer.
+        std::function<void(QString lineId)> callFrom;
+        /// The clock the last-call texts are read against.
+        std::function<QDateTime()> now;
+    };
+    /// The holders the screens' models use; set by the composition root.
+    static void install(Sources sources);
+
+    explicit LinesScreenModel(QObject *parent = nullptr);
+    explicit LinesScreenModel(Sources sources, QObject *parent = nullptr);
+
+    [[nodiscard]] SnapshotListModel *rows() { return &_rows; }
+    [[nodiscard]] QString query() const;
+    void setQuery(const QString &text);
+    [[nodiscard]] QVariantList statusChips() const;
+    [[nodiscard]] QVariantList tagChips() const;
+    [[nodiscard]] QStringList allTags() const;
+    [[nodiscard]] int activeFilterCount() const;
+    [[nodiscard]] int sortIndex() const;
+    void setSortIndex(int index);
+    [[nodiscard]] bool showDetails() const;
+    [[nodiscard]] bool hasLines() const;
+    [[nodiscard]] QString emptyText() const;
+    [[nodiscard]] int selectionCount() const { return int(_selection.size()); }
+    [[nodiscard]] QString centralFilter() const;
+    [[nodiscard]] const QList<LineRow> &rowValues() const { return _rowValues; }
+    [[nodiscard]] QStringList selection() const;
+
+    [[nodiscard]] QVariantList actionSettings() const;
+    /// Shows the action (by member name) as a button in every row, or takes it into the menu.
+    Q_INVOKABLE void setActionVisible(const QString &action, bool visible);
+
+    Q_INVOKABLE void setStatusFilter(int index);
+    /// Selects the tag, or clears the tag filter when it is the selected one.
+    Q_INVOKABLE void toggleTag(const QString &tag);
+    Q_INVOKABLE void toggleDetails();
+    Q_INVOKABLE void toggleSelection(const QString &lineId);
+    Q_INVOKABLE void clearSelection();
+    /// Adds every visible line to the selection.
+    Q_INVOKABLE void selectAllVisible();
+
+    struct Toast
+    {
+        QString text;
+        bool error = false;
+        [[nodiscard]] QVariantMap toVariant() const;
+    };
+    /// The selection, emptied at once, registered, unregistered or tagged in parallel.
+    QCoro::Task<Toast> registerSelected();
+    QCoro::Task<Toast> unregisterSelected();
+    QCoro::Task<Toast> tagSelected(QString tag);
+    Q_INVOKABLE QCoro::QmlTask registerSelectedFromView();
+    Q_INVOKABLE QCoro::QmlTask unregisterSelectedFromView();
+    Q_INVOKABLE QCoro::QmlTask tagSelectedFromView(const QString &tag);
+
+    /// Answers the line's ringing call; an error toast "title: message" on failure.
+    Q_INVOKABLE QCoro::QmlTask answer(const QString &lineId);
+    /// The row's switch; an error toast on failure.
+    Q_INVOKABLE QCoro::QmlTask setActive(const QString &lineId, bool active);
+
+    /// What performing an action asks of the screen: nothing more, a toast, or a screen.
+    enum class Next { none, toast, openEditor, openAutoAnswer, openAudioProfile };
+    Q_ENUM(Next)
+    struct Performed
+    {
+        Next next = Next::none;
+        QString toast;
+    };
+    /// Runs a row action by member name.
+    QCoro::Task<Performed> perform(QString lineId, QString action);
+    /// For views: {next (a `Next`), toast}.
+    Q_INVOKABLE QCoro::QmlTask performFromView(const QString &lineId, const QString &action);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void _connect();
+    void _refresh();
+    [[nodiscard]] LineRow _row(const LineStatus &line) const;
+    [[nodiscard]] LineMode _modeOf(const QString &lineId) const;
+    [[nodiscard]] std::optional<LineStatus> _status(const QString &lineId) const;
+    QCoro::Task<Toast> _bulk(QString label, std::function<QCoro::Task<Result<void>>(QString)> run);
+
+    Sources _s;
+    QSet<QString> _selection;
+    QList<LineRow> _rowValues;
+    GadgetListModel<LineRow> _rows;
+};
+
+} // namespace vintor

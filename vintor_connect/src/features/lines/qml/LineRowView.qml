@@ -1,0 +1,238 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Morvane.Ui
+import Vintor.Centrals
+import Vintor.Lines
+
+// One line's row: status badge (a check box while selecting), title with the default star and
+// the active mode, details, and the answer button, action buttons, menu and switch.
+Rectangle {
+    id: row
+    objectName: "lineRow"
+    required property string lineId
+    required property string title
+    required property string statusText
+    required property string statusIcon
+    required property color statusColor
+    required property bool hasStatusColor
+    required property bool ringing
+    required property bool isDefault
+    required property bool active
+    required property string details
+    required property string lastCall
+    required property string modeIcon
+    required property string modeLabel
+    required property string narrowModeIcon
+    required property var buttons
+    required property var menu
+    required property var narrowButtons
+    required property var narrowMenu
+    required property bool selected
+    property Item host
+    property bool selectionMode: false
+    readonly property LinesScreenModel model: host ? host.model : null
+    readonly property bool narrow: host ? host.narrow : false
+    readonly property var shownButtons: narrow ? narrowButtons : buttons
+    readonly property var shownMenu: narrow ? narrowMenu : menu
+    readonly property string shownModeIcon: narrow ? narrowModeIcon : modeIcon
+    readonly property color badgeColor: hasStatusColor ? statusColor : Theme.colors.outline
+
+    height: row.model && row.model.showDetails ? 76 : 60
+    radius: 14
+    color: selected ? Theme.colors.secondaryContainer
+           : ringing ? MorvaneUi.withAlpha(badgeColor, 40)
+           : area.containsMouse ? Theme.colors.surfaceContainer : Theme.colors.surfaceContainerLow
+
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        pressAndHoldInterval: 500
+        onClicked: {
+            if (row.selectionMode)
+                row.model.toggleSelection(row.lineId)
+            else if (row.host)
+                row.host.editLine(row.lineId)
+        }
+        onPressAndHold: row.model.toggleSelection(row.lineId)
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 8
+        spacing: 12
+
+        Item {
+            Layout.preferredWidth: 40
+            Layout.preferredHeight: 40
+            CheckBox {
+                objectName: "lineCheck"
+                visible: row.selectionMode
+                anchors.centerIn: parent
+                checked: row.selected
+                onClicked: row.model.toggleSelection(row.lineId)
+            }
+            Rectangle {
+                objectName: "lineBadge"
+                visible: !row.selectionMode
+                anchors.fill: parent
+                radius: 20
+                color: MorvaneUi.withAlpha(row.badgeColor, row.ringing ? 70 : 36)
+                readonly property string tooltip: row.statusText
+                ToolTip.visible: badgeArea.containsMouse
+                ToolTip.text: row.statusText
+                MorvaneIcon {
+                    anchors.centerIn: parent
+                    icon: row.statusIcon
+                    size: 22
+                    color: row.badgeColor
+                }
+                MouseArea {
+                    id: badgeArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    acceptedButtons: Qt.NoButton
+                }
+            }
+        }
+
+        Column {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 2
+            Row {
+                width: parent.width
+                spacing: 6
+                Text {
+                    id: titleText
+                    objectName: "lineTitle"
+                    width: Math.min(implicitWidth, parent.width - 56)
+                    text: row.title
+                    elide: Text.ElideRight
+                    color: Theme.colors.onSurface
+                    font.pixelSize: Theme.text.titleMedium.size
+                    font.weight: Font.DemiBold
+                }
+                MorvaneIcon {
+                    objectName: "defaultStar"
+                    visible: row.isDefault
+                    anchors.verticalCenter: titleText.verticalCenter
+                    icon: "star"
+                    size: 18
+                    color: Theme.colors.tertiary
+                    ToolTip.visible: starArea.containsMouse
+                    ToolTip.text: "Línea por defecto"
+                    MouseArea { id: starArea; anchors.fill: parent; hoverEnabled: true
+                                acceptedButtons: Qt.NoButton }
+                }
+                MorvaneIcon {
+                    objectName: "modeIcon"
+                    visible: row.shownModeIcon.length > 0
+                    anchors.verticalCenter: titleText.verticalCenter
+                    icon: row.shownModeIcon
+                    size: 18
+                    color: Theme.colors.primary
+                    ToolTip.visible: modeArea.containsMouse
+                    ToolTip.text: row.modeLabel
+                    MouseArea { id: modeArea; anchors.fill: parent; hoverEnabled: true
+                                acceptedButtons: Qt.NoButton }
+                }
+            }
+            Text {
+                objectName: "lineStatus"
+                visible: !(row.model && row.model.showDetails)
+                width: parent.width
+                text: row.statusText
+                elide: Text.ElideRight
+                color: row.hasStatusColor ? row.statusColor : Theme.colors.onSurfaceVariant
+                font.pixelSize: Theme.text.bodySmall.size
+            }
+            Text {
+                objectName: "lineDetails"
+                visible: row.model && row.model.showDetails
+                width: parent.width
+                text: row.details
+                elide: Text.ElideRight
+                color: Theme.colors.onSurfaceVariant
+                font.pixelSize: Theme.text.bodySmall.size
+            }
+            Text {
+                objectName: "lineLastCall"
+                visible: row.model && row.model.showDetails
+                width: parent.width
+                text: row.lastCall
+                elide: Text.ElideRight
+                color: Theme.softText
+                font.pixelSize: Theme.text.bodySmall.size
+            }
+        }
+
+        Row {
+            visible: !row.selectionMode
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 2
+            ActionButton {
+                objectName: "answerButton"
+                visible: row.ringing
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Atender"
+                leadingIcon: "call"
+                onClicked: row.model.answer(row.lineId).then(row.host.failureToast)
+            }
+            Repeater {
+                model: row.shownButtons
+                delegate: RoundIconButton {
+                    required property var modelData
+                    objectName: "action_" + modelData.action
+                    anchors.verticalCenter: parent.verticalCenter
+                    buttonIcon: modelData.icon
+                    tooltip: modelData.tooltip
+                    on: modelData.on
+                    enabled: modelData.enabled
+                    onClicked: row.host.perform(row.lineId, modelData.action)
+                }
+            }
+            RoundIconButton {
+                id: more
+                objectName: "moreActions"
+                anchors.verticalCenter: parent.verticalCenter
+                buttonIcon: "more_vert"
+                tooltip: "Más acciones"
+                onClicked: actionsMenu.popup(more, 0, more.height)
+            }
+            Menu {
+                id: actionsMenu
+                objectName: "lineMenu"
+                width: 260
+            }
+            Instantiator {
+                model: row.shownMenu
+                delegate: MenuItem {
+                    required property var modelData
+                    objectName: "menu_" + modelData.action
+                    text: modelData.label
+                    checkable: modelData.checkable
+                    checked: modelData.on
+                    enabled: modelData.enabled
+                    onTriggered: row.host.perform(row.lineId, modelData.action)
+                }
+                onObjectAdded: (index, object) => actionsMenu.insertItem(index, object)
+                onObjectRemoved: (index, object) => actionsMenu.removeItem(object)
+            }
+            ThemedSwitch {
+                objectName: "lineSwitch"
+                anchors.verticalCenter: parent.verticalCenter
+                checked: row.active
+                ToolTip.visible: hovered
+                ToolTip.text: row.active ? "Activa: desactivar" : "Inactiva: activar"
+                onToggled: {
+                    const on = checked
+                    checked = Qt.binding(() => row.active)
+                    row.model.setActive(row.lineId, on).then(row.host.failureToast)
+                }
+            }
+        }
+    }
+}

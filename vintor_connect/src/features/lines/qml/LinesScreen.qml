@@ -1,0 +1,282 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Morvane.Ui
+import Vintor.Accounts
+import Vintor.Centrals
+import Vintor.Lines
+import Vintor.Shell
+
+// The lines section's root: search and filters, the selection bar with its bulk actions, and
+// one row per visible line from which it is answered, registered, called, edited or given a
+// mode.
+FocusScope {
+    id: screen
+    objectName: "linesScreen"
+    readonly property string stackTitle: "Líneas"
+    readonly property int overflowBehavior: MorvaneOverflowBehavior.None
+    readonly property alias model: lines
+    readonly property bool narrow: (Window.window ? Window.window.width : width) < 640
+    property bool alive: true
+    Component.onDestruction: alive = false
+
+    LinesScreenModel { id: lines }
+    Component { id: accountEditor; AccountEditScreen {} }
+    Component { id: centralsScreen; CentralsScreen {} }
+    Component { id: tagScreen; TagLinesScreen {} }
+    Component { id: accountsScreen; AccountsSettingsScreen {} }
+
+    function toast(result) {
+        if (screen.alive && result && result.text && result.text.length > 0)
+            MorvaneToast.show(screen, result.text, result.error ? ToastType.Error : ToastType.Success)
+    }
+    function failureToast(result) {
+        if (screen.alive && result && result.text && result.text.length > 0)
+            MorvaneToast.show(screen, result.text, ToastType.Error)
+    }
+    function editLine(lineId) {
+        const line = AccountsNotifier.line(lineId)
+        if (line)
+            Screens.open(screen, accountEditor, { isNew: false, account: line.account })
+    }
+    function perform(lineId, action) {
+        lines.performFromView(lineId, action).then(result => {
+            if (!screen.alive)
+                return
+            // The model's next steps: 1 a toast, 2 the editor, 3 the answering machine's
+            // screen (told first), 4 the audio profile's choice.
+            if (result.next === 1 || result.next === 3)
+                MorvaneToast.show(screen, result.toast, ToastType.Info)
+            else if (result.next === 2)
+                screen.editLine(lineId)
+        })
+    }
+    function tagSelected() {
+        Screens.open(screen, tagScreen, {
+            count: lines.selectionCount, tags: lines.allTags,
+            onTag: tag => lines.tagSelectedFromView(tag).then(screen.toast)
+        })
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.pageBackground
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 12
+
+        // Search and filters; from 560 wide the controls sit beside the search field, in the
+        // order details, sort, "Centrales", "Línea" (the bar lays its actions out from the end).
+        CollapsibleFilters {
+            Layout.fillWidth: true
+            searchField: search
+            filterRow: chipRow
+            activeFilterCount: lines.activeFilterCount
+            actions: [
+                ActionButton {
+                    objectName: "newLine"
+                    text: "Línea"
+                    leadingIcon: "add"
+                    onClicked: Screens.open(screen, accountEditor, {
+                        isNew: true, account: null, preselectCentralId: lines.centralFilter
+                    })
+                },
+                ActionButton {
+                    objectName: "openCentrals"
+                    text: "Centrales"
+                    leadingIcon: "dns"
+                    kind: "tonal"
+                    onClicked: Screens.open(screen, centralsScreen, {})
+                },
+                RoundIconButton {
+                    objectName: "openAccounts"
+                    buttonIcon: "manage_accounts"
+                    tooltip: "Cuentas SIP"
+                    onClicked: Screens.open(screen, accountsScreen, {})
+                },
+                RoundIconButton {
+                    id: sortButton
+                    objectName: "sortButton"
+                    buttonIcon: "sort"
+                    tooltip: "Ordenar"
+                    onClicked: sortMenu.popup(sortButton, 0, sortButton.height)
+                    Menu {
+                        id: sortMenu
+                        Repeater {
+                            model: ["Por nombre", "Por última actividad", "Por estado"]
+                            MenuItem {
+                                required property int index
+                                required property string modelData
+                                text: modelData
+                                checkable: true
+                                checked: lines.sortIndex === index
+                                onTriggered: lines.sortIndex = index
+                            }
+                        }
+                    }
+                },
+                RoundIconButton {
+                    objectName: "detailsToggle"
+                    buttonIcon: lines.showDetails ? "unfold_less" : "unfold_more"
+                    on: lines.showDetails
+                    tooltip: lines.showDetails ? "Ocultar detalles" : "Mostrar detalles"
+                    onClicked: lines.toggleDetails()
+                }
+            ]
+        }
+        Item {
+            visible: false
+                TextField {
+                    id: search
+                    objectName: "lineSearch"
+                    implicitHeight: 44
+                    leftPadding: 44
+                    rightPadding: text.length > 0 ? 44 : 14
+                    placeholderText: "Buscar por nombre, interno, central o etiqueta"
+                    placeholderTextColor: Theme.softText
+                    color: Theme.colors.onSurface
+                    font.pixelSize: Theme.text.bodyLarge.size
+                    text: lines.query
+                    onTextEdited: lines.query = text
+                    background: Rectangle {
+                        radius: 22
+                        color: Theme.colors.surfaceContainerHigh
+                        border.width: search.activeFocus ? 2 : 0
+                        border.color: Theme.inputFocusedBorder
+                    }
+                    MorvaneIcon {
+                        x: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        icon: "search"
+                        size: 22
+                    }
+                    RoundIconButton {
+                        objectName: "clearSearch"
+                        visible: search.text.length > 0
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 40
+                        height: 40
+                        buttonIcon: "close"
+                        tooltip: "Borrar búsqueda"
+                        onClicked: { search.text = ""; lines.query = "" }
+                    }
+                }
+            Flow {
+                id: chipRow
+                spacing: 8
+                CentralFilterChip {}
+                Repeater {
+                    model: lines.statusChips
+                    delegate: FilterChip {
+                        required property var modelData
+                        objectName: "statusChip"
+                        text: modelData.label
+                        selected: modelData.selected
+                        onClicked: lines.setStatusFilter(modelData.index)
+                    }
+                }
+                Repeater {
+                    model: lines.tagChips
+                    delegate: FilterChip {
+                        required property var modelData
+                        objectName: "tagChip"
+                        icon: "sell"
+                        text: modelData.tag
+                        selected: modelData.selected
+                        onClicked: lines.toggleTag(modelData.tag)
+                    }
+                }
+            }
+        }
+
+        // The selection bar.
+        Rectangle {
+            objectName: "selectionBar"
+            visible: lines.selectionCount > 0
+            Layout.fillWidth: true
+            Layout.preferredHeight: 52
+            radius: 14
+            color: Theme.colors.secondaryContainer
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 6
+                anchors.rightMargin: 8
+                spacing: 4
+                RoundIconButton {
+                    objectName: "cancelSelection"
+                    buttonIcon: "close"
+                    tooltip: "Cancelar selección"
+                    onClicked: lines.clearSelection()
+                }
+                Text {
+                    objectName: "selectionCount"
+                    text: lines.selectionCount + " seleccionadas"
+                    color: Theme.colors.onSecondaryContainer
+                    font.pixelSize: Theme.text.titleSmall.size
+                    font.weight: Font.DemiBold
+                }
+                ActionButton {
+                    objectName: "selectAll"
+                    text: "Todas"
+                    kind: "text"
+                    onClicked: lines.selectAllVisible()
+                }
+                Item { Layout.fillWidth: true }
+                RoundIconButton {
+                    objectName: "bulkRegister"
+                    buttonIcon: "how_to_reg"
+                    tooltip: "Registrar"
+                    onClicked: lines.registerSelectedFromView().then(screen.toast)
+                }
+                RoundIconButton {
+                    objectName: "bulkUnregister"
+                    buttonIcon: "person_off"
+                    tooltip: "Desregistrar"
+                    onClicked: lines.unregisterSelectedFromView().then(screen.toast)
+                }
+                RoundIconButton {
+                    objectName: "bulkTag"
+                    buttonIcon: "sell"
+                    tooltip: "Agregar etiqueta"
+                    onClicked: screen.tagSelected()
+                }
+            }
+        }
+
+        // The rows, or why there are none.
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Text {
+                objectName: "linesEmpty"
+                visible: lines.emptyText.length > 0
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 32, 480)
+                horizontalAlignment: Text.AlignHCenter
+                text: lines.emptyText
+                wrapMode: Text.Wrap
+                color: Theme.softText
+                font.pixelSize: Theme.text.bodyLarge.size
+            }
+            ListView {
+                id: list
+                objectName: "linesList"
+                anchors.fill: parent
+                clip: true
+                spacing: 6
+                model: lines.rows
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+                delegate: LineRowView {
+                    width: ListView.view.width
+                    host: screen
+                    selectionMode: lines.selectionCount > 0
+                }
+            }
+        }
+    }
+}

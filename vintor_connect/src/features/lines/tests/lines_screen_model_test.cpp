@@ -1,0 +1,287 @@
+// The lines screen's model over real holders: chips and counts, selection and bulk actions,
+// the controls of a row in wide and narrow windows, mode toasts and the stored row actions.
+#include "line_world.h"
+
+#include "app/composition.h"
+#include "features/dialer/dialer.h"
+#include "features/shell/shell_controller.h"
+#include "storage/morvane_storage.h"
+
+using namespace vintor;
+using vtest::await;
+
+namespace {
+
+class LinesScreen : public line_world::LineWorld
+{
+protected:
+    void SetUp() override
+    {
+        LineWorld::SetUp();
+        addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+    }
+    [[nodiscard]] const LineRow *row(const LinesScreenModel &model, const QString &id) const
+    {
+        for (const LineRow &r : model.rowValues())
+            if (r.lineId == id)
+                return &r;
+        return nullptr;
+    }
+    static QStringList actionNames(const QList<LineActionControl> &controls)
+    {
+        QStringList names;
+        for (const LineActionControl &c : controls)
+            names << memberName(c.action);
+        return names;
+    }
+};
+
+LineStatus statusOf(RegistrationStatus status, std::optional<QString> message = {},
+                    bool ringing = false, bool isDefault = false)
+{
+    SipAccount::Fields f;
+    f.id = QStringLiteral("l1");
+    f.username = QStringLiteral("201");
+    LineStatus line{SipAccountModel(SipAccount(f)), RegistrationState(status, std::move(message)),
+                    {}, std::nullopt, isDefault};
+    if (ringing) {
+        SipCall::Fields c;
+        c.id = QStringLiteral("c1");
+        c.accountId = f.id;
+        c.state = CallState::incoming;
+        line.calls << SipCall(c);
+    }
+    return line;
+}
+
+} // namespace
+
+TEST(LineRowTexts, StatusLastCallAndBulkSummaries)
+{
+    EXPECT_EQ(lineStatusText(statusOf(RegistrationStatus::failed)),
+              QStringLiteral("Error: desconocido"));
+    EXPECT_EQ(lineStatusText(statusOf(RegistrationStatus::failed, QStringLiteral("403"))),
+              QStringLiteral("Error: 403"));
+    EXPECT_EQ(lineStatusText(statusOf(RegistrationStatus::registering)),
+              QStringLiteral("Registrando…"));
+    EXPECT_EQ(lineStatusText(statusOf(RegistrationStatus::failed, {}, true)),
+              QStringLiteral("Sonando"));
+
+    const QDateTime now(QDate(2026, 3, 5), QTime(18, 0));
+    EXPECT_EQ(lastCallText(std::nullopt, now), QStringLiteral("Sin llamadas"));
+    CallLogEntry::Fields e;
+    e.id = QStringLiteral("c_1");
+    e.direction = CallDirection::incoming;
+    e.outcome = CallOutcome::answered;
+    e.remoteUser = QStringLiteral("300");
+    e.remoteDisplayName = QStringLiteral("Ana");
+    e.startedAt = MorvaneDateTime::local(2026, 3, 5, 9, 7);
+    EXPECT_EQ(lastCallText(CallLogEntry(e), now),
+              QStringLiteral("Última: ↙ 300 (Ana) · 09:07 · Atendida"));
+    e.direction = CallDirection::outgoing;
+    e.remoteDisplayName.reset();
+    e.outcome = CallOutcome::failed;
+    e.startedAt = MorvaneDateTime::local(2026, 3, 4, 23, 59);
+    EXPECT_EQ(lastCallText(CallLogEntry(e), now), QStringLiteral("Última: ↗ 300 · 4/3 23:59 · Falló"));
+
+    EXPECT_EQ(bulkSummary(QStringLiteral("Registradas"), 2, 0), QStringLiteral("Registradas: 2"));
+    EXPECT_EQ(bulkSummary(QStringLiteral("Registradas"), 2, 1),
+              QStringLiteral("Registradas: 1 de 2"));
+}
+
+TEST(LineRowControls, WideNarrowRingingAndEnabled)
+{
+    const QList<LineAction> visible = VisibleLineActionsNotifier::initial();
+    const auto names = [](const QList<LineActionControl> &controls) {
+        QStringList out;
+        for (const auto &c : controls)
+            out << memberName(c.action);
+        return out;
+    };
+    // A registered line in a wide window: the visible actions as buttons (no audio profile
+    // yet), the rest in the menu in declaration order
+    const LineStatus registered = statusOf(RegistrationStatus::registered);
+    LineRowControls wide = lineRowControls(registered, LineMode::normal, visible, false);
+    EXPECT_EQ(names(wide.buttons), (QStringList{"call", "doNotDisturb", "answeringMachine"}));
+    EXPECT_EQ(names(wide.menu), (QStringList{"autoAnswer", "autoHangup", "silentAnswer",
+                                             "setDefault", "edit", "select"}));
+    EXPECT_TRUE(wide.buttons[0].enabled);
+    EXPECT_EQ(wide.buttons[1].tooltip, QStringLiteral("No molestar: No"));
+    // Narrower than 640: only the call button
+    LineRowControls narrow = lineRowControls(registered, LineMode::doNotDisturb, visible, true);
+    EXPECT_EQ(names(narrow.buttons), QStringList{"call"});
+    EXPECT_EQ(narrow.menu.size(), 8);
+    EXPECT_TRUE(narrow.menu[0].on) << "the active mode is checked in the menu";
+    // Ringing: no call button and no call in the menu
+    const LineStatus ringing = statusOf(RegistrationStatus::registered, {}, true);
+    LineRowControls rung = lineRowControls(ringing, LineMode::normal, visible, false);
+    EXPECT_FALSE(names(rung.buttons).contains("call"));
+    EXPECT_FALSE(names(rung.menu).contains("call"));
+    // Unregistered: calling and making default disabled; the default line's star is on
+    LineRowControls off = lineRowControls(statusOf(RegistrationStatus::unregistered),
+                                          LineMode::normal, visible, false);
+    EXPECT_FALSE(off.buttons[0].enabled);
+    const LineStatus isDefault = statusOf(RegistrationStatus::registered, {}, false, true);
+    for (const LineActionControl &c :
+         lineRowControls(isDefault, LineMode::normal, visible, false).menu) {
+        if (c.action == LineAction::setDefault) {
+            EXPECT_TRUE(c.on);
+            EXPECT_FALSE(c.enabled);
+            EXPECT_EQ(c.tooltip, QStringLiteral("Es la línea por defecto"));
+        }
+    }
+}
+
+TEST_F(LinesScreen, ChipsCountsFiltersAndEmptyTexts)
+{
+    LinesScreenModel model(screenSources());
+    EXPECT_EQ(model.emptyText(), QStringLiteral("Todavía no hay líneas. Agregá una, o importá "
+                                                "un JSON de cuentas desde Ajustes."));
+    const QString a = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Ventas 1"),
+                              {QStringLiteral("Ventas")}, QStringLiteral("pw"), true);
+    addLine(QStringLiteral("202"), QStringLiteral("pbx-1"), QStringLiteral("Soporte"),
+            {QStringLiteral("soporte"), QStringLiteral("Ventas")});
+    ASSERT_TRUE(waitRegistered(a));
+    ASSERT_TRUE(vtest::waitUntil([&] { return model.rowValues().size() == 2; }));
+
+    const QVariantList chips = model.statusChips();
+    ASSERT_EQ(chips.size(), 6);
+    QStringList labels;
+    for (const QVariant &chip : chips)
+        labels << chip.toMap().value("label").toString();
+    EXPECT_EQ(labels, (QStringList{"Todas (2)", "Sonando (0)", "En llamada (0)", "Registradas (1)",
+                                   "Con error (0)", "Sin registrar (1)"}));
+    EXPECT_EQ(model.allTags(), (QStringList{"Ventas", "soporte"}));
+
+    // A status filter and a query narrow the rows; the chip counts stay over all lines
+    model.setStatusFilter(int(LineFilter::registered));
+    model.setQuery(QStringLiteral("  oficina "));
+    EXPECT_EQ(model.activeFilterCount(), 2);
+    ASSERT_EQ(model.rowValues().size(), 1);
+    EXPECT_EQ(model.rowValues().first().title, QStringLiteral("Ventas 1"));
+    EXPECT_EQ(model.rowValues().first().details, QStringLiteral("201 · Oficina · Ventas"));
+    EXPECT_EQ(model.statusChips()[3].toMap().value("label").toString(), "Registradas (1)");
+    // The tag chip toggles the tag filter
+    model.setStatusFilter(int(LineFilter::all));
+    model.setQuery(QString());
+    model.toggleTag(QStringLiteral("soporte"));
+    EXPECT_EQ(model.rowValues().size(), 1);
+    model.toggleTag(QStringLiteral("soporte"));
+    EXPECT_EQ(model.rowValues().size(), 2);
+    model.setQuery(QStringLiteral("nadie"));
+    EXPECT_EQ(model.emptyText(), QStringLiteral("Ninguna línea coincide con la búsqueda"));
+}
+
+TEST_F(LinesScreen, BulkRegister_OneWithoutPassword_EmptiesSelectionAndCountsSuccesses)
+{
+    const QString a = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"));
+    const QString b = addLine(QStringLiteral("202"), QStringLiteral("pbx-1"), {}, {}, QString());
+    const QString c = addLine(QStringLiteral("203"), QStringLiteral("pbx-1"));
+    LinesScreenModel model(screenSources());
+
+    // GIVEN two lines selected, one without a password
+    model.toggleSelection(a);
+    model.toggleSelection(b);
+    EXPECT_EQ(model.selectionCount(), 2);
+    // WHEN registered
+    auto running = model.registerSelected();
+    // THEN the selection is empty at once and the toast counts one of two
+    EXPECT_EQ(model.selectionCount(), 0);
+    const LinesScreenModel::Toast toast = await(std::move(running));
+    EXPECT_EQ(toast.text, QStringLiteral("Registradas: 1 de 2"));
+    EXPECT_TRUE(toast.error);
+    EXPECT_TRUE(waitRegistered(a));
+
+    // AND two lines with passwords register together
+    model.toggleSelection(a);
+    model.toggleSelection(c);
+    EXPECT_EQ(await(model.registerSelected()).text, QStringLiteral("Registradas: 2"));
+
+    // "Todas" adds only the visible lines; one hidden before stays selected
+    model.toggleSelection(b);
+    model.setQuery(QStringLiteral("201"));
+    model.selectAllVisible();
+    EXPECT_EQ(model.selection(), (QStringList{a, b}));
+    // Tagging: a line that already has the tag counts as a success
+    await(accounts->addTag(a, QStringLiteral("Ventas")));
+    EXPECT_EQ(await(model.tagSelected(QStringLiteral("Ventas"))).text,
+              QStringLiteral("Etiquetadas: 2"));
+    EXPECT_EQ(accounts->byId(b)->account().tags(), QStringList{"Ventas"});
+}
+
+TEST_F(LinesScreen, RowActions_ModesCallAndDefault)
+{
+    const QString a = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"),
+                              {}, QStringLiteral("pw"), true);
+    ASSERT_TRUE(waitRegistered(a));
+    LinesScreenModel model(screenSources());
+
+    // A mode action switches the mode on, then back to normal
+    auto on = await(model.perform(a, QStringLiteral("doNotDisturb")));
+    EXPECT_EQ(on.toast, QStringLiteral("Caja: No molestar"));
+    EXPECT_EQ(modes->state().value(a), LineMode::doNotDisturb);
+    // With the mode's action a button, no mode icon beside the name; in a narrow window there is
+    ASSERT_TRUE(row(model, a));
+    EXPECT_TRUE(row(model, a)->modeIcon.isEmpty());
+    EXPECT_EQ(row(model, a)->narrowModeIcon, QStringLiteral("do_not_disturb_on"));
+    auto off = await(model.perform(a, QStringLiteral("doNotDisturb")));
+    EXPECT_EQ(off.toast, QStringLiteral("Caja: suena normal"));
+    EXPECT_FALSE(modes->state().contains(a));
+    // The answering machine without any greeting: nothing changes, the user is told
+    auto refused = await(model.perform(a, QStringLiteral("answeringMachine")));
+    EXPECT_EQ(refused.next, LinesScreenModel::Next::openAutoAnswer);
+    EXPECT_EQ(refused.toast, QStringLiteral("Primero grabá o elegí el mensaje del contestador"));
+    EXPECT_FALSE(modes->state().contains(a));
+    // Call hands the line to the dialer; "Usar por defecto" selects it
+    await(model.perform(a, QStringLiteral("call")));
+    EXPECT_EQ(calledFrom, QStringList{a});
+    await(model.perform(a, QStringLiteral("setDefault")));
+    EXPECT_EQ(selected->state(), a);
+    EXPECT_EQ(await(model.perform(a, QStringLiteral("edit"))).next,
+              LinesScreenModel::Next::openEditor);
+}
+
+TEST_F(LinesScreen, VisibleActions_StoredAndReadBackEvenWhenEmpty)
+{
+    for (LineAction action : VisibleLineActionsNotifier::initial())
+        await(actions->setVisible(action, false));
+    EXPECT_TRUE(actions->state().isEmpty());
+    EXPECT_EQ(await(MorvaneStorage::getJson(VisibleLineActionsNotifier::storageKey)),
+              (MorvaneJson{{"visible", MorvaneJson::array()}}));
+    await(actions->setVisible(LineAction::edit, true));
+    await(actions->setVisible(LineAction::call, true));
+
+    // After a restart the stored set is read back in its order
+    actions.reset();
+    restart();
+    VisibleLineActionsNotifier again;
+    await(again.load());
+    EXPECT_EQ(again.state(), (QList<LineAction>{LineAction::edit, LineAction::call}));
+}
+
+TEST_F(LinesScreen, CompositionRoot_CallHandsTheLineToTheDialerSection)
+{
+    // GIVEN the application's scope over the fake engine, with the views' faces made
+    StateScope scope;
+    sipEngineProvider.overrideWith(scope, std::make_unique<FakeSipEngine>());
+    readQmlFaces(scope);
+    LinesScreenModel model;
+    // WHEN a line is added and its call action performed
+    AccountsNotifier *lines = accountsProvider.read(scope);
+    await(centralsProvider.read(scope)->save(
+        Central({"pbx-9", std::nullopt, "pbx.example", 5060, SipTransport::udp, {}})));
+    SipAccount::Fields f;
+    f.id = QStringLiteral("acc-9");
+    f.username = QStringLiteral("209");
+    // (no password: nothing reaches the system keychain)
+    ASSERT_TRUE(await(lines->save(SipAccount(f), QStringLiteral("pbx-9"), std::nullopt, false))
+                    .isSuccess());
+    ASSERT_TRUE(vtest::waitUntil([&] { return model.rowValues().size() == 1; }));
+    await(model.perform(QStringLiteral("acc-9"), QStringLiteral("call")));
+    // THEN the dialer has the line and the shell has switched to the dialer (taking the
+    // request back to none)
+    EXPECT_EQ(dialLineIdProvider.read(scope)->state(), QStringLiteral("acc-9"));
+    EXPECT_EQ(shellControllerProvider.read(scope)->currentIndex(), int(AppSection::dialer));
+    EXPECT_EQ(sectionRequestProvider.read(scope)->state(), std::nullopt);
+    LinesScreenModel::install({});
+}

@@ -1,0 +1,670 @@
+// The lines, line editor and central screens as a person uses them: the real QML of the
+// modules in an offscreen window, real key and mouse events, the real holders behind them
+// (over the fake engine), and screenshots of what the user sees.
+#include "line_world.h"
+
+#include "features/account/presentation/accounts_qml.h"
+#include "features/account/presentation/call_account_qml.h"
+#include "features/centrals/presentation/centrals_qml.h"
+#include "features/lines/presentation/call_mute_defaults_qml.h"
+#include "features/shell/shell_controller.h"
+#include "fonts/morvane_fonts.h"
+#include "toast/morvane_toast.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_CentralsPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_AccountsPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_LinesPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_ShellPlugin)
+
+using namespace vintor;
+using vtest::await;
+
+namespace {
+
+const QByteArray shellDocument = R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Lines
+Rectangle {
+    color: Theme.pageBackground
+    MorvaneStackScreen {
+        id: stack
+        objectName: "stack"
+        anchors.fill: parent
+        title: "Líneas"
+        child: LinesScreen {}
+    }
+    MorvaneToastHost {}
+}
+)";
+
+/// A keychain that refuses every write, as a locked one does.
+class RefusingKeychain : public MemorySecretStore
+{
+public:
+    QCoro::Task<void> write(QString, QString) override
+    {
+        throw SecretStoreError(QStringLiteral("keychain_locked"), QStringLiteral("bloqueado"));
+        co_return;
+    }
+};
+
+const QByteArray tileDocument = R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Accounts
+Rectangle {
+    color: Theme.pageBackground
+    MorvaneCard {
+        x: 200; y: 60; width: 640
+        implicitHeight: tile.implicitHeight + 32
+        PasswordStorageTile { id: tile; width: parent.width }
+    }
+    MorvaneToastHost {}
+}
+)";
+
+class LineScreens : public line_world::LineWorld
+{
+protected:
+    void SetUp() override
+    {
+        LineWorld::SetUp();
+        if (MorvaneFonts::shared()->iconFamily().isEmpty())
+            MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR),
+                                            QStringLiteral("Montserrat"),
+                                            QStringLiteral("DejaVu Sans Mono"));
+        muteDefaults = std::make_unique<CallMuteDefaultsNotifier>();
+        accountsFace = std::make_unique<AccountsNotifierQml>(accounts.get());
+        centralsFace =
+            std::make_unique<CentralsNotifierQml>(centrals.get(), &centralFilter, accounts.get());
+        callAccountFace =
+            std::make_unique<CallAccountQml>(callAccount.get(), selected.get(), plain.get());
+        muteFace = std::make_unique<CallMuteDefaultsQml>(muteDefaults.get());
+        LinesScreenModel::install(screenSources());
+        // The shell's face, which the filter bar asks for the device class.
+        messages = std::make_unique<VoiceMessagesNotifier>();
+        read = std::make_unique<HistoryReadNotifier>(*messages);
+        indicator = std::make_unique<CallsIndicator>(*history, *read, *messages);
+        shell = std::make_unique<ShellController>(ShellController::Parts{
+            *controller, *accounts, *indicator, panelOpen, filter, sectionRequest,
+            [](const QString &) { return LineMode::normal; }, [] {}, [] {}, {}});
+        QmlInstance<ShellController>::install(shell.get());
+        qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        window = std::make_unique<QQuickWindow>();
+    }
+    void TearDown() override
+    {
+        root.reset();
+        window.reset();
+        LinesScreenModel::install({});
+        shell.reset();
+        indicator.reset();
+        read.reset();
+        messages.reset();
+        muteFace.reset();
+        callAccountFace.reset();
+        centralsFace.reset();
+        accountsFace.reset();
+        muteDefaults.reset();
+        LineWorld::TearDown();
+    }
+
+    QQuickItem *load(QSize size = QSize(1280, 800), const QByteArray &document = shellDocument)
+    {
+        QQmlComponent component(&qml);
+        component.setData(document, QUrl(QStringLiteral("qrc:/view_test/Shell.qml")));
+        root.reset(component.create());
+        EXPECT_TRUE(root) << component.errorString().toStdString();
+        auto *item = qobject_cast<QQuickItem *>(root.get());
+        if (!item)
+            return nullptr;
+        window->resize(size);
+        item->setParentItem(window->contentItem());
+        item->setSize(size);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        settle();
+        return item;
+    }
+    void resize(QSize size)
+    {
+        window->resize(size);
+        qobject_cast<QQuickItem *>(root.get())->setSize(size);
+        settle();
+    }
+    static void settle(int ms = 120) { QTest::qWait(ms); }
+
+    QList<QQuickItem *> findAll(const QString &name) const
+    {
+        QList<QQuickItem *> found;
+        collect(window->contentItem(), name, found);
+        return found;
+    }
+    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+    {
+        if (item->objectName() == name && item->isVisible())
+            found.append(item);
+        for (QQuickItem *child : item->childItems())
+            collect(child, name, found);
+    }
+    QQuickItem *find(const QString &name) const
+    {
+        const auto all = findAll(name);
+        return all.isEmpty() ? nullptr : all.first();
+    }
+    /// The visible item named `name` inside the row whose title is `title`.
+    QQuickItem *inRow(const QString &title, const QString &name) const
+    {
+        for (QQuickItem *row : findAll(QStringLiteral("lineRow"))) {
+            if (row->property("title").toString() != title)
+                continue;
+            QList<QQuickItem *> found;
+            collect(row, name, found);
+            return found.isEmpty() ? nullptr : found.first();
+        }
+        return nullptr;
+    }
+    /// Scrolls the item's enclosing list or page until it is inside the window, as a user would.
+    void reveal(QQuickItem *item)
+    {
+        for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+            if (!p->inherits("QQuickFlickable"))
+                continue;
+            const QRectF inView = item->mapRectToItem(p, QRectF(0, 0, item->width(), item->height()));
+            // Clear of the toast that may float at the bottom.
+            if (inView.bottom() > p->height() - 90 || inView.top() < 0) {
+                const qreal y = p->property("contentY").toReal() + inView.top() - p->height() / 3;
+                const qreal most = std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
+                p->setProperty("contentY", std::clamp<qreal>(y, 0, most));
+                settle(40);
+            }
+            return;
+        }
+    }
+    void click(QQuickItem *item)
+    {
+        ASSERT_TRUE(item);
+        reveal(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+        settle();
+    }
+    void click(const QString &name) { click(find(name)); }
+    /// Holds the mouse down on the item, as a long press.
+    void longPress(QQuickItem *item)
+    {
+        ASSERT_TRUE(item);
+        const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, at);
+        QTest::qWait(800);
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, at);
+        settle();
+    }
+    /// Clicks into the field named `name` and types `text` with real key events.
+    void type(const QString &name, const QString &text)
+    {
+        QQuickItem *field = find(name + QStringLiteral("Input"));
+        ASSERT_TRUE(field) << name.toStdString();
+        click(field);
+        keys(text);
+    }
+    /// Types `text` into whatever has the focus.
+    void keys(const QString &text)
+    {
+        for (const QChar c : text) {
+            const bool plain = c.unicode() < 128 && c.isLetterOrNumber();
+            const auto key = plain ? Qt::Key(c.toUpper().unicode())
+                                   : c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown;
+            QTest::sendKeyEvent(QTest::Press, window.get(), key, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, window.get(), key, QString(c), Qt::NoModifier);
+        }
+        settle(40);
+    }
+    [[nodiscard]] QString toast() const
+    {
+        MorvaneToastQueue *queue = MorvaneToast::queueOf(window.get());
+        return queue ? queue->message() : QString();
+    }
+    [[nodiscard]] int toastType() const
+    {
+        MorvaneToastQueue *queue = MorvaneToast::queueOf(window.get());
+        return queue ? queue->type() : -1;
+    }
+    bool waitToast(const QString &text)
+    {
+        return vtest::waitUntil([&] { return toast() == text; }, 3000);
+    }
+    [[nodiscard]] QString textOf(const QString &name) const
+    {
+        QQuickItem *item = find(name);
+        return item ? item->property("text").toString() : QString();
+    }
+    void screenshot(const QString &name)
+    {
+        settle(150);
+        const QDir dir(QStringLiteral(VINTOR_SCREENSHOT_DIR));
+        dir.mkpath(QStringLiteral("."));
+        window->grabWindow().save(dir.filePath(name + QStringLiteral(".png")));
+    }
+    [[nodiscard]] QStringList chipLabels(const QString &name) const
+    {
+        QStringList labels;
+        for (QQuickItem *chip : findAll(name))
+            labels << chip->property("text").toString();
+        return labels;
+    }
+    [[nodiscard]] int depth() const
+    {
+        QQuickItem *stack = find(QStringLiteral("stack"));
+        return stack ? stack->property("depth").toInt() : -1;
+    }
+
+    std::shared_ptr<SecretStore> makeKeychain() override
+    {
+        if (refusingKeychain)
+            return std::make_shared<RefusingKeychain>();
+        return LineWorld::makeKeychain();
+    }
+    /// The visible item named `name` whose text is `text`.
+    QQuickItem *withText(const QString &name, const QString &text) const
+    {
+        for (QQuickItem *item : findAll(name))
+            if (item->property("text").toString() == text)
+                return item;
+        return nullptr;
+    }
+
+    bool refusingKeychain = false;
+    std::unique_ptr<CallMuteDefaultsNotifier> muteDefaults;
+    std::unique_ptr<AccountsNotifierQml> accountsFace;
+    std::unique_ptr<CentralsNotifierQml> centralsFace;
+    std::unique_ptr<CallAccountQml> callAccountFace;
+    std::unique_ptr<CallMuteDefaultsQml> muteFace;
+    std::unique_ptr<VoiceMessagesNotifier> messages;
+    std::unique_ptr<HistoryReadNotifier> read;
+    std::unique_ptr<CallsIndicator> indicator;
+    FlagHolder panelOpen;
+    SectionRequestHolder sectionRequest{std::nullopt};
+    std::unique_ptr<ShellController> shell;
+    QQmlEngine qml;
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QObject> root;
+};
+
+} // namespace
+
+TEST_F(LineScreens, FreshUser_CreatesACentralAndALine_ItRegisters)
+{
+    // GIVEN no central and no line
+    ASSERT_TRUE(load());
+    EXPECT_EQ(textOf("linesEmpty"), QStringLiteral("Todavía no hay líneas. Agregá una, o "
+                                                   "importá un JSON de cuentas desde Ajustes."));
+    EXPECT_FALSE(find("centralFilterChip")) << "no chip without centrals";
+
+    // WHEN the user opens "Línea" and, from its "+", a new central
+    click("newLine");
+    ASSERT_EQ(depth(), 2);
+    EXPECT_EQ(textOf("accountCentralNote"), QStringLiteral("Todavía no hay centrales: creá una con +"));
+    click("newCentral");
+    ASSERT_EQ(depth(), 3);
+    // an empty port is refused, a host is required
+    type("centralDomain", QStringLiteral(" "));
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_Backspace);
+    click("saveCentral");
+    EXPECT_EQ(textOf("centralDomainNote"), QStringLiteral("Obligatorio"));
+    type("centralDomain", QStringLiteral("pbx.oficina.test"));
+    type("centralName", QStringLiteral("Oficina"));
+    screenshot(QStringLiteral("central_editor"));
+    click("saveCentral");
+
+    // THEN the central is saved and chosen in the line editor, which is shown again
+    EXPECT_TRUE(waitToast(QStringLiteral("Guardada: Oficina")));
+    ASSERT_EQ(depth(), 2);
+    ASSERT_EQ(centrals->state().size(), 1);
+    EXPECT_EQ(textOf("accountCentralNote"), QStringLiteral("pbx.oficina.test:5060 · UDP"));
+
+    // WHEN saved empty, every required field says so
+    click("saveAndRegister");
+    EXPECT_EQ(textOf("accountUserNote"), QStringLiteral("Obligatorio"));
+    EXPECT_EQ(textOf("accountPasswordNote"), QStringLiteral("Obligatoria"));
+    EXPECT_TRUE(accounts->state().isEmpty());
+
+    // WHEN the user types the extension (letters do not get in), password, name and tags
+    type("accountUser", QStringLiteral("2x01"));
+    type("accountPassword", QStringLiteral("clave-201"));
+    type("accountLabel", QStringLiteral("Recepción"));
+    type("accountTags", QStringLiteral(" Ventas, ,Turno noche, Ventas"));
+    EXPECT_EQ(find("accountPasswordInput")->property("displayText").toString(),
+              QString(9, QChar(0x25CF)))
+        << "the password shows as dots";
+    screenshot(QStringLiteral("account_editor"));
+    click("saveAndRegister");
+
+    // THEN the line is saved with its central and clean tags, registers, and the editor closes
+    EXPECT_TRUE(waitToast(QStringLiteral("Registrada: Recepción")));
+    ASSERT_EQ(accounts->state().size(), 1);
+    const SipAccount saved = accounts->state().first().account();
+    EXPECT_EQ(saved.username(), QStringLiteral("201"));
+    EXPECT_EQ(saved.domain(), QStringLiteral("pbx.oficina.test"));
+    EXPECT_EQ(saved.tags(), (QStringList{"Ventas", "Turno noche"}));
+    EXPECT_TRUE(waitRegistered(saved.id()));
+    EXPECT_EQ(depth(), 1);
+    settle(300);
+    ASSERT_TRUE(inRow(QStringLiteral("Recepción"), QStringLiteral("lineBadge")));
+    EXPECT_EQ(inRow(QStringLiteral("Recepción"), QStringLiteral("lineBadge"))
+                  ->property("tooltip")
+                  .toString(),
+              QStringLiteral("Registrada"));
+}
+
+TEST_F(LineScreens, EditingALine_PasswordNeverShownAndKeptWhenLeftEmpty)
+{
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+    const QString id = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"),
+                               {}, QStringLiteral("secreta-201"));
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(vtest::waitUntil([&] { return inRow(QStringLiteral("Caja"), "lineTitle"); }));
+
+    // WHEN the row is tapped
+    click(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));
+    ASSERT_EQ(depth(), 2);
+    settle(200);
+    // THEN the password field is empty, the help says the stored one stays, and the mute
+    // defaults are there
+    QQuickItem *password = find("accountPasswordInput");
+    ASSERT_TRUE(password);
+    EXPECT_TRUE(password->property("text").toString().isEmpty());
+    EXPECT_FALSE(textOf("accountPasswordNote").contains(QStringLiteral("secreta")));
+    ASSERT_TRUE(find("callMuteDefaultsField"));
+    click(find("muteSwitch_micIncoming"));
+    EXPECT_TRUE(muteDefaults->of(id).micIncoming());
+    // shown password: still nothing to show
+    click("accountPasswordEnd");
+    EXPECT_TRUE(find("accountPasswordInput")->property("displayText").toString().isEmpty());
+    screenshot(QStringLiteral("account_editor_existing"));
+
+    // WHEN saved and registered with the field left empty
+    click("saveAndRegister");
+    EXPECT_TRUE(waitToast(QStringLiteral("Registrada: Caja")));
+    EXPECT_EQ(await(repository->readPassword(id)), QStringLiteral("secreta-201"));
+    EXPECT_EQ(engine.passwords().value(id), QStringLiteral("secreta-201"));
+}
+
+TEST_F(LineScreens, Lines_FiltersChipsSelectionAndBulkRegister)
+{
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+    addCentral(QStringLiteral("pbx-2"), QStringLiteral("pbx2.example"), QStringLiteral("Depósito"));
+    const QString a = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"),
+                              {QStringLiteral("Ventas")});
+    const QString b = addLine(QStringLiteral("202"), QStringLiteral("pbx-1"), QStringLiteral("Mostrador"),
+                              {QStringLiteral("Ventas")}, QString());
+    const QString c = addLine(QStringLiteral("301"), QStringLiteral("pbx-2"), QStringLiteral("Depósito 1"),
+                              {QStringLiteral("Turno noche")}, QStringLiteral("pw"), true);
+    ASSERT_TRUE(waitRegistered(c));
+    engine.emitRegistration(b, RegistrationState(RegistrationStatus::failed));
+    ASSERT_TRUE(vtest::waitUntil([&] {
+        return controller->state().registrationOf(b).status() == RegistrationStatus::failed;
+    }));
+    ASSERT_TRUE(load(QSize(1280, 800)));
+    click("detailsToggle");
+
+    // THEN the chips count all lines; the failed line without message reads "desconocido"
+    EXPECT_EQ(chipLabels("statusChip"),
+              (QStringList{"Todas (3)", "Sonando (0)", "En llamada (0)", "Registradas (1)",
+                           "Con error (1)", "Sin registrar (1)"}));
+    EXPECT_EQ(chipLabels("tagChip"), (QStringList{"Turno noche", "Ventas"}));
+    EXPECT_EQ(inRow(QStringLiteral("Mostrador"), QStringLiteral("lineBadge"))
+                  ->property("tooltip")
+                  .toString(),
+              QStringLiteral("Error: desconocido"));
+    EXPECT_TRUE(inRow(QStringLiteral("Mostrador"), QStringLiteral("lineSwitch"))
+                    ->property("checked")
+                    .toBool());
+    EXPECT_EQ(textOf("centralFilterChipText"), QStringLiteral("Central: todas"));
+    screenshot(QStringLiteral("lines_screen"));
+
+    // WHEN the central chip's menu picks "Oficina"
+    click("centralFilterChipArea");
+    QQuickItem *choice = nullptr;
+    for (QQuickItem *item : findAll(QStringLiteral("centralFilterChoice")))
+        if (item->property("text").toString() == QStringLiteral("Oficina (2)"))
+            choice = item;
+    ASSERT_TRUE(choice);
+    click(choice);
+    EXPECT_EQ(textOf("centralFilterChipText"), QStringLiteral("Central: Oficina"));
+    EXPECT_EQ(findAll(QStringLiteral("lineRow")).size(), 2);
+    EXPECT_EQ(chipLabels("statusChip").first(), QStringLiteral("Todas (3)"))
+        << "counts stay over all lines";
+
+    // WHEN both lines are selected (a long press starts the selection) and registered
+    longPress(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));
+    ASSERT_TRUE(find("selectionBar"));
+    click("selectAll");
+    EXPECT_EQ(textOf("selectionCount"), QStringLiteral("2 seleccionadas"));
+    screenshot(QStringLiteral("lines_screen_selection"));
+    click("bulkRegister");
+    // THEN the selection is gone at once and one of two registered (one has no password)
+    EXPECT_FALSE(find("selectionBar"));
+    EXPECT_TRUE(waitToast(QStringLiteral("Registradas: 1 de 2")));
+    EXPECT_EQ(toastType(), int(ToastType::error));
+    EXPECT_TRUE(waitRegistered(a));
+
+    // AND two lines with passwords give "Registradas: 2"
+    centralFilter.set(std::nullopt);
+    await(accounts->disconnect(a));
+    settle();
+    longPress(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));
+    click(inRow(QStringLiteral("Depósito 1"), QStringLiteral("lineCheck")));
+    click("bulkRegister");
+    EXPECT_TRUE(waitToast(QStringLiteral("Registradas: 2")));
+}
+
+TEST_F(LineScreens, Rows_NarrowWindowOnlyCallButton_ModeToasts)
+{
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"));
+    const QString a = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"),
+                              {}, QStringLiteral("pw"), true);
+    ASSERT_TRUE(waitRegistered(a));
+    ASSERT_TRUE(load(QSize(1280, 800)));
+    ASSERT_TRUE(inRow(QStringLiteral("Caja"), QStringLiteral("action_doNotDisturb")));
+
+    // WHEN do-not-disturb is switched on from its button
+    click(inRow(QStringLiteral("Caja"), QStringLiteral("action_doNotDisturb")));
+    EXPECT_TRUE(waitToast(QStringLiteral("Caja: No molestar")));
+    EXPECT_EQ(modes->state().value(a), LineMode::doNotDisturb);
+
+    // WHEN the window is 639 wide: only the call button; the mode shows beside the name
+    resize(QSize(639, 800));
+    EXPECT_TRUE(inRow(QStringLiteral("Caja"), QStringLiteral("action_call")));
+    EXPECT_FALSE(inRow(QStringLiteral("Caja"), QStringLiteral("action_doNotDisturb")));
+    EXPECT_TRUE(inRow(QStringLiteral("Caja"), QStringLiteral("modeIcon")));
+    screenshot(QStringLiteral("lines_screen_narrow"));
+
+    // AND the menu switches it off again: "suena normal"
+    click(inRow(QStringLiteral("Caja"), QStringLiteral("moreActions")));
+    click("menu_doNotDisturb");
+    EXPECT_TRUE(waitToast(QStringLiteral("Caja: suena normal")));
+    EXPECT_FALSE(modes->state().contains(a));
+
+    // AND the call button hands the line to the dialer
+    click(inRow(QStringLiteral("Caja"), QStringLiteral("action_call")));
+    EXPECT_EQ(calledFrom, QStringList{a});
+}
+
+TEST_F(LineScreens, CentralEditor_WithTwoLines_CountsAndRefusesDelete)
+{
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("old.example"), QStringLiteral("Oficina"));
+    addLine(QStringLiteral("201"), QStringLiteral("pbx-1"));
+    addLine(QStringLiteral("202"), QStringLiteral("pbx-1"));
+    ASSERT_TRUE(load());
+    click("openCentrals");
+    ASSERT_EQ(textOf("centralRowSubtitle"), QStringLiteral("old.example:5060 · UDP · 2 cuentas"));
+    click("centralRow");
+    ASSERT_EQ(depth(), 3);
+
+    // WSS asks for its gateway
+    QQuickItem *transport = find("centralTransport");
+    ASSERT_TRUE(transport);
+    transport->setProperty("currentIndex", 3);
+    QMetaObject::invokeMethod(transport, "activated", Q_ARG(int, 3));
+    settle();
+    ASSERT_TRUE(find("centralGatewayInput"));
+    click("saveCentral");
+    EXPECT_EQ(textOf("centralGatewayNote"), QStringLiteral("Obligatorio"));
+    transport->setProperty("currentIndex", 0);
+    QMetaObject::invokeMethod(transport, "activated", Q_ARG(int, 0));
+    settle();
+
+    // A central with lines is not deleted
+    click("deleteCentral");
+    EXPECT_TRUE(waitToast(QStringLiteral(
+        "Oficina tiene 2 cuentas: pasalas a otra central o borralas primero")));
+    EXPECT_EQ(centrals->state().size(), 1);
+
+    // A bad port is refused; then the new host is saved over both lines
+    click(find("centralPortInput"));
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+    keys(QStringLiteral("0"));
+    click("saveCentral");
+    EXPECT_EQ(textOf("centralPortNote"), QStringLiteral("Puerto inválido"));
+    click(find("centralPortInput"));
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+    keys(QStringLiteral("5080"));
+    type("centralDomain", QStringLiteral("x"));
+    click("saveCentral");
+    EXPECT_TRUE(waitToast(QStringLiteral("Guardada: Oficina (2 cuentas actualizadas)")));
+    EXPECT_EQ(centrals->state().first().domain(), QStringLiteral("old.examplex"));
+    EXPECT_EQ(centrals->state().first().port(), 5080);
+    EXPECT_EQ(accounts->state().first().account().domain(), QStringLiteral("old.examplex"));
+}
+
+class RefusingKeychainScreens : public LineScreens
+{
+protected:
+    void SetUp() override
+    {
+        refusingKeychain = true;
+        LineScreens::SetUp();
+    }
+};
+
+TEST_F(RefusingKeychainScreens, KeychainRefuses_PlainStorageOffered_SaveRunsAgain)
+{
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"));
+    ASSERT_TRUE(load());
+    click("newLine");
+    type("accountUser", QStringLiteral("201"));
+    type("accountPassword", QStringLiteral("clave"));
+    click("saveAndRegister");
+
+    // THEN the plain-storage dialog asks, with the reason and the warning
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("plainConfirm") != nullptr; }, 3000));
+    EXPECT_EQ(textOf("plainReason"),
+              QStringLiteral("No se pudo guardar la contraseña en el llavero del sistema."));
+    EXPECT_TRUE(find("plainPasswordWarning"));
+    screenshot(QStringLiteral("plain_storage_offer"));
+
+    // WHEN the user cancels: nothing more, the editor stays
+    click("plainCancel");
+    EXPECT_FALSE(find("plainConfirm"));
+    EXPECT_FALSE(plain->state());
+    EXPECT_EQ(depth(), 2);
+
+    // WHEN saved again and plain storage accepted: the save runs again and succeeds
+    click("saveAndRegister");
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("plainConfirm") != nullptr; }, 3000));
+    click("plainConfirm");
+    EXPECT_TRUE(waitToast(QStringLiteral("Registrada: 201@")));
+    EXPECT_TRUE(plain->state());
+    EXPECT_TRUE(await(plainStore->read(QStringLiteral("sip_passwords")))
+                    ->contains(QStringLiteral("clave")));
+    EXPECT_EQ(depth(), 1);
+}
+
+TEST_F(LineScreens, AccountList_GroupsByCentralAndTagsTheSelection)
+{
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+    const QString a = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"),
+                              {QStringLiteral("Ventas")});
+    const QString b = addLine(QStringLiteral("202"), QStringLiteral("pbx-1"), QStringLiteral("Mostrador"));
+    ASSERT_TRUE(load());
+
+    // The account list, reached from the lines screen: one group per central
+    click("openAccounts");
+    ASSERT_EQ(depth(), 2);
+    QStringList headings;
+    for (QQuickItem *h : findAll(QStringLiteral("accountsHeading")))
+        headings << h->property("text").toString();
+    EXPECT_EQ(headings, QStringList{"OFICINA"});
+    ASSERT_TRUE(withText("accountRowSubtitle",
+                         QStringLiteral("Interno 201 · Registro al abrir: No · Ventas")));
+    screenshot(QStringLiteral("accounts_list"));
+    // (back, as the header's back button does)
+    QMetaObject::invokeMethod(find("stack"), "popHandler");
+    settle();
+    ASSERT_EQ(depth(), 1);
+
+    // Selecting both and tagging them from the tag screen
+    longPress(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));
+    click(inRow(QStringLiteral("Mostrador"), QStringLiteral("lineCheck")));
+    click("bulkTag");
+    ASSERT_EQ(depth(), 2);
+    ASSERT_TRUE(find("existingTag"));
+    click("existingTag");
+    EXPECT_EQ(find("tagFieldInput")->property("text").toString(), QStringLiteral("Ventas"));
+    screenshot(QStringLiteral("tag_lines"));
+    click(find("tagFieldInput"));
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_TRUE(waitToast(QStringLiteral("Etiquetadas: 2")));
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(accounts->byId(b)->account().tags(), QStringList{"Ventas"});
+    EXPECT_EQ(accounts->byId(a)->account().tags(), QStringList{"Ventas"});
+}
+
+TEST_F(LineScreens, PasswordStorageTile_ToPlainThroughTheOfferAndBack)
+{
+    ASSERT_TRUE(load(QSize(1280, 800), tileDocument));
+    EXPECT_EQ(textOf("passwordStorageSubtitle"),
+              QStringLiteral("Sí: cifradas en el llavero (Llavero de macOS, gnome-keyring, Windows)"));
+    EXPECT_FALSE(find("plainPasswordWarning"));
+    // WHEN switched off: the offer, without a reason; accepted, the passwords move to the file
+    click("passwordStorageSwitch");
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("plainConfirm") != nullptr; }, 3000));
+    EXPECT_FALSE(find("plainReason"));
+    click("plainConfirm");
+    ASSERT_TRUE(vtest::waitUntil([&] { return plain->state(); }, 3000));
+    settle();
+    EXPECT_EQ(textOf("passwordStorageSubtitle"), QStringLiteral("No: se guardan sin cifrar en un archivo"));
+    EXPECT_TRUE(find("plainPasswordWarning"));
+    EXPECT_FALSE(find("passwordStorageSwitch")->property("checked").toBool());
+    screenshot(QStringLiteral("password_storage_tile_plain"));
+    // WHEN switched on again: back to the keychain
+    click("passwordStorageSwitch");
+    EXPECT_TRUE(waitToast(QStringLiteral("Contraseñas pasadas al llavero")));
+    EXPECT_FALSE(plain->state());
+}
+
+TEST_F(RefusingKeychainScreens, PasswordStorageTile_KeychainRefusesTheReturn)
+{
+    ASSERT_TRUE(await(plain->set(true)).isSuccess());
+    await(vault->writePassword(QStringLiteral("acc-1"), QStringLiteral("pw")));
+    ASSERT_TRUE(load(QSize(1280, 800), tileDocument));
+    click("passwordStorageSwitch");
+    EXPECT_TRUE(waitToast(
+        QStringLiteral("No se pudo usar el llavero: El llavero del sistema no deja guardar")));
+    EXPECT_TRUE(plain->state());
+    settle();
+    EXPECT_FALSE(find("passwordStorageSwitch")->property("checked").toBool());
+}
