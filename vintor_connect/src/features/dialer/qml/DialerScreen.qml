@@ -53,7 +53,7 @@ FocusScope {
     onVisibleChanged: if (visible) Qt.callLater(claimFocus)
     Connections {
         target: screen.Window.window
-        function onActiveFocusItemChanged() { Qt.callLater(screen.claimFocus) }
+        function onActiveFocusItemChanged() { if (screen) Qt.callLater(screen.claimFocus) }
     }
 
     function openLinePicker() {
