@@ -16,7 +16,9 @@ Rectangle {
         objectName: "appSplash"
         anchors.fill: parent
         minimumMs: 600
-        next: Component { MainNavigationShell {} }
+        // Compiled on the loader's thread while the splash shows, so that the root view's
+        // first frame does not wait for the whole shell's types.
+        next: Qt.createComponent(Qt.resolvedUrl("MainNavigationShell.qml"), Component.Asynchronous)
     }
 
     MorvaneToastHost {
