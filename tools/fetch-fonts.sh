@@ -8,13 +8,15 @@
 #   Montserrat_600SemiBold.ttf         @expo-google-fonts/montserrat (npm)      0.4.2    600SemiBold/Montserrat_600SemiBold.ttf
 #   Montserrat_700Bold.ttf             @expo-google-fonts/montserrat (npm)      0.4.2    700Bold/Montserrat_700Bold.ttf
 #   OFL-Montserrat.txt                 @expo-google-fonts/montserrat (npm)      0.4.2    LICENSE_FONT
-#   MaterialSymbolsRounded-300.woff2   @material-symbols/font-300 (npm)         0.47.5   material-symbols-rounded.woff2
+#   MaterialSymbolsRounded-300.ttf     @material-symbols/font-300 (npm)         0.47.5   material-symbols-rounded.woff2, unpacked
 #   LICENSE-MaterialSymbols.txt        @material-symbols/font-300 (npm)         0.47.5   LICENSE
 #   DejaVuSansMono.ttf                 fonts-dejavu-core (Debian 12)            2.37-6   usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
 #   LICENSE-DejaVu.txt                 fonts-dejavu-core (Debian 12)            2.37-6   usr/share/doc/fonts-dejavu-core/copyright
 #
 # Only the weights the views use are kept: Montserrat 400 to 700, the symbols at weight 300.
-# Needs npm and apt-get (Debian's archive); run from anywhere.
+# The icon font is unpacked from WOFF2 by tools/woff2_to_ttf.c: registering and opening it then
+# costs the program's start no decoding.
+# Needs npm, apt-get (Debian's archive), a C compiler and FreeType's headers; run from anywhere.
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,7 +36,8 @@ for weight in 400Regular 500Medium 600SemiBold 700Bold; do
     cp "montserrat/package/$weight/Montserrat_$weight.ttf" "$out/"
 done
 cp montserrat/package/LICENSE_FONT "$out/OFL-Montserrat.txt"
-cp symbols/package/material-symbols-rounded.woff2 "$out/MaterialSymbolsRounded-300.woff2"
+cc -O2 -o woff2_to_ttf "$here/tools/woff2_to_ttf.c" $(pkg-config --cflags --libs freetype2)
+./woff2_to_ttf symbols/package/material-symbols-rounded.woff2 "$out/MaterialSymbolsRounded-300.ttf"
 cp symbols/package/LICENSE "$out/LICENSE-MaterialSymbols.txt"
 
 apt-get download fonts-dejavu-core=2.37-6 >/dev/null

@@ -50,10 +50,12 @@ TerminationSignals::~TerminationSignals()
 {
     if (!_notifier)
         return;
+    // The exit has begun and the process is on its way out: a further request would only turn
+    // a clean exit into a death by signal while the rest of main's state is torn down.
     struct sigaction action
     {
     };
-    action.sa_handler = SIG_DFL;
+    action.sa_handler = SIG_IGN;
     sigemptyset(&action.sa_mask);
     for (const int signalNumber : kSignals)
         ::sigaction(signalNumber, &action, nullptr);

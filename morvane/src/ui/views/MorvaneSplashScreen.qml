@@ -6,7 +6,8 @@ import Morvane.Ui
 Item {
     id: splash
     objectName: "splashScreen"
-    // Builds the next screen; created only when the splash hands over.
+    // Builds the next screen; created only when the splash hands over. It may still be loading
+    // then (a component created asynchronously): the hand-over waits for it.
     property Component next: null
     property int minimumMs: 600
     // The next screen once handed over.
@@ -17,6 +18,7 @@ Item {
     readonly property real introProgress: content.progress
     property Item _next: null
     property double _shownAt: 0
+    property bool _waitingForNext: false
     signal handedOverTo(Item screen)
 
     Component.onCompleted: {
@@ -44,6 +46,13 @@ Item {
     function _handOver() {
         if (_next || !next)
             return
+        if (next.status === Component.Loading) {
+            if (!_waitingForNext) {
+                _waitingForNext = true
+                next.statusChanged.connect(splash._handOver)
+            }
+            return
+        }
         const screen = next.createObject(stage, {"opacity": 0})
         if (!screen) {
             console.warn("[Morvane Splash] the next screen could not be created:", next.errorString())

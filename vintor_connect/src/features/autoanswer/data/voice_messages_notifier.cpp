@@ -86,11 +86,20 @@ std::optional<VoiceMessage> VoiceMessagesNotifier::byId(const QString &id) const
 
 QCoro::Task<void> VoiceMessagesNotifier::add(VoiceMessage message)
 {
-    State next{message};
+    // Newest first whatever the order messages arrive in (a load may have merged in between).
+    State next;
+    bool placed = false;
     for (const VoiceMessage &present : state()) {
-        if (present.id != message.id)
-            next.append(present);
+        if (present.id == message.id)
+            continue;
+        if (!placed && present.receivedAt < message.receivedAt) {
+            next.append(message);
+            placed = true;
+        }
+        next.append(present);
     }
+    if (!placed)
+        next.append(message);
     auto writing = _setting.change(std::move(next), SettingTouch::entry(message.id));
     co_await writing;
 }
