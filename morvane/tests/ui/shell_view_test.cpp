@@ -573,8 +573,8 @@ Rectangle {
     EXPECT_NE(grab.pixelColor((light.topLeft() + QPointF(1, 1)).toPoint()), QColor(0xFF, 0x80, 0x00));
     // The insignia is painted there as it is where no image was ever given.
     const QPointF inside(4, 14);
-    EXPECT_EQ(grab.pixelColor((sceneRect(find("bothMissing")).topLeft() + inside).toPoint()),
-              grab.pixelColor((sceneRect(find("none")).topLeft() + inside).toPoint()));
+    EXPECT_EQ(grab.pixel((sceneRect(find("bothMissing")).topLeft() + inside).toPoint()),
+              grab.pixel((sceneRect(find("none")).topLeft() + inside).toPoint()));
     screenshot(QStringLiteral("logos"));
 }
 
