@@ -126,10 +126,6 @@ QCoro::Task<> App::_exit()
     co_await qCoro(&gate, &QTimer::timeout);
     if (!self)
         co_return;
-    // The views go before the state they show: a view left in the window would re-evaluate
-    // its bindings against the disposed singletons as the window goes.
-    if (auto *ui = vengine::Engine::instance())
-        ui->setRootItem(nullptr);
     _scope->dispose();
     _exited = true;
     Q_EMIT exited();
