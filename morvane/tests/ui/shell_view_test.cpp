@@ -543,6 +543,7 @@ Rectangle {
         MorvaneLogo { objectName: "standby"; size: 80; logoAsset: good; logoAssetLight: missing }
         MorvaneLogo { objectName: "insignia"; size: 80; logoAsset: missing; logoAssetLight: broken; showGlow: true }
         MorvaneLogo { objectName: "same"; size: 80; logoAsset: broken }
+        MorvaneLogo { objectName: "bothMissing"; size: 28; logoAsset: missing; logoAssetLight: missing + ".light" }
         MorvaneLogo { objectName: "none"; size: 28 }
     }
 }
@@ -559,6 +560,7 @@ Rectangle {
     EXPECT_EQ(shown("standby"), good) << "the light image is missing: the stand-by";
     EXPECT_TRUE(insignia("insignia")) << "both fail";
     EXPECT_TRUE(insignia("same")) << "the stand-by equals the failed image";
+    EXPECT_TRUE(insignia("bothMissing")) << "neither the light image nor the stand-by is there";
     EXPECT_TRUE(insignia("none"));
     EXPECT_FALSE(find("none")->property("shadowShown").toBool());
     EXPECT_TRUE(find("light")->property("shadowShown").toBool());
@@ -569,6 +571,10 @@ Rectangle {
     const QRectF light = sceneRect(find("light"));
     EXPECT_EQ(grab.pixelColor(light.center().toPoint()), QColor(0xFF, 0x80, 0x00));
     EXPECT_NE(grab.pixelColor((light.topLeft() + QPointF(1, 1)).toPoint()), QColor(0xFF, 0x80, 0x00));
+    // The insignia is painted there as it is where no image was ever given.
+    const QPointF inside(4, 14);
+    EXPECT_EQ(grab.pixel((sceneRect(find("bothMissing")).topLeft() + inside).toPoint()),
+              grab.pixel((sceneRect(find("none")).topLeft() + inside).toPoint()));
     screenshot(QStringLiteral("logos"));
 }
 

@@ -31,12 +31,14 @@ Item {
     readonly property string shownPath: stage === 0 ? source.path : stage === 1 ? source.standby : ""
     readonly property bool showsInsignia: stage === 2
     onSourceChanged: stage = source.path.length > 0 ? 0 : 2
-    // A file that is not there falls back at once, without trying to load it.
+    // A file that is not there falls back at once, without trying to load it. Checked on
+    // every change of the path: the stand-by may be missing too, and then `_present` stays
+    // false without a change.
     readonly property bool _present: shownPath.length > 0 && MorvaneLogoMetrics.available(shownPath)
-    on_PresentChanged: _checkPresent()
+    onShownPathChanged: _checkPresent()
     Component.onCompleted: _checkPresent()
     function _checkPresent() {
-        if (shownPath.length > 0 && !_present)
+        if (shownPath.length > 0 && !MorvaneLogoMetrics.available(shownPath))
             Qt.callLater(_failed)
     }
 

@@ -81,7 +81,9 @@ MorvaneAppShell {
 
     header: MorvanerHeaderBar {
         title: "Vintor Doduror"
-        showMenuButton: Shell.showMenuButton(Window.window)
+        // Without a window (the window going at the exit, after the application's state)
+        // there is nothing to decide, and the singleton may be gone already.
+        showMenuButton: Window.window ? Shell.showMenuButton(Window.window) : false
         notificationItems: [
             HeaderItem { index: 0; type: MorvaneNotificationType.DynamicOnMessage; badgeType: MorvaneBadgeType.Error },
             HeaderItem { index: 1; type: MorvaneNotificationType.DynamicOnMessage; badgeType: MorvaneBadgeType.Info },

@@ -721,3 +721,97 @@ TEST_F(ShellTest, CollapsibleFilters_DesktopLaysOutByWidth_PhoneFoldsBehindATogg
     QTest::qWait(300);
     screenshot(window, QStringLiteral("filters_phone_open"));
 }
+
+namespace {
+
+/// The QML warnings and errors printed while it lives (still passed on to the previous
+/// handler, so that a failing run shows them in place).
+class QmlWarnings
+{
+public:
+    QmlWarnings()
+    {
+        lines().clear();
+        previous() = qInstallMessageHandler(&keep);
+    }
+    ~QmlWarnings() { qInstallMessageHandler(previous()); }
+    QmlWarnings(const QmlWarnings &) = delete;
+    QmlWarnings &operator=(const QmlWarnings &) = delete;
+
+    static QStringList &lines()
+    {
+        static QStringList kept;
+        return kept;
+    }
+
+private:
+    static QtMessageHandler &previous()
+    {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    static void keep(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String(".qml")))
+            lines() << message;
+        if (previous())
+            previous()(type, context, message);
+    }
+};
+
+} // namespace
+
+TEST_F(ShellTest, RootViewInTheEngine_LogoBeforeTheTitle_NoQmlWarningFromStartToExit)
+{
+    if (morvane::MorvaneFonts::shared()->iconFamily().isEmpty())
+        morvane::MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR),
+                                                 QStringLiteral("Montserrat"),
+                                                 QStringLiteral("DejaVu Sans Mono"));
+    QmlWarnings warnings;
+    app.start();
+    // GIVEN the root view shown by the UI engine in its window, as the program shows it (the
+    // window owns the engine's host), with the shipped configuration, whose branding names
+    // logo files the application lacks
+    auto window = std::make_unique<QQuickWindow>();
+    window->resize(1440, 900);
+    auto *host = new vengine::ViewController(window.get());
+    host->attachToWindow(window.get());
+    QQmlEngine *qml = host->engine()->qmlEngine();
+    qml->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(qml);
+    component.setData("import Vintor.Shell\nVintorConnectApp {}",
+                      QUrl(QStringLiteral("qrc:/shell_test/Root.qml")));
+    ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
+    auto *root = qobject_cast<QQuickItem *>(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    host->engine()->setRootItem(root);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(waitUntil([&] { return root->property("shell").value<QQuickItem *>(); }, 5000));
+    QTest::qWait(500); // the hand-over's fade
+
+    // THEN the header shows the painted insignia at the start, the title after it
+    QQuickItem *logo = findNamed(root, "headerLogo");
+    QQuickItem *title = findNamed(root, "headerTitle");
+    ASSERT_TRUE(logo && title);
+    EXPECT_TRUE(logo->isVisible());
+    EXPECT_TRUE(logo->property("showsInsignia").toBool());
+    EXPECT_EQ(logo->mapRectToScene(QRectF(0, 0, logo->width(), logo->height())),
+              QRectF(16, 16, 24, 24));
+    EXPECT_EQ(title->mapToScene(QPointF(0, 0)).x(), 48);
+    const QImage grab = window->grabWindow();
+    const QRgb bar = grab.pixel(8, 28);
+    for (const QPoint inside : {QPoint(20, 28), QPoint(36, 36), QPoint(28, 21)})
+        EXPECT_NE(grab.pixel(inside), bar) << inside.x() << "," << inside.y();
+    const QDir shots(QStringLiteral(VINTOR_SCREENSHOT_DIR));
+    shots.mkpath(QStringLiteral("."));
+    grab.save(shots.filePath(QStringLiteral("shell_header_1440x900.png")));
+
+    // WHEN the application exits while the view is on screen, then the window goes with the
+    // engine's host, as on a closed window or a termination signal
+    await(app.exit());
+    window.reset();
+    // THEN nothing in QML complained, at the start or on the way out
+    EXPECT_TRUE(QmlWarnings::lines().isEmpty())
+        << QmlWarnings::lines().join(QLatin1Char('\n')).toStdString();
+}
