@@ -237,6 +237,8 @@ TEST(AudioRoutingEndToEnd, RoutesRingtonesAndCallAudioReachTheRealEngine)
                                                              std::nullopt, std::nullopt,
                                                              QString("builtin:its_a_game.mkv")})))
                     .isSuccess());
+    // (the contacts' ringtones reach the engine's thread as a push of their own; give it a moment)
+    spinUntil([] { return false; }, 1000);
     const auto fromContact = ringOnce();
     ASSERT_TRUE(fromContact);
     EXPECT_EQ(fromContact->ring, "/usr/share/sounds/linphone/rings/its_a_game.mkv");
