@@ -13,6 +13,9 @@ Item {
     id: root
     required property MorvaneStackController ctl
     property int closes: 0
+    // Escapes that travel past the stack, to the handlers around it.
+    property int escapesAround: 0
+    Keys.onPressed: event => { if (event.key === Qt.Key_Escape) escapesAround++ }
     MorvaneStackScreen {
         anchors.fill: parent
         controller: root.ctl
@@ -95,6 +98,8 @@ TEST_F(StackView, OneLevelClosesAndNeverPopsTheRoot)
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_EQ(root->property("closes").toInt(), 1);
     EXPECT_EQ(ctl.depth(), 1);
+    EXPECT_EQ(root->property("escapesAround").toInt(), 1)
+        << "with nothing to close, Escape travels on to the handlers around the stack";
     QTest::mouseClick(window.get(), Qt::LeftButton, {},
                       sceneRect(find("stackLeading")).center().toPoint());
     EXPECT_EQ(root->property("closes").toInt(), 2);
@@ -141,6 +146,7 @@ TEST_F(StackView, DeeperLevelsPopByKeysControlAndSwipeKeepingState)
     QMetaObject::invokeMethod(root, "pushDetail", Q_ARG(QVariant, QVariant()));
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_EQ(ctl.depth(), 1);
+    EXPECT_EQ(root->property("escapesAround").toInt(), 0) << "an Escape that popped stops there";
 
     // A slow rightward drag does not pop; a fast swipe does
     QMetaObject::invokeMethod(root, "pushDetail", Q_ARG(QVariant, QVariant()));

@@ -24,6 +24,8 @@ Item {
     signal openSettings()
 
     readonly property alias layout: layout
+    // The focus node around the page: what is focused inside the shell is focused inside it.
+    readonly property Item keyboardScope: keys
     readonly property bool drawerOpen: layout.drawerOpen
     readonly property bool drawerDocked: layout.dockable && layout.drawerOpen
     readonly property bool footerShown: layout.footerShown

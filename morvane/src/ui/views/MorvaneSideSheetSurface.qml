@@ -16,11 +16,14 @@ MorvaneModalSurface {
     readonly property real sheetWidth: sheetState.sheetWidth
     property real slide: 1
 
+    // The content was made before it had a window: it takes the keys now, as a sheet in front
+    // of everything does (Escape closes it).
     function setContent(item) {
         content = item
         item.parent = contentScope
         item.anchors.fill = contentScope
         item.visible = true
+        item.forceActiveFocus()
     }
     Component.onCompleted: intro.start()
     NumberAnimation {

@@ -53,23 +53,28 @@ FocusScope {
     readonly property string leadingTip: canGoBack ? "Volver (Alt+\u2190)" : "Cerrar (Esc)"
     readonly property bool leadingIsClose: leadingIcon.length > 0 ? leadingIcon === "close" : !canGoBack
 
+    // Both answer whether they closed or popped anything (a close callback that answers false
+    // had nothing to close), so that a key they leave alone travels on.
     function popHandler() {
         if (depth < 2)
-            closeHandler()
-        else
-            inUse.pop()
+            return closeHandler()
+        inUse.pop()
+        return true
     }
     function closeHandler() {
         MorvaneUi.haptic()
-        if (closeCallback) { closeCallback(); return }
-        if (paneScope && workspace) { workspace.closePane(paneScope.paneType); return }
+        if (closeCallback)
+            return closeCallback() !== false
+        if (paneScope && workspace) { workspace.closePane(paneScope.paneType); return true }
         if (!workspace || !workspace.isSplit) {
             // The navigator's current route (a side sheet) closes; else the owner decides.
-            if (!MorvaneNav.maybePopOf(stack))
-                closeRequested()
-            return
+            if (MorvaneNav.maybePopOf(stack))
+                return true
+            closeRequested()
+            return false
         }
         workspace.closeScreen(stack)
+        return true
     }
     function togglePinned() {
         const next = !shownPinned
@@ -179,12 +184,13 @@ FocusScope {
         }
     }
 
+    // A stack with nothing to pop or close leaves the key to the handlers around it.
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Escape
-                || (event.key === Qt.Key_Left && (event.modifiers & Qt.AltModifier))) {
-            popHandler()
-            event.accepted = true
-        }
+                || (event.key === Qt.Key_Left && (event.modifiers & Qt.AltModifier)))
+            event.accepted = popHandler()
+        else
+            event.accepted = false
     }
 
     Rectangle {

@@ -1,5 +1,6 @@
 import QtQuick
 import Morvane.Ui
+import Vintor.Call
 import Vintor.Shell
 import Vintor.Dialer
 import Vintor.Shortcuts
@@ -145,6 +146,7 @@ MorvaneAppShell {
         Loader {
             objectName: "callsOverlaySlot"
             anchors.fill: container
+            visible: Shell.callsOverlayShown
             active: Shell.callsOverlayShown && shell.callsOverlay !== null
             sourceComponent: shell.callsOverlay
         }
@@ -159,6 +161,22 @@ MorvaneAppShell {
     Connections {
         target: KeyboardShortcuts
         function onSectionRequested(index) { Shell.selectSection(index) }
+    }
+    // A button or switch that has the focus (a click leaves it there) would take Space for
+    // itself: while a call rings Space answers it first, as long as the focus is in the shell
+    // (not in a menu, dialog or sheet). A text field keeps its Space.
+    Shortcut {
+        sequence: "Space"
+        context: Qt.WindowShortcut
+        enabled: KeyboardShortcuts.answerWithEnter && SipController.ringingCount > 0
+                 && shell.holdsFocus(shell.Window.activeFocusItem)
+        onActivated: KeyboardShortcuts.handleShellKey(Qt.Key_Space, Qt.NoModifier)
+    }
+    function holdsFocus(item) {
+        for (let i = item; i; i = i.parent)
+            if (i === shell)
+                return true
+        return false
     }
 
     // The section items of the drawer and the footer, from the controller's list.
@@ -198,5 +216,6 @@ MorvaneAppShell {
     Component.onCompleted: {
         Shell.sectionComponents = [linesView, dialerView, contactsView, historyView, settingsView]
         Shell.start(Window.window)
+        Shell.keepFocusIn(shell.keyboardScope)
     }
 }

@@ -22,9 +22,12 @@ MorvaneWorkspaceStackPanel {
         if (section.workspace)
             section.workspace.togglePin(section)
     }
+    // Answers whether it closed the pane: with one pane there is nothing to close.
     closeCallback: function () {
-        if (section.bothPanes)
-            section.workspace.closeScreen(section)
+        if (!section.bothPanes)
+            return false
+        section.workspace.closeScreen(section)
+        return true
     }
 
     Component.onCompleted: {

@@ -212,6 +212,47 @@ void ShellController::tapHeaderItem(const QString &id)
         goTo(AppSection::history);
 }
 
+void ShellController::keepFocusIn(QQuickItem *node)
+{
+    QObject::disconnect(_focusNodeWindow);
+    _focusNode = node;
+    _watchFocusOf(node ? node->window() : nullptr);
+    if (node)
+        _focusNodeWindow = QObject::connect(node, &QQuickItem::windowChanged, this,
+                                            &ShellController::_watchFocusOf);
+}
+
+void ShellController::_watchFocusOf(QQuickWindow *window)
+{
+    QObject::disconnect(_focusWatch);
+    if (!window)
+        return;
+    // Once the change has settled: a closing popup hands the focus on in more than one step.
+    _focusWatch = QObject::connect(window, &QQuickWindow::activeFocusItemChanged, this,
+                                   &ShellController::_keepFocusInShell, Qt::QueuedConnection);
+}
+
+void ShellController::_keepFocusInShell()
+{
+    QQuickItem *node = _focusNode.data();
+    QQuickWindow *window = node ? node->window() : nullptr;
+    if (!window || !node->isVisible() || !node->isEnabled())
+        return;
+    // Nothing focused is a window that went to the background: it gets its focus back itself.
+    QQuickItem *focused = window->activeFocusItem();
+    if (!focused || focused == node)
+        return;
+    if (focused->isAncestorOf(node)) {
+        node->forceActiveFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // A view that keeps the focus while hidden (a focus scope whose content went, as the calls
+    // column's slot when the last call ends) would keep the keys from the views on screen: it
+    // lets go, and the focus goes to the view around it, and so on out to one on screen.
+    if (node->isAncestorOf(focused) && !focused->isVisible())
+        focused->setFocus(false, Qt::OtherFocusReason);
+}
+
 void ShellController::openSubscreen(QQuickItem *context, QObject *screen)
 {
     if (!screen)

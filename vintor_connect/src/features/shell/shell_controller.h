@@ -134,6 +134,12 @@ public:
     /// A header item was pressed ("ringing", "outgoing", "inCall", "lines", "history").
     Q_INVOKABLE void tapHeaderItem(const QString &id);
 
+    /// Keeps the keyboard focus inside the shell, whose bindings take the keys nothing inside
+    /// took: whenever the window's focus lands on an item that encloses `node` (a closed menu,
+    /// dialog or sheet leaves it on the window's root), `node` takes it back, and with it the
+    /// focus it held inside.
+    Q_INVOKABLE void keepFocusIn(QQuickItem *node);
+
     /// Opens a sub-screen (a stackable view) from `context`: onto the navigation stack that
     /// encloses it, or, outside any stack, where the framework's navigator finds best (the
     /// pinned stack beside another pane, else a side sheet).
@@ -164,6 +170,8 @@ Q_SIGNALS:
 
 private:
     void _onSipChanged();
+    void _watchFocusOf(QQuickWindow *window);
+    void _keepFocusInShell();
     void _onSectionRequest();
     [[nodiscard]] bool _silenced(const SipCall &call) const;
     [[nodiscard]] std::optional<QString> _lineTitle(const QString &lineId) const;
@@ -178,6 +186,9 @@ private:
     QSet<QString> _notifiedCallIds;
     bool _wide = false;
     bool _started = false;
+    QPointer<QQuickItem> _focusNode;
+    QMetaObject::Connection _focusWatch;
+    QMetaObject::Connection _focusNodeWindow;
 };
 
 } // namespace vintor

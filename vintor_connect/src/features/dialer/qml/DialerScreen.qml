@@ -188,6 +188,12 @@ FocusScope {
                         placeholderText: ""
                         background: Item {}
                         Keys.onPressed: event => {
+                            // The number takes no blank: Space is the shell's (it answers a
+                            // ringing call), which the field would otherwise swallow.
+                            if (event.key === Qt.Key_Space) {
+                                event.accepted = KeyboardShortcuts.handleShellKey(event.key, event.modifiers)
+                                return
+                            }
                             if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
                                 return
                             // While a call rings, Enter answers it at the shell.

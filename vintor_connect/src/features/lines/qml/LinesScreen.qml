@@ -105,11 +105,13 @@ FocusScope {
                     onClicked: sortMenu.popup(sortButton, 0, sortButton.height)
                     Menu {
                         id: sortMenu
+                        objectName: "sortMenu"
                         Repeater {
                             model: ["Por nombre", "Por última actividad", "Por estado"]
                             MenuItem {
                                 required property int index
                                 required property string modelData
+                                objectName: "sortChoice_" + index
                                 text: modelData
                                 checkable: true
                                 checked: lines.sortIndex === index

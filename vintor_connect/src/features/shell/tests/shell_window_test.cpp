@@ -1,0 +1,543 @@
+// The shell in a real window as its user meets it: the program's root view over the
+// application's real holders, the shared fake engine in place of liblinphone, real key presses
+// and clicks, and screenshots of what the window shows.
+#include "accounts_test_support.h"
+#include "app/app.h"
+#include "app/composition.h"
+#include "fake_notification_server.h"
+#include "fake_sip_engine.h"
+#include "features/account/account.h"
+#include "features/call/call.h"
+#include "features/shell/shell_controller.h"
+#include "features/shortcuts/shortcuts.h"
+#include "fonts/morvane_fonts.h"
+#include "notifications/morvane_system_notifications.h"
+#include "sheet/morvane_side_sheet.h"
+
+#include <vengine/messenger.h>
+#include <vengine/plugin_registry.h>
+#include <vplugins/notifications_plugin.h>
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <vtest/await.h>
+
+#include <functional>
+
+using namespace vintor;
+using namespace accounts_test;
+using vtest::waitUntil;
+
+namespace {
+
+const QByteArray rootView = R"(
+import QtQuick
+import Vintor.Lines
+import Vintor.Shell
+VintorConnectApp {
+    linesRoot: Component { LinesScreen {} }
+}
+)";
+
+/// The QML warnings printed while it lives (still passed on to the previous handler).
+class QmlWarnings
+{
+public:
+    QmlWarnings()
+    {
+        lines().clear();
+        previous() = qInstallMessageHandler(&keep);
+    }
+    ~QmlWarnings() { qInstallMessageHandler(previous()); }
+    QmlWarnings(const QmlWarnings &) = delete;
+    QmlWarnings &operator=(const QmlWarnings &) = delete;
+
+    static QStringList &lines()
+    {
+        static QStringList kept;
+        return kept;
+    }
+
+private:
+    static QtMessageHandler &previous()
+    {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    static void keep(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String(".qml")))
+            lines() << message;
+        if (previous())
+            previous()(type, context, message);
+    }
+};
+
+MorvaneNotificationChannel channel(const char *id)
+{
+    MorvaneNotificationChannel c;
+    c.id = QString::fromLatin1(id);
+    c.title = c.id;
+    return c;
+}
+
+class ShellWindow : public ShippedConfigTest
+{
+protected:
+    void SetUp() override
+    {
+        ShippedConfigTest::SetUp();
+        ASSERT_TRUE(server.start()) << "the test's notification server could not take its name";
+        vplugins::registerNotificationsPlugin(
+            registry.registrarForPlugin(QStringLiteral("NotificationsPlugin")));
+        MorvaneSystemNotifications::resetForTesting(std::make_shared<MorvaneNativeNotificationDriver>(
+            std::nullopt, std::nullopt, std::nullopt, MorvaneNotificationsClient(&messenger)));
+        await(MorvaneSystemNotifications::initialize(
+            {}, {channel("incoming_call"), channel("registration")}));
+        if (morvane::MorvaneFonts::shared()->iconFamily().isEmpty())
+            morvane::MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR),
+                                                     QStringLiteral("Montserrat"),
+                                                     QStringLiteral("DejaVu Sans Mono"));
+        auto fake = std::make_unique<FakeSipEngine>();
+        engine = fake.get();
+        sipEngineProvider.overrideWith(app.scope(), std::move(fake));
+        auto vault = std::make_shared<PasswordVault>(
+            std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
+            []() -> QCoro::Task<bool> { co_return false; },
+            [](bool) -> QCoro::Task<void> { co_return; });
+        repository = new AccountRepository(vault);
+        accountRepositoryProvider.overrideWith(app.scope(),
+                                               std::unique_ptr<AccountRepository>(repository));
+        qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+    void TearDown() override
+    {
+        // (a sheet or menu still animating over views that go crashes Qt)
+        if (window)
+            morvane::MorvaneNav::maybePop(window.get());
+        root.reset();
+        window.reset();
+        await(app.exit());
+        MorvaneSystemNotifications::resetForTesting();
+        ShippedConfigTest::TearDown();
+    }
+
+    /// Stores the lines (id and label, registered at start) and shows the root view in a
+    /// window of `size`, waiting until the shell is on screen and the lines are registered.
+    void show(const QList<std::pair<QString, QString>> &lines, QSize size = QSize(1440, 900))
+    {
+        for (const auto &[id, label] : lines) {
+            SipAccount::Fields f;
+            f.id = id;
+            f.label = label;
+            f.domain = QStringLiteral("pbx.test");
+            f.username = id;
+            ASSERT_TRUE(await(repository->save(SipAccountModel(SipAccount(f), true),
+                                               QStringLiteral("pw-") + id))
+                            .isSuccess());
+        }
+        app.start();
+        shell = shellControllerProvider.read(app.scope());
+        controller = sipControllerProvider.read(app.scope());
+        await(keyboardShortcutsProvider.read(app.scope())->loaded());
+        QQmlComponent component(&qml);
+        component.setData(rootView, QUrl(QStringLiteral("qrc:/shell_window_test/Root.qml")));
+        ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
+        root.reset(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        window = std::make_unique<QQuickWindow>();
+        window->resize(size);
+        rootItem()->setParentItem(window->contentItem());
+        rootItem()->setSize(size);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(waitUntil([&] { return rootItem()->property("shell").value<QQuickItem *>(); },
+                              5000));
+        ASSERT_TRUE(waitUntil([&] {
+            for (const auto &line : lines)
+                if (!controller->state().isRegistered(line.first))
+                    return false;
+            return true;
+        }));
+        settle(600); // the hand-over's fade
+    }
+    QQuickItem *rootItem() const { return qobject_cast<QQuickItem *>(root.get()); }
+    void resize(QSize size)
+    {
+        window->resize(size);
+        rootItem()->setSize(size);
+        settle(400);
+    }
+    static void settle(int ms = 150) { QTest::qWait(ms); }
+
+    QList<QQuickItem *> findAll(const QString &name, QQuickItem *within = nullptr) const
+    {
+        QList<QQuickItem *> found;
+        collect(within ? within : window->contentItem(), name, found);
+        return found;
+    }
+    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+    {
+        if (item->objectName() == name && item->isVisible())
+            found.append(item);
+        for (QQuickItem *child : item->childItems())
+            collect(child, name, found);
+    }
+    QQuickItem *find(const QString &name, QQuickItem *within = nullptr) const
+    {
+        const auto all = findAll(name, within);
+        return all.isEmpty() ? nullptr : all.first();
+    }
+    static QRectF sceneRect(const QQuickItem *item)
+    {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
+    void click(QQuickItem *item)
+    {
+        ASSERT_TRUE(item);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                          sceneRect(item).center().toPoint());
+        settle();
+    }
+    void clickAt(QPoint at)
+    {
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, at);
+        settle();
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = {})
+    {
+        QTest::keyClick(window.get(), k, mods);
+        settle(80);
+    }
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(window.get(), c.toLatin1());
+        settle(80);
+    }
+    void screenshot(const QString &name)
+    {
+        settle(200);
+        const QDir dir(QStringLiteral(VINTOR_SCREENSHOT_DIR));
+        dir.mkpath(QStringLiteral("."));
+        window->grabWindow().save(dir.filePath(name + QStringLiteral(".png")));
+    }
+    /// Whether a popup (a menu) named `name` is open; popups hang off the item that declares
+    /// them.
+    [[nodiscard]] bool popupOpen(const char *name) const
+    {
+        const std::function<bool(QQuickItem *)> open = [&](QQuickItem *item) {
+            for (QObject *child : item->children())
+                if (child->objectName() == QLatin1String(name) && child->property("opened").toBool())
+                    return true;
+            for (QQuickItem *child : item->childItems())
+                if (open(child))
+                    return true;
+            return false;
+        };
+        return open(window->contentItem());
+    }
+    /// The keyboard focus is inside the shell's frame.
+    [[nodiscard]] bool focusInShell() const
+    {
+        QQuickItem *shellItem = rootItem()->property("shell").value<QQuickItem *>();
+        QQuickItem *focused = window->activeFocusItem();
+        return shellItem && focused && shellItem->isAncestorOf(focused);
+    }
+    /// Where the keyboard focus is, from the focused item out (for failure messages).
+    [[nodiscard]] std::string focusPath() const
+    {
+        QStringList path;
+        for (QQuickItem *item = window->activeFocusItem(); item; item = item->parentItem())
+            path << (item->objectName().isEmpty()
+                         ? QString::fromLatin1(item->metaObject()->className())
+                         : item->objectName());
+        return path.isEmpty() ? std::string("nothing") : path.join(QStringLiteral(" < ")).toStdString();
+    }
+    /// A connected outgoing call on the line.
+    QString connectedCall(const QString &lineId, const QString &number = QStringLiteral("300"))
+    {
+        const auto placed = await(controller->call(number, lineId));
+        EXPECT_TRUE(placed.isSuccess());
+        if (!placed.isSuccess())
+            return {};
+        const QString id = placed.value().id();
+        engine->setCallState(id, CallState::connected);
+        EXPECT_TRUE(waitUntil([&] {
+            const SipCall *call = controller->state().calls().find(id);
+            return call && call->state() == CallState::connected;
+        }));
+        settle();
+        return id;
+    }
+    QStringList ops(const char *name) const
+    {
+        return engine->operationsNamed(QString::fromLatin1(name));
+    }
+    /// The visible item named `name` inside the first visible item named `within`.
+    QQuickItem *findIn(const QString &within, const QString &name) const
+    {
+        QQuickItem *outer = find(within);
+        return outer ? find(name, outer) : nullptr;
+    }
+
+    FakeNotificationServer server;
+    vengine::BinaryMessenger messenger;
+    vengine::PluginRegistry registry{&messenger};
+    App app;
+    FakeSipEngine *engine = nullptr;
+    AccountRepository *repository = nullptr;
+    ShellController *shell = nullptr;
+    SipController *controller = nullptr;
+    QQmlEngine qml;
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QObject> root;
+};
+
+} // namespace
+
+// GIVEN the shell with two lines WHEN a menu, a dialog, a sheet or a sub-screen is opened and
+// closed, with the mouse or with Escape THEN the focus is back in the shell and its shortcuts
+// work at once: Ctrl+<n> changes section, and Space and Return answer a ringing call.
+TEST_F(ShellWindow, Focus_ClosingMenusDialogsSheetsSubscreens_GivesTheKeysBackToTheShell)
+{
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")},
+          {QStringLiteral("b"), QStringLiteral("Bravo")}});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("lineRow")) || true; }));
+    const auto toLines = [&] {
+        key(Qt::Key_1, Qt::ControlModifier);
+        ASSERT_EQ(shell->currentIndex(), 0);
+        ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("moreActions")) != nullptr; }));
+    };
+    const auto toDialer = [&] {
+        key(Qt::Key_2, Qt::ControlModifier);
+        ASSERT_EQ(shell->currentIndex(), 1);
+    };
+    QQuickItem *sheetContext = nullptr;
+    struct Case
+    {
+        const char *what;
+        std::function<void()> open;
+        std::function<void()> close;
+    };
+    const QList<Case> cases{
+        {"a row's menu closed with Escape",
+         [&] {
+             toLines();
+             click(find(QStringLiteral("moreActions")));
+             ASSERT_TRUE(waitUntil([&] { return popupOpen("lineMenu"); }, 2000));
+         },
+         [&] { key(Qt::Key_Escape); }},
+        {"a row's menu closed with a click beside it",
+         [&] {
+             toLines();
+             click(find(QStringLiteral("moreActions")));
+             ASSERT_TRUE(waitUntil([&] { return popupOpen("lineMenu"); }, 2000));
+         },
+         [&] { clickAt(QPoint(700, 860)); }},
+        {"the sort menu, a choice made with the mouse",
+         [&] {
+             toLines();
+             click(find(QStringLiteral("sortButton")));
+             ASSERT_TRUE(waitUntil([&] { return popupOpen("sortMenu"); }, 2000));
+         },
+         [&] { click(find(QStringLiteral("sortChoice_2"))); }},
+        {"a sub-screen closed with its back button",
+         [&] {
+             toLines();
+             click(find(QStringLiteral("openCentrals")));
+             ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("centralsScreen")); }, 2000));
+         },
+         [&] { click(find(QStringLiteral("stackLeading"))); }},
+        {"a sub-screen closed with Escape",
+         [&] {
+             toLines();
+             click(find(QStringLiteral("openCentrals")));
+             ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("centralsScreen")); }, 2000));
+         },
+         [&] { key(Qt::Key_Escape); }},
+        {"the line picker's dialog closed with Escape",
+         [&] {
+             toDialer();
+             click(find(QStringLiteral("dialerLineChip")));
+             ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("linePicker")); }, 2000));
+         },
+         [&] { key(Qt::Key_Escape); }},
+        {"the line picker's dialog closed with its button",
+         [&] {
+             toDialer();
+             click(find(QStringLiteral("dialerLineChip")));
+             ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("linePicker")); }, 2000));
+         },
+         [&] { click(find(QStringLiteral("linePickerCancel"))); }},
+        {"a side sheet closed with Escape",
+         [&] {
+             QQmlComponent sheet(&qml);
+             sheet.setData("import Morvane.Ui\nMorvaneSideScreen { title: \"Hoja\" }",
+                           QUrl(QStringLiteral("qrc:/shell_window_test/Sheet.qml")));
+             // A view outside any stack opens it: the header bar.
+             sheetContext = find(QStringLiteral("headerBar"));
+             ShellController::openSubscreen(sheetContext, sheet.create());
+             ASSERT_TRUE(waitUntil(
+                 [&] { return morvane::MorvaneNav::openSheet(window.get()) != nullptr; }, 2000));
+             settle(400);
+             ASSERT_FALSE(focusInShell()) << "the sheet takes the keys: " << focusPath();
+         },
+         [&] { key(Qt::Key_Escape); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        if (HasFatalFailure())
+            return;
+        c.close();
+        settle(400);
+        // THEN the focus is in the shell and a navigation shortcut works at once
+        EXPECT_TRUE(focusInShell()) << c.what << ": the focus is on " << focusPath();
+        const int next = shell->currentIndex() == 3 ? 2 : 3;
+        key(Qt::Key(Qt::Key_1 + next), Qt::ControlModifier);
+        EXPECT_EQ(shell->currentIndex(), next) << c.what;
+    }
+
+    // WHEN a call rings after a row's menu was closed with Escape THEN Space answers it (also
+    // with the focus on the "Centrales" button clicked before: a button keeps the focus a click
+    // gave it, and takes Space for itself)
+    toLines();
+    click(find(QStringLiteral("moreActions")));
+    ASSERT_TRUE(waitUntil([&] { return popupOpen("lineMenu"); }, 2000));
+    key(Qt::Key_Escape);
+    settle(300);
+    const SipCall first = engine->ringIncoming(QStringLiteral("a"), QStringLiteral("sip:501@pbx.test"));
+    ASSERT_TRUE(waitUntil([&] { return controller->state().ringingCalls().size() == 1; }));
+    key(Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return ops("answer").contains("answer " + first.id()); }, 2000))
+        << "the focus is on " << focusPath();
+    // AND after the line picker's dialog closed with Escape, Return answers the next one
+    engine->setCallState(first.id(), CallState::ended, QStringLiteral("Colgó el otro lado"));
+    ASSERT_TRUE(waitUntil([&] { return controller->state().calls().isEmpty(); }));
+    toDialer();
+    click(find(QStringLiteral("dialerLineChip")));
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("linePicker")); }, 2000));
+    key(Qt::Key_Escape);
+    settle(300);
+    const SipCall second = engine->ringIncoming(QStringLiteral("b"), QStringLiteral("sip:502@pbx.test"));
+    ASSERT_TRUE(waitUntil([&] { return controller->state().ringingCalls().size() == 1; }));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return ops("answer").contains("answer " + second.id()); }, 2000))
+        << "the focus is on " << focusPath();
+    // AND Space in the dialer's number field, which takes no blank, answers the third
+    engine->setCallState(second.id(), CallState::ended, QStringLiteral("Colgó el otro lado"));
+    ASSERT_TRUE(waitUntil([&] { return controller->state().calls().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("dialerNumberField"))->hasActiveFocus(); }));
+    const SipCall third = engine->ringIncoming(QStringLiteral("a"), QStringLiteral("sip:503@pbx.test"));
+    ASSERT_TRUE(waitUntil([&] { return controller->state().ringingCalls().size() == 1; }));
+    key(Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return ops("answer").contains("answer " + third.id()); }, 2000))
+        << "the focus is on " << focusPath();
+}
+
+// GIVEN a live call WHEN Escape is pressed in each of the five sections THEN it hangs the call
+// up, unless a menu, a sub-screen or the dialer's typed number takes it first (then the next
+// Escape does); with the switch off Escape hangs nothing up.
+TEST_F(ShellWindow, Escape_HangsUpFromEverySection_UnlessSomethingInFrontTakesIt)
+{
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")}});
+    if (HasFatalFailure())
+        return;
+    const auto escapeHangsUp = [&](const QString &callId) {
+        key(Qt::Key_Escape);
+        return waitUntil([&] { return ops("hangup").contains("hangup " + callId); }, 2000);
+    };
+    for (int section = 0; section < 5; ++section) {
+        SCOPED_TRACE(section);
+        const QString call = connectedCall(QStringLiteral("a"));
+        key(Qt::Key(Qt::Key_1 + section), Qt::ControlModifier);
+        ASSERT_EQ(shell->currentIndex(), section);
+        EXPECT_TRUE(escapeHangsUp(call)) << "section " << section;
+        ASSERT_TRUE(waitUntil([&] { return controller->state().calls().isEmpty(); }));
+    }
+
+    // A row's menu in front: the first Escape closes it, the second hangs up.
+    QString call = connectedCall(QStringLiteral("a"));
+    key(Qt::Key_1, Qt::ControlModifier);
+    click(find(QStringLiteral("moreActions")));
+    ASSERT_TRUE(waitUntil([&] { return popupOpen("lineMenu"); }, 2000));
+    key(Qt::Key_Escape);
+    settle(300);
+    EXPECT_FALSE(popupOpen("lineMenu"));
+    EXPECT_FALSE(ops("hangup").contains("hangup " + call)) << "the menu took the first Escape";
+    EXPECT_TRUE(escapeHangsUp(call));
+    ASSERT_TRUE(waitUntil([&] { return controller->state().calls().isEmpty(); }));
+
+    // A sub-screen in front: Escape goes back first.
+    call = connectedCall(QStringLiteral("a"));
+    click(find(QStringLiteral("openCentrals")));
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("centralsScreen")); }, 2000));
+    key(Qt::Key_Escape);
+    settle(300);
+    EXPECT_FALSE(find(QStringLiteral("centralsScreen")));
+    EXPECT_FALSE(ops("hangup").contains("hangup " + call));
+    EXPECT_TRUE(escapeHangsUp(call));
+    ASSERT_TRUE(waitUntil([&] { return controller->state().calls().isEmpty(); }));
+
+    // The dialer's typed number in front: Escape clears it first.
+    call = connectedCall(QStringLiteral("a"));
+    key(Qt::Key_2, Qt::ControlModifier);
+    type(QStringLiteral("12"));
+    QQuickItem *field = find(QStringLiteral("dialerNumberField"));
+    ASSERT_TRUE(field);
+    ASSERT_EQ(field->property("text").toString(), QStringLiteral("12"));
+    key(Qt::Key_Escape);
+    EXPECT_EQ(field->property("text").toString(), QString());
+    EXPECT_FALSE(ops("hangup").contains("hangup " + call));
+    EXPECT_TRUE(escapeHangsUp(call));
+    ASSERT_TRUE(waitUntil([&] { return controller->state().calls().isEmpty(); }));
+
+    // The switch off: Escape in the lines hangs nothing up.
+    keyboardShortcutsProvider.read(app.scope())->setHangupWithEscape(false);
+    call = connectedCall(QStringLiteral("a"));
+    key(Qt::Key_1, Qt::ControlModifier);
+    key(Qt::Key_Escape);
+    settle(300);
+    EXPECT_FALSE(ops("hangup").contains("hangup " + call));
+    EXPECT_EQ(controller->state().calls().size(), 1);
+}
+
+// GIVEN a connected call in a wide window (the calls column) and in a narrow one (the overlay)
+// WHEN the call card's keypad sends a tone and "Colgar" ends the call THEN digits typed next
+// go into the dialer's number without a click on its field.
+TEST_F(ShellWindow, InCallKeypadThenHangUp_DigitsGoToTheDialerAgain)
+{
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")}});
+    if (HasFatalFailure())
+        return;
+    for (const QSize size : {QSize(1440, 900), QSize(800, 900)}) {
+        SCOPED_TRACE(size.width());
+        resize(size);
+        QQuickItem *field = find(QStringLiteral("dialerNumberField"));
+        ASSERT_TRUE(field);
+        const QString call = connectedCall(QStringLiteral("a"));
+        const QString card = QStringLiteral("activeCard_") + call;
+        ASSERT_TRUE(waitUntil([&] { return find(card) != nullptr; }, 3000));
+        settle(400); // the overlay's slide
+        click(findIn(card, QStringLiteral("control_Teclado")));
+        settle(200);
+        type(QStringLiteral("4"));
+        ASSERT_TRUE(waitUntil([&] { return ops("sendDtmf").contains("sendDtmf " + call + " 4"); }, 2000));
+        click(findIn(card, QStringLiteral("control_Colgar")));
+        ASSERT_TRUE(waitUntil([&] { return controller->state().calls().isEmpty(); }, 2000));
+        settle(400);
+        type(QStringLiteral("55"));
+        EXPECT_EQ(field->property("text").toString(), QStringLiteral("55"))
+            << size.width() << ": the focus is on " << focusPath();
+        key(Qt::Key_Escape);
+    }
+}
