@@ -2,6 +2,7 @@
 
 #include "sip_uri_check.h"
 
+#include <QCoroTimer>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,13 @@ SipCall::MonotonicTime monotonicNow()
 {
     return std::chrono::steady_clock::now();
 }
+
+/// liblinphone sends a sequence from a timer, one digit each "dtmf_delay_ms" (its default,
+/// which the engine keeps) after the call, and refuses another sequence until the last digit
+/// has left.
+constexpr int kDtmfDelayMs = 200;
+/// What the stack's timer may run late by, per digit.
+constexpr int kDtmfLatenessMs = 20;
 
 } // namespace
 
@@ -529,7 +537,14 @@ QCoro::Task<> LinphoneCoreSession::sendDtmf(QString callId, QString digits)
     _check(
         _bindings->linphone_call_send_dtmfs(entry->native, digits.toUpper().toUtf8().constData()),
         QStringLiteral("No se pudo mandar el DTMF (¿hay otro envío en curso?)"));
-    co_return;
+    // The send ends when the last digit has left, so that a caller waiting for it can send the
+    // next sequence without being refused: the sequence's time, then one turn of the stack,
+    // which runs its timer if it is due.
+    QPointer<LinphoneCoreSession> self(this);
+    co_await QCoro::sleepFor(
+        std::chrono::milliseconds((kDtmfDelayMs + kDtmfLatenessMs) * digits.size()));
+    if (self)
+        serveStack();
 }
 
 } // namespace vintor

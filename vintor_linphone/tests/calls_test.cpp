@@ -195,13 +195,21 @@ TEST_F(Calls, Dtmf_SentUpperCasedAsRtpEvents)
     const SipCall out = awaitTask(a->call(peer.uri("d"), "a"));
     ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::connected));
 
-    // WHEN digits are sent in lower case, and invalid ones
+    // WHEN digits are sent in lower case, more as soon as each send has ended, and invalid ones
     EXPECT_FALSE(failureOf(a->sendDtmf(out.id(), "12#a")));
+    for (const char *next : {"3", "4"})
+        EXPECT_FALSE(failureOf(a->sendDtmf(out.id(), next))) << "a send ends once its digits left";
     const auto bad = failureOf(a->sendDtmf(out.id(), "1 2"));
     ASSERT_TRUE(bad);
     EXPECT_EQ(bad->message(), "DTMF inválido: 1 2");
+    // AND a send while another is under way is refused, as liblinphone refuses it
+    auto first = a->sendDtmf(out.id(), "5");
+    const auto overlapping = failureOf(a->sendDtmf(out.id(), "6"));
+    ASSERT_TRUE(overlapping);
+    EXPECT_EQ(overlapping->message(), "No se pudo mandar el DTMF (¿hay otro envío en curso?)");
+    EXPECT_FALSE(failureOf(std::move(first)));
 
-    // THEN the peer receives the events 1, 2, # and A as RFC 2833 packets
+    // THEN the peer receives the events 1, 2, #, A, 3, 4 and 5 as RFC 2833 packets, in order
     QList<int> events;
     QList<quint32> stamps;
     spinUntil(
@@ -219,10 +227,10 @@ TEST_F(Calls, Dtmf_SentUpperCasedAsRtpEvents)
                     events << quint8(packet[12]);
                 }
             }
-            return events.size() >= 4;
+            return events.size() >= 7;
         },
         8000);
-    EXPECT_EQ(events, (QList<int>{1, 2, 11, 12})); // '#' is 11, 'A' 12
+    EXPECT_EQ(events, (QList<int>{1, 2, 11, 12, 3, 4, 5})); // '#' is 11, 'A' 12
 }
 
 TEST_F(Calls, BlindTransfer_EndsWithTheTarget)

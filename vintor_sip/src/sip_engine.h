@@ -98,7 +98,8 @@ public:
     virtual QCoro::Task<> setMute(QString callId, bool muted) = 0;
     virtual QCoro::Task<> setSpeakerMuted(QString callId, bool muted) = 0;
     virtual QCoro::Task<> blindTransfer(QString callId, QString target) = 0;
-    /// Sends the digits (0-9, *, #, A-D, any case) upper-cased as RFC 2833 events.
+    /// Sends the digits (0-9, *, #, A-D, any case) upper-cased as RFC 2833 events; completes
+    /// once the last one has been sent. A send while another is under way may be refused.
     virtual QCoro::Task<> sendDtmf(QString callId, QString digits) = 0;
 
     /// Plays a file into the call; completes when played, when the call ends or at a deadline.

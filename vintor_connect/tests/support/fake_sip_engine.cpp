@@ -368,6 +368,16 @@ QCoro::Task<> FakeSipEngine::sendDtmf(QString callId, QString digits)
     static const QRegularExpression valid(QStringLiteral("^[0-9*#A-Da-d]+$"));
     if (!valid.match(digits).hasMatch())
         throw SipException(QStringLiteral("DTMF inválido: ") + digits);
+    if (_dtmfDigitTime.count() == 0)
+        co_return;
+    if (_dtmfSending)
+        throw SipException(QStringLiteral("No se pudo mandar el DTMF (¿hay otro envío en curso?)"));
+    _dtmfSending = true;
+    QPointer<FakeSipEngine> self(this);
+    auto sending = QCoro::sleepFor(_dtmfDigitTime * digits.size());
+    co_await sending;
+    if (self)
+        _dtmfSending = false;
 }
 
 QCoro::Task<> FakeSipEngine::playToCall(QString callId, QString path)

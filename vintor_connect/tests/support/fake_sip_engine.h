@@ -97,6 +97,9 @@ public:
     void setCallsGated(bool gated) { _callsGated = gated; }
     /// Lets waiting `call`s go on.
     void releaseCalls();
+    /// `sendDtmf` takes this long per digit before it completes and, like liblinphone,
+    /// refuses another send meanwhile (zero: at once, never refused).
+    void setDtmfDigitTime(std::chrono::milliseconds perDigit) { _dtmfDigitTime = perDigit; }
     /// The state of a line as the registrar would change it (unregistered stops tracking).
     void emitRegistration(const QString &lineId, RegistrationState state);
     /// A new incoming call on the line, ringing; returns its first snapshot (already emitted).
@@ -139,6 +142,8 @@ private:
     QList<AudioDevice> _devices;
     QStringList _builtIns;
     std::chrono::milliseconds _latency{0};
+    std::chrono::milliseconds _dtmfDigitTime{0};
+    bool _dtmfSending = false;
     bool _callsGated = false;
     double _micLevel = 0;
     int _nextCall = 1;

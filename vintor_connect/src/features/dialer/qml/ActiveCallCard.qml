@@ -21,7 +21,7 @@ Rectangle {
     implicitHeight: column.implicitHeight + 28
 
     property bool showKeypad: false
-    property string sentDigits: ""
+    readonly property string sentDigits: tones.sentDigits
     readonly property bool answered: call.connectedAt !== null && call.connectedAt !== undefined
                                      && !isNaN(call.connectedAt.getTime())
     readonly property bool muted: call.muted
@@ -29,10 +29,7 @@ Rectangle {
     readonly property string transferIcon: "phone_forwarded"
 
     function report(result) { if (!result.ok) card.failed(result.message) }
-    function sendDtmf(key) {
-        sentDigits += key
-        SipController.sendDtmf(callId, key).then(report)
-    }
+    function sendDtmf(key) { tones.send(key) }
     function refreshDetail() { detail.text = panel.activeDetail(callId) }
     onRevisionChanged: refreshDetail()
     onCallChanged: refreshDetail()
@@ -46,6 +43,11 @@ Rectangle {
         onTriggered: card.refreshDetail()
     }
     DialpadKeyFlash { id: flash }
+    DtmfSender {
+        id: tones
+        callId: card.callId
+        onFailed: message => card.failed(message)
+    }
 
     Column {
         id: column

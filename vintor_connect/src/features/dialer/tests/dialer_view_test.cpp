@@ -298,6 +298,59 @@ TEST_F(DialerView, CallsPanel_GroupsCardsKeypadTransferAndShellKeys)
     EXPECT_EQ(root->property("keyScope").value<QObject *>()->property("lastSection").toInt(), 1);
 }
 
+// GIVEN a connected call whose engine takes 150 ms a tone and refuses another one meanwhile, as
+// liblinphone does WHEN four keys are pressed on the in-call keypad faster than that THEN they
+// go out one after another, in the order pressed, none refused; a tone shows above the keypad
+// only once it was sent.
+TEST_F(DialerView, InCallKeypad_FastKeys_SentInOrderAndShownOnceSent)
+{
+    addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")}});
+    const SipCall talk =
+        vtest::await(controller()->call(QStringLiteral("4200"), QStringLiteral("l1"))).value();
+    engine->setCallState(talk.id(), CallState::connected);
+    engine->setDtmfDigitTime(std::chrono::milliseconds(150));
+    show(QSize(1180, 800));
+    const QByteArray cardName = "activeCard_" + talk.id().toUtf8();
+    ASSERT_TRUE(waitUntil([&] { return find(cardName.constData()) != nullptr; }, 2000));
+    QQuickItem *card = find(cardName.constData());
+    const auto inCard = [&](const char *name) -> QQuickItem * {
+        for (QQuickItem *item : host->findAll(name))
+            if (card->isAncestorOf(item) && item->isVisible())
+                return item;
+        return nullptr;
+    };
+    click(inCard("control_Teclado"));
+    QTest::qWait(50);
+    // WHEN "1", "2" and "#" are typed and "9" tapped, all within a tone's time
+    for (const char c : {'1', '2', '#'})
+        QTest::keyClick(host->window.get(), c);
+    QTest::mouseClick(host->window.get(), Qt::LeftButton, {},
+                      Host::sceneRect(inCard("dialKey_9")).center().toPoint());
+    // THEN what shows is what went out: not the four yet
+    QQuickItem *sent = inCard("sentDigits");
+    ASSERT_TRUE(sent);
+    EXPECT_TRUE(QStringLiteral("12#9").startsWith(sent->property("text").toString()));
+    EXPECT_LT(sent->property("text").toString().size(), 4);
+    // AND all four go out in order, each once the one before was sent, and show
+    const QString id = talk.id();
+    ASSERT_TRUE(waitUntil([&] { return sent->property("text").toString() == "12#9"; }, 3000))
+        << sent->property("text").toString().toStdString();
+    EXPECT_EQ(ops("sendDtmf"), (QStringList{"sendDtmf " + id + " 1", "sendDtmf " + id + " 2",
+                                            "sendDtmf " + id + " #", "sendDtmf " + id + " 9"}));
+    EXPECT_EQ(toast(), QString()) << "no send was refused";
+    host->screenshot(QStringLiteral("calls_panel_keypad_sent_in_order"));
+
+    // WHEN the engine fails a tone THEN its failure is toasted and it is not shown as sent;
+    // the next key goes out again
+    engine->failNext(QStringLiteral("sendDtmf"), SipException(QStringLiteral("DTMF inválido: x")));
+    QTest::keyClick(host->window.get(), '5');
+    ASSERT_TRUE(waitUntil([&] { return !toast().isEmpty(); }, 2000));
+    EXPECT_EQ(toast(), QStringLiteral("DTMF inválido: x"));
+    EXPECT_EQ(sent->property("text").toString(), QStringLiteral("12#9"));
+    QTest::keyClick(host->window.get(), '6');
+    EXPECT_TRUE(waitUntil([&] { return sent->property("text").toString() == "12#96"; }, 2000));
+}
+
 // GIVEN the keyboard switches' screen WHEN a switch is clicked and then the reset THEN the
 // switch's line follows, the stored object changes, and the reset turns every switch on with
 // its toast.

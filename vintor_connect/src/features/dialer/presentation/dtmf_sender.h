@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+class SipController;
+
+/// The in-call keypad's tones for one call. The engine sends one tone at a time and refuses
+/// another meanwhile, so the tones typed go out one after another, in the order typed, each
+/// once the one before it has been sent. `sentDigits` holds only what was sent.
+class DtmfSender : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString callId READ callId WRITE setCallId NOTIFY callIdChanged)
+    /// Every tone sent from this keypad, in order.
+    Q_PROPERTY(QString sentDigits READ sentDigits NOTIFY sentDigitsChanged)
+    /// Tones typed and not sent yet (the one being sent among them).
+    Q_PROPERTY(int pending READ pending NOTIFY pendingChanged)
+public:
+    /// With no controller given, the dialer's installed one.
+    explicit DtmfSender(QObject *parent = nullptr);
+    DtmfSender(SipController *controller, QObject *parent);
+
+    [[nodiscard]] QString callId() const { return _callId; }
+    void setCallId(const QString &callId);
+    [[nodiscard]] QString sentDigits() const { return _sent; }
+    [[nodiscard]] int pending() const { return int(_queue.size()); }
+
+    /// Queues the tones (one key, or a whole code) behind the ones not sent yet.
+    Q_INVOKABLE void send(const QString &digits);
+
+Q_SIGNALS:
+    void callIdChanged();
+    void sentDigitsChanged();
+    void pendingChanged();
+    /// A send failed with this message; the tones queued after it are dropped.
+    void failed(const QString &message);
+
+private:
+    static QCoro::Task<> _drain(QPointer<DtmfSender> self);
+
+    QPointer<SipController> _controller;
+    QString _callId;
+    QString _sent;
+    QStringList _queue;
+    bool _draining = false;
+};
+
+} // namespace vintor
