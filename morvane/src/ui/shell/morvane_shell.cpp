@@ -235,6 +235,7 @@ void MorvaneHeaderLayout::recompute()
     if (_computed && showsMenu == _showsMenu && menuIcon == _menuIcon && fold == _fold &&
         _tipCount == _entryCounts.size() && _tipShowAll == _showAllActions)
         return;
+    const bool menuChanged = !_computed || showsMenu != _showsMenu;
     _computed = true;
     _showsMenu = showsMenu;
     _menuIcon = menuIcon;
@@ -242,6 +243,8 @@ void MorvaneHeaderLayout::recompute()
     _tipCount = _entryCounts.size();
     _tipShowAll = _showAllActions;
     Q_EMIT changed();
+    if (menuChanged)
+        Q_EMIT showsMenuButtonChanged();
 }
 
 QString MorvaneHeaderLayout::menuTip() const

@@ -154,7 +154,9 @@ class MorvaneHeaderLayout : public QObject
     Q_PROPERTY(QList<int> entryCounts MEMBER _entryCounts NOTIFY inputsChanged)
     Q_PROPERTY(bool showAllActions MEMBER _showAllActions NOTIFY inputsChanged)
 
-    Q_PROPERTY(bool showsMenuButton READ showsMenuButton NOTIFY changed)
+    /// Its own signal: the shell reads it back into its layout, whose change can come back
+    /// here (the drawer's state changes the menu's icon) while the first change is delivered.
+    Q_PROPERTY(bool showsMenuButton READ showsMenuButton NOTIFY showsMenuButtonChanged)
     Q_PROPERTY(QString menuIcon READ menuIcon NOTIFY changed)
     Q_PROPERTY(QString menuTip READ menuTip NOTIFY changed)
     Q_PROPERTY(bool folding READ folding NOTIFY changed)
@@ -195,6 +197,7 @@ public:
 Q_SIGNALS:
     void inputsChanged();
     void changed();
+    void showsMenuButtonChanged();
 
 private:
     QPointer<QQuickWindow> _window;

@@ -16,7 +16,12 @@ Item {
     property int activeFilterCount: 0
     property bool open: false
 
-    readonly property bool foldable: Shell.phoneOrTablet(Window.window)
+    // Asked again as the window changes size: its device class changes with it.
+    readonly property bool foldable: {
+        const window = Window.window
+        return window !== null && window.width > 0 && window.height > 0
+               && Shell.phoneOrTablet(window)
+    }
     readonly property bool narrow: width < 560
     readonly property bool unfolded: !foldable || open
 
@@ -33,6 +38,7 @@ Item {
             Layout.fillWidth: true
             MorvaneBadge {
                 objectName: "filtersBadge"
+                Layout.alignment: Qt.AlignTop
                 count: filters.open ? 0 : filters.activeFilterCount
                 child: ToolButton {
                     id: toggle
@@ -48,9 +54,10 @@ Item {
                     }
                 }
             }
-            Item { Layout.fillWidth: true }
+            // The rest of the row, so that actions that do not fit wrap onto a next line.
             Flow {
                 id: foldedActions
+                Layout.fillWidth: true
                 Layout.alignment: Qt.AlignRight
                 spacing: 8
                 layoutDirection: Qt.RightToLeft
@@ -83,12 +90,23 @@ Item {
                         Layout.fillWidth: true
                         implicitHeight: filters.searchField ? filters.searchField.implicitHeight : 0
                     }
+                    // Beside the search field: one row as wide as the actions. Under it: the
+                    // whole width, wrapped. (A flow left to size itself keeps the width of its
+                    // last layout, and with it rows of a width the bar no longer has.)
                     Flow {
                         id: wideActions
                         visible: !filters.foldable && filters.actions.length > 0
                         Layout.alignment: Qt.AlignRight
+                        Layout.fillWidth: filters.narrow
+                        Layout.preferredWidth: filters.narrow ? -1 : rowWidth
                         layoutDirection: Qt.RightToLeft
                         spacing: 8
+                        readonly property real rowWidth: {
+                            let total = 0
+                            for (let i = 0; i < filters.actions.length; ++i)
+                                total += filters.actions[i].width
+                            return total + spacing * Math.max(filters.actions.length - 1, 0)
+                        }
                     }
                 }
                 Item {

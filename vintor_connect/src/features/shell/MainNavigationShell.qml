@@ -83,8 +83,13 @@ MorvaneAppShell {
     header: MorvanerHeaderBar {
         title: "Vintor Doduror"
         // Without a window (the window going at the exit, after the application's state)
-        // there is nothing to decide, and the singleton may be gone already.
-        showMenuButton: Window.window ? Shell.showMenuButton(Window.window) : false
+        // there is nothing to decide, and the singleton may be gone already. Asked again as
+        // the window changes size: its device class changes with it.
+        showMenuButton: {
+            const window = Window.window
+            return window !== null && window.width > 0 && window.height > 0
+                   && Shell.showMenuButton(window)
+        }
         notificationItems: [
             HeaderItem { index: 0; type: MorvaneNotificationType.DynamicOnMessage; badgeType: MorvaneBadgeType.Error },
             HeaderItem { index: 1; type: MorvaneNotificationType.DynamicOnMessage; badgeType: MorvaneBadgeType.Info },
@@ -108,11 +113,16 @@ MorvaneAppShell {
         onSelect: index => Shell.selectSection(index)
     }
 
-    topBar: Loader {
-        objectName: "callsBarSlot"
-        active: Shell.callsBarShown && shell.callsBar !== null
-        sourceComponent: shell.callsBar
-        height: item ? item.implicitHeight : 0
+    // The slot's height follows the bar alone: a Loader keeps the size of an item it let go.
+    topBar: Item {
+        implicitHeight: callsBarLoader.item ? callsBarLoader.item.implicitHeight : 0
+        Loader {
+            id: callsBarLoader
+            objectName: "callsBarSlot"
+            width: parent.width
+            active: Shell.callsBarShown && shell.callsBar !== null
+            sourceComponent: shell.callsBar
+        }
     }
 
     body: Item {

@@ -16,7 +16,9 @@ FocusScope {
     readonly property string stackTitle: "Líneas"
     readonly property int overflowBehavior: MorvaneOverflowBehavior.None
     readonly property alias model: lines
-    readonly property bool narrow: (Window.window ? Window.window.width : width) < 640
+    // A narrow window, or a narrow pane of a wide one (beside the drawer and the calls): the
+    // rows keep room for the lines' names.
+    readonly property bool narrow: Math.min(Window.window ? Window.window.width : width, width) < 640
     property bool alive: true
     Component.onDestruction: alive = false
 

@@ -96,8 +96,9 @@ protected:
         ASSERT_TRUE(server.start()) << "the test's notification server could not take its name";
         vplugins::registerNotificationsPlugin(
             registry.registrarForPlugin(QStringLiteral("NotificationsPlugin")));
-        MorvaneSystemNotifications::resetForTesting(std::make_shared<MorvaneNativeNotificationDriver>(
-            std::nullopt, std::nullopt, std::nullopt, MorvaneNotificationsClient(&messenger)));
+        MorvaneSystemNotifications::resetForTesting(
+            std::make_shared<MorvaneNativeNotificationDriver>(
+                std::nullopt, std::nullopt, std::nullopt, MorvaneNotificationsClient(&messenger)));
         await(MorvaneSystemNotifications::initialize(
             {}, {channel("incoming_call"), channel("registration")}));
         if (morvane::MorvaneFonts::shared()->iconFamily().isEmpty())
@@ -157,8 +158,8 @@ protected:
         rootItem()->setSize(size);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_TRUE(waitUntil([&] { return rootItem()->property("shell").value<QQuickItem *>(); },
-                              5000));
+        ASSERT_TRUE(
+            waitUntil([&] { return rootItem()->property("shell").value<QQuickItem *>(); }, 5000));
         ASSERT_TRUE(waitUntil([&] {
             for (const auto &line : lines)
                 if (!controller->state().isRegistered(line.first))
@@ -201,8 +202,7 @@ protected:
     void click(QQuickItem *item)
     {
         ASSERT_TRUE(item);
-        QTest::mouseClick(window.get(), Qt::LeftButton, {},
-                          sceneRect(item).center().toPoint());
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, sceneRect(item).center().toPoint());
         settle();
     }
     void clickAt(QPoint at)
@@ -234,7 +234,8 @@ protected:
     {
         const std::function<bool(QQuickItem *)> open = [&](QQuickItem *item) {
             for (QObject *child : item->children())
-                if (child->objectName() == QLatin1String(name) && child->property("opened").toBool())
+                if (child->objectName() == QLatin1String(name) &&
+                    child->property("opened").toBool())
                     return true;
             for (QQuickItem *child : item->childItems())
                 if (open(child))
@@ -258,7 +259,8 @@ protected:
             path << (item->objectName().isEmpty()
                          ? QString::fromLatin1(item->metaObject()->className())
                          : item->objectName());
-        return path.isEmpty() ? std::string("nothing") : path.join(QStringLiteral(" < ")).toStdString();
+        return path.isEmpty() ? std::string("nothing")
+                              : path.join(QStringLiteral(" < ")).toStdString();
     }
     /// A connected outgoing call on the line.
     QString connectedCall(const QString &lineId, const QString &number = QStringLiteral("300"))
@@ -415,7 +417,8 @@ TEST_F(ShellWindow, Focus_ClosingMenusDialogsSheetsSubscreens_GivesTheKeysBackTo
     ASSERT_TRUE(waitUntil([&] { return popupOpen("lineMenu"); }, 2000));
     key(Qt::Key_Escape);
     settle(300);
-    const SipCall first = engine->ringIncoming(QStringLiteral("a"), QStringLiteral("sip:501@pbx.test"));
+    const SipCall first =
+        engine->ringIncoming(QStringLiteral("a"), QStringLiteral("sip:501@pbx.test"));
     ASSERT_TRUE(waitUntil([&] { return controller->state().ringingCalls().size() == 1; }));
     key(Qt::Key_Space);
     EXPECT_TRUE(waitUntil([&] { return ops("answer").contains("answer " + first.id()); }, 2000))
@@ -428,7 +431,8 @@ TEST_F(ShellWindow, Focus_ClosingMenusDialogsSheetsSubscreens_GivesTheKeysBackTo
     ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("linePicker")); }, 2000));
     key(Qt::Key_Escape);
     settle(300);
-    const SipCall second = engine->ringIncoming(QStringLiteral("b"), QStringLiteral("sip:502@pbx.test"));
+    const SipCall second =
+        engine->ringIncoming(QStringLiteral("b"), QStringLiteral("sip:502@pbx.test"));
     ASSERT_TRUE(waitUntil([&] { return controller->state().ringingCalls().size() == 1; }));
     key(Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return ops("answer").contains("answer " + second.id()); }, 2000))
@@ -436,8 +440,10 @@ TEST_F(ShellWindow, Focus_ClosingMenusDialogsSheetsSubscreens_GivesTheKeysBackTo
     // AND Space in the dialer's number field, which takes no blank, answers the third
     engine->setCallState(second.id(), CallState::ended, QStringLiteral("Colgó el otro lado"));
     ASSERT_TRUE(waitUntil([&] { return controller->state().calls().isEmpty(); }));
-    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("dialerNumberField"))->hasActiveFocus(); }));
-    const SipCall third = engine->ringIncoming(QStringLiteral("a"), QStringLiteral("sip:503@pbx.test"));
+    ASSERT_TRUE(
+        waitUntil([&] { return find(QStringLiteral("dialerNumberField"))->hasActiveFocus(); }));
+    const SipCall third =
+        engine->ringIncoming(QStringLiteral("a"), QStringLiteral("sip:503@pbx.test"));
     ASSERT_TRUE(waitUntil([&] { return controller->state().ringingCalls().size() == 1; }));
     key(Qt::Key_Space);
     EXPECT_TRUE(waitUntil([&] { return ops("answer").contains("answer " + third.id()); }, 2000))
@@ -531,7 +537,8 @@ TEST_F(ShellWindow, InCallKeypadThenHangUp_DigitsGoToTheDialerAgain)
         click(findIn(card, QStringLiteral("control_Teclado")));
         settle(200);
         type(QStringLiteral("4"));
-        ASSERT_TRUE(waitUntil([&] { return ops("sendDtmf").contains("sendDtmf " + call + " 4"); }, 2000));
+        ASSERT_TRUE(
+            waitUntil([&] { return ops("sendDtmf").contains("sendDtmf " + call + " 4"); }, 2000));
         click(findIn(card, QStringLiteral("control_Colgar")));
         ASSERT_TRUE(waitUntil([&] { return controller->state().calls().isEmpty(); }, 2000));
         settle(400);
@@ -540,4 +547,89 @@ TEST_F(ShellWindow, InCallKeypadThenHangUp_DigitsGoToTheDialerAgain)
             << size.width() << ": the focus is on " << focusPath();
         key(Qt::Key_Escape);
     }
+}
+
+// GIVEN a window of 1440 px narrowed to 390, the lines seen at both widths, and a call made
+// at 390 px, its overlay minimised to the calls bar, then ended WHEN the window is widened to
+// 1440 px again, step by step as a window manager does THEN nothing of the narrow layout
+// stays: no band under the header, the lines' filter bar unfolded with its buttons clear of
+// its search field and chips, no binding loop; at 420 px "Línea" is whole, at 700 px a line's
+// name is not cut.
+TEST_F(ShellWindow, NarrowCallThenWide_LayoutRecovers)
+{
+    QmlWarnings warnings;
+    show({{QStringLiteral("a"), QStringLiteral("Recepción")}});
+    if (HasFatalFailure())
+        return;
+    const auto resizeByStepsTo = [&](std::initializer_list<int> widths) {
+        for (const int width : widths) {
+            window->resize(width, 900);
+            rootItem()->setSize(QSize(width, 900));
+            settle(60);
+        }
+        settle(400);
+    };
+    key(Qt::Key_1, Qt::ControlModifier);
+    settle(300);
+    resizeByStepsTo({1200, 1000, 760, 600, 480, 390});
+    key(Qt::Key_2, Qt::ControlModifier);
+    key(Qt::Key_1, Qt::ControlModifier);
+    settle(300);
+    screenshot(QStringLiteral("shell_lines_390x900"));
+    key(Qt::Key_2, Qt::ControlModifier);
+    type(QStringLiteral("300"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return controller->state().calls().size() == 1; }, 2000));
+    const QString call = controller->state().calls().values().first().id();
+    engine->setCallState(call, CallState::connected);
+    settle(500);
+    click(find(QStringLiteral("callsMinimize")));
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("callsBar")) != nullptr; }, 2000));
+    settle(300);
+    screenshot(QStringLiteral("shell_call_at_390x900"));
+    engine->setCallState(call, CallState::ended, QStringLiteral("Colgó el otro lado"));
+    ASSERT_TRUE(waitUntil([&] { return controller->state().calls().isEmpty(); }, 2000));
+    settle(300);
+
+    resizeByStepsTo({480, 600, 760, 1000, 1200, 1440});
+    QQuickItem *header = find(QStringLiteral("headerBar"));
+    QQuickItem *content = find(QStringLiteral("shellContent"));
+    ASSERT_TRUE(header && content);
+    // THEN the sections start right under the header
+    EXPECT_EQ(sceneRect(content).top(), sceneRect(header).bottom());
+    // AND the lines' filter bar is unfolded, its buttons clear of the search field and chips
+    key(Qt::Key_1, Qt::ControlModifier);
+    settle(400);
+    QQuickItem *search = find(QStringLiteral("lineSearch"));
+    ASSERT_TRUE(search) << "the search field shows on a desktop window";
+    EXPECT_FALSE(find(QStringLiteral("filtersToggle"))) << "no toggle on a desktop window";
+    QList<QQuickItem *> blockers = findAll(QStringLiteral("statusChip"));
+    blockers << search;
+    for (const char *name : {"newLine", "openCentrals", "openAccounts", "sortButton"}) {
+        QQuickItem *button = find(QString::fromLatin1(name));
+        ASSERT_TRUE(button) << name;
+        for (QQuickItem *other : blockers)
+            EXPECT_FALSE(sceneRect(button).intersects(sceneRect(other)))
+                << name << " is covered by " << other->objectName().toStdString();
+        EXPECT_LE(sceneRect(button).right(), 1440) << name;
+    }
+    screenshot(QStringLiteral("shell_1440x900_after_a_call_at_390"));
+
+    // AND at 420 px "Línea" is whole inside the window
+    resize(QSize(420, 900));
+    QQuickItem *newLine = find(QStringLiteral("newLine"));
+    ASSERT_TRUE(newLine);
+    EXPECT_GE(sceneRect(newLine).left(), 0);
+    EXPECT_LE(sceneRect(newLine).right(), 420);
+    screenshot(QStringLiteral("shell_lines_420x900"));
+    // AND at 700 px the line's name is shown whole
+    resize(QSize(700, 900));
+    QQuickItem *title = find(QStringLiteral("lineTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_FALSE(title->property("truncated").toBool())
+        << "the name shows " << title->width() << " of " << title->implicitWidth() << " px";
+    screenshot(QStringLiteral("shell_lines_700x900"));
+    // AND no size on the way made a binding loop
+    EXPECT_TRUE(QmlWarnings::lines().filter(QStringLiteral("Binding loop")).isEmpty())
+        << QmlWarnings::lines().join('\n').toStdString();
 }
