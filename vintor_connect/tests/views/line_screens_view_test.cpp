@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <functional>
+
 Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_CentralsPlugin)
@@ -283,6 +285,25 @@ protected:
             if (item->property("text").toString() == text)
                 return item;
         return nullptr;
+    }
+
+    /// Whether the popup (a menu) named `name` is open; popups hang off the item declaring them.
+    [[nodiscard]] bool popupOpen(const QString &name) const
+    {
+        const std::function<bool(QQuickItem *)> open = [&](QQuickItem *item) {
+            for (QObject *child : item->children())
+                if (child->objectName() == name && child->property("opened").toBool())
+                    return true;
+            for (QQuickItem *child : item->childItems())
+                if (open(child))
+                    return true;
+            return false;
+        };
+        return open(window->contentItem());
+    }
+    [[nodiscard]] static QRectF sceneRect(const QQuickItem *item)
+    {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     }
 
     bool refusingKeychain = false;
@@ -667,4 +688,75 @@ TEST_F(RefusingKeychainScreens, PasswordStorageTile_KeychainRefusesTheReturn)
     EXPECT_TRUE(plain->state());
     settle();
     EXPECT_FALSE(find("passwordStorageSwitch")->property("checked").toBool());
+}
+
+TEST_F(LineScreens, RowMenu_IconsInsideTheWindow_ClosesAfterAChoice)
+{
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"));
+    const QString a = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"),
+                              QStringLiteral("Caja"), {}, QStringLiteral("pw"), true);
+    ASSERT_TRUE(waitRegistered(a));
+    struct Case
+    {
+        QSize window;
+        const char *shot;
+    };
+    for (const Case &c :
+         {Case{{1280, 800}, "lines_row_menu"}, Case{{420, 560}, "lines_row_menu_420"}}) {
+        SCOPED_TRACE(c.shot);
+        ASSERT_TRUE(load(c.window));
+        ASSERT_TRUE(vtest::waitUntil([&] { return inRow(QStringLiteral("Caja"), "moreActions"); }));
+        // WHEN the row's "⋮" is pressed and "Editar" chosen THEN the menu closes and the line's
+        // editor opens
+        click(inRow(QStringLiteral("Caja"), QStringLiteral("moreActions")));
+        ASSERT_TRUE(vtest::waitUntil([&] { return popupOpen(QStringLiteral("lineMenu")); }, 2000));
+        click(find(QStringLiteral("menu_edit")));
+        EXPECT_TRUE(vtest::waitUntil([&] { return !popupOpen(QStringLiteral("lineMenu")); }, 1000));
+        EXPECT_EQ(depth(), 2);
+        QMetaObject::invokeMethod(find(QStringLiteral("stack")), "popHandler");
+        settle(300);
+        ASSERT_EQ(depth(), 1);
+        // WHEN it is opened again
+        click(inRow(QStringLiteral("Caja"), QStringLiteral("moreActions")));
+        ASSERT_TRUE(vtest::waitUntil([&] { return popupOpen(QStringLiteral("lineMenu")); }, 2000));
+        settle(200);
+        // THEN every entry shows its icon and its label, inside the window
+        QList<QQuickItem *> entries;
+        for (QQuickItem *item : findAll(QStringLiteral("menuIcon")))
+            entries << item->parentItem()->parentItem();
+        ASSERT_GE(entries.size(), 5);
+        const QRectF inside(0, 0, c.window.width(), c.window.height());
+        for (QQuickItem *entry : entries) {
+            const QString name = entry->objectName();
+            QQuickItem *icon = nullptr;
+            for (QQuickItem *i : findAll(QStringLiteral("menuIcon")))
+                if (entry->isAncestorOf(i))
+                    icon = i;
+            ASSERT_TRUE(icon) << name.toStdString();
+            EXPECT_FALSE(icon->property("icon").toString().isEmpty()) << name.toStdString();
+            EXPECT_FALSE(entry->property("text").toString().isEmpty()) << name.toStdString();
+            EXPECT_TRUE(inside.contains(sceneRect(entry)))
+                << name.toStdString() << " at " << sceneRect(entry).x() << ","
+                << sceneRect(entry).y();
+        }
+        // AND with the line in no mode nothing is checked ("Usar por defecto" is no mode)
+        EXPECT_TRUE(findAll(QStringLiteral("menuCheck")).isEmpty());
+        screenshot(QString::fromLatin1(c.shot));
+        // WHEN a mode is chosen from it THEN the menu closes too, and the mode is the line's
+        click(find(QStringLiteral("menu_autoAnswer")));
+        EXPECT_TRUE(waitToast(QStringLiteral("Caja: Autoatender")));
+        EXPECT_FALSE(popupOpen(QStringLiteral("lineMenu")));
+        // AND its entry shows it checked the next time
+        click(inRow(QStringLiteral("Caja"), QStringLiteral("moreActions")));
+        ASSERT_TRUE(vtest::waitUntil([&] { return popupOpen(QStringLiteral("lineMenu")); }, 2000));
+        QQuickItem *check = nullptr;
+        for (QQuickItem *i : findAll(QStringLiteral("menuCheck")))
+            if (find(QStringLiteral("menu_autoAnswer"))->isAncestorOf(i))
+                check = i;
+        EXPECT_TRUE(check) << "the line's mode is checked";
+        click(find(QStringLiteral("menu_autoAnswer")));
+        EXPECT_TRUE(waitToast(QStringLiteral("Caja: suena normal")));
+        EXPECT_FALSE(popupOpen(QStringLiteral("lineMenu")));
+        root.reset();
+    }
 }

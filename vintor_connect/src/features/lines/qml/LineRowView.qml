@@ -202,21 +202,83 @@ Rectangle {
                 tooltip: "Más acciones"
                 onClicked: actionsMenu.popup(more, 0, more.height)
             }
+            // The actions not in the row: icon and label each, the line's mode checked. It
+            // keeps clear of the window's edges.
             Menu {
                 id: actionsMenu
                 objectName: "lineMenu"
-                width: 260
+                width: 280
+                margins: 8
+                topPadding: 6
+                bottomPadding: 6
+                background: Rectangle {
+                    implicitWidth: 280
+                    radius: 12
+                    color: Theme.colors.surfaceContainer
+                    border.width: 1
+                    border.color: MorvaneUi.withAlpha(Theme.colors.outlineVariant, 120)
+                }
             }
             Instantiator {
                 model: row.shownMenu
                 delegate: MenuItem {
+                    id: entry
                     required property var modelData
                     objectName: "menu_" + modelData.action
                     text: modelData.label
                     checkable: modelData.checkable
-                    checked: modelData.on
+                    checked: modelData.checkable && modelData.on
                     enabled: modelData.enabled
-                    onTriggered: row.host.perform(row.lineId, modelData.action)
+                    implicitHeight: 44
+                    leftPadding: 14
+                    rightPadding: 14
+                    contentItem: Row {
+                        spacing: 14
+                        opacity: entry.enabled ? 1 : 0.4
+                        MorvaneIcon {
+                            objectName: "menuIcon"
+                            anchors.verticalCenter: parent.verticalCenter
+                            icon: entry.modelData.icon
+                            size: 20
+                            color: entry.checked ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: entry.availableWidth - 34 - (entry.checkable ? 34 : 0)
+                            text: entry.text
+                            elide: Text.ElideRight
+                            color: Theme.colors.onSurface
+                            font.pixelSize: Theme.text.bodyLarge.size
+                            font.weight: entry.checked ? Font.DemiBold : Font.Normal
+                        }
+                    }
+                    indicator: MorvaneIcon {
+                        objectName: "menuCheck"
+                        x: entry.width - width - entry.rightPadding
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: entry.checked
+                        icon: "check"
+                        size: 20
+                        color: Theme.colors.primary
+                    }
+                    background: Rectangle {
+                        x: 4
+                        width: entry.width - 8
+                        height: entry.height
+                        radius: 8
+                        color: entry.down ? Theme.colors.secondaryContainer
+                               : entry.highlighted ? Theme.colors.surfaceContainerHighest
+                               : "transparent"
+                    }
+                    // Closed before the action runs: the action can change the row's menu, and
+                    // with it this item, before the menu would close on its own.
+                    onTriggered: {
+                        const host = row.host
+                        const lineId = row.lineId
+                        const action = modelData.action
+                        actionsMenu.close()
+                        host.perform(lineId, action)
+                    }
                 }
                 onObjectAdded: (index, object) => actionsMenu.insertItem(index, object)
                 onObjectRemoved: (index, object) => actionsMenu.removeItem(object)
