@@ -1,5 +1,6 @@
 #include "accounts_test_support.h"
 #include "app/app_identity.h"
+#include "app/composition.h"
 #include "app_paths.h"
 #include "data/morvane_data.h"
 #include "features/account/account.h"

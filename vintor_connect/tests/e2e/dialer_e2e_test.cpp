@@ -5,6 +5,7 @@
 #include "accounts_test_support.h"
 #include "app/app.h"
 #include "app/app_identity.h"
+#include "app/composition.h"
 #include "data/morvane_data.h"
 #include "features/account/account.h"
 #include "features/call/call.h"

@@ -1,6 +1,7 @@
 // The faces of the history, the line modes and the answering machine, read and driven from QML
 // over the application's own holders.
 #include "app/app.h"
+#include "app/composition.h"
 #include "engine_test_support.h"
 #include "features/audio/data/audio_files.h"
 #include "features/autoanswer/autoanswer.h"

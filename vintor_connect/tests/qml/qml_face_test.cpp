@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/composition.h"
 #include "engine_test_support.h"
 #include "features/call/call.h"
 #include "features/call/presentation/sip_controller_qml.h"

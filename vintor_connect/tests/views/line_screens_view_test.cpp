@@ -3,6 +3,8 @@
 // (over the fake engine), and screenshots of what the user sees.
 #include "line_world.h"
 
+#include "features/account/presentation/account_edit_form.h"
+#include "features/account/presentation/account_list_model.h"
 #include "features/account/presentation/accounts_qml.h"
 #include "features/account/presentation/call_account_qml.h"
 #include "features/centrals/presentation/centrals_qml.h"
@@ -91,12 +93,27 @@ protected:
         callAccountFace =
             std::make_unique<CallAccountQml>(callAccount.get(), selected.get(), plain.get());
         muteFace = std::make_unique<CallMuteDefaultsQml>(muteDefaults.get());
-        LinesScreenModel::install(screenSources());
+        QmlInstance<AccountsNotifierQml>::install(accountsFace.get());
+        QmlInstance<CentralsNotifierQml>::install(centralsFace.get());
+        QmlInstance<CallAccountQml>::install(callAccountFace.get());
+        QmlInstance<CallMuteDefaultsQml>::install(muteFace.get());
+        // What the screens' own models and forms are made of, as the composition root gives it.
+        linesScreenSources =
+            std::make_unique<ViewSources<LinesScreenModel::Sources>>(screenSources());
+        QmlInstance<ViewSources<LinesScreenModel::Sources>>::install(linesScreenSources.get());
+        accountEditSources = std::make_unique<ViewSources<AccountEditForm::Sources>>(
+            AccountEditForm::Sources{.accounts = accounts.get(), .centrals = centrals.get(),
+                                     .lineCleanup = {}});
+        QmlInstance<ViewSources<AccountEditForm::Sources>>::install(accountEditSources.get());
+        accountListSources = std::make_unique<ViewSources<AccountListModel::Sources>>(
+            AccountListModel::Sources{.accounts = accounts.get(), .centrals = centrals.get(),
+                                      .filter = &centralFilter});
+        QmlInstance<ViewSources<AccountListModel::Sources>>::install(accountListSources.get());
         // The shell's face, which the filter bar asks for the device class.
         messages = std::make_unique<VoiceMessagesNotifier>();
         read = std::make_unique<HistoryReadNotifier>(*messages);
         indicator = std::make_unique<CallsIndicator>(*history, *read, *messages);
-        shell = std::make_unique<ShellController>(ShellController::Parts{
+        shell = std::make_unique<ShellController>(ShellController::Sources{
             *controller, *accounts, *indicator, panelOpen, filter, sectionRequest,
             [](const QString &) { return LineMode::normal; }, [] {}, [] {}, {}});
         QmlInstance<ShellController>::install(shell.get());
@@ -107,7 +124,9 @@ protected:
     {
         root.reset();
         window.reset();
-        LinesScreenModel::install({});
+        accountListSources.reset();
+        accountEditSources.reset();
+        linesScreenSources.reset();
         shell.reset();
         indicator.reset();
         read.reset();
@@ -291,6 +310,9 @@ protected:
     std::unique_ptr<CentralsNotifierQml> centralsFace;
     std::unique_ptr<CallAccountQml> callAccountFace;
     std::unique_ptr<CallMuteDefaultsQml> muteFace;
+    std::unique_ptr<ViewSources<LinesScreenModel::Sources>> linesScreenSources;
+    std::unique_ptr<ViewSources<AccountEditForm::Sources>> accountEditSources;
+    std::unique_ptr<ViewSources<AccountListModel::Sources>> accountListSources;
     std::unique_ptr<VoiceMessagesNotifier> messages;
     std::unique_ptr<HistoryReadNotifier> read;
     std::unique_ptr<CallsIndicator> indicator;

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "features/app_section.h"
-#include "features/call/data/sip_state.h"
-#include "features/lines/domain/line_mode.h"
-#include "features/lines/domain/line_status.h"
+#include "features/call/call.h"
+#include "features/lines/lines.h"
 #include "workspace/morvane_workspace_controller.h"
 #include "flag_holder.h"
 #include "value_holder.h"
@@ -76,7 +75,7 @@ public:
     /// A line's effective mode.
     using ModeOf = std::function<LineMode(const QString &lineId)>;
 
-    struct Parts
+    struct Sources
     {
         SipController &controller;
         AccountsNotifier &accounts;
@@ -92,7 +91,7 @@ public:
         Notify notify;
     };
 
-    explicit ShellController(Parts parts, QObject *parent = nullptr);
+    explicit ShellController(Sources sources, QObject *parent = nullptr);
     ~ShellController() override;
 
     /// The composition root's instance, owned by C++.
@@ -168,7 +167,7 @@ private:
     [[nodiscard]] bool _silenced(const SipCall &call) const;
     [[nodiscard]] std::optional<QString> _lineTitle(const QString &lineId) const;
 
-    Parts _parts;
+    Sources _sources;
     QPointer<SipController> _controller;
     morvane::MorvaneWorkspaceController *_workspace;
     AppSection _current = AppSection::dialer;

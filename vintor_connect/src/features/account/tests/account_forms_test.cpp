@@ -306,14 +306,15 @@ TEST_F(FormsTest, AccountForm_Delete_RemovesTheLineAndRunsTheCleanup)
     await(centrals->save(central("pbx-1", "pbx.example")));
     const QString id = storedLine(QStringLiteral("pbx-1"), QStringLiteral("201"), true);
     QStringList cleaned;
-    AccountEditForm::setLineCleanup([&cleaned](QString lineId) -> QCoro::Task<void> {
-        cleaned << lineId;
-        co_return;
-    });
-    AccountEditForm form(accounts.get(), centrals.get());
+    AccountEditForm form(AccountEditForm::Sources{
+        .accounts = accounts.get(),
+        .centrals = centrals.get(),
+        .lineCleanup = [&cleaned](QString lineId) -> QCoro::Task<void> {
+            cleaned << lineId;
+            co_return;
+        }});
     form.start(accounts->byId(id)->account(), false);
     EXPECT_EQ(await(form.remove()), std::nullopt);
-    AccountEditForm::setLineCleanup({});
     EXPECT_FALSE(accounts->byId(id));
     EXPECT_EQ(await(repository->readPassword(id)), std::nullopt);
     EXPECT_EQ(cleaned, QStringList{id});

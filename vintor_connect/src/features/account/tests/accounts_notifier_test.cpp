@@ -1,4 +1,5 @@
 #include "accounts_test_support.h"
+#include "app/composition.h"
 #include "fake_sip_engine.h"
 #include "features/account/account.h"
 #include "features/account/data/accounts_notifier.h"

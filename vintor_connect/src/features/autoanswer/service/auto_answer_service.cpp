@@ -1,7 +1,7 @@
 #include "features/autoanswer/service/auto_answer_service.h"
 
 #include "core/detach.h"
-#include "features/audio/data/audio_files.h"
+#include "features/audio/audio.h"
 #include "sip_types.h"
 
 #include <QDebug>
@@ -22,39 +22,21 @@ struct AnswerTimedOut
 };
 } // namespace
 
-void AutoAnswerStatus::set(const QString &callId, const std::optional<QString> &text)
-{
-    if (!text) {
-        if (!_state.contains(callId))
-            return;
-        State next = _state;
-        next.remove(callId);
-        _state = std::move(next);
-    } else {
-        if (_state.value(callId) == *text && _state.contains(callId))
-            return;
-        State next = _state;
-        next.insert(callId, *text);
-        _state = std::move(next);
-    }
-    Q_EMIT stateChanged();
-}
-
-AutoAnswerService::AutoAnswerService(Parts parts, QObject *parent)
+AutoAnswerService::AutoAnswerService(Sources sources, QObject *parent)
     : QObject(parent),
-      _engine(&parts.engine),
-      _settings(&parts.settings),
-      _greetings(&parts.greetings),
-      _modes(&parts.modes),
-      _oneAtATime(&parts.oneAtATime),
-      _history(&parts.history),
-      _messages(&parts.messages),
-      _automated(&parts.automatedCalls),
-      _status(&parts.status),
-      _fileExists(parts.fileExists ? parts.fileExists : &audioFileExists),
-      _answerWait(parts.answerWait)
+      _engine(&sources.engine),
+      _settings(&sources.settings),
+      _greetings(&sources.greetings),
+      _modes(&sources.modes),
+      _oneAtATime(&sources.oneAtATime),
+      _history(&sources.history),
+      _messages(&sources.messages),
+      _automated(&sources.automatedCalls),
+      _status(&sources.status),
+      _fileExists(sources.fileExists ? sources.fileExists : &audioFileExists),
+      _answerWait(sources.answerWait)
 {
-    _sub = connect(parts.engine.callUpdates(), &CallUpdateStream::callUpdated, this,
+    _sub = connect(sources.engine.callUpdates(), &CallUpdateStream::callUpdated, this,
                    &AutoAnswerService::_onCall);
 }
 

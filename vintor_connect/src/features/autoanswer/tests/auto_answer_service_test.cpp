@@ -70,7 +70,7 @@ protected:
                 if (statuses.isEmpty() || statuses.back() != text)
                     statuses << text;
         });
-        service = std::make_unique<AutoAnswerService>(AutoAnswerService::Parts{
+        service = std::make_unique<AutoAnswerService>(AutoAnswerService::Sources{
             .engine = engine,
             .settings = *settings,
             .greetings = *greetings,

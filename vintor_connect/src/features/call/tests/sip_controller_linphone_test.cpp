@@ -1,3 +1,4 @@
+#include "app/composition.h"
 #include "app_paths.h"
 #include "engine_test_support.h"
 #include "features/call/call.h"

@@ -1,3 +1,4 @@
+#include "app/composition.h"
 #include "fake_sip_engine.h"
 #include "features/call/call.h"
 #include "features/diagnostics/domain/diagnostic_log.h"

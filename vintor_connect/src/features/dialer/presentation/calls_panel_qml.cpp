@@ -1,14 +1,11 @@
 #include "features/dialer/presentation/calls_panel_qml.h"
 
-#include "features/account/data/accounts_notifier.h"
-#include "features/autoanswer/service/auto_answer_service.h"
-#include "features/call/data/call_id_set.h"
-#include "features/call/data/sip_controller.h"
-#include "features/call/presentation/call_colors.h"
-#include "features/contacts/data/contacts_notifier.h"
-#include "features/contacts/domain/contact.h"
+#include "features/account/account.h"
+#include "features/autoanswer/autoanswer.h"
+#include "features/call/call.h"
+#include "features/contacts/contacts.h"
 #include "features/dialer/presentation/dialer_controller.h"
-#include "features/lines/presentation/line_modes_service.h"
+#include "features/lines/lines.h"
 #include "flag_holder.h"
 #include "qml_face.h"
 
@@ -20,7 +17,7 @@ namespace {
 
 const DialerSources &sources()
 {
-    return DialerSources::installed();
+    return ViewSources<DialerSources>::current();
 }
 
 SipController *controllerOf()

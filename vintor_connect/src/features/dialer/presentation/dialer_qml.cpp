@@ -1,8 +1,7 @@
 #include "features/dialer/presentation/dialer_qml.h"
 
-#include "features/account/data/accounts_notifier.h"
-#include "features/account/data/call_account.h"
-#include "features/call/data/sip_controller.h"
+#include "features/account/account.h"
+#include "features/call/call.h"
 #include "haptics/morvane_haptics.h"
 #include "modal/morvane_modal.h"
 #include "qml_face.h"
@@ -15,7 +14,7 @@ namespace {
 
 const DialerSources &sources()
 {
-    return DialerSources::installed();
+    return ViewSources<DialerSources>::current();
 }
 
 SipController *controllerOf()
@@ -41,22 +40,22 @@ QCoro::Task<QVariant> placing(QPointer<CallPlacer> placer, QString number, QStri
 
 } // namespace
 
-CallPlacementQml::CallPlacementQml(QObject *parent) : QObject(parent)
+CallPlacementQml::CallPlacementQml(DialerSources sources, QObject *parent)
+    : QObject(parent), _sources(std::move(sources))
 {
-    QmlInstance<CallPlacementQml>::install(this);
     auto emitChanged = [this] {
         ++_revision;
         Q_EMIT changed();
     };
-    if (SipController *controller = controllerOf())
+    if (SipController *controller = _controller())
         QObject::connect(controller, &SipController::stateChanged, this, emitChanged);
-    if (sources().accounts)
-        QObject::connect(sources().accounts, &AccountsNotifier::stateChanged, this, emitChanged);
-    if (sources().placer && sources().placer->lastLines())
-        QObject::connect(sources().placer->lastLines(), &LastLineNotifier::stateChanged, this,
+    if (_sources.accounts)
+        QObject::connect(_sources.accounts, &AccountsNotifier::stateChanged, this, emitChanged);
+    if (_sources.placer && _sources.placer->lastLines())
+        QObject::connect(_sources.placer->lastLines(), &LastLineNotifier::stateChanged, this,
                          emitChanged);
-    if (sources().placer && sources().placer->callAccount())
-        QObject::connect(sources().placer->callAccount(), &CallAccountNotifier::stateChanged,
+    if (_sources.placer && _sources.placer->callAccount())
+        QObject::connect(_sources.placer->callAccount(), &CallAccountNotifier::stateChanged,
                          this, emitChanged);
 }
 
@@ -65,26 +64,30 @@ CallPlacementQml *CallPlacementQml::create(QQmlEngine *, QJSEngine *js)
     return QmlInstance<CallPlacementQml>::forEngine(js);
 }
 
+SipController *CallPlacementQml::_controller() const
+{
+    return _sources.placer ? _sources.placer->controller() : nullptr;
+}
+
 int CallPlacementQml::registeredCount() const
 {
-    SipController *controller = controllerOf();
-    if (!controller || !sources().accounts)
+    SipController *controller = _controller();
+    if (!controller || !_sources.accounts)
         return 0;
-    return int(registeredLines(sources().accounts->state(), controller->state()).size());
+    return int(registeredLines(_sources.accounts->state(), controller->state()).size());
 }
 
 QCoro::QmlTask CallPlacementQml::placeCall(const QString &number, const QString &lineId)
 {
-    return placing(sources().placer, number, lineId);
+    return placing(_sources.placer, number, lineId);
 }
 
 QString CallPlacementQml::resolveCallLine(const QString &number,
                                           const QString &preferredLineId) const
 {
-    if (!sources().placer || registeredCount() == 0)
+    if (!_sources.placer || registeredCount() == 0)
         return {};
-    return sources()
-        .placer
+    return _sources.placer
         ->resolve(number, preferredLineId.isEmpty() ? std::nullopt
                                                     : std::optional<QString>(preferredLineId))
         .value_or(QString());
@@ -92,14 +95,14 @@ QString CallPlacementQml::resolveCallLine(const QString &number,
 
 bool CallPlacementQml::isDialingOn(const QString &lineId) const
 {
-    SipController *controller = controllerOf();
+    SipController *controller = _controller();
     return controller && controller->state().isDialingOn(lineId);
 }
 
 QString CallPlacementQml::lineTitle(const QString &lineId) const
 {
-    if (sources().accounts)
-        if (const auto line = sources().accounts->byId(lineId))
+    if (_sources.accounts)
+        if (const auto line = _sources.accounts->byId(lineId))
             return line->account().title();
     return lineId;
 }

@@ -29,7 +29,7 @@ class CallPlacementQml : public QObject
     /// invokables below can depend on them.
     Q_PROPERTY(int revision READ revision NOTIFY changed)
 public:
-    explicit CallPlacementQml(QObject *parent = nullptr);
+    explicit CallPlacementQml(DialerSources sources, QObject *parent = nullptr);
 
     static CallPlacementQml *create(QQmlEngine *qml, QJSEngine *js);
 
@@ -56,6 +56,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    [[nodiscard]] SipController *_controller() const;
+
+    DialerSources _sources;
     int _revision = 0;
 };
 

@@ -9,7 +9,6 @@ namespace vintor {
 CallMuteDefaultsQml::CallMuteDefaultsQml(CallMuteDefaultsNotifier *notifier, QObject *parent)
     : QObject(parent), _notifier(notifier)
 {
-    QmlInstance<CallMuteDefaultsQml>::install(this);
     QObject::connect(notifier, &CallMuteDefaultsNotifier::stateChanged, this,
                      &CallMuteDefaultsQml::stateChanged);
 }

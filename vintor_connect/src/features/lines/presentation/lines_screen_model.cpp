@@ -3,9 +3,9 @@
 #include "core/detach.h"
 #include "features/account/account.h"
 #include "features/call/call.h"
-#include "features/call/presentation/call_colors.h"
 #include "features/centrals/centrals.h"
 #include "fonts/morvane_fonts.h"
+#include "qml_face.h"
 
 #include <vector>
 
@@ -14,12 +14,6 @@
 namespace vintor {
 
 namespace {
-
-LinesScreenModel::Sources &installed()
-{
-    static LinesScreenModel::Sources sources;
-    return sources;
-}
 
 QDateTime localTime(const MorvaneDateTime &time)
 {
@@ -199,12 +193,10 @@ QVariantMap LinesScreenModel::Toast::toVariant() const
     return {{QStringLiteral("text"), text}, {QStringLiteral("error"), error}};
 }
 
-void LinesScreenModel::install(Sources sources)
+LinesScreenModel::LinesScreenModel(QObject *parent)
+    : LinesScreenModel(ViewSources<Sources>::current(), parent)
 {
-    installed() = std::move(sources);
 }
-
-LinesScreenModel::LinesScreenModel(QObject *parent) : LinesScreenModel(installed(), parent) {}
 
 LinesScreenModel::LinesScreenModel(Sources sources, QObject *parent)
     : QObject(parent), _s(std::move(sources))

@@ -117,8 +117,8 @@ public:
 };
 
 /// The lines screen's state: the filters with their chips and counts, the rows, the
-/// selection and every action a row or the selection bar runs. Made by the screen from the
-/// holders installed by the composition root, or in tests from holders given to it.
+/// selection and every action a row or the selection bar runs. Made by the screen over the
+/// holders the composition root hands to the views, or in tests over holders given to it.
 class LinesScreenModel : public QObject
 {
     Q_OBJECT
@@ -163,9 +163,7 @@ public:
         /// The clock the last-call texts are read against.
         std::function<QDateTime()> now;
     };
-    /// The holders the screens' models use; set by the composition root.
-    static void install(Sources sources);
-
+    /// Over the sources handed to the views (`ViewSources<LinesScreenModel::Sources>`).
     explicit LinesScreenModel(QObject *parent = nullptr);
     explicit LinesScreenModel(Sources sources, QObject *parent = nullptr);
 

@@ -40,7 +40,7 @@ protected:
             return modes->isLoaded() && autoAnswer->isLoaded() && greetings->isLoaded()
                    && oneAtATime->isLoaded() && history->isLoaded();
         }));
-        service = std::make_unique<LineModesService>(LineModesService::Parts{
+        service = std::make_unique<LineModesService>(LineModesService::Sources{
             engine, sources(), *oneAtATime, *history, automated, silent, nullptr});
     }
     void TearDown() override

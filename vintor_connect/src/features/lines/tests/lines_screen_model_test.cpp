@@ -283,5 +283,4 @@ TEST_F(LinesScreen, CompositionRoot_CallHandsTheLineToTheDialerSection)
     EXPECT_EQ(dialLineIdProvider.read(scope)->state(), QStringLiteral("acc-9"));
     EXPECT_EQ(shellControllerProvider.read(scope)->currentIndex(), int(AppSection::dialer));
     EXPECT_EQ(sectionRequestProvider.read(scope)->state(), std::nullopt);
-    LinesScreenModel::install({});
 }
