@@ -6,8 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -75,9 +73,6 @@ public:
     SipAccount() = default;
     explicit SipAccount(Fields fields) : _f(std::move(fields)) {}
 
-    /// Parses the JSON form; throws std::invalid_argument for a missing or mistyped field.
-    [[nodiscard]] static SipAccount fromJson(const nlohmann::ordered_json &json);
-    [[nodiscard]] nlohmann::ordered_json toJson() const;
     /// A copy with other tags; tags are the only field a copy can change.
     [[nodiscard]] SipAccount copyWith(QStringList tags) const;
 

@@ -1,5 +1,6 @@
 #include "sip_log_redaction.h"
 #include "sip_types.h"
+#include "sip_types_json.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ TEST(SipAccount_FromJson, MinimalObject_TakesDefaults)
     // GIVEN only the required keys
     const auto json = ordered_json::parse(R"({"domain":"pbx","username":"100"})");
     // WHEN it is parsed
-    const auto a = SipAccount::fromJson(json);
+    const auto a = sipAccountFromJson(json);
     // THEN every other field has its default
     EXPECT_EQ(a.id(), "default");
     EXPECT_FALSE(a.label());
@@ -45,12 +46,12 @@ TEST(SipAccount_FromJson, LenientFields_KeepStringsAndFallBack)
     const auto json = ordered_json::parse(
         R"({"id":null,"domain":"pbx","username":"100","tags":[1,"a","b"],
             "transport":"TLS","label":null,"codecs":["G722"]})");
-    const auto a = SipAccount::fromJson(json);
+    const auto a = sipAccountFromJson(json);
     EXPECT_EQ(a.id(), "default");
     EXPECT_EQ(a.tags(), (QStringList{"a", "b"}));
     EXPECT_EQ(a.transport(), SipTransport::udp);
     EXPECT_EQ(a.codecs(), QStringList{"G722"});
-    EXPECT_EQ(SipAccount::fromJson(
+    EXPECT_EQ(sipAccountFromJson(
                   ordered_json::parse(R"({"domain":"d","username":"u","transport":"tcp"})"))
                   .transport(),
               SipTransport::tcp);
@@ -70,8 +71,7 @@ TEST(SipAccount_FromJson, MissingOrMistypedFields_Fail)
         R"([1,2])",
     };
     for (const char *text : cases)
-        EXPECT_THROW(SipAccount::fromJson(ordered_json::parse(text)), std::invalid_argument)
-            << text;
+        EXPECT_THROW(sipAccountFromJson(ordered_json::parse(text)), std::invalid_argument) << text;
 }
 
 TEST(SipAccount_ToJson, EveryField_WrittenInOrderAndRoundTrips)
@@ -90,14 +90,14 @@ TEST(SipAccount_ToJson, EveryField_WrittenInOrderAndRoundTrips)
     f.codecs = {"opus"};
     const SipAccount a(f);
     // WHEN written
-    const auto json = a.toJson();
+    const auto json = sipAccountToJson(a);
     // THEN all eleven keys are there, in order, with null for the missing label
     EXPECT_EQ(json.dump(),
               R"({"id":"l1","label":null,"tags":["x"],"domain":"pbx","port":5070,)"
               R"("transport":"tls","username":"100","authUsername":"a100",)"
               R"("displayName":"Recepción","wsUrl":"wss://pbx/ws","codecs":["opus"]})");
     // AND parsing it gives the same JSON back
-    EXPECT_EQ(SipAccount::fromJson(json).toJson(), json);
+    EXPECT_EQ(sipAccountToJson(sipAccountFromJson(json)), json);
 }
 
 TEST(SipAccount_Derived, TitleAorTargetUriAndText)

@@ -1,6 +1,7 @@
 #include "accounts_test_support.h"
 #include "features/account/data/account_repository.h"
 #include "features/account/domain/sip_account_model.h"
+#include "sip_types_json.h"
 
 #include <chrono>
 #include <thread>
@@ -35,7 +36,7 @@ TEST(SipAccountModelJson, ToJson_KeysInOrderCentralOnlyWhenSet)
     EXPECT_EQ(keys, (std::vector<std::string>{"id", "account", "autoRegister", "centralId",
                                               "createdAt", "updatedAt"}));
     EXPECT_EQ(withCentral.toJson()["createdAt"], "2026-03-01T09:15:02.000");
-    EXPECT_EQ(withCentral.toJson()["account"], account("l1").toJson());
+    EXPECT_EQ(withCentral.toJson()["account"], sipAccountToJson(account("l1")));
     EXPECT_FALSE(without.toJson().contains("centralId"));
     // Reading it back gives the same record
     EXPECT_EQ(SipAccountModel::fromJson(withCentral.toJson()).toJson(), withCentral.toJson());
@@ -113,7 +114,7 @@ TEST(SipAccountModelValues, NewSipAccount_Defaults)
     EXPECT_TRUE(isNumber);
     EXPECT_GE(micros, before);
     EXPECT_LT(micros - before, 10'000'000);
-    EXPECT_EQ(fresh.toJson(),
+    EXPECT_EQ(sipAccountToJson(fresh),
               MorvaneJson::parse(R"({"id": ")" + fresh.id().toStdString() +
                                  R"(", "label": null, "tags": [], "domain": "", "port": 5060,
                                     "transport": "udp", "username": "", "authUsername": null,

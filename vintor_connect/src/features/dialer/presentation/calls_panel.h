@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/call/data/sip_state.h"
+#include "features/call/call.h"
 
 #include <QList>
 #include <QSet>
