@@ -4,9 +4,9 @@
 // start of the process: the first frame of the splash, and the shell on screen with every
 // line registered (read from the shell's header); and the longest gap between two turns of
 // the event loop from the shell's first frame (when the lines start to register) until every
-// line is registered.
+// line is registered. Run as one command:
 //
-//   xvfb-run -a -s "-screen 0 1600x1000x24" tests/support/run-isolated.sh \
+//   xvfb-run -a -s "-screen 0 1600x1000x24" tests/support/run-isolated.sh
 //       tests/support/with-keyring.sh build/bin/bench_shell_startup [--lines 3,100] [--runs 3]
 //
 // Each measurement runs in a process of its own (`--measure`), so that every start is cold.

@@ -143,8 +143,9 @@ TEST_F(HostTest, WindowChannel_EveryRow_AnswersAndSetsFlagsAsTheTableSays)
         const auto expected = row.handled ? vengine::MethodOutcome::Kind::Success
                                           : vengine::MethodOutcome::Kind::NotImplemented;
         EXPECT_EQ(outcome.kind, expected) << row.method << " " << row.argument.typeName();
-        if (row.handled)
+        if (row.handled) {
             EXPECT_TRUE(outcome.value.isNull()) << row.method;
+        }
         EXPECT_EQ(MainWindow::closeToTray(), row.closeToTrayAfter) << row.method;
         EXPECT_EQ(window->minimizeToTray(), row.minimizeToTrayAfter) << row.method;
     }

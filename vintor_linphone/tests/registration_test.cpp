@@ -148,8 +148,9 @@ TEST_F(Registration, Register_UnreachableRegistrar_FailsWithinTheBound)
     // THEN it fails within the 15 s bound (plus a margin for the loop)
     ASSERT_TRUE(error);
     EXPECT_LT(timer.elapsed(), 16500);
-    if (error->code() == 408)
+    if (error->code() == 408) {
         EXPECT_EQ(error->message(), "Sin respuesta de la central");
+    }
     spinFor(50);
     EXPECT_EQ(engine->registrations().value("l1").status(), RegistrationStatus::failed);
 }

@@ -151,13 +151,13 @@ public:
 
     struct Changes
     {
-        std::optional<CallState> state;
-        std::optional<bool> muted;
-        std::optional<QDateTime> connectedAt;
-        std::optional<QDateTime> endedAt;
-        std::optional<QString> endReason;
-        std::optional<MonotonicTime> connectedMonotonic;
-        std::optional<MonotonicTime> endedMonotonic;
+        std::optional<CallState> state{};
+        std::optional<bool> muted{};
+        std::optional<QDateTime> connectedAt{};
+        std::optional<QDateTime> endedAt{};
+        std::optional<QString> endReason{};
+        std::optional<MonotonicTime> connectedMonotonic{};
+        std::optional<MonotonicTime> endedMonotonic{};
     };
 
     SipCall() = default;
@@ -304,11 +304,11 @@ private:
 /// One line's device choice; an absent device means the system default.
 struct AudioRoute
 {
-    std::optional<QString> input;
-    std::optional<QString> output;
-    std::optional<QString> ringer;
+    std::optional<QString> input{};
+    std::optional<QString> output{};
+    std::optional<QString> ringer{};
     /// "builtin:" + a built-in ringtone file name, or the path of an audio file.
-    std::optional<QString> ringtone;
+    std::optional<QString> ringtone{};
 
     [[nodiscard]] QString toString() const;
     bool operator==(const AudioRoute &other) const = default;

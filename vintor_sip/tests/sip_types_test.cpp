@@ -10,18 +10,6 @@ using namespace vintor;
 
 using nlohmann::ordered_json;
 
-namespace {
-
-SipAccount account(QString domain = QStringLiteral("pbx.example"))
-{
-    SipAccount::Fields f;
-    f.domain = std::move(domain);
-    f.username = QStringLiteral("100");
-    return SipAccount(std::move(f));
-}
-
-} // namespace
-
 TEST(SipAccount_FromJson, MinimalObject_TakesDefaults)
 {
     // GIVEN only the required keys

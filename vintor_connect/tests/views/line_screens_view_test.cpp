@@ -485,7 +485,7 @@ TEST_F(LineScreens, Lines_FiltersChipsSelectionAndBulkRegister)
 
     // AND two lines with passwords give "Registradas: 2"
     centralFilter.set(std::nullopt);
-    await(accounts->disconnect(a));
+    ASSERT_TRUE(await(accounts->disconnect(a)).isSuccess());
     settle();
     longPress(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));
     click(inRow(QStringLiteral("Depósito 1"), QStringLiteral("lineCheck")));

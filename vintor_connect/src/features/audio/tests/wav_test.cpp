@@ -151,12 +151,14 @@ TEST(WavReaders, HostileAndOddFiles_AnswerNoneOrTheStatedValue)
         SCOPED_TRACE(c.name);
         QString why;
         EXPECT_EQ(wavDuration(c.bytes, &why), c.duration);
-        if (!c.duration)
+        if (!c.duration) {
             EXPECT_FALSE(why.isEmpty());
+        }
         const auto peaks = wavPeaks(c.bytes);
         EXPECT_EQ(peaks.has_value(), c.hasPeaks);
-        if (peaks)
+        if (peaks) {
             EXPECT_EQ(peaks->size(), wavPeakCount);
+        }
     }
 }
 

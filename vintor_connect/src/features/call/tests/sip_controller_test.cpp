@@ -500,8 +500,9 @@ TEST_F(Controller, Answer_IncomingDefaults_SkipControlsTheUserToggledWhileRingin
             ASSERT_TRUE(await(controller->toggleMute(call)).isSuccess());
             ASSERT_TRUE(waitUntil([&] { return state().calls().value(call.id())->muted(); }));
         }
-        if (c.toggleSpeaker)
+        if (c.toggleSpeaker) {
             ASSERT_TRUE(await(controller->toggleSpeaker(call.id())).isSuccess());
+        }
         engine.clearOperations();
         // WHEN it is answered
         ASSERT_TRUE(await(controller->answer(call.id())).isSuccess());

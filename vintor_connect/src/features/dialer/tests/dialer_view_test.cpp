@@ -189,7 +189,8 @@ TEST_F(DialerView, LinePicker_SevenLines)
     for (int i = 1; i <= 7; ++i)
         lines.append({QStringLiteral("l%1").arg(i), QStringLiteral("Línea %1").arg(i)});
     addLines(lines);
-    vtest::await(controller()->call(QStringLiteral("300"), QStringLiteral("l3")));
+    ASSERT_TRUE(
+        vtest::await(controller()->call(QStringLiteral("300"), QStringLiteral("l3"))).isSuccess());
     dialLineIdProvider.read(*scope)->set(QStringLiteral("l2"));
     show();
     EXPECT_EQ(text("dialerLineChip"), QStringLiteral("Llamar con Línea 2"));
@@ -247,11 +248,13 @@ TEST_F(DialerView, CallsPanel_GroupsCardsKeypadTransferAndShellKeys)
     ASSERT_TRUE(find(incoming.constData()));
     QQuickItem *incomingCard = find(incoming.constData());
     for (QQuickItem *t : host->findAll("callerTitle"))
-        if (incomingCard->isAncestorOf(t))
+        if (incomingCard->isAncestorOf(t)) {
             EXPECT_EQ(t->property("text").toString(), QStringLiteral("Ana López"));
+        }
     for (QQuickItem *t : host->findAll("callerDetail"))
-        if (incomingCard->isAncestorOf(t))
+        if (incomingCard->isAncestorOf(t)) {
             EXPECT_EQ(t->property("text").toString(), QStringLiteral("1155 · Ana · a Soporte"));
+        }
     host->screenshot(QStringLiteral("calls_panel"));
 
     // The in-call keypad.

@@ -203,7 +203,7 @@ TEST_F(LinesScreen, BulkRegister_OneWithoutPassword_EmptiesSelectionAndCountsSuc
     model.selectAllVisible();
     EXPECT_EQ(model.selection(), (QStringList{a, b}));
     // Tagging: a line that already has the tag counts as a success
-    await(accounts->addTag(a, QStringLiteral("Ventas")));
+    ASSERT_TRUE(await(accounts->addTag(a, QStringLiteral("Ventas"))).isSuccess());
     EXPECT_EQ(await(model.tagSelected(QStringLiteral("Ventas"))).text,
               QStringLiteral("Etiquetadas: 2"));
     EXPECT_EQ(accounts->byId(b)->account().tags(), QStringList{"Ventas"});
