@@ -1,13 +1,18 @@
 #include "accounts_test_support.h"
+#include "app_paths.h"
 #include "fake_sip_engine.h"
+#include "features/account/data/file_secret_store.h"
 #include "features/audio/data/audio_files.h"
 #include "features/autoanswer/service/auto_answer_service.h"
 #include <vtest/await.h>
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vintor;
 using namespace accounts_test;
@@ -242,4 +247,101 @@ TEST_F(AnsweringMachine, AnswerThatNeverConnects_EndsSilentlyAfterTheWait)
     engine.setCallState(call.id(), CallState::ended);
     ASSERT_TRUE(vtest::waitUntil([&] { return markOf(call.id()) == AutoHandled::answeringMachine; }));
     EXPECT_FALSE(automated.contains(call.id()));
+}
+
+TEST_F(AnsweringMachine, GreetingPathsLeadingOutOfTheAudioFolder_NeverReachTheEngine)
+{
+    // GIVEN files outside the audio folder: one beside it, one elsewhere, the password file
+    auto writeFile = [](const QString &path, const QByteArray &bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const QString beside = appDataDir() + "/outside/x.wav";
+    QTemporaryDir elsewhere;
+    const QString far = elsewhere.path() + "/ajeno.wav";
+    const QString passwords =
+        appDataDir() + QLatin1Char('/') + QLatin1String(FileSecretStore::fileName);
+    for (const QString &path : {beside, far, passwords})
+        writeFile(path, "RIFF secret");
+    const QString greetingsDir = QFileInfo(greetingPath).absolutePath();
+    const QString linkOut = greetingsDir + "/enlace.wav";
+    ASSERT_TRUE(QFile::link(passwords, linkOut));
+    const QString folderLinkOut = audioDir() + "/fuera";
+    ASSERT_TRUE(QFile::link(elsewhere.path(), folderLinkOut));
+    struct Case
+    {
+        const char *what;
+        QString path;
+    };
+    const Case cases[] = {
+        {"beside the audio folder", beside},
+        {"up from the greetings' folder",
+         greetingsDir + "/../../../" + QDir(greetingsDir + "/../../..").relativeFilePath(far)},
+        {"the password file", passwords},
+        {"the password file through \"..\"",
+         greetingsDir + "/../../" + QLatin1String(FileSecretStore::fileName)},
+        {"a link in the greetings' folder", linkOut},
+        {"a folder link inside the audio folder", folderLinkOut + "/ajeno.wav"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QFileInfo(c.path).isFile()) << c.path.toStdString();
+        const QString id = QStringLiteral("gr-hostile-%1").arg(++n);
+        vtest::await(greetings->save(Greeting{id, "Hostil", c.path, {}}));
+        AutoAnswerConfig config;
+        config.enabled = true;
+        config.delaySeconds = 0;
+        config.greetingId = id;
+        vtest::await(settings->save("l1", config));
+        const GreetingLibrary stored = greetings->state();
+        // WHEN a call rings on the line
+        const SipCall call = engine.ringIncoming("l1", "sip:300@pbx");
+        pause(200ms);
+        // THEN the machine leaves it ringing: nothing is answered or played
+        EXPECT_TRUE(operationsOn(call.id()).isEmpty())
+            << operationsOn(call.id()).join(", ").toStdString();
+        EXPECT_TRUE(engine.operations().filter("playToCall").isEmpty());
+        EXPECT_TRUE(status.state().isEmpty());
+        engine.setCallState(call.id(), CallState::ended);
+        ASSERT_TRUE(vtest::waitUntil([&] {
+            return std::any_of(history->state().cbegin(), history->state().cend(),
+                               [&](const CallLogEntry &e) { return e.callId() == call.id(); });
+        }));
+        // AND nothing stored changed: no answering-machine mark, the greeting and files kept
+        EXPECT_FALSE(markOf(call.id()));
+        EXPECT_EQ(greetings->state(), stored);
+        EXPECT_TRUE(messages->state().isEmpty());
+        for (const QString &path : {beside, far, passwords}) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            EXPECT_EQ(file.readAll(), "RIFF secret");
+        }
+    }
+}
+
+TEST_F(AnsweringMachine, GreetingReplacedByALinkDuringTheDelay_TheCallKeepsRinging)
+{
+    // GIVEN a greeting of the audio folder and a line that answers after one second
+    QTemporaryDir elsewhere;
+    const QString secret = elsewhere.path() + "/secreto.wav";
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("RIFF secret");
+    }
+    configure(AfterMessage::hangUp, 1);
+    const SipCall call = engine.ringIncoming("l1", "sip:301@pbx");
+    // WHEN the greeting's file becomes a link to a file elsewhere before the answer
+    pause(100ms);
+    ASSERT_TRUE(QFile::remove(greetingPath));
+    ASSERT_TRUE(QFile::link(secret, greetingPath));
+    pause(1300ms);
+    // THEN the call is neither answered nor played to
+    EXPECT_TRUE(operationsOn(call.id()).isEmpty())
+        << operationsOn(call.id()).join(", ").toStdString();
+    EXPECT_TRUE(automated.ids().isEmpty());
+    EXPECT_TRUE(status.state().isEmpty());
 }
