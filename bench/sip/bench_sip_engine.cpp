@@ -5,7 +5,8 @@
 // for calls to a local sipp answerer.
 //
 // Usage: bench_sip_engine [--lines 1,20,100] [--idle-seconds 30] [--calls 20]
-//        bench_sip_engine --cycles 400   (memory kept per register/unregister cycle, alone)
+//        bench_sip_engine --cycles 400   (memory per register/unregister cycle, alone: two
+//                                         rounds of that many cycles, each followed by a rest)
 
 #include "linphone_sip_engine.h"
 #include "sip_test_peers.h"
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -97,6 +99,13 @@ double residentMiB()
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
+}
+
+/// The bytes the allocator has handed out and not had back, in MiB.
+double heapInUseMiB()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 double cpuSeconds()
@@ -207,7 +216,11 @@ int main(int argc, char **argv)
         return 1;
     }
     if (cycles > 0) {
-        // Memory kept per register/unregister cycle of one line.
+        // Memory per register/unregister cycle of one line. liblinphone keeps each removed
+        // account (with its last REGISTER transactions) for 32 s before it frees it, so the
+        // figures are taken right after the cycles and again after a rest past that; a second
+        // round shows whether the first round's memory is used again.
+        constexpr int kRestMs = 40000;
         const QString base = folder.path() + QStringLiteral("/cycles");
         LinphoneSipEngine engine(base + QStringLiteral("/data/linphone"),
                                  base + QStringLiteral("/logs"));
@@ -216,8 +229,7 @@ int main(int argc, char **argv)
         f.username = QStringLiteral("cycler");
         f.domain = QStringLiteral("127.0.0.1");
         f.port = registrar.port();
-        double before = 0;
-        for (int i = 0; i <= cycles; ++i) {
+        auto cycle = [&] {
             int finished = 0;
             int failed = 0;
             auto registering = track(
@@ -225,14 +237,43 @@ int main(int argc, char **argv)
             spinUntil([&] { return finished == 1; }, 20000);
             auto unregistering = track(engine.unregister(f.id), finished, failed);
             spinUntil([&] { return finished == 2; }, 20000);
-            if (i == 0)
-                before = residentMiB(); // after the first cycle: the core is warm
-        }
-        idleFor(2000);
-        const double after = residentMiB();
+        };
+        cycle(); // the core and its transport are warm
+        idleFor(kRestMs);
         std::fprintf(report,
-                     "%d register/unregister cycles: RSS %.1f -> %.1f MiB (%.1f kB a cycle)\n",
-                     cycles, before, after, (after - before) * 1024.0 / cycles);
+                     "%d register/unregister cycles of one line per round, %d s of rest after "
+                     "each round\n",
+                     cycles, kRestMs / 1000);
+        for (int round = 1; round <= 2; ++round) {
+            const double rssBefore = residentMiB();
+            const double heapBefore = heapInUseMiB();
+            QElapsedTimer timer;
+            timer.start();
+            for (int i = 0; i < cycles; ++i)
+                cycle();
+            const double seconds = double(timer.elapsed()) / 1e3;
+            const double rssAfter = residentMiB();
+            const double heapAfter = heapInUseMiB();
+            idleFor(kRestMs);
+            const double rssRested = residentMiB();
+            const double heapRested = heapInUseMiB();
+            const auto perCycleKb = [&](double mib) { return mib * 1024.0 / cycles; };
+            std::fprintf(report,
+                         "round %d (%.1f s): right after, RSS %.1f -> %.1f MiB (%.1f kB a cycle), "
+                         "heap in use %.2f -> %.2f MiB (%.1f kB a cycle)\n",
+                         round, seconds, rssBefore, rssAfter, perCycleKb(rssAfter - rssBefore),
+                         heapBefore, heapAfter, perCycleKb(heapAfter - heapBefore));
+            std::fprintf(report,
+                         "          after the rest, RSS %.1f MiB (%.1f kB a cycle), heap in use "
+                         "%.2f MiB (%.2f kB a cycle)\n",
+                         rssRested, perCycleKb(rssRested - rssBefore), heapRested,
+                         perCycleKb(heapRested - heapBefore));
+            std::fflush(report);
+        }
+        // What of the resident memory is free heap that the allocator could give back.
+        const double rssUntrimmed = residentMiB();
+        ::malloc_trim(0);
+        std::fprintf(report, "malloc_trim: RSS %.1f -> %.1f MiB\n", rssUntrimmed, residentMiB());
         std::fflush(report);
         bool disposed = false;
         auto disposing = flagWhenDone(engine.dispose(), &disposed);
