@@ -17,12 +17,13 @@
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "fonts/morvane_fonts.h"
-#include "sip_test_peers.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 
 #include <vengine/engine.h>
 #include <vplugins/sqlite_plugin.h>
+#include <vtest/kamailio_registrar.h>
+#include <vtest/sipp_peer.h>
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -52,6 +53,8 @@
 Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
 
 using namespace vintor;
+using vtest::KamailioRegistrar;
+using vtest::testPassword;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -101,7 +104,7 @@ public:
     bool start()
     {
         _fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        port = freeUdpPort();
+        port = vtest::freeUdpPort();
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
@@ -262,48 +265,9 @@ bool measureCallLatencies(int calls)
         return false;
     // User 200 registered (by a sipp process, which answers the registrar's digest challenge)
     // with the far end as its contact.
-    const QString scenario = QStringLiteral(R"xml(<?xml version="1.0"?>
-<scenario name="register">
-  <send retrans="500"><![CDATA[
-REGISTER sip:[remote_ip]:[remote_port] SIP/2.0
-Via: SIP/2.0/UDP [local_ip]:[local_port];branch=[branch]
-From: <sip:200@[remote_ip]>;tag=[pid]reg
-To: <sip:200@[remote_ip]>
-Call-ID: [call_id]
-CSeq: 1 REGISTER
-Contact: <sip:200@127.0.0.1:%1>
-Expires: 600
-Max-Forwards: 70
-Content-Length: 0
-
-]]></send>
-  <recv response="401" auth="true"/>
-  <send retrans="500"><![CDATA[
-REGISTER sip:[remote_ip]:[remote_port] SIP/2.0
-Via: SIP/2.0/UDP [local_ip]:[local_port];branch=[branch]
-From: <sip:200@[remote_ip]>;tag=[pid]reg
-To: <sip:200@[remote_ip]>
-Call-ID: [call_id]
-CSeq: 2 REGISTER
-Contact: <sip:200@127.0.0.1:%1>
-Expires: 600
-[authentication username=200 password=pw-200]
-Max-Forwards: 70
-Content-Length: 0
-
-]]></send>
-  <recv response="200"/>
-</scenario>
-)xml")
-                                 .arg(farEnd.port);
-    const QString path = writeScenario(peers.path(), QStringLiteral("register.xml"), scenario);
-    if (runCommand(QStringLiteral("timeout"),
-                   {QStringLiteral("20"), QStringLiteral("sipp"),
-                    QStringLiteral("127.0.0.1:") + QString::number(registrar.port()),
-                    QStringLiteral("-sf"), path, QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
-                    QStringLiteral("-p"), QString::number(freeUdpPort()), QStringLiteral("-m"),
-                    QStringLiteral("1"), QStringLiteral("-nostdin")},
-                   20000) != 0) {
+    vtest::SippPeer registering(peers.path(), QStringLiteral("register"));
+    if (!registering.run(vtest::registerScenario(QStringLiteral("200"), registrar.port(),
+                                                 farEnd.port))) {
         std::fprintf(stderr, "user 200 did not register\n");
         return false;
     }

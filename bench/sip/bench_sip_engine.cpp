@@ -8,7 +8,9 @@
 //        bench_sip_engine --cycles 400   (memory kept per register/unregister cycle, alone)
 
 #include "linphone_sip_engine.h"
-#include "sip_test_peers.h"
+
+#include <vtest/kamailio_registrar.h>
+#include <vtest/sipp_peer.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,6 +28,9 @@
 #include <vector>
 
 using namespace vintor;
+using vtest::KamailioRegistrar;
+using vtest::SippPeer;
+using vtest::testPassword;
 
 namespace {
 
@@ -134,7 +139,7 @@ double medianConnectMs(LinphoneSipEngine &engine, const QString &lineId, const Q
                        int count)
 {
     SippPeer peer(folder, QStringLiteral("answer"));
-    if (!peer.start(uasScenario(200), count, 60 + count * 3))
+    if (!peer.start(vtest::uasScenario(200), count, 60 + count * 3))
         return -1;
     std::vector<double> times;
     QString connectedId;

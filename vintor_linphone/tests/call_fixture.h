@@ -16,7 +16,7 @@ protected:
         ASSERT_TRUE(registrar->start()) << registrar->log().toStdString();
         pulse = new PulseAudioServer(folder->path() + "/pulse");
         ASSERT_TRUE(pulse->start())
-            << fileText(folder->path() + "/pulse/pulseaudio.log").toStdString();
+            << pulse->log().toStdString();
         qputenv("PULSE_SERVER", pulse->serverAddress().toLocal8Bit());
     }
     static void TearDownTestSuite()

@@ -185,13 +185,8 @@ TEST_F(Calls, Dtmf_SentUpperCasedAsRtpEvents)
     // GIVEN a peer whose media goes to a socket of the test, offering telephone-event
     QUdpSocket media;
     ASSERT_TRUE(media.bind(QHostAddress("127.0.0.1"), 0));
-    QString scenario = uasScenario(200);
-    scenario.replace("m=audio [media_port] RTP/AVP 0\na=rtpmap:0 PCMU/8000",
-                     QStringLiteral("m=audio %1 RTP/AVP 0 101\na=rtpmap:0 PCMU/8000\n"
-                                    "a=rtpmap:101 telephone-event/8000")
-                         .arg(media.localPort()));
     SippPeer peer(dir.path(), "dtmf");
-    ASSERT_TRUE(peer.start(scenario));
+    ASSERT_TRUE(peer.start(answerWithTonesScenario(media.localPort())));
     const SipCall out = awaitTask(a->call(peer.uri("d"), "a"));
     ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::connected));
 

@@ -8,7 +8,6 @@
 #include "features/centrals/centrals.h"
 #include "features/contacts/contacts.h"
 #include "linphone_sip_engine.h"
-#include "sip_test_peers.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 
@@ -22,11 +21,16 @@
 #include <vengine/engine.h>
 #include <vplugins/keychain_plugin.h>
 #include <vplugins/sqlite_plugin.h>
+#include <vtest/kamailio_registrar.h>
+#include <vtest/pulse_audio_server.h>
 
 #include <dlfcn.h>
 
 using namespace vintor;
 using namespace accounts_test;
+using vtest::KamailioRegistrar;
+using vtest::PulseAudioServer;
+using vtest::testPassword;
 using L = CascadeLevel;
 
 namespace {

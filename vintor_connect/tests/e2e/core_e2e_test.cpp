@@ -6,7 +6,6 @@
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
-#include "sip_test_peers.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 
@@ -18,12 +17,17 @@
 #include <QTimer>
 
 #include <vengine/engine.h>
+#include <vtest/kamailio_registrar.h>
+#include <vtest/sipp_peer.h>
 #include <vplugins/keychain_plugin.h>
 #include <vplugins/sqlite_plugin.h>
 
 using namespace vintor;
 
 using namespace accounts_test;
+using vtest::KamailioRegistrar;
+using vtest::SippPeer;
+using vtest::testPassword;
 
 namespace {
 
@@ -89,7 +93,7 @@ TEST(CoreEndToEnd, StoredLinesWithKeychainPasswords_StartRegistersCallsAndLogsNo
     KamailioRegistrar registrar(peers.path());
     ASSERT_TRUE(registrar.start()) << registrar.log().toStdString();
     SippPeer answerer(peers.path(), "answer");
-    ASSERT_TRUE(answerer.start(ringThenAnswerScenario(), 1, 90));
+    ASSERT_TRUE(answerer.start(vtest::ringThenAnswerScenario(), 1, 90));
 
     // AND the program's host side: the UI engine with the SQLite and keychain plug-ins, and
     // the shipped configuration

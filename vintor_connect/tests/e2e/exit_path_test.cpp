@@ -7,13 +7,14 @@
 #include "data/morvane_data.h"
 #include "features/account/account.h"
 #include "features/centrals/centrals.h"
-#include "sip_test_peers.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 
 #include <vengine/engine.h>
 #include <vplugins/keychain_plugin.h>
 #include <vplugins/sqlite_plugin.h>
+#include <vtest/kamailio_registrar.h>
+#include <vtest/virtual_display.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,48 +33,16 @@
 
 using namespace vintor;
 using namespace accounts_test;
+using vtest::fileText;
+using vtest::KamailioRegistrar;
+using vtest::testPassword;
+using vtest::TestProcess;
+using vtest::VirtualDisplay;
 
 namespace {
 
 const QStringList users = {QStringLiteral("alba"), QStringLiteral("bruno"),
                            QStringLiteral("carla")};
-
-/// A virtual X display of its own (Xvfb picks a free display number itself).
-class VirtualDisplay
-{
-public:
-    explicit VirtualDisplay(const QString &folder) : _log(folder + QStringLiteral("/xvfb.log")) {}
-
-    bool start()
-    {
-        // -displayfd 1: the chosen number arrives on standard output, which is the log.
-        if (!_process.start(
-                QStringLiteral("timeout"),
-                {QStringLiteral("300"), QStringLiteral("Xvfb"), QStringLiteral("-displayfd"),
-                 QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                 QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
-                _log))
-            return false;
-        static const QRegularExpression number(QStringLiteral("^(\\d+)$"),
-                                               QRegularExpression::MultilineOption);
-        for (int i = 0; i < 250 && _display.isEmpty() && _process.running(); ++i) {
-            const auto match = number.match(fileText(_log));
-            if (match.hasMatch())
-                _display = QStringLiteral(":") + match.captured(1);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return !_display.isEmpty();
-    }
-
-    [[nodiscard]] QString display() const { return _display; }
-    [[nodiscard]] QString log() const { return fileText(_log); }
-
-private:
-    QString _log;
-    QString _display;
-    TestProcess _process;
-};
 
 xcb_atom_t atom(xcb_connection_t *connection, const char *name)
 {
@@ -285,8 +254,7 @@ TEST_F(ExitPathTest, ClosedWindow_UnregistersTheLinesAndExitsWithin5s)
     VirtualDisplay display(_folder.path());
     if (!display.start())
         GTEST_SKIP() << "no virtual display: " << display.log().toStdString();
-    startProgram(
-        {QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DISPLAY=") + display.display()});
+    startProgram(display.environment());
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(
@@ -318,9 +286,8 @@ TEST_F(ShellOnScreenTest, ThreeStoredLines_RegisteredWithin3sOfTheFirstFrame)
     if (!display.start())
         GTEST_SKIP() << "no virtual display: " << display.log().toStdString();
     // WHEN the program starts on it
-    ASSERT_TRUE(_program.start(
-        QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(),
-        {QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DISPLAY=") + display.display()}));
+    ASSERT_TRUE(
+        _program.start(QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(), display.environment()));
     QElapsedTimer since;
     since.start();
     ASSERT_TRUE(
@@ -337,16 +304,8 @@ TEST_F(ShellOnScreenTest, ThreeStoredLines_RegisteredWithin3sOfTheFirstFrame)
                                         << registered << " ms";
     // AND the shell shows them (a screenshot of the whole display for people to look at)
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-    TestProcess grab;
-    ASSERT_TRUE(grab.start(QStringLiteral("import"),
-                           {QStringLiteral("-display"), display.display(), QStringLiteral("-window"),
-                            QStringLiteral("root"),
-                            QStringLiteral(SCREENSHOT_DIR "/shell_three_lines_registered.png")},
-                           _folder.filePath(QStringLiteral("import.log"))));
-    int grabbed = -1;
-    EXPECT_TRUE(grab.waitForExit(10000, &grabbed));
-    EXPECT_EQ(grabbed, 0) << fileText(_folder.filePath(QStringLiteral("import.log"))).toStdString();
+    EXPECT_TRUE(display.screenshot(QStringLiteral(SCREENSHOT_DIR "/shell_three_lines_registered.png")))
+        << "no screenshot of " << display.display().toStdString();
     ASSERT_TRUE(_program.running()) << fileText(programLog()).toStdString();
     std::cout << "window after " << shown << " ms, three lines registered after " << registered
               << " ms" << std::endl;
