@@ -9,15 +9,16 @@
 
 #include "linphone_sip_engine.h"
 
-#include <vtest/kamailio_registrar.h>
-#include <vtest/sipp_peer.h>
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <vtest/await.h>
+#include <vtest/kamailio_registrar.h>
+#include <vtest/sipp_peer.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -33,31 +34,6 @@ using vtest::SippPeer;
 using vtest::testPassword;
 
 namespace {
-
-/// Runs the loop (sleeping while idle) until `done` holds or the time-out passes.
-bool spinUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(2);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
-
-/// Runs the loop for `ms` milliseconds with nothing of its own to do.
-void idleFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 /// Starts a task and sets the flag when it has ended, whatever its outcome.
 QCoro::Task<> flagWhenDone(QCoro::Task<> task, bool *done)
@@ -159,13 +135,13 @@ double medianConnectMs(LinphoneSipEngine &engine, const QString &lineId, const Q
         timer.start();
         std::optional<SipCall> placed;
         auto placing = placeCall(&engine, peer.uri(QStringLiteral("answer")), lineId, &placed);
-        spinUntil([&] { return placed && connectedId == placed->id(); }, 5000);
+        vtest::waitUntil([&] { return placed && connectedId == placed->id(); }, 5000, 2);
         if (!placed || connectedId != placed->id())
             continue;
         times.push_back(connectedMs);
         bool hungUp = false;
         auto hangingUp = flagWhenDone(engine.hangup(placed->id()), &hungUp);
-        spinUntil([&] { return engine.activeCalls().isEmpty(); }, 3000);
+        vtest::waitUntil([&] { return engine.activeCalls().isEmpty(); }, 3000, 2);
     }
     QObject::disconnect(connection);
     peer.stop();
@@ -227,13 +203,13 @@ int main(int argc, char **argv)
             int failed = 0;
             auto registering = track(
                 engine.registerAccount(SipAccount(f), testPassword(f.username)), finished, failed);
-            spinUntil([&] { return finished == 1; }, 20000);
+            vtest::waitUntil([&] { return finished == 1; }, 20000, 2);
             auto unregistering = track(engine.unregister(f.id), finished, failed);
-            spinUntil([&] { return finished == 2; }, 20000);
+            vtest::waitUntil([&] { return finished == 2; }, 20000, 2);
             if (i == 0)
                 before = residentMiB(); // after the first cycle: the core is warm
         }
-        idleFor(2000);
+        vtest::runFor(2000); // memory is read once the engine has been idle for 2 s
         const double after = residentMiB();
         std::fprintf(report,
                      "%d register/unregister cycles: RSS %.1f -> %.1f MiB (%.1f kB a cycle)\n",
@@ -241,7 +217,7 @@ int main(int argc, char **argv)
         std::fflush(report);
         bool disposed = false;
         auto disposing = flagWhenDone(engine.dispose(), &disposed);
-        spinUntil([&] { return disposed; }, 60000);
+        vtest::waitUntil([&] { return disposed; }, 60000, 2);
         return 0;
     }
     std::fprintf(report, "%6s %14s %14s %10s %12s %10s %12s\n", "lines", "register_ms",
@@ -259,7 +235,7 @@ int main(int argc, char **argv)
         auto starting = flagWhenDone(
             [](LinphoneSipEngine *e) -> QCoro::Task<> { co_await e->audioDevices(); }(&engine),
             &started);
-        spinUntil([&] { return started; }, 10000);
+        vtest::waitUntil([&] { return started; }, 10000, 2);
         const double startMs = double(startTimer.nsecsElapsed()) / 1e6;
         const qint64 startGap = startProbe.maxGapMs();
         startProbe.stop();
@@ -279,7 +255,7 @@ int main(int argc, char **argv)
             tasks.push_back(track(engine.registerAccount(SipAccount(f), testPassword(f.username)),
                                   finished, failed));
         }
-        spinUntil([&] { return finished == n; }, 30000);
+        vtest::waitUntil([&] { return finished == n; }, 30000, 2);
         const double registerMs = double(timer.nsecsElapsed()) / 1e6;
         const qint64 gap = probe.maxGapMs();
         probe.stop();
@@ -287,7 +263,7 @@ int main(int argc, char **argv)
         const double cpuBefore = cpuSeconds();
         QElapsedTimer idle;
         idle.start();
-        idleFor(idleSeconds * 1000);
+        vtest::runFor(idleSeconds * 1000); // the measured idle period
         const double cpuPercent =
             idleSeconds > 0 ? 100.0 * (cpuSeconds() - cpuBefore) / (double(idle.elapsed()) / 1e3)
                             : 0.0;
@@ -304,7 +280,7 @@ int main(int argc, char **argv)
         }
         bool disposed = false;
         auto disposing = flagWhenDone(engine.dispose(), &disposed);
-        spinUntil([&] { return disposed; }, 60000);
+        vtest::waitUntil([&] { return disposed; }, 60000, 2);
     }
     return 0;
 }

@@ -111,8 +111,8 @@ TEST_F(Audio, PlayLocal_OnTheChosenOutput_UntilPlayedOrStopped)
     auto playing = observe(a->playLocal(shortTone, speaker->id()), &done, &error);
     // AND the sound server carries a stream on that sink meanwhile
     const QString sinkIndex = pulse->sinkIndex("spk2");
-    EXPECT_TRUE(spinUntil([&] { return pulse->hasStreamOn(sinkIndex); }, 1500));
-    ASSERT_TRUE(spinUntil([&] { return done; }, 5000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return pulse->hasStreamOn(sinkIndex); }, 1500));
+    ASSERT_TRUE(vtest::waitUntil([&] { return done; }, 5000));
     EXPECT_FALSE(error) << error->toString().toStdString();
     EXPECT_GE(timer.elapsed(), 400);
     EXPECT_LT(timer.elapsed(), 3600);
@@ -124,13 +124,13 @@ TEST_F(Audio, PlayLocal_OnTheChosenOutput_UntilPlayedOrStopped)
     spinFor(300);
     timer.restart();
     auto second = observe(a->playLocal(longTone), &secondDone, &secondError);
-    ASSERT_TRUE(spinUntil([&] { return firstDone; }, 1000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return firstDone; }, 1000));
     EXPECT_FALSE(firstError);
     EXPECT_FALSE(secondDone);
     // AND stopping ends the second at once
     spinFor(300);
     awaitTask(a->stopLocalPlayback());
-    ASSERT_TRUE(spinUntil([&] { return secondDone; }, 500));
+    ASSERT_TRUE(vtest::waitUntil([&] { return secondDone; }, 500));
     EXPECT_FALSE(secondError);
     EXPECT_LT(timer.elapsed(), 2000);
 
@@ -151,7 +151,7 @@ TEST_F(Audio, Dispose_WhileLocalPlayback_StopsItFirst)
     auto playing = observe(a->playLocal(longTone), &done, &error);
     spinFor(300);
     awaitTask(a->dispose());
-    EXPECT_TRUE(spinUntil([&] { return done; }, 1000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return done; }, 1000));
 }
 
 TEST_F(Audio, MicRecording_ToWav_WithLengthAndLevel)
@@ -201,7 +201,7 @@ TEST_F(Audio, PlayToCall_ConnectedCall_UntilPlayedOrEnded)
     awaitTask(b->hangup(in));
     ASSERT_TRUE(waitForState(*seenA, out, CallState::ended));
     timer.restart();
-    EXPECT_TRUE(spinUntil([&] { return done; }, 1000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return done; }, 1000));
     EXPECT_LT(timer.elapsed(), 500);
 }
 
@@ -248,7 +248,7 @@ TEST_F(Audio, Routes_CallUsesTheLineOutput)
     // WHEN A's call connects THEN its playback stream is on that sink
     const auto [out, in] = connectAtoB();
     ASSERT_FALSE(out.isEmpty());
-    EXPECT_TRUE(spinUntil([&] { return pulse->hasStreamOn(sinkIndex); }, 3000))
+    EXPECT_TRUE(vtest::waitUntil([&] { return pulse->hasStreamOn(sinkIndex); }, 3000))
         << pulse->pactl({"list", "short", "sink-inputs"}).toStdString();
 }
 
@@ -263,7 +263,7 @@ TEST_F(Audio, Dispose_WhilePlayingIntoACall_StopsThePlaybackFirst)
     // WHEN the engine is disposed mid-playback THEN the playback has ended before the core went
     awaitTask(a->dispose());
     EXPECT_TRUE(done);
-    EXPECT_TRUE(spinUntil([&] { return !seenB->lastOf(in)->isLive(); }, 5000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return !seenB->lastOf(in)->isLive(); }, 5000));
 }
 
 TEST_F(Audio, IncomingCall_TakesTheContactRingtoneAndTheLineRinger)
@@ -304,7 +304,7 @@ TEST_F(Audio, IncomingCall_TakesTheContactRingtoneAndTheLineRinger)
     // WHEN the contact has no ringtone THEN the line's tone rings
     awaitTask(b->setContactRingtones({}));
     const SipCall second = awaitTask(a->call(userB, "a"));
-    ASSERT_TRUE(spinUntil([&] { return b->activeCalls().size() == 1; }, 5000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return b->activeCalls().size() == 1; }, 5000));
     EXPECT_EQ(coreText("linphone_core_get_ring"), lineTone);
     awaitTask(a->hangup(second.id()));
 }

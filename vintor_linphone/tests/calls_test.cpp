@@ -124,7 +124,7 @@ TEST_F(Calls, Incoming_Declined_EndsWith603OnBothSides)
     // THEN B's call ended as declined and A's failed with the decline
     ASSERT_TRUE(waitForState(*seenB, in->id(), CallState::ended));
     EXPECT_EQ(seenB->lastOf(in->id())->endReason(), "603 Decline");
-    ASSERT_TRUE(spinUntil([&] { return !seenA->lastOf(out.id())->isLive(); }, 5000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return !seenA->lastOf(out.id())->isLive(); }, 5000));
     EXPECT_EQ(seenA->lastOf(out.id())->state(), CallState::failed);
     EXPECT_TRUE(seenA->lastOf(out.id())->endReason()->startsWith("603"));
     spinFor(200);
@@ -140,7 +140,7 @@ TEST_F(Calls, Incoming_AbandonedByCaller_EndsCancelled)
     // WHEN the caller hangs up before the answer
     awaitTask(a->hangup(out.id()));
     // THEN the callee's call ends, not connected, without a local reason
-    ASSERT_TRUE(spinUntil([&] { return !seenB->lastOf(in->id())->isLive(); }, 5000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return !seenB->lastOf(in->id())->isLive(); }, 5000));
     const auto end = *seenB->lastOf(in->id());
     EXPECT_FALSE(end.connectedAt());
     EXPECT_EQ(end.state(), CallState::ended) << end.endReason()->toStdString();
@@ -199,7 +199,7 @@ TEST_F(Calls, Dtmf_SentUpperCasedAsRtpEvents)
     // THEN the peer receives the events 1, 2, # and A as RFC 2833 packets
     QList<int> events;
     QList<quint32> stamps;
-    spinUntil(
+    vtest::waitUntil(
         [&] {
             while (media.hasPendingDatagrams()) {
                 QByteArray packet(int(media.pendingDatagramSize()), 0);
@@ -232,7 +232,7 @@ TEST_F(Calls, BlindTransfer_EndsWithTheTarget)
     // THEN A's call ends as transferred, and B calls the target
     ASSERT_TRUE(waitForState(*seenA, out, CallState::ended, 8000));
     EXPECT_EQ(seenA->lastOf(out)->endReason(), "Transferida a " + target);
-    EXPECT_TRUE(spinUntil(
+    EXPECT_TRUE(vtest::waitUntil(
         [&] {
             for (const auto &c : seenB->calls) {
                 if (c.direction() == CallDirection::outgoing && c.state() == CallState::connected)
@@ -257,7 +257,7 @@ TEST_F(Calls, TwoLines_TwoSimultaneousCalls_StayConnected)
     // WHEN B calls both of A's lines and A answers both
     const SipCall first = awaitTask(b->call(userA, "b"));
     const SipCall second = awaitTask(b->call(userA2, "b"));
-    ASSERT_TRUE(spinUntil([&] { return a->activeCalls().size() == 2; }, 5000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return a->activeCalls().size() == 2; }, 5000));
     const auto calls = a->activeCalls();
     QStringList lines{calls[0].accountId(), calls[1].accountId()};
     lines.sort();
@@ -294,11 +294,11 @@ TEST_F(Calls, FeatureCodesWithHash_Dial)
         // WHEN a feature code holding "#" is dialled THEN the call is placed and answered
         const auto placed = failureOf(a->call(peer.uri(code), "a"));
         ASSERT_FALSE(placed) << code << ": " << placed->toString().toStdString();
-        ASSERT_TRUE(spinUntil([&] { return a->activeCalls().size() == 1; }, 3000)) << code;
+        ASSERT_TRUE(vtest::waitUntil([&] { return a->activeCalls().size() == 1; }, 3000)) << code;
         const QString id = a->activeCalls().first().id();
         EXPECT_TRUE(waitForState(*seenA, id, CallState::connected)) << code;
         awaitTask(a->hangup(id));
-        EXPECT_TRUE(spinUntil([&] { return a->activeCalls().isEmpty(); }, 3000));
+        EXPECT_TRUE(vtest::waitUntil([&] { return a->activeCalls().isEmpty(); }, 3000));
     }
     // AND the request lines carried "#" escaped
     const QString log = fileText(dir.path() + "/a/logs/linphone.log");
@@ -336,6 +336,6 @@ TEST_F(Calls, DisposeDuringARingingCall_EndsItOnceOnBothSides)
     EXPECT_TRUE(seenB->callsClosed);
     EXPECT_TRUE(seenB->registrationsClosed);
     EXPECT_TRUE(b->activeCalls().isEmpty());
-    EXPECT_TRUE(spinUntil([&] { return !seenA->lastOf(out.id())->isLive(); }, 5000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return !seenA->lastOf(out.id())->isLive(); }, 5000));
     EXPECT_EQ(finalEvents(*seenA, out.id()), 1);
 }

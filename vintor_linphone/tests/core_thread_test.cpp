@@ -101,7 +101,7 @@ TEST_F(CoreThread, ManyLinesAtOnce_EventsInOrderOnTheCallersThread_StateKnownAtC
             engine.get(), testAccount(QStringLiteral("m%1").arg(i), user, registrar->port()),
             testPassword(user), &atCompletion[i], &errors[i]));
     }
-    ASSERT_TRUE(spinUntil(
+    ASSERT_TRUE(vtest::waitUntil(
         [&] {
             return std::all_of(atCompletion.begin(), atCompletion.end(),
                                [](const auto &s) { return s.has_value(); });
@@ -127,14 +127,14 @@ TEST_F(CoreThread, PendingRegistration_EndsAtOnceWhenUnregisteredOrDisposed)
     bool done = false;
     std::optional<SipException> error;
     auto registering = observe(engine->registerAccount(account, "pw"), &done, &error);
-    ASSERT_TRUE(spinUntil([&] { return recorder->statesOf("quiet").size() >= 1; }, 3000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return recorder->statesOf("quiet").size() >= 1; }, 3000));
     spinFor(200);
     ASSERT_FALSE(done);
     // WHEN the line is unregistered THEN the registration ends at once with the line's end
     QElapsedTimer clock;
     clock.start();
     awaitTask(engine->unregister("quiet"));
-    ASSERT_TRUE(spinUntil([&] { return done; }, 2000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return done; }, 2000));
     EXPECT_LT(clock.elapsed(), 2000);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), "La cuenta se dio de baja antes de registrarse");
@@ -148,7 +148,7 @@ TEST_F(CoreThread, PendingRegistration_EndsAtOnceWhenUnregisteredOrDisposed)
     ASSERT_FALSE(done);
     clock.restart();
     awaitTask(engine->dispose());
-    ASSERT_TRUE(spinUntil([&] { return done; }, 2000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return done; }, 2000));
     EXPECT_LT(clock.elapsed(), 3000);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), "El motor SIP ya se cerró");

@@ -3,9 +3,6 @@
 #include "linphone_bindings.h"
 #include "linphone_sip_engine.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -35,19 +32,9 @@ using vtest::toneFrequency;
 using vtest::uasScenario;
 using vtest::wavSamples;
 
-/// Runs the event loop until `done` holds or the time-out passes; returns `done()`.
-inline bool spinUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
 inline void spinFor(int ms)
 {
-    spinUntil([] { return false; }, ms);
+    vtest::waitUntil([] { return false; }, ms);
 }
 
 /// Awaits a task on a nested event loop and rethrows what it throws; the engine's own

@@ -61,7 +61,8 @@ TEST_F(Registration, Register_GoodCredentials_ReportsRegisteringThenRegistered)
         testAccount("Recepción 1", "alice", registrar->port()), testPassword("alice")));
     // THEN it succeeds, and the stream reports registering then registered, once each
     ASSERT_FALSE(error) << error->toString().toStdString();
-    ASSERT_TRUE(spinUntil([&] { return recorder->statesOf("Recepción 1").size() >= 2; }, 2000));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return recorder->statesOf("Recepción 1").size() >= 2; }, 2000));
     spinFor(100);
     EXPECT_EQ(recorder->statesOf("Recepción 1"), (QStringList{"registering", "registered"}));
     EXPECT_EQ(engine->registrations().value("Recepción 1"), RegistrationState::registered());
@@ -236,7 +237,7 @@ TEST_F(Registration, Unregister_RingingCall_EndsItAndStopsTracking)
     ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("l1", "erin", registrar->port()),
                                                    testPassword("erin"))));
     const SipCall call = awaitTask(engine->call(peer.uri("ring"), "l1"));
-    ASSERT_TRUE(spinUntil(
+    ASSERT_TRUE(vtest::waitUntil(
         [&] {
             const auto last = recorder->lastOf(call.id());
             return last && last->state() == CallState::remoteRinging;
@@ -246,7 +247,7 @@ TEST_F(Registration, Unregister_RingingCall_EndsItAndStopsTracking)
     // WHEN the line is unregistered
     awaitTask(engine->unregister("l1"));
     // THEN the call ends with the unregistration as its reason, and the line is not tracked
-    ASSERT_TRUE(spinUntil([&] { return !recorder->lastOf(call.id())->isLive(); }, 5000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return !recorder->lastOf(call.id())->isLive(); }, 5000));
     EXPECT_EQ(recorder->lastOf(call.id())->state(), CallState::ended);
     EXPECT_EQ(recorder->lastOf(call.id())->endReason(), "Cuenta desregistrada");
     EXPECT_FALSE(engine->registrations().contains("l1"));

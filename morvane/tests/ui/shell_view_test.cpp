@@ -625,12 +625,12 @@ Item {
     EXPECT_EQ(find("splashFooter")->property("text").toString(),
               QStringLiteral("Powered by Kestrow Morvane"));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root->property("created").toInt() == 1; }, 3000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return root->property("created").toInt() == 1; }, 3000));
     EXPECT_GE(number("createdAt") - number("shownAt"), 600) << "not before the minimum";
     EXPECT_EQ(number("introAtHandOver"), 1) << "the 500 ms intro ended before";
     QQuickItem *next = find("nextScreen");
     ASSERT_TRUE(next);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return number("fadedAt") > 0; }, 2000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return number("fadedAt") > 0; }, 2000));
     EXPECT_GE(number("fadedAt") - number("createdAt"), 340) << "a 350 ms fade";
     QTest::qWait(50);
     EXPECT_FALSE(find("splashContent")->isVisible());

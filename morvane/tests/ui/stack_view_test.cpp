@@ -114,7 +114,7 @@ TEST_F(StackView, DeeperLevelsPopByKeysControlAndSwipeKeepingState)
     QMetaObject::invokeMethod(root, "pushDetail", Q_ARG(QVariant, QStringLiteral("Temporal")));
     EXPECT_EQ(ctl.depth(), 2);
     EXPECT_EQ(leadingTip(), QStringLiteral("Volver (Alt+\u2190)"));
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(vtest::waitUntil(
         [&] { return ctl.topEntry().titleText() == QStringLiteral("Cuenta"); }, 2000))
         << ctl.topEntry().titleText().toStdString();
     EXPECT_EQ(ctl.topEntry().subtitleText(), QStringLiteral("Editar la cuenta"));

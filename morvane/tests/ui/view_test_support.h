@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <vtest/await.h>
 
 #include <memory>
 

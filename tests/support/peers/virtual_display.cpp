@@ -16,8 +16,9 @@ bool VirtualDisplay::start(QSize size)
 {
     // -displayfd 1: the chosen number arrives on standard output, which is the log.
     if (!_process.start(QStringLiteral("timeout"),
-                        {QStringLiteral("300"), QStringLiteral("Xvfb"), QStringLiteral("-displayfd"),
-                         QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        {QStringLiteral("300"), QStringLiteral("Xvfb"),
+                         QStringLiteral("-displayfd"), QStringLiteral("1"),
+                         QStringLiteral("-screen"), QStringLiteral("0"),
                          QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
                          QStringLiteral("-nolisten"), QStringLiteral("tcp")},
                         _log()))

@@ -16,8 +16,6 @@
 #include "storage/sqlite_storage_driver.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -27,12 +25,13 @@
 #include <cmath>
 
 #include <vengine/engine.h>
+#include <vplugins/keychain_plugin.h>
+#include <vplugins/sqlite_plugin.h>
+#include <vtest/await.h>
 #include <vtest/kamailio_registrar.h>
 #include <vtest/pulse_audio_server.h>
 #include <vtest/sipp_peer.h>
 #include <vtest/sound_samples.h>
-#include <vplugins/keychain_plugin.h>
-#include <vplugins/sqlite_plugin.h>
 
 using namespace vintor;
 using namespace accounts_test;
@@ -42,18 +41,6 @@ using vtest::SippPeer;
 using vtest::testPassword;
 
 namespace {
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
 
 QString diagnostics()
 {
@@ -231,7 +218,8 @@ protected:
         SipController *controller = sipControllerProvider.read(scope);
         await(accountsProvider.read(scope)->bootstrap(), 60000);
         for (const QString line : {"linea-alba", "linea-bruno"})
-            ASSERT_TRUE(spinUntil([&] { return controller->state().isRegistered(line); }, 15000))
+            ASSERT_TRUE(
+                vtest::waitUntil([&] { return controller->state().isRegistered(line); }, 15000))
                 << diagnostics().toStdString();
         QObject::connect(status, &AutoAnswerStatus::stateChanged, [this] {
             for (const QString &text : status->state())
@@ -250,7 +238,7 @@ protected:
     /// The newest history entry, once it is marked as `kind`.
     std::optional<CallLogEntry> markedEntry(AutoHandled kind, int timeoutMs)
     {
-        const bool marked = spinUntil(
+        const bool marked = vtest::waitUntil(
             [&] {
                 return !history->state().isEmpty() &&
                        history->state().front().autoHandled() == kind;
@@ -280,12 +268,12 @@ TEST_F(AnsweringMachineEndToEnd, SippCaller_IsGreetedRecordedAndCutAtTheLimit)
     SippPeer caller(peers.path(), "caller");
     ASSERT_TRUE(caller.start(vtest::callerScenario("alba", registrar.port(), media.port()), 1, 60));
     // THEN the machine answers, plays the greeting, records, and hangs up at the limit
-    ASSERT_TRUE(
-        spinUntil([&] { return !voiceMessagesProvider.read(scope)->state().isEmpty(); }, 30000))
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return !voiceMessagesProvider.read(scope)->state().isEmpty(); }, 30000))
         << diagnostics().toStdString() << "\n"
         << caller.log().toStdString();
     int exitCode = -1;
-    EXPECT_TRUE(spinUntil([&] { return caller.exited(&exitCode); }, 10000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return caller.exited(&exitCode); }, 10000));
     EXPECT_EQ(exitCode, 0) << caller.log().toStdString();
     const VoiceMessage message = voiceMessagesProvider.read(scope)->state().front();
     EXPECT_EQ(message.accountId, "linea-alba");
@@ -325,11 +313,13 @@ TEST_F(AnsweringMachineEndToEnd, AnswerAndHangUpLine_EndsTheSippCallAtOnceWithou
     CallerMedia media(440, 0.5);
     ASSERT_TRUE(media.start());
     SippPeer caller(peers.path(), "caller");
-    ASSERT_TRUE(caller.start(vtest::callerScenario("bruno", registrar.port(), media.port()), 1, 60));
+    ASSERT_TRUE(
+        caller.start(vtest::callerScenario("bruno", registrar.port(), media.port()), 1, 60));
     // THEN the line answers and hangs up: the caller gets its BYE and ends well
     int exitCode = -1;
-    EXPECT_TRUE(spinUntil([&] { return caller.exited(&exitCode); }, 15000)) << diagnostics().toStdString() << "\n"
-                                                 << caller.log().toStdString();
+    EXPECT_TRUE(vtest::waitUntil([&] { return caller.exited(&exitCode); }, 15000))
+        << diagnostics().toStdString() << "\n"
+        << caller.log().toStdString();
     EXPECT_EQ(exitCode, 0) << caller.log().toStdString();
     const auto entry = markedEntry(AutoHandled::autoHangup, 10000);
     ASSERT_TRUE(entry) << diagnostics().toStdString();
@@ -339,7 +329,7 @@ TEST_F(AnsweringMachineEndToEnd, AnswerAndHangUpLine_EndsTheSippCallAtOnceWithou
     EXPECT_LT(entry->talkSeconds(), 3);
     // AND the end is silent: no tone plays once the call is gone
     bool played = false;
-    spinUntil(
+    vtest::waitUntil(
         [&] {
             played = played || !pulse.playbackStreams().isEmpty();
             return played;

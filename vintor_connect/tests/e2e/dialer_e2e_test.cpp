@@ -16,19 +16,17 @@
 
 #include <vengine/engine.h>
 #include <vplugins/sqlite_plugin.h>
+#include <vtest/await.h>
 #include <vtest/kamailio_registrar.h>
 #include <vtest/pulse_audio_server.h>
 #include <vtest/sipp_peer.h>
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QTimer>
 #include <QUdpSocket>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -40,18 +38,6 @@ using vtest::SippPeer;
 using vtest::testPassword;
 
 namespace {
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
 
 QString diagnostics()
 {
@@ -204,10 +190,10 @@ TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWith
     ASSERT_TRUE(answerer.start(vtest::holdResumeTransferScenario(tones.port), 1, 90))
         << answerer.log().toStdString();
     SippPeer registering(peers.path(), "register");
-    ASSERT_TRUE(
-        registering.run(vtest::registerScenario("200", registrar.port(), answerer.port())))
+    ASSERT_TRUE(registering.run(vtest::registerScenario("200", registrar.port(), answerer.port())))
         << registering.log().toStdString();
-    ASSERT_TRUE(spinUntil([&] { return registrar.registeredUsers().contains("200"); }, 10000))
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return registrar.registeredUsers().contains("200"); }, 10000))
         << registering.log().toStdString() << registrar.log().toStdString();
 
     vengine::Engine uiEngine;
@@ -258,68 +244,77 @@ TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWith
     rootItem->setSize(QSizeF(1280, 800));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(spinUntil([&] { return controller->state().isRegistered("linea-alba"); }, 20000))
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return controller->state().isRegistered("linea-alba"); }, 20000))
         << diagnostics().toStdString();
     QQuickItem *field = find("dialerNumberField");
     ASSERT_TRUE(field);
-    ASSERT_TRUE(spinUntil([&] { return field->hasActiveFocus(); }, 3000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return field->hasActiveFocus(); }, 3000));
 
     // WHEN the operator types 200 and presses Enter
     type("200");
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("200"));
     key(Qt::Key_Return);
     // THEN the call connects to the answerer and the field is cleared
-    ASSERT_TRUE(spinUntil([&] {
-        const auto call = onlyCall(controller);
-        return call && call->state() == CallState::connected;
-    }, 15000)) << diagnostics().toStdString() << answerer.log().toStdString();
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] {
+            const auto call = onlyCall(controller);
+            return call && call->state() == CallState::connected;
+        },
+        15000))
+        << diagnostics().toStdString() << answerer.log().toStdString();
     const QString callId = onlyCall(controller)->id();
     EXPECT_TRUE(field->property("text").toString().isEmpty());
     const QString card = "activeCard_" + callId;
-    ASSERT_TRUE(spinUntil([&] { return find(card) != nullptr; }, 3000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return find(card) != nullptr; }, 3000));
 
     // Hold, then resume from the held tile.
     click(findIn(card, "control_Espera"));
-    ASSERT_TRUE(spinUntil([&] { return onlyCall(controller)->state() == CallState::held; }, 10000))
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return onlyCall(controller)->state() == CallState::held; }, 10000))
         << diagnostics().toStdString();
     const QString tile = "heldTile_" + callId;
-    ASSERT_TRUE(spinUntil([&] { return find(tile) != nullptr; }, 3000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return find(tile) != nullptr; }, 3000));
     click(findIn(tile, "tileResume"));
-    ASSERT_TRUE(spinUntil([&] {
-        return onlyCall(controller)->state() == CallState::connected && find(card) != nullptr;
-    }, 10000)) << diagnostics().toStdString();
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] {
+            return onlyCall(controller)->state() == CallState::connected && find(card) != nullptr;
+        },
+        10000))
+        << diagnostics().toStdString();
 
     // Tones from the in-call keypad: a tap and two keys, at a person's pace (the engine sends
     // one tone at a time and refuses another meanwhile).
     click(findIn(card, "control_Teclado"));
     QTest::qWait(100);
     click(findIn(card, "dialKey_4"));
-    ASSERT_TRUE(spinUntil([&] { return tones.digits() == QStringLiteral("4"); }, 5000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return tones.digits() == QStringLiteral("4"); }, 5000));
     QTest::qWait(400);
     type("2");
-    ASSERT_TRUE(spinUntil([&] { return tones.digits() == QStringLiteral("42"); }, 5000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return tones.digits() == QStringLiteral("42"); }, 5000));
     QTest::qWait(400);
     type("#");
-    ASSERT_TRUE(spinUntil([&] { return tones.digits() == QStringLiteral("42#"); }, 8000))
-        << "tones seen: " << tones.digits().toStdString() << "\n" << diagnostics().toStdString();
+    ASSERT_TRUE(vtest::waitUntil([&] { return tones.digits() == QStringLiteral("42#"); }, 8000))
+        << "tones seen: " << tones.digits().toStdString() << "\n"
+        << diagnostics().toStdString();
     screenshot(QStringLiteral("e2e_connected_keypad"));
 
     // Blind transfer to 300.
     click(findIn(card, "control_Transferir"));
-    ASSERT_TRUE(spinUntil([&] { return find("transferTarget") != nullptr; }, 3000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("transferTarget") != nullptr; }, 3000));
     QTest::qWait(100);
     type("300");
     click(find("transferConfirm"));
-    ASSERT_TRUE(spinUntil([&] { return answerer.messages().contains("REFER sip:"); }, 10000))
+    ASSERT_TRUE(vtest::waitUntil([&] { return answerer.messages().contains("REFER sip:"); }, 10000))
         << answerer.log().toStdString();
     EXPECT_TRUE(answerer.messages().contains(QRegularExpression("Refer-To: *<?sip:300@")))
         << answerer.messages().toStdString();
 
     // Escape hangs the call up (the field is empty, so the dialer leaves Escape to the shell).
-    ASSERT_TRUE(spinUntil([&] { return field->hasActiveFocus() || true; }, 10));
+    ASSERT_TRUE(vtest::waitUntil([&] { return field->hasActiveFocus() || true; }, 10));
     field->forceActiveFocus();
     key(Qt::Key_Escape);
-    ASSERT_TRUE(spinUntil([&] { return controller->state().calls().isEmpty(); }, 10000))
+    ASSERT_TRUE(vtest::waitUntil([&] { return controller->state().calls().isEmpty(); }, 10000))
         << diagnostics().toStdString();
     int exitCode = -1;
     EXPECT_TRUE(answerer.waitForExit(10000, &exitCode));
@@ -329,25 +324,30 @@ TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWith
     QUdpSocket callerMedia;
     ASSERT_TRUE(callerMedia.bind(QHostAddress::LocalHost, 0));
     SippPeer caller(peers.path(), "caller");
-    ASSERT_TRUE(caller.start(vtest::callerScenario("alba", registrar.port(),
-                                                   callerMedia.localPort(), "marta", "Marta"),
-                             1, 90));
-    ASSERT_TRUE(spinUntil([&] { return controller->state().ringingCalls().size() == 1; }, 15000))
+    ASSERT_TRUE(caller.start(
+        vtest::callerScenario("alba", registrar.port(), callerMedia.localPort(), "marta", "Marta"),
+        1, 90));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return controller->state().ringingCalls().size() == 1; }, 15000))
         << caller.log().toStdString() << diagnostics().toStdString();
     const QString incoming = controller->state().ringingCalls().first().id();
-    ASSERT_TRUE(spinUntil([&] { return find("incomingCard_" + incoming) != nullptr; }, 3000));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return find("incomingCard_" + incoming) != nullptr; }, 3000));
     screenshot(QStringLiteral("e2e_ringing"));
     // THEN Enter answers it, even with the focus in the dialer's field
     field->forceActiveFocus();
     key(Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] {
-        const auto call = onlyCall(controller);
-        return call && call->state() == CallState::connected;
-    }, 10000)) << diagnostics().toStdString();
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] {
+            const auto call = onlyCall(controller);
+            return call && call->state() == CallState::connected;
+        },
+        10000))
+        << diagnostics().toStdString();
     EXPECT_TRUE(field->property("text").toString().isEmpty()) << "Enter did not dial";
     // AND Escape hangs it up; the caller sees the BYE
     key(Qt::Key_Escape);
-    ASSERT_TRUE(spinUntil([&] { return controller->state().calls().isEmpty(); }, 10000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return controller->state().calls().isEmpty(); }, 10000));
     EXPECT_TRUE(caller.waitForExit(10000, &exitCode));
     EXPECT_EQ(exitCode, 0) << caller.log().toStdString();
 

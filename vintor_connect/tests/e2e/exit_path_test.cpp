@@ -13,6 +13,7 @@
 #include <vengine/engine.h>
 #include <vplugins/keychain_plugin.h>
 #include <vplugins/sqlite_plugin.h>
+#include <vtest/await.h>
 #include <vtest/kamailio_registrar.h>
 #include <vtest/virtual_display.h>
 
@@ -105,20 +106,6 @@ xcb_window_t programWindow(const QString &display, qint64 pid, bool close)
     return target;
 }
 
-/// Tries `done` until it succeeds, at most `timeoutMs`; each try runs it exactly once.
-template <typename Done> bool waitFor(Done done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        if (done())
-            return true;
-        if (timer.elapsed() >= timeoutMs)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
-
 void restartStores()
 {
     await(SqliteStorageDriver::shared().resetForTesting());
@@ -185,7 +172,7 @@ protected:
         ASSERT_TRUE(
             _program.start(QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(), environment));
         const QSet<QString> all(users.begin(), users.end());
-        ASSERT_TRUE(waitFor([&] { return _registrar->registeredUsers() == all; }, 40000))
+        ASSERT_TRUE(vtest::waitUntil([&] { return _registrar->registeredUsers() == all; }, 40000))
             << "registered: "
             << QStringList(_registrar->registeredUsers().values()).join(", ").toStdString() << "\n"
             << fileText(programLog()).toStdString();
@@ -257,8 +244,8 @@ TEST_F(ExitPathTest, ClosedWindow_UnregistersTheLinesAndExitsWithin5s)
     startProgram(display.environment());
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(
-        waitFor([&] { return programWindow(display.display(), _program.pid(), false); }, 10000))
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return programWindow(display.display(), _program.pid(), false); }, 10000))
         << "the program shows no window on " << display.display().toStdString();
     // (as a person would, once the window has been up for a moment: a close that arrives
     // before the toolkit has taken in its own window's mapping can go unseen, and a person
@@ -271,8 +258,8 @@ TEST_F(ExitPathTest, ClosedWindow_UnregistersTheLinesAndExitsWithin5s)
     for (int attempt = 0; attempt < 4 && !closed; ++attempt) {
         since.start();
         ASSERT_TRUE(programWindow(display.display(), _program.pid(), true));
-        closed =
-            waitFor([&] { return !programWindow(display.display(), _program.pid(), false); }, 3000);
+        closed = vtest::waitUntil(
+            [&] { return !programWindow(display.display(), _program.pid(), false); }, 3000);
     }
     ASSERT_TRUE(closed) << "the window stayed after four closes";
     // THEN it ends by itself within 5 s, successfully, with the lines unregistered
@@ -290,21 +277,22 @@ TEST_F(ShellOnScreenTest, ThreeStoredLines_RegisteredWithin3sOfTheFirstFrame)
         _program.start(QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(), display.environment()));
     QElapsedTimer since;
     since.start();
-    ASSERT_TRUE(
-        waitFor([&] { return programWindow(display.display(), _program.pid(), false); }, 10000))
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return programWindow(display.display(), _program.pid(), false); }, 10000))
         << "the program shows no window on " << display.display().toStdString() << "\n"
         << fileText(programLog()).toStdString();
     const qint64 shown = since.elapsed();
     // THEN the registrar holds all three lines within 3 s of the window's first frame
     const QSet<QString> all(users.begin(), users.end());
-    ASSERT_TRUE(waitFor([&] { return _registrar->registeredUsers() == all; }, 10000))
+    ASSERT_TRUE(vtest::waitUntil([&] { return _registrar->registeredUsers() == all; }, 10000))
         << fileText(programLog()).toStdString();
     const qint64 registered = since.elapsed();
     EXPECT_LE(registered - shown, 3000) << "window after " << shown << " ms, lines after "
                                         << registered << " ms";
     // AND the shell shows them (a screenshot of the whole display for people to look at)
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_TRUE(display.screenshot(QStringLiteral(SCREENSHOT_DIR "/shell_three_lines_registered.png")))
+    EXPECT_TRUE(
+        display.screenshot(QStringLiteral(SCREENSHOT_DIR "/shell_three_lines_registered.png")))
         << "no screenshot of " << display.display().toStdString();
     ASSERT_TRUE(_program.running()) << fileText(programLog()).toStdString();
     std::cout << "window after " << shown << " ms, three lines registered after " << registered

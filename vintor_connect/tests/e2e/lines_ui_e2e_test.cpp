@@ -6,12 +6,12 @@
 #include "app_paths.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <vtest/await.h>
 #include <vtest/kamailio_registrar.h>
 #include <vtest/sipp_peer.h>
 #include <vtest/virtual_display.h>
@@ -26,19 +26,6 @@ using vtest::SippPeer;
 using vtest::testPassword;
 
 namespace {
-
-template <typename Done> bool waitFor(Done done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        if (done())
-            return true;
-        if (timer.elapsed() >= timeoutMs)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
 
 class LinesUiEndToEnd : public ::testing::Test
 {
@@ -62,7 +49,7 @@ protected:
     {
         ASSERT_TRUE(_program.start(QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(),
                                    _display.environment()));
-        ASSERT_TRUE(waitFor(
+        ASSERT_TRUE(vtest::waitUntil(
             [&] {
                 _window = _display.windowOf(_program.pid(), QStringLiteral("Vintor Doduror"));
                 return !_window.isEmpty();
@@ -150,7 +137,7 @@ TEST_F(LinesUiEndToEnd, NewUser_CreatesCentralAndLine_RegistersAndAgainAfterRest
     click(1058, 815);
 
     // THEN the registrar holds the line, and the lines screen shows it
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(vtest::waitUntil(
         [&] { return _registrar->registeredUsers().contains(QStringLiteral("201")); }, 20000))
         << fileText(programLog()).toStdString();
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -163,7 +150,7 @@ TEST_F(LinesUiEndToEnd, NewUser_CreatesCentralAndLine_RegistersAndAgainAfterRest
     SippPeer answerer(_folder.path(), QStringLiteral("answer"));
     ASSERT_TRUE(answerer.start(vtest::ringThenAnswerScenario(), 1, 120));
     registerExtensionAt(QStringLiteral("300"), answerer.port());
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(vtest::waitUntil(
         [&] { return _registrar->registeredUsers().contains(QStringLiteral("300")); }, 10000))
         << _registrar->log().toStdString();
     click(1189, 245);
@@ -178,13 +165,13 @@ TEST_F(LinesUiEndToEnd, NewUser_CreatesCentralAndLine_RegistersAndAgainAfterRest
     int answererExit = -1;
     EXPECT_TRUE(answerer.waitForExit(15000, &answererExit)) << answerer.log().toStdString();
     EXPECT_EQ(answererExit, 0) << answerer.log().toStdString();
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(vtest::waitUntil(
         [&] { return !_registrar->registeredUsers().contains(QStringLiteral("201")); }, 10000));
     startProgram();
     if (HasFatalFailure())
         return;
     // THEN the line registers again with the password from the keychain
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(vtest::waitUntil(
         [&] { return _registrar->registeredUsers().contains(QStringLiteral("201")); }, 20000))
         << fileText(programLog()).toStdString();
     click(80, 83);

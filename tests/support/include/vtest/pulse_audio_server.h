@@ -21,7 +21,10 @@ public:
     {
         return QStringLiteral("unix:") + _folder + QStringLiteral("/native");
     }
-    [[nodiscard]] QString log() const { return fileText(_folder + QStringLiteral("/pulseaudio.log")); }
+    [[nodiscard]] QString log() const
+    {
+        return fileText(_folder + QStringLiteral("/pulseaudio.log"));
+    }
     /// Runs pactl against this server; returns its output.
     QString pactl(const QStringList &args) const;
     /// The index of the first sink whose line in `pactl list short sinks` names `sinkName`.

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <vtest/await.h>
 
 using namespace vintor;
 
@@ -159,7 +160,7 @@ TEST(NumberInput, FlashKey_TwoFlashes_SecondMovesLightAndRestartsTime)
     EXPECT_EQ(flash.flashedKey(), QStringLiteral("5"));
     QTest::qWait(100);
     EXPECT_EQ(flash.flashedKey(), QStringLiteral("5")) << "still lit 100 ms after the flash";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return flash.flashedKey().isEmpty(); }, 500));
+    ASSERT_TRUE(vtest::waitUntil([&] { return flash.flashedKey().isEmpty(); }, 500));
     EXPECT_GE(clock.elapsed(), 140);
     EXPECT_EQ(seen, (QStringList{QStringLiteral("5"), QString()}));
 }
