@@ -9,7 +9,6 @@
 //                                         rounds of that many cycles, each followed by a rest)
 
 #include "linphone_sip_engine.h"
-#include "sip_test_peers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,6 +16,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <vtest/await.h>
+#include <vtest/kamailio_registrar.h>
+#include <vtest/sipp_peer.h>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -28,33 +31,11 @@
 #include <vector>
 
 using namespace vintor;
+using vtest::KamailioRegistrar;
+using vtest::SippPeer;
+using vtest::testPassword;
 
 namespace {
-
-/// Runs the loop (sleeping while idle) until `done` holds or the time-out passes.
-bool spinUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(2);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
-
-/// Runs the loop for `ms` milliseconds with nothing of its own to do.
-void idleFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 /// Starts a task and sets the flag when it has ended, whatever its outcome.
 QCoro::Task<> flagWhenDone(QCoro::Task<> task, bool *done)
@@ -143,7 +124,7 @@ double medianConnectMs(LinphoneSipEngine &engine, const QString &lineId, const Q
                        int count)
 {
     SippPeer peer(folder, QStringLiteral("answer"));
-    if (!peer.start(uasScenario(200), count, 60 + count * 3))
+    if (!peer.start(vtest::uasScenario(200), count, 60 + count * 3))
         return -1;
     std::vector<double> times;
     QString connectedId;
@@ -163,13 +144,13 @@ double medianConnectMs(LinphoneSipEngine &engine, const QString &lineId, const Q
         timer.start();
         std::optional<SipCall> placed;
         auto placing = placeCall(&engine, peer.uri(QStringLiteral("answer")), lineId, &placed);
-        spinUntil([&] { return placed && connectedId == placed->id(); }, 5000);
+        vtest::waitUntil([&] { return placed && connectedId == placed->id(); }, 5000, 2);
         if (!placed || connectedId != placed->id())
             continue;
         times.push_back(connectedMs);
         bool hungUp = false;
         auto hangingUp = flagWhenDone(engine.hangup(placed->id()), &hungUp);
-        spinUntil([&] { return engine.activeCalls().isEmpty(); }, 3000);
+        vtest::waitUntil([&] { return engine.activeCalls().isEmpty(); }, 3000, 2);
     }
     QObject::disconnect(connection);
     peer.stop();
@@ -234,12 +215,12 @@ int main(int argc, char **argv)
             int failed = 0;
             auto registering = track(
                 engine.registerAccount(SipAccount(f), testPassword(f.username)), finished, failed);
-            spinUntil([&] { return finished == 1; }, 20000);
+            vtest::waitUntil([&] { return finished == 1; }, 20000, 2);
             auto unregistering = track(engine.unregister(f.id), finished, failed);
-            spinUntil([&] { return finished == 2; }, 20000);
+            vtest::waitUntil([&] { return finished == 2; }, 20000, 2);
         };
         cycle(); // the core and its transport are warm
-        idleFor(kRestMs);
+        vtest::runFor(kRestMs);
         std::fprintf(report,
                      "%d register/unregister cycles of one line per round, %d s of rest after "
                      "each round\n",
@@ -254,7 +235,7 @@ int main(int argc, char **argv)
             const double seconds = double(timer.elapsed()) / 1e3;
             const double rssAfter = residentMiB();
             const double heapAfter = heapInUseMiB();
-            idleFor(kRestMs);
+            vtest::runFor(kRestMs);
             const double rssRested = residentMiB();
             const double heapRested = heapInUseMiB();
             const auto perCycleKb = [&](double mib) { return mib * 1024.0 / cycles; };
@@ -277,7 +258,7 @@ int main(int argc, char **argv)
         std::fflush(report);
         bool disposed = false;
         auto disposing = flagWhenDone(engine.dispose(), &disposed);
-        spinUntil([&] { return disposed; }, 60000);
+        vtest::waitUntil([&] { return disposed; }, 60000, 2);
         return 0;
     }
     std::fprintf(report, "%6s %14s %14s %10s %12s %10s %12s\n", "lines", "register_ms",
@@ -295,7 +276,7 @@ int main(int argc, char **argv)
         auto starting = flagWhenDone(
             [](LinphoneSipEngine *e) -> QCoro::Task<> { co_await e->audioDevices(); }(&engine),
             &started);
-        spinUntil([&] { return started; }, 10000);
+        vtest::waitUntil([&] { return started; }, 10000, 2);
         const double startMs = double(startTimer.nsecsElapsed()) / 1e6;
         const qint64 startGap = startProbe.maxGapMs();
         startProbe.stop();
@@ -315,7 +296,7 @@ int main(int argc, char **argv)
             tasks.push_back(track(engine.registerAccount(SipAccount(f), testPassword(f.username)),
                                   finished, failed));
         }
-        spinUntil([&] { return finished == n; }, 30000);
+        vtest::waitUntil([&] { return finished == n; }, 30000, 2);
         const double registerMs = double(timer.nsecsElapsed()) / 1e6;
         const qint64 gap = probe.maxGapMs();
         probe.stop();
@@ -323,7 +304,7 @@ int main(int argc, char **argv)
         const double cpuBefore = cpuSeconds();
         QElapsedTimer idle;
         idle.start();
-        idleFor(idleSeconds * 1000);
+        vtest::runFor(idleSeconds * 1000); // the measured idle period
         const double cpuPercent =
             idleSeconds > 0 ? 100.0 * (cpuSeconds() - cpuBefore) / (double(idle.elapsed()) / 1e3)
                             : 0.0;
@@ -340,7 +321,7 @@ int main(int argc, char **argv)
         }
         bool disposed = false;
         auto disposing = flagWhenDone(engine.dispose(), &disposed);
-        spinUntil([&] { return disposed; }, 60000);
+        vtest::waitUntil([&] { return disposed; }, 60000, 2);
     }
     return 0;
 }

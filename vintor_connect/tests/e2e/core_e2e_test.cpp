@@ -6,38 +6,28 @@
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
-#include "sip_test_peers.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 
 #include <QDirIterator>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <vengine/engine.h>
 #include <vplugins/keychain_plugin.h>
 #include <vplugins/sqlite_plugin.h>
+#include <vtest/await.h>
+#include <vtest/kamailio_registrar.h>
+#include <vtest/sipp_peer.h>
 
 using namespace vintor;
 
 using namespace accounts_test;
+using vtest::KamailioRegistrar;
+using vtest::SippPeer;
+using vtest::testPassword;
 
 namespace {
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
 
 const QStringList users = {QStringLiteral("alba"), QStringLiteral("bruno"),
                            QStringLiteral("carla")};
@@ -89,7 +79,7 @@ TEST(CoreEndToEnd, StoredLinesWithKeychainPasswords_StartRegistersCallsAndLogsNo
     KamailioRegistrar registrar(peers.path());
     ASSERT_TRUE(registrar.start()) << registrar.log().toStdString();
     SippPeer answerer(peers.path(), "answer");
-    ASSERT_TRUE(answerer.start(ringThenAnswerScenario(), 1, 90));
+    ASSERT_TRUE(answerer.start(vtest::ringThenAnswerScenario(), 1, 90));
 
     // AND the program's host side: the UI engine with the SQLite and keychain plug-ins, and
     // the shipped configuration
@@ -144,7 +134,7 @@ TEST(CoreEndToEnd, StoredLinesWithKeychainPasswords_StartRegistersCallsAndLogsNo
     ASSERT_EQ(accounts->state().size(), 3);
     for (const QString &user : users) {
         EXPECT_TRUE(
-            spinUntil([&] { return controller->state().isRegistered(lineId(user)); }, 15000))
+            vtest::waitUntil([&] { return controller->state().isRegistered(lineId(user)); }, 15000))
             << user.toStdString() << ": "
             << controller->state().registrationOf(lineId(user)).toString().toStdString() << "\n"
             << diagnosticLines().join("\n").toStdString();
@@ -157,7 +147,7 @@ TEST(CoreEndToEnd, StoredLinesWithKeychainPasswords_StartRegistersCallsAndLogsNo
     const Result<SipCall> placed = await(controller->call(target, lineId("bruno")), 20000);
     ASSERT_TRUE(placed.isSuccess()) << placed.toString().toStdString();
     const QString callId = placed.value().id();
-    ASSERT_TRUE(spinUntil(
+    ASSERT_TRUE(vtest::waitUntil(
         [&] {
             const SipCall *call = controller->state().calls().find(callId);
             return call && call->state() == CallState::connected;
@@ -166,7 +156,7 @@ TEST(CoreEndToEnd, StoredLinesWithKeychainPasswords_StartRegistersCallsAndLogsNo
         << diagnosticLines().join("\n").toStdString();
     const Result<void> hungUp = await(controller->hangup(callId), 20000);
     ASSERT_TRUE(hungUp.isSuccess()) << hungUp.toString().toStdString();
-    ASSERT_TRUE(spinUntil(
+    ASSERT_TRUE(vtest::waitUntil(
         [&] {
             return controller->state().lastEnded() &&
                    controller->state().lastEnded()->id() == callId;

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+#include <vtest/await.h>
 
 using namespace vintor;
 
@@ -136,7 +137,8 @@ TEST(QmlFace, CallControllerSingleton_RegistrationAppearsAndLeaves_ActionAnswers
     ASSERT_TRUE(registered.isSuccess()) << registered.toString().toStdString();
 
     // THEN the view sees it through the singleton, as a row of its list
-    ASSERT_TRUE(spinUntil([&] { return view->property("registrationCount").toInt() == 1; }, 5000));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return view->property("registrationCount").toInt() == 1; }, 5000));
     QVariant status;
     QMetaObject::invokeMethod(view, "statusOf", Q_RETURN_ARG(QVariant, status),
                               Q_ARG(QVariant, QStringLiteral("l1")));
@@ -150,17 +152,19 @@ TEST(QmlFace, CallControllerSingleton_RegistrationAppearsAndLeaves_ActionAnswers
     ASSERT_FALSE(direct.isSuccess());
     QMetaObject::invokeMethod(view, "answer", Q_ARG(QVariant, QStringLiteral("no-such-call")));
     // THEN its outcome reaches the view with the controller's message
-    ASSERT_TRUE(spinUntil([&] { return view->property("answered").toInt() == 1; }, 5000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return view->property("answered").toInt() == 1; }, 5000));
     EXPECT_FALSE(view->property("lastOk").toBool());
     EXPECT_EQ(view->property("lastMessage").toString(), direct.failure().message());
 
     // WHEN the view unregisters the line
     QMetaObject::invokeMethod(view, "disconnectLine", Q_ARG(QVariant, QStringLiteral("l1")));
     // THEN the action succeeded and the registration left the list
-    ASSERT_TRUE(spinUntil([&] { return view->property("disconnected").toInt() == 1; }, 5000));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return view->property("disconnected").toInt() == 1; }, 5000));
     EXPECT_TRUE(view->property("lastOk").toBool())
         << view->property("lastMessage").toString().toStdString();
-    ASSERT_TRUE(spinUntil([&] { return view->property("registrationCount").toInt() == 0; }, 5000));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return view->property("registrationCount").toInt() == 0; }, 5000));
     EXPECT_EQ(list->property("count").toInt(), 0);
     created.reset();
     awaitTask(app.exit());
@@ -212,7 +216,7 @@ TEST_F(QmlFaceStored, ContactsAndFeatureCodes_ActionsReachTheHolders_ResultsReac
     app.start();
     ContactsNotifier *contacts = contactsProvider.read(app.scope());
     FeatureCodesNotifier *codes = featureCodesProvider.read(app.scope());
-    ASSERT_TRUE(spinUntil([&] { return contacts->isLoaded() && codes->isLoaded(); }, 5000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return contacts->isLoaded() && codes->isLoaded(); }, 5000));
     QQmlEngine qml;
     qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(
@@ -232,7 +236,7 @@ TEST_F(QmlFaceStored, ContactsAndFeatureCodes_ActionsReachTheHolders_ResultsReac
     int done = 0;
     auto awaitDone = [&] {
         ++done;
-        EXPECT_TRUE(spinUntil([&] { return view->property("done").toInt() == done; }, 5000));
+        EXPECT_TRUE(vtest::waitUntil([&] { return view->property("done").toInt() == done; }, 5000));
         return view->property("lastResult").value<ActionResult>();
     };
     EXPECT_EQ(view->property("codeCount").toInt(), 28);
