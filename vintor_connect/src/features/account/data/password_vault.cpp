@@ -3,6 +3,7 @@
 #include "config/config_json.h"
 #include "core/detach.h"
 #include "storage/async_primitives.h"
+#include "storage/json_text.h"
 #include "storage/morvane_storage.h"
 
 
@@ -36,10 +37,10 @@ MorvaneJson decodeVault(const QString &text)
 {
     const std::string bytes = text.toStdString();
     // Without exceptions: a parser message could quote the text, passwords included.
-    const MorvaneJson json = MorvaneJson::parse(bytes, nullptr, false);
+    const MorvaneJson json = parseJsonText(bytes);
     if (json.is_discarded()) {
         throw SecretStoreError(QStringLiteral("vault_unreadable"),
-                               QStringLiteral("The stored password vault is not valid JSON"));
+                               QStringLiteral("The stored password vault is not readable JSON"));
     }
     MorvaneJson vault = MorvaneJson::object();
     if (!json.is_object())
