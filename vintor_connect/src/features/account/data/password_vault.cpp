@@ -6,6 +6,7 @@
 #include "storage/json_text.h"
 #include "storage/morvane_storage.h"
 
+#include "sip_uri_check.h"
 
 #include <exception>
 #include <string>
@@ -204,6 +205,10 @@ QCoro::Task<void> persistVault(std::shared_ptr<State> s)
 QCoro::Task<void> writeLinePassword(std::shared_ptr<State> s, QString lineId,
                                     std::optional<QString> password)
 {
+    // The SIP stack would register with the text before the NUL: the vault would hold another
+    // password than the registrar sees.
+    if (password && !isValidSipPassword(*password))
+        throw StorageFailure(kInvalidPasswordMessage);
     auto loading = ensureVault(s, true);
     co_await loading;
     if (s->vaultStatus != State::VaultStatus::read) {
