@@ -435,8 +435,14 @@ QCoro::Task<> LinphoneCoreSession::registerAccount(SipAccount account, QString p
                                .arg(account.domain())
                                .arg(account.port())
                                .arg(transportName(account.transport()));
+    // Stored lines can hold what no editor lets through: over-long texts crash the SIP stack
+    // and a NUL would cut the password short, so both are refused here too.
     const SipFieldProblem user = checkSipUser(account.username());
     const SipFieldProblem host = checkSipHost(account.domain());
+    if (user == SipFieldProblem::tooLong)
+        throw SipException(kLongUserMessage);
+    if (host == SipFieldProblem::tooLong)
+        throw SipException(kLongHostMessage);
     if (user == SipFieldProblem::empty || user == SipFieldProblem::invalid ||
         host == SipFieldProblem::empty || host == SipFieldProblem::invalid)
         throw SipException(QStringLiteral("Dirección SIP inválida: ") + aor);
@@ -445,10 +451,22 @@ QCoro::Task<> LinphoneCoreSession::registerAccount(SipAccount account, QString p
     if (user == SipFieldProblem::percentEscape)
         throw SipException(kPercentUserMessage + account.username());
     const bool hasAuthUser = account.authUsername() && !account.authUsername()->isEmpty();
-    if (hasAuthUser && checkSipUser(*account.authUsername()) != SipFieldProblem::ok)
-        throw SipException(kInvalidAuthUserMessage);
-    if (account.displayName() && !isValidDisplayName(*account.displayName()))
-        throw SipException(kInvalidDisplayNameMessage);
+    if (hasAuthUser) {
+        const SipFieldProblem authUser = checkSipUser(*account.authUsername());
+        if (authUser == SipFieldProblem::tooLong)
+            throw SipException(kLongAuthUserMessage);
+        if (authUser != SipFieldProblem::ok)
+            throw SipException(kInvalidAuthUserMessage);
+    }
+    if (account.displayName()) {
+        const SipFieldProblem displayName = checkDisplayName(*account.displayName());
+        if (displayName == SipFieldProblem::tooLong)
+            throw SipException(kLongDisplayNameMessage);
+        if (displayName != SipFieldProblem::ok)
+            throw SipException(kInvalidDisplayNameMessage);
+    }
+    if (!isValidSipPassword(password))
+        throw SipException(kInvalidPasswordMessage);
     if (!isValidSipPort(account.port()))
         throw SipException(QStringLiteral("Dirección de la central inválida: ") + server);
 

@@ -62,10 +62,14 @@ void LinphoneCoreSession::_check(int32_t result, const QString &message) const
 
 LinphoneAddress *LinphoneCoreSession::_address(const QString &uri)
 {
-    // Only plain URIs reach liblinphone: a dialled text must not add parameters or headers.
-    if (isPlainSipUri(uri) && isIpv6Literal(sipUriHost(uri)))
+    // Only plain URIs of bounded length reach liblinphone: a dialled text must not add
+    // parameters or headers, nor be long enough to crash the SIP stack.
+    const SipFieldProblem problem = checkSipTarget(uri);
+    if (problem == SipFieldProblem::tooLong)
+        throw SipException(kLongTargetMessage);
+    if (problem == SipFieldProblem::ipv6)
         throw SipException(kNoIpv6Message + sipUriHost(uri));
-    LinphoneAddress *address = isPlainSipUri(uri) && _core
+    LinphoneAddress *address = problem == SipFieldProblem::ok && _core
                                    ? _bindings->linphone_factory_create_address(
                                          _factory, withEscapedUserPart(uri).toUtf8().constData())
                                    : nullptr;

@@ -204,6 +204,118 @@ TEST_F(Registration, Register_InvalidAddresses_FailBeforeReachingSip)
     EXPECT_TRUE(engine->registrations().isEmpty());
 }
 
+namespace {
+
+/// A host name of `length` characters: labels of 63 letters joined by dots.
+QString hostOfLength(int length)
+{
+    QString host;
+    while (host.size() < length)
+        host += host.size() % 64 == 63 ? QLatin1Char('.') : QLatin1Char('h');
+    return host;
+}
+
+} // namespace
+
+TEST_F(Registration, Register_OverLongTextsOrNulPassword_RefusedBeforeReachingSip)
+{
+    // A user name of 1024 characters made the SIP stack crash when the registrar challenged
+    // the REGISTER; texts past their bounds and a password the stack would cut short are
+    // refused before anything is sent.
+    const QString nul(QChar(u'\0'));
+    struct Case
+    {
+        const char *what;
+        QString user;
+        std::optional<QString> authUser;
+        std::optional<QString> displayName;
+        QString domain;
+        QString password;
+        QString message;
+    };
+    const std::nullopt_t none = std::nullopt;
+    const QString local = QStringLiteral("127.0.0.1");
+    const Case cases[] = {
+        {"user of 1024", QString(1024, 'u'), none, none, local, "x",
+         "Usuario SIP inválido: como máximo 256 caracteres"},
+        {"user of 257", QString(257, 'v'), none, none, local, "x",
+         "Usuario SIP inválido: como máximo 256 caracteres"},
+        {"authentication user of 257", "alice", QString(257, 'w'), none, local, "x",
+         "Usuario de autenticación inválido: como máximo 256 caracteres"},
+        {"display name of 257", "alice", none, QString(257, 'x'), local, "x",
+         "Nombre para mostrar inválido: como máximo 256 caracteres"},
+        {"domain of 254", "alice", none, none, hostOfLength(254), "x",
+         "Host o IP inválido: como máximo 253 caracteres"},
+        {"password with NUL", "alice", none, none, local, "pw-alice" + nul + "tail",
+         "Contraseña inválida: no puede llevar el carácter nulo"},
+    };
+    for (const Case &c : cases) {
+        SipAccount::Fields f;
+        f.id = QStringLiteral("hostile");
+        f.username = c.user;
+        f.authUsername = c.authUser;
+        f.displayName = c.displayName;
+        f.domain = c.domain;
+        f.port = registrar->port();
+        const auto error = failureOf(engine->registerAccount(SipAccount(f), c.password));
+        ASSERT_TRUE(error) << c.what;
+        EXPECT_EQ(error->message(), c.message) << c.what;
+        EXPECT_FALSE(error->code()) << c.what;
+    }
+    // AND nothing reached the registrar, and the line is not tracked
+    spinFor(100);
+    EXPECT_FALSE(registrar->log().contains(QString(257, 'v'))) << "a REGISTER was sent";
+    EXPECT_FALSE(registrar->log().contains("hostile"));
+    EXPECT_TRUE(engine->registrations().isEmpty());
+    EXPECT_TRUE(recorder->statesOf("hostile").isEmpty());
+}
+
+TEST_F(Registration, Register_TextsAtTheirBounds_AnswerTheChallenge)
+{
+    // GIVEN a line whose user, authentication user and display name are as long as allowed
+    // (the From header then stays far below the length at which the stack fails: user,
+    // display name and domain together near 1020 characters)
+    const QString authUser(256, 'c');
+    SipAccount::Fields f;
+    f.id = QStringLiteral("bound");
+    f.domain = QStringLiteral("127.0.0.1");
+    f.port = registrar->port();
+    f.username = QString(256, 'b');
+    f.authUsername = authUser;
+    f.displayName = QString(256, 'D');
+    // WHEN it registers
+    const auto error = failureOf(engine->registerAccount(SipAccount(f), testPassword(authUser)));
+    // THEN the stack answered the challenge with digest credentials the registrar accepted
+    // (its own location table refuses addresses this long, which fails the registration)
+    EXPECT_TRUE(
+        spinUntil([&] { return registrar->log().contains("accepted-register " + authUser); }, 5000))
+        << (error ? error->toString().toStdString() : std::string("registered"));
+}
+
+TEST_F(Registration, Call_OverLongTarget_RefusedBeforeReachingSip)
+{
+    // GIVEN a registered line
+    ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("l1", "kate", registrar->port()),
+                                                   testPassword("kate"))));
+    const QString port = QString::number(registrar->port());
+    // WHEN targets whose user or host is past its bound are dialled
+    const QString targets[] = {
+        QString(1024, 't') + "@127.0.0.1:" + port,
+        QString(257, 't'),
+        "sip:200@" + hostOfLength(254),
+    };
+    for (const QString &target : targets) {
+        const auto error = failureOf(engine->call(target, "l1"));
+        // THEN each is refused with the bounds, and no call starts
+        ASSERT_TRUE(error) << target.size();
+        EXPECT_EQ(error->message(),
+                  "Dirección SIP inválida: como máximo 256 caracteres de usuario y 253 de host");
+    }
+    spinFor(100);
+    EXPECT_TRUE(recorder->calls.empty());
+    EXPECT_FALSE(registrar->log().contains(QString(257, 't')));
+}
+
 TEST_F(Registration, Register_Wss_RefusedBeforeTheCoreExists)
 {
     SipAccount::Fields f;

@@ -38,6 +38,10 @@ enum class RegistrationStatus { unregistered, registering, registered, failed };
     return state == CallState::ended || state == CallState::failed;
 }
 
+/// A SIP port read from JSON: a JSON integer from 1 to 65535, else nothing (real numbers,
+/// texts and integers out of range, which reading as `int` would wrap into another port).
+[[nodiscard]] std::optional<int> sipPortFromJson(const nlohmann::ordered_json &value);
+
 /// One line's connection settings. Carries no password.
 class SipAccount
 {
@@ -75,7 +79,8 @@ public:
     SipAccount() = default;
     explicit SipAccount(Fields fields) : _f(std::move(fields)) {}
 
-    /// Parses the JSON form; throws std::invalid_argument for a missing or mistyped field.
+    /// Parses the JSON form; throws std::invalid_argument for a missing or mistyped field and
+    /// for a port that `sipPortFromJson` refuses.
     [[nodiscard]] static SipAccount fromJson(const nlohmann::ordered_json &json);
     [[nodiscard]] nlohmann::ordered_json toJson() const;
     /// A copy with other tags; tags are the only field a copy can change.

@@ -2,6 +2,7 @@
 
 #include "config/morvane_config.h"
 #include "core/morvane.h"
+#include "storage/json_text.h"
 #include "storage/storage_errors.h"
 #include "storage/storage_log.h"
 #include "storage/storage_names.h"
@@ -483,8 +484,7 @@ QCoro::Task<void> SqliteStorageDriver::listIn(Transaction *transaction, StorageP
             deliver(sink, MorvaneJson(), table, what);
             continue;
         }
-        const MorvaneJson object =
-            MorvaneJson::parse(data.toString().toStdString(), nullptr, false);
+        const MorvaneJson object = parseJsonText(data.toString().toStdString());
         deliver(sink, object, table, what);
     }
 }
@@ -591,7 +591,7 @@ QCoro::Task<QHash<QString, MorvaneJson>> SqliteStorageDriver::getAllKeyValues()
     for (const QVariantList &row : result.rows) {
         const QString key = row.value(0).toString();
         const QString text = row.value(1).toString();
-        MorvaneJson value = MorvaneJson::parse(text.toStdString(), nullptr, false);
+        MorvaneJson value = parseJsonText(text.toStdString());
         if (value.is_discarded())
             value = text.toStdString();
         values.insert(key, std::move(value));

@@ -105,6 +105,31 @@ TEST_F(PasswordVaultTest, ReadPassword_LegacyEmptyOrAbsent_ReturnedAsItWasNotMov
     EXPECT_TRUE(_keychain->secrets().contains(QStringLiteral("sip_password_L1")));
 }
 
+TEST_F(PasswordVaultTest, WritePassword_HoldingNul_RefusedWithoutTouchingAStore)
+{
+    // GIVEN a vault with a stored password, read once
+    _keychain->seed(vaultKey, QStringLiteral(R"({"L1":"p1"})"));
+    const auto v = vault();
+    ASSERT_EQ(await(v->readPassword(QStringLiteral("L1"))), QStringLiteral("p1"));
+    _keychain->operations.clear();
+    // WHEN passwords holding NUL are written (the SIP stack would take the text before it)
+    const QString nul(QChar(u'\0'));
+    for (const QString &password :
+         {QStringLiteral("p2") + nul, nul, QStringLiteral("a") + nul + QStringLiteral("b")}) {
+        const auto refused =
+            vtest::failureOf<morvane::Failure>(v->writePassword(QStringLiteral("L1"), password));
+        // THEN each is refused with a clear message
+        ASSERT_TRUE(refused) << password.size();
+        EXPECT_TRUE(refused->isStorageFailure());
+        EXPECT_EQ(refused->message(),
+                  QStringLiteral("Contraseña inválida: no puede llevar el carácter nulo"));
+    }
+    // AND no store was touched: the stored password stays and is still the one read
+    EXPECT_TRUE(_keychain->operations.isEmpty()) << _keychain->operations.join(", ").toStdString();
+    EXPECT_EQ(parsed(keychainItem()), MorvaneJson::parse(R"({"L1":"p1"})"));
+    EXPECT_EQ(await(v->readPassword(QStringLiteral("L1"))), QStringLiteral("p1"));
+}
+
 TEST_F(PasswordVaultTest, WritePassword_TwoStartedTogether_BothStoredInStartOrder)
 {
     // GIVEN a vault with one stored entry

@@ -370,6 +370,44 @@ TEST_F(LineScreens, FreshUser_CreatesACentralAndALine_ItRegisters)
               QStringLiteral("Registrada"));
 }
 
+TEST_F(LineScreens, Editors_OverLongTexts_ShowTheirLimitAndSaveNothing)
+{
+    // GIVEN the central editor opened from a new line
+    ASSERT_TRUE(load());
+    click("newLine");
+    click("newCentral");
+    ASSERT_EQ(depth(), 3);
+    // WHEN the host typed is longer than a host name can be
+    type("centralDomain", QString(254, QLatin1Char('h')));
+    click("saveCentral");
+    // THEN the field says how long it may be, and nothing is saved
+    EXPECT_EQ(textOf("centralDomainNote"),
+              QStringLiteral("Host o IP inválido: como máximo 253 caracteres"));
+    EXPECT_TRUE(centrals->state().isEmpty());
+    screenshot(QStringLiteral("central_editor_too_long"));
+    click("centralDomainInput");
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_Backspace);
+    keys(QStringLiteral("pbx.oficina.test"));
+    click("saveCentral");
+    ASSERT_TRUE(waitToast(QStringLiteral("Guardada: pbx.oficina.test")));
+    ASSERT_EQ(depth(), 2);
+
+    // WHEN the line's extension and display name are longer than the SIP stack takes
+    type("accountUser", QString(257, QLatin1Char('2')));
+    type("accountPassword", QStringLiteral("clave-201"));
+    type("accountDisplayName", QString(257, QLatin1Char('D')));
+    click("saveAndRegister");
+    // THEN each field says how long it may be, and nothing is saved or registered
+    EXPECT_EQ(textOf("accountUserNote"),
+              QStringLiteral("Interno inválido: como máximo 256 caracteres"));
+    EXPECT_EQ(textOf("accountDisplayNameNote"),
+              QStringLiteral("Nombre para mostrar inválido: como máximo 256 caracteres"));
+    EXPECT_TRUE(accounts->state().isEmpty());
+    EXPECT_EQ(depth(), 2);
+    screenshot(QStringLiteral("account_editor_too_long"));
+}
+
 TEST_F(LineScreens, EditingALine_PasswordNeverShownAndKeptWhenLeftEmpty)
 {
     addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));

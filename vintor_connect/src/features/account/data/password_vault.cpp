@@ -3,8 +3,10 @@
 #include "config/config_json.h"
 #include "core/detach.h"
 #include "storage/async_primitives.h"
+#include "storage/json_text.h"
 #include "storage/morvane_storage.h"
 
+#include "sip_uri_check.h"
 
 #include <exception>
 #include <string>
@@ -36,10 +38,10 @@ MorvaneJson decodeVault(const QString &text)
 {
     const std::string bytes = text.toStdString();
     // Without exceptions: a parser message could quote the text, passwords included.
-    const MorvaneJson json = MorvaneJson::parse(bytes, nullptr, false);
+    const MorvaneJson json = parseJsonText(bytes);
     if (json.is_discarded()) {
         throw SecretStoreError(QStringLiteral("vault_unreadable"),
-                               QStringLiteral("The stored password vault is not valid JSON"));
+                               QStringLiteral("The stored password vault is not readable JSON"));
     }
     MorvaneJson vault = MorvaneJson::object();
     if (!json.is_object())
@@ -203,6 +205,10 @@ QCoro::Task<void> persistVault(std::shared_ptr<State> s)
 QCoro::Task<void> writeLinePassword(std::shared_ptr<State> s, QString lineId,
                                     std::optional<QString> password)
 {
+    // The SIP stack would register with the text before the NUL: the vault would hold another
+    // password than the registrar sees.
+    if (password && !isValidSipPassword(*password))
+        throw StorageFailure(kInvalidPasswordMessage);
     auto loading = ensureVault(s, true);
     co_await loading;
     if (s->vaultStatus != State::VaultStatus::read) {

@@ -57,7 +57,9 @@ public:
     QCoro::Task<std::optional<QString>> readPassword(QString lineId) const;
 
     /// Sets (a non-empty text) or removes (nothing or an empty text) the line's password and
-    /// stores the vault, then drops the line's legacy secret.
+    /// stores the vault, then drops the line's legacy secret. A password holding NUL is
+    /// refused with `StorageFailure` "Contraseña inválida: no puede llevar el carácter nulo",
+    /// the vault unchanged.
     /// Throws `KeychainFailure` "El llavero del sistema no deja guardar la contraseña" when the
     /// keychain refuses (or its vault cannot be read), the store's `SecretStoreError` when the
     /// plain file cannot be read or written.

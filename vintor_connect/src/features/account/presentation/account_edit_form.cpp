@@ -205,6 +205,8 @@ QString AccountEditForm::usernameProblem() const
         return QStringLiteral("Obligatorio");
     case SipFieldProblem::percentEscape:
         return kPercentUserMessage + user;
+    case SipFieldProblem::tooLong:
+        return QStringLiteral("Interno inválido: como máximo %1 caracteres").arg(kMaxSipUserLength);
     default:
         return QStringLiteral("Interno inválido: solo letras, números y -_.!~*'()&=+$,#");
     }
@@ -215,7 +217,7 @@ QString AccountEditForm::passwordProblem() const
     // An existing line with a stored password keeps it when the field stays empty.
     if (_password.isEmpty() && !_hasStoredPassword)
         return QStringLiteral("Obligatoria");
-    return {};
+    return isValidSipPassword(_password) ? QString() : kInvalidPasswordMessage;
 }
 
 QString AccountEditForm::authUsernameProblem() const
@@ -225,7 +227,14 @@ QString AccountEditForm::authUsernameProblem() const
 
 QString AccountEditForm::displayNameProblem() const
 {
-    return isValidDisplayName(_displayName.trimmed()) ? QString() : kInvalidDisplayNameMessage;
+    switch (checkDisplayName(_displayName.trimmed())) {
+    case SipFieldProblem::ok:
+        return {};
+    case SipFieldProblem::tooLong:
+        return kLongDisplayNameMessage;
+    default:
+        return kInvalidDisplayNameMessage;
+    }
 }
 
 QString AccountEditForm::centralError() const { return _attempted ? centralProblem() : QString(); }
