@@ -42,13 +42,6 @@ const QStringList kPluginOrder{QStringLiteral("FileDialogsPlugin"),
                                QStringLiteral("KeychainStoragePlugin"),
                                QStringLiteral("SqlitePlugin")};
 
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 class HostTest : public ::testing::Test
 {
 protected:
@@ -305,15 +298,15 @@ TEST_F(HostTest, Minimise_HidesOnlyWithMinimizeToTray_ShowFromTrayRestores)
     ASSERT_TRUE(vtest::waitUntil([&] { return window->isVisible(); }, 3000));
     // GIVEN minimise-to-tray off: a minimised window stays visible
     window->setWindowState(Qt::WindowMinimized);
-    spin(100);
+    vtest::runFor(100); // it is not hidden meanwhile
     EXPECT_TRUE(window->isVisible());
     window->setWindowState(Qt::WindowNoState);
-    spin(50);
+    vtest::deliverQueued();
     // GIVEN it on: minimising hides the window
     ASSERT_EQ(call("setMinimizeToTray", true).kind, vengine::MethodOutcome::Kind::Success);
     window->setWindowState(Qt::WindowMinimized);
     ASSERT_TRUE(vtest::waitUntil([&] { return !window->isVisible(); }, 3000));
-    spin(200); // let the platform's own state events arrive
+    vtest::deliverQueued(); // the platform's own state events
     // WHEN the library asks to show the window
     ASSERT_EQ(call("showWindow").kind, vengine::MethodOutcome::Kind::Success);
     // THEN it is shown again, no longer minimised

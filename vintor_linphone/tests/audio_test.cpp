@@ -6,6 +6,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+
 using namespace vintor;
 
 using Audio = TwoEngines;
@@ -32,6 +34,19 @@ QCoro::Task<> observe(QCoro::Task<> task, bool *done, std::optional<SipException
     *done = true;
 }
 
+/// Waits until the sound server carries a playback stream that `before` did not list.
+void waitForNewStream(const PulseAudioServer &pulse, const QStringList &before,
+                      int timeoutMs = 3000)
+{
+    vtest::waitUntil(
+        [&] {
+            const QStringList now = pulse.playbackStreams();
+            return std::any_of(now.begin(), now.end(),
+                               [&](const QString &id) { return !before.contains(id); });
+        },
+        timeoutMs);
+}
+
 } // namespace
 
 TEST_F(Audio, Devices_ListedFromPulseAudio_AndRescannedOnReload)
@@ -56,8 +71,9 @@ TEST_F(Audio, Devices_ListedFromPulseAudio_AndRescannedOnReload)
                                .trimmed();
     ASSERT_FALSE(module.isEmpty());
     EXPECT_FALSE(deviceNamed(awaitTask(a->audioDevices()), "Parlante_Tres"));
-    spinFor(200);
-    EXPECT_TRUE(deviceNamed(awaitTask(a->audioDevices(true)), "Parlante_Tres"));
+    EXPECT_TRUE(vtest::waitUntil(
+        [&] { return deviceNamed(awaitTask(a->audioDevices(true)), "Parlante_Tres").has_value(); },
+        5000));
     pulse->pactl({"unload-module", module});
 }
 
@@ -120,15 +136,17 @@ TEST_F(Audio, PlayLocal_OnTheChosenOutput_UntilPlayedOrStopped)
     // WHEN a long file plays and a second one starts THEN the first ends, the second plays
     bool firstDone = false, secondDone = false;
     std::optional<SipException> firstError, secondError;
+    QStringList streams = pulse->playbackStreams();
     auto first = observe(a->playLocal(longTone), &firstDone, &firstError);
-    spinFor(300);
+    waitForNewStream(*pulse, streams);
     timer.restart();
+    streams = pulse->playbackStreams();
     auto second = observe(a->playLocal(longTone), &secondDone, &secondError);
     ASSERT_TRUE(vtest::waitUntil([&] { return firstDone; }, 1000));
     EXPECT_FALSE(firstError);
     EXPECT_FALSE(secondDone);
     // AND stopping ends the second at once
-    spinFor(300);
+    waitForNewStream(*pulse, streams, 1000);
     awaitTask(a->stopLocalPlayback());
     ASSERT_TRUE(vtest::waitUntil([&] { return secondDone; }, 500));
     EXPECT_FALSE(secondError);
@@ -148,8 +166,9 @@ TEST_F(Audio, Dispose_WhileLocalPlayback_StopsItFirst)
     const QString longTone = toneFile("long.wav", 5);
     bool done = false;
     std::optional<SipException> error;
+    const QStringList streams = pulse->playbackStreams();
     auto playing = observe(a->playLocal(longTone), &done, &error);
-    spinFor(300);
+    waitForNewStream(*pulse, streams);
     awaitTask(a->dispose());
     EXPECT_TRUE(vtest::waitUntil([&] { return done; }, 1000));
 }
@@ -161,7 +180,7 @@ TEST_F(Audio, MicRecording_ToWav_WithLengthAndLevel)
     const QString path = dir.path() + "/rec/nested/mic.wav";
     // WHEN the microphone records for 1.5 s
     EXPECT_FALSE(failureOf(a->startMicRecording(path, mic->id())));
-    spinFor(1500);
+    vtest::runFor(1500); // the recording's length
     const double level = a->micRecordingLevel();
     const auto length = awaitTask(a->stopMicRecording());
     // THEN the length is about that, the level in range, and the WAV holds samples
@@ -197,7 +216,7 @@ TEST_F(Audio, PlayToCall_ConnectedCall_UntilPlayedOrEnded)
     bool done = false;
     std::optional<SipException> error;
     auto playing = observe(a->playToCall(out, toneFile("long.wav", 6)), &done, &error);
-    spinFor(500);
+    vtest::runFor(500); // into the file (its start is not reported)
     awaitTask(b->hangup(in));
     ASSERT_TRUE(waitForState(*seenA, out, CallState::ended));
     timer.restart();
@@ -259,7 +278,7 @@ TEST_F(Audio, Dispose_WhilePlayingIntoACall_StopsThePlaybackFirst)
     bool done = false;
     std::optional<SipException> error;
     auto playing = observe(a->playToCall(out, toneFile("long.wav", 6)), &done, &error);
-    spinFor(300);
+    vtest::runFor(300); // into the file (its start is not reported)
     // WHEN the engine is disposed mid-playback THEN the playback has ended before the core went
     awaitTask(a->dispose());
     EXPECT_TRUE(done);

@@ -37,11 +37,11 @@ TEST_F(Calls, Outgoing_AnsweredThenRemoteHangsUp_PassesEveryStateOnce)
     EXPECT_EQ(again->message(), "La llamada no está sonando (connected)");
 
     // WHEN B hangs up THEN A's call ended from the other side and B's as hung up, once each
-    spinFor(300);
+    vtest::runFor(300); // a talk time of 0.3 s
     awaitTask(b->hangup(in->id()));
     ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::ended));
     ASSERT_TRUE(waitForState(*seenB, in->id(), CallState::ended));
-    spinFor(300);
+    vtest::runFor(300); // no second end follows
     const auto endA = *seenA->lastOf(out.id());
     EXPECT_EQ(endA.endReason(), "Colgó el otro lado");
     EXPECT_EQ(seenB->lastOf(in->id())->endReason(), "Colgada");
@@ -86,7 +86,7 @@ TEST_F(Calls, Outgoing_PeerRefuses_FailsWithTheStatus)
         const SipCall out = awaitTask(a->call(peer.uri("x"), "a"));
         // THEN the call fails with the code and phrase as its reason, in one final event
         ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::failed)) << code;
-        spinFor(200);
+        vtest::runFor(200); // no second end follows
         EXPECT_EQ(seenA->lastOf(out.id())->endReason(), QStringLiteral("%1 Refused").arg(code));
         EXPECT_FALSE(seenA->lastOf(out.id())->connectedAt());
         EXPECT_EQ(finalEvents(*seenA, out.id()), 1);
@@ -109,7 +109,7 @@ TEST_F(Calls, Outgoing_NeverAnswered_HungUpLocally)
     // WHEN A hangs up THEN the call ends as hung up, once
     awaitTask(a->hangup(out.id()));
     ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::ended));
-    spinFor(200);
+    vtest::runFor(200); // no second end follows
     EXPECT_EQ(seenA->lastOf(out.id())->endReason(), "Colgada");
     EXPECT_EQ(finalEvents(*seenA, out.id()), 1);
 }
@@ -127,7 +127,7 @@ TEST_F(Calls, Incoming_Declined_EndsWith603OnBothSides)
     ASSERT_TRUE(vtest::waitUntil([&] { return !seenA->lastOf(out.id())->isLive(); }, 5000));
     EXPECT_EQ(seenA->lastOf(out.id())->state(), CallState::failed);
     EXPECT_TRUE(seenA->lastOf(out.id())->endReason()->startsWith("603"));
-    spinFor(200);
+    vtest::runFor(200); // no second end follows
     EXPECT_EQ(finalEvents(*seenB, in->id()), 1);
 }
 
@@ -155,12 +155,12 @@ TEST_F(Calls, HoldMuteAndDtmf_OnAConnectedCall)
     // WHEN A holds the call THEN A sees held and B stays connected (held by the remote)
     awaitTask(a->setHold(out, true));
     ASSERT_TRUE(waitForState(*seenA, out, CallState::held));
-    spinFor(300);
+    vtest::runFor(300); // B's call does not change meanwhile
     EXPECT_EQ(seenB->lastOf(in)->state(), CallState::connected);
     const auto heldEvents = seenA->snapshotsOf(out).size();
     // AND holding again does nothing
     awaitTask(a->setHold(out, true));
-    spinFor(200);
+    vtest::runFor(200); // no event follows
     EXPECT_EQ(seenA->snapshotsOf(out).size(), heldEvents);
     // WHEN resumed THEN it is connected again, with its first connection time kept
     const auto firstConnected = seenA->lastOf(out)->connectedAt();
@@ -173,7 +173,13 @@ TEST_F(Calls, HoldMuteAndDtmf_OnAConnectedCall)
     awaitTask(a->setMute(out, true));
     awaitTask(a->setMute(out, true));
     awaitTask(a->setMute(out, false));
-    spinFor(100);
+    // (the events come in order: a second "muted" one would come before the unmuted one)
+    vtest::waitUntil(
+        [&] {
+            const auto last = seenA->lastOf(out);
+            return seenA->snapshotsOf(out).size() >= before + 2 && last && !last->muted();
+        },
+        5000);
     const auto after = seenA->snapshotsOf(out);
     ASSERT_EQ(after.size(), before + 2);
     EXPECT_TRUE(after[before].muted());
@@ -267,7 +273,7 @@ TEST_F(Calls, TwoLines_TwoSimultaneousCalls_StayConnected)
     awaitTask(a->answer(calls[1].id()));
     ASSERT_TRUE(waitForState(*seenA, calls[1].id(), CallState::connected));
     // THEN answering the second does not put the first on hold (shared media resources)
-    spinFor(800);
+    vtest::runFor(800); // no state changes meanwhile
     EXPECT_EQ(seenA->lastOf(calls[0].id())->state(), CallState::connected);
     EXPECT_EQ(seenA->lastOf(calls[1].id())->state(), CallState::connected);
     EXPECT_EQ(seenB->lastOf(first.id())->state(), CallState::connected);

@@ -32,11 +32,6 @@ using vtest::toneFrequency;
 using vtest::uasScenario;
 using vtest::wavSamples;
 
-inline void spinFor(int ms)
-{
-    vtest::waitUntil([] { return false; }, ms);
-}
-
 /// Awaits a task on a nested event loop and rethrows what it throws; the engine's own
 /// time-outs bound it.
 template <typename T> T awaitTask(QCoro::Task<T> task)

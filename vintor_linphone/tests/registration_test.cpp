@@ -63,7 +63,7 @@ TEST_F(Registration, Register_GoodCredentials_ReportsRegisteringThenRegistered)
     ASSERT_FALSE(error) << error->toString().toStdString();
     ASSERT_TRUE(
         vtest::waitUntil([&] { return recorder->statesOf("Recepción 1").size() >= 2; }, 2000));
-    spinFor(100);
+    vtest::runFor(100); // no third report follows
     EXPECT_EQ(recorder->statesOf("Recepción 1"), (QStringList{"registering", "registered"}));
     EXPECT_EQ(engine->registrations().value("Recepción 1"), RegistrationState::registered());
     // AND the contact carries the line parameter, and the log never holds the password
@@ -124,7 +124,7 @@ TEST_F(Registration, Register_WrongPassword_FailsWithRegistrarReason)
     EXPECT_EQ(error->message(), "Usuario o contraseña incorrectos");
     EXPECT_EQ(error->code(), 401);
     // AND the line is tracked as failed with the registrar's reason
-    spinFor(100);
+    vtest::waitUntil([&] { return recorder->statesOf("l1").size() >= 2; }, 5000);
     EXPECT_EQ(recorder->statesOf("l1"), (QStringList{"registering", "failed (401 Unauthorized)"}));
     EXPECT_EQ(engine->registrations().value("l1"),
               RegistrationState(RegistrationStatus::failed, "401 Unauthorized"));
@@ -132,7 +132,7 @@ TEST_F(Registration, Register_WrongPassword_FailsWithRegistrarReason)
 
     // WHEN the failed line is unregistered THEN it reports unregistered and is no longer tracked
     awaitTask(engine->unregister("l1"));
-    spinFor(100);
+    vtest::waitUntil([&] { return recorder->statesOf("l1").last() == "unregistered"; }, 5000);
     EXPECT_EQ(recorder->statesOf("l1").last(), "unregistered");
     EXPECT_FALSE(engine->registrations().contains("l1"));
 }
@@ -151,7 +151,9 @@ TEST_F(Registration, Register_UnreachableRegistrar_FailsWithinTheBound)
     EXPECT_LT(timer.elapsed(), 16500);
     if (error->code() == 408)
         EXPECT_EQ(error->message(), "Sin respuesta de la central");
-    spinFor(50);
+    vtest::waitUntil(
+        [&] { return engine->registrations().value("l1").status() == RegistrationStatus::failed; },
+        5000);
     EXPECT_EQ(engine->registrations().value("l1").status(), RegistrationStatus::failed);
 }
 
@@ -164,7 +166,7 @@ TEST_F(Registration, Register_SameIdTwice_UnregistersFirst)
     ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("l1", "dave", registrar->port()),
                                                    testPassword("dave"))));
     // THEN the first registration was ended before the new one, and one entry remains
-    spinFor(100);
+    vtest::waitUntil([&] { return recorder->statesOf("l1").size() >= 5; }, 5000);
     EXPECT_EQ(recorder->statesOf("l1"), (QStringList{"registering", "registered", "unregistered",
                                                      "registering", "registered"}));
     EXPECT_EQ(engine->registrations().size(), 1);
@@ -225,7 +227,7 @@ TEST_F(Registration, NonCoreOperations_BeforeStart_DoNotLoadLiblinphone)
     EXPECT_EQ(engine->micRecordingLevel(), 0.0);
     EXPECT_TRUE(engine->activeCalls().isEmpty());
     EXPECT_FALSE(engine->hasCore());
-    spinFor(50);
+    vtest::runFor(50); // nothing is reported meanwhile either
     EXPECT_TRUE(recorder->registrations.empty());
 }
 
@@ -263,7 +265,7 @@ TEST_F(Registration, Dispose_RegisteredLine_UnregistersAndClosesEverything)
     // WHEN the engine is disposed (twice)
     awaitTask(engine->dispose());
     awaitTask(engine->dispose());
-    spinFor(50);
+    vtest::waitUntil([&] { return recorder->registrationsClosed && recorder->callsClosed; }, 5000);
     // THEN the line reported unregistered and both streams are closed
     EXPECT_EQ(recorder->statesOf("l1").last(), "unregistered");
     EXPECT_TRUE(recorder->registrationsClosed);
@@ -295,7 +297,7 @@ TEST_F(Registration, NoSoundServer_EngineWorks_AndAnEmptyRecordingFails)
     // WHEN the microphone "records" with no capture device
     const QString path = dir.path() + "/mic.wav";
     ASSERT_FALSE(failureOf(engine->startMicRecording(path)));
-    spinFor(600);
+    vtest::runFor(600); // a recording of 0.6 s
     // THEN the file holds only its header, and stopping reports a failure, not a length
     const auto stopped = failureOf(engine->stopMicRecording());
     EXPECT_LE(QFileInfo(path).size(), 44);

@@ -153,7 +153,7 @@ TEST(SipCall_Derived, RemoteUserTalkTimeAndCopies)
                           .connectedAt = QDateTime::currentDateTime(),
                           .connectedMonotonic = std::chrono::steady_clock::now()});
     const auto first = *connected.talkTime();
-    QThread::msleep(30);
+    QThread::msleep(30); // the clock moves on by 30 ms
     EXPECT_GE(*connected.talkTime() - first, std::chrono::milliseconds(25));
 
     // AND a copy never clears a field it was not given

@@ -6,6 +6,7 @@
 // so the task runs inside a wrapping coroutine on a nested event loop: its value is kept in an
 // optional and its exception is caught there and rethrown here.
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QObject>
@@ -92,6 +93,15 @@ bool waitUntil(Condition condition, int timeoutMs = 10000, int everyMs = 10)
     poll.start(everyMs);
     loop.exec();
     return condition();
+}
+
+/// Delivers the events already queued (posted events, queued calls, the platform's window
+/// events, objects' deferred deletion) and those they queue in turn, until none is left; waits
+/// for no timer.
+inline void deliverQueued()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 /// Turns the event loop for `ms`, whatever happens: only for a span that is the point, a

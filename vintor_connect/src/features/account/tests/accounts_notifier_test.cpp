@@ -422,16 +422,22 @@ TEST_F(AccountsNotifierTest, CallAccount_SelectedRegisteredElseFirstRegistered)
 
 TEST_F(AccountsNotifierTest, SelectedCallAccount_StoredAsPlainStringAndReadBack)
 {
+    const auto storedRows = [this] {
+        try {
+            return queryFile(databaseFile("vintor_settings.db"),
+                             "SELECT value FROM morvane_settings WHERE key = "
+                             "'vintor_call_account_id'");
+        } catch (const std::runtime_error &) { // not written yet
+            return std::vector<QStringList>();
+        }
+    };
     {
         SelectedCallAccountNotifier selected;
         selected.select("l7");
-        processEvents();
-        vtest::waitUntil([] { return false; }, 100);
+        vtest::waitUntil([&] { return !storedRows().empty(); }, 3000);
     }
     EXPECT_EQ(await(MorvaneStorage::getValue("vintor_call_account_id")), MorvaneJson("l7"));
-    const auto rows = queryFile(databaseFile("vintor_settings.db"),
-                                "SELECT value FROM morvane_settings WHERE key = "
-                                "'vintor_call_account_id'");
+    const auto rows = storedRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0], "\"l7\"");
     restart();
@@ -443,7 +449,7 @@ TEST_F(AccountsNotifierTest, SelectedCallAccount_StoredAsPlainStringAndReadBack)
     restart();
     SelectedCallAccountNotifier early;
     early.select("mine");
-    vtest::waitUntil([] { return false; }, 200);
+    vtest::runFor(200); // the stored choice, read meanwhile, does not replace it
     EXPECT_EQ(early.state(), "mine");
 }
 

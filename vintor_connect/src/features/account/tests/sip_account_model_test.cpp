@@ -119,7 +119,7 @@ TEST(SipAccountModelValues, NewSipAccount_Defaults)
                                     "transport": "udp", "username": "", "authUsername": null,
                                     "displayName": null, "wsUrl": null,
                                     "codecs": ["PCMU", "PCMA"]})"));
-    std::this_thread::sleep_for(std::chrono::microseconds(5));
+    std::this_thread::sleep_for(std::chrono::microseconds(5)); // the clock moves on
     EXPECT_NE(newSipAccount().id(), fresh.id());
 }
 

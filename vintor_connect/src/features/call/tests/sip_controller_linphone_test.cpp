@@ -127,5 +127,5 @@ TEST(SipControllerLinphone, Providers_ScopeEngine_UsesUserFoldersAndSurvivesScop
     // WHEN the scope ends while the line is registered
     scope.reset();
     // THEN the engine's dispose, cut short by the engine's release, ends quietly
-    spinFor(3500);
+    vtest::runFor(3500); // nothing faults while what is left of it runs out
 }

@@ -154,11 +154,11 @@ TEST(NumberInput, FlashKey_TwoFlashes_SecondMovesLightAndRestartsTime)
     QObject::connect(&flash, &DialpadKeyFlash::flashedKeyChanged,
                      [&] { seen << flash.flashedKey(); });
     QElapsedTimer clock;
-    QTest::qWait(100);
+    vtest::runFor(100); // the second flash comes 100 ms later
     flash.flashKey(QStringLiteral("5"));
     clock.start();
     EXPECT_EQ(flash.flashedKey(), QStringLiteral("5"));
-    QTest::qWait(100);
+    vtest::runFor(100); // it stays lit meanwhile
     EXPECT_EQ(flash.flashedKey(), QStringLiteral("5")) << "still lit 100 ms after the flash";
     ASSERT_TRUE(vtest::waitUntil([&] { return flash.flashedKey().isEmpty(); }, 500));
     EXPECT_GE(clock.elapsed(), 140);

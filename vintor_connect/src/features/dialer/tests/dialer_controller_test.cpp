@@ -145,26 +145,31 @@ TEST_F(Dialer, NumberChanges_FlashAndToneOnlyForOneCharacter)
         {"a paste", QStringLiteral("*5+1234"), QString(), {}},
         {"the voicemail chip over two typed characters", QStringLiteral("*6"), QString(), {}},
     };
+    // The tone of a change is asked for at once; what follows it is delivered.
+    const auto toneAskedFor = [&](const QStringList &expected) {
+        vtest::deliverQueued();
+        waitUntil([&] { return tones() == expected; }, 2000);
+    };
     for (const Step &step : steps) {
         engine->clearOperations();
-        QTest::qWait(200); // the previous flash is out
+        waitUntil([&] { return dialer->flashedKey().isEmpty(); }, 2000); // the previous flash
         dialer->setNumber(step.text);
         EXPECT_EQ(dialer->flashedKey(), step.flashed) << step.what;
-        QTest::qWait(20);
+        toneAskedFor(step.tones);
         EXPECT_EQ(tones(), step.tones) << step.what;
     }
     // "*6" to "*66": the chip adds one character.
     engine->clearOperations();
     dialer->setNumber(QStringLiteral("*66"));
     EXPECT_EQ(dialer->flashedKey(), QStringLiteral("6"));
-    QTest::qWait(20);
+    toneAskedFor({QStringLiteral("playKeyTone 6")});
     EXPECT_EQ(tones(), (QStringList{QStringLiteral("playKeyTone 6")}));
 
     // A number handed over by another screen fills the field at once, silently.
     engine->clearOperations();
     dialNumberProvider.read(*scope)->set(QStringLiteral("1155550000"));
     EXPECT_EQ(dialer->number(), QStringLiteral("1155550000"));
-    QTest::qWait(20);
+    toneAskedFor({});
     EXPECT_TRUE(tones().isEmpty());
 }
 
