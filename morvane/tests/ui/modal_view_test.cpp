@@ -64,7 +64,13 @@ protected:
         QQuickItem *item = find(name);
         ASSERT_TRUE(item) << name;
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, sceneRect(item).center().toPoint());
-        QTest::qWait(20);
+        vtest::settle(*window);
+    }
+    /// Waits until a dialog or sheet is open on the window and laid out.
+    void waitUntilOpen()
+    {
+        vtest::waitUntil([&] { return MorvaneModal::openSurface(window.get()) != nullptr; }, 3000);
+        vtest::settle(*window);
     }
     QCoro::Task<void> openDialog(Outcome *outcome)
     {
@@ -89,33 +95,33 @@ TEST_F(ModalView, DialogStaysOpenOnOutsideClicksAndReturnsItsActionsValue)
     Outcome outcome;
     auto task = openDialog(&outcome);
     EXPECT_FALSE(outcome.done) << "the caller awaits; nothing blocks";
-    QTest::qWait(30);
+    waitUntilOpen();
     auto *dialog = find("dialog");
     ASSERT_TRUE(dialog && dialog->isVisible());
     EXPECT_EQ(find("dialogTitle")->property("text").toString(), QStringLiteral("Borrar cuenta"));
     screenshot(QStringLiteral("dialog"));
 
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(30, 30));
-    QTest::qWait(20);
+    vtest::settle(*window);
     EXPECT_FALSE(outcome.done) << "a click outside leaves it open";
     EXPECT_TRUE(dialog->isVisible());
 
     click("confirm");
     ASSERT_TRUE(outcome.done);
     EXPECT_EQ(outcome.value, QVariant(true));
-    QTest::qWait(20);
-    EXPECT_EQ(MorvaneModal::openSurface(window.get()), nullptr);
+    EXPECT_TRUE(
+        vtest::waitUntil([&] { return MorvaneModal::openSurface(window.get()) == nullptr; }, 3000));
 
     // Cancel returns false; Escape closes with nothing.
     Outcome cancelled;
     auto second = openDialog(&cancelled);
-    QTest::qWait(20);
+    waitUntilOpen();
     click("cancel");
     ASSERT_TRUE(cancelled.done);
     EXPECT_EQ(cancelled.value, QVariant(false));
     Outcome escaped;
     auto third = openDialog(&escaped);
-    QTest::qWait(20);
+    waitUntilOpen();
     QTest::keyClick(window.get(), Qt::Key_Escape);
     ASSERT_TRUE(escaped.done);
     EXPECT_FALSE(escaped.value.isValid());
@@ -126,7 +132,7 @@ TEST_F(ModalView, BottomSheetHeightLimitsScrollingAndClosingRules)
     // A short body gives a short sheet; its action returns its value.
     Outcome picked;
     auto task = openSheet(&picked);
-    QTest::qWait(30);
+    waitUntilOpen();
     auto *sheet = find("sheet");
     ASSERT_TRUE(sheet);
     EXPECT_LT(sheet->height(), 400);
@@ -144,7 +150,7 @@ TEST_F(ModalView, BottomSheetHeightLimitsScrollingAndClosingRules)
     root->setProperty("bodyHeight", 2000);
     Outcome tall;
     auto second = openSheet(&tall);
-    QTest::qWait(30);
+    waitUntilOpen();
     sheet = find("sheet");
     EXPECT_DOUBLE_EQ(sheet->height(), 0.85 * 800);
     auto *body = find("sheetBody");
@@ -161,7 +167,7 @@ TEST_F(ModalView, BottomSheetHeightLimitsScrollingAndClosingRules)
 
     Outcome wider;
     auto third = openSheet(&wider, 0.9);
-    QTest::qWait(30);
+    waitUntilOpen();
     EXPECT_DOUBLE_EQ(find("sheet")->height(), 0.9 * 800);
     // A click on the barrier closes with nothing.
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(640, 30));
@@ -171,13 +177,13 @@ TEST_F(ModalView, BottomSheetHeightLimitsScrollingAndClosingRules)
     // A downward drag closes it too.
     Outcome dragged;
     auto fourth = openSheet(&dragged);
-    QTest::qWait(30);
+    waitUntilOpen();
     const QPoint start = sceneRect(find("sheet")).center().toPoint();
     QTest::mousePress(window.get(), Qt::LeftButton, {}, start);
     for (int i = 1; i <= 10; ++i)
         QTest::mouseMove(window.get(), start + QPoint(0, 15 * i));
     QTest::mouseRelease(window.get(), Qt::LeftButton, {}, start + QPoint(0, 150));
-    QTest::qWait(20);
+    vtest::settle(*window);
     ASSERT_TRUE(dragged.done);
     EXPECT_FALSE(dragged.value.isValid());
 }

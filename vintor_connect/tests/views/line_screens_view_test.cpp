@@ -11,13 +11,14 @@
 #include "fonts/morvane_fonts.h"
 #include "toast/morvane_toast.h"
 
-#include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <vtest/quick_view.h>
 
 Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
@@ -134,16 +135,17 @@ protected:
         item->setSize(size);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        settle();
+        vtest::waitUntilStill(*window);
         return item;
     }
     void resize(QSize size)
     {
         window->resize(size);
         qobject_cast<QQuickItem *>(root.get())->setSize(size);
-        settle();
+        vtest::waitUntilStill(*window);
     }
-    static void settle(int ms = 120) { QTest::qWait(ms); }
+    /// Lets the window take in what was just done to it (see vtest::settle).
+    void settle() { vtest::settle(*window); }
 
     QList<QQuickItem *> findAll(const QString &name) const
     {
@@ -187,7 +189,7 @@ protected:
                 const qreal y = p->property("contentY").toReal() + inView.top() - p->height() / 3;
                 const qreal most = std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
                 p->setProperty("contentY", std::clamp<qreal>(y, 0, most));
-                settle(40);
+                settle();
             }
             return;
         }
@@ -207,7 +209,7 @@ protected:
         ASSERT_TRUE(item);
         const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         QTest::mousePress(window.get(), Qt::LeftButton, {}, at);
-        QTest::qWait(800);
+        vtest::runFor(800); // held that long
         QTest::mouseRelease(window.get(), Qt::LeftButton, {}, at);
         settle();
     }
@@ -229,7 +231,7 @@ protected:
             QTest::sendKeyEvent(QTest::Press, window.get(), key, QString(c), Qt::NoModifier);
             QTest::sendKeyEvent(QTest::Release, window.get(), key, QString(c), Qt::NoModifier);
         }
-        settle(40);
+        settle();
     }
     [[nodiscard]] QString toast() const
     {
@@ -252,10 +254,7 @@ protected:
     }
     void screenshot(const QString &name)
     {
-        settle(150);
-        const QDir dir(QStringLiteral(VINTOR_SCREENSHOT_DIR));
-        dir.mkpath(QStringLiteral("."));
-        window->grabWindow().save(dir.filePath(name + QStringLiteral(".png")));
+        vtest::saveScreenshot(*window, QStringLiteral(VINTOR_SCREENSHOT_DIR), name);
     }
     [[nodiscard]] QStringList chipLabels(const QString &name) const
     {
@@ -361,7 +360,9 @@ TEST_F(LineScreens, FreshUser_CreatesACentralAndALine_ItRegisters)
     EXPECT_EQ(saved.tags(), (QStringList{"Ventas", "Turno noche"}));
     EXPECT_TRUE(waitRegistered(saved.id()));
     EXPECT_EQ(depth(), 1);
-    settle(300);
+    vtest::waitUntil(
+        [&] { return inRow(QStringLiteral("Recepción"), QStringLiteral("lineBadge")) != nullptr; },
+        3000);
     ASSERT_TRUE(inRow(QStringLiteral("Recepción"), QStringLiteral("lineBadge")));
     EXPECT_EQ(inRow(QStringLiteral("Recepción"), QStringLiteral("lineBadge"))
                   ->property("tooltip")
@@ -380,7 +381,8 @@ TEST_F(LineScreens, EditingALine_PasswordNeverShownAndKeptWhenLeftEmpty)
     // WHEN the row is tapped
     click(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));
     ASSERT_EQ(depth(), 2);
-    settle(200);
+    vtest::waitUntil([&] { return find("accountPasswordInput") != nullptr; }, 3000);
+    settle();
     // THEN the password field is empty, the help says the stored one stays, and the mute
     // defaults are there
     QQuickItem *password = find("accountPasswordInput");
