@@ -4,11 +4,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+
+#include <bit>
 
 namespace vtest {
 
@@ -69,7 +70,55 @@ QString VirtualDisplay::windowOf(qint64 pid, const QString &name) const
         .trimmed();
 }
 
-QByteArray VirtualDisplay::frame() const
+namespace {
+
+quint32 bigEndian32(const uchar *at)
+{
+    return quint32(at[0]) << 24 | quint32(at[1]) << 16 | quint32(at[2]) << 8 | quint32(at[3]);
+}
+
+/// An X window dump (xwd's format: a big-endian header, the window's name, the colour map,
+/// then the pixels) of a 24-bit screen as an image.
+QImage imageOfWindowDump(const QByteArray &dump)
+{
+    const auto *data = reinterpret_cast<const uchar *>(dump.constData());
+    if (dump.size() < 100)
+        return {};
+    const auto field = [&](int index) { return bigEndian32(data + 4 * index); };
+    const quint32 headerSize = field(0), width = field(4), height = field(5);
+    const bool lsbFirst = field(7) == 0;
+    const quint32 bitsPerPixel = field(11), bytesPerLine = field(12);
+    const quint32 redMask = field(14), greenMask = field(15), blueMask = field(16);
+    const quint32 colours = field(19);
+    const qint64 pixels = qint64(headerSize) + qint64(colours) * 12;
+    // Three or four bytes a pixel, each line padded up to its length.
+    const quint32 bytesPerPixel = bitsPerPixel / 8;
+    if ((bitsPerPixel != 24 && bitsPerPixel != 32) || width == 0 || height == 0 ||
+        bytesPerLine < width * bytesPerPixel ||
+        pixels + qint64(bytesPerLine) * height > dump.size())
+        return {};
+    const auto channel = [](quint32 value, quint32 mask) {
+        return mask ? (value & mask) >> std::countr_zero(mask) : 0;
+    };
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    for (quint32 y = 0; y < height; ++y) {
+        const uchar *line = data + pixels + qint64(bytesPerLine) * y;
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
+        for (quint32 x = 0; x < width; ++x) {
+            const uchar *p = line + bytesPerPixel * x;
+            quint32 value = 0;
+            for (quint32 i = 0; i < bytesPerPixel; ++i)
+                value |= quint32(p[lsbFirst ? i : bytesPerPixel - 1 - i]) << (8 * i);
+            out[x] = qRgb(int(channel(value, redMask)), int(channel(value, greenMask)),
+                          int(channel(value, blueMask)));
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+QImage VirtualDisplay::grab() const
 {
     QProcess process;
     auto env = QProcessEnvironment::systemEnvironment();
@@ -81,22 +130,22 @@ QByteArray VirtualDisplay::frame() const
         process.waitForFinished(1000);
         return {};
     }
-    return process.readAllStandardOutput();
+    return imageOfWindowDump(process.readAllStandardOutput());
 }
 
-bool VirtualDisplay::waitForChange(const QByteArray &before, int timeoutMs) const
+bool VirtualDisplay::waitForChange(const QImage &before, int timeoutMs) const
 {
-    return pollUntil([&] { return frame() != before; }, timeoutMs);
+    return pollUntil([&] { return grab() != before; }, timeoutMs);
 }
 
 bool VirtualDisplay::waitForStill(int stillMs, int timeoutMs) const
 {
-    QByteArray last = frame();
+    QImage last = grab();
     QElapsedTimer unchanged;
     unchanged.start();
     return pollUntil(
         [&] {
-            QByteArray now = frame();
+            QImage now = grab();
             if (now != last) {
                 last = std::move(now);
                 unchanged.restart();
@@ -109,15 +158,8 @@ bool VirtualDisplay::waitForStill(int stillMs, int timeoutMs) const
 bool VirtualDisplay::screenshot(const QString &pngPath) const
 {
     QDir().mkpath(QFileInfo(pngPath).absolutePath());
-    const QString dump = pngPath + QStringLiteral(".xwd");
-    QFile file(dump);
-    if (!file.open(QIODevice::WriteOnly) || file.write(frame()) <= 0)
-        return false;
-    file.close();
-    QFile::remove(pngPath);
-    _run(QStringLiteral("convert"), {QStringLiteral("xwd:") + dump, pngPath});
-    QFile::remove(dump);
-    return QFileInfo(pngPath).size() > 0;
+    const QImage screen = grab();
+    return !screen.isNull() && screen.save(pngPath);
 }
 
 } // namespace vtest

@@ -12,10 +12,8 @@
 #include "storage/sqlite_storage_driver.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <vengine/engine.h>
 #include <vplugins/keychain_plugin.h>
@@ -34,13 +32,6 @@ using vtest::testPassword;
 using L = CascadeLevel;
 
 namespace {
-
-void spinFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 void restartStores()
 {
@@ -193,11 +184,15 @@ TEST(AudioRoutingEndToEnd, RoutesRingtonesAndCallAudioReachTheRealEngine)
             incoming << c;
     });
     auto ringOnce = [&]() -> std::optional<CoreAudio> {
+        // What the app pushed to the engine (routes, contacts' ringtones) is queued on the
+        // engine's thread as it changes; a read queued after it runs once it has been applied.
+        coreAudio(*engine);
         incoming.clear();
         const SipCall out = await(caller.call("ana", "bea"));
         if (!vtest::waitUntil([&] { return !incoming.isEmpty(); }, 10000))
             return std::nullopt;
-        spinFor(300);
+        // (the engine picks the ringtone and the ringer as it creates the call, before the
+        // call's first event)
         const CoreAudio read = coreAudio(*engine);
         // A further event of the same ringing call.
         await(engine->setMute(incoming.front().id(), true));
@@ -230,8 +225,6 @@ TEST(AudioRoutingEndToEnd, RoutesRingtonesAndCallAudioReachTheRealEngine)
                                                              std::nullopt, std::nullopt,
                                                              QString("builtin:its_a_game.mkv")})))
                     .isSuccess());
-    // (the contacts' ringtones reach the engine's thread as a push of their own; give it a moment)
-    spinFor(1000);
     const auto fromContact = ringOnce();
     ASSERT_TRUE(fromContact);
     EXPECT_EQ(fromContact->ring, "/usr/share/sounds/linphone/rings/its_a_game.mkv");

@@ -19,6 +19,7 @@
 #include <vtest/await.h>
 #include <vtest/kamailio_registrar.h>
 #include <vtest/pulse_audio_server.h>
+#include <vtest/quick_view.h>
 #include <vtest/sipp_peer.h>
 
 #include <QDir>
@@ -140,25 +141,22 @@ protected:
         ASSERT_TRUE(item);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
-        QTest::qWait(30);
+        vtest::settle(window);
     }
     void key(Qt::Key k, Qt::KeyboardModifiers mods = {})
     {
         QTest::keyClick(&window, k, mods);
-        QTest::qWait(20);
+        vtest::settle(window);
     }
     void type(const QString &text)
     {
         for (const QChar c : text)
             QTest::keyClick(&window, c.toLatin1());
-        QTest::qWait(20);
+        vtest::settle(window);
     }
     void screenshot(const QString &name)
     {
-        QTest::qWait(80);
-        const QDir dir(QStringLiteral(VINTOR_SCREENSHOT_DIR));
-        dir.mkpath(QStringLiteral("."));
-        window.grabWindow().save(dir.filePath(name + QStringLiteral(".png")));
+        vtest::saveScreenshot(window, QStringLiteral(VINTOR_SCREENSHOT_DIR), name);
     }
     [[nodiscard]] std::optional<SipCall> onlyCall(SipController *controller) const
     {
@@ -286,13 +284,13 @@ TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWith
     // Tones from the in-call keypad: a tap and two keys, at a person's pace (the engine sends
     // one tone at a time and refuses another meanwhile).
     click(findIn(card, "control_Teclado"));
-    QTest::qWait(100);
+    vtest::waitUntil([&] { return findIn(card, "dialKey_4") != nullptr; }, 3000);
     click(findIn(card, "dialKey_4"));
     ASSERT_TRUE(vtest::waitUntil([&] { return tones.digits() == QStringLiteral("4"); }, 5000));
-    QTest::qWait(400);
+    vtest::runFor(400); // the tone's own length on the wire, and a person's pace
     type("2");
     ASSERT_TRUE(vtest::waitUntil([&] { return tones.digits() == QStringLiteral("42"); }, 5000));
-    QTest::qWait(400);
+    vtest::runFor(400); // the tone's own length on the wire, and a person's pace
     type("#");
     ASSERT_TRUE(vtest::waitUntil([&] { return tones.digits() == QStringLiteral("42#"); }, 8000))
         << "tones seen: " << tones.digits().toStdString() << "\n"
@@ -302,7 +300,7 @@ TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWith
     // Blind transfer to 300.
     click(findIn(card, "control_Transferir"));
     ASSERT_TRUE(vtest::waitUntil([&] { return find("transferTarget") != nullptr; }, 3000));
-    QTest::qWait(100);
+    vtest::waitUntil([&] { return find("transferTarget")->hasActiveFocus(); }, 3000);
     type("300");
     click(find("transferConfirm"));
     ASSERT_TRUE(vtest::waitUntil([&] { return answerer.messages().contains("REFER sip:"); }, 10000))

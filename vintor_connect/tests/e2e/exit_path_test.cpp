@@ -26,11 +26,10 @@
 
 #include <xcb/xcb.h>
 
-#include <chrono>
-#include <iostream>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
-#include <thread>
+#include <iostream>
 
 using namespace vintor;
 using namespace accounts_test;
@@ -228,9 +227,19 @@ TEST_F(ExitPathTest, TerminationSignalTwice_UnregistersTheLinesAndExitsOnceWithi
     // WHEN it is sent SIGTERM, and again while its exit runs
     QElapsedTimer since;
     since.start();
+    ASSERT_GT(_program.pid(), 0);
     ASSERT_EQ(::kill(pid_t(_program.pid()), SIGTERM), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ::kill(pid_t(_program.pid()), SIGTERM);
+    // (the exit is under way once the registrar sees a line leave)
+    vtest::waitUntil(
+        [&] {
+            return !_program.running() ||
+                   std::any_of(users.begin(), users.end(), [&](const QString &user) {
+                       return _registrar->unregistersOf(user) > 0;
+                   });
+        },
+        3000);
+    if (_program.running())
+        ::kill(pid_t(_program.pid()), SIGTERM);
     // THEN it ends by itself within 5 s, successfully, with the lines unregistered once
     expectEndsCleanlyWithin5s(since);
 }
@@ -241,16 +250,17 @@ TEST_F(ExitPathTest, ClosedWindow_UnregistersTheLinesAndExitsWithin5s)
     VirtualDisplay display(_folder.path());
     if (!display.start())
         GTEST_SKIP() << "no virtual display: " << display.log().toStdString();
+    const QImage blank = display.grab();
     startProgram(display.environment());
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(vtest::waitUntil(
         [&] { return programWindow(display.display(), _program.pid(), false); }, 10000))
         << "the program shows no window on " << display.display().toStdString();
-    // (as a person would, once the window has been up for a moment: a close that arrives
-    // before the toolkit has taken in its own window's mapping can go unseen, and a person
-    // whose click did nothing clicks again)
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // (as a person would, once the window shows what it draws: a close that arrives before the
+    // toolkit has taken in its own window's mapping can go unseen, and a person whose click
+    // did nothing clicks again)
+    display.waitForChange(blank, 10000);
     // WHEN the window is closed the way a window manager's close button does it
     QElapsedTimer since;
     bool closed = false;
@@ -289,8 +299,9 @@ TEST_F(ShellOnScreenTest, ThreeStoredLines_RegisteredWithin3sOfTheFirstFrame)
     const qint64 registered = since.elapsed();
     EXPECT_LE(registered - shown, 3000) << "window after " << shown << " ms, lines after "
                                         << registered << " ms";
-    // AND the shell shows them (a screenshot of the whole display for people to look at)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // AND the shell shows them (a screenshot of the whole display for people to look at, once
+    // the picture holds still)
+    display.waitForStill(500, 5000);
     EXPECT_TRUE(
         display.screenshot(QStringLiteral(SCREENSHOT_DIR "/shell_three_lines_registered.png")))
         << "no screenshot of " << display.display().toStdString();

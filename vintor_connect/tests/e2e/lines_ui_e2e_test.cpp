@@ -16,9 +16,6 @@
 #include <vtest/sipp_peer.h>
 #include <vtest/virtual_display.h>
 
-#include <chrono>
-#include <thread>
-
 using namespace vintor;
 using vtest::fileText;
 using vtest::KamailioRegistrar;
@@ -56,33 +53,51 @@ protected:
             },
             20000))
             << fileText(programLog()).toStdString();
-        // The splash, then the shell.
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        waitForTheShell();
         xdo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), _window});
         xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), _window});
     }
-    void stopProgram()
+    /// Waits until the splash has handed over to the shell and the screen holds still: the
+    /// shell's header ends in its divider line (57 px down the 1440x900 window), which the
+    /// splash does not draw.
+    void waitForTheShell()
     {
-        _program.stop();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        vtest::waitUntil(
+            [&] {
+                const QImage screen = _display.grab();
+                return !screen.isNull() && screen.pixel(700, 56) != screen.pixel(700, 50);
+            },
+            20000);
+        _display.waitForStill(300, 5000);
     }
+    void stopProgram() { _program.stop(); }
     void xdo(const QStringList &args) { _display.xdotool(args); }
     /// A click at a point of the 1440x900 window (its top-left corner is the screen's).
     void click(int x, int y)
     {
-        xdo({QStringLiteral("mousemove"), QString::number(x), QString::number(y),
-             QStringLiteral("click"), QStringLiteral("1")});
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        taken([&] {
+            xdo({QStringLiteral("mousemove"), QString::number(x), QString::number(y),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        });
     }
     void typeText(const QString &text)
     {
-        xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        taken([&] {
+            xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+        });
     }
     void key(const QString &keys)
     {
-        xdo({QStringLiteral("key"), keys});
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        taken([&] { xdo({QStringLiteral("key"), keys}); });
+    }
+    /// Does `action` to the window, as a person would, then waits until the window has taken
+    /// it in: the screen changed, then held still for a moment.
+    template <typename Action> void taken(Action action)
+    {
+        const QImage before = _display.grab();
+        action();
+        _display.waitForChange(before, 3000);
+        _display.waitForStill(250, 5000);
     }
     void screenshot(const QString &name)
     {
@@ -140,7 +155,8 @@ TEST_F(LinesUiEndToEnd, NewUser_CreatesCentralAndLine_RegistersAndAgainAfterRest
     ASSERT_TRUE(vtest::waitUntil(
         [&] { return _registrar->registeredUsers().contains(QStringLiteral("201")); }, 20000))
         << fileText(programLog()).toStdString();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // (once the row shows it)
+    _display.waitForStill(500, 5000);
     screenshot(QStringLiteral("e2e_lines_registered"));
     // AND the password is in no file of the profile
     EXPECT_FALSE(QFile::exists(appDataDir() + QStringLiteral("/passwords.json")));
@@ -156,7 +172,10 @@ TEST_F(LinesUiEndToEnd, NewUser_CreatesCentralAndLine_RegistersAndAgainAfterRest
     click(1189, 245);
     typeText(QStringLiteral("300"));
     key(QStringLiteral("Return"));
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // (once the answerer has the call's ACK, and the screen shows the call)
+    vtest::waitUntil([&] { return answerer.messages().contains(QStringLiteral("\nACK sip:")); },
+                     10000);
+    _display.waitForStill(250, 5000);
     screenshot(QStringLiteral("e2e_call_connected"));
 
     // WHEN the program is closed (the call ends: the answerer saw it answered and ended) and

@@ -2,7 +2,7 @@
 
 #include "vtest/test_process.h"
 
-#include <QByteArray>
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -30,10 +30,10 @@ public:
     /// The id of the viewable window of process `pid` named `name`; empty when there is none.
     [[nodiscard]] QString windowOf(qint64 pid, const QString &name) const;
 
-    /// The whole screen's pixels now (an X window dump; empty when it cannot be read).
-    [[nodiscard]] QByteArray frame() const;
+    /// The whole screen now, as the X server holds it (a null image when it cannot be read).
+    [[nodiscard]] QImage grab() const;
     /// Waits until the screen shows something other than `before`; false on time-out.
-    bool waitForChange(const QByteArray &before, int timeoutMs) const;
+    bool waitForChange(const QImage &before, int timeoutMs) const;
     /// Waits until the screen has not changed for `stillMs`; false on time-out.
     bool waitForStill(int stillMs, int timeoutMs) const;
     /// Saves the screen as a PNG file.
