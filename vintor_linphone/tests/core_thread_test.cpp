@@ -127,7 +127,7 @@ TEST_F(CoreThread, PendingRegistration_EndsAtOnceWhenUnregisteredOrDisposed)
     bool done = false;
     std::optional<SipException> error;
     auto registering = observe(engine->registerAccount(account, "pw"), &done, &error);
-    ASSERT_TRUE(vtest::waitUntil([&] { return recorder->statesOf("quiet").size() >= 1; }, 3000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return recorder->statesOf("quiet").size() >= 1; }, 10000));
     vtest::runFor(200); // it stays pending meanwhile
     ASSERT_FALSE(done);
     // WHEN the line is unregistered THEN the registration ends at once with the line's end

@@ -75,9 +75,15 @@ protected:
     /// The live objects by type, as belle-sip writes them to the engine's log.
     QString liveSipObjectTypes()
     {
+        const auto dumps = [&] {
+            return fileText(dir.path() + "/logs/linphone.log")
+                .count(QStringLiteral("List of leaked objects"));
+        };
+        const qsizetype before = dumps();
         engine->runOnCoreThread(
             [](void *) { symbol<void (*)()>("belle_sip_object_dump_active_objects")(); });
-        spinFor(200);
+        // The dump reaches the log file from the core thread's logger.
+        vtest::waitUntil([&] { return dumps() > before; }, 5000, 20);
         const QString log = fileText(dir.path() + "/logs/linphone.log");
         const QString dump = log.mid(log.lastIndexOf(QStringLiteral("List of leaked objects")));
         static const QRegularExpression entry(QStringLiteral("warning-([A-Za-z_:]+)\\(0x"));
@@ -129,12 +135,12 @@ TEST_F(RegisterCycles, RemovedLinesLeaveNothingOfTheirsInTheCore)
     // Call-ID that belle-sip keeps with the digest context of each challenged REGISTER (one a
     // cycle, until the core closes)
     EXPECT_GT(liveSipObjects(), atStart + kCycles * 10);
-    QElapsedTimer waited;
-    waited.start();
     int live = liveSipObjects();
-    while (live > atStart + kCycles && waited.elapsed() < 60000) {
-        spinFor(250);
-        live = liveSipObjects();
-    }
+    vtest::waitUntil(
+        [&] {
+            live = liveSipObjects();
+            return live <= atStart + kCycles;
+        },
+        60000, 250);
     EXPECT_LE(live, atStart + kCycles) << liveSipObjectTypes().toStdString();
 }

@@ -263,7 +263,7 @@ TEST_F(Registration, Register_OverLongTextsOrNulPassword_RefusedBeforeReachingSi
         EXPECT_FALSE(error->code()) << c.what;
     }
     // AND nothing reached the registrar, and the line is not tracked
-    spinFor(100);
+    vtest::runFor(100); // nothing is sent meanwhile
     EXPECT_FALSE(registrar->log().contains(QString(257, 'v'))) << "a REGISTER was sent";
     EXPECT_FALSE(registrar->log().contains("hostile"));
     EXPECT_TRUE(engine->registrations().isEmpty());
@@ -288,7 +288,7 @@ TEST_F(Registration, Register_TextsAtTheirBounds_AnswerTheChallenge)
     // THEN the stack answered the challenge with digest credentials the registrar accepted
     // (its own location table refuses addresses this long, which fails the registration)
     EXPECT_TRUE(
-        spinUntil([&] { return registrar->log().contains("accepted-register " + authUser); }, 5000))
+        vtest::waitUntil([&] { return registrar->log().contains("accepted-register " + authUser); }, 5000))
         << (error ? error->toString().toStdString() : std::string("registered"));
 }
 
@@ -311,7 +311,7 @@ TEST_F(Registration, Call_OverLongTarget_RefusedBeforeReachingSip)
         EXPECT_EQ(error->message(),
                   "Dirección SIP inválida: como máximo 256 caracteres de usuario y 253 de host");
     }
-    spinFor(100);
+    vtest::runFor(100); // nothing is sent meanwhile
     EXPECT_TRUE(recorder->calls.empty());
     EXPECT_FALSE(registrar->log().contains(QString(257, 't')));
 }

@@ -78,7 +78,7 @@ quint32 bigEndian32(const uchar *at)
 }
 
 /// An X window dump (xwd's format: a big-endian header, the window's name, the colour map,
-/// then the pixels) of a 24-bit true-colour screen as an image.
+/// then the pixels) of a 24-bit screen as an image.
 QImage imageOfWindowDump(const QByteArray &dump)
 {
     const auto *data = reinterpret_cast<const uchar *>(dump.constData());
@@ -91,7 +91,10 @@ QImage imageOfWindowDump(const QByteArray &dump)
     const quint32 redMask = field(14), greenMask = field(15), blueMask = field(16);
     const quint32 colours = field(19);
     const qint64 pixels = qint64(headerSize) + qint64(colours) * 12;
-    if (bitsPerPixel != 32 || width == 0 || height == 0 ||
+    // Three or four bytes a pixel, each line padded up to its length.
+    const quint32 bytesPerPixel = bitsPerPixel / 8;
+    if ((bitsPerPixel != 24 && bitsPerPixel != 32) || width == 0 || height == 0 ||
+        bytesPerLine < width * bytesPerPixel ||
         pixels + qint64(bytesPerLine) * height > dump.size())
         return {};
     const auto channel = [](quint32 value, quint32 mask) {
@@ -102,10 +105,10 @@ QImage imageOfWindowDump(const QByteArray &dump)
         const uchar *line = data + pixels + qint64(bytesPerLine) * y;
         auto *out = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
         for (quint32 x = 0; x < width; ++x) {
-            const uchar *p = line + 4 * x;
-            const quint32 value = lsbFirst ? quint32(p[0]) | quint32(p[1]) << 8 |
-                                                 quint32(p[2]) << 16 | quint32(p[3]) << 24
-                                           : bigEndian32(p);
+            const uchar *p = line + bytesPerPixel * x;
+            quint32 value = 0;
+            for (quint32 i = 0; i < bytesPerPixel; ++i)
+                value |= quint32(p[lsbFirst ? i : bytesPerPixel - 1 - i]) << (8 * i);
             out[x] = qRgb(int(channel(value, redMask)), int(channel(value, greenMask)),
                           int(channel(value, blueMask)));
         }

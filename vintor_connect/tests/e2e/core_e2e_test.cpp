@@ -296,7 +296,7 @@ TEST(CoreEndToEnd, HostileStoredData_StartSurvivesRegistersTheGoodLineRefusesThe
     // THEN it survives: the three lines are listed (the deep row is not), the good one registers
     ASSERT_EQ(ids(accounts->state()),
               (QStringList{lineId("alba"), lineId("largo"), lineId("nulo")}));
-    EXPECT_TRUE(spinUntil([&] { return controller->state().isRegistered(lineId("alba")); }, 15000))
+    EXPECT_TRUE(vtest::waitUntil([&] { return controller->state().isRegistered(lineId("alba")); }, 15000))
         << diagnosticLines().join("\n").toStdString();
     // AND the other two are refused with clear messages, before anything reaches the registrar
     const QStringList log = diagnosticLines();

@@ -111,7 +111,6 @@ protected:
                 found << op;
         return found;
     }
-    void pause(std::chrono::milliseconds time) { vtest::waitUntil([] { return false; }, int(time.count())); }
     std::optional<AutoHandled> markOf(const QString &callId)
     {
         for (const CallLogEntry &entry : history->state())
@@ -147,7 +146,7 @@ TEST_F(AnsweringMachine, Record_CallerHangsUpOrIsCutAtTheLimit)
     ASSERT_TRUE(vtest::waitUntil([&] { return !operationsOn(early.id()).filter("startRecording").isEmpty(); }));
     EXPECT_EQ(operationsOn(early.id()).front(),
               "answer " + early.id() + " " + voiceMessagePathFor(early.id()));
-    pause(300ms);
+    vtest::runFor(300); // a message of 0.3 s
     engine.setCallState(early.id(), CallState::ended);
     ASSERT_TRUE(vtest::waitUntil([&] { return messages->byId(early.id()).has_value(); }));
     const VoiceMessage message = *messages->byId(early.id());
@@ -159,7 +158,7 @@ TEST_F(AnsweringMachine, Record_CallerHangsUpOrIsCutAtTheLimit)
     EXPECT_TRUE(statuses.contains(AutoAnswerService::recordingText));
     ASSERT_TRUE(vtest::waitUntil([&] { return markOf(early.id()) == AutoHandled::answeringMachine; }));
     // The early end cancelled the limit: nothing more happens to that call.
-    pause(1200ms);
+    vtest::runFor(1200); // past the limit
     EXPECT_TRUE(operationsOn(early.id()).filter("stopRecording").isEmpty());
 
     const SipCall talker = engine.ringIncoming("l1", "sip:201@pbx");
@@ -193,15 +192,15 @@ TEST_F(AnsweringMachine, DelayCancelledByAnyOtherStateOrByDispose)
 {
     configure(AfterMessage::hangUp, 1);
     const SipCall answered = engine.ringIncoming("l1", "sip:1@pbx");
-    pause(100ms);
+    vtest::runFor(100); // 0.1 s into its delay
     engine.setCallState(answered.id(), CallState::connected);
     const SipCall rejected = engine.ringIncoming("l1", "sip:2@pbx");
-    pause(100ms);
+    vtest::runFor(100); // 0.1 s into its delay
     engine.setCallState(rejected.id(), CallState::ended, QString("603 Decline"));
     const SipCall disposed = engine.ringIncoming("l1", "sip:3@pbx");
-    pause(100ms);
+    vtest::runFor(100); // 0.1 s into its delay
     service->dispose();
-    pause(1300ms);
+    vtest::runFor(1300); // past the delay: nothing is answered meanwhile
     for (const SipCall &call : {answered, rejected, disposed})
         EXPECT_TRUE(operationsOn(call.id()).filter("answer").isEmpty()) << call.id().toStdString();
 }
@@ -216,12 +215,12 @@ TEST_F(AnsweringMachine, LeftAloneWhenBusyInAnotherModeOrWithoutAGreetingFile)
     engine.setCallState(talking.id(), CallState::connected);
     const SipCall blocked = engine.ringIncoming("l1", "sip:2@pbx");
     const SipCall dnd = engine.ringIncoming("dnd", "sip:3@pbx");
-    pause(200ms);
+    vtest::runFor(200); // neither is answered meanwhile
     EXPECT_TRUE(operationsOn(blocked.id()).isEmpty());
     EXPECT_TRUE(operationsOn(dnd.id()).isEmpty());
     engine.setCallState(talking.id(), CallState::ended);
     engine.setCallState(blocked.id(), CallState::ended);
-    pause(50ms);
+    vtest::deliverQueued();
 
     // Another call only ringing does not block it.
     const SipCall ringing = engine.ringIncoming("other", "sip:4@pbx");
@@ -231,7 +230,7 @@ TEST_F(AnsweringMachine, LeftAloneWhenBusyInAnotherModeOrWithoutAGreetingFile)
 
     QFile::remove(greetingPath);
     const SipCall noFile = engine.ringIncoming("l1", "sip:6@pbx");
-    pause(200ms);
+    vtest::runFor(200); // it is not answered meanwhile
     EXPECT_TRUE(operationsOn(noFile.id()).isEmpty());
 }
 
@@ -240,7 +239,7 @@ TEST_F(AnsweringMachine, AnswerThatNeverConnects_EndsSilentlyAfterTheWait)
     engine.deaf = true;
     configure(AfterMessage::hangUp);
     const SipCall call = engine.ringIncoming("l1", "sip:2@pbx");
-    pause(600ms);
+    vtest::runFor(600); // past the answer's wait: nothing follows the answer meanwhile
     EXPECT_TRUE(operationsOn(call.id()).isEmpty()); // the deaf answer records nothing
     EXPECT_TRUE(automated.contains(call.id()));
     EXPECT_TRUE(status.state().isEmpty());
