@@ -207,6 +207,8 @@ private:
 
     QString _dataFolder;
     QString _logFolder;
+    /// Where liblinphone's installed sounds are, found when the core is created.
+    QString _soundsFolder;
     QString _userAgentName;
     std::chrono::milliseconds _registrationWait{15000};
     CoreSessionSink _sink;

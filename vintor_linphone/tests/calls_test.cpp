@@ -58,6 +58,12 @@ TEST_F(Calls, Outgoing_AnsweredThenRemoteHangsUp_PassesEveryStateOnce)
     const auto gone = failureOf(a->setMute(out.id(), true));
     ASSERT_TRUE(gone);
     EXPECT_EQ(gone->message(), "No existe la llamada " + out.id());
+    // AND neither side's log holds a word of video: the calls never asked for it
+    for (const char *side : {"a", "b"}) {
+        const QString log = fileText(dir.path() + "/" + side + "/logs/linphone.log");
+        EXPECT_FALSE(log.isEmpty()) << side;
+        EXPECT_FALSE(log.contains("video policy is to start the call with video")) << side;
+    }
 }
 
 TEST_F(Calls, Call_BadArguments_Refused)
