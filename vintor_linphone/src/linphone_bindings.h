@@ -259,6 +259,8 @@ private:
     X(linphone_payload_type_unref, void, (LinphonePayloadType *))                                  \
     X(linphone_error_info_get_protocol_code, int, (const LinphoneErrorInfo *))                     \
     X(linphone_error_info_get_phrase, const char *, (const LinphoneErrorInfo *))                   \
+    X(linphone_error_info_get_reason, LinphoneReason, (const LinphoneErrorInfo *))                 \
+    X(linphone_core_get_nortp_timeout, int, (const LinphoneCore *))                                \
     X(bctbx_list_free_with_data, bctbx_list_t *, (bctbx_list_t *, bctbx_list_free_func))           \
     X(bctbx_free, void, (void *))
 

@@ -182,6 +182,9 @@ private:
     void _publishStates();
     QString _callAccountId(LinphoneCall *native);
     std::optional<QString> _lineOfProxyConfig(LinphoneProxyConfig *proxyConfig) const;
+    /// For a connected call that the engine itself ended on a media or network error (no
+    /// audio for the no-RTP time, among them), what ended it; else nothing.
+    std::optional<QString> _lostCallReason(const CallEntry &entry) const;
     CallState _endState(const CallEntry &entry) const;
     QString _endReason(const CallEntry &entry) const;
     void _setEndTones(bool enable);
