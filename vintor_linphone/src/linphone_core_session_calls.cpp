@@ -213,8 +213,26 @@ void LinphoneCoreSession::_markEnded(CallEntry &entry, SipCall::Changes &changes
     changes.endedMonotonic = now;
 }
 
+std::optional<QString> LinphoneCoreSession::_lostCallReason(const CallEntry &entry) const
+{
+    if (entry.localEndReason || !entry.call.connectedAt())
+        return std::nullopt;
+    const auto &b = *_bindings;
+    auto *error = b.linphone_call_get_error_info(entry.native);
+    if (!error || b.linphone_error_info_get_reason(error) != LinphoneReasonIOError)
+        return std::nullopt;
+    // liblinphone ends a call itself, with "Media lost", once no audio has come for its no-RTP
+    // time.
+    if (readCString(b.linphone_error_info_get_phrase(error)) == QStringLiteral("Media lost"))
+        return QStringLiteral("Cortada tras %1 s sin audio del otro lado")
+            .arg(b.linphone_core_get_nortp_timeout(_core));
+    return _errorInfoText(error).value_or(QStringLiteral("Error"));
+}
+
 CallState LinphoneCoreSession::_endState(const CallEntry &entry) const
 {
+    if (_lostCallReason(entry))
+        return CallState::failed;
     if (entry.localEndReason || entry.call.connectedAt())
         return CallState::ended;
     auto *error = _bindings->linphone_call_get_error_info(entry.native);
@@ -227,6 +245,8 @@ QString LinphoneCoreSession::_endReason(const CallEntry &entry) const
 {
     if (entry.localEndReason)
         return *entry.localEndReason;
+    if (auto lost = _lostCallReason(entry))
+        return *lost;
     if (entry.call.connectedAt())
         return QStringLiteral("Colgó el otro lado");
     if (auto text = _errorInfoText(_bindings->linphone_call_get_error_info(entry.native)))

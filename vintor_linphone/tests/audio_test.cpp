@@ -256,6 +256,31 @@ TEST_F(Audio, CallRecording_AfterAnswerWithRecordTo_HoldsTheRemoteAudioWhileTheS
     EXPECT_EQ(gone->message(), "No existe la llamada " + in->id());
 }
 
+TEST_F(Audio, Hold_TheHeldPartyHearsTheHoldMusic)
+{
+    // GIVEN B has answered A's call recording what it receives, A's microphone silent (the
+    // sound server's null source)
+    const SipCall out = awaitTask(a->call(userB, "a"));
+    const auto in = waitForCall(*seenB, CallDirection::incoming);
+    ASSERT_TRUE(in);
+    const QString path = dir.path() + "/held/" + in->id() + ".wav";
+    awaitTask(b->answer(in->id(), path));
+    ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::connected));
+    awaitTask(b->startRecording(in->id()));
+    // WHEN A puts the call on hold for a while
+    awaitTask(a->setHold(out.id(), true));
+    ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::held));
+    vtest::runFor(2500); // the span the held party listens to
+    awaitTask(b->stopRecording(in->id()));
+    awaitTask(a->hangup(out.id()));
+    ASSERT_TRUE(waitForState(*seenB, in->id(), CallState::ended));
+    // THEN B heard music, not silence: the installed hold music was played to it
+    int rate = 0;
+    const QList<float> samples = wavSamples(path, &rate);
+    ASSERT_FALSE(samples.isEmpty()) << QFileInfo(path).size();
+    EXPECT_GT(loudSeconds(samples, rate), 1.0);
+}
+
 TEST_F(Audio, Routes_CallUsesTheLineOutput)
 {
     const auto speaker = deviceNamed(awaitTask(a->audioDevices()), "Parlante_Dos");

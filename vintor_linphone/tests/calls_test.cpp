@@ -1,5 +1,7 @@
 #include <QUdpSocket>
 
+#include <dlfcn.h>
+
 #include "call_fixture.h"
 
 using namespace vintor;
@@ -58,6 +60,43 @@ TEST_F(Calls, Outgoing_AnsweredThenRemoteHangsUp_PassesEveryStateOnce)
     const auto gone = failureOf(a->setMute(out.id(), true));
     ASSERT_TRUE(gone);
     EXPECT_EQ(gone->message(), "No existe la llamada " + out.id());
+    // AND neither side's log holds a word of video: the calls never asked for it
+    for (const char *side : {"a", "b"}) {
+        const QString log = fileText(dir.path() + "/" + side + "/logs/linphone.log");
+        EXPECT_FALSE(log.isEmpty()) << side;
+        EXPECT_FALSE(log.contains("video policy is to start the call with video")) << side;
+    }
+}
+
+TEST_F(Calls, Connected_NoAudioFromThePeer_EndsFailedWithTheReason)
+{
+    // GIVEN a core that drops a call after 2 s without audio, and a peer that answers and then
+    // sends no RTP
+    a->runOnCoreThread([](void *core) {
+        using SetTimeout = void (*)(void *, int);
+        const auto setTimeout =
+            reinterpret_cast<SetTimeout>(::dlsym(RTLD_DEFAULT, "linphone_core_set_nortp_timeout"));
+        setTimeout(core, 2);
+    });
+    SippPeer peer(dir.path(), "silent");
+    ASSERT_TRUE(peer.start(uasScenario(200), 1, 60));
+    // WHEN A calls it and it answers
+    const SipCall out = awaitTask(a->call(peer.uri("x"), "a"));
+    ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::connected));
+    // THEN the engine ends the call once the silence lasts, as failed, with that reason, once
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return isFinal(seenA->lastOf(out.id())->state()); }, 20000));
+    vtest::runFor(300); // no second end follows
+    const SipCall ended = *seenA->lastOf(out.id());
+    EXPECT_EQ(ended.state(), CallState::failed);
+    EXPECT_EQ(ended.endReason().value_or(QString()).toStdString(),
+              "Cortada tras 2 s sin audio del otro lado");
+    EXPECT_TRUE(ended.connectedAt());
+    EXPECT_EQ(finalEvents(*seenA, out.id()), 1);
+    // AND the peer was told: it got the BYE and ended its call
+    int exitCode = -1;
+    EXPECT_TRUE(peer.waitForExit(10000, &exitCode)) << peer.log().toStdString();
+    EXPECT_EQ(exitCode, 0) << peer.log().toStdString();
 }
 
 TEST_F(Calls, Call_BadArguments_Refused)

@@ -114,6 +114,39 @@ TEST_F(Registration, CoreStart_ConfiguresTheStack)
     });
 }
 
+TEST_F(Registration, CoreStart_SoundsAreInstalledFiles_AndVideoIsNeverAskedFor)
+{
+    // WHEN the core is started
+    awaitTask(engine->audioDevices());
+    void *core = engine->nativeCore();
+    ASSERT_NE(core, nullptr);
+    // THEN the ringback a caller hears, the music a held party hears and the ring are files
+    // that exist (the installed package's), and the video policy neither starts nor accepts
+    // video
+    engine->runOnCoreThread([&](void *) {
+        auto get = [](const char *name) { return ::dlsym(RTLD_DEFAULT, name); };
+        using TextGetter = const char *(*)(void *);
+        for (const char *getter : {"linphone_core_get_ringback", "linphone_core_get_play_file",
+                                   "linphone_core_get_ring"}) {
+            const char *path = reinterpret_cast<TextGetter>(get(getter))(core);
+            ASSERT_NE(path, nullptr) << getter;
+            EXPECT_TRUE(QFileInfo(QString::fromUtf8(path)).isFile()) << getter << ": " << path;
+        }
+        using PolicyGetter = void *(*)(void *);
+        using PolicyFlag = unsigned char (*)(const void *);
+        void *policy =
+            reinterpret_cast<PolicyGetter>(get("linphone_core_get_video_activation_policy"))(core);
+        ASSERT_NE(policy, nullptr);
+        EXPECT_EQ(reinterpret_cast<PolicyFlag>(
+                      get("linphone_video_activation_policy_get_automatically_initiate"))(policy),
+                  0);
+        EXPECT_EQ(reinterpret_cast<PolicyFlag>(
+                      get("linphone_video_activation_policy_get_automatically_accept"))(policy),
+                  0);
+        reinterpret_cast<void (*)(void *)>(get("linphone_video_activation_policy_unref"))(policy);
+    });
+}
+
 TEST_F(Registration, Register_WrongPassword_FailsWithRegistrarReason)
 {
     // WHEN a line registers with a wrong password
