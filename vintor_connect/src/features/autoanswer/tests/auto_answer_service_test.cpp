@@ -298,7 +298,7 @@ TEST_F(AnsweringMachine, GreetingPathsLeadingOutOfTheAudioFolder_NeverReachTheEn
         const GreetingLibrary stored = greetings->state();
         // WHEN a call rings on the line
         const SipCall call = engine.ringIncoming("l1", "sip:300@pbx");
-        pause(200ms);
+        vtest::runFor(200); // nothing is answered meanwhile
         // THEN the machine leaves it ringing: nothing is answered or played
         EXPECT_TRUE(operationsOn(call.id()).isEmpty())
             << operationsOn(call.id()).join(", ").toStdString();
@@ -334,10 +334,10 @@ TEST_F(AnsweringMachine, GreetingReplacedByALinkDuringTheDelay_TheCallKeepsRingi
     configure(AfterMessage::hangUp, 1);
     const SipCall call = engine.ringIncoming("l1", "sip:301@pbx");
     // WHEN the greeting's file becomes a link to a file elsewhere before the answer
-    pause(100ms);
+    vtest::runFor(100); // into the delay
     ASSERT_TRUE(QFile::remove(greetingPath));
     ASSERT_TRUE(QFile::link(secret, greetingPath));
-    pause(1300ms);
+    vtest::runFor(1300); // past the answer the delay would bring
     // THEN the call is neither answered nor played to
     EXPECT_TRUE(operationsOn(call.id()).isEmpty())
         << operationsOn(call.id()).join(", ").toStdString();
