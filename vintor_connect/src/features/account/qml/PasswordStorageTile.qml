@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
 import Vintor.Accounts
-import Vintor.Centrals
 
 // Where the SIP passwords are kept: the system keychain (on) or a plain file (off).
 Column {

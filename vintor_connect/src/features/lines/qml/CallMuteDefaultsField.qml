@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
-import Vintor.Centrals
 import Vintor.Lines
 
 // A line's four mute defaults, saved as they are switched.
