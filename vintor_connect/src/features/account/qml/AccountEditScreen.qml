@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Morvane.Ui
 import Vintor.Accounts
 import Vintor.Centrals
+import Vintor.Shell
 
 // Creates, edits, registers and deletes one line. A stored password is never shown: the
 // field starts empty and, left empty, keeps it.
@@ -35,7 +36,7 @@ MorvaneSideScreen {
                 return
             if (result.outcome === screen.outcomeSaved) {
                 MorvaneToast.show(screen, result.toast, ToastType.Success)
-                Screens.close(screen)
+                MorvaneNav.pop(screen)
             } else if (result.outcome === screen.outcomeKeychainRefused) {
                 PlainStorageOffer.show(screen, "No se pudo guardar la contraseña en el llavero del sistema.",
                                        ok => { if (ok && screen.alive) screen.save(registerLine) })
@@ -59,7 +60,7 @@ MorvaneSideScreen {
                 if (!screen.alive)
                     return
                 if (result.ok)
-                    Screens.close(screen)
+                    MorvaneNav.pop(screen)
                 else
                     MorvaneToast.show(screen, result.message, ToastType.Error)
             })
@@ -152,7 +153,7 @@ MorvaneSideScreen {
                                 objectName: "newCentral"
                                 buttonIcon: "add"
                                 tooltip: "Nueva central"
-                                onClicked: Screens.open(screen, centralEditor, {
+                                onClicked: Shell.openSubscreen(screen, centralEditor, {
                                     onSaved: c => { if (screen.alive) form.centralId = c.id }
                                 })
                             }
@@ -161,8 +162,8 @@ MorvaneSideScreen {
                                 visible: form.hasCentral
                                 buttonIcon: "edit"
                                 tooltip: "Editar central"
-                                onClicked: Screens.open(screen, centralEditor,
-                                                        { centralId: form.centralId })
+                                onClicked: Shell.openSubscreen(screen, centralEditor,
+                                                               { centralId: form.centralId })
                             }
                         }
                         Text {

@@ -33,7 +33,7 @@ MorvaneSideScreen {
                 screen.onSaved(result.central)
             MorvaneToast.show(shown ? screen : anchor, result.toast, ToastType.Success)
             if (shown)
-                Screens.close(screen)
+                MorvaneNav.pop(screen)
         })
     }
     function askDelete() {
@@ -54,7 +54,7 @@ MorvaneSideScreen {
             yes.destroy()
             if (ok !== true)
                 return
-            form.removeFromView().then(removed => { if (removed) Screens.close(screen) })
+            form.removeFromView().then(removed => { if (removed) MorvaneNav.pop(screen) })
         })
     }
     Component {

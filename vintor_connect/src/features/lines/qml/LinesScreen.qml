@@ -37,7 +37,7 @@ FocusScope {
     function editLine(lineId) {
         const line = AccountsNotifier.line(lineId)
         if (line)
-            Screens.open(screen, accountEditor, { isNew: false, account: line.account })
+            Shell.openSubscreen(screen, accountEditor, { isNew: false, account: line.account })
     }
     function perform(lineId, action) {
         lines.performFromView(lineId, action).then(result => {
@@ -52,7 +52,7 @@ FocusScope {
         })
     }
     function tagSelected() {
-        Screens.open(screen, tagScreen, {
+        Shell.openSubscreen(screen, tagScreen, {
             count: lines.selectionCount, tags: lines.allTags,
             onTag: tag => lines.tagSelectedFromView(tag).then(screen.toast)
         })
@@ -80,7 +80,7 @@ FocusScope {
                     objectName: "newLine"
                     text: "Línea"
                     leadingIcon: "add"
-                    onClicked: Screens.open(screen, accountEditor, {
+                    onClicked: Shell.openSubscreen(screen, accountEditor, {
                         isNew: true, account: null, preselectCentralId: lines.centralFilter
                     })
                 },
@@ -89,13 +89,13 @@ FocusScope {
                     text: "Centrales"
                     leadingIcon: "dns"
                     kind: "tonal"
-                    onClicked: Screens.open(screen, centralsScreen, {})
+                    onClicked: Shell.openSubscreen(screen, centralsScreen, {})
                 },
                 RoundIconButton {
                     objectName: "openAccounts"
                     buttonIcon: "manage_accounts"
                     tooltip: "Cuentas SIP"
-                    onClicked: Screens.open(screen, accountsScreen, {})
+                    onClicked: Shell.openSubscreen(screen, accountsScreen, {})
                 },
                 RoundIconButton {
                     id: sortButton
