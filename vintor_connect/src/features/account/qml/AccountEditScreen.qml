@@ -38,22 +38,15 @@ MorvaneSideScreen {
                 MorvaneToast.show(screen, result.toast, ToastType.Success)
                 MorvaneNav.pop(screen)
             } else if (result.outcome === screen.outcomeKeychainRefused) {
-                PlainStorageOffer.show(screen, "No se pudo guardar la contraseña en el llavero del sistema.",
-                                       ok => { if (ok && screen.alive) screen.save(registerLine) })
+                plainOffer.show(screen, "No se pudo guardar la contraseña en el llavero del sistema.",
+                                ok => { if (ok && screen.alive) screen.save(registerLine) })
             } else if (result.toast.length > 0) {
                 MorvaneToast.show(screen, result.toast, ToastType.Error)
             }
         })
     }
     function askDelete() {
-        const content = questionComponent.createObject(screen, { text: form.deleteQuestion })
-        const no = dialogButton.createObject(screen, { text: "No", answer: false })
-        const yes = dialogButton.createObject(screen, { text: "Sí, borrar", answer: true,
-                                                        objectName: "confirmDelete" })
-        ScreenDialogs.show(screen, "Borrar cuenta", "delete", content, [no, yes]).then(ok => {
-            content.destroy()
-            no.destroy()
-            yes.destroy()
+        deleteDialog.open().then(ok => {
             if (ok !== true || !screen.alive)
                 return
             form.removeFromView().then(result => {
@@ -66,23 +59,20 @@ MorvaneSideScreen {
             })
         })
     }
-    Component {
-        id: questionComponent
-        Text {
-            width: parent ? parent.width : 400
-            wrapMode: Text.Wrap
-            color: Theme.colors.onSurfaceVariant
-            font.pixelSize: Theme.text.bodyLarge.size
+    MorvaneDialog {
+        id: deleteDialog
+        title: "Borrar cuenta"
+        icon: "delete"
+        text: form.deleteQuestion
+        MorvaneDialogAction { objectName: "keepAccount"; text: "No"; value: false }
+        MorvaneDialogAction {
+            objectName: "confirmDelete"
+            text: "Sí, borrar"
+            value: true
+            kind: "danger"
         }
     }
-    Component {
-        id: dialogButton
-        ActionButton {
-            property bool answer
-            kind: answer ? "danger" : "text"
-            onClicked: MorvaneModal.close(this, answer)
-        }
-    }
+    PlainStorageOffer { id: plainOffer }
     Component {
         id: centralEditor
         CentralEditScreen {}

@@ -65,7 +65,7 @@ Column {
                                               ToastType.Error)
                     })
                 } else {
-                    PlainStorageOffer.show(tile, "", ok => {})
+                    plainOffer.show(tile, "", ok => {})
                 }
             }
         }
@@ -74,4 +74,5 @@ Column {
         visible: !tile.keychain
         width: parent.width
     }
+    PlainStorageOffer { id: plainOffer }
 }

@@ -4,7 +4,6 @@
 #include "features/account/data/call_account.h"
 #include "features/call/data/sip_controller.h"
 #include "haptics/morvane_haptics.h"
-#include "modal/morvane_modal.h"
 #include "qml_face.h"
 
 #include "vintor_namespace.h"
@@ -102,17 +101,6 @@ QString CallPlacementQml::lineTitle(const QString &lineId) const
         if (const auto line = sources().accounts->byId(lineId))
             return line->account().title();
     return lineId;
-}
-
-QCoro::QmlTask CallPlacementQml::showDialog(QQuickItem *context, const QString &title,
-                                            const QString &icon, QQuickItem *content,
-                                            const QVariantList &actions)
-{
-    QList<QQuickItem *> items;
-    for (const QVariant &action : actions)
-        if (auto *item = qobject_cast<QQuickItem *>(action.value<QObject *>()))
-            items.append(item);
-    return MorvaneModal::showDialog(context, title, icon, content, items);
 }
 
 void CallPlacementQml::selectionHaptic()

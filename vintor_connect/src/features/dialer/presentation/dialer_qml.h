@@ -7,8 +7,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQuickItem>
-#include <QVariantList>
 
 #include <QCoroQmlTask>
 
@@ -16,9 +14,8 @@
 
 namespace vintor {
 
-/// Call placement as views see it: `placeCall` with its messages, the line for a number, the
-/// registered lines' count and titles, and the framework's dialog for the picker and the
-/// transfer.
+/// Call placement as views see it: `placeCall` with its messages, the line for a number, and
+/// the registered lines' count and titles.
 class CallPlacementQml : public QObject
 {
     Q_OBJECT
@@ -44,10 +41,6 @@ public:
     Q_INVOKABLE bool isDialingOn(const QString &lineId) const;
     /// The configured line's title, else the id itself.
     Q_INVOKABLE QString lineTitle(const QString &lineId) const;
-    /// The framework's dialog; completes with the value an action closes it with.
-    Q_INVOKABLE QCoro::QmlTask showDialog(QQuickItem *context, const QString &title,
-                                          const QString &icon, QQuickItem *content,
-                                          const QVariantList &actions);
 
     /// The selection click of a tapped key.
     Q_INVOKABLE void selectionHaptic();

@@ -26,7 +26,6 @@ Rectangle {
                                      && !isNaN(call.connectedAt.getTime())
     readonly property bool muted: call.muted
     readonly property bool speakerMuted: revision >= 0 && panel.isSpeakerMuted(callId)
-    readonly property string transferIcon: "phone_forwarded"
 
     function report(result) { if (!result.ok) card.failed(result.message) }
     function sendDtmf(key) {
@@ -193,23 +192,12 @@ Rectangle {
         }
     }
 
-    function openTransfer() {
-        const content = transferContent.createObject(card)
-        const cancel = transferAction.createObject(card, { text: "Cancelar", answer: false, objectName: "transferCancel" })
-        const confirm = transferAction.createObject(card, { text: "Transferir", answer: true, objectName: "transferConfirm" })
-        CallPlacement.showDialog(card, "Transferir", card.transferIcon, content, [cancel, confirm]).then(value => {
-            const target = content.text.trim()
-            content.destroy()
-            cancel.destroy()
-            confirm.destroy()
-            if (value === true && target.length > 0)
-                SipController.blindTransfer(card.callId, target).then(card.report)
-        })
-        Qt.callLater(() => content.forceActiveFocus())
-    }
-    Component {
-        id: transferContent
-        TextField {
+    function openTransfer() { transferDialog.open() }
+    MorvaneDialog {
+        id: transferDialog
+        title: "Transferir"
+        icon: "phone_forwarded"
+        content: TextField {
             objectName: "transferTarget"
             width: 320
             placeholderText: "Interno o número"
@@ -219,15 +207,15 @@ Rectangle {
             // Enter does not confirm.
             Keys.onReturnPressed: event => { event.accepted = true }
             Keys.onEnterPressed: event => { event.accepted = true }
+            // The dialog takes the focus as it opens; the field takes it over from there.
+            Component.onCompleted: Qt.callLater(() => forceActiveFocus())
         }
-    }
-    Component {
-        id: transferAction
-        Button {
-            property bool answer
-            flat: true
-            focusPolicy: Qt.NoFocus
-            onClicked: MorvaneModal.close(this, answer)
+        MorvaneDialogAction { objectName: "transferCancel"; text: "Cancelar"; value: false }
+        MorvaneDialogAction { objectName: "transferConfirm"; text: "Transferir"; value: true }
+        onClosed: value => {
+            const target = contentItem ? contentItem.text.trim() : ""
+            if (value === true && target.length > 0)
+                SipController.blindTransfer(card.callId, target).then(card.report)
         }
     }
 }

@@ -17,7 +17,6 @@ Row {
                                    ? CallPlacement.resolveCallLine(number, preferredLineId) : ""
     readonly property bool canCall: CallPlacement.revision >= 0 && line.length > 0
                                     && !CallPlacement.isDialingOn(line)
-    readonly property string pickerIcon: "call_made"
     spacing: 2
 
     function report(result) {
@@ -66,28 +65,10 @@ Row {
             radius: 14
             color: MorvaneUi.withAlpha(Theme.colors.onSurface, choose.down ? 30 : choose.hovered ? 14 : 0)
         }
-        onClicked: {
-            const content = pickerContent.createObject(button, { suggestedLineId: button.line })
-            const cancel = cancelButton.createObject(button)
-            CallPlacement.showDialog(button, "Llamar con", button.pickerIcon, content, [cancel]).then(value => {
-                content.destroy()
-                cancel.destroy()
-                if (value !== undefined && value !== null && String(value).length > 0)
-                    CallPlacement.placeCall(button.number, String(value)).then(button.report)
-            })
-        }
+        onClicked: linePicker.pick(button.line).then(value => {
+            if (value !== undefined && value !== null && String(value).length > 0)
+                CallPlacement.placeCall(button.number, String(value)).then(button.report)
+        })
     }
-    Component {
-        id: pickerContent
-        LinePicker {}
-    }
-    Component {
-        id: cancelButton
-        Button {
-            text: "Cancelar"
-            flat: true
-            focusPolicy: Qt.NoFocus
-            onClicked: MorvaneModal.close(this)
-        }
-    }
+    LinePickerDialog { id: linePicker }
 }
