@@ -113,7 +113,7 @@ TEST_F(FormKeyring, Locked_KeychainRefuses_OfferThenPlainStorageSavesOnRetry)
     auto form = filledForm();
     const auto refused = await(form->save(true));
     // THEN the editor is told to offer plain storage; nothing went to the file
-    EXPECT_EQ(refused.outcome, AccountEditForm::Outcome::keychainRefused);
+    EXPECT_EQ(refused.outcome, AccountEditForm::Outcome::KeychainRefused);
     EXPECT_FALSE(QFile::exists(plainFile));
 
     // WHEN the user accepts plain storage and the same save runs again

@@ -21,10 +21,6 @@ MorvaneSideScreen {
     property bool alive: true
     Component.onDestruction: alive = false
 
-    // What a finished save asks for (the form's outcomes).
-    readonly property int outcomeSaved: 1
-    readonly property int outcomeKeychainRefused: 2
-
     AccountEditForm {
         id: form
         Component.onCompleted: startFromView(screen.account, screen.isNew, screen.preselectCentralId)
@@ -34,10 +30,10 @@ MorvaneSideScreen {
         form.saveFromView(registerLine).then(result => {
             if (!screen.alive)
                 return
-            if (result.outcome === screen.outcomeSaved) {
+            if (result.outcome === AccountEditForm.Saved) {
                 MorvaneToast.show(screen, result.toast, ToastType.Success)
                 MorvaneNav.pop(screen)
-            } else if (result.outcome === screen.outcomeKeychainRefused) {
+            } else if (result.outcome === AccountEditForm.KeychainRefused) {
                 plainOffer.show(screen, "No se pudo guardar la contraseña en el llavero del sistema.",
                                 ok => { if (ok && screen.alive) screen.save(registerLine) })
             } else if (result.toast.length > 0) {

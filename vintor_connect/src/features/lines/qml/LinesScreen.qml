@@ -43,11 +43,11 @@ FocusScope {
         lines.performFromView(lineId, action).then(result => {
             if (!screen.alive)
                 return
-            // The model's next steps: 1 a toast, 2 the editor, 3 the answering machine's
-            // screen (told first), 4 the audio profile's choice.
-            if (result.next === 1 || result.next === 3)
+            // The answering machine's step says what it needs first (there is no screen yet).
+            if (result.next === LinesScreenModel.Toast
+                    || result.next === LinesScreenModel.OpenAutoAnswer)
                 MorvaneToast.show(screen, result.toast, ToastType.Info)
-            else if (result.next === 2)
+            else if (result.next === LinesScreenModel.OpenEditor)
                 screen.editLine(lineId)
         })
     }
