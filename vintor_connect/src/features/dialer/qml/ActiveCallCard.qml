@@ -10,8 +10,12 @@ Rectangle {
     id: card
     required property string callId
     required property var call
+    required property string title
+    // The detail as of the row's last change; the timer reads it afresh for the talk time.
+    required property string detail
+    required property string autoAnswer
+    required property bool speakerMuted
     required property CallsPanelModel panel
-    required property int revision
     signal failed(string message)
     objectName: "activeCard_" + callId
     radius: 16
@@ -25,15 +29,14 @@ Rectangle {
     readonly property bool answered: call.connectedAt !== null && call.connectedAt !== undefined
                                      && !isNaN(call.connectedAt.getTime())
     readonly property bool muted: call.muted
-    readonly property bool speakerMuted: revision >= 0 && panel.isSpeakerMuted(callId)
 
     function report(result) { if (!result.ok) card.failed(result.message) }
     function sendDtmf(key) {
         sentDigits += key
         SipController.sendDtmf(callId, key).then(report)
     }
-    function refreshDetail() { detail.text = panel.activeDetail(callId) }
-    onRevisionChanged: refreshDetail()
+    function refreshDetail() { detailText.text = panel.activeDetail(callId) }
+    onDetailChanged: refreshDetail()
     onCallChanged: refreshDetail()
     Component.onCompleted: refreshDetail()
 
@@ -56,14 +59,14 @@ Rectangle {
             objectName: "callerTitle"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: card.revision >= 0 && card.call ? card.panel.callerTitle(card.callId) : ""
+            text: card.title
             elide: Text.ElideRight
             color: Theme.colors.onSurface
             font.pixelSize: Theme.text.titleLarge.size
             font.weight: 600
         }
         Text {
-            id: detail
+            id: detailText
             objectName: "callDetail"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -73,7 +76,7 @@ Rectangle {
         }
         Rectangle {
             objectName: "autoAnswerChip"
-            readonly property string status: card.revision >= 0 ? card.panel.autoAnswerText(card.callId) : ""
+            readonly property string status: card.autoAnswer
             visible: status.length > 0
             anchors.horizontalCenter: parent.horizontalCenter
             width: chipRow.implicitWidth + 20

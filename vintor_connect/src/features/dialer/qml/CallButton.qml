@@ -11,13 +11,17 @@ Row {
     objectName: "callButton"
     property string number
     property string preferredLineId
-    readonly property int registered: CallPlacement.registeredCount
-    // Each reads the revision so that it follows lines, calls and remembered lines.
-    readonly property string line: CallPlacement.revision >= 0 && registered > 0
-                                   ? CallPlacement.resolveCallLine(number, preferredLineId) : ""
-    readonly property bool canCall: CallPlacement.revision >= 0 && line.length > 0
-                                    && !CallPlacement.isDialingOn(line)
+    readonly property int registered: target.registeredCount
+    readonly property string line: target.line
+    readonly property bool canCall: target.canCall
     spacing: 2
+
+    CallButtonModel {
+        id: target
+        placement: CallPlacement
+        number: button.number
+        preferredLineId: button.preferredLineId
+    }
 
     function report(result) {
         if (!result.ok)
@@ -31,9 +35,7 @@ Row {
         height: 40
         focusPolicy: Qt.NoFocus
         enabled: button.canCall
-        readonly property string tip: CallPlacement.revision >= 0 && button.line.length > 0
-                                      ? "Llamar con " + CallPlacement.lineTitle(button.line)
-                                      : "Llamar"
+        readonly property string tip: target.tooltip
         ToolTip.visible: hovered
         ToolTip.delay: 500
         ToolTip.text: tip
