@@ -123,7 +123,7 @@ TEST_F(FormKeyring, LockedOrAbsent_KeychainRefuses_OfferThenPlainStorageSavesOnR
     auto form = filledForm();
     const auto refused = await(form->save(true));
     // THEN the editor is told to offer plain storage; nothing went to the file
-    EXPECT_EQ(refused.outcome, AccountEditForm::Outcome::keychainRefused);
+    EXPECT_EQ(refused.outcome, AccountEditForm::Outcome::KeychainRefused);
     EXPECT_FALSE(QFile::exists(plainFile));
 
     // WHEN the user accepts plain storage and the same save runs again

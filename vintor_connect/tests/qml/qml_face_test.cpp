@@ -5,6 +5,8 @@
 #include "features/centrals/centrals.h"
 #include "features/codes/codes.h"
 #include "features/contacts/contacts.h"
+#include "features/account/presentation/account_edit_form.h"
+#include "features/lines/presentation/lines_screen_model.h"
 #include "snapshot_list_model.h"
 #include "accounts_test_support.h"
 
@@ -200,6 +202,40 @@ TEST(QmlFace, EverySingleton_ResolvesFromItsModule_ReadsAndWritesTheHolders)
     EXPECT_EQ(view->property("filter").toString(), "c1");
     view.reset();
     awaitTask(app.exit());
+}
+
+// What a form or a model tells its view to do next is read in QML by name, each name standing
+// for its value in C++.
+TEST(QmlFace, NextStepEnumerations_ReadByNameInQml)
+{
+    App app;
+    QQmlEngine qml;
+    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&qml);
+    component.setData(R"(
+        import QtQml
+        import Vintor.Accounts
+        import Vintor.Lines
+        QtObject {
+            readonly property var next: [LinesScreenModel.None, LinesScreenModel.Toast,
+                LinesScreenModel.OpenEditor, LinesScreenModel.OpenAutoAnswer,
+                LinesScreenModel.OpenAudioProfile]
+            readonly property var outcomes: [AccountEditForm.Invalid, AccountEditForm.Saved,
+                AccountEditForm.KeychainRefused, AccountEditForm.StorageFailed,
+                AccountEditForm.RegistrationFailed]
+        })",
+                      QUrl(QStringLiteral("qrc:/qml_face_test/Enumerations.qml")));
+    std::unique_ptr<QObject> view(component.create());
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+    using Next = LinesScreenModel::Next;
+    using Outcome = AccountEditForm::Outcome;
+    const QVariantList next{int(Next::None), int(Next::Toast), int(Next::OpenEditor),
+                            int(Next::OpenAutoAnswer), int(Next::OpenAudioProfile)};
+    const QVariantList outcomes{int(Outcome::Invalid), int(Outcome::Saved),
+                                int(Outcome::KeychainRefused), int(Outcome::StorageFailed),
+                                int(Outcome::RegistrationFailed)};
+    EXPECT_EQ(view->property("next").toList(), next);
+    EXPECT_EQ(view->property("outcomes").toList(), outcomes);
 }
 
 namespace {

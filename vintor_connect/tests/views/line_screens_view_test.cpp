@@ -590,6 +590,54 @@ TEST_F(LineScreens, CentralEditor_WithTwoLines_CountsAndRefusesDelete)
     EXPECT_EQ(accounts->state().first().account().domain(), QStringLiteral("old.examplex"));
 }
 
+// GIVEN a line and a central without lines WHEN their editors' delete buttons are pressed THEN
+// each asks in a dialog naming what goes; "No" keeps it and the editor open, "Sí, borrar"
+// deletes it and closes the editor.
+TEST_F(LineScreens, DeleteDialogs_NoKeeps_YesDeletesAndCloses)
+{
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+    addCentral(QStringLiteral("pbx-2"), QStringLiteral("pbx.vacia.test"), QStringLiteral("Vacía"));
+    addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"));
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(vtest::waitUntil([&] { return inRow(QStringLiteral("Caja"), "lineTitle"); }));
+
+    click(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));
+    ASSERT_EQ(depth(), 2);
+    click("deleteAccount");
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("confirmDelete") != nullptr; }, 3000));
+    EXPECT_EQ(textOf("dialogTitle"), QStringLiteral("Borrar cuenta"));
+    EXPECT_EQ(textOf("dialogText"),
+              QStringLiteral("Se desregistra y se borra Caja, con su contraseña."));
+    click("keepAccount");
+    EXPECT_FALSE(find("confirmDelete"));
+    EXPECT_EQ(accounts->state().size(), 1);
+    EXPECT_EQ(depth(), 2);
+    click("deleteAccount");
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("confirmDelete") != nullptr; }, 3000));
+    click("confirmDelete");
+    ASSERT_TRUE(vtest::waitUntil([&] { return accounts->state().isEmpty(); }, 3000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return depth() == 1; }, 3000));
+
+    click("openCentrals");
+    ASSERT_EQ(depth(), 2);
+    click(withText("centralRowTitle", QStringLiteral("Vacía")));
+    ASSERT_EQ(depth(), 3);
+    click("deleteCentral");
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("confirmDelete") != nullptr; }, 3000));
+    EXPECT_EQ(textOf("dialogTitle"), QStringLiteral("Borrar central"));
+    EXPECT_EQ(textOf("dialogText"), QStringLiteral("Se borra Vacía."));
+    screenshot(QStringLiteral("central_delete_dialog"));
+    click("keepCentral");
+    EXPECT_EQ(centrals->state().size(), 2);
+    EXPECT_EQ(depth(), 3);
+    click("deleteCentral");
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("confirmDelete") != nullptr; }, 3000));
+    click("confirmDelete");
+    ASSERT_TRUE(vtest::waitUntil([&] { return centrals->state().size() == 1; }, 3000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return depth() == 2; }, 3000));
+    EXPECT_FALSE(withText("centralRowTitle", QStringLiteral("Vacía")));
+}
+
 class RefusingKeychainScreens : public LineScreens
 {
 protected:

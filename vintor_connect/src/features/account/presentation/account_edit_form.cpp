@@ -317,16 +317,16 @@ QCoro::Task<AccountEditForm::SaveOutcome> AccountEditForm::save(bool registerLin
     setSaving(false);
     if (saved.isSuccess())
         co_return SaveOutcome{
-            Outcome::saved,
+            Outcome::Saved,
             (registerLine ? QStringLiteral("Registrada: ") : QStringLiteral("Guardada: ")) +
                 account.title()};
     const Failure &failure = saved.failure();
     if (failure.isKeychainFailure())
-        co_return SaveOutcome{Outcome::keychainRefused, {}};
+        co_return SaveOutcome{Outcome::KeychainRefused, {}};
     if (failure.isStorageFailure())
-        co_return SaveOutcome{Outcome::storageFailed,
+        co_return SaveOutcome{Outcome::StorageFailed,
                               QStringLiteral("No se pudo guardar: ") + failure.message()};
-    co_return SaveOutcome{Outcome::registrationFailed,
+    co_return SaveOutcome{Outcome::RegistrationFailed,
                           QStringLiteral("Guardada, pero no se pudo registrar: ") +
                               failure.message()};
 }
@@ -335,7 +335,7 @@ QCoro::QmlTask AccountEditForm::saveFromView(bool registerLine)
 {
     return [](QPointer<AccountEditForm> self, bool registerLine) -> QCoro::Task<QVariant> {
         if (!self)
-            co_return QVariantMap{{QStringLiteral("outcome"), int(Outcome::invalid)}};
+            co_return QVariantMap{{QStringLiteral("outcome"), int(Outcome::Invalid)}};
         auto saving = self->save(registerLine);
         const SaveOutcome outcome = co_await saving;
         co_return QVariantMap{{QStringLiteral("outcome"), int(outcome.outcome)},

@@ -149,7 +149,7 @@ TEST_F(FormsTest, AccountForm_EmptyFields_MessagesAfterTheAttemptAndNothingSaved
     const auto outcome = await(form->save(true));
 
     // THEN every required field has its message, and nothing was stored or registered
-    EXPECT_EQ(outcome.outcome, AccountEditForm::Outcome::invalid);
+    EXPECT_EQ(outcome.outcome, AccountEditForm::Outcome::Invalid);
     EXPECT_EQ(form->centralError(), QStringLiteral("Elegí o creá una central"));
     EXPECT_EQ(form->usernameError(), QStringLiteral("Obligatorio"));
     EXPECT_EQ(form->passwordError(), QStringLiteral("Obligatoria"));
@@ -161,12 +161,12 @@ TEST_F(FormsTest, AccountForm_EmptyFields_MessagesAfterTheAttemptAndNothingSaved
     form->setPassword(QStringLiteral("s3cret"));
     form->setCentralId(QStringLiteral("pbx-2"));
     form->setAuthUsername(QStringLiteral(" s3cret"));
-    EXPECT_EQ(await(form->save(true)).outcome, AccountEditForm::Outcome::invalid);
+    EXPECT_EQ(await(form->save(true)).outcome, AccountEditForm::Outcome::Invalid);
     EXPECT_FALSE(form->authUsernameError().isEmpty());
     form->setAuthUsername(QStringLiteral("alice"));
     EXPECT_FALSE(form->authUsernameWarning().isEmpty());
     EXPECT_TRUE(form->authUsernameError().isEmpty());
-    EXPECT_EQ(await(form->save(true)).outcome, AccountEditForm::Outcome::saved);
+    EXPECT_EQ(await(form->save(true)).outcome, AccountEditForm::Outcome::Saved);
 }
 
 TEST_F(FormsTest, AccountForm_HostileFields_ClearMessageAndNothingStored)
@@ -271,7 +271,7 @@ TEST_F(FormsTest, AccountForm_SaveOutcomesAndTheirToasts)
     form->setTags(QStringLiteral("Ventas, ,Turno noche , Ventas"));
     const auto registered = await(form->save(true));
     // THEN "Registrada: " and the title; the line carries the central and the clean tags
-    EXPECT_EQ(registered.outcome, AccountEditForm::Outcome::saved);
+    EXPECT_EQ(registered.outcome, AccountEditForm::Outcome::Saved);
     EXPECT_EQ(registered.toast, QStringLiteral("Registrada: Oficina"));
     ASSERT_EQ(accounts->state().size(), 1);
     const SipAccount saved = accounts->state().first().account();
@@ -292,7 +292,7 @@ TEST_F(FormsTest, AccountForm_SaveOutcomesAndTheirToasts)
     third->setPassword(QStringLiteral("pw3"));
     engine.failRegistrationOf(third->lineId(), SipException(QStringLiteral("Sin respuesta")));
     const auto failed = await(third->save(true));
-    EXPECT_EQ(failed.outcome, AccountEditForm::Outcome::registrationFailed);
+    EXPECT_EQ(failed.outcome, AccountEditForm::Outcome::RegistrationFailed);
     EXPECT_TRUE(failed.toast.startsWith(QStringLiteral("Guardada, pero no se pudo registrar: ")))
         << failed.toast.toStdString();
     EXPECT_TRUE(accounts->byId(third->lineId()).has_value());
@@ -344,7 +344,7 @@ TEST_F(FormsTest, AccountForm_KeychainRefusal_ThenPlainStorage_SavesOnRetry)
     // WHEN saved
     const auto refused = await(form->save(true));
     // THEN the editor is told to offer plain storage, with no toast of its own
-    EXPECT_EQ(refused.outcome, AccountEditForm::Outcome::keychainRefused);
+    EXPECT_EQ(refused.outcome, AccountEditForm::Outcome::KeychainRefused);
     EXPECT_TRUE(refused.toast.isEmpty());
 
     // WHEN plain storage is accepted and the save runs again
@@ -366,7 +366,7 @@ TEST_F(FormsTest, AccountForm_RecordStoreFails_StorageToast)
     form->setPassword(QStringLiteral("pw"));
     // THEN "No se pudo guardar: " and the repository's message
     const auto outcome = await(form->save(true));
-    EXPECT_EQ(outcome.outcome, AccountEditForm::Outcome::storageFailed);
+    EXPECT_EQ(outcome.outcome, AccountEditForm::Outcome::StorageFailed);
     EXPECT_EQ(outcome.toast, QStringLiteral("No se pudo guardar: No se pudo guardar la cuenta"));
 }
 

@@ -1,4 +1,6 @@
 #include "dialer_world.h"
+#include "features/contacts/contacts.h"
+#include "features/dialer/presentation/calls_panel_qml.h"
 #include "features/dialer/presentation/dialer_controller.h"
 #include "storage/morvane_storage.h"
 
@@ -250,4 +252,44 @@ TEST_F(Dialer, KeyboardSwitches_StoredUnderTheirKey)
     }));
     notifier.resetDefaults();
     EXPECT_EQ(notifier.state(), KeyboardShortcutsConfig());
+}
+
+// GIVEN a ringing call in the calls panel WHEN the caller is saved as a contact and the speaker
+// is muted THEN its row carries the new title, detail and speaker state, as a change of that
+// row only (no row comes or goes, nothing is reset).
+TEST_F(Dialer, CallsPanel_RowsCarryWhatTheCardShows_ChangesAsRowChanges)
+{
+    addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")},
+              {QStringLiteral("l2"), QStringLiteral("Soporte")}});
+    const SipCall ring = engine->ringIncoming(
+        QStringLiteral("l2"), QStringLiteral("sip:1155@pbx.test"), QStringLiteral("Ana"));
+    CallsPanelModel panel;
+    const QString key = QStringLiteral("incoming:") + ring.id();
+    ASSERT_TRUE(waitUntil([&] { return panel.rows()->indexOf(key) >= 0; }));
+    const auto row = [&] { return panel.rows()->get(key).value<CallsPanelRow>(); };
+    EXPECT_EQ(row().title, QStringLiteral("1155"));
+    EXPECT_EQ(row().detail, QStringLiteral("Ana · a Soporte"));
+    EXPECT_FALSE(row().speakerMuted);
+
+    QSignalSpy changed(panel.rows(), &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(panel.rows(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(panel.rows(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(panel.rows(), &QAbstractItemModel::modelReset);
+    Contact::Fields contact;
+    contact.id = QStringLiteral("k1");
+    contact.name = QStringLiteral("Ana López");
+    contact.number = QStringLiteral("1155");
+    ASSERT_TRUE(waitUntil([&] { return contactsProvider.read(*scope)->isLoaded(); }));
+    ASSERT_TRUE(await(contactsProvider.read(*scope)->save(Contact(contact))).isSuccess());
+    ASSERT_TRUE(waitUntil([&] { return row().title == QStringLiteral("Ana López"); }));
+    EXPECT_EQ(row().detail, QStringLiteral("1155 · Ana · a Soporte"));
+    ASSERT_TRUE(await(controller()->toggleSpeaker(ring.id())).isSuccess());
+    ASSERT_TRUE(waitUntil([&] { return row().speakerMuted; }));
+
+    EXPECT_GE(changed.count(), 2);
+    for (const QList<QVariant> &signal : changed)
+        EXPECT_EQ(signal.at(0).toModelIndex().row(), panel.rows()->indexOf(key));
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(reset.count(), 0);
 }

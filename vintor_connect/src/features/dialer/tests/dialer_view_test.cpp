@@ -292,6 +292,7 @@ TEST_F(DialerView, CallsPanel_GroupsCardsKeypadTransferAndShellKeys)
     click(transfer);
     ASSERT_TRUE(waitUntil([&] { return find("transferTarget") && find("transferTarget")->hasActiveFocus(); }, 2000));
     type(QStringLiteral("2 0x5"));
+    host->screenshot(QStringLiteral("transfer_dialog"));
     key(Qt::Key_Return);
     EXPECT_TRUE(ops("blindTransfer").isEmpty()) << "Enter does not confirm";
     click(find("transferConfirm"));

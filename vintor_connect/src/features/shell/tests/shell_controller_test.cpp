@@ -580,7 +580,7 @@ TEST_F(ShellTest, SectionStack_IconAtRootOnly_CloseWithTwoPanes_SubscreensOntoTh
             property alias panel: panel
             property alias other: other
             property alias outside: outside
-            function open(from) { Shell.openSubscreen(from, editor.createObject(from)) }
+            function open(from) { Shell.openSubscreen(from, editor) }
             MorvaneWorkspaceController { id: ws }
             MorvaneWorkspaceContainer {
                 anchors.fill: parent
