@@ -11,10 +11,10 @@
 //
 // Each measurement runs in a process of its own (`--measure`), so that every start is cold.
 #include "main_window.h"
-#include "sip_test_peers.h"
 
 #include <vengine/app_loader.h>
 #include <vengine/engine.h>
+#include <vtest/kamailio_registrar.h>
 
 #include <QApplication>
 #include <QDir>
@@ -171,7 +171,7 @@ int main(int argc, char **argv)
             runs = std::max(1, args[i + 1].toInt());
     }
     QTemporaryDir folder;
-    KamailioRegistrar registrar(folder.path());
+    vtest::KamailioRegistrar registrar(folder.path());
     if (!registrar.start()) {
         std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
         return 1;

@@ -1,5 +1,6 @@
 #include "sip_types_json.h"
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace vintor {
@@ -39,6 +40,26 @@ nlohmann::ordered_json jsonList(const QStringList &list)
 
 } // namespace
 
+std::optional<int> sipPortFromJson(const nlohmann::ordered_json &value)
+{
+    // Positive JSON integers are held unsigned, negative ones signed: each is compared whole,
+    // before it is narrowed.
+    std::int64_t port = 0;
+    if (value.is_number_unsigned()) {
+        const auto whole = value.get<std::uint64_t>();
+        if (whole > 65535)
+            return std::nullopt;
+        port = std::int64_t(whole);
+    } else if (value.is_number_integer()) {
+        port = value.get<std::int64_t>();
+    } else {
+        return std::nullopt;
+    }
+    if (port < 1 || port > 65535)
+        return std::nullopt;
+    return int(port);
+}
+
 SipAccount sipAccountFromJson(const nlohmann::ordered_json &json)
 {
     if (!json.is_object())
@@ -57,9 +78,10 @@ SipAccount sipAccountFromJson(const nlohmann::ordered_json &json)
     }
     f.domain = requiredString(json, "domain");
     if (const auto it = json.find("port"); it != json.end() && !it->is_null()) {
-        if (!it->is_number_integer())
-            throw std::invalid_argument("SipAccount: \"port\" no es un entero");
-        f.port = it->get<int>();
+        const std::optional<int> port = sipPortFromJson(*it);
+        if (!port)
+            throw std::invalid_argument("SipAccount: \"port\" no es un puerto de 1 a 65535");
+        f.port = *port;
     }
     if (const auto it = json.find("transport"); it != json.end() && it->is_string()) {
         const auto name = it->get<std::string>();

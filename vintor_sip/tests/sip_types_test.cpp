@@ -62,6 +62,39 @@ TEST(SipAccount_FromJson, MissingOrMistypedFields_Fail)
         EXPECT_THROW(sipAccountFromJson(ordered_json::parse(text)), std::invalid_argument) << text;
 }
 
+TEST(SipAccount_FromJson, Ports_OnlyWholeNumbersFrom1To65535)
+{
+    // GIVEN stored ports: in range, past it (which a narrowing read wrapped into 5060 and -1)
+    // and not whole numbers
+    const std::pair<const char *, std::optional<int>> ports[] = {
+        {"1", 1},
+        {"5060", 5060},
+        {"65535", 65535},
+        {"4294972356", std::nullopt},
+        {"18446744073709551615", std::nullopt},
+        {"18446744073709551616", std::nullopt},
+        {"-4294961236", std::nullopt},
+        {"-1", std::nullopt},
+        {"0", std::nullopt},
+        {"65536", std::nullopt},
+        {"5060.0", std::nullopt},
+        {"5.06e3", std::nullopt},
+        {"\"5060\"", std::nullopt},
+        {"true", std::nullopt},
+        {"[5060]", std::nullopt},
+    };
+    for (const auto &[port, expected] : ports) {
+        const auto json = ordered_json::parse(
+            std::string(R"({"domain":"pbx","username":"100","port":)") + port + "}");
+        EXPECT_EQ(sipPortFromJson(json["port"]), expected) << port;
+        // THEN an account reads only with a port in range; any other is refused, never changed
+        if (expected)
+            EXPECT_EQ(sipAccountFromJson(json).port(), *expected) << port;
+        else
+            EXPECT_THROW((void)sipAccountFromJson(json), std::invalid_argument) << port;
+    }
+}
+
 TEST(SipAccount_ToJson, EveryField_WrittenInOrderAndRoundTrips)
 {
     // GIVEN an account with every optional field but the label
@@ -141,7 +174,7 @@ TEST(SipCall_Derived, RemoteUserTalkTimeAndCopies)
                           .connectedAt = QDateTime::currentDateTime(),
                           .connectedMonotonic = std::chrono::steady_clock::now()});
     const auto first = *connected.talkTime();
-    QThread::msleep(30);
+    QThread::msleep(30); // the clock moves on by 30 ms
     EXPECT_GE(*connected.talkTime() - first, std::chrono::milliseconds(25));
 
     // AND a copy never clears a field it was not given

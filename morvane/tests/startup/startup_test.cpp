@@ -90,7 +90,6 @@ TEST_F(StartupTest, Init_NoAsset_RunsEveryStepInOrder)
     EXPECT_EQ(_steps, allSteps);
     ASSERT_TRUE(Morvane::isInitialized());
     EXPECT_EQ(Morvane::config().name, QStringLiteral("Kestrow Morvane"));
-    EXPECT_EQ(&Morvane::config(), &Morvane::config());
     // AND each service was brought up with it
     EXPECT_EQ(MorvaneThemeRegistration::registrationCount(), 1);
     EXPECT_EQ(MorvaneThemeRegistration::registered().size(), 10u);

@@ -13,6 +13,7 @@
 #include <QQmlEngine>
 
 #include <gtest/gtest.h>
+#include <vtest/await.h>
 
 using namespace vintor;
 
@@ -77,7 +78,7 @@ protected:
         const int before = results().size();
         QMetaObject::invokeMethod(view.get(), "act", Q_ARG(QVariant, kind), Q_ARG(QVariant, a),
                                   Q_ARG(QVariant, b), Q_ARG(QVariant, c), Q_ARG(QVariant, d));
-        if (!spinUntil([&] { return results().size() > before; }, 5000))
+        if (!vtest::waitUntil([&] { return results().size() > before; }, 5000))
             return QStringLiteral("no outcome");
         return results().last();
     }

@@ -10,6 +10,7 @@
 #include "stack/morvane_stack_controller.h"
 #include "workspace/morvane_workspace_controller.h"
 
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -213,20 +214,32 @@ void ShellController::tapHeaderItem(const QString &id)
         goTo(AppSection::history);
 }
 
-void ShellController::openSubscreen(QQuickItem *context, QObject *screen)
+QObject *ShellController::openSubscreen(QQuickItem *context, QObject *screen,
+                                        const QVariantMap &properties)
 {
+    if (auto *component = qobject_cast<QQmlComponent *>(screen)) {
+        // Made in the component's own context, so that it sees the ids around its declaration.
+        screen = component->createWithInitialProperties(properties, component->creationContext());
+        if (!screen) {
+            qWarning().noquote() << component->errorString();
+            return nullptr;
+        }
+        // The stack that shows it keeps it; the view that asked only gets to see it.
+        QQmlEngine::setObjectOwnership(screen, QQmlEngine::CppOwnership);
+    }
     if (!screen)
-        return;
+        return nullptr;
     // The nearest stack view around the context, as the stack views mark themselves.
     for (QQuickItem *item = context; item; item = item->parentItem()) {
         if (item->property("morvaneScope").toString() != QLatin1String("stack"))
             continue;
         if (auto *stack = item->property("inUse").value<morvane::MorvaneStackController *>()) {
             stack->push(screen);
-            return;
+            return screen;
         }
     }
     morvane::MorvaneNav::open(context, screen);
+    return screen;
 }
 
 bool ShellController::phoneOrTablet(QQuickWindow *window) const

@@ -192,6 +192,8 @@ QString AccountEditForm::usernameProblem() const
         return QStringLiteral("Obligatorio");
     case SipFieldProblem::percentEscape:
         return kPercentUserMessage + user;
+    case SipFieldProblem::tooLong:
+        return QStringLiteral("Interno inválido: como máximo %1 caracteres").arg(kMaxSipUserLength);
     default:
         return QStringLiteral("Interno inválido: solo letras, números y -_.!~*'()&=+$,#");
     }
@@ -202,7 +204,7 @@ QString AccountEditForm::passwordProblem() const
     // An existing line with a stored password keeps it when the field stays empty.
     if (_password.isEmpty() && !_hasStoredPassword)
         return QStringLiteral("Obligatoria");
-    return {};
+    return isValidSipPassword(_password) ? QString() : kInvalidPasswordMessage;
 }
 
 QString AccountEditForm::authUsernameProblem() const
@@ -212,7 +214,14 @@ QString AccountEditForm::authUsernameProblem() const
 
 QString AccountEditForm::displayNameProblem() const
 {
-    return isValidDisplayName(_displayName.trimmed()) ? QString() : kInvalidDisplayNameMessage;
+    switch (checkDisplayName(_displayName.trimmed())) {
+    case SipFieldProblem::ok:
+        return {};
+    case SipFieldProblem::tooLong:
+        return kLongDisplayNameMessage;
+    default:
+        return kInvalidDisplayNameMessage;
+    }
 }
 
 QString AccountEditForm::centralError() const { return _attempted ? centralProblem() : QString(); }
@@ -295,16 +304,16 @@ QCoro::Task<AccountEditForm::SaveOutcome> AccountEditForm::save(bool registerLin
     setSaving(false);
     if (saved.isSuccess())
         co_return SaveOutcome{
-            Outcome::saved,
+            Outcome::Saved,
             (registerLine ? QStringLiteral("Registrada: ") : QStringLiteral("Guardada: ")) +
                 account.title()};
     const Failure &failure = saved.failure();
     if (failure.isKeychainFailure())
-        co_return SaveOutcome{Outcome::keychainRefused, {}};
+        co_return SaveOutcome{Outcome::KeychainRefused, {}};
     if (failure.isStorageFailure())
-        co_return SaveOutcome{Outcome::storageFailed,
+        co_return SaveOutcome{Outcome::StorageFailed,
                               QStringLiteral("No se pudo guardar: ") + failure.message()};
-    co_return SaveOutcome{Outcome::registrationFailed,
+    co_return SaveOutcome{Outcome::RegistrationFailed,
                           QStringLiteral("Guardada, pero no se pudo registrar: ") +
                               failure.message()};
 }
@@ -313,7 +322,7 @@ QCoro::QmlTask AccountEditForm::saveFromView(bool registerLine)
 {
     return [](QPointer<AccountEditForm> self, bool registerLine) -> QCoro::Task<QVariant> {
         if (!self)
-            co_return QVariantMap{{QStringLiteral("outcome"), int(Outcome::invalid)}};
+            co_return QVariantMap{{QStringLiteral("outcome"), int(Outcome::Invalid)}};
         auto saving = self->save(registerLine);
         const SaveOutcome outcome = co_await saving;
         co_return QVariantMap{{QStringLiteral("outcome"), int(outcome.outcome)},

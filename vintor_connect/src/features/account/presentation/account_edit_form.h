@@ -61,11 +61,11 @@ class AccountEditForm : public QObject
     Q_PROPERTY(QString deleteQuestion READ deleteQuestion NOTIFY startedChanged)
 public:
     /// What a finished save asks the screen to do.
-    enum class Outcome { invalid, saved, keychainRefused, storageFailed, registrationFailed };
+    enum class Outcome { Invalid, Saved, KeychainRefused, StorageFailed, RegistrationFailed };
     Q_ENUM(Outcome)
     struct SaveOutcome
     {
-        Outcome outcome = Outcome::invalid;
+        Outcome outcome = Outcome::Invalid;
         /// The toast to show ("Registrada: …", "No se pudo guardar: …", …), when any.
         QString toast;
     };

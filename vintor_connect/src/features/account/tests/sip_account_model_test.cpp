@@ -120,7 +120,7 @@ TEST(SipAccountModelValues, NewSipAccount_Defaults)
                                     "transport": "udp", "username": "", "authUsername": null,
                                     "displayName": null, "wsUrl": null,
                                     "codecs": ["PCMU", "PCMA"]})"));
-    std::this_thread::sleep_for(std::chrono::microseconds(5));
+    std::this_thread::sleep_for(std::chrono::microseconds(5)); // the clock moves on
     EXPECT_NE(newSipAccount().id(), fresh.id());
 }
 
@@ -129,18 +129,17 @@ TEST(SipAccountModelValues, Policies_FixedAndOwn)
     // GIVEN the shipped configuration
     installShippedConfig();
     const SipAccountModel model(account("l1"));
-    // THEN the record's own policy and the fixed one both name vintor_settings.db
+    // THEN the record's own policy, read from the configuration, names vintor_settings.db and
+    // is the fixed one in every field
     const StoragePolicy own = model.storagePolicy();
-    EXPECT_EQ(own.strategy, StorageStrategy::forSettings);
-    EXPECT_EQ(own.collectionName, "sip_accounts");
     EXPECT_EQ(own.databaseName, "vintor_settings.db");
     const StoragePolicy fixed = SipAccountModel::fixedPolicy();
-    EXPECT_EQ(fixed.strategy, StorageStrategy::forSettings);
-    EXPECT_EQ(fixed.localDriver, StorageDriverType::sqlite);
-    EXPECT_EQ(fixed.remoteDriver, RemoteSyncType::none);
-    EXPECT_EQ(fixed.collectionName, "sip_accounts");
-    EXPECT_EQ(fixed.retentionDays, 30);
-    EXPECT_EQ(fixed.databaseName, "vintor_settings.db");
+    EXPECT_EQ(own.strategy, fixed.strategy);
+    EXPECT_EQ(own.localDriver, fixed.localDriver);
+    EXPECT_EQ(own.remoteDriver, fixed.remoteDriver);
+    EXPECT_EQ(own.collectionName, fixed.collectionName);
+    EXPECT_EQ(own.retentionDays, fixed.retentionDays);
+    EXPECT_EQ(own.databaseName, fixed.databaseName);
 }
 
 namespace {

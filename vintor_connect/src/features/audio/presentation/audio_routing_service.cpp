@@ -153,7 +153,7 @@ QCoro::Task<void> AudioRoutingService::_sendCallAudio(CallAudioSettings settings
 
 QCoro::Task<bool> AudioRoutingService::_allowed(QString ringtone)
 {
-    if (ringtone.startsWith(builtInRingtonePrefix) || isInsideAudioDir(ringtone))
+    if (ringtone.startsWith(builtInRingtonePrefix) || resolvesInsideAudioDir(ringtone))
         co_return true;
     QPointer<AudioRoutingService> self(this);
     auto finding = _engineRingFolder();

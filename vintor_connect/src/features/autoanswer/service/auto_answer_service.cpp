@@ -97,7 +97,9 @@ void AutoAnswerService::_onCall(const SipCall &call)
     if (_modes->state().value(call.accountId(), LineMode::normal) != LineMode::normal)
         return;
     const std::optional<Greeting> greeting = _greetings->state().forConfig(settings);
-    if (!greeting || !_fileExists(greeting->path))
+    // Only a file of the audio folder is played to a caller: a stored path that leads
+    // elsewhere (through "..", a link, or plainly) leaves the call ringing.
+    if (!greeting || !_fileExists(greeting->path) || !resolvesInsideAudioDir(greeting->path))
         return;
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
@@ -117,6 +119,9 @@ QCoro::Task<void> AutoAnswerService::_answer(QString callId, AutoAnswerConfig se
     _cancelTimer(_pending, callId);
     const std::optional<SipCall> ringing = _active(callId);
     if (!ringing || ringing->state() != CallState::incoming)
+        co_return;
+    // The file may have been replaced by a link during the delay: the call keeps ringing.
+    if (!resolvesInsideAudioDir(greetingPath))
         co_return;
     if (_oneAtATime && _oneAtATime->state()) {
         for (const SipCall &other : _engine->activeCalls()) {
@@ -162,6 +167,14 @@ QCoro::Task<void> AutoAnswerService::_answer(QString callId, AutoAnswerConfig se
         co_await speaker;
         if (!self)
             co_return;
+        // And once more right before the engine gets the path.
+        if (!resolvesInsideAudioDir(greetingPath)) {
+            qDebug().noquote() << QStringLiteral("[Vintor Contestador] ") + callId +
+                                      QStringLiteral(": el saludo está fuera de la carpeta "
+                                                     "de audio: ") +
+                                      greetingPath;
+            co_return;
+        }
         _setStatus(callId, playingText);
         auto playing = engine->playToCall(callId, greetingPath);
         co_await playing;

@@ -30,10 +30,10 @@ SipAccount lineAccount(const QString &id, const QString &user, int port = 5060,
     return SipAccount(std::move(f));
 }
 
-/// Lets the engine's queued events be delivered.
+/// Delivers what the engine has queued (its events go out on a later turn of the event loop).
 void settle()
 {
-    waitUntil([] { return false; }, 30);
+    vtest::deliverQueued();
 }
 
 class Controller : public ::testing::Test

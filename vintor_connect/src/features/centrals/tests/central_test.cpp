@@ -73,6 +73,12 @@ TEST(CentralJson, FromJson_MistypedOrMissingField_Throws)
         R"({"id": "x", "domain": null})",
         R"({"id": "x", "domain": "h", "port": "5060"})",
         R"({"id": "x", "domain": "h", "port": 5060.0})",
+        // Ports past the range, which a narrowing read turned into 5060 and -1
+        R"({"id": "x", "domain": "h", "port": 4294972356})",
+        R"({"id": "x", "domain": "h", "port": 18446744073709551615})",
+        R"({"id": "x", "domain": "h", "port": 0})",
+        R"({"id": "x", "domain": "h", "port": 65536})",
+        R"({"id": "x", "domain": "h", "port": -5060})",
         R"({"id": "x", "domain": "h", "name": 1})",
         R"({"id": "x", "domain": "h", "wsUrl": false})",
         R"(["x"])",

@@ -3,7 +3,6 @@
 #include "features/account/account.h"
 #include "features/call/call.h"
 #include "haptics/morvane_haptics.h"
-#include "modal/morvane_modal.h"
 #include "qml_face.h"
 
 #include "vintor_namespace.h"
@@ -43,10 +42,7 @@ QCoro::Task<QVariant> placing(QPointer<CallPlacer> placer, QString number, QStri
 CallPlacementQml::CallPlacementQml(DialerSources sources, QObject *parent)
     : QObject(parent), _sources(std::move(sources))
 {
-    auto emitChanged = [this] {
-        ++_revision;
-        Q_EMIT changed();
-    };
+    auto emitChanged = [this] { Q_EMIT changed(); };
     if (SipController *controller = _controller())
         QObject::connect(controller, &SipController::stateChanged, this, emitChanged);
     if (_sources.accounts)
@@ -107,20 +103,58 @@ QString CallPlacementQml::lineTitle(const QString &lineId) const
     return lineId;
 }
 
-QCoro::QmlTask CallPlacementQml::showDialog(QQuickItem *context, const QString &title,
-                                            const QString &icon, QQuickItem *content,
-                                            const QVariantList &actions)
-{
-    QList<QQuickItem *> items;
-    for (const QVariant &action : actions)
-        if (auto *item = qobject_cast<QQuickItem *>(action.value<QObject *>()))
-            items.append(item);
-    return MorvaneModal::showDialog(context, title, icon, content, items);
-}
-
 void CallPlacementQml::selectionHaptic()
 {
     MorvaneHaptics::shared()->trigger(MorvaneHaptic::selection);
+}
+
+void CallButtonModel::setPlacement(CallPlacementQml *placement)
+{
+    if (placement == _placement)
+        return;
+    if (_placement)
+        QObject::disconnect(_placement, nullptr, this, nullptr);
+    _placement = placement;
+    if (_placement)
+        QObject::connect(_placement, &CallPlacementQml::changed, this, &CallButtonModel::_refresh);
+    Q_EMIT inputsChanged();
+    _refresh();
+}
+
+void CallButtonModel::setNumber(const QString &number)
+{
+    if (number == _number)
+        return;
+    _number = number;
+    Q_EMIT inputsChanged();
+    _refresh();
+}
+
+void CallButtonModel::setPreferredLineId(const QString &lineId)
+{
+    if (lineId == _preferred)
+        return;
+    _preferred = lineId;
+    Q_EMIT inputsChanged();
+    _refresh();
+}
+
+void CallButtonModel::_refresh()
+{
+    const int registered = _placement ? _placement->registeredCount() : 0;
+    const QString line =
+        registered > 0 ? _placement->resolveCallLine(_number, _preferred) : QString();
+    const bool canCall = !line.isEmpty() && !_placement->isDialingOn(line);
+    const QString tooltip = line.isEmpty()
+                                ? QStringLiteral("Llamar")
+                                : QStringLiteral("Llamar con ") + _placement->lineTitle(line);
+    if (registered == _registered && line == _line && canCall == _canCall && tooltip == _tooltip)
+        return;
+    _registered = registered;
+    _line = line;
+    _canCall = canCall;
+    _tooltip = tooltip;
+    Q_EMIT changed();
 }
 
 LinePickerModel::LinePickerModel(QObject *parent) : QObject(parent)

@@ -21,6 +21,9 @@
 
 #include "vintor_namespace.h"
 
+// `Next` names a member `None`, which platform headers define as a macro.
+#include "core/foreign_macros_push.h"
+
 namespace vintor {
 
 class AccountsNotifier;
@@ -217,11 +220,11 @@ public:
     Q_INVOKABLE QCoro::QmlTask setActive(const QString &lineId, bool active);
 
     /// What performing an action asks of the screen: nothing more, a toast, or a screen.
-    enum class Next { none, toast, openEditor, openAutoAnswer, openAudioProfile };
+    enum class Next { None, Toast, OpenEditor, OpenAutoAnswer, OpenAudioProfile };
     Q_ENUM(Next)
     struct Performed
     {
-        Next next = Next::none;
+        Next next = Next::None;
         QString toast;
     };
     /// Runs a row action by member name.
@@ -247,3 +250,5 @@ private:
 };
 
 } // namespace vintor
+
+#include "core/foreign_macros_pop.h"

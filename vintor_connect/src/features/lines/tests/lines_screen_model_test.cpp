@@ -230,7 +230,7 @@ TEST_F(LinesScreen, RowActions_ModesCallAndDefault)
     EXPECT_FALSE(modes->state().contains(a));
     // The answering machine without any greeting: nothing changes, the user is told
     auto refused = await(model.perform(a, QStringLiteral("answeringMachine")));
-    EXPECT_EQ(refused.next, LinesScreenModel::Next::openAutoAnswer);
+    EXPECT_EQ(refused.next, LinesScreenModel::Next::OpenAutoAnswer);
     EXPECT_EQ(refused.toast, QStringLiteral("Primero grabá o elegí el mensaje del contestador"));
     EXPECT_FALSE(modes->state().contains(a));
     // Call hands the line to the dialer; "Usar por defecto" selects it
@@ -239,7 +239,7 @@ TEST_F(LinesScreen, RowActions_ModesCallAndDefault)
     await(model.perform(a, QStringLiteral("setDefault")));
     EXPECT_EQ(selected->state(), a);
     EXPECT_EQ(await(model.perform(a, QStringLiteral("edit"))).next,
-              LinesScreenModel::Next::openEditor);
+              LinesScreenModel::Next::OpenEditor);
 }
 
 TEST_F(LinesScreen, VisibleActions_StoredAndReadBackEvenWhenEmpty)
