@@ -210,7 +210,7 @@ TEST_F(FormsTest, AccountForm_HostileFields_ClearMessageAndNothingStored)
         // WHEN saved and registered
         const auto outcome = await(form->save(true));
         // THEN the field says why, and nothing was stored or registered
-        EXPECT_EQ(outcome.outcome, AccountEditForm::Outcome::invalid) << c.what;
+        EXPECT_EQ(outcome.outcome, AccountEditForm::Outcome::Invalid) << c.what;
         EXPECT_EQ(((*form).*c.error)(), c.message) << c.what;
         EXPECT_FALSE(await(repository->readPassword(form->lineId()))) << c.what;
     }
@@ -224,7 +224,7 @@ TEST_F(FormsTest, AccountForm_HostileFields_ClearMessageAndNothingStored)
     form->setPassword(QStringLiteral("pw"));
     form->setAuthUsername(QString(256, '9'));
     form->setDisplayName(QString(256, 'D'));
-    EXPECT_EQ(await(form->save(true)).outcome, AccountEditForm::Outcome::saved);
+    EXPECT_EQ(await(form->save(true)).outcome, AccountEditForm::Outcome::Saved);
     EXPECT_EQ(engine.accounts().value(form->lineId()).username(), QString(256, '2'));
 
     // AND an existing line keeps its stored password when a NUL is typed over it
@@ -232,7 +232,7 @@ TEST_F(FormsTest, AccountForm_HostileFields_ClearMessageAndNothingStored)
     AccountEditForm edit(accounts.get(), centrals.get());
     edit.start(accounts->byId(id)->account(), false);
     edit.setPassword("new" + nul);
-    EXPECT_EQ(await(edit.save(true)).outcome, AccountEditForm::Outcome::invalid);
+    EXPECT_EQ(await(edit.save(true)).outcome, AccountEditForm::Outcome::Invalid);
     EXPECT_EQ(edit.passwordError(), QStringLiteral("Contraseña inválida: no puede llevar el "
                                                    "carácter nulo"));
     EXPECT_EQ(await(repository->readPassword(id)), QStringLiteral("pw-202"));
