@@ -135,11 +135,17 @@ TEST_F(RegisterCycles, RemovedLinesLeaveNothingOfTheirsInTheCore)
     // Call-ID that belle-sip keeps with the digest context of each challenged REGISTER (one a
     // cycle, until the core closes)
     EXPECT_GT(liveSipObjects(), atStart + kCycles * 10);
+    // (the count is kept as first seen at or below the bound: a later look can catch a
+    // transaction of the core's own in flight)
     int live = liveSipObjects();
+    bool settled = live <= atStart + kCycles;
     vtest::waitUntil(
         [&] {
-            live = liveSipObjects();
-            return live <= atStart + kCycles;
+            if (!settled) {
+                live = liveSipObjects();
+                settled = live <= atStart + kCycles;
+            }
+            return settled;
         },
         60000, 250);
     EXPECT_LE(live, atStart + kCycles) << liveSipObjectTypes().toStdString();
