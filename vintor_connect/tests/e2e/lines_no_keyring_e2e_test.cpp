@@ -20,22 +20,9 @@ TEST_F(LinesNoKeyringEndToEnd, NewUser_PlainStorageOffered_LineRegistersAndAgain
         return;
     // WHEN the user goes to "Líneas", presses "Línea" and, from the editor's "+", makes a
     // central for the local registrar
-    click(80, 83);
-    click(1358, 136);
-    click(1126, 185);
-    click(849, 185);
-    typeText(QStringLiteral("Kamailio local"));
-    click(849, 291);
-    typeText(QStringLiteral("127.0.0.1"));
-    click(684, 377);
-    key(QStringLiteral("ctrl+a"));
-    typeText(QString::number(_registrar->port()));
-    click(1097, 457);
+    makeCentralForTheRegistrar();
     // AND fills in the line, extension 2001 and its password, then "Guardar y registrar"
-    click(849, 291);
-    typeText(QStringLiteral("2001"));
-    click(829, 377);
-    typeText(testPassword(QStringLiteral("2001")));
+    typeLine(QStringLiteral("2001"));
     click(1058, 815);
     // THEN the keychain's refusal brings the offer of plain storage
     screenshot(QStringLiteral("e2e_no_keyring_offer"));

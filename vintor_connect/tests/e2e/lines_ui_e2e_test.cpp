@@ -16,23 +16,9 @@ TEST_F(LinesUiEndToEnd, NewUser_CreatesCentralAndLine_RegistersAndAgainAfterRest
         return;
     // WHEN the user goes to "Líneas", presses "Línea" and, from the editor's "+", makes a
     // central for the local registrar
-    click(80, 83);
-    click(1358, 136);
-    click(1126, 185);
-    click(849, 185);
-    typeText(QStringLiteral("Kamailio local"));
-    click(849, 291);
-    typeText(QStringLiteral("127.0.0.1"));
-    click(684, 377);
-    key(QStringLiteral("ctrl+a"));
-    typeText(QString::number(_registrar->port()));
-    screenshot(QStringLiteral("e2e_central_editor"));
-    click(1097, 457);
+    makeCentralForTheRegistrar(QStringLiteral("e2e_central_editor"));
     // AND fills in the line: extension, password and name, then "Guardar y registrar"
-    click(849, 291);
-    typeText(QStringLiteral("201"));
-    click(829, 377);
-    typeText(testPassword(QStringLiteral("201")));
+    typeLine(QStringLiteral("201"));
     click(849, 463);
     typeText(QStringLiteral("Recepción"));
     screenshot(QStringLiteral("e2e_account_editor"));

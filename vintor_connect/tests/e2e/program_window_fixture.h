@@ -106,6 +106,33 @@ protected:
     {
         _display.screenshot(QStringLiteral(SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
     }
+    /// From a fresh profile, as a new user: "Líneas", "Línea", and from the line editor's "+"
+    /// a central for the local registrar, saved; the line editor is then in front. A
+    /// screenshot of the filled central editor is taken first when `shot` is given.
+    void makeCentralForTheRegistrar(const QString &shot = {})
+    {
+        click(80, 83);
+        click(1358, 136);
+        click(1126, 185);
+        click(849, 185);
+        typeText(QStringLiteral("Kamailio local"));
+        click(849, 291);
+        typeText(QStringLiteral("127.0.0.1"));
+        click(684, 377);
+        key(QStringLiteral("ctrl+a"));
+        typeText(QString::number(_registrar->port()));
+        if (!shot.isEmpty())
+            screenshot(shot);
+        click(1097, 457);
+    }
+    /// In the line editor: the extension and its test password.
+    void typeLine(const QString &user)
+    {
+        click(849, 291);
+        typeText(user);
+        click(829, 377);
+        typeText(testPassword(user));
+    }
     /// Registers `user` at the registrar with its test password, its contact at `port` (a
     /// sipp peer that answers there), through a one-shot sipp client.
     void registerExtensionAt(const QString &user, quint16 port)
