@@ -3,5 +3,7 @@
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VINTOR_BUILD_DIR:-$top/build}"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+# A compiler warning in our code fails the build (VINTOR_WERROR=OFF turns that off for a try).
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" \
+  -DVINTOR_WERROR="${VINTOR_WERROR:-ON}" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"

@@ -17,12 +17,13 @@
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "fonts/morvane_fonts.h"
-#include "sip_test_peers.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 
 #include <vengine/engine.h>
 #include <vplugins/sqlite_plugin.h>
+#include <vtest/kamailio_registrar.h>
+#include <vtest/sipp_peer.h>
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -52,21 +53,11 @@
 Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
 
 using namespace vintor;
+using vtest::KamailioRegistrar;
+using vtest::testPassword;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
 
 double ms(Clock::duration d)
 {
@@ -101,7 +92,7 @@ public:
     bool start()
     {
         _fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        port = freeUdpPort();
+        port = vtest::freeUdpPort();
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
@@ -262,48 +253,9 @@ bool measureCallLatencies(int calls)
         return false;
     // User 200 registered (by a sipp process, which answers the registrar's digest challenge)
     // with the far end as its contact.
-    const QString scenario = QStringLiteral(R"xml(<?xml version="1.0"?>
-<scenario name="register">
-  <send retrans="500"><![CDATA[
-REGISTER sip:[remote_ip]:[remote_port] SIP/2.0
-Via: SIP/2.0/UDP [local_ip]:[local_port];branch=[branch]
-From: <sip:200@[remote_ip]>;tag=[pid]reg
-To: <sip:200@[remote_ip]>
-Call-ID: [call_id]
-CSeq: 1 REGISTER
-Contact: <sip:200@127.0.0.1:%1>
-Expires: 600
-Max-Forwards: 70
-Content-Length: 0
-
-]]></send>
-  <recv response="401" auth="true"/>
-  <send retrans="500"><![CDATA[
-REGISTER sip:[remote_ip]:[remote_port] SIP/2.0
-Via: SIP/2.0/UDP [local_ip]:[local_port];branch=[branch]
-From: <sip:200@[remote_ip]>;tag=[pid]reg
-To: <sip:200@[remote_ip]>
-Call-ID: [call_id]
-CSeq: 2 REGISTER
-Contact: <sip:200@127.0.0.1:%1>
-Expires: 600
-[authentication username=200 password=pw-200]
-Max-Forwards: 70
-Content-Length: 0
-
-]]></send>
-  <recv response="200"/>
-</scenario>
-)xml")
-                                 .arg(farEnd.port);
-    const QString path = writeScenario(peers.path(), QStringLiteral("register.xml"), scenario);
-    if (runCommand(QStringLiteral("timeout"),
-                   {QStringLiteral("20"), QStringLiteral("sipp"),
-                    QStringLiteral("127.0.0.1:") + QString::number(registrar.port()),
-                    QStringLiteral("-sf"), path, QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
-                    QStringLiteral("-p"), QString::number(freeUdpPort()), QStringLiteral("-m"),
-                    QStringLiteral("1"), QStringLiteral("-nostdin")},
-                   20000) != 0) {
+    vtest::SippPeer registering(peers.path(), QStringLiteral("register"));
+    if (!registering.run(
+            vtest::registerScenario(QStringLiteral("200"), registrar.port(), farEnd.port))) {
         std::fprintf(stderr, "user 200 did not register\n");
         return false;
     }
@@ -352,11 +304,22 @@ Item {
 )");
     if (!root)
         return false;
-    if (!spinUntil([&] { return controller->state().isRegistered("linea-alba"); }, 20000)) {
+    if (!vtest::waitUntil([&] { return controller->state().isRegistered("linea-alba"); }, 20000,
+                          1)) {
         std::fprintf(stderr, "the line did not register\n");
         return false;
     }
-    spinUntil([] { return false; }, 500);
+    // The keys go to the dialer's field once it has the focus.
+    if (!vtest::waitUntil(
+            [&] {
+                QQuickItem *field = findNamed(window.contentItem(), "dialerNumberField");
+                return field && field->hasActiveFocus();
+            },
+            5000, 1)) {
+        std::fprintf(stderr, "the dialer's field has no focus\n");
+        return false;
+    }
+    SipEngine *engine = sipEngineProvider.read(scope);
 
     std::vector<double> dial;
     for (int i = 0; i < calls; ++i) {
@@ -365,13 +328,13 @@ Item {
         const int before = farEnd.invites();
         const auto pressed = Clock::now();
         QTest::keyClick(&window, Qt::Key_Return);
-        if (!spinUntil([&] { return farEnd.invites() > before; }, 5000)) {
+        if (!vtest::waitUntil([&] { return farEnd.invites() > before; }, 5000, 1)) {
             std::fprintf(stderr, "no INVITE reached the far end\n");
             return false;
         }
         dial.push_back(ms(farEnd.lastInvite() - pressed));
-        spinUntil([&] { return controller->state().calls().isEmpty(); }, 5000);
-        spinUntil([] { return false; }, 50);
+        vtest::waitUntil([&] { return engine->activeCalls().isEmpty(); }, 5000, 1);
+        vtest::waitUntil([&] { return controller->state().calls().isEmpty(); }, 5000, 1);
     }
 
     std::vector<double> ring;
@@ -382,19 +345,20 @@ Item {
         farEnd.send(inviteFor(QStringLiteral("alba"), registrar.port(), farEnd.port, i + 1),
                     registrar.port());
         QQuickItem *card = nullptr;
-        if (!spinUntil([&] { return (card = findNamed(window.contentItem(), "incomingCard_")); },
-                       5000)) {
+        if (!vtest::waitUntil(
+                [&] { return (card = findNamed(window.contentItem(), "incomingCard_")); }, 5000,
+                1)) {
             std::fprintf(stderr, "no ringing card\n");
             return false;
         }
         const int seen = frames;
-        spinUntil([&] { return frames > seen; }, 1000);
+        vtest::waitUntil([&] { return frames > seen; }, 1000, 1);
         ring.push_back(ms(Clock::now() - sent));
         const QList<SipCall> ringing = controller->state().ringingCalls();
         for (const SipCall &call : ringing)
             (void)vtest::await(controller->hangup(call.id()));
-        spinUntil([&] { return controller->state().calls().isEmpty(); }, 5000);
-        spinUntil([] { return false; }, 50);
+        vtest::waitUntil([&] { return engine->activeCalls().isEmpty(); }, 5000, 1);
+        vtest::waitUntil([&] { return controller->state().calls().isEmpty(); }, 5000, 1);
     }
 
     std::printf("Enter to INVITE at the far end (%d calls): median %.1f ms, max %.1f ms\n", calls,
@@ -428,7 +392,7 @@ bool measurePanelFrames(int seconds)
         c.connectedAt = QDateTime::currentDateTime().addSecs(-60 * i + 2);
         engine->emitCall(SipCall(c));
     }
-    spinUntil([&] { return controller->state().calls().size() == 10; }, 3000);
+    vtest::waitUntil([&] { return controller->state().calls().size() == 10; }, 3000, 1);
 
     QQmlEngine qml;
     qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -444,7 +408,16 @@ Rectangle {
 )");
     if (!root)
         return false;
-    spinUntil([] { return false; }, 500);
+    // Measured from the panel with its ten cards on screen.
+    int cards = 0;
+    vtest::waitUntil(
+        [&] {
+            cards = 0;
+            for (const SipCall &call : controller->state().calls().values())
+                cards += findNamed(window.contentItem(), "activeCard_" + call.id()) ? 1 : 0;
+            return cards == 10;
+        },
+        5000, 1);
     std::vector<double> frameTimes;
     Clock::time_point begun;
     QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window,
@@ -459,7 +432,7 @@ Rectangle {
         window.update();
     });
     window.update();
-    spinUntil([] { return false; }, seconds * 1000);
+    vtest::runFor(seconds * 1000); // the measured period
     if (frameTimes.empty())
         return false;
     std::printf("calls panel, 10 calls, %zu frames in %d s: frame (sync to swap) median %.2f ms, "

@@ -105,9 +105,8 @@ int main(int argc, char **argv)
     for (const CallLogEntry &entry : history.state())
         missed += entry.outcome() == CallOutcome::missed ? 1 : 0;
     const double countMs = clock.nsecsElapsed() / 1e6;
-    QEventLoop settle;
-    QTimer::singleShot(20, &settle, &QEventLoop::quit);
-    settle.exec();
+    // The meter sees the pass's gap when its timer next fires.
+    vtest::waitUntil([&] { return gaps.longestNs > 0; }, 1000, 1);
 
     std::printf("entries loaded: %lld\n", static_cast<long long>(history.state().size()));
     std::printf("load time: %.1f ms\n", loadMs);

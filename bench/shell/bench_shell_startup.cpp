@@ -4,17 +4,17 @@
 // start of the process: the first frame of the splash, and the shell on screen with every
 // line registered (read from the shell's header); and the longest gap between two turns of
 // the event loop from the shell's first frame (when the lines start to register) until every
-// line is registered.
+// line is registered. Run as one command:
 //
-//   xvfb-run -a -s "-screen 0 1600x1000x24" tests/support/run-isolated.sh \
+//   xvfb-run -a -s "-screen 0 1600x1000x24" tests/support/run-isolated.sh
 //       tests/support/with-keyring.sh build/bin/bench_shell_startup [--lines 3,100] [--runs 3]
 //
 // Each measurement runs in a process of its own (`--measure`), so that every start is cold.
 #include "main_window.h"
-#include "sip_test_peers.h"
 
 #include <vengine/app_loader.h>
 #include <vengine/engine.h>
+#include <vtest/kamailio_registrar.h>
 
 #include <QApplication>
 #include <QDir>
@@ -171,7 +171,7 @@ int main(int argc, char **argv)
             runs = std::max(1, args[i + 1].toInt());
     }
     QTemporaryDir folder;
-    KamailioRegistrar registrar(folder.path());
+    vtest::KamailioRegistrar registrar(folder.path());
     if (!registrar.start()) {
         std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
         return 1;

@@ -5,10 +5,10 @@
 // for calls to a local sipp answerer.
 //
 // Usage: bench_sip_engine [--lines 1,20,100] [--idle-seconds 30] [--calls 20]
-//        bench_sip_engine --cycles 400   (memory kept per register/unregister cycle, alone)
+//        bench_sip_engine --cycles 400   (memory per register/unregister cycle, alone: two
+//                                         rounds of that many cycles, each followed by a rest)
 
 #include "linphone_sip_engine.h"
-#include "sip_test_peers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,7 +17,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <vtest/await.h>
+#include <vtest/kamailio_registrar.h>
+#include <vtest/sipp_peer.h>
+
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -26,33 +31,11 @@
 #include <vector>
 
 using namespace vintor;
+using vtest::KamailioRegistrar;
+using vtest::SippPeer;
+using vtest::testPassword;
 
 namespace {
-
-/// Runs the loop (sleeping while idle) until `done` holds or the time-out passes.
-bool spinUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(2);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
-
-/// Runs the loop for `ms` milliseconds with nothing of its own to do.
-void idleFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 /// Starts a task and sets the flag when it has ended, whatever its outcome.
 QCoro::Task<> flagWhenDone(QCoro::Task<> task, bool *done)
@@ -99,6 +82,13 @@ double residentMiB()
     return 0;
 }
 
+/// The bytes the allocator has handed out and not had back, in MiB.
+double heapInUseMiB()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
 double cpuSeconds()
 {
     rusage usage{};
@@ -134,7 +124,7 @@ double medianConnectMs(LinphoneSipEngine &engine, const QString &lineId, const Q
                        int count)
 {
     SippPeer peer(folder, QStringLiteral("answer"));
-    if (!peer.start(uasScenario(200), count, 60 + count * 3))
+    if (!peer.start(vtest::uasScenario(200), count, 60 + count * 3))
         return -1;
     std::vector<double> times;
     QString connectedId;
@@ -154,13 +144,13 @@ double medianConnectMs(LinphoneSipEngine &engine, const QString &lineId, const Q
         timer.start();
         std::optional<SipCall> placed;
         auto placing = placeCall(&engine, peer.uri(QStringLiteral("answer")), lineId, &placed);
-        spinUntil([&] { return placed && connectedId == placed->id(); }, 5000);
+        vtest::waitUntil([&] { return placed && connectedId == placed->id(); }, 5000, 2);
         if (!placed || connectedId != placed->id())
             continue;
         times.push_back(connectedMs);
         bool hungUp = false;
         auto hangingUp = flagWhenDone(engine.hangup(placed->id()), &hungUp);
-        spinUntil([&] { return engine.activeCalls().isEmpty(); }, 3000);
+        vtest::waitUntil([&] { return engine.activeCalls().isEmpty(); }, 3000, 2);
     }
     QObject::disconnect(connection);
     peer.stop();
@@ -207,7 +197,11 @@ int main(int argc, char **argv)
         return 1;
     }
     if (cycles > 0) {
-        // Memory kept per register/unregister cycle of one line.
+        // Memory per register/unregister cycle of one line. liblinphone keeps each removed
+        // account (with its last REGISTER transactions) for 32 s before it frees it, so the
+        // figures are taken right after the cycles and again after a rest past that; a second
+        // round shows whether the first round's memory is used again.
+        constexpr int kRestMs = 40000;
         const QString base = folder.path() + QStringLiteral("/cycles");
         LinphoneSipEngine engine(base + QStringLiteral("/data/linphone"),
                                  base + QStringLiteral("/logs"));
@@ -216,27 +210,55 @@ int main(int argc, char **argv)
         f.username = QStringLiteral("cycler");
         f.domain = QStringLiteral("127.0.0.1");
         f.port = registrar.port();
-        double before = 0;
-        for (int i = 0; i <= cycles; ++i) {
+        auto cycle = [&] {
             int finished = 0;
             int failed = 0;
             auto registering = track(
                 engine.registerAccount(SipAccount(f), testPassword(f.username)), finished, failed);
-            spinUntil([&] { return finished == 1; }, 20000);
+            vtest::waitUntil([&] { return finished == 1; }, 20000, 2);
             auto unregistering = track(engine.unregister(f.id), finished, failed);
-            spinUntil([&] { return finished == 2; }, 20000);
-            if (i == 0)
-                before = residentMiB(); // after the first cycle: the core is warm
-        }
-        idleFor(2000);
-        const double after = residentMiB();
+            vtest::waitUntil([&] { return finished == 2; }, 20000, 2);
+        };
+        cycle(); // the core and its transport are warm
+        vtest::runFor(kRestMs);
         std::fprintf(report,
-                     "%d register/unregister cycles: RSS %.1f -> %.1f MiB (%.1f kB a cycle)\n",
-                     cycles, before, after, (after - before) * 1024.0 / cycles);
+                     "%d register/unregister cycles of one line per round, %d s of rest after "
+                     "each round\n",
+                     cycles, kRestMs / 1000);
+        for (int round = 1; round <= 2; ++round) {
+            const double rssBefore = residentMiB();
+            const double heapBefore = heapInUseMiB();
+            QElapsedTimer timer;
+            timer.start();
+            for (int i = 0; i < cycles; ++i)
+                cycle();
+            const double seconds = double(timer.elapsed()) / 1e3;
+            const double rssAfter = residentMiB();
+            const double heapAfter = heapInUseMiB();
+            vtest::runFor(kRestMs);
+            const double rssRested = residentMiB();
+            const double heapRested = heapInUseMiB();
+            const auto perCycleKb = [&](double mib) { return mib * 1024.0 / cycles; };
+            std::fprintf(report,
+                         "round %d (%.1f s): right after, RSS %.1f -> %.1f MiB (%.1f kB a cycle), "
+                         "heap in use %.2f -> %.2f MiB (%.1f kB a cycle)\n",
+                         round, seconds, rssBefore, rssAfter, perCycleKb(rssAfter - rssBefore),
+                         heapBefore, heapAfter, perCycleKb(heapAfter - heapBefore));
+            std::fprintf(report,
+                         "          after the rest, RSS %.1f MiB (%.1f kB a cycle), heap in use "
+                         "%.2f MiB (%.2f kB a cycle)\n",
+                         rssRested, perCycleKb(rssRested - rssBefore), heapRested,
+                         perCycleKb(heapRested - heapBefore));
+            std::fflush(report);
+        }
+        // What of the resident memory is free heap that the allocator could give back.
+        const double rssUntrimmed = residentMiB();
+        ::malloc_trim(0);
+        std::fprintf(report, "malloc_trim: RSS %.1f -> %.1f MiB\n", rssUntrimmed, residentMiB());
         std::fflush(report);
         bool disposed = false;
         auto disposing = flagWhenDone(engine.dispose(), &disposed);
-        spinUntil([&] { return disposed; }, 60000);
+        vtest::waitUntil([&] { return disposed; }, 60000, 2);
         return 0;
     }
     std::fprintf(report, "%6s %14s %14s %10s %12s %10s %12s\n", "lines", "register_ms",
@@ -254,7 +276,7 @@ int main(int argc, char **argv)
         auto starting = flagWhenDone(
             [](LinphoneSipEngine *e) -> QCoro::Task<> { co_await e->audioDevices(); }(&engine),
             &started);
-        spinUntil([&] { return started; }, 10000);
+        vtest::waitUntil([&] { return started; }, 10000, 2);
         const double startMs = double(startTimer.nsecsElapsed()) / 1e6;
         const qint64 startGap = startProbe.maxGapMs();
         startProbe.stop();
@@ -274,7 +296,7 @@ int main(int argc, char **argv)
             tasks.push_back(track(engine.registerAccount(SipAccount(f), testPassword(f.username)),
                                   finished, failed));
         }
-        spinUntil([&] { return finished == n; }, 30000);
+        vtest::waitUntil([&] { return finished == n; }, 30000, 2);
         const double registerMs = double(timer.nsecsElapsed()) / 1e6;
         const qint64 gap = probe.maxGapMs();
         probe.stop();
@@ -282,7 +304,7 @@ int main(int argc, char **argv)
         const double cpuBefore = cpuSeconds();
         QElapsedTimer idle;
         idle.start();
-        idleFor(idleSeconds * 1000);
+        vtest::runFor(idleSeconds * 1000); // the measured idle period
         const double cpuPercent =
             idleSeconds > 0 ? 100.0 * (cpuSeconds() - cpuBefore) / (double(idle.elapsed()) / 1e3)
                             : 0.0;
@@ -299,7 +321,7 @@ int main(int argc, char **argv)
         }
         bool disposed = false;
         auto disposing = flagWhenDone(engine.dispose(), &disposed);
-        spinUntil([&] { return disposed; }, 60000);
+        vtest::waitUntil([&] { return disposed; }, 60000, 2);
     }
     return 0;
 }

@@ -98,10 +98,7 @@ TEST_F(ChannelTest, Reply_FromWorkerThread_DeliveredOnMessengerThread)
         value = o.value;
         done = true;
     });
-    for (int i = 0; i < 400 && !done; ++i) {
-        QThread::msleep(5);
-        QCoreApplication::processEvents();
-    }
+    vtest::waitUntil([&] { return done; }, 2000);
     worker->wait();
     ASSERT_TRUE(done);
     EXPECT_EQ(answeredOn, messenger.thread());

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QCoroTimer>
-#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -16,6 +15,7 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <vtest/await.h>
 
 using namespace vengine;
 
@@ -84,19 +84,6 @@ TEST(AppLoader, Open_MissingLibraryOrEntry_ExplainsWhy)
     EXPECT_TRUE(error.contains(QStringLiteral("main"))) << error.toStdString();
 }
 
-namespace {
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
-} // namespace
-
 TEST(EngineExit, NoHandler_ApprovesOnALaterTurn)
 {
     Engine engine;
@@ -106,7 +93,7 @@ TEST(EngineExit, NoHandler_ApprovesOnALaterTurn)
     // THEN the answer is exit, not inside the call but on a later turn
     EXPECT_EQ(approved.count(), 0);
     EXPECT_TRUE(engine.isExitRequestPending());
-    ASSERT_TRUE(spinUntil([&] { return approved.count() == 1; }));
+    ASSERT_TRUE(vtest::waitUntil([&] { return approved.count() == 1; }, 3000));
     EXPECT_TRUE(engine.isExitApproved());
     // AND once approved, later requests are ignored
     EXPECT_FALSE(engine.requestExit());
@@ -133,7 +120,7 @@ TEST(EngineExit, RequestsWhileTheHandlerRuns_AreIgnored_OneAnswer)
     QCoreApplication::processEvents();
     EXPECT_FALSE(engine.requestExit());
     // THEN the handler ran once and the exit was approved once
-    ASSERT_TRUE(spinUntil([&] { return approved.count() == 1; }));
+    ASSERT_TRUE(vtest::waitUntil([&] { return approved.count() == 1; }, 3000));
     QCoreApplication::processEvents();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(approved.count(), 1);
@@ -149,11 +136,11 @@ TEST(EngineExit, HandlerCancels_TheNextRequestAsksAgain)
     QSignalSpy approved(&engine, &Engine::exitApproved);
     QSignalSpy cancelled(&engine, &Engine::exitCancelled);
     ASSERT_TRUE(engine.requestExit());
-    ASSERT_TRUE(spinUntil([&] { return cancelled.count() == 1; }));
+    ASSERT_TRUE(vtest::waitUntil([&] { return cancelled.count() == 1; }, 3000));
     EXPECT_FALSE(engine.isExitRequestPending());
     EXPECT_EQ(approved.count(), 0);
     ASSERT_TRUE(engine.requestExit());
-    ASSERT_TRUE(spinUntil([&] { return approved.count() == 1; }));
+    ASSERT_TRUE(vtest::waitUntil([&] { return approved.count() == 1; }, 3000));
     EXPECT_EQ(runs, 2);
 }
 
@@ -166,7 +153,7 @@ TEST(EngineExit, FailingHandler_StillApproves)
     });
     QSignalSpy approved(&engine, &Engine::exitApproved);
     ASSERT_TRUE(engine.requestExit());
-    EXPECT_TRUE(spinUntil([&] { return approved.count() == 1; }));
+    EXPECT_TRUE(vtest::waitUntil([&] { return approved.count() == 1; }, 3000));
 }
 
 TEST(ApplicationIdentity, SetOnce_ReadEverywhere_EmptyUntilSet)

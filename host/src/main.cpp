@@ -61,6 +61,6 @@ int main(int argc, char **argv)
     // App's start-up runs on the event loop; when it fails the program ends with its code.
     QObject::connect(window.viewController()->engine(), &vengine::Engine::entryFailed, &app,
                      [](int exitCode) { QCoreApplication::exit(exitCode); });
-    window.show();
+    window.showCentred(QSize(1440, 900));
     return app.exec();
 }

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QScreen>
 
 namespace vhost {
 
@@ -73,8 +74,39 @@ bool MainWindow::awakeFromNib(const QString &appLibrary, const QStringList &argu
     return _viewController->loadApp(appLibrary, arguments, error);
 }
 
+void MainWindow::showCentred(QSize size)
+{
+    _centredSize = size;
+    placeCentred();
+    show();
+}
+
+void MainWindow::placeCentred()
+{
+    const QScreen *target = screen();
+    if (!target || _centredSize.isEmpty())
+        return;
+    const QRect available = target->availableGeometry();
+    // Before the window manager has framed the window its margins read as none.
+    const QMargins margins = frameMargins();
+    const QSize frameExtra(margins.left() + margins.right(), margins.top() + margins.bottom());
+    const QSize content =
+        _centredSize.boundedTo(available.size() - frameExtra).expandedTo(minimumSize());
+    if (content != size())
+        resize(content);
+    const QSize frame = content + frameExtra;
+    setFramePosition(available.topLeft() + QPoint((available.width() - frame.width()) / 2,
+                                                  (available.height() - frame.height()) / 2));
+}
+
 bool MainWindow::event(QEvent *event)
 {
+    // The first exposure comes once the window manager has framed and mapped the window: its
+    // frame is known now, so that the title bar can be kept on the screen.
+    if (event->type() == QEvent::Expose && !_centredSize.isEmpty() && isExposed()) {
+        placeCentred();
+        _centredSize = QSize();
+    }
     const bool closing = event->type() == QEvent::Close;
     const bool handled = QQuickWindow::event(event);
     // The close went ahead (nothing in App kept the window): with the window gone the program

@@ -42,6 +42,11 @@ public:
     /// Un-minimises, raises and activates the window.
     void showFromTray();
 
+    /// Shows the window for the first time: its content `size`, or the screen's available area
+    /// when that is smaller, centred on the screen. Once the window manager has framed it, the
+    /// frame (title bar included) is fitted into the available area and centred again.
+    void showCentred(QSize size);
+
     vengine::ViewController *viewController() const { return _viewController; }
 
 protected:
@@ -50,7 +55,12 @@ protected:
 private:
     void onWindowStateChanged(Qt::WindowState state);
 
+    /// Places the window centred in the screen's available area, frame included.
+    void placeCentred();
+
     bool _minimizeToTray = false;
+    /// The content size asked for by `showCentred`; empty once the framed window was placed.
+    QSize _centredSize;
     vengine::ViewController *_viewController = nullptr;
 };
 

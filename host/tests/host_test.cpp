@@ -22,6 +22,7 @@
 #include <QUuid>
 
 #include <gtest/gtest.h>
+#include <vtest/await.h>
 
 #include <csignal>
 #include <cstring>
@@ -40,23 +41,6 @@ const QStringList kPluginOrder{QStringLiteral("FileDialogsPlugin"),
                                QStringLiteral("NotificationsPlugin"),
                                QStringLiteral("KeychainStoragePlugin"),
                                QStringLiteral("SqlitePlugin")};
-
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-template <typename Pred> bool waitUntil(Pred pred, int ms = 3000)
-{
-    for (int waited = 0; waited < ms; waited += 10) {
-        if (pred())
-            return true;
-        spin(10);
-    }
-    return pred();
-}
 
 class HostTest : public ::testing::Test
 {
@@ -100,7 +84,7 @@ TEST(HostStart, Plugins_RegisteredInOrder_BeforeAppEntryRuns)
     // after the registration, with the process arguments
     EXPECT_EQ(other.viewController()->registry()->registeredPlugins(), kPluginOrder);
     EXPECT_FALSE(engine->property("fakeAppArgc").isValid());
-    ASSERT_TRUE(waitUntil([&] { return engine->property("fakeAppArgc").isValid(); }));
+    ASSERT_TRUE(vtest::waitUntil([&] { return engine->property("fakeAppArgc").isValid(); }, 3000));
     EXPECT_EQ(engine->property("fakeAppArgc").toInt(), 1);
     EXPECT_EQ(engine->property("fakeAppPluginsAtEntry").toStringList(), kPluginOrder);
     ASSERT_NE(engine->rootItem(), nullptr);
@@ -143,8 +127,9 @@ TEST_F(HostTest, WindowChannel_EveryRow_AnswersAndSetsFlagsAsTheTableSays)
         const auto expected = row.handled ? vengine::MethodOutcome::Kind::Success
                                           : vengine::MethodOutcome::Kind::NotImplemented;
         EXPECT_EQ(outcome.kind, expected) << row.method << " " << row.argument.typeName();
-        if (row.handled)
+        if (row.handled) {
             EXPECT_TRUE(outcome.value.isNull()) << row.method;
+        }
         EXPECT_EQ(MainWindow::closeToTray(), row.closeToTrayAfter) << row.method;
         EXPECT_EQ(window->minimizeToTray(), row.minimizeToTrayAfter) << row.method;
     }
@@ -311,22 +296,22 @@ TEST_F(HostTest, AppCancelsTheExit_WindowComesBackAndTheProgramGoesOn)
 TEST_F(HostTest, Minimise_HidesOnlyWithMinimizeToTray_ShowFromTrayRestores)
 {
     window->show();
-    ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }));
+    ASSERT_TRUE(vtest::waitUntil([&] { return window->isVisible(); }, 3000));
     // GIVEN minimise-to-tray off: a minimised window stays visible
     window->setWindowState(Qt::WindowMinimized);
-    spin(100);
+    vtest::runFor(100); // it is not hidden meanwhile
     EXPECT_TRUE(window->isVisible());
     window->setWindowState(Qt::WindowNoState);
-    spin(50);
+    vtest::deliverQueued();
     // GIVEN it on: minimising hides the window
     ASSERT_EQ(call("setMinimizeToTray", true).kind, vengine::MethodOutcome::Kind::Success);
     window->setWindowState(Qt::WindowMinimized);
-    ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }));
-    spin(200); // let the platform's own state events arrive
+    ASSERT_TRUE(vtest::waitUntil([&] { return !window->isVisible(); }, 3000));
+    vtest::deliverQueued(); // the platform's own state events
     // WHEN the library asks to show the window
     ASSERT_EQ(call("showWindow").kind, vengine::MethodOutcome::Kind::Success);
     // THEN it is shown again, no longer minimised
-    EXPECT_TRUE(waitUntil([&] { return window->isVisible(); }));
+    EXPECT_TRUE(vtest::waitUntil([&] { return window->isVisible(); }, 3000));
     EXPECT_FALSE(window->windowStates() & Qt::WindowMinimized);
 }
 
@@ -337,7 +322,7 @@ TEST_F(HostTest, Reopen_BringsTheMainWindowForward)
     window->setWindowState(Qt::WindowMinimized);
     window->hide();
     EXPECT_TRUE(delegate.applicationShouldHandleReopen(false));
-    EXPECT_TRUE(waitUntil([&] { return window->isVisible(); }));
+    EXPECT_TRUE(vtest::waitUntil([&] { return window->isVisible(); }, 3000));
     EXPECT_FALSE(window->windowStates() & Qt::WindowMinimized);
 }
 
@@ -351,7 +336,7 @@ TEST(SingleInstance, SecondLaunch_HandsOverToTheFirst)
     SingleInstance second(key);
     EXPECT_EQ(second.start(), SingleInstance::Role::Secondary);
     // THEN the first is asked to come forward
-    EXPECT_TRUE(waitUntil([&] { return activations.count() == 1; }));
+    EXPECT_TRUE(vtest::waitUntil([&] { return activations.count() == 1; }, 3000));
 }
 
 TEST(SingleInstance, StaleSocketOfACrashedInstance_IsTakenOver)
@@ -372,7 +357,7 @@ TEST(HostProgram, SecondLaunch_ExitsAndTheFirstKeepsRunning)
     first.start(QStringLiteral(HOST_PROGRAM_PATH), {});
     ASSERT_TRUE(first.waitForStarted(5000));
     const QString socket = QDir(runtimeFolder()).filePath(QStringLiteral("vintor-doduror.socket"));
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(socket); }, 10000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return QFileInfo::exists(socket); }, 10000));
     // WHEN launched again
     QProcess second;
     second.start(QStringLiteral(HOST_PROGRAM_PATH), {});
@@ -434,7 +419,7 @@ TEST(HostProgram, SecondLaunchWithAnotherRuntimeFolder_ExitsWhileTheFirstRuns)
     QFile::remove(socket);
     Launch first;
     ASSERT_TRUE(first.process.waitForStarted(5000));
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(socket); }, 10000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return QFileInfo::exists(socket); }, 10000));
     QTemporaryDir openRuntime;
     ASSERT_TRUE(QFile::setPermissions(openRuntime.path(), QFile::ReadOwner | QFile::WriteOwner |
                                                               QFile::ExeOwner | QFile::ReadGroup |
@@ -548,10 +533,10 @@ TEST(HostProgram, InstanceRunning_HandsOverOnlyToASocketOfThisUser)
     });
     {
         Launch launch;
-        ASSERT_TRUE(
-            waitUntil([&] { return launch.process.state() == QProcess::NotRunning; }, 10000));
+        ASSERT_TRUE(vtest::waitUntil([&] { return launch.process.state() == QProcess::NotRunning; },
+                                     10000));
         EXPECT_EQ(launch.process.exitCode(), 0);
     }
-    EXPECT_TRUE(waitUntil([&] { return received.contains("show\n"); }));
+    EXPECT_TRUE(vtest::waitUntil([&] { return received.contains("show\n"); }, 3000));
     ::close(lock);
 }

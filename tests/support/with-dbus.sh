@@ -40,23 +40,19 @@ cat >"$dir/session.conf" <<CONF
 </busconfig>
 CONF
 
+# The daemon writes its address once it listens: reading it waits for that (or for its end).
+mkfifo -m 600 "$dir/address"
 # `timeout` bounds the bus even if this script is killed without a chance to clean up.
 timeout --kill-after=5 "$lifetime" \
     dbus-daemon --config-file="$dir/session.conf" --nofork --nopidfile --nosyslog \
-    </dev/null >/dev/null 2>"$dir/dbus.log" &
+    --print-address=3 </dev/null >/dev/null 2>"$dir/dbus.log" 3>"$dir/address" &
 bus_pid=$!
 
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus"
 ready=
-for _ in $(seq 100); do
-    if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.GetId >/dev/null 2>&1; then
-        ready=1
-        break
-    fi
-    kill -0 "$bus_pid" 2>/dev/null || break
-    sleep 0.1
-done
+if read -r -t 10 address <"$dir/address" && [[ -n $address ]]; then
+    ready=1
+fi
 if [[ -z $ready ]]; then
     echo "with-dbus.sh: the private session bus did not start" >&2
     cat "$dir/dbus.log" >&2

@@ -103,6 +103,16 @@ private:
     X(linphone_factory_set_data_dir, void, (LinphoneFactory *, const char *))                      \
     X(linphone_factory_set_config_dir, void, (LinphoneFactory *, const char *))                    \
     X(linphone_factory_set_msplugins_dir, void, (LinphoneFactory *, const char *))                 \
+    X(linphone_factory_get_sound_resources_dir, const char *, (LinphoneFactory *))                 \
+    X(linphone_factory_set_sound_resources_dir, void, (LinphoneFactory *, const char *))           \
+    X(linphone_factory_set_ring_resources_dir, void, (LinphoneFactory *, const char *))            \
+    X(linphone_factory_create_video_activation_policy, LinphoneVideoActivationPolicy *,            \
+      (LinphoneFactory *))                                                                         \
+    X(linphone_video_activation_policy_set_automatically_initiate, void,                           \
+      (LinphoneVideoActivationPolicy *, bool_t))                                                   \
+    X(linphone_video_activation_policy_set_automatically_accept, void,                             \
+      (LinphoneVideoActivationPolicy *, bool_t))                                                   \
+    X(linphone_video_activation_policy_unref, void, (LinphoneVideoActivationPolicy *))             \
     X(linphone_factory_create_core_3, LinphoneCore *,                                              \
       (const LinphoneFactory *, const char *, const char *, void *))                               \
     X(linphone_factory_create_core_cbs, LinphoneCoreCbs *, (const LinphoneFactory *))              \
@@ -133,6 +143,8 @@ private:
     X(linphone_core_enable_auto_iterate, void, (LinphoneCore *, bool_t))                           \
     X(linphone_core_enable_video_capture, void, (LinphoneCore *, bool_t))                          \
     X(linphone_core_enable_video_display, void, (LinphoneCore *, bool_t))                          \
+    X(linphone_core_set_video_activation_policy, void,                                             \
+      (LinphoneCore *, const LinphoneVideoActivationPolicy *))                                     \
     X(linphone_core_enable_echo_cancellation, void, (LinphoneCore *, bool_t))                      \
     X(linphone_core_enable_audio_adaptive_jittcomp, void, (LinphoneCore *, bool_t))                \
     X(linphone_core_enable_ipv6, void, (LinphoneCore *, bool_t))                                   \
@@ -247,6 +259,8 @@ private:
     X(linphone_payload_type_unref, void, (LinphonePayloadType *))                                  \
     X(linphone_error_info_get_protocol_code, int, (const LinphoneErrorInfo *))                     \
     X(linphone_error_info_get_phrase, const char *, (const LinphoneErrorInfo *))                   \
+    X(linphone_error_info_get_reason, LinphoneReason, (const LinphoneErrorInfo *))                 \
+    X(linphone_core_get_nortp_timeout, int, (const LinphoneCore *))                                \
     X(bctbx_list_free_with_data, bctbx_list_t *, (bctbx_list_t *, bctbx_list_free_func))           \
     X(bctbx_free, void, (void *))
 

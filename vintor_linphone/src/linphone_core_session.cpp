@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
 
 #include <mutex>
 
@@ -76,11 +77,26 @@ SipException disposedError()
 }
 
 #ifndef Q_OS_MACOS
-// Where Debian's linphone-common installs the ring files; liblinphone's own ring path points
-// into a folder that does not exist there.
-constexpr auto kDebianRingsFolder = "/usr/share/sounds/linphone/rings";
 constexpr auto kDefaultRingName = "notes_of_the_optimistic.mkv";
 #endif
+
+/// The folder of liblinphone's sounds (ringback, hold music; its rings in "rings"): its own when
+/// the ringback is there, else the first "sounds/linphone" of the system's data folders that
+/// holds it. Debian installs them under /usr/share/sounds/linphone, while liblinphone 5.1 looks
+/// in a folder of its own that does not exist there. Empty when none is found.
+QString installedSoundsFolder(const std::optional<QString> &builtIn)
+{
+    const QString probe = QStringLiteral("/ringback.wav");
+    if (builtIn && QFileInfo::exists(*builtIn + probe))
+        return *builtIn;
+    for (const QString &data :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        const QString folder = data + QStringLiteral("/sounds/linphone");
+        if (QFileInfo::exists(folder + probe))
+            return folder;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -171,6 +187,14 @@ const LinphoneBindings &LinphoneCoreSession::_ensureCore()
     b.linphone_factory_set_data_dir(factory, withTrailingSlash(_dataFolder).toUtf8().constData());
     b.linphone_factory_set_config_dir(factory, withTrailingSlash(_dataFolder).toUtf8().constData());
     b.linphone_factory_set_msplugins_dir(factory, pluginsFolder.toUtf8().constData());
+    // The core takes its ringback, hold music and ring from these folders when it is created.
+    _soundsFolder =
+        installedSoundsFolder(readCString(b.linphone_factory_get_sound_resources_dir(factory)));
+    if (!_soundsFolder.isEmpty()) {
+        b.linphone_factory_set_sound_resources_dir(factory, _soundsFolder.toUtf8().constData());
+        b.linphone_factory_set_ring_resources_dir(
+            factory, (_soundsFolder + QStringLiteral("/rings")).toUtf8().constData());
+    }
 
     auto *core = b.linphone_factory_create_core_3(factory, nullptr, nullptr, nullptr);
     if (!core)
@@ -188,6 +212,13 @@ const LinphoneBindings &LinphoneCoreSession::_ensureCore()
     b.linphone_core_enable_auto_iterate(core, 0);
     b.linphone_core_enable_video_capture(core, 0);
     b.linphone_core_enable_video_display(core, 0);
+    // Audio calls only: with liblinphone's default policy every call's parameters would ask for
+    // video (and the log says so each time they are made).
+    auto *videoPolicy = b.linphone_factory_create_video_activation_policy(factory);
+    b.linphone_video_activation_policy_set_automatically_initiate(videoPolicy, 0);
+    b.linphone_video_activation_policy_set_automatically_accept(videoPolicy, 0);
+    b.linphone_core_set_video_activation_policy(core, videoPolicy);
+    b.linphone_video_activation_policy_unref(videoPolicy);
 
     _factory = factory;
     _core = core;
@@ -243,7 +274,9 @@ void LinphoneCoreSession::_resolveDefaultRingFile()
         return;
     const QString name = _defaultRingFile ? QFileInfo(*_defaultRingFile).fileName()
                                           : QString::fromLatin1(kDefaultRingName);
-    const QString installed = QString::fromLatin1(kDebianRingsFolder) + QLatin1Char('/') + name;
+    if (_soundsFolder.isEmpty())
+        return;
+    const QString installed = _soundsFolder + QStringLiteral("/rings/") + name;
     if (QFileInfo::exists(installed))
         _defaultRingFile = installed;
 #endif
@@ -435,8 +468,14 @@ QCoro::Task<> LinphoneCoreSession::registerAccount(SipAccount account, QString p
                                .arg(account.domain())
                                .arg(account.port())
                                .arg(transportName(account.transport()));
+    // Stored lines can hold what no editor lets through: over-long texts crash the SIP stack
+    // and a NUL would cut the password short, so both are refused here too.
     const SipFieldProblem user = checkSipUser(account.username());
     const SipFieldProblem host = checkSipHost(account.domain());
+    if (user == SipFieldProblem::tooLong)
+        throw SipException(kLongUserMessage);
+    if (host == SipFieldProblem::tooLong)
+        throw SipException(kLongHostMessage);
     if (user == SipFieldProblem::empty || user == SipFieldProblem::invalid ||
         host == SipFieldProblem::empty || host == SipFieldProblem::invalid)
         throw SipException(QStringLiteral("Dirección SIP inválida: ") + aor);
@@ -445,10 +484,22 @@ QCoro::Task<> LinphoneCoreSession::registerAccount(SipAccount account, QString p
     if (user == SipFieldProblem::percentEscape)
         throw SipException(kPercentUserMessage + account.username());
     const bool hasAuthUser = account.authUsername() && !account.authUsername()->isEmpty();
-    if (hasAuthUser && checkSipUser(*account.authUsername()) != SipFieldProblem::ok)
-        throw SipException(kInvalidAuthUserMessage);
-    if (account.displayName() && !isValidDisplayName(*account.displayName()))
-        throw SipException(kInvalidDisplayNameMessage);
+    if (hasAuthUser) {
+        const SipFieldProblem authUser = checkSipUser(*account.authUsername());
+        if (authUser == SipFieldProblem::tooLong)
+            throw SipException(kLongAuthUserMessage);
+        if (authUser != SipFieldProblem::ok)
+            throw SipException(kInvalidAuthUserMessage);
+    }
+    if (account.displayName()) {
+        const SipFieldProblem displayName = checkDisplayName(*account.displayName());
+        if (displayName == SipFieldProblem::tooLong)
+            throw SipException(kLongDisplayNameMessage);
+        if (displayName != SipFieldProblem::ok)
+            throw SipException(kInvalidDisplayNameMessage);
+    }
+    if (!isValidSipPassword(password))
+        throw SipException(kInvalidPasswordMessage);
     if (!isValidSipPort(account.port()))
         throw SipException(QStringLiteral("Dirección de la central inválida: ") + server);
 

@@ -182,6 +182,9 @@ private:
     void _publishStates();
     QString _callAccountId(LinphoneCall *native);
     std::optional<QString> _lineOfProxyConfig(LinphoneProxyConfig *proxyConfig) const;
+    /// For a connected call that the engine itself ended on a media or network error (no
+    /// audio for the no-RTP time, among them), what ended it; else nothing.
+    std::optional<QString> _lostCallReason(const CallEntry &entry) const;
     CallState _endState(const CallEntry &entry) const;
     QString _endReason(const CallEntry &entry) const;
     void _setEndTones(bool enable);
@@ -207,6 +210,8 @@ private:
 
     QString _dataFolder;
     QString _logFolder;
+    /// Where liblinphone's installed sounds are, found when the core is created.
+    QString _soundsFolder;
     QString _userAgentName;
     std::chrono::milliseconds _registrationWait{15000};
     CoreSessionSink _sink;

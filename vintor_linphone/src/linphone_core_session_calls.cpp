@@ -70,10 +70,14 @@ void LinphoneCoreSession::_check(int32_t result, const QString &message) const
 
 LinphoneAddress *LinphoneCoreSession::_address(const QString &uri)
 {
-    // Only plain URIs reach liblinphone: a dialled text must not add parameters or headers.
-    if (isPlainSipUri(uri) && isIpv6Literal(sipUriHost(uri)))
+    // Only plain URIs of bounded length reach liblinphone: a dialled text must not add
+    // parameters or headers, nor be long enough to crash the SIP stack.
+    const SipFieldProblem problem = checkSipTarget(uri);
+    if (problem == SipFieldProblem::tooLong)
+        throw SipException(kLongTargetMessage);
+    if (problem == SipFieldProblem::ipv6)
         throw SipException(kNoIpv6Message + sipUriHost(uri));
-    LinphoneAddress *address = isPlainSipUri(uri) && _core
+    LinphoneAddress *address = problem == SipFieldProblem::ok && _core
                                    ? _bindings->linphone_factory_create_address(
                                          _factory, withEscapedUserPart(uri).toUtf8().constData())
                                    : nullptr;
@@ -217,8 +221,26 @@ void LinphoneCoreSession::_markEnded(CallEntry &entry, SipCall::Changes &changes
     changes.endedMonotonic = now;
 }
 
+std::optional<QString> LinphoneCoreSession::_lostCallReason(const CallEntry &entry) const
+{
+    if (entry.localEndReason || !entry.call.connectedAt())
+        return std::nullopt;
+    const auto &b = *_bindings;
+    auto *error = b.linphone_call_get_error_info(entry.native);
+    if (!error || b.linphone_error_info_get_reason(error) != LinphoneReasonIOError)
+        return std::nullopt;
+    // liblinphone ends a call itself, with "Media lost", once no audio has come for its no-RTP
+    // time.
+    if (readCString(b.linphone_error_info_get_phrase(error)) == QStringLiteral("Media lost"))
+        return QStringLiteral("Cortada tras %1 s sin audio del otro lado")
+            .arg(b.linphone_core_get_nortp_timeout(_core));
+    return _errorInfoText(error).value_or(QStringLiteral("Error"));
+}
+
 CallState LinphoneCoreSession::_endState(const CallEntry &entry) const
 {
+    if (_lostCallReason(entry))
+        return CallState::failed;
     if (entry.localEndReason || entry.call.connectedAt())
         return CallState::ended;
     auto *error = _bindings->linphone_call_get_error_info(entry.native);
@@ -231,6 +253,8 @@ QString LinphoneCoreSession::_endReason(const CallEntry &entry) const
 {
     if (entry.localEndReason)
         return *entry.localEndReason;
+    if (auto lost = _lostCallReason(entry))
+        return *lost;
     if (entry.call.connectedAt())
         return QStringLiteral("Colgó el otro lado");
     if (auto text = _errorInfoText(_bindings->linphone_call_get_error_info(entry.native)))

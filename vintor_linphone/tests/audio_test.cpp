@@ -6,6 +6,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+
 using namespace vintor;
 
 using Audio = TwoEngines;
@@ -32,6 +34,19 @@ QCoro::Task<> observe(QCoro::Task<> task, bool *done, std::optional<SipException
     *done = true;
 }
 
+/// Waits until the sound server carries a playback stream that `before` did not list.
+void waitForNewStream(const PulseAudioServer &pulse, const QStringList &before,
+                      int timeoutMs = 3000)
+{
+    vtest::waitUntil(
+        [&] {
+            const QStringList now = pulse.playbackStreams();
+            return std::any_of(now.begin(), now.end(),
+                               [&](const QString &id) { return !before.contains(id); });
+        },
+        timeoutMs);
+}
+
 } // namespace
 
 TEST_F(Audio, Devices_ListedFromPulseAudio_AndRescannedOnReload)
@@ -56,8 +71,9 @@ TEST_F(Audio, Devices_ListedFromPulseAudio_AndRescannedOnReload)
                                .trimmed();
     ASSERT_FALSE(module.isEmpty());
     EXPECT_FALSE(deviceNamed(awaitTask(a->audioDevices()), "Parlante_Tres"));
-    spinFor(200);
-    EXPECT_TRUE(deviceNamed(awaitTask(a->audioDevices(true)), "Parlante_Tres"));
+    EXPECT_TRUE(vtest::waitUntil(
+        [&] { return deviceNamed(awaitTask(a->audioDevices(true)), "Parlante_Tres").has_value(); },
+        5000));
     pulse->pactl({"unload-module", module});
 }
 
@@ -111,8 +127,8 @@ TEST_F(Audio, PlayLocal_OnTheChosenOutput_UntilPlayedOrStopped)
     auto playing = observe(a->playLocal(shortTone, speaker->id()), &done, &error);
     // AND the sound server carries a stream on that sink meanwhile
     const QString sinkIndex = pulse->sinkIndex("spk2");
-    EXPECT_TRUE(spinUntil([&] { return pulse->hasStreamOn(sinkIndex); }, 1500));
-    ASSERT_TRUE(spinUntil([&] { return done; }, 5000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return pulse->hasStreamOn(sinkIndex); }, 1500));
+    ASSERT_TRUE(vtest::waitUntil([&] { return done; }, 5000));
     EXPECT_FALSE(error) << error->toString().toStdString();
     EXPECT_GE(timer.elapsed(), 400);
     EXPECT_LT(timer.elapsed(), 3600);
@@ -120,17 +136,19 @@ TEST_F(Audio, PlayLocal_OnTheChosenOutput_UntilPlayedOrStopped)
     // WHEN a long file plays and a second one starts THEN the first ends, the second plays
     bool firstDone = false, secondDone = false;
     std::optional<SipException> firstError, secondError;
+    QStringList streams = pulse->playbackStreams();
     auto first = observe(a->playLocal(longTone), &firstDone, &firstError);
-    spinFor(300);
+    waitForNewStream(*pulse, streams);
     timer.restart();
+    streams = pulse->playbackStreams();
     auto second = observe(a->playLocal(longTone), &secondDone, &secondError);
-    ASSERT_TRUE(spinUntil([&] { return firstDone; }, 1000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return firstDone; }, 1000));
     EXPECT_FALSE(firstError);
     EXPECT_FALSE(secondDone);
     // AND stopping ends the second at once
-    spinFor(300);
+    waitForNewStream(*pulse, streams, 1000);
     awaitTask(a->stopLocalPlayback());
-    ASSERT_TRUE(spinUntil([&] { return secondDone; }, 500));
+    ASSERT_TRUE(vtest::waitUntil([&] { return secondDone; }, 500));
     EXPECT_FALSE(secondError);
     EXPECT_LT(timer.elapsed(), 2000);
 
@@ -148,10 +166,11 @@ TEST_F(Audio, Dispose_WhileLocalPlayback_StopsItFirst)
     const QString longTone = toneFile("long.wav", 5);
     bool done = false;
     std::optional<SipException> error;
+    const QStringList streams = pulse->playbackStreams();
     auto playing = observe(a->playLocal(longTone), &done, &error);
-    spinFor(300);
+    waitForNewStream(*pulse, streams);
     awaitTask(a->dispose());
-    EXPECT_TRUE(spinUntil([&] { return done; }, 1000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return done; }, 1000));
 }
 
 TEST_F(Audio, MicRecording_ToWav_WithLengthAndLevel)
@@ -161,7 +180,7 @@ TEST_F(Audio, MicRecording_ToWav_WithLengthAndLevel)
     const QString path = dir.path() + "/rec/nested/mic.wav";
     // WHEN the microphone records for 1.5 s
     EXPECT_FALSE(failureOf(a->startMicRecording(path, mic->id())));
-    spinFor(1500);
+    vtest::runFor(1500); // the recording's length
     const double level = a->micRecordingLevel();
     const auto length = awaitTask(a->stopMicRecording());
     // THEN the length is about that, the level in range, and the WAV holds samples
@@ -197,11 +216,11 @@ TEST_F(Audio, PlayToCall_ConnectedCall_UntilPlayedOrEnded)
     bool done = false;
     std::optional<SipException> error;
     auto playing = observe(a->playToCall(out, toneFile("long.wav", 6)), &done, &error);
-    spinFor(500);
+    vtest::runFor(500); // into the file (its start is not reported)
     awaitTask(b->hangup(in));
     ASSERT_TRUE(waitForState(*seenA, out, CallState::ended));
     timer.restart();
-    EXPECT_TRUE(spinUntil([&] { return done; }, 1000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return done; }, 1000));
     EXPECT_LT(timer.elapsed(), 500);
 }
 
@@ -237,6 +256,31 @@ TEST_F(Audio, CallRecording_AfterAnswerWithRecordTo_HoldsTheRemoteAudioWhileTheS
     EXPECT_EQ(gone->message(), "No existe la llamada " + in->id());
 }
 
+TEST_F(Audio, Hold_TheHeldPartyHearsTheHoldMusic)
+{
+    // GIVEN B has answered A's call recording what it receives, A's microphone silent (the
+    // sound server's null source)
+    const SipCall out = awaitTask(a->call(userB, "a"));
+    const auto in = waitForCall(*seenB, CallDirection::incoming);
+    ASSERT_TRUE(in);
+    const QString path = dir.path() + "/held/" + in->id() + ".wav";
+    awaitTask(b->answer(in->id(), path));
+    ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::connected));
+    awaitTask(b->startRecording(in->id()));
+    // WHEN A puts the call on hold for a while
+    awaitTask(a->setHold(out.id(), true));
+    ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::held));
+    vtest::runFor(2500); // the span the held party listens to
+    awaitTask(b->stopRecording(in->id()));
+    awaitTask(a->hangup(out.id()));
+    ASSERT_TRUE(waitForState(*seenB, in->id(), CallState::ended));
+    // THEN B heard music, not silence: the installed hold music was played to it
+    int rate = 0;
+    const QList<float> samples = wavSamples(path, &rate);
+    ASSERT_FALSE(samples.isEmpty()) << QFileInfo(path).size();
+    EXPECT_GT(loudSeconds(samples, rate), 1.0);
+}
+
 TEST_F(Audio, Routes_CallUsesTheLineOutput)
 {
     const auto speaker = deviceNamed(awaitTask(a->audioDevices()), "Parlante_Dos");
@@ -248,7 +292,7 @@ TEST_F(Audio, Routes_CallUsesTheLineOutput)
     // WHEN A's call connects THEN its playback stream is on that sink
     const auto [out, in] = connectAtoB();
     ASSERT_FALSE(out.isEmpty());
-    EXPECT_TRUE(spinUntil([&] { return pulse->hasStreamOn(sinkIndex); }, 3000))
+    EXPECT_TRUE(vtest::waitUntil([&] { return pulse->hasStreamOn(sinkIndex); }, 3000))
         << pulse->pactl({"list", "short", "sink-inputs"}).toStdString();
 }
 
@@ -259,11 +303,11 @@ TEST_F(Audio, Dispose_WhilePlayingIntoACall_StopsThePlaybackFirst)
     bool done = false;
     std::optional<SipException> error;
     auto playing = observe(a->playToCall(out, toneFile("long.wav", 6)), &done, &error);
-    spinFor(300);
+    vtest::runFor(300); // into the file (its start is not reported)
     // WHEN the engine is disposed mid-playback THEN the playback has ended before the core went
     awaitTask(a->dispose());
     EXPECT_TRUE(done);
-    EXPECT_TRUE(spinUntil([&] { return !seenB->lastOf(in)->isLive(); }, 5000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return !seenB->lastOf(in)->isLive(); }, 5000));
 }
 
 TEST_F(Audio, IncomingCall_TakesTheContactRingtoneAndTheLineRinger)
@@ -304,7 +348,7 @@ TEST_F(Audio, IncomingCall_TakesTheContactRingtoneAndTheLineRinger)
     // WHEN the contact has no ringtone THEN the line's tone rings
     awaitTask(b->setContactRingtones({}));
     const SipCall second = awaitTask(a->call(userB, "a"));
-    ASSERT_TRUE(spinUntil([&] { return b->activeCalls().size() == 1; }, 5000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return b->activeCalls().size() == 1; }, 5000));
     EXPECT_EQ(coreText("linphone_core_get_ring"), lineTone);
     awaitTask(a->hangup(second.id()));
 }

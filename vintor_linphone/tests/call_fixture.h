@@ -15,8 +15,7 @@ protected:
         registrar = new KamailioRegistrar(folder->path());
         ASSERT_TRUE(registrar->start()) << registrar->log().toStdString();
         pulse = new PulseAudioServer(folder->path() + "/pulse");
-        ASSERT_TRUE(pulse->start())
-            << fileText(folder->path() + "/pulse/pulseaudio.log").toStdString();
+        ASSERT_TRUE(pulse->start()) << pulse->log().toStdString();
         qputenv("PULSE_SERVER", pulse->serverAddress().toLocal8Bit());
     }
     static void TearDownTestSuite()
@@ -59,7 +58,7 @@ protected:
                                               int timeoutMs = 5000)
     {
         std::optional<SipCall> found;
-        spinUntil(
+        vtest::waitUntil(
             [&] {
                 for (const auto &c : recorder.calls) {
                     if (c.direction() == direction) {
@@ -77,7 +76,7 @@ protected:
     static bool waitForState(EngineRecorder &recorder, const QString &callId, CallState state,
                              int timeoutMs = 5000)
     {
-        return spinUntil(
+        return vtest::waitUntil(
             [&] {
                 const auto last = recorder.lastOf(callId);
                 return last && last->state() == state;

@@ -1,5 +1,7 @@
 #include <QUdpSocket>
 
+#include <dlfcn.h>
+
 #include "call_fixture.h"
 
 using namespace vintor;
@@ -37,11 +39,11 @@ TEST_F(Calls, Outgoing_AnsweredThenRemoteHangsUp_PassesEveryStateOnce)
     EXPECT_EQ(again->message(), "La llamada no está sonando (connected)");
 
     // WHEN B hangs up THEN A's call ended from the other side and B's as hung up, once each
-    spinFor(300);
+    vtest::runFor(300); // a talk time of 0.3 s
     awaitTask(b->hangup(in->id()));
     ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::ended));
     ASSERT_TRUE(waitForState(*seenB, in->id(), CallState::ended));
-    spinFor(300);
+    vtest::runFor(300); // no second end follows
     const auto endA = *seenA->lastOf(out.id());
     EXPECT_EQ(endA.endReason(), "Colgó el otro lado");
     EXPECT_EQ(seenB->lastOf(in->id())->endReason(), "Colgada");
@@ -58,6 +60,43 @@ TEST_F(Calls, Outgoing_AnsweredThenRemoteHangsUp_PassesEveryStateOnce)
     const auto gone = failureOf(a->setMute(out.id(), true));
     ASSERT_TRUE(gone);
     EXPECT_EQ(gone->message(), "No existe la llamada " + out.id());
+    // AND neither side's log holds a word of video: the calls never asked for it
+    for (const char *side : {"a", "b"}) {
+        const QString log = fileText(dir.path() + "/" + side + "/logs/linphone.log");
+        EXPECT_FALSE(log.isEmpty()) << side;
+        EXPECT_FALSE(log.contains("video policy is to start the call with video")) << side;
+    }
+}
+
+TEST_F(Calls, Connected_NoAudioFromThePeer_EndsFailedWithTheReason)
+{
+    // GIVEN a core that drops a call after 2 s without audio, and a peer that answers and then
+    // sends no RTP
+    a->runOnCoreThread([](void *core) {
+        using SetTimeout = void (*)(void *, int);
+        const auto setTimeout =
+            reinterpret_cast<SetTimeout>(::dlsym(RTLD_DEFAULT, "linphone_core_set_nortp_timeout"));
+        setTimeout(core, 2);
+    });
+    SippPeer peer(dir.path(), "silent");
+    ASSERT_TRUE(peer.start(uasScenario(200), 1, 60));
+    // WHEN A calls it and it answers
+    const SipCall out = awaitTask(a->call(peer.uri("x"), "a"));
+    ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::connected));
+    // THEN the engine ends the call once the silence lasts, as failed, with that reason, once
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return isFinal(seenA->lastOf(out.id())->state()); }, 20000));
+    vtest::runFor(300); // no second end follows
+    const SipCall ended = *seenA->lastOf(out.id());
+    EXPECT_EQ(ended.state(), CallState::failed);
+    EXPECT_EQ(ended.endReason().value_or(QString()).toStdString(),
+              "Cortada tras 2 s sin audio del otro lado");
+    EXPECT_TRUE(ended.connectedAt());
+    EXPECT_EQ(finalEvents(*seenA, out.id()), 1);
+    // AND the peer was told: it got the BYE and ended its call
+    int exitCode = -1;
+    EXPECT_TRUE(peer.waitForExit(10000, &exitCode)) << peer.log().toStdString();
+    EXPECT_EQ(exitCode, 0) << peer.log().toStdString();
 }
 
 TEST_F(Calls, Call_BadArguments_Refused)
@@ -86,7 +125,7 @@ TEST_F(Calls, Outgoing_PeerRefuses_FailsWithTheStatus)
         const SipCall out = awaitTask(a->call(peer.uri("x"), "a"));
         // THEN the call fails with the code and phrase as its reason, in one final event
         ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::failed)) << code;
-        spinFor(200);
+        vtest::runFor(200); // no second end follows
         EXPECT_EQ(seenA->lastOf(out.id())->endReason(), QStringLiteral("%1 Refused").arg(code));
         EXPECT_FALSE(seenA->lastOf(out.id())->connectedAt());
         EXPECT_EQ(finalEvents(*seenA, out.id()), 1);
@@ -109,7 +148,7 @@ TEST_F(Calls, Outgoing_NeverAnswered_HungUpLocally)
     // WHEN A hangs up THEN the call ends as hung up, once
     awaitTask(a->hangup(out.id()));
     ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::ended));
-    spinFor(200);
+    vtest::runFor(200); // no second end follows
     EXPECT_EQ(seenA->lastOf(out.id())->endReason(), "Colgada");
     EXPECT_EQ(finalEvents(*seenA, out.id()), 1);
 }
@@ -124,10 +163,10 @@ TEST_F(Calls, Incoming_Declined_EndsWith603OnBothSides)
     // THEN B's call ended as declined and A's failed with the decline
     ASSERT_TRUE(waitForState(*seenB, in->id(), CallState::ended));
     EXPECT_EQ(seenB->lastOf(in->id())->endReason(), "603 Decline");
-    ASSERT_TRUE(spinUntil([&] { return !seenA->lastOf(out.id())->isLive(); }, 5000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return !seenA->lastOf(out.id())->isLive(); }, 5000));
     EXPECT_EQ(seenA->lastOf(out.id())->state(), CallState::failed);
     EXPECT_TRUE(seenA->lastOf(out.id())->endReason()->startsWith("603"));
-    spinFor(200);
+    vtest::runFor(200); // no second end follows
     EXPECT_EQ(finalEvents(*seenB, in->id()), 1);
 }
 
@@ -140,7 +179,7 @@ TEST_F(Calls, Incoming_AbandonedByCaller_EndsCancelled)
     // WHEN the caller hangs up before the answer
     awaitTask(a->hangup(out.id()));
     // THEN the callee's call ends, not connected, without a local reason
-    ASSERT_TRUE(spinUntil([&] { return !seenB->lastOf(in->id())->isLive(); }, 5000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return !seenB->lastOf(in->id())->isLive(); }, 5000));
     const auto end = *seenB->lastOf(in->id());
     EXPECT_FALSE(end.connectedAt());
     EXPECT_EQ(end.state(), CallState::ended) << end.endReason()->toStdString();
@@ -155,12 +194,12 @@ TEST_F(Calls, HoldMuteAndDtmf_OnAConnectedCall)
     // WHEN A holds the call THEN A sees held and B stays connected (held by the remote)
     awaitTask(a->setHold(out, true));
     ASSERT_TRUE(waitForState(*seenA, out, CallState::held));
-    spinFor(300);
+    vtest::runFor(300); // B's call does not change meanwhile
     EXPECT_EQ(seenB->lastOf(in)->state(), CallState::connected);
     const auto heldEvents = seenA->snapshotsOf(out).size();
     // AND holding again does nothing
     awaitTask(a->setHold(out, true));
-    spinFor(200);
+    vtest::runFor(200); // no event follows
     EXPECT_EQ(seenA->snapshotsOf(out).size(), heldEvents);
     // WHEN resumed THEN it is connected again, with its first connection time kept
     const auto firstConnected = seenA->lastOf(out)->connectedAt();
@@ -173,7 +212,13 @@ TEST_F(Calls, HoldMuteAndDtmf_OnAConnectedCall)
     awaitTask(a->setMute(out, true));
     awaitTask(a->setMute(out, true));
     awaitTask(a->setMute(out, false));
-    spinFor(100);
+    // (the events come in order: a second "muted" one would come before the unmuted one)
+    vtest::waitUntil(
+        [&] {
+            const auto last = seenA->lastOf(out);
+            return seenA->snapshotsOf(out).size() >= before + 2 && last && !last->muted();
+        },
+        5000);
     const auto after = seenA->snapshotsOf(out);
     ASSERT_EQ(after.size(), before + 2);
     EXPECT_TRUE(after[before].muted());
@@ -185,13 +230,8 @@ TEST_F(Calls, Dtmf_SentUpperCasedAsRtpEvents)
     // GIVEN a peer whose media goes to a socket of the test, offering telephone-event
     QUdpSocket media;
     ASSERT_TRUE(media.bind(QHostAddress("127.0.0.1"), 0));
-    QString scenario = uasScenario(200);
-    scenario.replace("m=audio [media_port] RTP/AVP 0\na=rtpmap:0 PCMU/8000",
-                     QStringLiteral("m=audio %1 RTP/AVP 0 101\na=rtpmap:0 PCMU/8000\n"
-                                    "a=rtpmap:101 telephone-event/8000")
-                         .arg(media.localPort()));
     SippPeer peer(dir.path(), "dtmf");
-    ASSERT_TRUE(peer.start(scenario));
+    ASSERT_TRUE(peer.start(answerWithTonesScenario(media.localPort())));
     const SipCall out = awaitTask(a->call(peer.uri("d"), "a"));
     ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::connected));
 
@@ -212,7 +252,7 @@ TEST_F(Calls, Dtmf_SentUpperCasedAsRtpEvents)
     // THEN the peer receives the events 1, 2, #, A, 3, 4 and 5 as RFC 2833 packets, in order
     QList<int> events;
     QList<quint32> stamps;
-    spinUntil(
+    vtest::waitUntil(
         [&] {
             while (media.hasPendingDatagrams()) {
                 QByteArray packet(int(media.pendingDatagramSize()), 0);
@@ -245,7 +285,7 @@ TEST_F(Calls, BlindTransfer_EndsWithTheTarget)
     // THEN A's call ends as transferred, and B calls the target
     ASSERT_TRUE(waitForState(*seenA, out, CallState::ended, 8000));
     EXPECT_EQ(seenA->lastOf(out)->endReason(), "Transferida a " + target);
-    EXPECT_TRUE(spinUntil(
+    EXPECT_TRUE(vtest::waitUntil(
         [&] {
             for (const auto &c : seenB->calls) {
                 if (c.direction() == CallDirection::outgoing && c.state() == CallState::connected)
@@ -270,7 +310,7 @@ TEST_F(Calls, TwoLines_TwoSimultaneousCalls_StayConnected)
     // WHEN B calls both of A's lines and A answers both
     const SipCall first = awaitTask(b->call(userA, "b"));
     const SipCall second = awaitTask(b->call(userA2, "b"));
-    ASSERT_TRUE(spinUntil([&] { return a->activeCalls().size() == 2; }, 5000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return a->activeCalls().size() == 2; }, 5000));
     const auto calls = a->activeCalls();
     QStringList lines{calls[0].accountId(), calls[1].accountId()};
     lines.sort();
@@ -280,7 +320,7 @@ TEST_F(Calls, TwoLines_TwoSimultaneousCalls_StayConnected)
     awaitTask(a->answer(calls[1].id()));
     ASSERT_TRUE(waitForState(*seenA, calls[1].id(), CallState::connected));
     // THEN answering the second does not put the first on hold (shared media resources)
-    spinFor(800);
+    vtest::runFor(800); // no state changes meanwhile
     EXPECT_EQ(seenA->lastOf(calls[0].id())->state(), CallState::connected);
     EXPECT_EQ(seenA->lastOf(calls[1].id())->state(), CallState::connected);
     EXPECT_EQ(seenB->lastOf(first.id())->state(), CallState::connected);
@@ -307,11 +347,11 @@ TEST_F(Calls, FeatureCodesWithHash_Dial)
         // WHEN a feature code holding "#" is dialled THEN the call is placed and answered
         const auto placed = failureOf(a->call(peer.uri(code), "a"));
         ASSERT_FALSE(placed) << code << ": " << placed->toString().toStdString();
-        ASSERT_TRUE(spinUntil([&] { return a->activeCalls().size() == 1; }, 3000)) << code;
+        ASSERT_TRUE(vtest::waitUntil([&] { return a->activeCalls().size() == 1; }, 3000)) << code;
         const QString id = a->activeCalls().first().id();
         EXPECT_TRUE(waitForState(*seenA, id, CallState::connected)) << code;
         awaitTask(a->hangup(id));
-        EXPECT_TRUE(spinUntil([&] { return a->activeCalls().isEmpty(); }, 3000));
+        EXPECT_TRUE(vtest::waitUntil([&] { return a->activeCalls().isEmpty(); }, 3000));
     }
     // AND the request lines carried "#" escaped
     const QString log = fileText(dir.path() + "/a/logs/linphone.log");
@@ -349,6 +389,6 @@ TEST_F(Calls, DisposeDuringARingingCall_EndsItOnceOnBothSides)
     EXPECT_TRUE(seenB->callsClosed);
     EXPECT_TRUE(seenB->registrationsClosed);
     EXPECT_TRUE(b->activeCalls().isEmpty());
-    EXPECT_TRUE(spinUntil([&] { return !seenA->lastOf(out.id())->isLive(); }, 5000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return !seenA->lastOf(out.id())->isLive(); }, 5000));
     EXPECT_EQ(finalEvents(*seenA, out.id()), 1);
 }

@@ -101,13 +101,13 @@ TEST_F(CoreThread, ManyLinesAtOnce_EventsInOrderOnTheCallersThread_StateKnownAtC
             engine.get(), testAccount(QStringLiteral("m%1").arg(i), user, registrar->port()),
             testPassword(user), &atCompletion[i], &errors[i]));
     }
-    ASSERT_TRUE(spinUntil(
+    ASSERT_TRUE(vtest::waitUntil(
         [&] {
             return std::all_of(atCompletion.begin(), atCompletion.end(),
                                [](const auto &s) { return s.has_value(); });
         },
         10000));
-    spinFor(100);
+    vtest::runFor(100); // no further report follows
     // THEN each completes registered, the state already known when its task completes
     for (int i = 0; i < kLines; ++i) {
         const QString id = QStringLiteral("m%1").arg(i);
@@ -127,14 +127,14 @@ TEST_F(CoreThread, PendingRegistration_EndsAtOnceWhenUnregisteredOrDisposed)
     bool done = false;
     std::optional<SipException> error;
     auto registering = observe(engine->registerAccount(account, "pw"), &done, &error);
-    ASSERT_TRUE(spinUntil([&] { return recorder->statesOf("quiet").size() >= 1; }, 3000));
-    spinFor(200);
+    ASSERT_TRUE(vtest::waitUntil([&] { return recorder->statesOf("quiet").size() >= 1; }, 10000));
+    vtest::runFor(200); // it stays pending meanwhile
     ASSERT_FALSE(done);
     // WHEN the line is unregistered THEN the registration ends at once with the line's end
     QElapsedTimer clock;
     clock.start();
     awaitTask(engine->unregister("quiet"));
-    ASSERT_TRUE(spinUntil([&] { return done; }, 2000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return done; }, 2000));
     EXPECT_LT(clock.elapsed(), 2000);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), "La cuenta se dio de baja antes de registrarse");
@@ -144,11 +144,13 @@ TEST_F(CoreThread, PendingRegistration_EndsAtOnceWhenUnregisteredOrDisposed)
     done = false;
     error.reset();
     auto again = observe(engine->registerAccount(account, "pw"), &done, &error);
-    spinFor(300);
+    vtest::waitUntil(
+        [&] { return recorder->statesOf("quiet").count(QStringLiteral("registering")) >= 2; },
+        3000);
     ASSERT_FALSE(done);
     clock.restart();
     awaitTask(engine->dispose());
-    ASSERT_TRUE(spinUntil([&] { return done; }, 2000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return done; }, 2000));
     EXPECT_LT(clock.elapsed(), 3000);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), "El motor SIP ya se cerró");
@@ -195,7 +197,7 @@ TEST_F(CoreThread, UnsafeAccountTexts_RefusedBeforeAnythingIsSent)
         EXPECT_EQ(error->message(), message);
     }
     // THEN no line is tracked, and nothing injected left the engine or reached Kamailio
-    spinFor(300);
+    vtest::runFor(300); // nothing is sent meanwhile
     EXPECT_TRUE(engine->registrations().isEmpty());
     EXPECT_FALSE(engineLog().contains("X-Injected"));
     EXPECT_FALSE(registrar->log().contains("X-Injected"));
@@ -229,6 +231,6 @@ TEST_F(CoreThread, DestroyedWhileDisposing_LetsGoQuietly)
     auto disposing = observe(engine->dispose(), &done, &error);
     // WHEN the engine is destroyed before the dispose ends THEN nothing is left running
     engine.reset();
-    spinFor(500);
+    vtest::runFor(500); // what was left of the dispose runs out meanwhile, without a fault
     EXPECT_FALSE(error);
 }

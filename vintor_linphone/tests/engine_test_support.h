@@ -2,35 +2,35 @@
 
 #include "linphone_bindings.h"
 #include "linphone_sip_engine.h"
-#include "sip_test_peers.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <vtest/await.h>
+#include <vtest/kamailio_registrar.h>
+#include <vtest/pulse_audio_server.h>
+#include <vtest/sipp_peer.h>
+#include <vtest/sound_samples.h>
 
 #include <functional>
 
 using namespace vintor;
-
-/// Runs the event loop until `done` holds or the time-out passes; returns `done()`.
-inline bool spinUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
-inline void spinFor(int ms)
-{
-    spinUntil([] { return false; }, ms);
-}
+using vtest::answerWithTonesScenario;
+using vtest::fileText;
+using vtest::freeUdpPort;
+using vtest::KamailioRegistrar;
+using vtest::loudSeconds;
+using vtest::PulseAudioServer;
+using vtest::ringingScenario;
+using vtest::ringThenAnswerScenario;
+using vtest::rmsOf;
+using vtest::runCommand;
+using vtest::SippPeer;
+using vtest::testPassword;
+using vtest::toneFrequency;
+using vtest::uasScenario;
+using vtest::wavSamples;
 
 /// Awaits a task on a nested event loop and rethrows what it throws; the engine's own
 /// time-outs bound it.

@@ -61,8 +61,9 @@ TEST_F(Registration, Register_GoodCredentials_ReportsRegisteringThenRegistered)
         testAccount("Recepción 1", "alice", registrar->port()), testPassword("alice")));
     // THEN it succeeds, and the stream reports registering then registered, once each
     ASSERT_FALSE(error) << error->toString().toStdString();
-    ASSERT_TRUE(spinUntil([&] { return recorder->statesOf("Recepción 1").size() >= 2; }, 2000));
-    spinFor(100);
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return recorder->statesOf("Recepción 1").size() >= 2; }, 2000));
+    vtest::runFor(100); // no third report follows
     EXPECT_EQ(recorder->statesOf("Recepción 1"), (QStringList{"registering", "registered"}));
     EXPECT_EQ(engine->registrations().value("Recepción 1"), RegistrationState::registered());
     // AND the contact carries the line parameter, and the log never holds the password
@@ -113,6 +114,39 @@ TEST_F(Registration, CoreStart_ConfiguresTheStack)
     });
 }
 
+TEST_F(Registration, CoreStart_SoundsAreInstalledFiles_AndVideoIsNeverAskedFor)
+{
+    // WHEN the core is started
+    awaitTask(engine->audioDevices());
+    void *core = engine->nativeCore();
+    ASSERT_NE(core, nullptr);
+    // THEN the ringback a caller hears, the music a held party hears and the ring are files
+    // that exist (the installed package's), and the video policy neither starts nor accepts
+    // video
+    engine->runOnCoreThread([&](void *) {
+        auto get = [](const char *name) { return ::dlsym(RTLD_DEFAULT, name); };
+        using TextGetter = const char *(*)(void *);
+        for (const char *getter : {"linphone_core_get_ringback", "linphone_core_get_play_file",
+                                   "linphone_core_get_ring"}) {
+            const char *path = reinterpret_cast<TextGetter>(get(getter))(core);
+            ASSERT_NE(path, nullptr) << getter;
+            EXPECT_TRUE(QFileInfo(QString::fromUtf8(path)).isFile()) << getter << ": " << path;
+        }
+        using PolicyGetter = void *(*)(void *);
+        using PolicyFlag = unsigned char (*)(const void *);
+        void *policy =
+            reinterpret_cast<PolicyGetter>(get("linphone_core_get_video_activation_policy"))(core);
+        ASSERT_NE(policy, nullptr);
+        EXPECT_EQ(reinterpret_cast<PolicyFlag>(
+                      get("linphone_video_activation_policy_get_automatically_initiate"))(policy),
+                  0);
+        EXPECT_EQ(reinterpret_cast<PolicyFlag>(
+                      get("linphone_video_activation_policy_get_automatically_accept"))(policy),
+                  0);
+        reinterpret_cast<void (*)(void *)>(get("linphone_video_activation_policy_unref"))(policy);
+    });
+}
+
 TEST_F(Registration, Register_WrongPassword_FailsWithRegistrarReason)
 {
     // WHEN a line registers with a wrong password
@@ -123,7 +157,7 @@ TEST_F(Registration, Register_WrongPassword_FailsWithRegistrarReason)
     EXPECT_EQ(error->message(), "Usuario o contraseña incorrectos");
     EXPECT_EQ(error->code(), 401);
     // AND the line is tracked as failed with the registrar's reason
-    spinFor(100);
+    vtest::waitUntil([&] { return recorder->statesOf("l1").size() >= 2; }, 5000);
     EXPECT_EQ(recorder->statesOf("l1"), (QStringList{"registering", "failed (401 Unauthorized)"}));
     EXPECT_EQ(engine->registrations().value("l1"),
               RegistrationState(RegistrationStatus::failed, "401 Unauthorized"));
@@ -131,7 +165,7 @@ TEST_F(Registration, Register_WrongPassword_FailsWithRegistrarReason)
 
     // WHEN the failed line is unregistered THEN it reports unregistered and is no longer tracked
     awaitTask(engine->unregister("l1"));
-    spinFor(100);
+    vtest::waitUntil([&] { return recorder->statesOf("l1").last() == "unregistered"; }, 5000);
     EXPECT_EQ(recorder->statesOf("l1").last(), "unregistered");
     EXPECT_FALSE(engine->registrations().contains("l1"));
 }
@@ -148,9 +182,12 @@ TEST_F(Registration, Register_UnreachableRegistrar_FailsWithinTheBound)
     // THEN it fails within the 15 s bound (plus a margin for the loop)
     ASSERT_TRUE(error);
     EXPECT_LT(timer.elapsed(), 16500);
-    if (error->code() == 408)
+    if (error->code() == 408) {
         EXPECT_EQ(error->message(), "Sin respuesta de la central");
-    spinFor(50);
+    }
+    vtest::waitUntil(
+        [&] { return engine->registrations().value("l1").status() == RegistrationStatus::failed; },
+        5000);
     EXPECT_EQ(engine->registrations().value("l1").status(), RegistrationStatus::failed);
 }
 
@@ -163,7 +200,7 @@ TEST_F(Registration, Register_SameIdTwice_UnregistersFirst)
     ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("l1", "dave", registrar->port()),
                                                    testPassword("dave"))));
     // THEN the first registration was ended before the new one, and one entry remains
-    spinFor(100);
+    vtest::waitUntil([&] { return recorder->statesOf("l1").size() >= 5; }, 5000);
     EXPECT_EQ(recorder->statesOf("l1"), (QStringList{"registering", "registered", "unregistered",
                                                      "registering", "registered"}));
     EXPECT_EQ(engine->registrations().size(), 1);
@@ -201,6 +238,118 @@ TEST_F(Registration, Register_InvalidAddresses_FailBeforeReachingSip)
     EXPECT_TRUE(engine->registrations().isEmpty());
 }
 
+namespace {
+
+/// A host name of `length` characters: labels of 63 letters joined by dots.
+QString hostOfLength(int length)
+{
+    QString host;
+    while (host.size() < length)
+        host += host.size() % 64 == 63 ? QLatin1Char('.') : QLatin1Char('h');
+    return host;
+}
+
+} // namespace
+
+TEST_F(Registration, Register_OverLongTextsOrNulPassword_RefusedBeforeReachingSip)
+{
+    // A user name of 1024 characters made the SIP stack crash when the registrar challenged
+    // the REGISTER; texts past their bounds and a password the stack would cut short are
+    // refused before anything is sent.
+    const QString nul(QChar(u'\0'));
+    struct Case
+    {
+        const char *what;
+        QString user;
+        std::optional<QString> authUser;
+        std::optional<QString> displayName;
+        QString domain;
+        QString password;
+        QString message;
+    };
+    const std::nullopt_t none = std::nullopt;
+    const QString local = QStringLiteral("127.0.0.1");
+    const Case cases[] = {
+        {"user of 1024", QString(1024, 'u'), none, none, local, "x",
+         "Usuario SIP inválido: como máximo 256 caracteres"},
+        {"user of 257", QString(257, 'v'), none, none, local, "x",
+         "Usuario SIP inválido: como máximo 256 caracteres"},
+        {"authentication user of 257", "alice", QString(257, 'w'), none, local, "x",
+         "Usuario de autenticación inválido: como máximo 256 caracteres"},
+        {"display name of 257", "alice", none, QString(257, 'x'), local, "x",
+         "Nombre para mostrar inválido: como máximo 256 caracteres"},
+        {"domain of 254", "alice", none, none, hostOfLength(254), "x",
+         "Host o IP inválido: como máximo 253 caracteres"},
+        {"password with NUL", "alice", none, none, local, "pw-alice" + nul + "tail",
+         "Contraseña inválida: no puede llevar el carácter nulo"},
+    };
+    for (const Case &c : cases) {
+        SipAccount::Fields f;
+        f.id = QStringLiteral("hostile");
+        f.username = c.user;
+        f.authUsername = c.authUser;
+        f.displayName = c.displayName;
+        f.domain = c.domain;
+        f.port = registrar->port();
+        const auto error = failureOf(engine->registerAccount(SipAccount(f), c.password));
+        ASSERT_TRUE(error) << c.what;
+        EXPECT_EQ(error->message(), c.message) << c.what;
+        EXPECT_FALSE(error->code()) << c.what;
+    }
+    // AND nothing reached the registrar, and the line is not tracked
+    vtest::runFor(100); // nothing is sent meanwhile
+    EXPECT_FALSE(registrar->log().contains(QString(257, 'v'))) << "a REGISTER was sent";
+    EXPECT_FALSE(registrar->log().contains("hostile"));
+    EXPECT_TRUE(engine->registrations().isEmpty());
+    EXPECT_TRUE(recorder->statesOf("hostile").isEmpty());
+}
+
+TEST_F(Registration, Register_TextsAtTheirBounds_AnswerTheChallenge)
+{
+    // GIVEN a line whose user, authentication user and display name are as long as allowed
+    // (the From header then stays far below the length at which the stack fails: user,
+    // display name and domain together near 1020 characters)
+    const QString authUser(256, 'c');
+    SipAccount::Fields f;
+    f.id = QStringLiteral("bound");
+    f.domain = QStringLiteral("127.0.0.1");
+    f.port = registrar->port();
+    f.username = QString(256, 'b');
+    f.authUsername = authUser;
+    f.displayName = QString(256, 'D');
+    // WHEN it registers
+    const auto error = failureOf(engine->registerAccount(SipAccount(f), testPassword(authUser)));
+    // THEN the stack answered the challenge with digest credentials the registrar accepted
+    // (its own location table refuses addresses this long, which fails the registration)
+    EXPECT_TRUE(
+        vtest::waitUntil([&] { return registrar->log().contains("accepted-register " + authUser); }, 5000))
+        << (error ? error->toString().toStdString() : std::string("registered"));
+}
+
+TEST_F(Registration, Call_OverLongTarget_RefusedBeforeReachingSip)
+{
+    // GIVEN a registered line
+    ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("l1", "kate", registrar->port()),
+                                                   testPassword("kate"))));
+    const QString port = QString::number(registrar->port());
+    // WHEN targets whose user or host is past its bound are dialled
+    const QString targets[] = {
+        QString(1024, 't') + "@127.0.0.1:" + port,
+        QString(257, 't'),
+        "sip:200@" + hostOfLength(254),
+    };
+    for (const QString &target : targets) {
+        const auto error = failureOf(engine->call(target, "l1"));
+        // THEN each is refused with the bounds, and no call starts
+        ASSERT_TRUE(error) << target.size();
+        EXPECT_EQ(error->message(),
+                  "Dirección SIP inválida: como máximo 256 caracteres de usuario y 253 de host");
+    }
+    vtest::runFor(100); // nothing is sent meanwhile
+    EXPECT_TRUE(recorder->calls.empty());
+    EXPECT_FALSE(registrar->log().contains(QString(257, 't')));
+}
+
 TEST_F(Registration, Register_Wss_RefusedBeforeTheCoreExists)
 {
     SipAccount::Fields f;
@@ -224,7 +373,7 @@ TEST_F(Registration, NonCoreOperations_BeforeStart_DoNotLoadLiblinphone)
     EXPECT_EQ(engine->micRecordingLevel(), 0.0);
     EXPECT_TRUE(engine->activeCalls().isEmpty());
     EXPECT_FALSE(engine->hasCore());
-    spinFor(50);
+    vtest::runFor(50); // nothing is reported meanwhile either
     EXPECT_TRUE(recorder->registrations.empty());
 }
 
@@ -236,7 +385,7 @@ TEST_F(Registration, Unregister_RingingCall_EndsItAndStopsTracking)
     ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("l1", "erin", registrar->port()),
                                                    testPassword("erin"))));
     const SipCall call = awaitTask(engine->call(peer.uri("ring"), "l1"));
-    ASSERT_TRUE(spinUntil(
+    ASSERT_TRUE(vtest::waitUntil(
         [&] {
             const auto last = recorder->lastOf(call.id());
             return last && last->state() == CallState::remoteRinging;
@@ -246,7 +395,7 @@ TEST_F(Registration, Unregister_RingingCall_EndsItAndStopsTracking)
     // WHEN the line is unregistered
     awaitTask(engine->unregister("l1"));
     // THEN the call ends with the unregistration as its reason, and the line is not tracked
-    ASSERT_TRUE(spinUntil([&] { return !recorder->lastOf(call.id())->isLive(); }, 5000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return !recorder->lastOf(call.id())->isLive(); }, 5000));
     EXPECT_EQ(recorder->lastOf(call.id())->state(), CallState::ended);
     EXPECT_EQ(recorder->lastOf(call.id())->endReason(), "Cuenta desregistrada");
     EXPECT_FALSE(engine->registrations().contains("l1"));
@@ -262,7 +411,7 @@ TEST_F(Registration, Dispose_RegisteredLine_UnregistersAndClosesEverything)
     // WHEN the engine is disposed (twice)
     awaitTask(engine->dispose());
     awaitTask(engine->dispose());
-    spinFor(50);
+    vtest::waitUntil([&] { return recorder->registrationsClosed && recorder->callsClosed; }, 5000);
     // THEN the line reported unregistered and both streams are closed
     EXPECT_EQ(recorder->statesOf("l1").last(), "unregistered");
     EXPECT_TRUE(recorder->registrationsClosed);
@@ -294,7 +443,7 @@ TEST_F(Registration, NoSoundServer_EngineWorks_AndAnEmptyRecordingFails)
     // WHEN the microphone "records" with no capture device
     const QString path = dir.path() + "/mic.wav";
     ASSERT_FALSE(failureOf(engine->startMicRecording(path)));
-    spinFor(600);
+    vtest::runFor(600); // a recording of 0.6 s
     // THEN the file holds only its header, and stopping reports a failure, not a length
     const auto stopped = failureOf(engine->stopMicRecording());
     EXPECT_LE(QFileInfo(path).size(), 44);

@@ -2,8 +2,6 @@
 
 #include <QRegularExpression>
 
-#include <stdexcept>
-
 namespace vintor {
 
 namespace {
@@ -11,37 +9,6 @@ namespace {
 QString optionalText(const std::optional<QString> &value)
 {
     return value ? *value : QStringLiteral("null");
-}
-
-std::optional<QString> optionalString(const nlohmann::ordered_json &json, const char *key)
-{
-    const auto it = json.find(key);
-    if (it == json.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string())
-        throw std::invalid_argument(std::string("SipAccount: \"") + key + "\" no es texto");
-    return QString::fromStdString(it->get<std::string>());
-}
-
-QString requiredString(const nlohmann::ordered_json &json, const char *key)
-{
-    const auto it = json.find(key);
-    if (it == json.end() || !it->is_string())
-        throw std::invalid_argument(std::string("SipAccount: falta \"") + key + "\"");
-    return QString::fromStdString(it->get<std::string>());
-}
-
-nlohmann::ordered_json jsonText(const std::optional<QString> &value)
-{
-    return value ? nlohmann::ordered_json(value->toStdString()) : nlohmann::ordered_json();
-}
-
-nlohmann::ordered_json jsonList(const QStringList &list)
-{
-    auto array = nlohmann::ordered_json::array();
-    for (const auto &item : list)
-        array.push_back(item.toStdString());
-    return array;
 }
 
 } // namespace
@@ -118,70 +85,6 @@ QString toString(CallState value)
 QString toString(RegistrationStatus value)
 {
     return QStringLiteral("RegistrationStatus.") + memberName(value);
-}
-
-SipAccount SipAccount::fromJson(const nlohmann::ordered_json &json)
-{
-    if (!json.is_object())
-        throw std::invalid_argument("SipAccount: se esperaba un objeto");
-    Fields f;
-    if (auto id = optionalString(json, "id"))
-        f.id = *id;
-    f.label = optionalString(json, "label");
-    if (const auto it = json.find("tags"); it != json.end() && !it->is_null()) {
-        if (!it->is_array())
-            throw std::invalid_argument("SipAccount: \"tags\" no es una lista");
-        for (const auto &tag : *it) {
-            if (tag.is_string())
-                f.tags.append(QString::fromStdString(tag.get<std::string>()));
-        }
-    }
-    f.domain = requiredString(json, "domain");
-    if (const auto it = json.find("port"); it != json.end() && !it->is_null()) {
-        if (!it->is_number_integer())
-            throw std::invalid_argument("SipAccount: \"port\" no es un entero");
-        f.port = it->get<int>();
-    }
-    if (const auto it = json.find("transport"); it != json.end() && it->is_string()) {
-        const auto name = it->get<std::string>();
-        for (auto t :
-             {SipTransport::udp, SipTransport::tcp, SipTransport::tls, SipTransport::wss}) {
-            if (memberName(t).toStdString() == name)
-                f.transport = t;
-        }
-    }
-    f.username = requiredString(json, "username");
-    f.authUsername = optionalString(json, "authUsername");
-    f.displayName = optionalString(json, "displayName");
-    f.wsUrl = optionalString(json, "wsUrl");
-    if (const auto it = json.find("codecs"); it != json.end() && !it->is_null()) {
-        if (!it->is_array())
-            throw std::invalid_argument("SipAccount: \"codecs\" no es una lista");
-        f.codecs.clear();
-        for (const auto &codec : *it) {
-            if (!codec.is_string())
-                throw std::invalid_argument("SipAccount: códec que no es texto");
-            f.codecs.append(QString::fromStdString(codec.get<std::string>()));
-        }
-    }
-    return SipAccount(std::move(f));
-}
-
-nlohmann::ordered_json SipAccount::toJson() const
-{
-    nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    json["id"] = _f.id.toStdString();
-    json["label"] = jsonText(_f.label);
-    json["tags"] = jsonList(_f.tags);
-    json["domain"] = _f.domain.toStdString();
-    json["port"] = _f.port;
-    json["transport"] = memberName(_f.transport).toStdString();
-    json["username"] = _f.username.toStdString();
-    json["authUsername"] = jsonText(_f.authUsername);
-    json["displayName"] = jsonText(_f.displayName);
-    json["wsUrl"] = jsonText(_f.wsUrl);
-    json["codecs"] = jsonList(_f.codecs);
-    return json;
 }
 
 SipAccount SipAccount::copyWith(QStringList tags) const

@@ -6,8 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -75,9 +73,6 @@ public:
     SipAccount() = default;
     explicit SipAccount(Fields fields) : _f(std::move(fields)) {}
 
-    /// Parses the JSON form; throws std::invalid_argument for a missing or mistyped field.
-    [[nodiscard]] static SipAccount fromJson(const nlohmann::ordered_json &json);
-    [[nodiscard]] nlohmann::ordered_json toJson() const;
     /// A copy with other tags; tags are the only field a copy can change.
     [[nodiscard]] SipAccount copyWith(QStringList tags) const;
 
@@ -156,13 +151,13 @@ public:
 
     struct Changes
     {
-        std::optional<CallState> state;
-        std::optional<bool> muted;
-        std::optional<QDateTime> connectedAt;
-        std::optional<QDateTime> endedAt;
-        std::optional<QString> endReason;
-        std::optional<MonotonicTime> connectedMonotonic;
-        std::optional<MonotonicTime> endedMonotonic;
+        std::optional<CallState> state{};
+        std::optional<bool> muted{};
+        std::optional<QDateTime> connectedAt{};
+        std::optional<QDateTime> endedAt{};
+        std::optional<QString> endReason{};
+        std::optional<MonotonicTime> connectedMonotonic{};
+        std::optional<MonotonicTime> endedMonotonic{};
     };
 
     SipCall() = default;
@@ -309,11 +304,11 @@ private:
 /// One line's device choice; an absent device means the system default.
 struct AudioRoute
 {
-    std::optional<QString> input;
-    std::optional<QString> output;
-    std::optional<QString> ringer;
+    std::optional<QString> input{};
+    std::optional<QString> output{};
+    std::optional<QString> ringer{};
     /// "builtin:" + a built-in ringtone file name, or the path of an audio file.
-    std::optional<QString> ringtone;
+    std::optional<QString> ringtone{};
 
     [[nodiscard]] QString toString() const;
     bool operator==(const AudioRoute &other) const = default;

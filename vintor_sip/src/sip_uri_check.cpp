@@ -9,7 +9,7 @@ namespace vintor {
 
 bool isValidSipHost(const QString &host)
 {
-    if (host.isEmpty() || host.size() > 253)
+    if (host.isEmpty() || host.size() > kMaxSipHostLength)
         return false;
     if (host.startsWith(QLatin1Char('['))) {
         if (!host.endsWith(QLatin1Char(']')))
@@ -26,6 +26,8 @@ bool isValidSipHost(const QString &host)
 
 bool isValidSipUser(const QString &user)
 {
+    if (user.size() > kMaxSipUserLength)
+        return false;
     static const QRegularExpression pattern(
         QStringLiteral("^(?:[A-Za-z0-9\\-_.!~*'()&=+$,#]|%[0-9A-Fa-f]{2})+$"));
     return pattern.match(user).hasMatch();
@@ -102,6 +104,8 @@ SipFieldProblem checkSipUser(const QString &user)
 {
     if (user.isEmpty())
         return SipFieldProblem::empty;
+    if (user.size() > kMaxSipUserLength)
+        return SipFieldProblem::tooLong;
     if (!isValidSipUser(user))
         return SipFieldProblem::invalid;
     if (user.contains(QLatin1Char('%')))
@@ -113,11 +117,40 @@ SipFieldProblem checkSipHost(const QString &host)
 {
     if (host.isEmpty())
         return SipFieldProblem::empty;
+    if (host.size() > kMaxSipHostLength)
+        return SipFieldProblem::tooLong;
     if (!isValidSipHost(host))
         return SipFieldProblem::invalid;
     if (isIpv6Literal(host))
         return SipFieldProblem::ipv6;
     return SipFieldProblem::ok;
+}
+
+SipFieldProblem checkDisplayName(const QString &name)
+{
+    if (name.size() > kMaxDisplayNameLength)
+        return SipFieldProblem::tooLong;
+    return isValidDisplayName(name) ? SipFieldProblem::ok : SipFieldProblem::invalid;
+}
+
+SipFieldProblem checkSipTarget(const QString &uri)
+{
+    // The bounds first: an address past them is refused for its length whatever else it holds.
+    const qsizetype colon = uri.indexOf(QLatin1Char(':'));
+    const qsizetype at = uri.lastIndexOf(QLatin1Char('@'));
+    const qsizetype userLength = at > colon ? at - colon - 1 : 0;
+    if (userLength > kMaxSipUserLength || sipUriHost(uri).size() > kMaxSipHostLength)
+        return SipFieldProblem::tooLong;
+    if (!isPlainSipUri(uri))
+        return SipFieldProblem::invalid;
+    if (isIpv6Literal(sipUriHost(uri)))
+        return SipFieldProblem::ipv6;
+    return SipFieldProblem::ok;
+}
+
+bool isValidSipPassword(const QString &password)
+{
+    return !password.contains(QChar(u'\0'));
 }
 
 bool isValidSipPort(int port)

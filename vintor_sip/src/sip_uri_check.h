@@ -35,15 +35,39 @@ inline const QString kNoIpv6Message =
 // The rules a line's fields must meet before the engine registers it. The editors check the
 // same rules while the user types, so a saved line never fails them at registration.
 
+// How long the texts that go into SIP messages may be. The SIP stack under liblinphone 5.1
+// crashes (SIGSEGV while it adds the digest to a challenged REGISTER) once the From header's
+// address (display name, user name and domain together) reaches about 1030 characters: with
+// the domain 127.0.0.1, a user name of 1019 characters and no display name, or 615 with a
+// display name of 400 (1018 and 610 do not crash). With every field at its bound the address
+// is 775 characters. Extensions, numbers, account names and display names stay far below 256.
+
+/// The longest user name, authentication user, or user part of a dialled address.
+inline constexpr qsizetype kMaxSipUserLength = 256;
+/// The longest host: a DNS name's own limit.
+inline constexpr qsizetype kMaxSipHostLength = 253;
+/// The longest display name.
+inline constexpr qsizetype kMaxDisplayNameLength = 256;
+
 /// Why a field of a line cannot be used; `ok` when it can.
-enum class SipFieldProblem { ok, empty, invalid, percentEscape, ipv6 };
+enum class SipFieldProblem { ok, empty, invalid, percentEscape, ipv6, tooLong };
 
 /// A user name or authentication user: a plain user part without %-escapes (a %-escape would
-/// be sent as such in the digest, where the registrar compares it unescaped).
+/// be sent as such in the digest, where the registrar compares it unescaped), at most
+/// `kMaxSipUserLength` characters.
 [[nodiscard]] SipFieldProblem checkSipUser(const QString &user);
 /// The host of a central: a host name or IPv4 address (an IPv6 address is valid in a URI but
-/// the engine runs on IPv4 only).
+/// the engine runs on IPv4 only), at most `kMaxSipHostLength` characters.
 [[nodiscard]] SipFieldProblem checkSipHost(const QString &host);
+/// A display name: no control characters (`invalid`), at most `kMaxDisplayNameLength`
+/// characters; an empty one is `ok` (none is sent).
+[[nodiscard]] SipFieldProblem checkDisplayName(const QString &name);
+/// A dialled or transfer address as the engine sends it: `tooLong` when its user part or its
+/// host is past its bound, `invalid` when it is not a plain SIP URI, `ipv6` for an IPv6 host.
+[[nodiscard]] SipFieldProblem checkSipTarget(const QString &uri);
+/// A password the SIP stack takes whole: one without NUL (the stack reads C strings, so it
+/// would use the text before the first NUL).
+[[nodiscard]] bool isValidSipPassword(const QString &password);
 /// A SIP port: 1 to 65535.
 [[nodiscard]] bool isValidSipPort(int port);
 /// A port as typed: the trimmed text as a whole decimal number from 1 to 65535, else nothing.
@@ -58,5 +82,27 @@ inline const QString kPercentUserMessage =
 /// What a display name with control characters is refused with.
 inline const QString kInvalidDisplayNameMessage =
     QStringLiteral("Nombre para mostrar inválido: no puede llevar caracteres de control");
+/// What an over-long user name is refused with at registration.
+inline const QString kLongUserMessage =
+    QStringLiteral("Usuario SIP inválido: como máximo %1 caracteres").arg(kMaxSipUserLength);
+/// What an over-long authentication user is refused with.
+inline const QString kLongAuthUserMessage =
+    QStringLiteral("Usuario de autenticación inválido: como máximo %1 caracteres")
+        .arg(kMaxSipUserLength);
+/// What an over-long display name is refused with.
+inline const QString kLongDisplayNameMessage =
+    QStringLiteral("Nombre para mostrar inválido: como máximo %1 caracteres")
+        .arg(kMaxDisplayNameLength);
+/// What an over-long host is refused with.
+inline const QString kLongHostMessage =
+    QStringLiteral("Host o IP inválido: como máximo %1 caracteres").arg(kMaxSipHostLength);
+/// What a dialled or transfer address past the bounds is refused with.
+inline const QString kLongTargetMessage =
+    QStringLiteral("Dirección SIP inválida: como máximo %1 caracteres de usuario y %2 de host")
+        .arg(kMaxSipUserLength)
+        .arg(kMaxSipHostLength);
+/// What a password holding NUL is refused with.
+inline const QString kInvalidPasswordMessage =
+    QStringLiteral("Contraseña inválida: no puede llevar el carácter nulo");
 
 } // namespace vintor

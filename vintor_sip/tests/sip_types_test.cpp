@@ -1,5 +1,6 @@
 #include "sip_log_redaction.h"
 #include "sip_types.h"
+#include "sip_types_json.h"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +10,12 @@ using namespace vintor;
 
 using nlohmann::ordered_json;
 
-namespace {
-
-SipAccount account(QString domain = QStringLiteral("pbx.example"))
-{
-    SipAccount::Fields f;
-    f.domain = std::move(domain);
-    f.username = QStringLiteral("100");
-    return SipAccount(std::move(f));
-}
-
-} // namespace
-
 TEST(SipAccount_FromJson, MinimalObject_TakesDefaults)
 {
     // GIVEN only the required keys
     const auto json = ordered_json::parse(R"({"domain":"pbx","username":"100"})");
     // WHEN it is parsed
-    const auto a = SipAccount::fromJson(json);
+    const auto a = sipAccountFromJson(json);
     // THEN every other field has its default
     EXPECT_EQ(a.id(), "default");
     EXPECT_FALSE(a.label());
@@ -45,12 +34,12 @@ TEST(SipAccount_FromJson, LenientFields_KeepStringsAndFallBack)
     const auto json = ordered_json::parse(
         R"({"id":null,"domain":"pbx","username":"100","tags":[1,"a","b"],
             "transport":"TLS","label":null,"codecs":["G722"]})");
-    const auto a = SipAccount::fromJson(json);
+    const auto a = sipAccountFromJson(json);
     EXPECT_EQ(a.id(), "default");
     EXPECT_EQ(a.tags(), (QStringList{"a", "b"}));
     EXPECT_EQ(a.transport(), SipTransport::udp);
     EXPECT_EQ(a.codecs(), QStringList{"G722"});
-    EXPECT_EQ(SipAccount::fromJson(
+    EXPECT_EQ(sipAccountFromJson(
                   ordered_json::parse(R"({"domain":"d","username":"u","transport":"tcp"})"))
                   .transport(),
               SipTransport::tcp);
@@ -70,8 +59,40 @@ TEST(SipAccount_FromJson, MissingOrMistypedFields_Fail)
         R"([1,2])",
     };
     for (const char *text : cases)
-        EXPECT_THROW(SipAccount::fromJson(ordered_json::parse(text)), std::invalid_argument)
-            << text;
+        EXPECT_THROW(sipAccountFromJson(ordered_json::parse(text)), std::invalid_argument) << text;
+}
+
+TEST(SipAccount_FromJson, Ports_OnlyWholeNumbersFrom1To65535)
+{
+    // GIVEN stored ports: in range, past it (which a narrowing read wrapped into 5060 and -1)
+    // and not whole numbers
+    const std::pair<const char *, std::optional<int>> ports[] = {
+        {"1", 1},
+        {"5060", 5060},
+        {"65535", 65535},
+        {"4294972356", std::nullopt},
+        {"18446744073709551615", std::nullopt},
+        {"18446744073709551616", std::nullopt},
+        {"-4294961236", std::nullopt},
+        {"-1", std::nullopt},
+        {"0", std::nullopt},
+        {"65536", std::nullopt},
+        {"5060.0", std::nullopt},
+        {"5.06e3", std::nullopt},
+        {"\"5060\"", std::nullopt},
+        {"true", std::nullopt},
+        {"[5060]", std::nullopt},
+    };
+    for (const auto &[port, expected] : ports) {
+        const auto json = ordered_json::parse(
+            std::string(R"({"domain":"pbx","username":"100","port":)") + port + "}");
+        EXPECT_EQ(sipPortFromJson(json["port"]), expected) << port;
+        // THEN an account reads only with a port in range; any other is refused, never changed
+        if (expected)
+            EXPECT_EQ(sipAccountFromJson(json).port(), *expected) << port;
+        else
+            EXPECT_THROW((void)sipAccountFromJson(json), std::invalid_argument) << port;
+    }
 }
 
 TEST(SipAccount_ToJson, EveryField_WrittenInOrderAndRoundTrips)
@@ -90,14 +111,14 @@ TEST(SipAccount_ToJson, EveryField_WrittenInOrderAndRoundTrips)
     f.codecs = {"opus"};
     const SipAccount a(f);
     // WHEN written
-    const auto json = a.toJson();
+    const auto json = sipAccountToJson(a);
     // THEN all eleven keys are there, in order, with null for the missing label
     EXPECT_EQ(json.dump(),
               R"({"id":"l1","label":null,"tags":["x"],"domain":"pbx","port":5070,)"
               R"("transport":"tls","username":"100","authUsername":"a100",)"
               R"("displayName":"Recepción","wsUrl":"wss://pbx/ws","codecs":["opus"]})");
     // AND parsing it gives the same JSON back
-    EXPECT_EQ(SipAccount::fromJson(json).toJson(), json);
+    EXPECT_EQ(sipAccountToJson(sipAccountFromJson(json)), json);
 }
 
 TEST(SipAccount_Derived, TitleAorTargetUriAndText)
@@ -153,7 +174,7 @@ TEST(SipCall_Derived, RemoteUserTalkTimeAndCopies)
                           .connectedAt = QDateTime::currentDateTime(),
                           .connectedMonotonic = std::chrono::steady_clock::now()});
     const auto first = *connected.talkTime();
-    QThread::msleep(30);
+    QThread::msleep(30); // the clock moves on by 30 ms
     EXPECT_GE(*connected.talkTime() - first, std::chrono::milliseconds(25));
 
     // AND a copy never clears a field it was not given

@@ -54,3 +54,52 @@ TEST(SipFieldCheck, PortsAsTyped)
     for (const char *text : {"0", "65536", "", "  ", "abc", "50 80", "-1", "+5060", "099999"})
         EXPECT_FALSE(parseSipPort(QString::fromUtf8(text))) << text;
 }
+
+TEST(SipFieldCheck, LengthBounds_EveryTextThatReachesSip)
+{
+    // GIVEN texts at and one past their bounds (labels of 63 letters make the host names)
+    auto host = [](int length) {
+        QString text;
+        while (text.size() < length)
+            text += text.size() % 64 == 63 ? QLatin1Char('.') : QLatin1Char('h');
+        return text;
+    };
+    const QString user256(256, QLatin1Char('1'));
+    const QString user257(257, QLatin1Char('1'));
+    // THEN users, hosts and display names pass up to their bound and are too long past it
+    EXPECT_EQ(checkSipUser(user256), SipFieldProblem::ok);
+    EXPECT_EQ(checkSipUser(user257), SipFieldProblem::tooLong);
+    EXPECT_EQ(checkSipUser(QString(5000, QLatin1Char(';'))), SipFieldProblem::tooLong);
+    EXPECT_EQ(checkSipHost(host(253)), SipFieldProblem::ok);
+    EXPECT_EQ(checkSipHost(host(254)), SipFieldProblem::tooLong);
+    EXPECT_EQ(checkDisplayName(QString(256, QLatin1Char('D'))), SipFieldProblem::ok);
+    EXPECT_EQ(checkDisplayName(QString(257, QLatin1Char('D'))), SipFieldProblem::tooLong);
+    EXPECT_EQ(checkDisplayName(QStringLiteral("Ana\nB")), SipFieldProblem::invalid);
+    EXPECT_EQ(checkDisplayName(QString()), SipFieldProblem::ok);
+
+    // AND a dialled address is judged by its user part and its host
+    struct Target
+    {
+        QString uri;
+        SipFieldProblem problem;
+    };
+    const Target targets[] = {
+        {"sip:" + user256 + "@" + host(253) + ":5070", SipFieldProblem::ok},
+        {"sips:" + user257 + "@pbx", SipFieldProblem::tooLong},
+        {"sip:200@" + host(254), SipFieldProblem::tooLong},
+        {"sip:" + QString(300, QLatin1Char(';')) + "@pbx", SipFieldProblem::tooLong},
+        {"sip:200@pbx;transport=tcp", SipFieldProblem::invalid},
+        {"sip:200@[::1]", SipFieldProblem::ipv6},
+        {"sip:pbx", SipFieldProblem::ok},
+    };
+    for (const Target &t : targets)
+        EXPECT_EQ(checkSipTarget(t.uri), t.problem) << t.uri.left(40).toStdString();
+    EXPECT_FALSE(isPlainSipUri("sip:" + user257 + "@pbx"));
+
+    // AND a password passes unless it holds NUL, wherever it is
+    EXPECT_TRUE(isValidSipPassword(QStringLiteral("pw with spaces ñ")));
+    for (const QString &password :
+         {QString(QChar(u'\0')), QStringLiteral("pw") + QChar(u'\0') + QStringLiteral("x"),
+          QStringLiteral("pw") + QChar(u'\0')})
+        EXPECT_FALSE(isValidSipPassword(password)) << password.size();
+}

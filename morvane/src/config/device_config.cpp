@@ -58,7 +58,7 @@ std::optional<std::optional<int>> presentInt(const Json *object, const char *key
     if (!object || !object->is_object() || !object->contains(key))
         return std::nullopt;
     if (object->at(key).is_null())
-        return std::optional<int>();
+        return std::optional<std::optional<int>>(std::in_place);
     return std::optional<int>(integer(*object, {key}, 0));
 }
 

@@ -40,6 +40,29 @@ void publish(const PersistenceEvent &event)
         stream, [stream, event] { Q_EMIT stream->persisted(event); }, Qt::QueuedConnection);
 }
 
+/// The events of one completed save: `savedLocal`, then `syncPending` when a remote is named.
+std::vector<PersistenceEvent> savedEvents(const QString &id, const QString &typeName,
+                                          const StoragePolicy &policy)
+{
+    const PersistenceLocation location = policy.localDriver == StorageDriverType::inMemory
+                                             ? PersistenceLocation::memory
+                                             : PersistenceLocation::local;
+    std::vector<PersistenceEvent> events{{id, typeName, PersistenceStage::savedLocal, location}};
+    if (policy.remoteDriver != RemoteSyncType::none)
+        events.push_back({id, typeName, PersistenceStage::syncPending, location});
+    return events;
+}
+
+QCoro::Task<void> runTransactionBody(std::function<QCoro::Task<void>(MorvaneTransaction &)> body,
+                                     std::shared_ptr<std::vector<PersistenceEvent>> events,
+                                     IMorvaneStorageTransaction &inner)
+{
+    MorvaneTransaction transaction(inner);
+    auto bodyTask = body(transaction);
+    co_await bodyTask;
+    *events = transaction.takeEvents();
+}
+
 } // namespace
 
 PersistenceEvents *MorvaneData::events()
@@ -94,12 +117,8 @@ QCoro::Task<void> MorvaneData::saveRecord(StoredRecord record, QString typeName)
     const QString id = record.id;
     auto saveRecordTask = driver.saveRecord(std::move(record));
     co_await saveRecordTask;
-    const PersistenceLocation location = policy.localDriver == StorageDriverType::inMemory
-                                             ? PersistenceLocation::memory
-                                             : PersistenceLocation::local;
-    publish({id, typeName, PersistenceStage::savedLocal, location});
-    if (policy.remoteDriver != RemoteSyncType::none)
-        publish({id, typeName, PersistenceStage::syncPending, location});
+    for (const PersistenceEvent &event : savedEvents(id, typeName, policy))
+        publish(event);
 }
 
 QCoro::Task<void> MorvaneData::remove(QString id, StoragePolicy policy)
@@ -113,6 +132,45 @@ QCoro::Task<void> MorvaneData::clear(StoragePolicy policy)
 {
     IMorvaneStorageDriver &driver = resolveDriver(policy);
     auto clearTask = driver.clear(std::move(policy));
+    co_await clearTask;
+}
+
+QCoro::Task<void>
+MorvaneData::transaction(StoragePolicy policy,
+                         std::function<QCoro::Task<void>(MorvaneTransaction &)> body)
+{
+    IMorvaneStorageDriver &driver = resolveDriver(policy);
+    auto events = std::make_shared<std::vector<PersistenceEvent>>();
+    TransactionBody work = [body = std::move(body), events](IMorvaneStorageTransaction &inner) {
+        return runTransactionBody(body, events, inner);
+    };
+    auto transactionTask = driver.transaction(std::move(policy), std::move(work));
+    co_await transactionTask;
+    for (const PersistenceEvent &event : *events)
+        publish(event);
+}
+
+QCoro::Task<void> MorvaneTransaction::saveEntity(const MorvaneEntity &entity, QString typeName)
+{
+    // Read before the first wait, so a caller's temporary is enough.
+    StoredRecord record = StoredRecord::of(entity);
+    const QString id = record.id;
+    const StoragePolicy policy = record.policy;
+    auto saveRecordTask = _inner.saveRecord(std::move(record));
+    co_await saveRecordTask;
+    for (PersistenceEvent &event : savedEvents(id, typeName, policy))
+        _events.push_back(std::move(event));
+}
+
+QCoro::Task<void> MorvaneTransaction::remove(QString id, StoragePolicy policy)
+{
+    auto removeTask = _inner.remove(std::move(id), std::move(policy));
+    co_await removeTask;
+}
+
+QCoro::Task<void> MorvaneTransaction::clear(StoragePolicy policy)
+{
+    auto clearTask = _inner.clear(std::move(policy));
     co_await clearTask;
 }
 

@@ -3,6 +3,7 @@
 #include "config/morvane_config.h"
 #include "core/morvane.h"
 #include "storage/async_primitives.h"
+#include "storage/json_text.h"
 #include "storage/sqlite_storage_driver.h"
 #include "storage/storage_log.h"
 
@@ -163,7 +164,7 @@ QCoro::Task<std::optional<MorvaneJson>> MorvaneStorage::getJson(QString key)
     if (value->is_object())
         co_return value;
     if (value->is_string()) {
-        const MorvaneJson decoded = MorvaneJson::parse(value->get<std::string>(), nullptr, false);
+        const MorvaneJson decoded = parseJsonText(value->get<std::string>());
         if (decoded.is_object())
             co_return decoded;
     }

@@ -29,6 +29,14 @@ public:
     QCoro::Task<void> list(StoragePolicy policy, RecordSink sink) override;
     QCoro::Task<void> remove(QString id, StoragePolicy policy) override;
     QCoro::Task<void> clear(StoragePolicy policy) override;
+    /// One SQLite transaction (BEGIN IMMEDIATE, then COMMIT, or ROLLBACK when `body` or the
+    /// commit fails) on the database file of `policy`'s collection, through the connection
+    /// every other operation on that file shares. It covers the record collections of that
+    /// file. While it runs, every other statement on the file, of this driver and of the
+    /// settings store, waits until it has ended, and so does a second transaction; an
+    /// operation that `body` makes past the transaction on the same file therefore waits for
+    /// ever.
+    QCoro::Task<void> transaction(StoragePolicy policy, TransactionBody body) override;
 
     // Settings table.
 
@@ -59,8 +67,16 @@ public:
 private:
     using Database = std::shared_ptr<MorvaneDatabase>;
     using PendingOpen = morvane_async::SharedCompletion<Database>;
+    class Transaction;
 
-    QCoro::Task<Database> openTable(QString databaseName, QString table);
+    // The record operations, run inside `transaction` when one is given.
+    QCoro::Task<void> saveRecordIn(Transaction *transaction, StoredRecord record);
+    QCoro::Task<void> listIn(Transaction *transaction, StoragePolicy policy, RecordSink sink);
+    QCoro::Task<void> removeIn(Transaction *transaction, QString id, StoragePolicy policy);
+    QCoro::Task<void> clearIn(Transaction *transaction, StoragePolicy policy);
+
+    QCoro::Task<Database> openTable(QString databaseName, QString table,
+                                    Transaction *transaction = nullptr);
     QCoro::Task<void> ensureTable(Database database, QString databaseName, QString table);
     QCoro::Task<void> createTable(Database database, QString table);
     QCoro::Task<Database> openSettings();

@@ -1,5 +1,6 @@
 #include "storage/storage_driver.h"
 
+#include "storage/storage_errors.h"
 #include "storage/storage_log.h"
 
 namespace morvane {
@@ -35,6 +36,14 @@ QCoro::Task<void> IMorvaneStorageDriver::save(const MorvaneEntity &entity)
         return failed(std::current_exception());
     }
     return saveRecord(std::move(record));
+}
+
+QCoro::Task<void> IMorvaneStorageDriver::transaction(StoragePolicy policy, TransactionBody body)
+{
+    Q_UNUSED(body);
+    throw InvalidArgumentError(QStringLiteral("localDriver"), toString(policy.localDriver),
+                               QStringLiteral("This storage driver keeps no transactions"));
+    co_return;
 }
 
 void IMorvaneStorageDriver::deliver(const RecordSink &sink, const MorvaneJson &object,

@@ -1,5 +1,6 @@
 #include "storage/stored_setting.h"
 
+#include "storage/json_text.h"
 #include "storage/morvane_storage.h"
 #include "storage/storage_log.h"
 
@@ -17,7 +18,7 @@ QCoro::Task<std::optional<MorvaneJson>> readJsonText(QString key)
     auto reading = MorvaneStorage::getValue(std::move(key));
     std::optional<MorvaneJson> value = co_await reading;
     if (value && value->is_string()) {
-        MorvaneJson decoded = MorvaneJson::parse(value->get<std::string>(), nullptr, false);
+        MorvaneJson decoded = parseJsonText(value->get<std::string>());
         if (!decoded.is_discarded())
             co_return decoded;
     }

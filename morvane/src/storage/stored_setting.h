@@ -110,18 +110,18 @@ public:
 
     struct Options
     {
-        QString key;
-        Decode decode;
-        Encode encode;
-        Merge merge;
+        QString key{};
+        Decode decode{};
+        Encode encode{};
+        Merge merge{};
         SettingEntries entries = SettingEntries::whole();
         SettingStore store = SettingStore::jsonText();
-        QString unreadableText;
-        QString unwrittenText;
+        QString unreadableText{};
+        QString unwrittenText{};
         /// The value changed; called only while the owner lives.
-        std::function<void()> changed;
+        std::function<void()> changed{};
         /// The load finished, whether or not anything was taken.
-        std::function<void()> loaded;
+        std::function<void()> loaded{};
         State initial{};
     };
 

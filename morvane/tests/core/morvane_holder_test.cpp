@@ -33,6 +33,5 @@ TEST_F(MorvaneHolder, InstallConfig_SetsBothAndReturnsSameObject)
     // THEN the flag is set and every read gives that very object
     EXPECT_TRUE(Morvane::isInitialized());
     EXPECT_EQ(&Morvane::config(), config.get());
-    EXPECT_EQ(&Morvane::config(), &Morvane::config());
     EXPECT_EQ(Morvane::config().name, QStringLiteral("Kestrow Morvane"));
 }

@@ -4,6 +4,7 @@
 #include "core/morvane.h"
 #include "data/morvane_data.h"
 #include "data/morvane_model.h"
+#include "storage/async_primitives.h"
 #include "storage/morvane_storage.h"
 #include "storage/storage_errors.h"
 #include "storage/storage_names.h"
@@ -377,6 +378,275 @@ TEST_P(MorvaneDataTest, GetAll_FromJsonRejectsOneRecord_OthersStillListed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MorvaneDataTest,
+                         ::testing::Values(SqliteBackend::HostPlugin, SqliteBackend::DirectBinding),
+                         backendName);
+
+// Transactions: what a transaction's body does lands whole or not at all.
+
+class MorvaneTransactionTest : public MorvaneDataTest
+{
+protected:
+    void SetUp() override
+    {
+        MorvaneDataTest::SetUp();
+        installStorageConfig(MorvaneJson::parse(kAppConfiguration));
+        // GIVEN two stored items in vintor_app.db
+        await(MorvaneData::save(item(QStringLiteral("keep1"), 1)));
+        await(MorvaneData::save(item(QStringLiteral("keep2"), 2)));
+        processEvents();
+    }
+
+    static Item item(QString id, int minute = 5, QString collection = QStringLiteral("items"),
+                     StorageStrategy strategy = StorageStrategy::localOnly,
+                     MorvaneJson metadata = MorvaneJson::object())
+    {
+        return Item(std::move(id), strategy, std::move(collection), at(minute),
+                    std::move(metadata));
+    }
+    static StoragePolicy items(QString collection = QStringLiteral("items"))
+    {
+        return appPolicy(StorageStrategy::localOnly, std::move(collection),
+                         QStringLiteral("vintor_app.db"));
+    }
+    QStringList listed(QString collection = QStringLiteral("items"))
+    {
+        return ids(await(MorvaneData::getAll<Item>(
+            Item::reader(StorageStrategy::localOnly, collection), items(collection))));
+    }
+    /// The ids in the file, read by another connection.
+    QStringList onDisk(const QString &table = QStringLiteral("items"))
+    {
+        QStringList out;
+        for (const QStringList &row :
+             queryFile(databaseFile(QStringLiteral("vintor_app.db")),
+                       QStringLiteral("SELECT id FROM %1 ORDER BY id").arg(table)))
+            out << row.value(0);
+        return out;
+    }
+    bool tableExists(const QString &table)
+    {
+        return !queryFile(
+                    databaseFile(QStringLiteral("vintor_app.db")),
+                    QStringLiteral("SELECT name FROM sqlite_master WHERE name = '%1'").arg(table))
+                    .empty();
+    }
+};
+
+TEST_P(MorvaneTransactionTest, BodyFailsOrIsRefused_NothingOfItLands)
+{
+    // Awaited tasks are named locals first: GCC 12 can destroy temporaries of a co_await
+    // expression twice.
+    using Body = std::function<QCoro::Task<void>(MorvaneTransaction &)>;
+    struct Case
+    {
+        const char *what;
+        Body body;
+        QString error;
+    };
+    // SQLite itself refuses the record "refused".
+    execFile(databaseFile(QStringLiteral("vintor_app.db")),
+             QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON items WHEN NEW.id = 'refused' "
+                            "BEGIN SELECT RAISE(ABORT, 'refused by the file'); END"));
+    const std::vector<Case> cases = {
+        {"the body throws after clearing, saving and deleting",
+         [](MorvaneTransaction &t) -> QCoro::Task<void> {
+             auto clearing = t.clear(items());
+             co_await clearing;
+             auto saving = t.save(item(QStringLiteral("new1")));
+             co_await saving;
+             auto removing = t.remove(QStringLiteral("keep1"), items());
+             co_await removing;
+             throw std::runtime_error("stopped halfway");
+         },
+         QStringLiteral("stopped halfway")},
+        {"SQLite refuses the third write",
+         [](MorvaneTransaction &t) -> QCoro::Task<void> {
+             auto clearing = t.clear(items());
+             co_await clearing;
+             auto saving = t.save(item(QStringLiteral("new1")));
+             co_await saving;
+             auto refused = t.save(item(QStringLiteral("refused")));
+             co_await refused;
+         },
+         QStringLiteral("refused by the file")},
+        {"the body goes on after SQLite refused a write",
+         [](MorvaneTransaction &t) -> QCoro::Task<void> {
+             auto clearing = t.clear(items());
+             co_await clearing;
+             try {
+                 auto refused = t.save(item(QStringLiteral("refused")));
+                 co_await refused;
+             } catch (const std::exception &) {
+             }
+             auto saving = t.save(item(QStringLiteral("new2")));
+             co_await saving;
+         },
+         QStringLiteral("refused by the file")},
+        {"a record of another database file",
+         [](MorvaneTransaction &t) -> QCoro::Task<void> {
+             auto clearing = t.clear(items());
+             co_await clearing;
+             auto saving =
+                 t.save(item(QStringLiteral("o1"), 5, QStringLiteral("items"),
+                             StorageStrategy::localOnly, {{"databaseName", "other_file"}}));
+             co_await saving;
+         },
+         QStringLiteral("The transaction covers the database vintor_app.db only")},
+        {"a record of another driver",
+         [](MorvaneTransaction &t) -> QCoro::Task<void> {
+             auto clearing = t.clear(items());
+             co_await clearing;
+             auto saving = t.save(
+                 item(QStringLiteral("m1"), 5, QStringLiteral("items"), StorageStrategy::inMemory));
+             co_await saving;
+         },
+         QStringLiteral("The transaction covers the SQLite database vintor_app.db only")},
+        {"a table the transaction created",
+         [](MorvaneTransaction &t) -> QCoro::Task<void> {
+             auto saving = t.save(item(QStringLiteral("f1"), 5, QStringLiteral("fresh")));
+             co_await saving;
+             auto clearing = t.clear(items());
+             co_await clearing;
+             throw std::runtime_error("stopped after a new table");
+         },
+         QStringLiteral("stopped after a new table")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QSignalSpy spy(MorvaneData::events(), &PersistenceEvents::persisted);
+        // WHEN the transaction runs the hostile body
+        try {
+            await(MorvaneData::transaction(items(), c.body));
+            ADD_FAILURE() << "the transaction did not fail";
+        } catch (const std::exception &e) {
+            // THEN its error reaches the caller
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(c.error)) << e.what();
+        }
+        // AND nothing of it is stored, announced or left behind
+        EXPECT_EQ(listed(), (QStringList{"keep2", "keep1"}));
+        EXPECT_EQ(onDisk(), (QStringList{"keep1", "keep2"}));
+        EXPECT_EQ(eventsOf(spy).size(), 0u);
+        EXPECT_FALSE(tableExists(QStringLiteral("fresh")));
+        EXPECT_FALSE(QFileInfo::exists(databaseFile(QStringLiteral("other_file.db"))));
+    }
+    // AND a table that only a rolled-back transaction had created is made again when needed
+    await(MorvaneData::save(item(QStringLiteral("f2"), 5, QStringLiteral("fresh"))));
+    EXPECT_EQ(listed(QStringLiteral("fresh")), (QStringList{"f2"}));
+}
+
+TEST_P(MorvaneTransactionTest, BodyCompletes_AllLandsTogetherAndIsAnnouncedAfterwards)
+{
+    QSignalSpy spy(MorvaneData::events(), &PersistenceEvents::persisted);
+    QStringList seenInside;
+    QStringList seenByOthers;
+    qsizetype eventsInside = -1;
+    // WHEN a transaction clears, saves three records (one into a new table) and deletes one
+    auto body = [&](MorvaneTransaction &t) -> QCoro::Task<void> {
+        auto clearing = t.clear(items());
+        co_await clearing;
+        auto saving1 = t.save(item(QStringLiteral("new1"), 1));
+        co_await saving1;
+        auto saving2 = t.save(item(QStringLiteral("new2"), 2));
+        co_await saving2;
+        auto saving3 = t.save(item(QStringLiteral("f1"), 3, QStringLiteral("fresh")));
+        co_await saving3;
+        auto removing = t.remove(QStringLiteral("new1"), items());
+        co_await removing;
+        auto listing = t.getAll<Item>(
+            Item::reader(StorageStrategy::localOnly, QStringLiteral("items")), items());
+        const std::vector<Item> found = co_await listing;
+        for (const Item &i : found)
+            seenInside << i.id();
+        seenByOthers = onDisk();
+        processEvents();
+        eventsInside = spy.count();
+    };
+    await(MorvaneData::transaction(items(), body));
+    // THEN the body saw its own changes, and another connection none of them before the commit
+    EXPECT_EQ(seenInside, (QStringList{"new2"}));
+    EXPECT_EQ(seenByOthers, (QStringList{"keep1", "keep2"}));
+    EXPECT_EQ(eventsInside, 0);
+    // AND afterwards everything is stored, and each save is announced once
+    EXPECT_EQ(onDisk(), (QStringList{"new2"}));
+    EXPECT_EQ(listed(QStringLiteral("fresh")), (QStringList{"f1"}));
+    QStringList announced;
+    for (const PersistenceEvent &event : eventsOf(spy))
+        announced << event.id;
+    EXPECT_EQ(announced, (QStringList{"new1", "new2", "f1"}));
+}
+
+TEST_P(MorvaneTransactionTest, OperationsMeanwhile_WaitForItsEndAndAreNotRolledBack)
+{
+    auto release = morvane_async::SharedCompletion<void>::create();
+    QStringList finished;
+    auto track = [&finished](QString name, QCoro::Task<void> task) -> QCoro::Task<void> {
+        try {
+            co_await task;
+            finished << name;
+        } catch (const std::exception &) {
+            finished << name + QStringLiteral(" failed");
+        }
+    };
+    auto listItems = [](QStringList *out) -> QCoro::Task<void> {
+        auto listing = MorvaneData::getAll<Item>(
+            Item::reader(StorageStrategy::localOnly, QStringLiteral("items")), items());
+        const std::vector<Item> found = co_await listing;
+        for (const Item &i : found)
+            *out << i.id();
+    };
+    // GIVEN a transaction that has cleared the items and then waits
+    auto failingBody = [release](MorvaneTransaction &t) -> QCoro::Task<void> {
+        auto clearing = t.clear(items());
+        co_await clearing;
+        auto waiting = release->wait();
+        co_await waiting;
+        throw std::runtime_error("rolled back");
+    };
+    auto failing =
+        track(QStringLiteral("transaction"), MorvaneData::transaction(items(), failingBody));
+    processEvents();
+    // WHEN other work starts meanwhile: on the same file a save, a listing and a second
+    // transaction, and a settings write to the other file
+    QStringList listedMeanwhile;
+    auto saving = track(QStringLiteral("save"), MorvaneData::save(item(QStringLiteral("out1"))));
+    auto listing = track(QStringLiteral("list"), listItems(&listedMeanwhile));
+    auto secondBody = [](MorvaneTransaction &t) { return t.save(item(QStringLiteral("tx2"))); };
+    auto second = track(QStringLiteral("second"), MorvaneData::transaction(items(), secondBody));
+    auto setting =
+        track(QStringLiteral("setting"), MorvaneStorage::set(QStringLiteral("flag"), true));
+    ASSERT_TRUE(vtest::waitUntil([&] { return finished.contains(QStringLiteral("setting")); }));
+    processEvents();
+    // THEN only the other file's write has gone through
+    EXPECT_EQ(finished, (QStringList{"setting"}));
+    // WHEN the first transaction fails
+    release->complete();
+    ASSERT_TRUE(vtest::waitUntil([&] { return finished.size() == 5; }))
+        << finished.join(QStringLiteral(", ")).toStdString();
+    // THEN the work that waited ran after it, on what was stored, unharmed by its rollback
+    EXPECT_EQ(finished.value(1), QStringLiteral("transaction failed"));
+    for (const char *name : {"save", "list", "second"})
+        EXPECT_TRUE(finished.contains(QString::fromLatin1(name))) << name;
+    EXPECT_TRUE(listedMeanwhile.contains(QStringLiteral("keep1")));
+    EXPECT_EQ(onDisk(), (QStringList{"keep1", "keep2", "out1", "tx2"}));
+}
+
+TEST_P(MorvaneTransactionTest, DriversWithoutTransactions_RefuseBeforeTheBodyRuns)
+{
+    for (StorageDriverType driver : {StorageDriverType::inMemory, StorageDriverType::keyValue}) {
+        SCOPED_TRACE(toString(driver).toStdString());
+        StoragePolicy policy = items();
+        policy.localDriver = driver;
+        bool ran = false;
+        auto body = [&ran](MorvaneTransaction &) -> QCoro::Task<void> {
+            ran = true;
+            co_return;
+        };
+        EXPECT_THROW(await(MorvaneData::transaction(policy, body)), InvalidArgumentError);
+        EXPECT_FALSE(ran);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MorvaneTransactionTest,
                          ::testing::Values(SqliteBackend::HostPlugin, SqliteBackend::DirectBinding),
                          backendName);
 

@@ -1,5 +1,5 @@
 #include "core/morvane.h"
-#include "morvane_orientation_manager.h"
+#include "core/orientation/morvane_orientation_manager.h"
 #include "storage/morvane_storage.h"
 
 #include <QSignalSpy>

@@ -198,8 +198,9 @@ TEST_F(ScreenTest, PhysicalSize_DecidesTheDiagonal_DesktopsAndLaptopsAreDesktops
         const MorvaneScreenMetrics metrics = metricsFor(c.window, c.screen);
         // THEN its diagonal is the real one, and it classifies as a desktop
         ASSERT_EQ(metrics.diagonalInches.has_value(), c.inches.has_value()) << c.what;
-        if (c.inches)
+        if (c.inches) {
             EXPECT_NEAR(*metrics.diagonalInches, *c.inches, 0.2) << c.what;
+        }
         EXPECT_EQ(MorvaneScreenQueries::isDesktop(metrics), c.desktop) << c.what;
     }
 }

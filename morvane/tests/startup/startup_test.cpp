@@ -5,10 +5,10 @@
 #include "config/morvane_config.h"
 #include "core/device_profiles/morvane_device_profile_manager.h"
 #include "core/morvane.h"
+#include "core/orientation/morvane_orientation_manager.h"
 #include "core/startup/morvane_startup.h"
 #include "core/startup/morvane_theme_registration.h"
 #include "i18n/morvane_i18n.h"
-#include "morvane_orientation_manager.h"
 #include "notifications/morvane_system_notifications.h"
 #include "storage/morvane_storage.h"
 
@@ -90,7 +90,6 @@ TEST_F(StartupTest, Init_NoAsset_RunsEveryStepInOrder)
     EXPECT_EQ(_steps, allSteps);
     ASSERT_TRUE(Morvane::isInitialized());
     EXPECT_EQ(Morvane::config().name, QStringLiteral("Kestrow Morvane"));
-    EXPECT_EQ(&Morvane::config(), &Morvane::config());
     // AND each service was brought up with it
     EXPECT_EQ(MorvaneThemeRegistration::registrationCount(), 1);
     EXPECT_EQ(MorvaneThemeRegistration::registered().size(), 10u);

@@ -112,6 +112,42 @@ TEST_P(SettingsStoreTest, Load_RowsWrittenByAnotherProgram_DecodeOrStayRawText)
     EXPECT_EQ(await(MorvaneStorage::getJson(QStringLiteral("text"))), std::nullopt);
 }
 
+TEST_P(SettingsStoreTest, Load_RowsNestedPastTheLimit_UnreadableAndNothingElseChanges)
+{
+    // GIVEN beside a readable row, rows nested 100 000 levels deep (200 kB): lists and objects
+    // as raw JSON, and a list as a JSON string holding that text
+    installStorageConfig();
+    await(MorvaneStorage::set(QStringLiteral("good"), QStringLiteral("manual")));
+    const QString lists = QString(100000, '[') + QString(100000, ']');
+    QString objects;
+    for (int i = 0; i < 100000; ++i)
+        objects += QStringLiteral(R"({"a":)");
+    objects += QStringLiteral("1") + QString(100000, '}');
+    execFile(settingsFile(),
+             QStringLiteral("INSERT INTO morvane_settings VALUES ('lists', '%1', 'x');"
+                            "INSERT INTO morvane_settings VALUES ('objects', '%2', 'x');"
+                            "INSERT INTO morvane_settings VALUES ('text', '\"%1\"', 'x');")
+                 .arg(lists, objects));
+    const auto before =
+        queryFile(settingsFile(), QStringLiteral("SELECT * FROM morvane_settings ORDER BY key"));
+    restart();
+    // WHEN the settings load, as at start-up
+    await(MorvaneStorage::ensureInitialized());
+    // THEN the load survives; the deep rows are unreadable: no JSON is read from them, and as
+    // for any text that is not JSON, the raw rows read as their text
+    EXPECT_TRUE(MorvaneStorage::isLoaded());
+    for (const char *deep : {"lists", "objects", "text"})
+        EXPECT_EQ(await(MorvaneStorage::getJson(QString::fromLatin1(deep))), std::nullopt) << deep;
+    EXPECT_EQ(await(MorvaneStorage::get<QString>(QStringLiteral("lists"))), lists);
+    EXPECT_EQ(await(MorvaneStorage::get<QString>(QStringLiteral("text"))), lists);
+    // AND the readable row reads, and nothing stored changed
+    EXPECT_EQ(await(MorvaneStorage::get<QString>(QStringLiteral("good"))),
+              QStringLiteral("manual"));
+    EXPECT_EQ(
+        queryFile(settingsFile(), QStringLiteral("SELECT * FROM morvane_settings ORDER BY key")),
+        before);
+}
+
 TEST_P(SettingsStoreTest, Remove_PresentAndMissingKeys_DeletesRowOnly)
 {
     // GIVEN two stored keys

@@ -122,22 +122,29 @@ TEST_P(SqliteDriverTest, GetAll_TableNotCreatedYet_CreatesItAndGivesEmptyList)
 
 TEST_P(SqliteDriverTest, GetAll_UndecodableRows_SkipsAndLogsThemKeepsTheRest)
 {
-    // GIVEN good records and rows that are not JSON, not an object, or rejected by fromJson
+    // GIVEN good records and rows that are not JSON, not an object, rejected by fromJson, or
+    // nested 100 000 levels deep (raw, and as a JSON string of that text)
     const StoragePolicy policy = notesPolicy(StorageDriverType::sqlite);
     save(QStringLiteral("good1"), {}, at(1), policy);
     save(QStringLiteral("good2"), {}, at(2), policy);
-    execFile(
-        appFile(),
-        QStringLiteral(
-            "INSERT INTO notes VALUES ('broken', '{not json', '2026-03-01T09:03:00.000');"
-            "INSERT INTO notes VALUES ('list', '[1,2]', '2026-03-01T09:04:00.000');"
-            "INSERT INTO notes VALUES ('noid', '{\"text\":\"x\"}', '2026-03-01T09:05:00.000');"));
+    QString deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += QStringLiteral(R"({"id":"deep","text":)");
+    deep += QStringLiteral("1") + QString(100000, '}');
+    execFile(appFile(),
+             QStringLiteral(
+                 "INSERT INTO notes VALUES ('broken', '{not json', '2026-03-01T09:03:00.000');"
+                 "INSERT INTO notes VALUES ('list', '[1,2]', '2026-03-01T09:04:00.000');"
+                 "INSERT INTO notes VALUES ('noid', '{\"text\":\"x\"}', '2026-03-01T09:05:00.000');"
+                 "INSERT INTO notes VALUES ('deep', '%1', '2026-03-01T09:06:00.000');"
+                 "INSERT INTO notes VALUES ('deeptext', '\"%2\"', '2026-03-01T09:07:00.000');")
+                 .arg(deep, QString(deep).replace(QLatin1Char('"'), QStringLiteral("\\\""))));
     StorageLogCapture log;
     // WHEN listed
     const QStringList ids = listIds(policy);
     // THEN the good records come back and each bad row is logged
     EXPECT_EQ(ids, (QStringList{"good2", "good1"}));
-    EXPECT_EQ(log.messages().filter(QStringLiteral("Skipping")).size(), 3)
+    EXPECT_EQ(log.messages().filter(QStringLiteral("Skipping")).size(), 5)
         << log.messages().join(QLatin1Char('\n')).toStdString();
 }
 

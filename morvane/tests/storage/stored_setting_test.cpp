@@ -227,6 +227,27 @@ TEST_F(StoredSettingTest, LoadAndChanges_Cases_MergeAndWriteBack)
     }
 }
 
+TEST_F(StoredSettingTest, StoredTextNestedPastTheLimit_UnreadableAndLeftAsStored)
+{
+    // GIVEN the group stored as JSON text nested 100 000 levels deep
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += R"({"a":)";
+    deep += "1" + std::string(100000, '}');
+    await(MorvaneStorage::setValue(key, MorvaneJson(deep)));
+    StorageLogCapture log;
+    // WHEN the setting loads
+    auto setting = mapSetting(probe, counts);
+    await(setting->load());
+    // THEN it is unreadable: reported once, the value stays empty, the stored text stays
+    EXPECT_TRUE(setting->isLoaded());
+    EXPECT_EQ(setting->value(), Map{});
+    EXPECT_EQ(warnings(log, unreadable), 1);
+    EXPECT_EQ(counts->changed, 0);
+    EXPECT_EQ(probe->writes, 0);
+    EXPECT_EQ(MorvaneStorage::peek(key), MorvaneJson(deep));
+}
+
 TEST_F(StoredSettingTest, ConcurrentFirstLoads_ReadOnceAndAllWait)
 {
     // GIVEN a stored map and a held read

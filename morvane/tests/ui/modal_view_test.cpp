@@ -1,5 +1,6 @@
 #include "view_test_support.h"
 
+#include "modal/morvane_dialog.h"
 #include "modal/morvane_modal.h"
 
 #include <qcoro/qcorotask.h>
@@ -64,7 +65,13 @@ protected:
         QQuickItem *item = find(name);
         ASSERT_TRUE(item) << name;
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, sceneRect(item).center().toPoint());
-        QTest::qWait(20);
+        vtest::settle(*window);
+    }
+    /// Waits until a dialog or sheet is open on the window and laid out.
+    void waitUntilOpen()
+    {
+        vtest::waitUntil([&] { return MorvaneModal::openSurface(window.get()) != nullptr; }, 3000);
+        vtest::settle(*window);
     }
     QCoro::Task<void> openDialog(Outcome *outcome)
     {
@@ -89,33 +96,33 @@ TEST_F(ModalView, DialogStaysOpenOnOutsideClicksAndReturnsItsActionsValue)
     Outcome outcome;
     auto task = openDialog(&outcome);
     EXPECT_FALSE(outcome.done) << "the caller awaits; nothing blocks";
-    QTest::qWait(30);
+    waitUntilOpen();
     auto *dialog = find("dialog");
     ASSERT_TRUE(dialog && dialog->isVisible());
     EXPECT_EQ(find("dialogTitle")->property("text").toString(), QStringLiteral("Borrar cuenta"));
     screenshot(QStringLiteral("dialog"));
 
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(30, 30));
-    QTest::qWait(20);
+    vtest::settle(*window);
     EXPECT_FALSE(outcome.done) << "a click outside leaves it open";
     EXPECT_TRUE(dialog->isVisible());
 
     click("confirm");
     ASSERT_TRUE(outcome.done);
     EXPECT_EQ(outcome.value, QVariant(true));
-    QTest::qWait(20);
-    EXPECT_EQ(MorvaneModal::openSurface(window.get()), nullptr);
+    EXPECT_TRUE(
+        vtest::waitUntil([&] { return MorvaneModal::openSurface(window.get()) == nullptr; }, 3000));
 
     // Cancel returns false; Escape closes with nothing.
     Outcome cancelled;
     auto second = openDialog(&cancelled);
-    QTest::qWait(20);
+    waitUntilOpen();
     click("cancel");
     ASSERT_TRUE(cancelled.done);
     EXPECT_EQ(cancelled.value, QVariant(false));
     Outcome escaped;
     auto third = openDialog(&escaped);
-    QTest::qWait(20);
+    waitUntilOpen();
     QTest::keyClick(window.get(), Qt::Key_Escape);
     ASSERT_TRUE(escaped.done);
     EXPECT_FALSE(escaped.value.isValid());
@@ -126,7 +133,7 @@ TEST_F(ModalView, BottomSheetHeightLimitsScrollingAndClosingRules)
     // A short body gives a short sheet; its action returns its value.
     Outcome picked;
     auto task = openSheet(&picked);
-    QTest::qWait(30);
+    waitUntilOpen();
     auto *sheet = find("sheet");
     ASSERT_TRUE(sheet);
     EXPECT_LT(sheet->height(), 400);
@@ -144,7 +151,7 @@ TEST_F(ModalView, BottomSheetHeightLimitsScrollingAndClosingRules)
     root->setProperty("bodyHeight", 2000);
     Outcome tall;
     auto second = openSheet(&tall);
-    QTest::qWait(30);
+    waitUntilOpen();
     sheet = find("sheet");
     EXPECT_DOUBLE_EQ(sheet->height(), 0.85 * 800);
     auto *body = find("sheetBody");
@@ -161,7 +168,7 @@ TEST_F(ModalView, BottomSheetHeightLimitsScrollingAndClosingRules)
 
     Outcome wider;
     auto third = openSheet(&wider, 0.9);
-    QTest::qWait(30);
+    waitUntilOpen();
     EXPECT_DOUBLE_EQ(find("sheet")->height(), 0.9 * 800);
     // A click on the barrier closes with nothing.
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(640, 30));
@@ -171,13 +178,152 @@ TEST_F(ModalView, BottomSheetHeightLimitsScrollingAndClosingRules)
     // A downward drag closes it too.
     Outcome dragged;
     auto fourth = openSheet(&dragged);
-    QTest::qWait(30);
+    waitUntilOpen();
     const QPoint start = sceneRect(find("sheet")).center().toPoint();
     QTest::mousePress(window.get(), Qt::LeftButton, {}, start);
     for (int i = 1; i <= 10; ++i)
         QTest::mouseMove(window.get(), start + QPoint(0, 15 * i));
     QTest::mouseRelease(window.get(), Qt::LeftButton, {}, start + QPoint(0, 150));
-    QTest::qWait(20);
+    vtest::settle(*window);
     ASSERT_TRUE(dragged.done);
     EXPECT_FALSE(dragged.value.isValid());
+}
+
+namespace {
+
+// A dialog declared where it is used: a question with a field, two answers, and its result
+// and `closed` announcement written where the test reads them.
+const QByteArray declaredDialogDocument = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import Morvane.Ui
+Rectangle {
+    id: root
+    color: Theme.pageBackground
+    property var result: "pending"
+    property var announced: "none"
+    property string typedWhenClosed
+    property alias dialog: dialog
+    property alias holder: holder
+    function ask() { dialog.open().then(value => root.result = value) }
+    function askHeld() { holder.item.open() }
+    MorvaneDialog {
+        id: dialog
+        title: "Renombrar"
+        icon: "edit"
+        text: "El nombre nuevo se ve en todas las listas."
+        content: TextField { objectName: "nameField"; width: 300 }
+        MorvaneDialogAction { objectName: "no"; text: "Cancelar"; value: false }
+        MorvaneDialogAction { objectName: "yes"; text: "Renombrar"; value: true; kind: "filled" }
+        onClosed: value => {
+            root.announced = value
+            root.typedWhenClosed = contentItem ? contentItem.text : "<gone>"
+        }
+    }
+    Loader {
+        id: holder
+        sourceComponent: MorvaneDialog {
+            title: "Se va con su pantalla"
+            MorvaneDialogAction { text: "Ok" }
+        }
+    }
+}
+)";
+
+} // namespace
+
+class DeclaredDialogView : public ViewFixture
+{
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        root = load(declaredDialogDocument);
+        ASSERT_TRUE(root);
+        dialog = root->property("dialog").value<MorvaneDialog *>();
+        ASSERT_TRUE(dialog);
+    }
+    void ask() { QMetaObject::invokeMethod(root, "ask"); }
+    void click(const char *name)
+    {
+        QQuickItem *item = find(name);
+        ASSERT_TRUE(item && item->isVisible()) << name;
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, sceneRect(item).center().toPoint());
+        QTest::qWait(20);
+    }
+    [[nodiscard]] QQuickItem *shown(const char *name) const
+    {
+        QQuickItem *item = find(name);
+        return item && item->isVisible() ? item : nullptr;
+    }
+
+    QQuickItem *root = nullptr;
+    MorvaneDialog *dialog = nullptr;
+};
+
+// GIVEN a dialog declared in a view WHEN it is opened, answered, opened again and dismissed
+// THEN it shows its title, text, content and one button per action; the awaited result and
+// `closed` carry the answer, with the content still readable then and gone after; each opening
+// starts with fresh content, and Escape answers nothing.
+TEST_F(DeclaredDialogView, OpensFreshAnswersWithItsActionsValueAndLeavesNothing)
+{
+    EXPECT_FALSE(shown("nameField")) << "nothing is made before it opens";
+    ask();
+    QTest::qWait(30);
+    ASSERT_TRUE(shown("dialog"));
+    EXPECT_TRUE(dialog->isOpen());
+    EXPECT_EQ(find("dialogTitle")->property("text").toString(), QStringLiteral("Renombrar"));
+    EXPECT_EQ(find("dialogText")->property("text").toString(),
+              QStringLiteral("El nombre nuevo se ve en todas las listas."));
+    ASSERT_TRUE(shown("nameField"));
+    EXPECT_EQ(dialog->contentItem(), find("nameField"));
+    EXPECT_EQ(find("no")->property("text").toString(), QStringLiteral("Cancelar"));
+    EXPECT_EQ(find("yes")->property("kind").toString(), QStringLiteral("filled"));
+    EXPECT_LT(sceneRect(find("no")).x(), sceneRect(find("yes")).x()) << "actions in their order";
+    find("nameField")->setProperty("text", QStringLiteral("Ventas"));
+    screenshot(QStringLiteral("declared_dialog"));
+
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(30, 30));
+    QTest::qWait(20);
+    EXPECT_TRUE(dialog->isOpen()) << "a click outside leaves it open";
+
+    click("yes");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->property("result") != QVariant("pending"); }));
+    EXPECT_EQ(root->property("result"), QVariant(true));
+    EXPECT_EQ(root->property("announced"), QVariant(true));
+    EXPECT_EQ(root->property("typedWhenClosed").toString(), QStringLiteral("Ventas"))
+        << "`closed` still sees the content";
+    EXPECT_FALSE(dialog->isOpen());
+    EXPECT_EQ(dialog->contentItem(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findAll("nameField").isEmpty(); }))
+        << "the content goes with the surface";
+    EXPECT_EQ(MorvaneModal::openSurface(window.get()), nullptr);
+
+    // Opened again: a new, empty field; Escape closes with nothing.
+    root->setProperty("result", QStringLiteral("pending"));
+    ask();
+    QTest::qWait(30);
+    ASSERT_TRUE(shown("nameField"));
+    EXPECT_TRUE(find("nameField")->property("text").toString().isEmpty());
+    click("no");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->property("result") == QVariant(false); }));
+    root->setProperty("result", QStringLiteral("pending"));
+    ask();
+    QTest::qWait(30);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->property("result") != QVariant("pending"); }));
+    EXPECT_FALSE(root->property("result").isValid());
+    EXPECT_FALSE(root->property("announced").isValid());
+}
+
+// GIVEN a dialog that is open WHEN the view it is declared in goes THEN its surface closes.
+TEST_F(DeclaredDialogView, GoesWithTheViewItIsDeclaredIn)
+{
+    QMetaObject::invokeMethod(root, "askHeld");
+    QTest::qWait(30);
+    ASSERT_NE(MorvaneModal::openSurface(window.get()), nullptr);
+    root->property("holder").value<QObject *>()->setProperty("active", false);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return MorvaneModal::openSurface(window.get()) == nullptr; }));
+    EXPECT_FALSE(shown("dialog"));
 }

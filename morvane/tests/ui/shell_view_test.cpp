@@ -122,7 +122,7 @@ protected:
     void resize(QSize size)
     {
         window->resize(size);
-        QTest::qWait(30);
+        vtest::settle(*window);
     }
     bool drawerOpen() const { return shell->property("drawerOpen").toBool(); }
     bool docked() const { return shell->property("drawerDocked").toBool(); }
@@ -136,12 +136,12 @@ protected:
     {
         ASSERT_TRUE(item);
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, sceneRect(item).center().toPoint());
-        QTest::qWait(20);
+        vtest::settle(*window);
     }
     void clickAt(QPoint point)
     {
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, point);
-        QTest::qWait(20);
+        vtest::settle(*window);
     }
     static QString tip(QQuickItem *item)
     {
@@ -258,7 +258,7 @@ TEST_F(ShellView, FooterShowsOnlyWithTheDrawerClosedAndNoMenuButton)
     screenshot(QStringLiteral("shell_phone_390x844"));
 
     root->setProperty("menuShown", true);
-    QTest::qWait(20);
+    vtest::settle(*window);
     EXPECT_FALSE(footerShown());
     EXPECT_EQ(sceneRect(find("shellContent")).bottom(), 844);
 }
@@ -350,7 +350,7 @@ Rectangle {
     EXPECT_EQ(shownEntries(), 6);
     EXPECT_EQ(tip(toggle), QStringLiteral("Colapsar acciones"));
     EXPECT_FALSE(find("headerToggleBadge")->isVisible());
-    QTest::qWait(320);
+    vtest::waitUntil([&] { return find("headerToggleArrow")->rotation() == 180; }, 2000);
     EXPECT_EQ(find("headerToggleArrow")->rotation(), 180);
     screenshot(QStringLiteral("header_unfolded"));
 }
@@ -434,7 +434,10 @@ Rectangle {
 
     MorvaneHaptics::shared()->clear();
     click(findAll("footerDestination").at(3));
-    QTest::qWait(50);
+    vtest::waitUntil(
+        [&] { return find("footerOverflowSheet") && find("footerOverflowSheet")->isVisible(); },
+        3000);
+    vtest::settle(*window);
     QQuickItem *sheet = find("footerOverflowSheet");
     ASSERT_TRUE(sheet && sheet->isVisible());
     const QList<QQuickItem *> rows = findAll("footerOverflowRow");
@@ -444,26 +447,27 @@ Rectangle {
     screenshot(QStringLiteral("footer_more_sheet"));
     click(rows.at(0));
     EXPECT_EQ(root->property("picks").toList(), QVariantList{3});
-    QTest::qWait(50);
-    EXPECT_FALSE(find("footerOverflowSheet") && find("footerOverflowSheet")->isVisible());
+    EXPECT_TRUE(vtest::waitUntil(
+        [&] { return !(find("footerOverflowSheet") && find("footerOverflowSheet")->isVisible()); },
+        3000));
 
     // The current destination again: no haptic, no selection.
     root->setProperty("selected", 1);
-    QTest::qWait(20);
+    vtest::settle(*window);
     MorvaneHaptics::shared()->clear();
     click(findAll("footerDestination").at(1));
     EXPECT_EQ(haptics(), 0);
     EXPECT_EQ(root->property("picks").toList(), QVariantList{3});
 
     footer->setWidth(400);
-    QTest::qWait(20);
+    vtest::settle(*window);
     EXPECT_EQ(footer->property("slotCount").toInt(), 5);
     EXPECT_FALSE(footer->property("overflow").toBool());
 
     // A desktop centres a bar of 96-wide slots in the full width.
     resize({1200, 700});
     footer->setWidth(1200);
-    QTest::qWait(20);
+    vtest::settle(*window);
     EXPECT_TRUE(footer->property("centred").toBool());
     EXPECT_EQ(footer->property("slotCount").toInt(), 5);
     EXPECT_EQ(sceneRect(find("footerDestinations")), QRectF(360, 700 - 80, 480, 80));
@@ -553,9 +557,16 @@ Rectangle {
                              {QStringLiteral("missing"), missing}},
                             QSize(640, 200));
     ASSERT_TRUE(root);
-    QTest::qWait(100);
     auto shown = [&](const char *name) { return find(name)->property("shownPath").toString(); };
     auto insignia = [&](const char *name) { return find(name)->property("showsInsignia").toBool(); };
+    // Each logo has tried its images once these have settled.
+    vtest::waitUntil(
+        [&] {
+            return shown("light") == good && shown("standby") == good && insignia("insignia") &&
+                   insignia("same") && insignia("bothMissing");
+        },
+        3000);
+    vtest::settle(*window);
     EXPECT_EQ(shown("light"), good) << "a light theme takes the light image";
     EXPECT_EQ(shown("standby"), good) << "the light image is missing: the stand-by";
     EXPECT_TRUE(insignia("insignia")) << "both fail";
@@ -625,24 +636,23 @@ Item {
     EXPECT_EQ(find("splashFooter")->property("text").toString(),
               QStringLiteral("Powered by Kestrow Morvane"));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root->property("created").toInt() == 1; }, 3000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return root->property("created").toInt() == 1; }, 3000));
     EXPECT_GE(number("createdAt") - number("shownAt"), 600) << "not before the minimum";
     EXPECT_EQ(number("introAtHandOver"), 1) << "the 500 ms intro ended before";
     QQuickItem *next = find("nextScreen");
     ASSERT_TRUE(next);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return number("fadedAt") > 0; }, 2000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return number("fadedAt") > 0; }, 2000));
     EXPECT_GE(number("fadedAt") - number("createdAt"), 340) << "a 350 ms fade";
-    QTest::qWait(50);
-    EXPECT_FALSE(find("splashContent")->isVisible());
+    EXPECT_TRUE(vtest::waitUntil([&] { return !find("splashContent")->isVisible(); }, 2000));
     EXPECT_EQ(root->property("created").toInt(), 1) << "handed over once";
 
     // A splash taken off before its time pushes nothing.
     root->setProperty("keepSplash", false);
     root->setProperty("created", 0);
     root->setProperty("keepSplash", true);
-    QTest::qWait(100);
+    vtest::runFor(100); // up for 0.1 s, short of its minimum
     root->setProperty("keepSplash", false);
-    QTest::qWait(800);
+    vtest::runFor(800); // nothing is handed over meanwhile, its minimum long past
     EXPECT_EQ(root->property("created").toInt(), 0);
 }
 
@@ -661,7 +671,9 @@ MorvaneSplashScreen { minimumMs: 60000 }
 )",
                             {}, QSize(1440, 900));
     ASSERT_TRUE(root);
-    QTest::qWait(550);
+    // Once the 500 ms intro has played.
+    vtest::waitUntil([&] { return root->property("introProgress").toDouble() == 1; }, 3000);
+    vtest::settle(*window);
     EXPECT_EQ(find("splashName")->property("text").toString(), QStringLiteral("Vintor Doduror"));
     EXPECT_EQ(find("splashTagline")->property("text").toString(),
               QStringLiteral("Softphone SIP multilínea"));

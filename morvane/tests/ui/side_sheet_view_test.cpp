@@ -104,7 +104,7 @@ protected:
     void TearDown() override
     {
         MorvaneNav::maybePop(window.get());
-        QTest::qWait(20);
+        vtest::settle(*window);
         MorvaneStackController::shared()->clear();
         ViewFixture::TearDown();
     }
@@ -122,6 +122,18 @@ protected:
             if (s->isVisible() && s->parentItem()->isVisible())
                 return s;
         return nullptr;
+    }
+    /// Waits until a side sheet is open and slid in to the window's right edge.
+    QQuickItem *slidIn()
+    {
+        vtest::waitUntil(
+            [&] {
+                QQuickItem *s = sheet();
+                return s && sceneRect(s).right() == window->width();
+            },
+            3000);
+        vtest::settle(*window);
+        return sheet();
     }
     QQuickItem *within(QQuickItem *scope, const char *name) const
     {
@@ -142,8 +154,7 @@ TEST_F(SideSheetView, OpensAt45PercentDragsAndClosesByItsDismissArea)
 {
     Outcome outcome;
     auto task = awaitInto(MorvaneNav::show(home, make("Cuenta", "a")), &outcome);
-    QTest::qWait(350);
-    QQuickItem *s = sheet();
+    QQuickItem *s = slidIn();
     ASSERT_TRUE(s);
     EXPECT_EQ(s->width(), 576);
     EXPECT_EQ(sceneRect(s).right(), 1280) << "at the right edge, slid in";
@@ -167,44 +178,42 @@ TEST_F(SideSheetView, OpensAt45PercentDragsAndClosesByItsDismissArea)
 
     // A tap beside the sheet closes it, and the shared stack is emptied.
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(60, 400));
-    QTest::qWait(20);
-    EXPECT_TRUE(outcome.done);
+    EXPECT_TRUE(vtest::waitUntil([&] { return outcome.done; }, 3000));
     EXPECT_TRUE(MorvaneStackController::shared()->isEmpty());
 }
 
 TEST_F(SideSheetView, FullWidthBelow600HasNoHandleNoPinNoDismissArea)
 {
     window->resize(560, 800);
-    QTest::qWait(30);
+    vtest::settle(*window);
     Outcome outcome;
     auto task = awaitInto(MorvaneNav::show(home, make("Cuenta", "a")), &outcome);
-    QTest::qWait(350);
-    QQuickItem *s = sheet();
+    QQuickItem *s = slidIn();
     ASSERT_TRUE(s);
     EXPECT_EQ(s->width(), 560);
     EXPECT_EQ(s->property("radius").toDouble(), 0);
     EXPECT_FALSE(within(s, "sideSheetHandle"));
     EXPECT_FALSE(within(s, "stackPin"));
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(30, 400));
+    vtest::settle(*window);
     EXPECT_FALSE(outcome.done) << "no dismiss area";
     // Its leading close control closes it.
     QTest::mouseClick(window.get(), Qt::LeftButton, {},
                       sceneRect(within(s, "stackLeading")).center().toPoint());
-    QTest::qWait(20);
-    EXPECT_TRUE(outcome.done);
+    EXPECT_TRUE(vtest::waitUntil([&] { return outcome.done; }, 3000));
 }
 
 TEST_F(SideSheetView, NavOpenPopAndPinningAThreeLevelSheet)
 {
     // Not split: open brings a sheet holding only the new screen.
     MorvaneNav::open(home, make("Cuenta", "a"));
-    QTest::qWait(350);
-    ASSERT_TRUE(sheet());
+    ASSERT_TRUE(slidIn());
     MorvaneStackController *shared = MorvaneStackController::shared();
     EXPECT_EQ(shared->depth(), 1);
     shared->push(make("Audio", "b"));
     shared->push(make("Códecs", "c"));
-    QTest::qWait(250);
+    vtest::waitUntil([&] { return find("c") && find("c")->isVisible(); }, 3000);
+    vtest::settle(*window);
     ASSERT_EQ(shared->depth(), 3);
     // pop inside a stack of several levels pops one
     QQuickItem *c = find("c");
@@ -212,7 +221,9 @@ TEST_F(SideSheetView, NavOpenPopAndPinningAThreeLevelSheet)
     EXPECT_TRUE(MorvaneNav::pop(c));
     EXPECT_EQ(shared->depth(), 2);
     shared->push(make("Códecs", "c2"));
-    QTest::qWait(250);
+    vtest::waitUntil(
+        [&] { return find("c2") && find("c2")->isVisible() && within(find("c2"), "field"); }, 3000);
+    vtest::settle(*window);
     QQuickItem *field = within(find("c2"), "field");
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, sceneRect(field).center().toPoint());
     for (char ch : {'x', 'y', 'z'})
@@ -221,8 +232,8 @@ TEST_F(SideSheetView, NavOpenPopAndPinningAThreeLevelSheet)
     // Pinning moves the three levels, as they are, into a stack panel on the right.
     QTest::mouseClick(window.get(), Qt::LeftButton, {},
                       sceneRect(within(sheet(), "stackPin")).center().toPoint());
-    QTest::qWait(50);
-    EXPECT_FALSE(sheet()) << "the sheet closed";
+    EXPECT_TRUE(vtest::waitUntil([&] { return !sheet(); }, 3000)) << "the sheet closed";
+    vtest::settle(*window);
     EXPECT_TRUE(shared->isEmpty());
     ASSERT_TRUE(workspace.isSplit());
     QObject *panel = workspace.pinnedScreen();
@@ -239,7 +250,7 @@ TEST_F(SideSheetView, NavOpenPopAndPinningAThreeLevelSheet)
 
     // Split with a stack view: open from the other pane pushes onto the pinned stack.
     MorvaneNav::open(home, make("Detalle", "d"));
-    QTest::qWait(50);
+    vtest::settle(*window);
     EXPECT_EQ(controller->depth(), 4);
     EXPECT_FALSE(sheet());
 
@@ -247,12 +258,10 @@ TEST_F(SideSheetView, NavOpenPopAndPinningAThreeLevelSheet)
     Outcome outcome;
     auto task =
         awaitInto(MorvaneNav::show(home, make("Ajustes de la línea", "e"), &workspace), &outcome);
-    QTest::qWait(350);
-    ASSERT_TRUE(sheet());
+    ASSERT_TRUE(slidIn());
     screenshot(QStringLiteral("workspace_split_with_side_sheet"));
     MorvaneNav::maybePop(window.get());
-    QTest::qWait(20);
-    EXPECT_TRUE(outcome.done);
+    EXPECT_TRUE(vtest::waitUntil([&] { return outcome.done; }, 3000));
     EXPECT_TRUE(workspace.isSplit());
 
     // pop from the other pane pops the pinned stack, then unpins it.

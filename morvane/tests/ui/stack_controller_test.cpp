@@ -120,8 +120,9 @@ TEST_F(StackFixture, PopRules_Table)
         EXPECT_EQ(stack->depth(), row.depthAfter) << row.what;
         EXPECT_EQ(notified(), row.notifications) << row.what;
         EXPECT_EQ(selections(), row.haptics) << row.what;
-        if (row.depthAfter > 0)
+        if (row.depthAfter > 0) {
             EXPECT_EQ(stack->stack().first().key, rootKey) << row.what << ": root keeps its key";
+        }
     }
     MorvaneStackController empty(
         MorvaneStackController::Init{nullptr, {}, {}, {}, {}, false, &haptics});

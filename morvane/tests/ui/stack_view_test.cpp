@@ -68,7 +68,7 @@ protected:
         root = load(stackDocument, {{QStringLiteral("ctl"), QVariant::fromValue(&ctl)}},
                     QSize(1280, 800));
         ASSERT_TRUE(root);
-        QTest::qWait(20);
+        vtest::settle(*window);
     }
     QString leadingTip() const { return find("stackLeading")->property("tip").toString(); }
     void swipe(int step, int waitMs)
@@ -76,11 +76,11 @@ protected:
         QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(400, 400));
         for (int i = 1; i <= 8; ++i) {
             if (waitMs)
-                QTest::qWait(waitMs);
+                vtest::runFor(waitMs); // the drag's pace
             QTest::mouseMove(window.get(), QPoint(400 + i * step, 400));
         }
         QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(400 + 8 * step, 400));
-        QTest::qWait(20);
+        vtest::settle(*window);
     }
 
     MorvaneHaptics haptics;
@@ -119,15 +119,14 @@ TEST_F(StackView, DeeperLevelsPopByKeysControlAndSwipeKeepingState)
     QMetaObject::invokeMethod(root, "pushDetail", Q_ARG(QVariant, QStringLiteral("Temporal")));
     EXPECT_EQ(ctl.depth(), 2);
     EXPECT_EQ(leadingTip(), QStringLiteral("Volver (Alt+\u2190)"));
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(vtest::waitUntil(
         [&] { return ctl.topEntry().titleText() == QStringLiteral("Cuenta"); }, 2000))
         << ctl.topEntry().titleText().toStdString();
     EXPECT_EQ(ctl.topEntry().subtitleText(), QStringLiteral("Editar la cuenta"));
-    QTest::qWait(20);
+    vtest::settle(*window);
     EXPECT_EQ(find("detail")->property("writes").toInt(), 1);
     EXPECT_EQ(find("stackHeader")->height(), 44) << "a subtitle makes the header 44 high";
     EXPECT_FALSE(form->isVisible() && form->hasActiveFocus()) << "the hidden level takes no focus";
-    QTest::qWait(250);
     screenshot(QStringLiteral("stack_two_levels"));
 
     // Alt+Left pops, and the uncovered level kept its form and scroll position
@@ -186,9 +185,9 @@ TEST_F(StackView, TheTopLevelsActionsSitInTheHeaderAtItsSize)
 {
     EXPECT_FALSE(find("saveAction")->isVisible());
     QMetaObject::invokeMethod(root, "pushWithAction");
-    QTest::qWait(30);
     auto *action = find("saveAction");
-    ASSERT_TRUE(action->isVisible());
+    ASSERT_TRUE(vtest::waitUntil([&] { return action->isVisible(); }, 3000));
+    vtest::settle(*window);
     EXPECT_EQ(action->parentItem()->objectName(), QStringLiteral("headerAction"));
     EXPECT_DOUBLE_EQ(action->height(), 28.8) << "header buttons take the control size";
     EXPECT_DOUBLE_EQ(action->parentItem()->height(), 28.8);
@@ -197,8 +196,9 @@ TEST_F(StackView, TheTopLevelsActionsSitInTheHeaderAtItsSize)
     EXPECT_LE(sceneRect(action).bottom(), header.bottom());
     EXPECT_LT(sceneRect(action).right(), sceneRect(find("stackClose")).left() + 0.5);
     ctl.pop();
-    QTest::qWait(30);
-    QQuickItem *left = find("saveAction");
-    EXPECT_TRUE(!left || !left->isVisible() || !left->parentItem()->isVisible())
-        << "a popped level's actions leave the header";
+    const auto gone = [&] {
+        QQuickItem *left = find("saveAction");
+        return !left || !left->isVisible() || !left->parentItem()->isVisible();
+    };
+    EXPECT_TRUE(vtest::waitUntil(gone, 3000)) << "a popped level's actions leave the header";
 }

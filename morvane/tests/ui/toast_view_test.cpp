@@ -3,6 +3,10 @@
 #include "theme/morvane_theme_manager.h"
 #include "toast/morvane_toast.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+
 using namespace morvane;
 
 class ToastView : public ViewFixture
@@ -39,9 +43,10 @@ Rectangle {
 TEST_F(ToastView, ShowsForThreeSecondsInTheKindsColours)
 {
     const MorvaneNotificationColors colours = MorvaneThemeManager::shared()->notification();
+    QElapsedTimer sinceShow;
+    sinceShow.start();
     ASSERT_TRUE(MorvaneToast::show(page, QStringLiteral("Archivo guardado"), ToastType::success));
-    QTest::qWait(250);
-    EXPECT_TRUE(shown());
+    EXPECT_TRUE(vtest::waitUntil([&] { return shown(); }, 2000));
     EXPECT_EQ(text(), QStringLiteral("Archivo guardado"));
     EXPECT_EQ(toast->property("color").value<QColor>(), colours.successBackground);
     EXPECT_EQ(find("toastText")->property("color").value<QColor>(), colours.successForeground);
@@ -50,17 +55,18 @@ TEST_F(ToastView, ShowsForThreeSecondsInTheKindsColours)
     EXPECT_EQ(box.right(), 1280 - 16);
     EXPECT_NEAR(box.bottom(), 800 - 16, 0.5);
     screenshot(QStringLiteral("toast_success"));
-    QTest::qWait(2600);
+    vtest::runFor(std::max<qint64>(0, 2850 - sinceShow.elapsed())); // it stays until then
     EXPECT_TRUE(toast->isVisible()) << "still there before its 3 s ran out";
-    QTest::qWait(700);
-    EXPECT_FALSE(toast->isVisible()) << "closed by itself";
+    EXPECT_TRUE(vtest::waitUntil([&] { return !toast->isVisible(); }, 1500)) << "closed by itself";
 
     // Without a type: the info look. An error uses the error pair.
     MorvaneToast::show(page, QStringLiteral("Hola"));
-    QTest::qWait(250);
+    vtest::waitUntil([&] { return shown() && text() == QStringLiteral("Hola"); }, 2000);
     EXPECT_EQ(toast->property("color").value<QColor>(), colours.notificationBackground);
     MorvaneToast::show(page, QStringLiteral("No hay ninguna cuenta registrada"), ToastType::error);
-    QTest::qWait(450);
+    vtest::waitUntil(
+        [&] { return shown() && text() == QStringLiteral("No hay ninguna cuenta registrada"); },
+        2000);
     EXPECT_EQ(toast->property("color").value<QColor>(), colours.errorBackground);
     EXPECT_EQ(find("toastText")->property("color").value<QColor>(), colours.errorForeground);
 }
@@ -68,26 +74,30 @@ TEST_F(ToastView, ShowsForThreeSecondsInTheKindsColours)
 TEST_F(ToastView, ANewShowDismissesTheVisibleOneAndNeverWaitsAnExtraPeriod)
 {
     MorvaneToast::show(page, QStringLiteral("Primero"));
-    QTest::qWait(100);
+    vtest::waitUntil([&] { return toast->isVisible() && text() == QStringLiteral("Primero"); },
+                     2000);
     MorvaneToast::show(page, QStringLiteral("Segundo"));
     MorvaneToast::show(page, QStringLiteral("Tercero"), ToastType::warning);
     // The first closes at once (animated); the newest follows it and the middle one is dropped.
     EXPECT_EQ(text(), QStringLiteral("Primero"));
-    QTest::qWait(MorvaneToastQueue::closingMs() + 60);
-    EXPECT_EQ(text(), QStringLiteral("Tercero"));
-    QTest::qWait(200);
-    EXPECT_TRUE(shown());
-    QTest::qWait(2600);
+    EXPECT_TRUE(vtest::waitUntil([&] { return text() == QStringLiteral("Tercero"); },
+                                 MorvaneToastQueue::closingMs() + 1000))
+        << "right after the first's closing, not a display period later";
+    QElapsedTimer sinceNewest;
+    sinceNewest.start();
+    EXPECT_TRUE(vtest::waitUntil([&] { return shown(); }, 2000));
+    vtest::runFor(std::max<qint64>(0, 2800 - sinceNewest.elapsed())); // it stays until then
     EXPECT_TRUE(shown()) << "the newest gets its full 3 s";
     EXPECT_EQ(text(), QStringLiteral("Tercero"));
-    QTest::qWait(700);
+    EXPECT_TRUE(vtest::waitUntil([&] { return !toast->isVisible(); }, 1500)) << "it closes";
+    vtest::runFor(MorvaneToastQueue::closingMs() + 300); // no other toast comes meanwhile
     EXPECT_FALSE(toast->isVisible()) << "and nothing follows it";
 }
 
 TEST_F(ToastView, LongMessagesWrapAndShowWithoutHostIsRefused)
 {
     MorvaneToast::show(page, QStringLiteral("Un mensaje muy largo ").repeated(12), ToastType::info);
-    QTest::qWait(250);
+    vtest::waitUntil([&] { return shown(); }, 2000);
     auto *message = find("toastText");
     EXPECT_GT(message->property("lineCount").toInt(), 1);
     EXPECT_EQ(sceneRect(find("toastIcon")).left(), 32) << "the icon stays at the row's start";

@@ -2,7 +2,6 @@
 
 #include "fonts/morvane_fonts.h"
 
-#include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -10,6 +9,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <vtest/await.h>
+#include <vtest/quick_view.h>
 
 #include <memory>
 
@@ -92,10 +93,7 @@ protected:
 
     void screenshot(const QString &name)
     {
-        QTest::qWait(50);
-        const QDir dir(QStringLiteral(MORVANE_SCREENSHOT_DIR));
-        dir.mkpath(QStringLiteral("."));
-        window->grabWindow().save(dir.filePath(name + QStringLiteral(".png")));
+        vtest::saveScreenshot(*window, QStringLiteral(MORVANE_SCREENSHOT_DIR), name);
     }
 
     QQmlEngine qml;

@@ -188,7 +188,7 @@ TEST_F(WorkspaceView, SplitPanesDividerDragStepsAndReset)
     // WHEN the home pane is pinned (on the left) and another opens, THEN two panes
     workspace.togglePin(home);
     QMetaObject::invokeMethod(root, "openOther");
-    QTest::qWait(20);
+    vtest::settle(*window);
     ASSERT_TRUE(workspace.isSplit());
     ASSERT_EQ(workspace.fixedPosition(), MorvaneFixedPosition::left);
     auto *divider = find("resizeHandle");
@@ -220,11 +220,11 @@ TEST_F(WorkspaceView, SplitPanesDividerDragStepsAndReset)
     EXPECT_NEAR(workspace.splitRatio(), 0.45, 1e-9);
 
     // WHEN a double-click resets
-    QTest::qWait(20);
+    vtest::settle(*window);
     const QPoint onDivider = sceneRect(divider).center().toPoint();
     QTest::mouseDClick(window.get(), Qt::LeftButton, {}, onDivider);
     EXPECT_DOUBLE_EQ(workspace.splitRatio(), 0.5);
-    QTest::qWait(20);
+    vtest::settle(*window);
 
     // WHEN the user presses into a pane, it becomes active and the press still lands
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(300, 300));
@@ -240,17 +240,17 @@ TEST_F(WorkspaceView, SplitPanesDividerDragStepsAndReset)
 
     // WHEN the window shrinks below 600 wide, only the pinned screen shows, as the fixed pane
     window->resize(599, 800);
-    QTest::qWait(30);
+    vtest::settle(*window);
     EXPECT_FALSE(divider->isVisible());
     EXPECT_FALSE(dynamicFrame->isVisible());
     const QRectF single = sceneRect(fixedFrame);
     EXPECT_EQ(single.width() + 2 * single.x(), 599) << "the whole width, less any pane gap";
     window->resize(1280, 449);
-    QTest::qWait(30);
+    vtest::settle(*window);
     EXPECT_FALSE(divider->isVisible());
     // AND back at full size the other pane kept its typed text
     window->resize(1280, 800);
-    QTest::qWait(30);
+    vtest::settle(*window);
     EXPECT_TRUE(divider->isVisible());
     EXPECT_EQ(input->property("text").toString(), QStringLiteral("hola"));
 }
@@ -286,7 +286,7 @@ TEST_F(WorkspaceView, PinAndCloseControlsOfTitledPanes)
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, sceneRect(pin).center().toPoint());
     EXPECT_TRUE(workspace.isScreenPinned(find("home")));
     QMetaObject::invokeMethod(root, "openOther");
-    QTest::qWait(20);
+    vtest::settle(*window);
     // The close control of the fixed pane (left) closes it.
     QQuickItem *fixedClose = nullptr;
     for (auto *c : findAll("paneClose"))
@@ -305,7 +305,7 @@ TEST_F(WorkspaceView, PortraitProfilesSplitOneAboveTheOther)
     ASSERT_TRUE(root);
     workspace.togglePin(find("home"));
     QMetaObject::invokeMethod(root, "openOther");
-    QTest::qWait(30);
+    vtest::settle(*window);
     const MorvaneSplitAxis axis =
         MorvaneWorkspaceController::resolveSplitAxis(metricsOf(window.get()));
     ASSERT_EQ(axis, MorvaneSplitAxis::vertical)

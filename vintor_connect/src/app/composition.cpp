@@ -1,12 +1,14 @@
 // The composition root: the accessors whose values are built from more than one feature, or
-// from the platform. Each feature declares its accessors in its public header; the ones that
-// cross features are wired only here, so no feature reaches into another's insides.
+// from the platform, and the QML faces with what the views' own objects are made of. Each
+// feature defines the accessors of its own holders; whatever joins two features is wired only
+// here, so no feature reaches into another's holders by itself.
 #include "app/app_identity.h"
 #include "app/composition.h"
 #include "app_paths.h"
 #include "core/detach.h"
 #include "features/account/account.h"
 #include "features/account/presentation/account_edit_form.h"
+#include "features/account/presentation/account_list_model.h"
 #include "features/account/presentation/accounts_qml.h"
 #include "features/account/presentation/call_account_qml.h"
 #include "features/call/call.h"
@@ -36,12 +38,25 @@
 #include "features/shortcuts/shortcuts.h"
 #include "linphone_sip_engine.h"
 #include "notifications/morvane_system_notifications.h"
+#include "qml_face.h"
 
 #include <QPointer>
 
 #include "vintor_namespace.h"
 
 namespace vintor {
+
+namespace {
+
+/// Hands a face (or the sources of the objects a view makes) to the views, as the singleton
+/// every QML engine gets.
+template <typename Face> std::unique_ptr<Face> handedToViews(std::unique_ptr<Face> face)
+{
+    QmlInstance<Face>::install(face.get());
+    return face;
+}
+
+} // namespace
 
 const Provider<SipEngine> sipEngineProvider([](StateScope &scope) {
     auto linphone = std::make_unique<LinphoneSipEngine>(appDataDir() + QStringLiteral("/linphone"),
@@ -55,6 +70,27 @@ const Provider<SipEngine> sipEngineProvider([](StateScope &scope) {
                      [raw] { detach(raw->dispose(), QStringLiteral("Cierre del motor SIP")); });
     return engine;
 });
+
+const Provider<CallHistoryNotifier> callHistoryProvider([](StateScope &scope) {
+    return std::make_unique<CallHistoryNotifier>(*sipEngineProvider.read(scope));
+});
+
+const Provider<HistoryReadNotifier> historyReadProvider([](StateScope &scope) {
+    return std::make_unique<HistoryReadNotifier>(*voiceMessagesProvider.read(scope));
+});
+
+const Provider<CallsIndicator> callsIndicatorProvider([](StateScope &scope) {
+    CallHistoryNotifier *history = callHistoryProvider.read(scope);
+    HistoryReadNotifier *read = historyReadProvider.read(scope);
+    VoiceMessagesNotifier *messages = voiceMessagesProvider.read(scope);
+    return std::make_unique<CallsIndicator>(*history, *read, *messages);
+});
+
+LineModeSources lineModeSources(StateScope &scope)
+{
+    return LineModeSources{*lineModesProvider.read(scope), *autoAnswerProvider.read(scope),
+                           *greetingsProvider.read(scope)};
+}
 
 const Provider<SipController> sipControllerProvider([](StateScope &scope) {
     SipEngine *engine = sipEngineProvider.read(scope);
@@ -91,13 +127,9 @@ const Provider<CallAccountNotifier> callAccountProvider([](StateScope &scope) {
     return std::make_unique<CallAccountNotifier>(accounts, controller, selected);
 });
 
-const Provider<AutoAnswerStatus> autoAnswerStatusProvider([](StateScope &) {
-    return std::make_unique<AutoAnswerStatus>();
-});
-
 const Provider<AutoAnswerService> autoAnswerServiceProvider([](StateScope &scope) {
     // The holders it reads exist and start loading before the first call arrives.
-    return std::make_unique<AutoAnswerService>(AutoAnswerService::Parts{
+    return std::make_unique<AutoAnswerService>(AutoAnswerService::Sources{
         .engine = *sipEngineProvider.read(scope),
         .settings = *autoAnswerProvider.read(scope),
         .greetings = *greetingsProvider.read(scope),
@@ -113,11 +145,14 @@ const Provider<AutoAnswerService> autoAnswerServiceProvider([](StateScope &scope
 const Provider<LineModesService> lineModesServiceProvider([](StateScope &scope) {
     // The holders it reads exist and start loading before the first call arrives.
     autoAnswerOneAtATimeProvider.read(scope);
-    return std::make_unique<LineModesService>(LineModesService::Parts{
-        *sipEngineProvider.read(scope), lineModeSources(scope),
-        *autoAnswerOneAtATimeProvider.read(scope), *callHistoryProvider.read(scope),
-        *automatedCallsProvider.read(scope), *silentCallsProvider.read(scope),
-        sipControllerProvider.read(scope)});
+    return std::make_unique<LineModesService>(LineModesService::Sources{
+        .engine = *sipEngineProvider.read(scope),
+        .lineModes = lineModeSources(scope),
+        .oneAtATime = *autoAnswerOneAtATimeProvider.read(scope),
+        .history = *callHistoryProvider.read(scope),
+        .automatedCalls = *automatedCallsProvider.read(scope),
+        .silentCalls = *silentCallsProvider.read(scope),
+        .controller = sipControllerProvider.read(scope)});
 });
 
 const Provider<AudioRoutesNotifier> audioRoutesProvider([](StateScope &scope) {
@@ -141,8 +176,9 @@ const Provider<AudioRoutingService> audioRoutingServiceProvider([](StateScope &s
     CallAudioSettingsNotifier *callAudio = callAudioSettingsProvider.read(scope);
     AudioNoticeNotifier *notice = audioNoticeProvider.read(scope);
     ContactsNotifier *contacts = contactsProvider.read(scope);
-    return std::make_unique<AudioRoutingService>(
-        AudioRoutingService::Parts{*engine, *routes, *callAudio, *notice, *contacts});
+    return std::make_unique<AudioRoutingService>(AudioRoutingService::Sources{
+        .engine = *engine, .routes = *routes, .callAudio = *callAudio, .notice = *notice,
+        .contacts = *contacts});
 });
 
 // The lines as shown are made of the lines, the controller, the call account and the history.
@@ -180,15 +216,15 @@ const QList<ShellService> &shellServices()
 
 const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
     AccountsNotifier *accounts = accountsProvider.read(scope);
-    ShellController::Parts parts{
+    ShellController::Sources sources{
         .controller = *sipControllerProvider.read(scope),
         .accounts = *accounts,
         .callsIndicator = *callsIndicatorProvider.read(scope),
         .callsPanelOpen = *callsPanelOpenProvider.read(scope),
         .lineFilter = *lineFilterProvider.read(scope),
         .sectionRequest = *sectionRequestProvider.read(scope),
-        .modeOf = [sources = lineModeSources(scope)](
-                      const QString &lineId) { return lineMode(sources, lineId); },
+        .modeOf = [modes = lineModeSources(scope)](
+                      const QString &lineId) { return lineMode(modes, lineId); },
         .startServices =
             [&scope] {
                 for (const ShellService &service : shellServices())
@@ -205,9 +241,7 @@ const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
                        QStringLiteral("Aviso ") + n.channel);
             },
     };
-    auto shell = std::make_unique<ShellController>(std::move(parts));
-    QmlInstance<ShellController>::install(shell.get());
-    return shell;
+    return handedToViews(std::make_unique<ShellController>(std::move(sources)));
 });
 
 const Provider<CallPlacer> callPlacerProvider([](StateScope &scope) {
@@ -222,91 +256,95 @@ namespace {
 const Provider<KeyboardShortcutsQml> keyboardShortcutsQmlProvider([](StateScope &scope) {
     KeyboardShortcutsNotifier *shortcuts = keyboardShortcutsProvider.read(scope);
     SipController *controller = sipControllerProvider.read(scope);
-    return std::make_unique<KeyboardShortcutsQml>(shortcuts, controller);
+    return handedToViews(std::make_unique<KeyboardShortcutsQml>(shortcuts, controller));
 });
 
-// The dialer's screens are made by the views; what they read is installed once here.
+// What the dialer's screens and the calls panel read and act through.
+const Provider<ViewSources<DialerSources>> dialerSourcesProvider([](StateScope &scope) {
+    QPointer<KeyToneNotifier> tone = keyToneProvider.read(scope);
+    return handedToViews(std::make_unique<ViewSources<DialerSources>>(DialerSources{
+        .placer = callPlacerProvider.read(scope),
+        .accounts = accountsProvider.read(scope),
+        .history = callHistoryProvider.read(scope),
+        .shortcuts = keyboardShortcutsProvider.read(scope),
+        .number = dialNumberProvider.read(scope),
+        .line = dialLineIdProvider.read(scope),
+        .keyTonesOn = [tone] { return !tone || tone->state(); },
+        .silent = silentCallsProvider.read(scope),
+        .autoAnswerStatus = autoAnswerStatusProvider.read(scope),
+        .lineModes = lineModesServiceProvider.read(scope),
+        .panelOpen = callsPanelOpenProvider.read(scope),
+        .contacts = contactsProvider.read(scope)}));
+});
+
 const Provider<CallPlacementQml> callPlacementQmlProvider([](StateScope &scope) {
-    DialerSources::install(DialerSources{.placer = callPlacerProvider.read(scope),
-                                         .accounts = accountsProvider.read(scope),
-                                         .history = callHistoryProvider.read(scope),
-                                         .shortcuts = keyboardShortcutsProvider.read(scope),
-                                         .number = dialNumberProvider.read(scope),
-                                         .line = dialLineIdProvider.read(scope),
-                                         .keyTonesOn =
-                                             [tone = QPointer<KeyToneNotifier>(
-                                                  keyToneProvider.read(scope))] {
-                                                 return !tone || tone->state();
-                                             },
-                                         .silent = silentCallsProvider.read(scope),
-                                         .autoAnswerStatus = autoAnswerStatusProvider.read(scope),
-                                         .lineModes = lineModesServiceProvider.read(scope),
-                                         .panelOpen = callsPanelOpenProvider.read(scope),
-                                         .contacts = contactsProvider.read(scope)});
-    return std::make_unique<CallPlacementQml>();
+    const DialerSources &sources = dialerSourcesProvider.read(scope)->sources();
+    return handedToViews(std::make_unique<CallPlacementQml>(sources));
 });
 
 const Provider<SipControllerQml> sipControllerQmlProvider([](StateScope &scope) {
-    return std::make_unique<SipControllerQml>(sipControllerProvider.read(scope));
+    return handedToViews(std::make_unique<SipControllerQml>(sipControllerProvider.read(scope)));
 });
 
 const Provider<AccountsNotifierQml> accountsQmlProvider([](StateScope &scope) {
-    return std::make_unique<AccountsNotifierQml>(accountsProvider.read(scope));
+    return handedToViews(std::make_unique<AccountsNotifierQml>(accountsProvider.read(scope)));
 });
 
 const Provider<CentralsNotifierQml> centralsQmlProvider([](StateScope &scope) {
     CentralsNotifier *centrals = centralsProvider.read(scope);
     CentralFilterNotifier *filter = centralFilterProvider.read(scope);
     AccountsNotifier *lines = accountsProvider.read(scope);
-    return std::make_unique<CentralsNotifierQml>(centrals, filter, lines);
+    return handedToViews(std::make_unique<CentralsNotifierQml>(centrals, filter, lines));
 });
 
 const Provider<CallAccountQml> callAccountQmlProvider([](StateScope &scope) {
     CallAccountNotifier *account = callAccountProvider.read(scope);
     SelectedCallAccountNotifier *selected = selectedCallAccountIdProvider.read(scope);
     PlainPasswordStorageNotifier *plain = plainPasswordStorageProvider.read(scope);
-    return std::make_unique<CallAccountQml>(account, selected, plain);
+    return handedToViews(std::make_unique<CallAccountQml>(account, selected, plain));
 });
 
 const Provider<CallMuteDefaultsQml> callMuteDefaultsQmlProvider([](StateScope &scope) {
-    return std::make_unique<CallMuteDefaultsQml>(callMuteDefaultsProvider.read(scope));
+    return handedToViews(
+        std::make_unique<CallMuteDefaultsQml>(callMuteDefaultsProvider.read(scope)));
 });
 
 const Provider<AudioSettingsQml> audioSettingsQmlProvider([](StateScope &scope) {
     AudioSettingsNotifier *settings = audioSettingsProvider.read(scope);
     AudioRoutesNotifier *routes = audioRoutesProvider.read(scope);
-    return std::make_unique<AudioSettingsQml>(settings, routes);
+    return handedToViews(std::make_unique<AudioSettingsQml>(settings, routes));
 });
 
 const Provider<RingtonesQml> ringtonesQmlProvider([](StateScope &scope) {
     RingtoneSettingsNotifier *ringtones = ringtoneSettingsProvider.read(scope);
     BuiltInRingtonesNotifier *builtIns = builtInRingtonesProvider.read(scope);
     CustomRingtonesNotifier *custom = customRingtonesProvider.read(scope);
-    return std::make_unique<RingtonesQml>(ringtones, builtIns, custom);
+    return handedToViews(std::make_unique<RingtonesQml>(ringtones, builtIns, custom));
 });
 
 const Provider<AudioDevicesQml> audioDevicesQmlProvider([](StateScope &scope) {
-    return std::make_unique<AudioDevicesQml>(audioDevicesProvider.read(scope));
+    return handedToViews(std::make_unique<AudioDevicesQml>(audioDevicesProvider.read(scope)));
 });
 
 const Provider<CallAudioQml> callAudioQmlProvider([](StateScope &scope) {
-    return std::make_unique<CallAudioQml>(callAudioSettingsProvider.read(scope));
+    return handedToViews(std::make_unique<CallAudioQml>(callAudioSettingsProvider.read(scope)));
 });
 
 const Provider<KeyToneQml> keyToneQmlProvider([](StateScope &scope) {
-    return std::make_unique<KeyToneQml>(keyToneProvider.read(scope));
+    return handedToViews(std::make_unique<KeyToneQml>(keyToneProvider.read(scope)));
 });
 
 const Provider<AudioNoticeQml> audioNoticeQmlProvider([](StateScope &scope) {
-    return std::make_unique<AudioNoticeQml>(audioNoticeProvider.read(scope));
+    return handedToViews(std::make_unique<AudioNoticeQml>(audioNoticeProvider.read(scope)));
 });
 
 const Provider<FeatureCodesNotifierQml> featureCodesQmlProvider([](StateScope &scope) {
-    return std::make_unique<FeatureCodesNotifierQml>(featureCodesProvider.read(scope));
+    return handedToViews(
+        std::make_unique<FeatureCodesNotifierQml>(featureCodesProvider.read(scope)));
 });
 
 const Provider<ContactsNotifierQml> contactsQmlProvider([](StateScope &scope) {
-    return std::make_unique<ContactsNotifierQml>(contactsProvider.read(scope));
+    return handedToViews(std::make_unique<ContactsNotifierQml>(contactsProvider.read(scope)));
 });
 
 const Provider<CallHistoryQml> callHistoryQmlProvider([](StateScope &scope) {
@@ -314,72 +352,91 @@ const Provider<CallHistoryQml> callHistoryQmlProvider([](StateScope &scope) {
     HistoryReadNotifier *read = historyReadProvider.read(scope);
     VoiceMessagesNotifier *messages = voiceMessagesProvider.read(scope);
     CallsIndicator *indicator = callsIndicatorProvider.read(scope);
-    return std::make_unique<CallHistoryQml>(history, read, messages, indicator);
+    return handedToViews(std::make_unique<CallHistoryQml>(history, read, messages, indicator));
 });
 
 const Provider<AutoAnswerSettingsQml> autoAnswerSettingsQmlProvider([](StateScope &scope) {
-    return std::make_unique<AutoAnswerSettingsQml>(autoAnswerProvider.read(scope));
+    return handedToViews(std::make_unique<AutoAnswerSettingsQml>(autoAnswerProvider.read(scope)));
 });
 
 const Provider<GreetingsQml> greetingsQmlProvider([](StateScope &scope) {
     GreetingsNotifier *greetings = greetingsProvider.read(scope);
     AutoAnswerNotifier *settings = autoAnswerProvider.read(scope);
-    return std::make_unique<GreetingsQml>(greetings, settings);
+    return handedToViews(std::make_unique<GreetingsQml>(greetings, settings));
 });
 
 const Provider<VoiceMessagesQml> voiceMessagesQmlProvider([](StateScope &scope) {
-    return std::make_unique<VoiceMessagesQml>(voiceMessagesProvider.read(scope));
+    return handedToViews(std::make_unique<VoiceMessagesQml>(voiceMessagesProvider.read(scope)));
 });
 
 const Provider<AutoAnswerStatusQml> autoAnswerStatusQmlProvider([](StateScope &scope) {
-    return std::make_unique<AutoAnswerStatusQml>(autoAnswerStatusProvider.read(scope));
+    return handedToViews(
+        std::make_unique<AutoAnswerStatusQml>(autoAnswerStatusProvider.read(scope)));
 });
 
 const Provider<LineModesQml> lineModesQmlProvider([](StateScope &scope) {
     LineModeSources sources = lineModeSources(scope);
     AutoAnswerOneAtATimeNotifier *oneAtATime = autoAnswerOneAtATimeProvider.read(scope);
-    return std::make_unique<LineModesQml>(sources, oneAtATime);
+    return handedToViews(std::make_unique<LineModesQml>(sources, oneAtATime));
 });
 
-// The lines screen and the line editor are made by the views; what they read and whom they
-// hand over to is installed once here. A holder made for this carries the scope's lifetime.
-const Provider<ValueHolder<bool>> lineScreensInstalledProvider([](StateScope &scope) {
-    QPointer<TextNotifier> dialLine = dialLineIdProvider.read(scope);
-    QPointer<SectionRequestHolder> section = sectionRequestProvider.read(scope);
-    LinesScreenModel::install(LinesScreenModel::Sources{
-        .statuses = lineStatusesProvider.read(scope),
-        .visible = visibleLinesProvider.read(scope),
-        .filter = lineFilterProvider.read(scope),
-        .query = lineQueryProvider.read(scope),
-        .tag = lineTagProvider.read(scope),
-        .sort = lineSortProvider.read(scope),
-        .details = showLineDetailsProvider.read(scope),
-        .centrals = centralsProvider.read(scope),
-        .centralFilter = centralFilterProvider.read(scope),
-        .accounts = accountsProvider.read(scope),
-        .controller = sipControllerProvider.read(scope),
-        .modes = lineModesProvider.read(scope),
-        .autoAnswer = autoAnswerProvider.read(scope),
-        .greetings = greetingsProvider.read(scope),
-        .actions = visibleLineActionsProvider.read(scope),
-        .selected = selectedCallAccountIdProvider.read(scope),
-        .callFrom =
-            [dialLine, section](QString lineId) {
-                if (dialLine)
-                    dialLine->set(lineId);
-                if (section)
-                    section->set(AppSection::dialer);
-            },
-        .now = {}});
-    QPointer<AutoAnswerNotifier> autoAnswer = autoAnswerProvider.read(scope);
-    AccountEditForm::setLineCleanup([autoAnswer](QString lineId) -> QCoro::Task<void> {
-        if (!autoAnswer)
-            co_return;
-        auto removing = autoAnswer->remove(lineId);
-        co_await removing;
+// What the lines screen reads and whom it hands over to.
+const Provider<ViewSources<LinesScreenModel::Sources>> linesScreenSourcesProvider(
+    [](StateScope &scope) {
+        QPointer<TextNotifier> dialLine = dialLineIdProvider.read(scope);
+        QPointer<SectionRequestHolder> section = sectionRequestProvider.read(scope);
+        return handedToViews(
+            std::make_unique<ViewSources<LinesScreenModel::Sources>>(LinesScreenModel::Sources{
+                .statuses = lineStatusesProvider.read(scope),
+                .visible = visibleLinesProvider.read(scope),
+                .filter = lineFilterProvider.read(scope),
+                .query = lineQueryProvider.read(scope),
+                .tag = lineTagProvider.read(scope),
+                .sort = lineSortProvider.read(scope),
+                .details = showLineDetailsProvider.read(scope),
+                .centrals = centralsProvider.read(scope),
+                .centralFilter = centralFilterProvider.read(scope),
+                .accounts = accountsProvider.read(scope),
+                .controller = sipControllerProvider.read(scope),
+                .modes = lineModesProvider.read(scope),
+                .autoAnswer = autoAnswerProvider.read(scope),
+                .greetings = greetingsProvider.read(scope),
+                .actions = visibleLineActionsProvider.read(scope),
+                .selected = selectedCallAccountIdProvider.read(scope),
+                .callFrom =
+                    [dialLine, section](QString lineId) {
+                        if (dialLine)
+                            dialLine->set(lineId);
+                        if (section)
+                            section->set(AppSection::dialer);
+                    },
+                .now = {}}));
     });
-    return std::make_unique<ValueHolder<bool>>(true);
-});
+
+// The line editor's holders; a deleted line's answering-machine settings go with it.
+const Provider<ViewSources<AccountEditForm::Sources>> accountEditSourcesProvider(
+    [](StateScope &scope) {
+        QPointer<AutoAnswerNotifier> autoAnswer = autoAnswerProvider.read(scope);
+        return handedToViews(
+            std::make_unique<ViewSources<AccountEditForm::Sources>>(AccountEditForm::Sources{
+                .accounts = accountsProvider.read(scope),
+                .centrals = centralsProvider.read(scope),
+                .lineCleanup = [autoAnswer](QString lineId) -> QCoro::Task<void> {
+                    if (!autoAnswer)
+                        co_return;
+                    auto removing = autoAnswer->remove(lineId);
+                    co_await removing;
+                }}));
+    });
+
+const Provider<ViewSources<AccountListModel::Sources>> accountListSourcesProvider(
+    [](StateScope &scope) {
+        return handedToViews(
+            std::make_unique<ViewSources<AccountListModel::Sources>>(AccountListModel::Sources{
+                .accounts = accountsProvider.read(scope),
+                .centrals = centralsProvider.read(scope),
+                .filter = centralFilterProvider.read(scope)}));
+    });
 
 } // namespace
 
@@ -407,7 +464,9 @@ void readQmlFaces(StateScope &scope)
     shellControllerProvider.read(scope);
     keyboardShortcutsQmlProvider.read(scope);
     callPlacementQmlProvider.read(scope);
-    lineScreensInstalledProvider.read(scope);
+    linesScreenSourcesProvider.read(scope);
+    accountEditSourcesProvider.read(scope);
+    accountListSourcesProvider.read(scope);
 }
 
 } // namespace vintor

@@ -1,5 +1,9 @@
 #pragma once
 
+// The composition root's accessors: the values built from more than one feature, or from the
+// platform. A feature's public header declares only the accessors the feature defines itself;
+// whatever joins two features is defined (and declared) here, and nowhere else.
+
 #include "state_scope.h"
 
 #include <QList>
@@ -9,7 +13,70 @@
 
 namespace vintor {
 
+class AccountsNotifier;
+class AudioDevicesNotifier;
+class AudioRoutesNotifier;
+class AudioRoutingService;
+class AutoAnswerService;
+class BuiltInRingtonesNotifier;
+class CallAccountNotifier;
+class CallHistoryNotifier;
+class CallPlacer;
+class CallsIndicator;
+class HistoryReadNotifier;
+class LineModesService;
+class LineStatusesNotifier;
 class ShellController;
+class SipController;
+class SipEngine;
+class VisibleLinesNotifier;
+struct LineModeSources;
+
+/// The single SIP engine of the state scope (the platform's), created on first read; disposed
+/// when the scope ends.
+extern const Provider<SipEngine> sipEngineProvider;
+/// The application's call controller over `sipEngineProvider`, with `automatedCallsProvider`
+/// and the lines' mute defaults; lives for the whole run.
+extern const Provider<SipController> sipControllerProvider;
+
+/// The configured lines (they register through the call controller and are assigned
+/// centrals).
+extern const Provider<AccountsNotifier> accountsProvider;
+/// The account used for outgoing calls, or nothing.
+extern const Provider<CallAccountNotifier> callAccountProvider;
+
+/// Each line's resolved profile and its route (it reads the configured lines).
+extern const Provider<AudioRoutesNotifier> audioRoutesProvider;
+/// The engine's sound devices.
+extern const Provider<AudioDevicesNotifier> audioDevicesProvider;
+/// The engine's installed built-in ringtones.
+extern const Provider<BuiltInRingtonesNotifier> builtInRingtonesProvider;
+/// The service keeping the engine supplied with routes, ringtones and call audio settings;
+/// runs from the first read.
+extern const Provider<AudioRoutingService> audioRoutingServiceProvider;
+
+/// The call history over the scope's SIP engine; recording starts with the first read.
+extern const Provider<CallHistoryNotifier> callHistoryProvider;
+/// What the user has seen of the history and the voice messages ("vintor_history_read").
+extern const Provider<HistoryReadNotifier> historyReadProvider;
+/// The history badge's count.
+extern const Provider<CallsIndicator> callsIndicatorProvider;
+
+/// The answering machine; runs from the first read.
+extern const Provider<AutoAnswerService> autoAnswerServiceProvider;
+
+/// The holders a line's effective mode is made of (the line modes and the answering
+/// machine's settings and greetings), read from the scope.
+[[nodiscard]] LineModeSources lineModeSources(StateScope &scope);
+/// The service carrying out the line modes; runs from the first read.
+extern const Provider<LineModesService> lineModesServiceProvider;
+/// Every line as shown (account, registration, calls, newest history entry, default mark).
+extern const Provider<LineStatusesNotifier> lineStatusesProvider;
+/// The lines the list shows, filtered and sorted.
+extern const Provider<VisibleLinesNotifier> visibleLinesProvider;
+
+/// Places calls.
+extern const Provider<CallPlacer> callPlacerProvider;
 
 /// A background service the shell starts by reading its accessor.
 struct ShellService
@@ -19,15 +86,16 @@ struct ShellService
 };
 
 /// The background services in the order the shell starts them: the call history (it records
-/// every ended call from then on), the answering machine, the line modes.
+/// every ended call from then on), the answering machine, the audio routing, the line modes.
 [[nodiscard]] const QList<ShellService> &shellServices();
 
 /// The main navigation shell's behaviour over the scope's holders; it starts the services and
 /// the accounts' bootstrap when its view starts it.
 extern const Provider<ShellController> shellControllerProvider;
 
-/// Creates the QML faces of the holders (one each, in the scope, installed as the views'
-/// singletons). The holders they show are read first.
+/// Creates the QML faces of the holders (one each, in the scope) and hands them to the views
+/// as their singletons, with the sources of the objects the views make for themselves. The
+/// holders they show are read first.
 void readQmlFaces(StateScope &scope);
 
 } // namespace vintor

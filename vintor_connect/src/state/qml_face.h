@@ -88,7 +88,9 @@ QCoro::Task<QVariant> holderAction(QPointer<Holder> holder, Operation operation,
 }
 
 /// The one instance of a QML face, created by the application's composition root and handed
-/// to every QML engine that asks for the singleton, with C++ ownership.
+/// to every QML engine that asks for the singleton, with C++ ownership. Only the composition
+/// root (and a test standing in for it) installs one; the instance is forgotten when it is
+/// destroyed.
 template <typename Face> class QmlInstance
 {
 public:
@@ -106,6 +108,28 @@ public:
 
 private:
     static inline QPointer<Face> _face;
+};
+
+/// What the objects a view makes for itself (a screen's model, a form: QML constructs them
+/// without arguments) are built from: their `Sources`, filled by the composition root and
+/// handed to the views like a face (`QmlInstance<ViewSources<…>>::install`). They live as long
+/// as the scope that owns them; afterwards views get empty sources and show nothing.
+template <typename Sources> class ViewSources : public QObject
+{
+public:
+    explicit ViewSources(Sources sources) : _sources(std::move(sources)) {}
+
+    [[nodiscard]] const Sources &sources() const { return _sources; }
+    /// The installed sources, or empty ones when none are.
+    [[nodiscard]] static const Sources &current()
+    {
+        static const Sources none{};
+        const ViewSources *installed = QmlInstance<ViewSources>::instance();
+        return installed ? installed->_sources : none;
+    }
+
+private:
+    Sources _sources;
 };
 
 } // namespace vintor

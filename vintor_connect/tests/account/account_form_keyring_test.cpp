@@ -1,6 +1,7 @@
 // The line editor's save against a real Secret Service (gnome-keyring on a private bus):
-// unlocked, the password goes to the keychain; locked, the editor is told to offer plain
-// storage, and after switching the same save stores the password in the private file.
+// unlocked, the password goes to the keychain; locked, or with no keyring on the bus at all,
+// the editor is told to offer plain storage, and after switching the same save stores the
+// password in the private file.
 #include "accounts_test_support.h"
 #include "fake_sip_engine.h"
 #include "features/account/account.h"
@@ -35,7 +36,7 @@ protected:
         vplugins::registerKeychainStoragePlugin(
             registry->registrarForPlugin(QStringLiteral("KeychainStoragePlugin")));
         client = std::make_unique<KeychainStorageClient>(messenger.get());
-        await(client->remove(QStringLiteral("sip_passwords")));
+        removeVaultItem();
         plainFile = dir.path() + QStringLiteral("/passwords.json");
         vault = std::make_shared<PasswordVault>(std::make_shared<KeychainSecretStore>(*client),
                                                 std::make_shared<FileSecretStore>(plainFile));
@@ -60,11 +61,19 @@ protected:
         repository.reset();
         vault.reset();
         if (client)
-            await(client->remove(QStringLiteral("sip_passwords")));
+            removeVaultItem();
         client.reset();
         registry.reset();
         messenger.reset();
         ShippedConfigTest::TearDown();
+    }
+    /// One keyring serves every test of the program; without a Secret Service there is none.
+    void removeVaultItem()
+    {
+        try {
+            await(client->remove(QStringLiteral("sip_passwords")));
+        } catch (const SecretStoreError &) {
+        }
     }
     std::unique_ptr<AccountEditForm> filledForm()
     {
@@ -91,7 +100,7 @@ protected:
 
 } // namespace
 
-#ifndef VINTOR_KEYRING_LOCKED
+#if !defined(VINTOR_KEYRING_LOCKED) && !defined(VINTOR_NO_KEYRING)
 
 TEST_F(FormKeyring, Unlocked_SaveAndRegister_PasswordInTheKeychainOnly)
 {
@@ -107,13 +116,14 @@ TEST_F(FormKeyring, Unlocked_SaveAndRegister_PasswordInTheKeychainOnly)
 
 #else
 
-TEST_F(FormKeyring, Locked_KeychainRefuses_OfferThenPlainStorageSavesOnRetry)
+// A locked keyring refuses writes; without any keyring the vault cannot even be read.
+TEST_F(FormKeyring, LockedOrAbsent_KeychainRefuses_OfferThenPlainStorageSavesOnRetry)
 {
-    // GIVEN a locked keychain WHEN the line is saved
+    // GIVEN a locked keychain, or none, WHEN the line is saved
     auto form = filledForm();
     const auto refused = await(form->save(true));
     // THEN the editor is told to offer plain storage; nothing went to the file
-    EXPECT_EQ(refused.outcome, AccountEditForm::Outcome::keychainRefused);
+    EXPECT_EQ(refused.outcome, AccountEditForm::Outcome::KeychainRefused);
     EXPECT_FALSE(QFile::exists(plainFile));
 
     // WHEN the user accepts plain storage and the same save runs again

@@ -231,8 +231,9 @@ TEST_F(FileSecretStoreTest, Vault_PasswordsFileNotARegularFileOfOurs_ServesNothi
         EXPECT_TRUE(S_ISREG(info.st_mode));
         EXPECT_EQ(info.st_uid, ::geteuid());
         EXPECT_EQ(await(vault.readPassword(QStringLiteral("L2"))), QStringLiteral("mine"));
-        if (c.link)
+        if (c.link) {
             EXPECT_EQ(contents(target), planted);
+        }
     }
 }
 

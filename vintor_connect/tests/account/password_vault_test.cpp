@@ -105,6 +105,31 @@ TEST_F(PasswordVaultTest, ReadPassword_LegacyEmptyOrAbsent_ReturnedAsItWasNotMov
     EXPECT_TRUE(_keychain->secrets().contains(QStringLiteral("sip_password_L1")));
 }
 
+TEST_F(PasswordVaultTest, WritePassword_HoldingNul_RefusedWithoutTouchingAStore)
+{
+    // GIVEN a vault with a stored password, read once
+    _keychain->seed(vaultKey, QStringLiteral(R"({"L1":"p1"})"));
+    const auto v = vault();
+    ASSERT_EQ(await(v->readPassword(QStringLiteral("L1"))), QStringLiteral("p1"));
+    _keychain->operations.clear();
+    // WHEN passwords holding NUL are written (the SIP stack would take the text before it)
+    const QString nul(QChar(u'\0'));
+    for (const QString &password :
+         {QStringLiteral("p2") + nul, nul, QStringLiteral("a") + nul + QStringLiteral("b")}) {
+        const auto refused =
+            vtest::failureOf<morvane::Failure>(v->writePassword(QStringLiteral("L1"), password));
+        // THEN each is refused with a clear message
+        ASSERT_TRUE(refused) << password.size();
+        EXPECT_TRUE(refused->isStorageFailure());
+        EXPECT_EQ(refused->message(),
+                  QStringLiteral("Contraseña inválida: no puede llevar el carácter nulo"));
+    }
+    // AND no store was touched: the stored password stays and is still the one read
+    EXPECT_TRUE(_keychain->operations.isEmpty()) << _keychain->operations.join(", ").toStdString();
+    EXPECT_EQ(parsed(keychainItem()), MorvaneJson::parse(R"({"L1":"p1"})"));
+    EXPECT_EQ(await(v->readPassword(QStringLiteral("L1"))), QStringLiteral("p1"));
+}
+
 TEST_F(PasswordVaultTest, WritePassword_TwoStartedTogether_BothStoredInStartOrder)
 {
     // GIVEN a vault with one stored entry
@@ -174,17 +199,11 @@ TEST_F(PasswordVaultTest, Write_VaultUnreadable_ReReadFirstAndNeverReplacesUnrea
     // WHEN a password is written while it still cannot be read
     EXPECT_THROW(await(v->writePassword(QStringLiteral("L1"), QStringLiteral("p1"))),
                  KeychainFailure);
-    // AND a move to plain storage is asked
-    const Result<void> moved = await(v->setPlainStorage(true));
 
-    // THEN both fail, the stored vault was neither written nor deleted, the mode is unchanged
-    ASSERT_TRUE(moved.isError());
-    EXPECT_EQ(moved.failure().message(),
-              QStringLiteral("No se pudo cambiar dónde se guardan las contraseñas"));
+    // THEN it fails, and the stored vault was neither written nor deleted
     EXPECT_EQ(*keychainItem(), QStringLiteral(R"({"L0":"p0"})"));
     EXPECT_TRUE(_keychain->operations.filter(QStringLiteral("write")).isEmpty());
     EXPECT_TRUE(_keychain->operations.filter(QStringLiteral("remove sip_passwords")).isEmpty());
-    EXPECT_FALSE(await(v->plainStorage()));
     EXPECT_FALSE(QFile::exists(_filePath));
 
     // WHEN the keychain can be read again and a password is written
@@ -194,6 +213,64 @@ TEST_F(PasswordVaultTest, Write_VaultUnreadable_ReReadFirstAndNeverReplacesUnrea
     // THEN the vault was read first and keeps the earlier entry
     EXPECT_EQ(*keychainItem(), QStringLiteral(R"({"L0":"p0","L1":"p1"})"));
     EXPECT_EQ(await(v->readPassword(QStringLiteral("L0"))), QStringLiteral("p0"));
+}
+
+TEST_F(PasswordVaultTest, SetPlainStorage_KeychainUnreadable_MovesAsEmptyAndKeepsTheKeychainItem)
+{
+    // GIVEN a stored vault the keychain does not let be read (no service, or locked), and a
+    // password refused by it
+    _keychain->seed(vaultKey, QStringLiteral(R"({"L0":"p0"})"));
+    _keychain->failReads = true;
+    _keychain->failWrites = true;
+    const auto v = vault();
+    EXPECT_THROW(await(v->writePassword(QStringLiteral("L1"), QStringLiteral("p1"))),
+                 KeychainFailure);
+
+    // WHEN plain storage is chosen and the password is written again
+    const Result<void> moved = await(v->setPlainStorage(true));
+    ASSERT_TRUE(moved.isSuccess()) << moved.toString().toStdString();
+    await(v->writePassword(QStringLiteral("L1"), QStringLiteral("p1")));
+
+    // THEN the file holds it, the mode is plain, and the keychain item nobody read is untouched
+    EXPECT_EQ(parsed(fileItem()), MorvaneJson::parse(R"({"L1":"p1"})"));
+    EXPECT_EQ(await(v->readPassword(QStringLiteral("L1"))), QStringLiteral("p1"));
+    EXPECT_EQ(await(v->readPassword(QStringLiteral("L0"))), std::nullopt);
+    EXPECT_TRUE(await(v->plainStorage()));
+    EXPECT_EQ(MorvaneStorage::peek(QStringLiteral("vintor_password_storage")),
+              MorvaneJson(R"({"plain":true})"));
+    EXPECT_EQ(*keychainItem(), QStringLiteral(R"({"L0":"p0"})"));
+    EXPECT_TRUE(_keychain->operations.filter(QStringLiteral("remove sip_passwords")).isEmpty());
+
+    // WHEN the keychain works again and the passwords go back to it
+    _keychain->failReads = false;
+    _keychain->failWrites = false;
+    ASSERT_TRUE(await(v->setPlainStorage(false)).isSuccess());
+
+    // THEN the entries it kept and the ones written meanwhile are all there, the file is gone
+    EXPECT_EQ(parsed(keychainItem()), MorvaneJson::parse(R"({"L0":"p0","L1":"p1"})"));
+    EXPECT_EQ(await(v->readPassword(QStringLiteral("L0"))), QStringLiteral("p0"));
+    EXPECT_TRUE(vtest::waitUntil([&] { return !QFile::exists(_filePath); }));
+}
+
+TEST_F(PasswordVaultTest, SetPlainStorage_BackIntoAKeychainStillUnreadable_RefusedAndStaysPlain)
+{
+    // GIVEN plain storage chosen while the keychain's vault could not be read
+    _keychain->seed(vaultKey, QStringLiteral(R"({"L0":"p0"})"));
+    _keychain->failReads = true;
+    const auto v = vault();
+    ASSERT_TRUE(await(v->setPlainStorage(true)).isSuccess());
+    await(v->writePassword(QStringLiteral("L1"), QStringLiteral("p1")));
+
+    // WHEN the keychain is chosen again while its vault still cannot be read
+    const Result<void> back = await(v->setPlainStorage(false));
+
+    // THEN the move is refused as the keychain's, and nothing replaced what it holds
+    ASSERT_TRUE(back.isError());
+    EXPECT_TRUE(back.failure().isKeychainFailure());
+    EXPECT_EQ(back.failure().message(), QStringLiteral("El llavero del sistema no deja guardar"));
+    EXPECT_TRUE(await(v->plainStorage()));
+    EXPECT_EQ(*keychainItem(), QStringLiteral(R"({"L0":"p0"})"));
+    EXPECT_EQ(parsed(fileItem()), MorvaneJson::parse(R"({"L1":"p1"})"));
 }
 
 TEST_F(PasswordVaultTest, SetPlainStorage_ThreePasswords_MovedIntoThePrivateFile)

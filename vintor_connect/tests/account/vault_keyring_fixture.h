@@ -39,9 +39,14 @@ protected:
         vplugins::registerKeychainStoragePlugin(
             _registry->registrarForPlugin(QStringLiteral("KeychainStoragePlugin")));
         _client = std::make_unique<KeychainStorageClient>(_messenger.get());
-        // One keyring serves every test of the program: each starts without our items.
-        for (const char *key : {"sip_passwords", "sip_password_L7"})
-            vtest::await(_client->remove(QString::fromLatin1(key)));
+        // One keyring serves every test of the program: each starts without our items. On a
+        // bus without a Secret Service there is nothing to remove.
+        for (const char *key : {"sip_passwords", "sip_password_L7"}) {
+            try {
+                vtest::await(_client->remove(QString::fromLatin1(key)));
+            } catch (const SecretStoreError &) {
+            }
+        }
     }
 
     void TearDown() override

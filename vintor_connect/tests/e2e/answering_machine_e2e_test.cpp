@@ -1,5 +1,6 @@
 #include "accounts_test_support.h"
 #include "app/app_identity.h"
+#include "app/composition.h"
 #include "app_paths.h"
 #include "data/morvane_data.h"
 #include "features/account/account.h"
@@ -12,13 +13,10 @@
 #include "features/diagnostics/domain/diagnostic_log.h"
 #include "features/history/history.h"
 #include "features/lines/lines.h"
-#include "sip_test_peers.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -30,23 +28,20 @@
 #include <vengine/engine.h>
 #include <vplugins/keychain_plugin.h>
 #include <vplugins/sqlite_plugin.h>
+#include <vtest/await.h>
+#include <vtest/kamailio_registrar.h>
+#include <vtest/pulse_audio_server.h>
+#include <vtest/sipp_peer.h>
+#include <vtest/sound_samples.h>
 
 using namespace vintor;
 using namespace accounts_test;
+using vtest::KamailioRegistrar;
+using vtest::PulseAudioServer;
+using vtest::SippPeer;
+using vtest::testPassword;
 
 namespace {
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
 
 QString diagnostics()
 {
@@ -69,90 +64,6 @@ bool sox(const QStringList &args)
     process.start(QStringLiteral("sox"), args);
     return process.waitForFinished(20000) && process.exitCode() == 0;
 }
-
-/// A caller through the registrar: INVITE offering PCMU at `mediaPort`, ACK, then it waits
-/// until the other side hangs up. Its media is not sipp's: the test plays it (`CallerMedia`).
-QString callerScenario(quint16 mediaPort)
-{
-    return QStringLiteral(R"xml(<?xml version="1.0"?>
-<scenario name="caller">
-  <send retrans="500"><![CDATA[
-INVITE sip:[service]@[remote_ip]:[remote_port] SIP/2.0
-Via: SIP/2.0/UDP [local_ip]:[local_port];branch=[branch]
-From: "Llamante" <sip:caller@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
-To: <sip:[service]@[remote_ip]:[remote_port]>
-Call-ID: [call_id]
-CSeq: 1 INVITE
-Contact: <sip:caller@[local_ip]:[local_port]>
-Max-Forwards: 70
-Content-Type: application/sdp
-Content-Length: [len]
-
-v=0
-o=caller 1 1 IN IP4 [local_ip]
-s=-
-c=IN IP4 [media_ip]
-t=0 0
-m=audio MEDIA_PORT RTP/AVP 0
-a=rtpmap:0 PCMU/8000
-]]></send>
-  <recv response="100" optional="true"/>
-  <recv response="180" optional="true"/>
-  <recv response="183" optional="true"/>
-  <recv response="200" rrs="true"/>
-  <send><![CDATA[
-ACK [next_url] SIP/2.0
-Via: SIP/2.0/UDP [local_ip]:[local_port];branch=[branch]
-From: "Llamante" <sip:caller@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
-[last_To:]
-[routes]
-Call-ID: [call_id]
-CSeq: 1 ACK
-Contact: <sip:caller@[local_ip]:[local_port]>
-Max-Forwards: 70
-Content-Length: 0
-
-]]></send>
-  <recv request="BYE"/>
-  <send><![CDATA[
-SIP/2.0 200 OK
-[last_Via:]
-[last_From:]
-[last_To:]
-[last_Call-ID:]
-[last_CSeq:]
-Content-Length: 0
-
-]]></send>
-</scenario>
-)xml")
-        .replace(QStringLiteral("MEDIA_PORT"), QString::number(mediaPort));
-}
-
-/// A sipp caller process calling `user` at the registrar.
-struct Caller
-{
-    TestProcess process;
-    QString log;
-    bool start(const QString &folder, const QString &name, const QString &scenario,
-               const QString &user, quint16 registrarPort)
-    {
-        const QString path = writeScenario(folder, name + ".xml", scenario);
-        log = folder + "/" + name + ".log";
-        return process.start("timeout",
-                             {"60", "sipp", "127.0.0.1:" + QString::number(registrarPort), "-sf",
-                              path, "-s", user, "-i", "127.0.0.1", "-p",
-                              QString::number(freeUdpPort()), "-mp", QString::number(freeUdpPort()),
-                              "-m", "1", "-nostdin", "-trace_msg", "-message_file",
-                              folder + "/" + name + ".msg"},
-                             log);
-    }
-    /// Waits for sipp to end while the event loop (and with it the engine) runs.
-    bool finish(int timeoutMs, int *exitCode)
-    {
-        return spinUntil([&] { return process.waitForExit(1, exitCode); }, timeoutMs);
-    }
-};
 
 // G.711 mu-law, as the caller's side speaks it.
 qint16 ulawToLinear(quint8 code)
@@ -247,16 +158,6 @@ private:
     qint64 _samplesSent = 0;
 };
 
-/// The ids of the playback streams on the sound server.
-QStringList playbackStreams(const PulseAudioServer &pulse)
-{
-    QStringList ids;
-    for (const QString &line : pulse.pactl({"list", "short", "sink-inputs"}).split('\n'))
-        if (!line.trimmed().isEmpty())
-            ids << line.section('\t', 0, 0);
-    return ids;
-}
-
 /// Two lines at a local Kamailio, with real sound devices (null sinks), stored and registered
 /// through the app's holders, with the app's services running: "alba" with its answering
 /// machine answering at once and recording at most 3 s, "bruno" answering and hanging up.
@@ -318,7 +219,8 @@ protected:
         SipController *controller = sipControllerProvider.read(scope);
         await(accountsProvider.read(scope)->bootstrap(), 60000);
         for (const QString line : {"linea-alba", "linea-bruno"})
-            ASSERT_TRUE(spinUntil([&] { return controller->state().isRegistered(line); }, 15000))
+            ASSERT_TRUE(
+                vtest::waitUntil([&] { return controller->state().isRegistered(line); }, 15000))
                 << diagnostics().toStdString();
         QObject::connect(status, &AutoAnswerStatus::stateChanged, [this] {
             for (const QString &text : status->state())
@@ -337,7 +239,7 @@ protected:
     /// The newest history entry, once it is marked as `kind`.
     std::optional<CallLogEntry> markedEntry(AutoHandled kind, int timeoutMs)
     {
-        const bool marked = spinUntil(
+        const bool marked = vtest::waitUntil(
             [&] {
                 return !history->state().isEmpty() &&
                        history->state().front().autoHandled() == kind;
@@ -364,17 +266,16 @@ TEST_F(AnsweringMachineEndToEnd, SippCaller_IsGreetedRecordedAndCutAtTheLimit)
     // WHEN a caller rings alba and speaks a steady 440 Hz tone
     CallerMedia media(440, 0.5);
     ASSERT_TRUE(media.start());
-    Caller caller;
-    ASSERT_TRUE(caller.start(peers.path(), "caller", callerScenario(media.port()), "alba",
-                             registrar.port()));
+    SippPeer caller(peers.path(), "caller");
+    ASSERT_TRUE(caller.start(vtest::callerScenario("alba", registrar.port(), media.port()), 1, 60));
     // THEN the machine answers, plays the greeting, records, and hangs up at the limit
-    ASSERT_TRUE(
-        spinUntil([&] { return !voiceMessagesProvider.read(scope)->state().isEmpty(); }, 30000))
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return !voiceMessagesProvider.read(scope)->state().isEmpty(); }, 30000))
         << diagnostics().toStdString() << "\n"
-        << fileText(caller.log).toStdString();
+        << caller.log().toStdString();
     int exitCode = -1;
-    EXPECT_TRUE(caller.finish(10000, &exitCode));
-    EXPECT_EQ(exitCode, 0) << fileText(caller.log).toStdString();
+    EXPECT_TRUE(vtest::waitUntil([&] { return caller.exited(&exitCode); }, 10000));
+    EXPECT_EQ(exitCode, 0) << caller.log().toStdString();
     const VoiceMessage message = voiceMessagesProvider.read(scope)->state().front();
     EXPECT_EQ(message.accountId, "linea-alba");
     EXPECT_EQ(message.remoteUser, "caller");
@@ -385,8 +286,8 @@ TEST_F(AnsweringMachineEndToEnd, SippCaller_IsGreetedRecordedAndCutAtTheLimit)
     EXPECT_TRUE(statuses.contains(AutoAnswerService::recordingText));
 
     // AND the caller heard the greeting: about one second of its 880 Hz tone
-    EXPECT_NEAR(loudSeconds(media.received(), 8000), 1.0, 0.3);
-    EXPECT_NEAR(toneFrequency(media.received(), 8000), 880, 40);
+    EXPECT_NEAR(vtest::loudSeconds(media.received(), 8000), 1.0, 0.3);
+    EXPECT_NEAR(vtest::toneFrequency(media.received(), 8000), 880, 40);
 
     // AND the recording is a WAV file in the messages' folder holding the caller's tone
     const auto recorded = readAudioFile(message.path);
@@ -396,9 +297,9 @@ TEST_F(AnsweringMachineEndToEnd, SippCaller_IsGreetedRecordedAndCutAtTheLimit)
     EXPECT_GE(*wavDuration(recorded->bytes()), std::chrono::milliseconds(2500));
     EXPECT_TRUE(wavPeaks(recorded->bytes()));
     int rate = 0;
-    const QList<float> samples = wavSamples(message.path, &rate);
-    EXPECT_GT(loudSeconds(samples, rate), 2.0) << "RMS " << rmsOf(samples);
-    EXPECT_NEAR(toneFrequency(samples, rate), 440, 30);
+    const QList<float> samples = vtest::wavSamples(message.path, &rate);
+    EXPECT_GT(vtest::loudSeconds(samples, rate), 2.0) << "RMS " << vtest::rmsOf(samples);
+    EXPECT_NEAR(vtest::toneFrequency(samples, rate), 440, 30);
 
     // AND the history entry is the machine's
     const auto entry = markedEntry(AutoHandled::answeringMachine, 10000);
@@ -412,14 +313,15 @@ TEST_F(AnsweringMachineEndToEnd, AnswerAndHangUpLine_EndsTheSippCallAtOnceWithou
     // WHEN a caller rings bruno
     CallerMedia media(440, 0.5);
     ASSERT_TRUE(media.start());
-    Caller caller;
-    ASSERT_TRUE(caller.start(peers.path(), "caller", callerScenario(media.port()), "bruno",
-                             registrar.port()));
+    SippPeer caller(peers.path(), "caller");
+    ASSERT_TRUE(
+        caller.start(vtest::callerScenario("bruno", registrar.port(), media.port()), 1, 60));
     // THEN the line answers and hangs up: the caller gets its BYE and ends well
     int exitCode = -1;
-    EXPECT_TRUE(caller.finish(15000, &exitCode)) << diagnostics().toStdString() << "\n"
-                                                 << fileText(caller.log).toStdString();
-    EXPECT_EQ(exitCode, 0) << fileText(caller.log).toStdString();
+    EXPECT_TRUE(vtest::waitUntil([&] { return caller.exited(&exitCode); }, 15000))
+        << diagnostics().toStdString() << "\n"
+        << caller.log().toStdString();
+    EXPECT_EQ(exitCode, 0) << caller.log().toStdString();
     const auto entry = markedEntry(AutoHandled::autoHangup, 10000);
     ASSERT_TRUE(entry) << diagnostics().toStdString();
     EXPECT_EQ(entry->accountId(), "linea-bruno");
@@ -428,9 +330,9 @@ TEST_F(AnsweringMachineEndToEnd, AnswerAndHangUpLine_EndsTheSippCallAtOnceWithou
     EXPECT_LT(entry->talkSeconds(), 3);
     // AND the end is silent: no tone plays once the call is gone
     bool played = false;
-    spinUntil(
+    vtest::waitUntil(
         [&] {
-            played = played || !playbackStreams(pulse).isEmpty();
+            played = played || !pulse.playbackStreams().isEmpty();
             return played;
         },
         1500);

@@ -1,5 +1,6 @@
 #include "accounts_test_support.h"
 #include "app/app_identity.h"
+#include "app/composition.h"
 #include "data/morvane_data.h"
 #include "features/account/account.h"
 #include "features/audio/audio.h"
@@ -8,47 +9,30 @@
 #include "features/centrals/centrals.h"
 #include "features/contacts/contacts.h"
 #include "linphone_sip_engine.h"
-#include "sip_test_peers.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <vengine/engine.h>
 #include <vplugins/keychain_plugin.h>
 #include <vplugins/sqlite_plugin.h>
+#include <vtest/await.h>
+#include <vtest/kamailio_registrar.h>
+#include <vtest/pulse_audio_server.h>
 
 #include <dlfcn.h>
 
 using namespace vintor;
 using namespace accounts_test;
+using vtest::KamailioRegistrar;
+using vtest::PulseAudioServer;
+using vtest::testPassword;
 using L = CascadeLevel;
 
 namespace {
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
-
-void spinFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 void restartStores()
 {
@@ -159,7 +143,7 @@ TEST(AudioRoutingEndToEnd, RoutesRingtonesAndCallAudioReachTheRealEngine)
     AudioSettingsNotifier *audio = audioSettingsProvider.read(scope);
     RingtoneSettingsNotifier *ringtones = ringtoneSettingsProvider.read(scope);
     CallAudioSettingsNotifier *callAudio = callAudioSettingsProvider.read(scope);
-    ASSERT_TRUE(spinUntil([&] { return audio->isLoaded() && ringtones->isLoaded(); }, 5000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return audio->isLoaded() && ringtones->isLoaded(); }, 5000));
     await(audio->saveProfile(AudioProfile{"ap-1", "Oficina", std::nullopt,
                                           DeviceChoice(output->id(), output->name()),
                                           DeviceChoice(ringer->id(), ringer->name())}));
@@ -178,10 +162,11 @@ TEST(AudioRoutingEndToEnd, RoutesRingtonesAndCallAudioReachTheRealEngine)
     audioRoutingServiceProvider.read(scope);
     SipController *controller = sipControllerProvider.read(scope);
     await(accountsProvider.read(scope)->bootstrap(), 60000);
-    ASSERT_TRUE(spinUntil([&] { return controller->state().isRegistered("linea-ana"); }, 15000));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return controller->state().isRegistered("linea-ana"); }, 15000));
 
     // THEN the core has the call audio settings
-    EXPECT_TRUE(spinUntil([&] { return coreAudio(*engine).jitterBufferMs == 60; }, 3000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return coreAudio(*engine).jitterBufferMs == 60; }, 3000));
     EXPECT_FALSE(coreAudio(*engine).echoCancellation);
 
     // A caller on its own engine.
@@ -200,17 +185,21 @@ TEST(AudioRoutingEndToEnd, RoutesRingtonesAndCallAudioReachTheRealEngine)
             incoming << c;
     });
     auto ringOnce = [&]() -> std::optional<CoreAudio> {
+        // What the app pushed to the engine (routes, contacts' ringtones) is queued on the
+        // engine's thread as it changes; a read queued after it runs once it has been applied.
+        coreAudio(*engine);
         incoming.clear();
         const SipCall out = await(caller.call("ana", "bea"));
-        if (!spinUntil([&] { return !incoming.isEmpty(); }, 10000))
+        if (!vtest::waitUntil([&] { return !incoming.isEmpty(); }, 10000))
             return std::nullopt;
-        spinFor(300);
+        // (the engine picks the ringtone and the ringer as it creates the call, before the
+        // call's first event)
         const CoreAudio read = coreAudio(*engine);
         // A further event of the same ringing call.
         await(engine->setMute(incoming.front().id(), true));
-        spinUntil([&] { return incoming.size() > 1; }, 3000);
+        vtest::waitUntil([&] { return incoming.size() > 1; }, 3000);
         await(caller.hangup(out.id()));
-        spinUntil([&] { return engine->activeCalls().isEmpty(); }, 10000);
+        vtest::waitUntil([&] { return engine->activeCalls().isEmpty(); }, 10000);
         return read;
     };
 
@@ -224,7 +213,7 @@ TEST(AudioRoutingEndToEnd, RoutesRingtonesAndCallAudioReachTheRealEngine)
     // WHEN the ringtone and the jitter buffer change THEN the engine has the new values
     await(ringtones->assign(L::line, QString("linea-ana"), QString("builtin:oldphone-mono.wav")));
     await(callAudio->setJitterBuffer(150));
-    EXPECT_TRUE(spinUntil([&] { return coreAudio(*engine).jitterBufferMs == 150; }, 3000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return coreAudio(*engine).jitterBufferMs == 150; }, 3000));
     const auto second = ringOnce();
     ASSERT_TRUE(second);
     EXPECT_EQ(second->ring, "/usr/share/sounds/linphone/rings/oldphone-mono.wav");
@@ -232,13 +221,11 @@ TEST(AudioRoutingEndToEnd, RoutesRingtonesAndCallAudioReachTheRealEngine)
     // WHEN the caller is a contact with a ringtone of its own THEN that one rings, on the
     // line's ringer
     ContactsNotifier *contacts = contactsProvider.read(scope);
-    ASSERT_TRUE(spinUntil([&] { return contacts->isLoaded(); }, 5000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return contacts->isLoaded(); }, 5000));
     ASSERT_TRUE(await(contacts->save(Contact(Contact::Fields{"ct-1", "Bea", "sip:bea@127.0.0.1",
                                                              std::nullopt, std::nullopt,
                                                              QString("builtin:its_a_game.mkv")})))
                     .isSuccess());
-    // (the contacts' ringtones reach the engine's thread as a push of their own; give it a moment)
-    spinUntil([] { return false; }, 1000);
     const auto fromContact = ringOnce();
     ASSERT_TRUE(fromContact);
     EXPECT_EQ(fromContact->ring, "/usr/share/sounds/linphone/rings/its_a_game.mkv");

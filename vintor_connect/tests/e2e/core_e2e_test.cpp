@@ -1,43 +1,36 @@
 #include "accounts_test_support.h"
 #include "app/app_identity.h"
+#include "app/composition.h"
 #include "app_paths.h"
 #include "data/morvane_data.h"
 #include "features/account/account.h"
+#include "features/account/data/secret_store.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
-#include "sip_test_peers.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 
 #include <QDirIterator>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <vengine/engine.h>
 #include <vplugins/keychain_plugin.h>
 #include <vplugins/sqlite_plugin.h>
+#include <vtest/await.h>
+#include <vtest/kamailio_registrar.h>
+#include <vtest/sipp_peer.h>
 
 using namespace vintor;
 
 using namespace accounts_test;
+using vtest::KamailioRegistrar;
+using vtest::SippPeer;
+using vtest::testPassword;
 
 namespace {
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
 
 const QStringList users = {QStringLiteral("alba"), QStringLiteral("bruno"),
                            QStringLiteral("carla")};
@@ -89,7 +82,7 @@ TEST(CoreEndToEnd, StoredLinesWithKeychainPasswords_StartRegistersCallsAndLogsNo
     KamailioRegistrar registrar(peers.path());
     ASSERT_TRUE(registrar.start()) << registrar.log().toStdString();
     SippPeer answerer(peers.path(), "answer");
-    ASSERT_TRUE(answerer.start(ringThenAnswerScenario(), 1, 90));
+    ASSERT_TRUE(answerer.start(vtest::ringThenAnswerScenario(), 1, 90));
 
     // AND the program's host side: the UI engine with the SQLite and keychain plug-ins, and
     // the shipped configuration
@@ -144,7 +137,7 @@ TEST(CoreEndToEnd, StoredLinesWithKeychainPasswords_StartRegistersCallsAndLogsNo
     ASSERT_EQ(accounts->state().size(), 3);
     for (const QString &user : users) {
         EXPECT_TRUE(
-            spinUntil([&] { return controller->state().isRegistered(lineId(user)); }, 15000))
+            vtest::waitUntil([&] { return controller->state().isRegistered(lineId(user)); }, 15000))
             << user.toStdString() << ": "
             << controller->state().registrationOf(lineId(user)).toString().toStdString() << "\n"
             << diagnosticLines().join("\n").toStdString();
@@ -157,7 +150,7 @@ TEST(CoreEndToEnd, StoredLinesWithKeychainPasswords_StartRegistersCallsAndLogsNo
     const Result<SipCall> placed = await(controller->call(target, lineId("bruno")), 20000);
     ASSERT_TRUE(placed.isSuccess()) << placed.toString().toStdString();
     const QString callId = placed.value().id();
-    ASSERT_TRUE(spinUntil(
+    ASSERT_TRUE(vtest::waitUntil(
         [&] {
             const SipCall *call = controller->state().calls().find(callId);
             return call && call->state() == CallState::connected;
@@ -166,7 +159,7 @@ TEST(CoreEndToEnd, StoredLinesWithKeychainPasswords_StartRegistersCallsAndLogsNo
         << diagnosticLines().join("\n").toStdString();
     const Result<void> hungUp = await(controller->hangup(callId), 20000);
     ASSERT_TRUE(hungUp.isSuccess()) << hungUp.toString().toStdString();
-    ASSERT_TRUE(spinUntil(
+    ASSERT_TRUE(vtest::waitUntil(
         [&] {
             return controller->state().lastEnded() &&
                    controller->state().lastEnded()->id() == callId;
@@ -216,6 +209,113 @@ TEST(CoreEndToEnd, StoredLinesWithKeychainPasswords_StartRegistersCallsAndLogsNo
     QFile engineLog(sessionLogDir() + QStringLiteral("/linphone.log"));
     ASSERT_TRUE(engineLog.open(QIODevice::ReadOnly));
     EXPECT_TRUE(engineLog.readAll().contains("REGISTER sip:127.0.0.1"));
+    scope.dispose();
+    restartStores();
+}
+
+TEST(CoreEndToEnd, HostileStoredData_StartSurvivesRegistersTheGoodLineRefusesTheRest)
+{
+    // (a data folder of its own: the other test's lines stay out of this one)
+    QTemporaryDir dataHome;
+    ASSERT_TRUE(dataHome.isValid());
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    const auto restoreDataHome = qScopeGuard([&] { qputenv("XDG_DATA_HOME", savedDataHome); });
+    // GIVEN a registrar with digest authentication on 127.0.0.1
+    installAppIdentity();
+    QTemporaryDir peers;
+    ASSERT_TRUE(peers.isValid());
+    KamailioRegistrar registrar(peers.path());
+    ASSERT_TRUE(registrar.start()) << registrar.log().toStdString();
+    vengine::Engine uiEngine;
+    vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+    vplugins::registerKeychainStoragePlugin(
+        uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
+    installShippedConfig();
+    restartStores();
+
+    // AND three automatic lines of one central with their passwords in the keychain: a good
+    // one, one whose user name is 1024 characters long (the SIP stack crashed on the
+    // registrar's challenge, at every start), and one whose stored password holds a NUL
+    const QString longUser(1024, QLatin1Char('7'));
+    const QString nulPassword = testPassword(QStringLiteral("bruno")) + QChar(u'\0') + "x";
+    {
+        StateScope setup;
+        Central::Fields f;
+        f.id = QStringLiteral("pbx-e2e");
+        f.domain = QStringLiteral("127.0.0.1");
+        f.port = registrar.port();
+        const Central central(f);
+        await(centralsProvider.read(setup)->loaded());
+        await(centralsProvider.read(setup)->save(central));
+        AccountRepository *repository = accountRepositoryProvider.read(setup);
+        const std::pair<QString, QString> lines[] = {
+            {QStringLiteral("alba"), QStringLiteral("alba")},
+            {QStringLiteral("largo"), longUser},
+            {QStringLiteral("nulo"), QStringLiteral("bruno")}};
+        for (const auto &[name, user] : lines) {
+            SipAccount::Fields a;
+            a.id = lineId(name);
+            a.username = user;
+            const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
+            const QString password =
+                name == QStringLiteral("nulo") ? QStringLiteral("placeholder") : testPassword(user);
+            ASSERT_TRUE(await(repository->save(line, password)).isSuccess());
+        }
+        setup.dispose();
+    }
+    // (the editors and the vault refuse such a password: it is put into the keychain item
+    // as another program could have written it)
+    const std::shared_ptr<SecretStore> keychain = SecretStore::platform();
+    MorvaneJson vault = MorvaneJson::parse(await(keychain->read("sip_passwords"))->toStdString());
+    vault[lineId("nulo").toStdString()] = nulPassword.toStdString();
+    await(keychain->write("sip_passwords", QString::fromStdString(vault.dump())));
+    // AND a settings row and a line row nested 100 000 levels deep
+    const QString settingsDb = appDataDir() + QStringLiteral("/databases/vintor_settings.db");
+    const QString lists = QString(100000, '[') + QString(100000, ']');
+    storage_test::execFile(
+        settingsDb,
+        QStringLiteral("INSERT INTO morvane_settings VALUES ('vintor_line_modes', '%1', "
+                       "'2026-01-01T00:00:00.000');"
+                       "INSERT INTO sip_accounts VALUES ('deep', '{\"id\":\"deep\","
+                       "\"account\":{\"domain\":\"127.0.0.1\",\"username\":\"9\","
+                       "\"x\":%1}}', '2026-01-01T00:00:00.000');")
+            .arg(lists));
+    const QString settingsRows = QStringLiteral("SELECT * FROM morvane_settings ORDER BY key");
+    const QString lineRows = QStringLiteral("SELECT * FROM sip_accounts ORDER BY id");
+    const auto settingsBefore = queryFile(settingsDb, settingsRows);
+    const auto linesBefore = queryFile(settingsDb, lineRows);
+
+    // WHEN the core starts as the program does
+    restartStores();
+    clearSessionLogs();
+    StateScope scope;
+    AccountsNotifier *accounts = accountsProvider.read(scope);
+    SipController *controller = sipControllerProvider.read(scope);
+    await(accounts->bootstrap(), 60000);
+
+    // THEN it survives: the three lines are listed (the deep row is not), the good one registers
+    ASSERT_EQ(ids(accounts->state()),
+              (QStringList{lineId("alba"), lineId("largo"), lineId("nulo")}));
+    EXPECT_TRUE(vtest::waitUntil([&] { return controller->state().isRegistered(lineId("alba")); }, 15000))
+        << diagnosticLines().join("\n").toStdString();
+    // AND the other two are refused with clear messages, before anything reaches the registrar
+    const QStringList log = diagnosticLines();
+    EXPECT_TRUE(
+        log.contains("[Error] SipException: Usuario SIP inválido: como máximo 256 caracteres"))
+        << log.join("\n").toStdString();
+    EXPECT_TRUE(
+        log.contains("[Error] SipException: Contraseña inválida: no puede llevar el carácter nulo"))
+        << log.join("\n").toStdString();
+    EXPECT_FALSE(controller->state().isRegistered(lineId("largo")));
+    EXPECT_FALSE(controller->state().isRegistered(lineId("nulo")));
+    EXPECT_FALSE(registrar.log().contains(longUser.left(300)));
+    EXPECT_FALSE(registrar.log().contains("bruno"));
+    await(sipEngineProvider.read(scope)->dispose(), 20000);
+    // AND nothing stored changed
+    EXPECT_EQ(queryFile(settingsDb, settingsRows), settingsBefore);
+    EXPECT_EQ(queryFile(settingsDb, lineRows), linesBefore);
+    EXPECT_EQ(MorvaneJson::parse(await(keychain->read("sip_passwords"))->toStdString()), vault);
     scope.dispose();
     restartStores();
 }

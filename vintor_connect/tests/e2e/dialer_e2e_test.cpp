@@ -5,47 +5,41 @@
 #include "accounts_test_support.h"
 #include "app/app.h"
 #include "app/app_identity.h"
+#include "app/composition.h"
 #include "data/morvane_data.h"
 #include "features/account/account.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
 #include "fonts/morvane_fonts.h"
-#include "sip_test_peers.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 
 #include <vengine/engine.h>
 #include <vplugins/sqlite_plugin.h>
+#include <vtest/await.h>
+#include <vtest/kamailio_registrar.h>
+#include <vtest/pulse_audio_server.h>
+#include <vtest/quick_view.h>
+#include <vtest/sipp_peer.h>
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QTimer>
 #include <QUdpSocket>
 #include <QtQml/qqmlextensionplugin.h>
 
 using namespace vintor;
 using namespace accounts_test;
+using vtest::KamailioRegistrar;
+using vtest::PulseAudioServer;
+using vtest::SippPeer;
+using vtest::testPassword;
 
 namespace {
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
 
 QString diagnostics()
 {
@@ -62,173 +56,6 @@ void restartStores()
     MorvaneData::resetForTesting();
 }
 
-/// A reply to the last request, echoing its Record-Route so in-dialog requests come back.
-QString reply(const QString &status, const QString &body = QStringLiteral("Content-Length: 0\n"),
-              bool tag = true)
-{
-    return QStringLiteral(R"xml(  <send><![CDATA[
-SIP/2.0 %1
-[last_Via:]
-[last_Record-Route:]
-[last_From:]
-[last_To:]%2
-[last_Call-ID:]
-[last_CSeq:]
-Contact: <sip:200@[local_ip]:[local_port];transport=[transport]>
-%3
-]]></send>
-)xml")
-        .arg(status, tag ? QStringLiteral(";tag=[pid]SIPpTag01[call_number]") : QString(), body);
-}
-
-/// The answerer's SDP: PCMU and telephone events, its media on `mediaPort` (the test's socket,
-/// which reads the tones the program sends).
-QString answerSdp(quint16 mediaPort)
-{
-    return QStringLiteral(R"xml(Content-Type: application/sdp
-Content-Length: [len]
-
-v=0
-o=answerer 1 1 IN IP4 127.0.0.1
-s=-
-c=IN IP4 127.0.0.1
-t=0 0
-m=audio %1 RTP/AVP 0 96
-a=rtpmap:0 PCMU/8000
-a=rtpmap:96 telephone-event/8000
-a=fmtp:96 0-15
-)xml")
-        .arg(mediaPort);
-}
-
-/// Answers the INVITE, confirms the hold and the resume (re-INVITEs), accepts the REFER and
-/// confirms the BYE.
-QString answererScenario(quint16 mediaPort)
-{
-    const QString sdp = answerSdp(mediaPort);
-    const QString reInvite = QStringLiteral("  <recv request=\"INVITE\"/>\n") +
-                             reply(QStringLiteral("200 OK"), sdp, false) +
-                             QStringLiteral("  <recv request=\"ACK\"/>\n");
-    return QStringLiteral("<?xml version=\"1.0\"?>\n<scenario name=\"answerer\">\n"
-                          "  <recv request=\"INVITE\"/>\n") +
-           reply(QStringLiteral("180 Ringing")) + reply(QStringLiteral("200 OK"), sdp) +
-           QStringLiteral("  <recv request=\"ACK\"/>\n") + reInvite + reInvite +
-           QStringLiteral("  <recv request=\"REFER\"/>\n") +
-           reply(QStringLiteral("202 Accepted"), QStringLiteral("Content-Length: 0\n"), false) +
-           QStringLiteral("  <recv request=\"BYE\"/>\n") +
-           reply(QStringLiteral("200 OK"), QStringLiteral("Content-Length: 0\n"), false) +
-           QStringLiteral("</scenario>\n");
-}
-
-/// Registers user 200 at the registrar with the answerer's address as its contact.
-QString registerScenario(quint16 answererPort)
-{
-    const QString request = QStringLiteral(R"xml(  <send retrans="500"><![CDATA[
-REGISTER sip:[remote_ip]:[remote_port] SIP/2.0
-Via: SIP/2.0/UDP [local_ip]:[local_port];branch=[branch]
-From: <sip:200@[remote_ip]>;tag=[pid]reg
-To: <sip:200@[remote_ip]>
-Call-ID: [call_id]
-CSeq: %1 REGISTER
-Contact: <sip:200@127.0.0.1:%2>
-Expires: 300
-Max-Forwards: 70
-%3Content-Length: 0
-
-]]></send>
-)xml");
-    return QStringLiteral("<?xml version=\"1.0\"?>\n<scenario name=\"register\">\n") +
-           request.arg(QStringLiteral("1")).arg(answererPort).arg(QString()) +
-           QStringLiteral("  <recv response=\"401\" auth=\"true\"/>\n") +
-           request.arg(QStringLiteral("2"))
-               .arg(answererPort)
-               .arg(QStringLiteral("[authentication username=200 password=pw-200]\n")) +
-           QStringLiteral("  <recv response=\"200\"/>\n</scenario>\n");
-}
-
-/// Calls `alba` through the registrar and waits for the other side's BYE.
-QString callerScenario()
-{
-    return QStringLiteral(R"xml(<?xml version="1.0"?>
-<scenario name="caller">
-  <send retrans="500"><![CDATA[
-INVITE sip:[service]@[remote_ip]:[remote_port] SIP/2.0
-Via: SIP/2.0/UDP [local_ip]:[local_port];branch=[branch]
-From: "Marta" <sip:marta@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
-To: <sip:[service]@[remote_ip]:[remote_port]>
-Call-ID: [call_id]
-CSeq: 1 INVITE
-Contact: <sip:marta@[local_ip]:[local_port]>
-Max-Forwards: 70
-Content-Type: application/sdp
-Content-Length: [len]
-
-v=0
-o=caller 1 1 IN IP4 [local_ip]
-s=-
-c=IN IP4 [media_ip]
-t=0 0
-m=audio [media_port] RTP/AVP 0
-a=rtpmap:0 PCMU/8000
-]]></send>
-  <recv response="100" optional="true"/>
-  <recv response="180" optional="true"/>
-  <recv response="183" optional="true"/>
-  <recv response="200" rrs="true"/>
-  <send><![CDATA[
-ACK [next_url] SIP/2.0
-Via: SIP/2.0/UDP [local_ip]:[local_port];branch=[branch]
-From: "Marta" <sip:marta@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
-[last_To:]
-[routes]
-Call-ID: [call_id]
-CSeq: 1 ACK
-Contact: <sip:marta@[local_ip]:[local_port]>
-Max-Forwards: 70
-Content-Length: 0
-
-]]></send>
-  <recv request="BYE"/>
-  <send><![CDATA[
-SIP/2.0 200 OK
-[last_Via:]
-[last_From:]
-[last_To:]
-[last_Call-ID:]
-[last_CSeq:]
-Content-Length: 0
-
-]]></send>
-</scenario>
-)xml");
-}
-
-/// A sipp process with its scenario, message trace and output in `folder`.
-struct Sipp
-{
-    TestProcess process;
-    QString folder;
-    QString name;
-    quint16 port = 0;
-    bool start(const QString &dir, const QString &scenarioName, const QString &scenario,
-               const QStringList &extra)
-    {
-        folder = dir;
-        name = scenarioName;
-        port = freeUdpPort();
-        const QString path = writeScenario(folder, name + ".xml", scenario);
-        QStringList args{"90", "sipp"};
-        args << extra
-             << QStringList{"-sf", path, "-i", "127.0.0.1", "-p", QString::number(port), "-mp",
-                            QString::number(freeUdpPort()), "-m", "1", "-nostdin", "-trace_msg",
-                            "-message_file", messages()};
-        return process.start("timeout", args, folder + "/" + name + ".log");
-    }
-    [[nodiscard]] QString messages() const { return folder + "/" + name + ".msg"; }
-    [[nodiscard]] QString trace() const { return fileText(messages()); }
-    [[nodiscard]] QString log() const { return fileText(folder + "/" + name + ".log"); }
-};
-
 /// The digits carried by RTP telephone events (payload type 96, as the program offers and
 /// the answerer accepts) that reach the socket.
 class ToneReceiver
@@ -236,7 +63,7 @@ class ToneReceiver
 public:
     bool bind()
     {
-        port = freeUdpPort();
+        port = vtest::freeUdpPort();
         return socket.bind(QHostAddress::LocalHost, port);
     }
     QString digits()
@@ -315,25 +142,22 @@ protected:
         ASSERT_TRUE(item);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
-        QTest::qWait(30);
+        vtest::settle(window);
     }
     void key(Qt::Key k, Qt::KeyboardModifiers mods = {})
     {
         QTest::keyClick(&window, k, mods);
-        QTest::qWait(20);
+        vtest::settle(window);
     }
     void type(const QString &text)
     {
         for (const QChar c : text)
             QTest::keyClick(&window, c.toLatin1());
-        QTest::qWait(20);
+        vtest::settle(window);
     }
     void screenshot(const QString &name)
     {
-        QTest::qWait(80);
-        const QDir dir(QStringLiteral(VINTOR_SCREENSHOT_DIR));
-        dir.mkpath(QStringLiteral("."));
-        window.grabWindow().save(dir.filePath(name + QStringLiteral(".png")));
+        vtest::saveScreenshot(window, QStringLiteral(VINTOR_SCREENSHOT_DIR), name);
     }
     [[nodiscard]] std::optional<SipCall> onlyCall(SipController *controller) const
     {
@@ -361,13 +185,14 @@ TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWith
     // The answerer, reachable as user 200 at the registrar; the tones it is sent reach the test.
     ToneReceiver tones;
     ASSERT_TRUE(tones.bind());
-    Sipp answerer;
-    ASSERT_TRUE(answerer.start(peers.path(), "answerer", answererScenario(tones.port), {}));
-    ASSERT_TRUE(waitForUdpListener(answerer.port, 5000)) << answerer.log().toStdString();
-    Sipp registering;
-    ASSERT_TRUE(registering.start(peers.path(), "register", registerScenario(answerer.port),
-                                  {"127.0.0.1:" + QString::number(registrar.port())}));
-    ASSERT_TRUE(spinUntil([&] { return registrar.registeredUsers().contains("200"); }, 10000))
+    SippPeer answerer(peers.path(), "answerer");
+    ASSERT_TRUE(answerer.start(vtest::holdResumeTransferScenario(tones.port), 1, 90))
+        << answerer.log().toStdString();
+    SippPeer registering(peers.path(), "register");
+    ASSERT_TRUE(registering.run(vtest::registerScenario("200", registrar.port(), answerer.port())))
+        << registering.log().toStdString();
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return registrar.registeredUsers().contains("200"); }, 10000))
         << registering.log().toStdString() << registrar.log().toStdString();
 
     vengine::Engine uiEngine;
@@ -418,94 +243,111 @@ TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWith
     rootItem->setSize(QSizeF(1280, 800));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(spinUntil([&] { return controller->state().isRegistered("linea-alba"); }, 20000))
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return controller->state().isRegistered("linea-alba"); }, 20000))
         << diagnostics().toStdString();
     QQuickItem *field = find("dialerNumberField");
     ASSERT_TRUE(field);
-    ASSERT_TRUE(spinUntil([&] { return field->hasActiveFocus(); }, 3000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return field->hasActiveFocus(); }, 3000));
 
     // WHEN the operator types 200 and presses Enter
     type("200");
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("200"));
     key(Qt::Key_Return);
     // THEN the call connects to the answerer and the field is cleared
-    ASSERT_TRUE(spinUntil([&] {
-        const auto call = onlyCall(controller);
-        return call && call->state() == CallState::connected;
-    }, 15000)) << diagnostics().toStdString() << answerer.log().toStdString();
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] {
+            const auto call = onlyCall(controller);
+            return call && call->state() == CallState::connected;
+        },
+        15000))
+        << diagnostics().toStdString() << answerer.log().toStdString();
     const QString callId = onlyCall(controller)->id();
     EXPECT_TRUE(field->property("text").toString().isEmpty());
     const QString card = "activeCard_" + callId;
-    ASSERT_TRUE(spinUntil([&] { return find(card) != nullptr; }, 3000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return find(card) != nullptr; }, 3000));
 
     // Hold, then resume from the held tile.
     click(findIn(card, "control_Espera"));
-    ASSERT_TRUE(spinUntil([&] { return onlyCall(controller)->state() == CallState::held; }, 10000))
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return onlyCall(controller)->state() == CallState::held; }, 10000))
         << diagnostics().toStdString();
     const QString tile = "heldTile_" + callId;
-    ASSERT_TRUE(spinUntil([&] { return find(tile) != nullptr; }, 3000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return find(tile) != nullptr; }, 3000));
     click(findIn(tile, "tileResume"));
-    ASSERT_TRUE(spinUntil([&] {
-        return onlyCall(controller)->state() == CallState::connected && find(card) != nullptr;
-    }, 10000)) << diagnostics().toStdString();
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] {
+            return onlyCall(controller)->state() == CallState::connected && find(card) != nullptr;
+        },
+        10000))
+        << diagnostics().toStdString();
 
     // Tones from the in-call keypad: a tap and two keys, at a person's pace (the engine sends
     // one tone at a time and refuses another meanwhile).
     click(findIn(card, "control_Teclado"));
-    QTest::qWait(100);
+    vtest::waitUntil([&] { return findIn(card, "dialKey_4") != nullptr; }, 3000);
     click(findIn(card, "dialKey_4"));
-    ASSERT_TRUE(spinUntil([&] { return tones.digits() == QStringLiteral("4"); }, 5000));
-    QTest::qWait(400);
+    ASSERT_TRUE(vtest::waitUntil([&] { return tones.digits() == QStringLiteral("4"); }, 5000));
+    vtest::runFor(400); // the tone's own length on the wire, and a person's pace
     type("2");
-    ASSERT_TRUE(spinUntil([&] { return tones.digits() == QStringLiteral("42"); }, 5000));
-    QTest::qWait(400);
+    ASSERT_TRUE(vtest::waitUntil([&] { return tones.digits() == QStringLiteral("42"); }, 5000));
+    vtest::runFor(400); // the tone's own length on the wire, and a person's pace
     type("#");
-    ASSERT_TRUE(spinUntil([&] { return tones.digits() == QStringLiteral("42#"); }, 8000))
-        << "tones seen: " << tones.digits().toStdString() << "\n" << diagnostics().toStdString();
+    ASSERT_TRUE(vtest::waitUntil([&] { return tones.digits() == QStringLiteral("42#"); }, 8000))
+        << "tones seen: " << tones.digits().toStdString() << "\n"
+        << diagnostics().toStdString();
     screenshot(QStringLiteral("e2e_connected_keypad"));
 
     // Blind transfer to 300.
     click(findIn(card, "control_Transferir"));
-    ASSERT_TRUE(spinUntil([&] { return find("transferTarget") != nullptr; }, 3000));
-    QTest::qWait(100);
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("transferTarget") != nullptr; }, 3000));
+    vtest::waitUntil([&] { return find("transferTarget")->hasActiveFocus(); }, 3000);
     type("300");
     click(find("transferConfirm"));
-    ASSERT_TRUE(spinUntil([&] { return answerer.trace().contains("REFER sip:"); }, 10000))
+    ASSERT_TRUE(vtest::waitUntil([&] { return answerer.messages().contains("REFER sip:"); }, 10000))
         << answerer.log().toStdString();
-    EXPECT_TRUE(answerer.trace().contains(QRegularExpression("Refer-To: *<?sip:300@")))
-        << answerer.trace().toStdString();
+    EXPECT_TRUE(answerer.messages().contains(QRegularExpression("Refer-To: *<?sip:300@")))
+        << answerer.messages().toStdString();
 
     // Escape hangs the call up (the field is empty, so the dialer leaves Escape to the shell).
-    ASSERT_TRUE(spinUntil([&] { return field->hasActiveFocus() || true; }, 10));
+    ASSERT_TRUE(vtest::waitUntil([&] { return field->hasActiveFocus() || true; }, 10));
     field->forceActiveFocus();
     key(Qt::Key_Escape);
-    ASSERT_TRUE(spinUntil([&] { return controller->state().calls().isEmpty(); }, 10000))
+    ASSERT_TRUE(vtest::waitUntil([&] { return controller->state().calls().isEmpty(); }, 10000))
         << diagnostics().toStdString();
     int exitCode = -1;
-    EXPECT_TRUE(answerer.process.waitForExit(10000, &exitCode));
+    EXPECT_TRUE(answerer.waitForExit(10000, &exitCode));
     EXPECT_EQ(exitCode, 0) << answerer.log().toStdString();
 
     // WHEN a caller rings alba
-    Sipp caller;
-    ASSERT_TRUE(caller.start(peers.path(), "caller", callerScenario(),
-                             {"127.0.0.1:" + QString::number(registrar.port()), "-s", "alba"}));
-    ASSERT_TRUE(spinUntil([&] { return controller->state().ringingCalls().size() == 1; }, 15000))
+    QUdpSocket callerMedia;
+    ASSERT_TRUE(callerMedia.bind(QHostAddress::LocalHost, 0));
+    SippPeer caller(peers.path(), "caller");
+    ASSERT_TRUE(caller.start(
+        vtest::callerScenario("alba", registrar.port(), callerMedia.localPort(), "marta", "Marta"),
+        1, 90));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return controller->state().ringingCalls().size() == 1; }, 15000))
         << caller.log().toStdString() << diagnostics().toStdString();
     const QString incoming = controller->state().ringingCalls().first().id();
-    ASSERT_TRUE(spinUntil([&] { return find("incomingCard_" + incoming) != nullptr; }, 3000));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return find("incomingCard_" + incoming) != nullptr; }, 3000));
     screenshot(QStringLiteral("e2e_ringing"));
     // THEN Enter answers it, even with the focus in the dialer's field
     field->forceActiveFocus();
     key(Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] {
-        const auto call = onlyCall(controller);
-        return call && call->state() == CallState::connected;
-    }, 10000)) << diagnostics().toStdString();
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] {
+            const auto call = onlyCall(controller);
+            return call && call->state() == CallState::connected;
+        },
+        10000))
+        << diagnostics().toStdString();
     EXPECT_TRUE(field->property("text").toString().isEmpty()) << "Enter did not dial";
     // AND Escape hangs it up; the caller sees the BYE
     key(Qt::Key_Escape);
-    ASSERT_TRUE(spinUntil([&] { return controller->state().calls().isEmpty(); }, 10000));
-    EXPECT_TRUE(caller.process.waitForExit(10000, &exitCode));
+    ASSERT_TRUE(vtest::waitUntil([&] { return controller->state().calls().isEmpty(); }, 10000));
+    EXPECT_TRUE(caller.waitForExit(10000, &exitCode));
     EXPECT_EQ(exitCode, 0) << caller.log().toStdString();
 
     root.reset();

@@ -7,13 +7,15 @@
 #include "data/morvane_data.h"
 #include "features/account/account.h"
 #include "features/centrals/centrals.h"
-#include "sip_test_peers.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 
 #include <vengine/engine.h>
 #include <vplugins/keychain_plugin.h>
 #include <vplugins/sqlite_plugin.h>
+#include <vtest/await.h>
+#include <vtest/kamailio_registrar.h>
+#include <vtest/virtual_display.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,62 +26,29 @@
 
 #include <xcb/xcb.h>
 
-#include <chrono>
-#include <iostream>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
-#include <thread>
+#include <iostream>
 
 using namespace vintor;
 using namespace accounts_test;
+using vtest::fileText;
+using vtest::KamailioRegistrar;
+using vtest::testPassword;
+using vtest::TestProcess;
+using vtest::VirtualDisplay;
 
 namespace {
 
 const QStringList users = {QStringLiteral("alba"), QStringLiteral("bruno"),
                            QStringLiteral("carla")};
 
-/// A virtual X display of its own (Xvfb picks a free display number itself).
-class VirtualDisplay
-{
-public:
-    explicit VirtualDisplay(const QString &folder) : _log(folder + QStringLiteral("/xvfb.log")) {}
-
-    bool start()
-    {
-        // -displayfd 1: the chosen number arrives on standard output, which is the log.
-        if (!_process.start(
-                QStringLiteral("timeout"),
-                {QStringLiteral("300"), QStringLiteral("Xvfb"), QStringLiteral("-displayfd"),
-                 QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                 QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
-                _log))
-            return false;
-        static const QRegularExpression number(QStringLiteral("^(\\d+)$"),
-                                               QRegularExpression::MultilineOption);
-        for (int i = 0; i < 250 && _display.isEmpty() && _process.running(); ++i) {
-            const auto match = number.match(fileText(_log));
-            if (match.hasMatch())
-                _display = QStringLiteral(":") + match.captured(1);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return !_display.isEmpty();
-    }
-
-    [[nodiscard]] QString display() const { return _display; }
-    [[nodiscard]] QString log() const { return fileText(_log); }
-
-private:
-    QString _log;
-    QString _display;
-    TestProcess _process;
-};
-
 xcb_atom_t atom(xcb_connection_t *connection, const char *name)
 {
     xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return value;
 }
@@ -134,20 +103,6 @@ xcb_window_t programWindow(const QString &display, qint64 pid, bool close)
     }
     xcb_disconnect(connection);
     return target;
-}
-
-/// Tries `done` until it succeeds, at most `timeoutMs`; each try runs it exactly once.
-template <typename Done> bool waitFor(Done done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        if (done())
-            return true;
-        if (timer.elapsed() >= timeoutMs)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
 }
 
 void restartStores()
@@ -216,7 +171,7 @@ protected:
         ASSERT_TRUE(
             _program.start(QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(), environment));
         const QSet<QString> all(users.begin(), users.end());
-        ASSERT_TRUE(waitFor([&] { return _registrar->registeredUsers() == all; }, 40000))
+        ASSERT_TRUE(vtest::waitUntil([&] { return _registrar->registeredUsers() == all; }, 40000))
             << "registered: "
             << QStringList(_registrar->registeredUsers().values()).join(", ").toStdString() << "\n"
             << fileText(programLog()).toStdString();
@@ -272,9 +227,19 @@ TEST_F(ExitPathTest, TerminationSignalTwice_UnregistersTheLinesAndExitsOnceWithi
     // WHEN it is sent SIGTERM, and again while its exit runs
     QElapsedTimer since;
     since.start();
+    ASSERT_GT(_program.pid(), 0);
     ASSERT_EQ(::kill(pid_t(_program.pid()), SIGTERM), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ::kill(pid_t(_program.pid()), SIGTERM);
+    // (the exit is under way once the registrar sees a line leave)
+    vtest::waitUntil(
+        [&] {
+            return !_program.running() ||
+                   std::any_of(users.begin(), users.end(), [&](const QString &user) {
+                       return _registrar->unregistersOf(user) > 0;
+                   });
+        },
+        3000);
+    if (_program.running())
+        ::kill(pid_t(_program.pid()), SIGTERM);
     // THEN it ends by itself within 5 s, successfully, with the lines unregistered once
     expectEndsCleanlyWithin5s(since);
 }
@@ -285,17 +250,17 @@ TEST_F(ExitPathTest, ClosedWindow_UnregistersTheLinesAndExitsWithin5s)
     VirtualDisplay display(_folder.path());
     if (!display.start())
         GTEST_SKIP() << "no virtual display: " << display.log().toStdString();
-    startProgram(
-        {QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DISPLAY=") + display.display()});
+    const QImage blank = display.grab();
+    startProgram(display.environment());
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(
-        waitFor([&] { return programWindow(display.display(), _program.pid(), false); }, 10000))
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return programWindow(display.display(), _program.pid(), false); }, 10000))
         << "the program shows no window on " << display.display().toStdString();
-    // (as a person would, once the window has been up for a moment: a close that arrives
-    // before the toolkit has taken in its own window's mapping can go unseen, and a person
-    // whose click did nothing clicks again)
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // (as a person would, once the window shows what it draws: a close that arrives before the
+    // toolkit has taken in its own window's mapping can go unseen, and a person whose click
+    // did nothing clicks again)
+    display.waitForChange(blank, 10000);
     // WHEN the window is closed the way a window manager's close button does it
     QElapsedTimer since;
     bool closed = false;
@@ -303,8 +268,8 @@ TEST_F(ExitPathTest, ClosedWindow_UnregistersTheLinesAndExitsWithin5s)
     for (int attempt = 0; attempt < 4 && !closed; ++attempt) {
         since.start();
         ASSERT_TRUE(programWindow(display.display(), _program.pid(), true));
-        closed =
-            waitFor([&] { return !programWindow(display.display(), _program.pid(), false); }, 3000);
+        closed = vtest::waitUntil(
+            [&] { return !programWindow(display.display(), _program.pid(), false); }, 3000);
     }
     ASSERT_TRUE(closed) << "the window stayed after four closes";
     // THEN it ends by itself within 5 s, successfully, with the lines unregistered
@@ -318,35 +283,28 @@ TEST_F(ShellOnScreenTest, ThreeStoredLines_RegisteredWithin3sOfTheFirstFrame)
     if (!display.start())
         GTEST_SKIP() << "no virtual display: " << display.log().toStdString();
     // WHEN the program starts on it
-    ASSERT_TRUE(_program.start(
-        QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(),
-        {QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DISPLAY=") + display.display()}));
+    ASSERT_TRUE(
+        _program.start(QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(), display.environment()));
     QElapsedTimer since;
     since.start();
-    ASSERT_TRUE(
-        waitFor([&] { return programWindow(display.display(), _program.pid(), false); }, 10000))
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return programWindow(display.display(), _program.pid(), false); }, 10000))
         << "the program shows no window on " << display.display().toStdString() << "\n"
         << fileText(programLog()).toStdString();
     const qint64 shown = since.elapsed();
     // THEN the registrar holds all three lines within 3 s of the window's first frame
     const QSet<QString> all(users.begin(), users.end());
-    ASSERT_TRUE(waitFor([&] { return _registrar->registeredUsers() == all; }, 10000))
+    ASSERT_TRUE(vtest::waitUntil([&] { return _registrar->registeredUsers() == all; }, 10000))
         << fileText(programLog()).toStdString();
     const qint64 registered = since.elapsed();
     EXPECT_LE(registered - shown, 3000) << "window after " << shown << " ms, lines after "
                                         << registered << " ms";
-    // AND the shell shows them (a screenshot of the whole display for people to look at)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-    TestProcess grab;
-    ASSERT_TRUE(grab.start(QStringLiteral("import"),
-                           {QStringLiteral("-display"), display.display(), QStringLiteral("-window"),
-                            QStringLiteral("root"),
-                            QStringLiteral(SCREENSHOT_DIR "/shell_three_lines_registered.png")},
-                           _folder.filePath(QStringLiteral("import.log"))));
-    int grabbed = -1;
-    EXPECT_TRUE(grab.waitForExit(10000, &grabbed));
-    EXPECT_EQ(grabbed, 0) << fileText(_folder.filePath(QStringLiteral("import.log"))).toStdString();
+    // AND the shell shows them (a screenshot of the whole display for people to look at, once
+    // the picture holds still)
+    display.waitForStill(500, 5000);
+    EXPECT_TRUE(
+        display.screenshot(QStringLiteral(SCREENSHOT_DIR "/shell_three_lines_registered.png")))
+        << "no screenshot of " << display.display().toStdString();
     ASSERT_TRUE(_program.running()) << fileText(programLog()).toStdString();
     std::cout << "window after " << shown << " ms, three lines registered after " << registered
               << " ms" << std::endl;

@@ -1,6 +1,7 @@
 // The faces of the history, the line modes and the answering machine, read and driven from QML
 // over the application's own holders.
 #include "app/app.h"
+#include "app/composition.h"
 #include "engine_test_support.h"
 #include "features/audio/data/audio_files.h"
 #include "features/autoanswer/autoanswer.h"
@@ -12,6 +13,7 @@
 #include <QQmlEngine>
 
 #include <gtest/gtest.h>
+#include <vtest/await.h>
 
 using namespace vintor;
 
@@ -76,7 +78,7 @@ protected:
         const int before = results().size();
         QMetaObject::invokeMethod(view.get(), "act", Q_ARG(QVariant, kind), Q_ARG(QVariant, a),
                                   Q_ARG(QVariant, b), Q_ARG(QVariant, c), Q_ARG(QVariant, d));
-        if (!spinUntil([&] { return results().size() > before; }, 5000))
+        if (!vtest::waitUntil([&] { return results().size() > before; }, 5000))
             return QStringLiteral("no outcome");
         return results().last();
     }

@@ -1,10 +1,13 @@
 #include "app/app.h"
+#include "app/composition.h"
 #include "engine_test_support.h"
 #include "features/call/call.h"
 #include "features/call/presentation/sip_controller_qml.h"
 #include "features/centrals/centrals.h"
 #include "features/codes/codes.h"
 #include "features/contacts/contacts.h"
+#include "features/account/presentation/account_edit_form.h"
+#include "features/lines/presentation/lines_screen_model.h"
 #include "snapshot_list_model.h"
 #include "accounts_test_support.h"
 
@@ -16,6 +19,7 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+#include <vtest/await.h>
 
 using namespace vintor;
 
@@ -136,7 +140,8 @@ TEST(QmlFace, CallControllerSingleton_RegistrationAppearsAndLeaves_ActionAnswers
     ASSERT_TRUE(registered.isSuccess()) << registered.toString().toStdString();
 
     // THEN the view sees it through the singleton, as a row of its list
-    ASSERT_TRUE(spinUntil([&] { return view->property("registrationCount").toInt() == 1; }, 5000));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return view->property("registrationCount").toInt() == 1; }, 5000));
     QVariant status;
     QMetaObject::invokeMethod(view, "statusOf", Q_RETURN_ARG(QVariant, status),
                               Q_ARG(QVariant, QStringLiteral("l1")));
@@ -150,17 +155,19 @@ TEST(QmlFace, CallControllerSingleton_RegistrationAppearsAndLeaves_ActionAnswers
     ASSERT_FALSE(direct.isSuccess());
     QMetaObject::invokeMethod(view, "answer", Q_ARG(QVariant, QStringLiteral("no-such-call")));
     // THEN its outcome reaches the view with the controller's message
-    ASSERT_TRUE(spinUntil([&] { return view->property("answered").toInt() == 1; }, 5000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return view->property("answered").toInt() == 1; }, 5000));
     EXPECT_FALSE(view->property("lastOk").toBool());
     EXPECT_EQ(view->property("lastMessage").toString(), direct.failure().message());
 
     // WHEN the view unregisters the line
     QMetaObject::invokeMethod(view, "disconnectLine", Q_ARG(QVariant, QStringLiteral("l1")));
     // THEN the action succeeded and the registration left the list
-    ASSERT_TRUE(spinUntil([&] { return view->property("disconnected").toInt() == 1; }, 5000));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return view->property("disconnected").toInt() == 1; }, 5000));
     EXPECT_TRUE(view->property("lastOk").toBool())
         << view->property("lastMessage").toString().toStdString();
-    ASSERT_TRUE(spinUntil([&] { return view->property("registrationCount").toInt() == 0; }, 5000));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return view->property("registrationCount").toInt() == 0; }, 5000));
     EXPECT_EQ(list->property("count").toInt(), 0);
     created.reset();
     awaitTask(app.exit());
@@ -198,6 +205,40 @@ TEST(QmlFace, EverySingleton_ResolvesFromItsModule_ReadsAndWritesTheHolders)
     awaitTask(app.exit());
 }
 
+// What a form or a model tells its view to do next is read in QML by name, each name standing
+// for its value in C++.
+TEST(QmlFace, NextStepEnumerations_ReadByNameInQml)
+{
+    App app;
+    QQmlEngine qml;
+    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&qml);
+    component.setData(R"(
+        import QtQml
+        import Vintor.Accounts
+        import Vintor.Lines
+        QtObject {
+            readonly property var next: [LinesScreenModel.None, LinesScreenModel.Toast,
+                LinesScreenModel.OpenEditor, LinesScreenModel.OpenAutoAnswer,
+                LinesScreenModel.OpenAudioProfile]
+            readonly property var outcomes: [AccountEditForm.Invalid, AccountEditForm.Saved,
+                AccountEditForm.KeychainRefused, AccountEditForm.StorageFailed,
+                AccountEditForm.RegistrationFailed]
+        })",
+                      QUrl(QStringLiteral("qrc:/qml_face_test/Enumerations.qml")));
+    std::unique_ptr<QObject> view(component.create());
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+    using Next = LinesScreenModel::Next;
+    using Outcome = AccountEditForm::Outcome;
+    const QVariantList next{int(Next::None), int(Next::Toast), int(Next::OpenEditor),
+                            int(Next::OpenAutoAnswer), int(Next::OpenAudioProfile)};
+    const QVariantList outcomes{int(Outcome::Invalid), int(Outcome::Saved),
+                                int(Outcome::KeychainRefused), int(Outcome::StorageFailed),
+                                int(Outcome::RegistrationFailed)};
+    EXPECT_EQ(view->property("next").toList(), next);
+    EXPECT_EQ(view->property("outcomes").toList(), outcomes);
+}
+
 namespace {
 /// A private data folder with the shipped configuration, as the program runs.
 class QmlFaceStored : public accounts_test::ShippedConfigTest
@@ -212,7 +253,7 @@ TEST_F(QmlFaceStored, ContactsAndFeatureCodes_ActionsReachTheHolders_ResultsReac
     app.start();
     ContactsNotifier *contacts = contactsProvider.read(app.scope());
     FeatureCodesNotifier *codes = featureCodesProvider.read(app.scope());
-    ASSERT_TRUE(spinUntil([&] { return contacts->isLoaded() && codes->isLoaded(); }, 5000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return contacts->isLoaded() && codes->isLoaded(); }, 5000));
     QQmlEngine qml;
     qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(
@@ -232,7 +273,7 @@ TEST_F(QmlFaceStored, ContactsAndFeatureCodes_ActionsReachTheHolders_ResultsReac
     int done = 0;
     auto awaitDone = [&] {
         ++done;
-        EXPECT_TRUE(spinUntil([&] { return view->property("done").toInt() == done; }, 5000));
+        EXPECT_TRUE(vtest::waitUntil([&] { return view->property("done").toInt() == done; }, 5000));
         return view->property("lastResult").value<ActionResult>();
     };
     EXPECT_EQ(view->property("codeCount").toInt(), 28);

@@ -3,6 +3,8 @@
 // (over the fake engine), and screenshots of what the user sees.
 #include "line_world.h"
 
+#include "features/account/presentation/account_edit_form.h"
+#include "features/account/presentation/account_list_model.h"
 #include "features/account/presentation/accounts_qml.h"
 #include "features/account/presentation/call_account_qml.h"
 #include "features/centrals/presentation/centrals_qml.h"
@@ -11,7 +13,6 @@
 #include "fonts/morvane_fonts.h"
 #include "toast/morvane_toast.h"
 
-#include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -20,6 +21,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <functional>
+
+#include <vtest/quick_view.h>
 
 Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
@@ -93,12 +96,27 @@ protected:
         callAccountFace =
             std::make_unique<CallAccountQml>(callAccount.get(), selected.get(), plain.get());
         muteFace = std::make_unique<CallMuteDefaultsQml>(muteDefaults.get());
-        LinesScreenModel::install(screenSources());
+        QmlInstance<AccountsNotifierQml>::install(accountsFace.get());
+        QmlInstance<CentralsNotifierQml>::install(centralsFace.get());
+        QmlInstance<CallAccountQml>::install(callAccountFace.get());
+        QmlInstance<CallMuteDefaultsQml>::install(muteFace.get());
+        // What the screens' own models and forms are made of, as the composition root gives it.
+        linesScreenSources =
+            std::make_unique<ViewSources<LinesScreenModel::Sources>>(screenSources());
+        QmlInstance<ViewSources<LinesScreenModel::Sources>>::install(linesScreenSources.get());
+        accountEditSources = std::make_unique<ViewSources<AccountEditForm::Sources>>(
+            AccountEditForm::Sources{.accounts = accounts.get(), .centrals = centrals.get(),
+                                     .lineCleanup = {}});
+        QmlInstance<ViewSources<AccountEditForm::Sources>>::install(accountEditSources.get());
+        accountListSources = std::make_unique<ViewSources<AccountListModel::Sources>>(
+            AccountListModel::Sources{.accounts = accounts.get(), .centrals = centrals.get(),
+                                      .filter = &centralFilter});
+        QmlInstance<ViewSources<AccountListModel::Sources>>::install(accountListSources.get());
         // The shell's face, which the filter bar asks for the device class.
         messages = std::make_unique<VoiceMessagesNotifier>();
         read = std::make_unique<HistoryReadNotifier>(*messages);
         indicator = std::make_unique<CallsIndicator>(*history, *read, *messages);
-        shell = std::make_unique<ShellController>(ShellController::Parts{
+        shell = std::make_unique<ShellController>(ShellController::Sources{
             *controller, *accounts, *indicator, panelOpen, filter, sectionRequest,
             [](const QString &) { return LineMode::normal; }, [] {}, [] {}, {}});
         QmlInstance<ShellController>::install(shell.get());
@@ -109,7 +127,9 @@ protected:
     {
         root.reset();
         window.reset();
-        LinesScreenModel::install({});
+        accountListSources.reset();
+        accountEditSources.reset();
+        linesScreenSources.reset();
         shell.reset();
         indicator.reset();
         read.reset();
@@ -136,16 +156,17 @@ protected:
         item->setSize(size);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        settle();
+        vtest::waitUntilStill(*window);
         return item;
     }
     void resize(QSize size)
     {
         window->resize(size);
         qobject_cast<QQuickItem *>(root.get())->setSize(size);
-        settle();
+        vtest::waitUntilStill(*window);
     }
-    static void settle(int ms = 120) { QTest::qWait(ms); }
+    /// Lets the window take in what was just done to it (see vtest::settle).
+    void settle() { vtest::settle(*window); }
 
     QList<QQuickItem *> findAll(const QString &name) const
     {
@@ -189,7 +210,7 @@ protected:
                 const qreal y = p->property("contentY").toReal() + inView.top() - p->height() / 3;
                 const qreal most = std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
                 p->setProperty("contentY", std::clamp<qreal>(y, 0, most));
-                settle(40);
+                settle();
             }
             return;
         }
@@ -209,7 +230,7 @@ protected:
         ASSERT_TRUE(item);
         const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         QTest::mousePress(window.get(), Qt::LeftButton, {}, at);
-        QTest::qWait(800);
+        vtest::runFor(800); // held that long
         QTest::mouseRelease(window.get(), Qt::LeftButton, {}, at);
         settle();
     }
@@ -231,7 +252,7 @@ protected:
             QTest::sendKeyEvent(QTest::Press, window.get(), key, QString(c), Qt::NoModifier);
             QTest::sendKeyEvent(QTest::Release, window.get(), key, QString(c), Qt::NoModifier);
         }
-        settle(40);
+        settle();
     }
     [[nodiscard]] QString toast() const
     {
@@ -254,10 +275,7 @@ protected:
     }
     void screenshot(const QString &name)
     {
-        settle(150);
-        const QDir dir(QStringLiteral(VINTOR_SCREENSHOT_DIR));
-        dir.mkpath(QStringLiteral("."));
-        window->grabWindow().save(dir.filePath(name + QStringLiteral(".png")));
+        vtest::saveScreenshot(*window, QStringLiteral(VINTOR_SCREENSHOT_DIR), name);
     }
     [[nodiscard]] QStringList chipLabels(const QString &name) const
     {
@@ -312,6 +330,9 @@ protected:
     std::unique_ptr<CentralsNotifierQml> centralsFace;
     std::unique_ptr<CallAccountQml> callAccountFace;
     std::unique_ptr<CallMuteDefaultsQml> muteFace;
+    std::unique_ptr<ViewSources<LinesScreenModel::Sources>> linesScreenSources;
+    std::unique_ptr<ViewSources<AccountEditForm::Sources>> accountEditSources;
+    std::unique_ptr<ViewSources<AccountListModel::Sources>> accountListSources;
     std::unique_ptr<VoiceMessagesNotifier> messages;
     std::unique_ptr<HistoryReadNotifier> read;
     std::unique_ptr<CallsIndicator> indicator;
@@ -382,12 +403,52 @@ TEST_F(LineScreens, FreshUser_CreatesACentralAndALine_ItRegisters)
     EXPECT_EQ(saved.tags(), (QStringList{"Ventas", "Turno noche"}));
     EXPECT_TRUE(waitRegistered(saved.id()));
     EXPECT_EQ(depth(), 1);
-    settle(300);
+    vtest::waitUntil(
+        [&] { return inRow(QStringLiteral("Recepción"), QStringLiteral("lineBadge")) != nullptr; },
+        3000);
     ASSERT_TRUE(inRow(QStringLiteral("Recepción"), QStringLiteral("lineBadge")));
     EXPECT_EQ(inRow(QStringLiteral("Recepción"), QStringLiteral("lineBadge"))
                   ->property("tooltip")
                   .toString(),
               QStringLiteral("Registrada"));
+}
+
+TEST_F(LineScreens, Editors_OverLongTexts_ShowTheirLimitAndSaveNothing)
+{
+    // GIVEN the central editor opened from a new line
+    ASSERT_TRUE(load());
+    click("newLine");
+    click("newCentral");
+    ASSERT_EQ(depth(), 3);
+    // WHEN the host typed is longer than a host name can be
+    type("centralDomain", QString(254, QLatin1Char('h')));
+    click("saveCentral");
+    // THEN the field says how long it may be, and nothing is saved
+    EXPECT_EQ(textOf("centralDomainNote"),
+              QStringLiteral("Host o IP inválido: como máximo 253 caracteres"));
+    EXPECT_TRUE(centrals->state().isEmpty());
+    screenshot(QStringLiteral("central_editor_too_long"));
+    click("centralDomainInput");
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_Backspace);
+    keys(QStringLiteral("pbx.oficina.test"));
+    click("saveCentral");
+    ASSERT_TRUE(waitToast(QStringLiteral("Guardada: pbx.oficina.test")));
+    ASSERT_EQ(depth(), 2);
+
+    // WHEN the line's extension and display name are longer than the SIP stack takes
+    type("accountUser", QString(257, QLatin1Char('2')));
+    type("accountPassword", QStringLiteral("clave-201"));
+    type("accountDisplayName", QString(257, QLatin1Char('D')));
+    click("saveAndRegister");
+    // THEN each field says how long it may be, and nothing is saved or registered
+    EXPECT_EQ(textOf("accountUserNote"),
+              QStringLiteral("Interno inválido: como máximo 256 caracteres"));
+    EXPECT_EQ(textOf("accountDisplayNameNote"),
+              QStringLiteral("Nombre para mostrar inválido: como máximo 256 caracteres"));
+    EXPECT_TRUE(accounts->state().isEmpty());
+    EXPECT_EQ(depth(), 2);
+    screenshot(QStringLiteral("account_editor_too_long"));
 }
 
 TEST_F(LineScreens, EditingALine_PasswordNeverShownAndKeptWhenLeftEmpty)
@@ -401,7 +462,8 @@ TEST_F(LineScreens, EditingALine_PasswordNeverShownAndKeptWhenLeftEmpty)
     // WHEN the row is tapped
     click(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));
     ASSERT_EQ(depth(), 2);
-    settle(200);
+    vtest::waitUntil([&] { return find("accountPasswordInput") != nullptr; }, 3000);
+    settle();
     // THEN the password field is empty, the help says the stored one stays, and the mute
     // defaults are there
     QQuickItem *password = find("accountPasswordInput");
@@ -484,7 +546,7 @@ TEST_F(LineScreens, Lines_FiltersChipsSelectionAndBulkRegister)
 
     // AND two lines with passwords give "Registradas: 2"
     centralFilter.set(std::nullopt);
-    await(accounts->disconnect(a));
+    ASSERT_TRUE(await(accounts->disconnect(a)).isSuccess());
     settle();
     longPress(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));
     click(inRow(QStringLiteral("Depósito 1"), QStringLiteral("lineCheck")));
@@ -569,6 +631,54 @@ TEST_F(LineScreens, CentralEditor_WithTwoLines_CountsAndRefusesDelete)
     EXPECT_EQ(centrals->state().first().domain(), QStringLiteral("old.examplex"));
     EXPECT_EQ(centrals->state().first().port(), 5080);
     EXPECT_EQ(accounts->state().first().account().domain(), QStringLiteral("old.examplex"));
+}
+
+// GIVEN a line and a central without lines WHEN their editors' delete buttons are pressed THEN
+// each asks in a dialog naming what goes; "No" keeps it and the editor open, "Sí, borrar"
+// deletes it and closes the editor.
+TEST_F(LineScreens, DeleteDialogs_NoKeeps_YesDeletesAndCloses)
+{
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+    addCentral(QStringLiteral("pbx-2"), QStringLiteral("pbx.vacia.test"), QStringLiteral("Vacía"));
+    addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"));
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(vtest::waitUntil([&] { return inRow(QStringLiteral("Caja"), "lineTitle"); }));
+
+    click(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));
+    ASSERT_EQ(depth(), 2);
+    click("deleteAccount");
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("confirmDelete") != nullptr; }, 3000));
+    EXPECT_EQ(textOf("dialogTitle"), QStringLiteral("Borrar cuenta"));
+    EXPECT_EQ(textOf("dialogText"),
+              QStringLiteral("Se desregistra y se borra Caja, con su contraseña."));
+    click("keepAccount");
+    EXPECT_FALSE(find("confirmDelete"));
+    EXPECT_EQ(accounts->state().size(), 1);
+    EXPECT_EQ(depth(), 2);
+    click("deleteAccount");
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("confirmDelete") != nullptr; }, 3000));
+    click("confirmDelete");
+    ASSERT_TRUE(vtest::waitUntil([&] { return accounts->state().isEmpty(); }, 3000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return depth() == 1; }, 3000));
+
+    click("openCentrals");
+    ASSERT_EQ(depth(), 2);
+    click(withText("centralRowTitle", QStringLiteral("Vacía")));
+    ASSERT_EQ(depth(), 3);
+    click("deleteCentral");
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("confirmDelete") != nullptr; }, 3000));
+    EXPECT_EQ(textOf("dialogTitle"), QStringLiteral("Borrar central"));
+    EXPECT_EQ(textOf("dialogText"), QStringLiteral("Se borra Vacía."));
+    screenshot(QStringLiteral("central_delete_dialog"));
+    click("keepCentral");
+    EXPECT_EQ(centrals->state().size(), 2);
+    EXPECT_EQ(depth(), 3);
+    click("deleteCentral");
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("confirmDelete") != nullptr; }, 3000));
+    click("confirmDelete");
+    ASSERT_TRUE(vtest::waitUntil([&] { return centrals->state().size() == 1; }, 3000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return depth() == 2; }, 3000));
+    EXPECT_FALSE(withText("centralRowTitle", QStringLiteral("Vacía")));
 }
 
 class RefusingKeychainScreens : public LineScreens
@@ -714,12 +824,12 @@ TEST_F(LineScreens, RowMenu_IconsInsideTheWindow_ClosesAfterAChoice)
         EXPECT_TRUE(vtest::waitUntil([&] { return !popupOpen(QStringLiteral("lineMenu")); }, 1000));
         EXPECT_EQ(depth(), 2);
         QMetaObject::invokeMethod(find(QStringLiteral("stack")), "popHandler");
-        settle(300);
-        ASSERT_EQ(depth(), 1);
+        ASSERT_TRUE(vtest::waitUntil([&] { return depth() == 1; }));
+        vtest::waitUntilStill(*window);
         // WHEN it is opened again
         click(inRow(QStringLiteral("Caja"), QStringLiteral("moreActions")));
         ASSERT_TRUE(vtest::waitUntil([&] { return popupOpen(QStringLiteral("lineMenu")); }, 2000));
-        settle(200);
+        vtest::waitUntilStill(*window);
         // THEN every entry shows its icon and its label, inside the window
         QList<QQuickItem *> entries;
         for (QQuickItem *item : findAll(QStringLiteral("menuIcon")))

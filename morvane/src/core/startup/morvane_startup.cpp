@@ -4,10 +4,10 @@
 #include "config/morvane_config.h"
 #include "core/device_profiles/morvane_device_profile_manager.h"
 #include "core/morvane.h"
+#include "core/orientation/morvane_orientation_manager.h"
 #include "core/startup/morvane_theme_registration.h"
 #include "i18n/morvane_i18n.h"
 #include "modules/morvane_module.h"
-#include "morvane_orientation_manager.h"
 #include "notifications/morvane_system_notifications.h"
 #include "storage/morvane_storage.h"
 

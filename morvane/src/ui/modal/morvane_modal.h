@@ -69,6 +69,7 @@ public:
     static MorvaneModalSurface *openSurface(const QQuickWindow *window);
 
 private:
+    friend class MorvaneDialog;
     static MorvaneModalSurface *create(QQuickItem *context, const QString &file,
                                        const QVariantMap &properties);
     static QCoro::Task<QVariant> run(QPointer<MorvaneModalSurface> surface,

@@ -82,10 +82,10 @@ public:
     struct Init
     {
         QObject *initialScreen = nullptr;
-        std::optional<QString> initialTitle;
-        std::optional<QString> initialSubtitle;
-        std::optional<QList<QObject *>> initialActions;
-        std::optional<MorvaneOverflowBehavior> initialOverflowBehavior;
+        std::optional<QString> initialTitle{};
+        std::optional<QString> initialSubtitle{};
+        std::optional<QList<QObject *>> initialActions{};
+        std::optional<MorvaneOverflowBehavior> initialOverflowBehavior{};
         bool initialPinned = false;
         /// The shared service when none.
         MorvaneHaptics *haptics = nullptr;

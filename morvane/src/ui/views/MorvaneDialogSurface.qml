@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
 
-// A dialog centred over the window; a click beside it leaves it open.
+// A dialog centred over the window; a click beside it leaves it open. Its buttons are the
+// caller's `actions` (views that close it themselves) or, for a `MorvaneDialog`, one button per
+// `MorvaneDialogAction` in `choices`, which closes it with the action's value.
 MorvaneModalSurface {
     id: surface
     objectName: "dialogSurface"
@@ -10,8 +12,10 @@ MorvaneModalSurface {
     property string title
     // Text stand-in for the icon until the icon font is available.
     property string icon
+    property string text
     property Item content: null
     property var actions: []
+    property var choices: []
     focus: true
 
     Component.onCompleted: {
@@ -60,8 +64,18 @@ MorvaneModalSurface {
                 font.weight: 700
                 color: Theme.colors.onSurface
             }
+            Text {
+                objectName: "dialogText"
+                visible: surface.text.length > 0
+                width: parent.width
+                text: surface.text
+                wrapMode: Text.Wrap
+                color: Theme.colors.onSurfaceVariant
+                font.pixelSize: Theme.text.bodyLarge.size
+            }
             Item {
                 id: contentHolder
+                visible: surface.content !== null
                 width: parent.width
                 implicitHeight: surface.content ? surface.content.implicitHeight || surface.content.height : 0
                 height: implicitHeight
@@ -71,6 +85,17 @@ MorvaneModalSurface {
                 objectName: "dialogActions"
                 anchors.right: parent.right
                 spacing: 8
+                Repeater {
+                    model: surface.choices
+                    delegate: ActionButton {
+                        required property QtObject modelData
+                        objectName: modelData.objectName
+                        text: modelData.text
+                        kind: modelData.kind
+                        enabled: modelData.enabled
+                        onClicked: surface.finish(modelData.value)
+                    }
+                }
             }
         }
     }

@@ -1,10 +1,13 @@
 #pragma once
 
-// Runs QCoro tasks to completion from a plain test body. QCoro 0.8's waitFor never returns for
+// Runs QCoro tasks to completion from a plain test body, and waits for a condition with the
+// event loop turning. QCoro 0.8's waitFor never returns for
 // a task that ends with an exception and needs a default-constructible value (a Result is not),
 // so the task runs inside a wrapping coroutine on a nested event loop: its value is kept in an
 // optional and its exception is caught there and rethrown here.
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QObject>
 #include <QTimer>
@@ -70,22 +73,45 @@ std::optional<E> failureOf(QCoro::Task<T> task, int timeoutMs = 20000)
     return std::nullopt;
 }
 
-/// Turns the event loop until `condition` holds or `timeoutMs` passed; gives the condition.
-template <typename Condition> bool waitUntil(Condition condition, int timeoutMs = 10000)
+/// Turns the event loop until `condition` holds or `timeoutMs` passed, looking every
+/// `everyMs`; gives the condition. The thread never sleeps meanwhile: the loop blocks only in
+/// its dispatcher, so timers, sockets and the other threads' signals are served at once (a
+/// test's media clock, a benchmark's latencies and loop gaps stay true).
+template <typename Condition>
+bool waitUntil(Condition condition, int timeoutMs = 10000, int everyMs = 10)
 {
-    QEventLoop loop;
-    QTimer poll;
-    int waited = 0;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        waited += 10;
-        if (condition() || waited >= timeoutMs)
-            loop.quit();
-    });
     if (condition())
         return true;
-    poll.start(10);
+    QEventLoop loop;
+    QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
+    const QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition() || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start(everyMs);
     loop.exec();
     return condition();
+}
+
+/// Delivers the events already queued (posted events, queued calls, the platform's window
+/// events, objects' deferred deletion) and those they queue in turn, until none is left; waits
+/// for no timer.
+inline void deliverQueued()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+/// Turns the event loop for `ms`, whatever happens: only for a span that is the point, a
+/// benchmark's measured period or a test's check that something does not happen meanwhile
+/// (never to let something happen: wait for it with `waitUntil`).
+inline void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace vtest

@@ -17,13 +17,8 @@ namespace vintor {
 /// The line records and the password vault (system keychain, or "passwords.json" in plain
 /// storage mode).
 extern const Provider<AccountRepository> accountRepositoryProvider;
-/// The configured lines. Defined by the composition root (it registers through the call
-/// controller and assigns centrals).
-extern const Provider<AccountsNotifier> accountsProvider;
 /// The line the user chose for outgoing calls.
 extern const Provider<SelectedCallAccountNotifier> selectedCallAccountIdProvider;
-/// The account used for outgoing calls, or nothing. Defined by the composition root.
-extern const Provider<CallAccountNotifier> callAccountProvider;
 /// Whether the passwords are kept in the plain file; over the repository's vault.
 extern const Provider<PlainPasswordStorageNotifier> plainPasswordStorageProvider;
 

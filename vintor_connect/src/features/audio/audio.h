@@ -15,10 +15,6 @@
 
 namespace vintor {
 
-class AudioRoutesNotifier;
-
-class AudioRoutingService;
-
 /// The audio profiles and their assignment ("vintor_audio").
 extern const Provider<AudioSettingsNotifier> audioSettingsProvider;
 /// The ringtone cascade ("vintor_ringtones").
@@ -31,16 +27,5 @@ extern const Provider<KeyToneNotifier> keyToneProvider;
 extern const Provider<CustomRingtonesNotifier> customRingtonesProvider;
 /// The latest missing-device notice.
 extern const Provider<AudioNoticeNotifier> audioNoticeProvider;
-
-/// Each line's resolved profile and its route. Defined by the composition root (it reads the
-/// configured lines).
-extern const Provider<AudioRoutesNotifier> audioRoutesProvider;
-/// The engine's sound devices. Defined by the composition root.
-extern const Provider<AudioDevicesNotifier> audioDevicesProvider;
-/// The engine's installed built-in ringtones. Defined by the composition root.
-extern const Provider<BuiltInRingtonesNotifier> builtInRingtonesProvider;
-/// The service keeping the engine supplied; runs from the first read. Defined by the
-/// composition root.
-extern const Provider<AudioRoutingService> audioRoutingServiceProvider;
 
 } // namespace vintor

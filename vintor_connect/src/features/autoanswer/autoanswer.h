@@ -1,9 +1,10 @@
 #pragma once
 
-// The answering machine's public face: its settings per line, the greetings and the callers'
-// voice messages.
+// The answering machine's public face: its settings per line, the greetings, the callers'
+// voice messages and the status texts of the calls it works on.
 
 #include "features/autoanswer/data/auto_answer_notifiers.h"
+#include "features/autoanswer/data/auto_answer_status.h"
 #include "features/autoanswer/data/voice_messages_notifier.h"
 #include "features/autoanswer/domain/auto_answer_config.h"
 #include "features/autoanswer/domain/voice_message.h"
@@ -19,5 +20,7 @@ extern const Provider<VoiceMessagesNotifier> voiceMessagesProvider;
 extern const Provider<AutoAnswerNotifier> autoAnswerProvider;
 /// The greeting library ("vintor_greetings").
 extern const Provider<GreetingsNotifier> greetingsProvider;
+/// The answering machine's status text per call, watched by the active call card.
+extern const Provider<AutoAnswerStatus> autoAnswerStatusProvider;
 
 } // namespace vintor

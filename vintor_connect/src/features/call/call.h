@@ -15,12 +15,6 @@
 
 namespace vintor {
 
-/// The single SIP engine of the state scope, created on first read; disposed when the scope
-/// ends. Defined by the application's composition root, which picks the platform's engine.
-extern const Provider<SipEngine> sipEngineProvider;
-/// The application's call controller over `sipEngineProvider`, with `automatedCallsProvider`
-/// and the lines' mute defaults; lives for the whole run. Defined by the composition root.
-extern const Provider<SipController> sipControllerProvider;
 /// Calls driven by automation (line modes, answering machine): the call controller neither
 /// holds them on its own nor holds other calls because of them.
 extern const Provider<CallIdSet> automatedCallsProvider;

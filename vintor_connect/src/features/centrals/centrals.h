@@ -4,7 +4,7 @@
 
 #include "features/centrals/data/centrals_notifier.h"
 #include "features/centrals/domain/central.h"
-#include "features/centrals/domain/central_assignment.h"
+#include "features/centrals/domain/central_lines.h"
 #include "state_scope.h"
 
 #include "vintor_namespace.h"

@@ -17,7 +17,5 @@ extern const Provider<TextNotifier> dialNumberProvider;
 extern const Provider<TextNotifier> dialLineIdProvider;
 /// The line last used to call each number ("vintor_last_line_by_number").
 extern const Provider<LastLineNotifier> lastLineByNumberProvider;
-/// Places calls; defined by the composition root.
-extern const Provider<CallPlacer> callPlacerProvider;
 
 } // namespace vintor

@@ -23,20 +23,11 @@ extern const Provider<CallMuteDefaultsNotifier> callMuteDefaultsProvider;
 extern const Provider<LineModesNotifier> lineModesProvider;
 /// The one-call-at-a-time switch of the automatic answers ("vintor_auto_one_at_a_time").
 extern const Provider<AutoAnswerOneAtATimeNotifier> autoAnswerOneAtATimeProvider;
-/// The service carrying out the line modes; runs from the first read. Defined by the
-/// composition root.
-extern const Provider<LineModesService> lineModesServiceProvider;
-
-/// Every line as shown (account, registration, calls, newest history entry, default mark).
-/// Defined by the composition root.
-extern const Provider<LineStatusesNotifier> lineStatusesProvider;
 /// The lines list's status filter, query, tag filter and sort; in memory only.
 extern const Provider<LineFilterHolder> lineFilterProvider;
 extern const Provider<LineQueryHolder> lineQueryProvider;
 extern const Provider<LineTagHolder> lineTagProvider;
 extern const Provider<LineSortHolder> lineSortProvider;
-/// The lines the list shows, filtered and sorted. Defined by the composition root.
-extern const Provider<VisibleLinesNotifier> visibleLinesProvider;
 /// A feature's request that the shell show another section; the shell resets it to none.
 extern const Provider<SectionRequestHolder> sectionRequestProvider;
 /// Whether the lines list shows the rows' details ("vintor_show_line_details").
@@ -44,8 +35,5 @@ extern const Provider<ShowDetailsNotifier> showLineDetailsProvider;
 
 /// The row actions shown as buttons ("vintor_line_actions").
 extern const Provider<VisibleLineActionsNotifier> visibleLineActionsProvider;
-
-/// The holders a line's effective mode is made of, read from the scope.
-[[nodiscard]] LineModeSources lineModeSources(StateScope &scope);
 
 } // namespace vintor

@@ -10,6 +10,7 @@
 #include "stack/morvane_stack_controller.h"
 #include "workspace/morvane_workspace_controller.h"
 
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -61,19 +62,20 @@ qint32 notificationIdFor(const QString &text)
     return qint32(hash & 0x7FFFFFFFu);
 }
 
-ShellController::ShellController(Parts parts, QObject *parent)
-    : QObject(parent), _parts(std::move(parts)), _controller(&_parts.controller),
-      _workspace(new morvane::MorvaneWorkspaceController(this)), _previous(_parts.controller.state())
+ShellController::ShellController(Sources sources, QObject *parent)
+    : QObject(parent), _sources(std::move(sources)), _controller(&_sources.controller),
+      _workspace(new morvane::MorvaneWorkspaceController(this)),
+      _previous(_sources.controller.state())
 {
-    QObject::connect(&_parts.controller, &SipController::stateChanged, this,
+    QObject::connect(&_sources.controller, &SipController::stateChanged, this,
                      &ShellController::_onSipChanged);
-    QObject::connect(&_parts.accounts, &AccountsNotifier::stateChanged, this,
+    QObject::connect(&_sources.accounts, &AccountsNotifier::stateChanged, this,
                      &ShellController::countsChanged);
-    QObject::connect(&_parts.callsIndicator, &CallsIndicator::countChanged, this,
+    QObject::connect(&_sources.callsIndicator, &CallsIndicator::countChanged, this,
                      &ShellController::countsChanged);
-    QObject::connect(&_parts.callsPanelOpen, &FlagHolder::valueChanged, this,
+    QObject::connect(&_sources.callsPanelOpen, &FlagHolder::valueChanged, this,
                      &ShellController::layoutChanged);
-    QObject::connect(&_parts.sectionRequest, &ValueHolderBase::stateChanged, this,
+    QObject::connect(&_sources.sectionRequest, &ValueHolderBase::stateChanged, this,
                      &ShellController::_onSectionRequest);
 }
 
@@ -89,8 +91,8 @@ void ShellController::start(QQuickWindow *window)
     if (_started)
         return;
     _started = true;
-    if (_parts.startServices)
-        _parts.startServices();
+    if (_sources.startServices)
+        _sources.startServices();
     goTo(_current);
     // The lines register once the shell is on screen: after its next frame.
     auto once = std::make_shared<bool>(false);
@@ -98,8 +100,8 @@ void ShellController::start(QQuickWindow *window)
         if (*once)
             return;
         *once = true;
-        if (_parts.bootstrapAccounts)
-            _parts.bootstrapAccounts();
+        if (_sources.bootstrapAccounts)
+            _sources.bootstrapAccounts();
     };
     if (window) {
         QObject::connect(
@@ -163,7 +165,7 @@ bool ShellController::hasCalls() const
 
 bool ShellController::callsBarShown() const
 {
-    return !_wide && hasCalls() && !_parts.callsPanelOpen.value();
+    return !_wide && hasCalls() && !_sources.callsPanelOpen.value();
 }
 
 void ShellController::goTo(AppSection section)
@@ -190,7 +192,7 @@ void ShellController::selectSection(int index)
 
 void ShellController::showLines(LineFilter filter)
 {
-    _parts.lineFilter.set(filter);
+    _sources.lineFilter.set(filter);
     goTo(AppSection::lines);
 }
 
@@ -200,7 +202,7 @@ void ShellController::tapHeaderItem(const QString &id)
         if (_wide)
             showLines(filter);
         else
-            _parts.callsPanelOpen.set(true);
+            _sources.callsPanelOpen.set(true);
     };
     if (id == QLatin1String("ringing"))
         openOrShow(LineFilter::ringing);
@@ -253,20 +255,32 @@ void ShellController::_keepFocusInShell()
         focused->setFocus(false, Qt::OtherFocusReason);
 }
 
-void ShellController::openSubscreen(QQuickItem *context, QObject *screen)
+QObject *ShellController::openSubscreen(QQuickItem *context, QObject *screen,
+                                        const QVariantMap &properties)
 {
+    if (auto *component = qobject_cast<QQmlComponent *>(screen)) {
+        // Made in the component's own context, so that it sees the ids around its declaration.
+        screen = component->createWithInitialProperties(properties, component->creationContext());
+        if (!screen) {
+            qWarning().noquote() << component->errorString();
+            return nullptr;
+        }
+        // The stack that shows it keeps it; the view that asked only gets to see it.
+        QQmlEngine::setObjectOwnership(screen, QQmlEngine::CppOwnership);
+    }
     if (!screen)
-        return;
+        return nullptr;
     // The nearest stack view around the context, as the stack views mark themselves.
     for (QQuickItem *item = context; item; item = item->parentItem()) {
         if (item->property("morvaneScope").toString() != QLatin1String("stack"))
             continue;
         if (auto *stack = item->property("inUse").value<morvane::MorvaneStackController *>()) {
             stack->push(screen);
-            return;
+            return screen;
         }
     }
     morvane::MorvaneNav::open(context, screen);
+    return screen;
 }
 
 bool ShellController::phoneOrTablet(QQuickWindow *window) const
@@ -280,10 +294,10 @@ bool ShellController::phoneOrTablet(QQuickWindow *window) const
 
 QString ShellController::linesTooltip() const
 {
-    const QList<SipAccountModel> &lines = _parts.accounts.state();
+    const QList<SipAccountModel> &lines = _sources.accounts.state();
     if (lines.isEmpty())
         return QStringLiteral("Sin líneas");
-    const SipState &state = _parts.controller.state();
+    const SipState &state = _sources.controller.state();
     const auto registered = std::count_if(lines.cbegin(), lines.cend(), [&](const SipAccountModel &l) {
         return state.isRegistered(l.account().id());
     });
@@ -298,7 +312,7 @@ QString ShellController::linesTooltip() const
 
 QString ShellController::historyTooltip() const
 {
-    const int unseen = _parts.callsIndicator.count();
+    const int unseen = _sources.callsIndicator.count();
     if (unseen == 0)
         return QStringLiteral("Historial de llamadas");
     return QStringLiteral("Historial de llamadas: ") + QString::number(unseen)
@@ -307,13 +321,13 @@ QString ShellController::historyTooltip() const
 
 QVariantList ShellController::headerItems() const
 {
-    const SipState &state = _parts.controller.state();
+    const SipState &state = _sources.controller.state();
     const int ringing = int(state.ringingCalls().size());
     const int outgoing = state.outgoingCount();
     const int inCall = state.inCallCount();
-    const int unseen = _parts.callsIndicator.count();
+    const int unseen = _sources.callsIndicator.count();
     const LinesHealth health = linesHealthOf(
-        _parts.accounts.state(), [&](const QString &id) { return state.registrationOf(id); });
+        _sources.accounts.state(), [&](const QString &id) { return state.registrationOf(id); });
     return {
         headerItem(QStringLiteral("ringing"), morvaneIcon("ring_volume"), ringing >= 1, ringing,
                    countText(ringing, "sonando", "sonando"), QStringLiteral("error")),
@@ -331,7 +345,7 @@ QVariantList ShellController::headerItems() const
 
 QVariantList ShellController::sectionItems() const
 {
-    const int ringing = int(_parts.controller.state().ringingCalls().size());
+    const int ringing = int(_sources.controller.state().ringingCalls().size());
     struct Item
     {
         AppSection section;
@@ -359,16 +373,16 @@ QVariantList ShellController::sectionItems() const
 
 bool ShellController::_silenced(const SipCall &call) const
 {
-    if (call.direction() != CallDirection::incoming || !_parts.modeOf)
+    if (call.direction() != CallDirection::incoming || !_sources.modeOf)
         return false;
-    const LineMode mode = _parts.modeOf(call.accountId());
+    const LineMode mode = _sources.modeOf(call.accountId());
     return mode == LineMode::doNotDisturb || mode == LineMode::autoHangup
            || mode == LineMode::silentAnswer;
 }
 
 std::optional<QString> ShellController::_lineTitle(const QString &lineId) const
 {
-    if (const auto line = _parts.accounts.byId(lineId))
+    if (const auto line = _sources.accounts.byId(lineId))
         return line->account().title();
     return std::nullopt;
 }
@@ -376,7 +390,7 @@ std::optional<QString> ShellController::_lineTitle(const QString &lineId) const
 void ShellController::_onSipChanged()
 {
     const SipState previous = _previous;
-    const SipState &next = _parts.controller.state();
+    const SipState &next = _sources.controller.state();
     _previous = next;
 
     // The overlay opens for every new call the user should see, and closes with the last call.
@@ -386,9 +400,9 @@ void ShellController::_onSipChanged()
             return !previous.calls().contains(c.id()) && !_silenced(c);
         });
         if (newAudible)
-            _parts.callsPanelOpen.set(true);
-    } else if (_parts.callsPanelOpen.value()) {
-        _parts.callsPanelOpen.set(false);
+            _sources.callsPanelOpen.set(true);
+    } else if (_sources.callsPanelOpen.value()) {
+        _sources.callsPanelOpen.set(false);
     }
 
     // One notification per ringing call, unless its line keeps it silent.
@@ -402,8 +416,9 @@ void ShellController::_onSipChanged()
         QString body = call.remoteUser();
         if (call.remoteDisplayName() && !call.remoteDisplayName()->isEmpty())
             body += QStringLiteral(" · ") + *call.remoteDisplayName();
-        if (_parts.notify)
-            _parts.notify({QStringLiteral("incoming_call"), notificationIdFor(call.id()), title, body});
+        if (_sources.notify)
+            _sources.notify(
+                {QStringLiteral("incoming_call"), notificationIdFor(call.id()), title, body});
     }
     for (auto it = _notifiedCallIds.begin(); it != _notifiedCallIds.end();) {
         if (next.calls().contains(*it))
@@ -432,8 +447,9 @@ void ShellController::_onSipChanged()
             title += QStringLiteral(": ") + *line;
         const QString body =
             state.message().value_or(QStringLiteral("Se perdió el registro con la central"));
-        if (_parts.notify)
-            _parts.notify({QStringLiteral("registration"), notificationIdFor(lineId), title, body});
+        if (_sources.notify)
+            _sources.notify(
+                {QStringLiteral("registration"), notificationIdFor(lineId), title, body});
     }
 
     Q_EMIT countsChanged();
@@ -442,11 +458,11 @@ void ShellController::_onSipChanged()
 
 void ShellController::_onSectionRequest()
 {
-    const std::optional<AppSection> requested = _parts.sectionRequest.state();
+    const std::optional<AppSection> requested = _sources.sectionRequest.state();
     if (!requested)
         return;
     goTo(*requested);
-    _parts.sectionRequest.set(std::nullopt);
+    _sources.sectionRequest.set(std::nullopt);
 }
 
 } // namespace vintor

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "features/app_section.h"
-#include "features/call/data/sip_state.h"
-#include "features/lines/domain/line_mode.h"
-#include "features/lines/domain/line_status.h"
+#include "features/call/call.h"
+#include "features/lines/lines.h"
 #include "workspace/morvane_workspace_controller.h"
 #include "flag_holder.h"
 #include "value_holder.h"
@@ -76,7 +75,7 @@ public:
     /// A line's effective mode.
     using ModeOf = std::function<LineMode(const QString &lineId)>;
 
-    struct Parts
+    struct Sources
     {
         SipController &controller;
         AccountsNotifier &accounts;
@@ -92,7 +91,7 @@ public:
         Notify notify;
     };
 
-    explicit ShellController(Parts parts, QObject *parent = nullptr);
+    explicit ShellController(Sources sources, QObject *parent = nullptr);
     ~ShellController() override;
 
     /// The composition root's instance, owned by C++.
@@ -142,8 +141,11 @@ public:
 
     /// Opens a sub-screen (a stackable view) from `context`: onto the navigation stack that
     /// encloses it, or, outside any stack, where the framework's navigator finds best (the
-    /// pinned stack beside another pane, else a side sheet).
-    Q_INVOKABLE static void openSubscreen(QQuickItem *context, QObject *screen);
+    /// pinned stack beside another pane, else a side sheet). `screen` is the view, or a
+    /// component that is made into it here with `properties`; returns the screen shown (none
+    /// when the component fails).
+    Q_INVOKABLE static QObject *openSubscreen(QQuickItem *context, QObject *screen,
+                                              const QVariantMap &properties = {});
 
     /// Whether the window's device profile is a phone or a tablet one (the filters fold away).
     Q_INVOKABLE bool phoneOrTablet(QQuickWindow *window) const;
@@ -176,7 +178,7 @@ private:
     [[nodiscard]] bool _silenced(const SipCall &call) const;
     [[nodiscard]] std::optional<QString> _lineTitle(const QString &lineId) const;
 
-    Parts _parts;
+    Sources _sources;
     QPointer<SipController> _controller;
     morvane::MorvaneWorkspaceController *_workspace;
     AppSection _current = AppSection::dialer;

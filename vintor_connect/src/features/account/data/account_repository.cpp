@@ -1,6 +1,7 @@
 #include "features/account/data/account_repository.h"
 
 #include "data/morvane_data.h"
+#include "sip_uri_check.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -83,6 +84,9 @@ QCoro::Task<void> removeRecordAndPassword(QString lineId, std::shared_ptr<Passwo
 QCoro::Task<Result<void>> AccountRepository::save(SipAccountModel record,
                                                   std::optional<QString> password) const
 {
+    // Refused before the record is written, so a refused password leaves nothing half-saved.
+    if (password && !isValidSipPassword(*password))
+        co_return Result<void>::err(StorageFailure(kInvalidPasswordMessage));
     auto vault = _vault;
     auto work = [&record, &password, &vault]() {
         return saveRecordAndPassword(record, password, vault);

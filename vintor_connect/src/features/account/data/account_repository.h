@@ -29,7 +29,9 @@ public:
     QCoro::Task<Result<QList<SipAccountModel>>> loadAll() const;
     /// Saves the record through its own policy; then, only when `password` is given, writes
     /// it into the vault (an empty one removes the line's password). A `KeychainFailure`
-    /// passes through; any other error is `StorageFailure` "No se pudo guardar la cuenta".
+    /// passes through; any other error is `StorageFailure` "No se pudo guardar la cuenta". A
+    /// password holding NUL is refused before anything is written, with `StorageFailure`
+    /// "Contraseña inválida: no puede llevar el carácter nulo".
     QCoro::Task<Result<void>> save(SipAccountModel record,
                                    std::optional<QString> password = std::nullopt) const;
     /// Deletes the record and the line's password; `StorageFailure` "No se pudo borrar la

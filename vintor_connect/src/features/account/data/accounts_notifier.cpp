@@ -1,8 +1,9 @@
 #include "features/account/data/accounts_notifier.h"
 
+#include "features/account/domain/central_assignment.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
-#include "features/diagnostics/domain/diagnostic_log.h"
+#include "features/diagnostics/diagnostics.h"
 
 #include <vector>
 

@@ -3,8 +3,7 @@
 #include "core/result.h"
 #include "features/account/data/account_repository.h"
 #include "features/account/domain/sip_account_model.h"
-#include "features/centrals/domain/central.h"
-#include "features/centrals/domain/central_lines.h"
+#include "features/centrals/centrals.h"
 
 #include <QHash>
 #include <QList>

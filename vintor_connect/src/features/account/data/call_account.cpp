@@ -87,8 +87,7 @@ void CallAccountNotifier::recompute()
         return;
     std::optional<SipAccount> next =
         resolveCallAccount(_accounts->state(), _controller->state(), _selected->state());
-    const bool same =
-        next.has_value() == _state.has_value() && (!next || next->toJson() == _state->toJson());
+    const bool same = next == _state;
     if (same)
         return;
     _state = std::move(next);

@@ -2,6 +2,7 @@
 
 #include "app_paths.h"
 #include "config/config_json.h"
+#include "storage/json_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,10 +77,9 @@ MorvaneJson readAll(const QString &path)
     }
     ::close(fd);
     // Parsed without exceptions: a parser message could quote the file's bytes, secrets included.
-    const MorvaneJson json =
-        MorvaneJson::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+    const MorvaneJson json = parseJsonText(std::string_view(text.constData(), text.size()));
     if (json.is_discarded())
-        throw SecretStoreError(fileError, QStringLiteral("%1 is not valid JSON").arg(path));
+        throw SecretStoreError(fileError, QStringLiteral("%1 is not readable JSON").arg(path));
     MorvaneJson secrets = MorvaneJson::object();
     if (!json.is_object())
         return secrets;

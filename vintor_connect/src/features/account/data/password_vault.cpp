@@ -3,8 +3,10 @@
 #include "config/config_json.h"
 #include "core/detach.h"
 #include "storage/async_primitives.h"
+#include "storage/json_text.h"
 #include "storage/morvane_storage.h"
 
+#include "sip_uri_check.h"
 
 #include <exception>
 #include <string>
@@ -36,10 +38,10 @@ MorvaneJson decodeVault(const QString &text)
 {
     const std::string bytes = text.toStdString();
     // Without exceptions: a parser message could quote the text, passwords included.
-    const MorvaneJson json = MorvaneJson::parse(bytes, nullptr, false);
+    const MorvaneJson json = parseJsonText(bytes);
     if (json.is_discarded()) {
         throw SecretStoreError(QStringLiteral("vault_unreadable"),
-                               QStringLiteral("The stored password vault is not valid JSON"));
+                               QStringLiteral("The stored password vault is not readable JSON"));
     }
     MorvaneJson vault = MorvaneJson::object();
     if (!json.is_object())
@@ -80,6 +82,9 @@ struct PasswordVaultState
     std::shared_ptr<morvane_async::SharedCompletion<void>> vaultLoad;
 
     morvane_async::FifoLock writeChain;
+    /// The store given up by a move while its vault could not be read: it still holds entries
+    /// nobody read, so it is neither emptied nor, on a move back, simply overwritten.
+    std::shared_ptr<SecretStore> unreadStore;
 
     [[nodiscard]] std::shared_ptr<SecretStore> activeStore() const
     {
@@ -203,6 +208,10 @@ QCoro::Task<void> persistVault(std::shared_ptr<State> s)
 QCoro::Task<void> writeLinePassword(std::shared_ptr<State> s, QString lineId,
                                     std::optional<QString> password)
 {
+    // The SIP stack would register with the text before the NUL: the vault would hold another
+    // password than the registrar sees.
+    if (password && !isValidSipPassword(*password))
+        throw StorageFailure(kInvalidPasswordMessage);
     auto loading = ensureVault(s, true);
     co_await loading;
     if (s->vaultStatus != State::VaultStatus::read) {
@@ -245,6 +254,17 @@ QCoro::Task<std::optional<QString>> readLinePassword(std::shared_ptr<State> s, Q
     }
 }
 
+/// The vault stored in `store` with `vault`'s entries laid over it.
+QCoro::Task<MorvaneJson> mergedWithStored(std::shared_ptr<SecretStore> store, MorvaneJson vault)
+{
+    auto reading = store->read(secretKey());
+    const std::optional<QString> text = co_await reading;
+    MorvaneJson merged = text ? decodeVault(*text) : MorvaneJson::object();
+    for (const auto &[lineId, password] : vault.items())
+        merged[lineId] = password;
+    co_return merged;
+}
+
 QCoro::Task<void> moveVault(std::shared_ptr<State> s, bool plain)
 {
     auto mode = ensureMode(s);
@@ -258,28 +278,40 @@ QCoro::Task<void> moveVault(std::shared_ptr<State> s, bool plain)
         co_return;
     auto loading = ensureVault(s, true);
     co_await loading;
-    if (s->vaultStatus != State::VaultStatus::read)
-        std::rethrow_exception(s->vaultError);
     const std::shared_ptr<SecretStore> oldStore = s->activeStore();
     const std::shared_ptr<SecretStore> newStore = plain ? s->plainStore : s->keychainStore;
-    if (!s->vault.empty()) {
-        std::exception_ptr error;
-        try {
-            auto writing = newStore->write(secretKey(), QString::fromStdString(s->vault.dump()));
-            co_await writing;
-        } catch (...) {
-            error = std::current_exception();
+    // A vault that cannot be read (no keychain service, a locked one) counts as empty: the
+    // move goes on with nothing to copy, and the old store keeps what nobody read.
+    const bool oldUnread = s->vaultStatus != State::VaultStatus::read;
+    MorvaneJson vault = oldUnread ? MorvaneJson::object() : s->vault;
+    std::exception_ptr error;
+    try {
+        if (newStore == s->unreadStore) {
+            auto merging = mergedWithStored(newStore, vault);
+            vault = co_await merging;
         }
-        if (error && !plain)
-            throw KeychainFailure(moveRefused, std::nullopt, error);
-        if (error)
-            std::rethrow_exception(error);
+        if (!vault.empty()) {
+            auto writing = newStore->write(secretKey(), QString::fromStdString(vault.dump()));
+            co_await writing;
+        }
+    } catch (...) {
+        error = std::current_exception();
     }
+    if (error && !plain)
+        throw KeychainFailure(moveRefused, std::nullopt, error);
+    if (error)
+        std::rethrow_exception(error);
     auto saving = s->modeSaver(plain);
     co_await saving;
     s->plain = plain;
-    detach(dropVaultSecret(oldStore),
-           QStringLiteral("Borrado de las contraseñas del almacén que ya no se usa"));
+    s->vault = std::move(vault);
+    s->vaultStatus = State::VaultStatus::read;
+    s->vaultError = nullptr;
+    s->unreadStore = oldUnread ? oldStore : nullptr;
+    if (!oldUnread) {
+        detach(dropVaultSecret(oldStore),
+               QStringLiteral("Borrado de las contraseñas del almacén que ya no se usa"));
+    }
 }
 
 } // namespace

@@ -24,8 +24,9 @@ struct PasswordVaultState;
 /// The mode and the vault are each read once and then held; every write stores the whole
 /// vault, and writes run one after another in the order they were started. A vault whose read
 /// failed counts as empty for reading and is read again before any write; while it cannot be
-/// read, writes and moves fail, so a stored vault is never replaced by a partial one. Passwords
-/// appear in no failure, log or debug line.
+/// read, writes fail, so a stored vault is never replaced by a partial one. A move counts it as
+/// empty and leaves it in the store given up; a later move back lays the vault over it.
+/// Passwords appear in no failure, log or debug line.
 ///
 /// The object may be destroyed while operations are pending: they keep its state alive.
 class PasswordVault
@@ -57,7 +58,9 @@ public:
     QCoro::Task<std::optional<QString>> readPassword(QString lineId) const;
 
     /// Sets (a non-empty text) or removes (nothing or an empty text) the line's password and
-    /// stores the vault, then drops the line's legacy secret.
+    /// stores the vault, then drops the line's legacy secret. A password holding NUL is
+    /// refused with `StorageFailure` "Contraseña inválida: no puede llevar el carácter nulo",
+    /// the vault unchanged.
     /// Throws `KeychainFailure` "El llavero del sistema no deja guardar la contraseña" when the
     /// keychain refuses (or its vault cannot be read), the store's `SecretStoreError` when the
     /// plain file cannot be read or written.
@@ -67,9 +70,10 @@ public:
     QCoro::Task<bool> plainStorage() const;
 
     /// Moves the vault into the other store and remembers the mode. Nothing happens when the
-    /// mode is already `plain`. Fails with `KeychainFailure` "El llavero del sistema no deja
-    /// guardar" when the keychain refuses the vault, else with `StorageFailure` "No se pudo
-    /// cambiar dónde se guardan las contraseñas"; mode and stores are then unchanged.
+    /// mode is already `plain`. A vault that cannot be read moves as an empty one. Fails with
+    /// `KeychainFailure` "El llavero del sistema no deja guardar" when the keychain refuses the
+    /// vault, else with `StorageFailure` "No se pudo cambiar dónde se guardan las contraseñas";
+    /// mode and stores are then unchanged.
     QCoro::Task<Result<void>> setPlainStorage(bool plain) const;
 
 private:

@@ -36,7 +36,10 @@ std::optional<QString> authUsernameError(const QString &authUsername, const QStr
         return std::nullopt;
     if (trimmed == password)
         return QStringLiteral("Es la contraseña: va en \"Contraseña SIP\", no acá");
-    if (checkSipUser(trimmed) != SipFieldProblem::ok)
+    const SipFieldProblem problem = checkSipUser(trimmed);
+    if (problem == SipFieldProblem::tooLong)
+        return kLongAuthUserMessage;
+    if (problem != SipFieldProblem::ok)
         return kInvalidAuthUserMessage;
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "features/account/domain/sip_account_model.h"
 
+#include "sip_types_json.h"
+
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -73,7 +75,7 @@ SipAccountModel SipAccountModel::fromJson(const MorvaneJson &json)
             throw std::invalid_argument("SipAccountModel: \"centralId\" no es un texto");
         centralId = QString::fromStdString(it->get<std::string>());
     }
-    return SipAccountModel(SipAccount::fromJson(account), autoRegister, std::move(centralId),
+    return SipAccountModel(sipAccountFromJson(account), autoRegister, std::move(centralId),
                            readTime(json, "createdAt"), readTime(json, "updatedAt"));
 }
 
@@ -81,7 +83,7 @@ MorvaneJson SipAccountModel::toJson() const
 {
     MorvaneJson json = MorvaneJson::object();
     json["id"] = id().toStdString();
-    json["account"] = _account.toJson();
+    json["account"] = sipAccountToJson(_account);
     json["autoRegister"] = _autoRegister;
     if (_centralId)
         json["centralId"] = _centralId->toStdString();

@@ -2,8 +2,7 @@
 
 #include "core/detach.h"
 #include "features/account/domain/account_form_rules.h"
-#include "features/account/presentation/accounts_qml.h"
-#include "features/centrals/presentation/centrals_qml.h"
+#include "qml_face.h"
 #include "sip_uri_check.h"
 
 #include "vintor_namespace.h"
@@ -11,12 +10,6 @@
 namespace vintor {
 
 namespace {
-
-AccountEditForm::LineCleanup &lineCleanup()
-{
-    static AccountEditForm::LineCleanup cleanup;
-    return cleanup;
-}
 
 std::optional<QString> trimmedOrNone(const QString &text)
 {
@@ -26,12 +19,15 @@ std::optional<QString> trimmedOrNone(const QString &text)
 
 } // namespace
 
-AccountEditForm::AccountEditForm(QObject *parent) : QObject(parent)
+AccountEditForm::AccountEditForm(QObject *parent)
+    : AccountEditForm(ViewSources<Sources>::current(), parent)
 {
-    if (AccountsNotifierQml *face = QmlInstance<AccountsNotifierQml>::instance())
-        _accounts = face->notifier();
-    if (CentralsNotifierQml *face = QmlInstance<CentralsNotifierQml>::instance())
-        _centrals = face->notifier();
+}
+
+AccountEditForm::AccountEditForm(Sources sources, QObject *parent)
+    : QObject(parent), _accounts(sources.accounts), _centrals(sources.centrals),
+      _lineCleanup(std::move(sources.lineCleanup))
+{
     if (_centrals)
         QObject::connect(_centrals, &CentralsNotifier::stateChanged, this, [this] {
             Q_EMIT centralsChanged();
@@ -41,18 +37,9 @@ AccountEditForm::AccountEditForm(QObject *parent) : QObject(parent)
 
 AccountEditForm::AccountEditForm(AccountsNotifier *accounts, CentralsNotifier *centrals,
                                  QObject *parent)
-    : QObject(parent), _accounts(accounts), _centrals(centrals)
+    : AccountEditForm(Sources{.accounts = accounts, .centrals = centrals, .lineCleanup = {}},
+                      parent)
 {
-    if (_centrals)
-        QObject::connect(_centrals, &CentralsNotifier::stateChanged, this, [this] {
-            Q_EMIT centralsChanged();
-            Q_EMIT fieldsChanged();
-        });
-}
-
-void AccountEditForm::setLineCleanup(LineCleanup cleanup)
-{
-    lineCleanup() = std::move(cleanup);
 }
 
 void AccountEditForm::start(SipAccount account, bool isNew, std::optional<QString> preselect)
@@ -205,6 +192,8 @@ QString AccountEditForm::usernameProblem() const
         return QStringLiteral("Obligatorio");
     case SipFieldProblem::percentEscape:
         return kPercentUserMessage + user;
+    case SipFieldProblem::tooLong:
+        return QStringLiteral("Interno inválido: como máximo %1 caracteres").arg(kMaxSipUserLength);
     default:
         return QStringLiteral("Interno inválido: solo letras, números y -_.!~*'()&=+$,#");
     }
@@ -215,7 +204,7 @@ QString AccountEditForm::passwordProblem() const
     // An existing line with a stored password keeps it when the field stays empty.
     if (_password.isEmpty() && !_hasStoredPassword)
         return QStringLiteral("Obligatoria");
-    return {};
+    return isValidSipPassword(_password) ? QString() : kInvalidPasswordMessage;
 }
 
 QString AccountEditForm::authUsernameProblem() const
@@ -225,7 +214,14 @@ QString AccountEditForm::authUsernameProblem() const
 
 QString AccountEditForm::displayNameProblem() const
 {
-    return isValidDisplayName(_displayName.trimmed()) ? QString() : kInvalidDisplayNameMessage;
+    switch (checkDisplayName(_displayName.trimmed())) {
+    case SipFieldProblem::ok:
+        return {};
+    case SipFieldProblem::tooLong:
+        return kLongDisplayNameMessage;
+    default:
+        return kInvalidDisplayNameMessage;
+    }
 }
 
 QString AccountEditForm::centralError() const { return _attempted ? centralProblem() : QString(); }
@@ -308,16 +304,16 @@ QCoro::Task<AccountEditForm::SaveOutcome> AccountEditForm::save(bool registerLin
     setSaving(false);
     if (saved.isSuccess())
         co_return SaveOutcome{
-            Outcome::saved,
+            Outcome::Saved,
             (registerLine ? QStringLiteral("Registrada: ") : QStringLiteral("Guardada: ")) +
                 account.title()};
     const Failure &failure = saved.failure();
     if (failure.isKeychainFailure())
-        co_return SaveOutcome{Outcome::keychainRefused, {}};
+        co_return SaveOutcome{Outcome::KeychainRefused, {}};
     if (failure.isStorageFailure())
-        co_return SaveOutcome{Outcome::storageFailed,
+        co_return SaveOutcome{Outcome::StorageFailed,
                               QStringLiteral("No se pudo guardar: ") + failure.message()};
-    co_return SaveOutcome{Outcome::registrationFailed,
+    co_return SaveOutcome{Outcome::RegistrationFailed,
                           QStringLiteral("Guardada, pero no se pudo registrar: ") +
                               failure.message()};
 }
@@ -326,7 +322,7 @@ QCoro::QmlTask AccountEditForm::saveFromView(bool registerLine)
 {
     return [](QPointer<AccountEditForm> self, bool registerLine) -> QCoro::Task<QVariant> {
         if (!self)
-            co_return QVariantMap{{QStringLiteral("outcome"), int(Outcome::invalid)}};
+            co_return QVariantMap{{QStringLiteral("outcome"), int(Outcome::Invalid)}};
         auto saving = self->save(registerLine);
         const SaveOutcome outcome = co_await saving;
         co_return QVariantMap{{QStringLiteral("outcome"), int(outcome.outcome)},
@@ -340,11 +336,13 @@ QCoro::Task<std::optional<QString>> AccountEditForm::remove()
         co_return QStringLiteral("No se pudo borrar la cuenta");
     QPointer<AccountsNotifier> accounts = _accounts;
     const QString id = _account.id();
+    // The form may be gone once the line is deleted: the clean-up is taken before.
+    const LineCleanup cleanup = _lineCleanup;
     auto removing = accounts->remove(id);
     const Result<void> removed = co_await removing;
     if (removed.isError())
         co_return removed.failure().message();
-    if (const LineCleanup &cleanup = lineCleanup()) {
+    if (cleanup) {
         auto cleaning = cleanup(id);
         co_await cleaning;
     }

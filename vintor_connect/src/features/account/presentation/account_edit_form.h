@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/account/data/accounts_notifier.h"
-#include "features/centrals/data/centrals_notifier.h"
+#include "features/centrals/centrals.h"
 
 #include <QObject>
 #include <QPointer>
@@ -61,22 +61,28 @@ class AccountEditForm : public QObject
     Q_PROPERTY(QString deleteQuestion READ deleteQuestion NOTIFY startedChanged)
 public:
     /// What a finished save asks the screen to do.
-    enum class Outcome { invalid, saved, keychainRefused, storageFailed, registrationFailed };
+    enum class Outcome { Invalid, Saved, KeychainRefused, StorageFailed, RegistrationFailed };
     Q_ENUM(Outcome)
     struct SaveOutcome
     {
-        Outcome outcome = Outcome::invalid;
+        Outcome outcome = Outcome::Invalid;
         /// The toast to show ("Registrada: …", "No se pudo guardar: …", …), when any.
         QString toast;
     };
-    /// Cleans up what other features keep for a deleted line; set by the composition root.
+    /// Cleans up what other features keep for a deleted line.
     using LineCleanup = std::function<QCoro::Task<void>(QString lineId)>;
+    struct Sources
+    {
+        AccountsNotifier *accounts = nullptr;
+        CentralsNotifier *centrals = nullptr;
+        LineCleanup lineCleanup{};
+    };
 
+    /// Over the sources handed to the views (`ViewSources<AccountEditForm::Sources>`).
     explicit AccountEditForm(QObject *parent = nullptr);
+    explicit AccountEditForm(Sources sources, QObject *parent = nullptr);
     AccountEditForm(AccountsNotifier *accounts, CentralsNotifier *centrals,
                     QObject *parent = nullptr);
-
-    static void setLineCleanup(LineCleanup cleanup);
 
     /// Fills the form from the line's account (a fresh one for a new line) and picks the
     /// central: the stored line's, else `preselect`, else the only central, else none.
@@ -160,6 +166,7 @@ private:
 
     QPointer<AccountsNotifier> _accounts;
     QPointer<CentralsNotifier> _centrals;
+    LineCleanup _lineCleanup;
     SipAccount _account;
     bool _isNew = true;
     std::optional<QString> _centralId;

@@ -1,9 +1,7 @@
 #include "features/account/presentation/account_list_model.h"
 
-#include "features/account/presentation/accounts_qml.h"
 #include "features/call/call.h"
-#include "features/call/presentation/call_colors.h"
-#include "features/centrals/presentation/centrals_qml.h"
+#include "qml_face.h"
 
 #include "vintor_namespace.h"
 
@@ -22,16 +20,11 @@ QString registrationText(const RegistrationState &registration)
     return {};
 }
 
-AccountListModel::AccountListModel(QObject *parent) : QObject(parent)
+AccountListModel::AccountListModel(QObject *parent)
+    : AccountListModel(ViewSources<Sources>::current().accounts,
+                       ViewSources<Sources>::current().centrals,
+                       ViewSources<Sources>::current().filter, parent)
 {
-    if (AccountsNotifierQml *face = QmlInstance<AccountsNotifierQml>::instance())
-        _accounts = face->notifier();
-    if (CentralsNotifierQml *face = QmlInstance<CentralsNotifierQml>::instance()) {
-        _centrals = face->notifier();
-        _filter = face->filterNotifier();
-    }
-    _connect();
-    _refresh();
 }
 
 AccountListModel::AccountListModel(AccountsNotifier *accounts, CentralsNotifier *centrals,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/account/data/accounts_notifier.h"
-#include "features/centrals/data/centrals_notifier.h"
+#include "features/centrals/centrals.h"
 
 #include <QObject>
 #include <QPointer>
@@ -27,6 +27,14 @@ class AccountListModel : public QObject
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
     Q_PROPERTY(QString centralFilter READ centralFilter NOTIFY changed)
 public:
+    struct Sources
+    {
+        AccountsNotifier *accounts = nullptr;
+        CentralsNotifier *centrals = nullptr;
+        CentralFilterNotifier *filter = nullptr;
+    };
+
+    /// Over the sources handed to the views (`ViewSources<AccountListModel::Sources>`).
     explicit AccountListModel(QObject *parent = nullptr);
     AccountListModel(AccountsNotifier *accounts, CentralsNotifier *centrals,
                      CentralFilterNotifier *filter, QObject *parent = nullptr);

@@ -7,7 +7,6 @@ namespace vintor {
 AccountsNotifierQml::AccountsNotifierQml(AccountsNotifier *accounts, QObject *parent)
     : QObject(parent), _accounts(accounts)
 {
-    QmlInstance<AccountsNotifierQml>::install(this);
     QObject::connect(accounts, &AccountsNotifier::stateChanged, this,
                      &AccountsNotifierQml::_refresh);
     _refresh();

@@ -8,7 +8,6 @@ CallAccountQml::CallAccountQml(CallAccountNotifier *account, SelectedCallAccount
                                PlainPasswordStorageNotifier *plain, QObject *parent)
     : QObject(parent), _account(account), _selected(selected), _plain(plain)
 {
-    QmlInstance<CallAccountQml>::install(this);
     QObject::connect(account, &CallAccountNotifier::stateChanged, this,
                      &CallAccountQml::accountChanged);
     QObject::connect(selected, &SelectedCallAccountNotifier::stateChanged, this,

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Morvane.Ui
 import Vintor.Accounts
 import Vintor.Centrals
+import Vintor.Shell
 
 // Creates, edits, registers and deletes one line. A stored password is never shown: the
 // field starts empty and, left empty, keeps it.
@@ -20,10 +21,6 @@ MorvaneSideScreen {
     property bool alive: true
     Component.onDestruction: alive = false
 
-    // What a finished save asks for (the form's outcomes).
-    readonly property int outcomeSaved: 1
-    readonly property int outcomeKeychainRefused: 2
-
     AccountEditForm {
         id: form
         Component.onCompleted: startFromView(screen.account, screen.isNew, screen.preselectCentralId)
@@ -33,55 +30,45 @@ MorvaneSideScreen {
         form.saveFromView(registerLine).then(result => {
             if (!screen.alive)
                 return
-            if (result.outcome === screen.outcomeSaved) {
+            if (result.outcome === AccountEditForm.Saved) {
                 MorvaneToast.show(screen, result.toast, ToastType.Success)
-                Screens.close(screen)
-            } else if (result.outcome === screen.outcomeKeychainRefused) {
-                PlainStorageOffer.show(screen, "No se pudo guardar la contraseña en el llavero del sistema.",
-                                       ok => { if (ok && screen.alive) screen.save(registerLine) })
+                MorvaneNav.pop(screen)
+            } else if (result.outcome === AccountEditForm.KeychainRefused) {
+                plainOffer.show(screen, "No se pudo guardar la contraseña en el llavero del sistema.",
+                                ok => { if (ok && screen.alive) screen.save(registerLine) })
             } else if (result.toast.length > 0) {
                 MorvaneToast.show(screen, result.toast, ToastType.Error)
             }
         })
     }
     function askDelete() {
-        const content = questionComponent.createObject(screen, { text: form.deleteQuestion })
-        const no = dialogButton.createObject(screen, { text: "No", answer: false })
-        const yes = dialogButton.createObject(screen, { text: "Sí, borrar", answer: true,
-                                                        objectName: "confirmDelete" })
-        ScreenDialogs.show(screen, "Borrar cuenta", "delete", content, [no, yes]).then(ok => {
-            content.destroy()
-            no.destroy()
-            yes.destroy()
+        deleteDialog.open().then(ok => {
             if (ok !== true || !screen.alive)
                 return
             form.removeFromView().then(result => {
                 if (!screen.alive)
                     return
                 if (result.ok)
-                    Screens.close(screen)
+                    MorvaneNav.pop(screen)
                 else
                     MorvaneToast.show(screen, result.message, ToastType.Error)
             })
         })
     }
-    Component {
-        id: questionComponent
-        Text {
-            width: parent ? parent.width : 400
-            wrapMode: Text.Wrap
-            color: Theme.colors.onSurfaceVariant
-            font.pixelSize: Theme.text.bodyLarge.size
+    MorvaneDialog {
+        id: deleteDialog
+        title: "Borrar cuenta"
+        icon: "delete"
+        text: form.deleteQuestion
+        MorvaneDialogAction { objectName: "keepAccount"; text: "No"; value: false }
+        MorvaneDialogAction {
+            objectName: "confirmDelete"
+            text: "Sí, borrar"
+            value: true
+            kind: "danger"
         }
     }
-    Component {
-        id: dialogButton
-        ActionButton {
-            property bool answer
-            kind: answer ? "danger" : "text"
-            onClicked: MorvaneModal.close(this, answer)
-        }
-    }
+    PlainStorageOffer { id: plainOffer }
     Component {
         id: centralEditor
         CentralEditScreen {}
@@ -152,7 +139,7 @@ MorvaneSideScreen {
                                 objectName: "newCentral"
                                 buttonIcon: "add"
                                 tooltip: "Nueva central"
-                                onClicked: Screens.open(screen, centralEditor, {
+                                onClicked: Shell.openSubscreen(screen, centralEditor, {
                                     onSaved: c => { if (screen.alive) form.centralId = c.id }
                                 })
                             }
@@ -161,8 +148,8 @@ MorvaneSideScreen {
                                 visible: form.hasCentral
                                 buttonIcon: "edit"
                                 tooltip: "Editar central"
-                                onClicked: Screens.open(screen, centralEditor,
-                                                        { centralId: form.centralId })
+                                onClicked: Shell.openSubscreen(screen, centralEditor,
+                                                               { centralId: form.centralId })
                             }
                         }
                         Text {

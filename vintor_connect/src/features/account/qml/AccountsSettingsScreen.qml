@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Morvane.Ui
 import Vintor.Accounts
 import Vintor.Centrals
+import Vintor.Shell
 
 // "Cuentas SIP": every line, grouped by central, with its registration; a tap edits it.
 MorvaneSideScreen {
@@ -44,7 +45,7 @@ MorvaneSideScreen {
                     objectName: "addAccount"
                     text: "Agregar cuenta"
                     leadingIcon: "person_add"
-                    onClicked: Screens.open(screen, editor, {
+                    onClicked: Shell.openSubscreen(screen, editor, {
                         isNew: true, account: null, preselectCentralId: list.centralFilter
                     })
                 }
@@ -53,7 +54,7 @@ MorvaneSideScreen {
                     text: "Centrales"
                     leadingIcon: "dns"
                     kind: "tonal"
-                    onClicked: Screens.open(screen, centralsScreen, {})
+                    onClicked: Shell.openSubscreen(screen, centralsScreen, {})
                 }
                 Item {
                     width: chip.implicitWidth
@@ -106,7 +107,8 @@ MorvaneSideScreen {
             property var entry
             objectName: "accountRow"
             height: 64
-            onClicked: Screens.open(screen, editor, { isNew: false, account: row.entry.account })
+            onClicked: Shell.openSubscreen(screen, editor,
+                                           { isNew: false, account: row.entry.account })
             background: Rectangle {
                 radius: 12
                 color: row.hovered ? Theme.colors.surfaceContainer : Theme.colors.surfaceContainerLow

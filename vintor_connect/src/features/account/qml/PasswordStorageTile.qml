@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
 import Vintor.Accounts
-import Vintor.Centrals
 
 // Where the SIP passwords are kept: the system keychain (on) or a plain file (off).
 Column {
@@ -66,7 +65,7 @@ Column {
                                               ToastType.Error)
                     })
                 } else {
-                    PlainStorageOffer.show(tile, "", ok => {})
+                    plainOffer.show(tile, "", ok => {})
                 }
             }
         }
@@ -75,4 +74,5 @@ Column {
         visible: !tile.keychain
         width: parent.width
     }
+    PlainStorageOffer { id: plainOffer }
 }

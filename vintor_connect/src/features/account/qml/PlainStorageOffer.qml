@@ -1,27 +1,47 @@
-pragma Singleton
 import QtQuick
 import Morvane.Ui
 import Vintor.Accounts
-import Vintor.Centrals
 
-// The confirmation for keeping the passwords in a plain file; `done` gets true when plain
-// storage is on afterwards.
-QtObject {
+// The confirmation for keeping the passwords in a plain file. `show(context, reason, done)`
+// asks, with the reason when there is one, and calls `done` with true when plain storage is on
+// afterwards; a failure to switch is toasted over `context`.
+MorvaneDialog {
     id: offer
-    readonly property string icon: "lock_open"
+    property string reason
+    title: "Guardar contraseñas sin cifrar"
+    icon: "lock_open"
+    content: Column {
+        width: parent ? parent.width : 440
+        spacing: 14
+        Text {
+            objectName: "plainReason"
+            visible: offer.reason.length > 0
+            width: parent.width
+            text: offer.reason
+            wrapMode: Text.Wrap
+            color: Theme.colors.onSurface
+            font.pixelSize: Theme.text.bodyLarge.size
+        }
+        PlainPasswordWarning { width: parent.width }
+        Text {
+            width: parent.width
+            text: "Se puede volver al llavero desde Ajustes → Contraseñas SIP."
+            wrapMode: Text.Wrap
+            color: Theme.colors.onSurfaceVariant
+            font.pixelSize: Theme.text.bodyMedium.size
+        }
+    }
+    MorvaneDialogAction { objectName: "plainCancel"; text: "Cancelar"; value: false }
+    MorvaneDialogAction {
+        objectName: "plainConfirm"
+        text: "Guardar sin cifrar"
+        value: true
+        kind: "danger"
+    }
 
-    function show(context, reason, done) {
-        const content = contentComponent.createObject(context, { reason: reason || "" })
-        const cancel = buttonComponent.createObject(context, { text: "Cancelar", answer: false,
-                                                               objectName: "plainCancel" })
-        const confirm = buttonComponent.createObject(context, { text: "Guardar sin cifrar",
-                                                                answer: true,
-                                                                objectName: "plainConfirm" })
-        ScreenDialogs.show(context, "Guardar contraseñas sin cifrar", "lock_open", content,
-                           [cancel, confirm]).then(ok => {
-            content.destroy()
-            cancel.destroy()
-            confirm.destroy()
+    function show(context, why, done) {
+        reason = why || ""
+        open(context).then(ok => {
             if (ok !== true || !context) {
                 done(false)
                 return
@@ -32,37 +52,5 @@ QtObject {
                 done(result.ok)
             })
         })
-    }
-
-    property Component contentComponent: Component {
-        Column {
-            property string reason
-            width: parent ? parent.width : 440
-            spacing: 14
-            Text {
-                objectName: "plainReason"
-                visible: parent.reason.length > 0
-                width: parent.width
-                text: parent.reason
-                wrapMode: Text.Wrap
-                color: Theme.colors.onSurface
-                font.pixelSize: Theme.text.bodyLarge.size
-            }
-            PlainPasswordWarning { width: parent.width }
-            Text {
-                width: parent.width
-                text: "Se puede volver al llavero desde Ajustes → Contraseñas SIP."
-                wrapMode: Text.Wrap
-                color: Theme.colors.onSurfaceVariant
-                font.pixelSize: Theme.text.bodyMedium.size
-            }
-        }
-    }
-    property Component buttonComponent: Component {
-        ActionButton {
-            property bool answer
-            kind: answer ? "danger" : "text"
-            onClicked: MorvaneModal.close(this, answer)
-        }
     }
 }

@@ -149,7 +149,7 @@ TEST_F(FormsTest, AccountForm_EmptyFields_MessagesAfterTheAttemptAndNothingSaved
     const auto outcome = await(form->save(true));
 
     // THEN every required field has its message, and nothing was stored or registered
-    EXPECT_EQ(outcome.outcome, AccountEditForm::Outcome::invalid);
+    EXPECT_EQ(outcome.outcome, AccountEditForm::Outcome::Invalid);
     EXPECT_EQ(form->centralError(), QStringLiteral("Elegí o creá una central"));
     EXPECT_EQ(form->usernameError(), QStringLiteral("Obligatorio"));
     EXPECT_EQ(form->passwordError(), QStringLiteral("Obligatoria"));
@@ -161,12 +161,81 @@ TEST_F(FormsTest, AccountForm_EmptyFields_MessagesAfterTheAttemptAndNothingSaved
     form->setPassword(QStringLiteral("s3cret"));
     form->setCentralId(QStringLiteral("pbx-2"));
     form->setAuthUsername(QStringLiteral(" s3cret"));
-    EXPECT_EQ(await(form->save(true)).outcome, AccountEditForm::Outcome::invalid);
+    EXPECT_EQ(await(form->save(true)).outcome, AccountEditForm::Outcome::Invalid);
     EXPECT_FALSE(form->authUsernameError().isEmpty());
     form->setAuthUsername(QStringLiteral("alice"));
     EXPECT_FALSE(form->authUsernameWarning().isEmpty());
     EXPECT_TRUE(form->authUsernameError().isEmpty());
-    EXPECT_EQ(await(form->save(true)).outcome, AccountEditForm::Outcome::saved);
+    EXPECT_EQ(await(form->save(true)).outcome, AccountEditForm::Outcome::Saved);
+}
+
+TEST_F(FormsTest, AccountForm_HostileFields_ClearMessageAndNothingStored)
+{
+    // GIVEN a central, and the texts the SIP stack cannot take: over-long ones (a user name of
+    // 1024 characters crashed it at registration) and a password it would cut at a NUL
+    await(centrals->save(central("pbx-1", "pbx.example")));
+    const QString nul(QChar(u'\0'));
+    struct Case
+    {
+        const char *what;
+        QString user;
+        QString password;
+        QString authUser;
+        QString displayName;
+        QString (AccountEditForm::*error)() const;
+        QString message;
+    };
+    const Case cases[] = {
+        {"user of 257", QString(257, '2'), "pw", QString(), QString(),
+         &AccountEditForm::usernameError, "Interno inválido: como máximo 256 caracteres"},
+        {"user of 1024", QString(1024, '2'), "pw", QString(), QString(),
+         &AccountEditForm::usernameError, "Interno inválido: como máximo 256 caracteres"},
+        {"authentication user of 257", "201", "pw", QString(257, '9'), QString(),
+         &AccountEditForm::authUsernameError,
+         "Usuario de autenticación inválido: como máximo 256 caracteres"},
+        {"display name of 257", "201", "pw", QString(), QString(257, 'D'),
+         &AccountEditForm::displayNameError,
+         "Nombre para mostrar inválido: como máximo 256 caracteres"},
+        {"password with NUL inside", "201", "pw" + nul + "tail", QString(), QString(),
+         &AccountEditForm::passwordError, "Contraseña inválida: no puede llevar el carácter nulo"},
+        {"password that is one NUL", "201", nul, QString(), QString(),
+         &AccountEditForm::passwordError, "Contraseña inválida: no puede llevar el carácter nulo"},
+    };
+    for (const Case &c : cases) {
+        auto form = newLineForm();
+        form->setUsername(c.user);
+        form->setPassword(c.password);
+        form->setAuthUsername(c.authUser);
+        form->setDisplayName(c.displayName);
+        // WHEN saved and registered
+        const auto outcome = await(form->save(true));
+        // THEN the field says why, and nothing was stored or registered
+        EXPECT_EQ(outcome.outcome, AccountEditForm::Outcome::Invalid) << c.what;
+        EXPECT_EQ(((*form).*c.error)(), c.message) << c.what;
+        EXPECT_FALSE(await(repository->readPassword(form->lineId()))) << c.what;
+    }
+    EXPECT_TRUE(accounts->state().isEmpty());
+    EXPECT_TRUE(await(repository->loadAll()).value().isEmpty());
+    EXPECT_TRUE(engine.operationsNamed(QStringLiteral("register")).isEmpty());
+
+    // AND at their bounds the texts are saved and registered
+    auto form = newLineForm();
+    form->setUsername(QString(256, '2'));
+    form->setPassword(QStringLiteral("pw"));
+    form->setAuthUsername(QString(256, '9'));
+    form->setDisplayName(QString(256, 'D'));
+    EXPECT_EQ(await(form->save(true)).outcome, AccountEditForm::Outcome::Saved);
+    EXPECT_EQ(engine.accounts().value(form->lineId()).username(), QString(256, '2'));
+
+    // AND an existing line keeps its stored password when a NUL is typed over it
+    const QString id = storedLine(QStringLiteral("pbx-1"), QStringLiteral("202"));
+    AccountEditForm edit(accounts.get(), centrals.get());
+    edit.start(accounts->byId(id)->account(), false);
+    edit.setPassword("new" + nul);
+    EXPECT_EQ(await(edit.save(true)).outcome, AccountEditForm::Outcome::Invalid);
+    EXPECT_EQ(edit.passwordError(), QStringLiteral("Contraseña inválida: no puede llevar el "
+                                                   "carácter nulo"));
+    EXPECT_EQ(await(repository->readPassword(id)), QStringLiteral("pw-202"));
 }
 
 TEST_F(FormsTest, AccountForm_CentralPreselection)
@@ -202,7 +271,7 @@ TEST_F(FormsTest, AccountForm_SaveOutcomesAndTheirToasts)
     form->setTags(QStringLiteral("Ventas, ,Turno noche , Ventas"));
     const auto registered = await(form->save(true));
     // THEN "Registrada: " and the title; the line carries the central and the clean tags
-    EXPECT_EQ(registered.outcome, AccountEditForm::Outcome::saved);
+    EXPECT_EQ(registered.outcome, AccountEditForm::Outcome::Saved);
     EXPECT_EQ(registered.toast, QStringLiteral("Registrada: Oficina"));
     ASSERT_EQ(accounts->state().size(), 1);
     const SipAccount saved = accounts->state().first().account();
@@ -223,7 +292,7 @@ TEST_F(FormsTest, AccountForm_SaveOutcomesAndTheirToasts)
     third->setPassword(QStringLiteral("pw3"));
     engine.failRegistrationOf(third->lineId(), SipException(QStringLiteral("Sin respuesta")));
     const auto failed = await(third->save(true));
-    EXPECT_EQ(failed.outcome, AccountEditForm::Outcome::registrationFailed);
+    EXPECT_EQ(failed.outcome, AccountEditForm::Outcome::RegistrationFailed);
     EXPECT_TRUE(failed.toast.startsWith(QStringLiteral("Guardada, pero no se pudo registrar: ")))
         << failed.toast.toStdString();
     EXPECT_TRUE(accounts->byId(third->lineId()).has_value());
@@ -275,7 +344,7 @@ TEST_F(FormsTest, AccountForm_KeychainRefusal_ThenPlainStorage_SavesOnRetry)
     // WHEN saved
     const auto refused = await(form->save(true));
     // THEN the editor is told to offer plain storage, with no toast of its own
-    EXPECT_EQ(refused.outcome, AccountEditForm::Outcome::keychainRefused);
+    EXPECT_EQ(refused.outcome, AccountEditForm::Outcome::KeychainRefused);
     EXPECT_TRUE(refused.toast.isEmpty());
 
     // WHEN plain storage is accepted and the save runs again
@@ -297,7 +366,7 @@ TEST_F(FormsTest, AccountForm_RecordStoreFails_StorageToast)
     form->setPassword(QStringLiteral("pw"));
     // THEN "No se pudo guardar: " and the repository's message
     const auto outcome = await(form->save(true));
-    EXPECT_EQ(outcome.outcome, AccountEditForm::Outcome::storageFailed);
+    EXPECT_EQ(outcome.outcome, AccountEditForm::Outcome::StorageFailed);
     EXPECT_EQ(outcome.toast, QStringLiteral("No se pudo guardar: No se pudo guardar la cuenta"));
 }
 
@@ -306,14 +375,15 @@ TEST_F(FormsTest, AccountForm_Delete_RemovesTheLineAndRunsTheCleanup)
     await(centrals->save(central("pbx-1", "pbx.example")));
     const QString id = storedLine(QStringLiteral("pbx-1"), QStringLiteral("201"), true);
     QStringList cleaned;
-    AccountEditForm::setLineCleanup([&cleaned](QString lineId) -> QCoro::Task<void> {
-        cleaned << lineId;
-        co_return;
-    });
-    AccountEditForm form(accounts.get(), centrals.get());
+    AccountEditForm form(AccountEditForm::Sources{
+        .accounts = accounts.get(),
+        .centrals = centrals.get(),
+        .lineCleanup = [&cleaned](QString lineId) -> QCoro::Task<void> {
+            cleaned << lineId;
+            co_return;
+        }});
     form.start(accounts->byId(id)->account(), false);
     EXPECT_EQ(await(form.remove()), std::nullopt);
-    AccountEditForm::setLineCleanup({});
     EXPECT_FALSE(accounts->byId(id));
     EXPECT_EQ(await(repository->readPassword(id)), std::nullopt);
     EXPECT_EQ(cleaned, QStringList{id});
@@ -339,6 +409,13 @@ TEST_F(FormsTest, CentralForm_PortAndGatewayChecks)
     form.setDomain(QStringLiteral(" "));
     EXPECT_FALSE(await(form.save()).saved);
     EXPECT_EQ(form.domainError(), QStringLiteral("Obligatorio"));
+    // Hosts past the length of a DNS name are refused for their length
+    for (const QString &host : {QString(254, 'h'), QString(10000, 'h')}) {
+        form.setDomain(host);
+        EXPECT_FALSE(await(form.save()).saved) << host.size();
+        EXPECT_EQ(form.domainError(),
+                  QStringLiteral("Host o IP inválido: como máximo 253 caracteres"));
+    }
     // WSS needs its gateway; back on UDP no address is stored
     form.setDomain(QStringLiteral(" pbx.example "));
     form.setTransportIndex(3);

@@ -1,4 +1,5 @@
 #include "accounts_test_support.h"
+#include "app/composition.h"
 #include "fake_sip_engine.h"
 #include "features/account/account.h"
 #include "features/account/data/accounts_notifier.h"
@@ -216,6 +217,127 @@ TEST_F(AccountsNotifierTest, Bootstrap_BrokenRecords_LeaveListEmpty)
     EXPECT_TRUE(engine.operationsNamed("register").isEmpty());
 }
 
+TEST_F(AccountsNotifierTest, Bootstrap_StoredRowsNestedPastTheLimit_UnreadableChangesNothing)
+{
+    // GIVEN a stored line on its central with its password in the keychain
+    await(centrals->save(central("pbx-1", "pbx.example")));
+    storeLine(SipAccountModel(account("a", "201", "pbx.example"), true, QStringLiteral("pbx-1")),
+              QStringLiteral("pw-a"));
+    const QString lists = QString(100000, '[') + QString(100000, ']');
+    // A password mode that, if it were read, would send the vault to the (empty) plain store
+    const QString mode = QStringLiteral(R"({"plain":true,"deep":%1})").arg(lists);
+    const QString line =
+        QStringLiteral(R"({"id":"deep","account":{"domain":"pbx.example","username":"999",)"
+                       R"("deep":%1}})")
+            .arg(lists);
+    const auto quoted = [](QString text) {
+        return QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\\\"")) +
+               QLatin1Char('"');
+    };
+    const std::pair<const char *, bool> forms[] = {{"raw", false}, {"as a JSON string", true}};
+    const QString settingsDb = databaseFile("vintor_settings.db");
+    for (const auto &[form, asString] : forms) {
+        SCOPED_TRACE(form);
+        // AND beside it a settings row and a line row nested 100 000 levels deep
+        storage_test::execFile(
+            settingsDb,
+            QStringLiteral("INSERT OR REPLACE INTO morvane_settings VALUES "
+                           "('vintor_password_storage', '%1', '2026-01-01T00:00:00.000');"
+                           "INSERT OR REPLACE INTO sip_accounts VALUES "
+                           "('deep', '%2', '2026-01-01T00:00:00.000');")
+                .arg(asString ? quoted(mode) : mode, asString ? quoted(line) : line));
+        const auto settingsBefore =
+            queryFile(settingsDb, "SELECT * FROM morvane_settings ORDER BY key");
+        const auto linesBefore = queryFile(settingsDb, "SELECT * FROM sip_accounts ORDER BY id");
+        // WHEN the program starts again: the vault reads its stored mode, the lines bootstrap
+        notifier.reset();
+        centrals.reset();
+        restart();
+        vault = std::make_shared<PasswordVault>(keychain, std::make_shared<MemorySecretStore>());
+        repository = std::make_unique<AccountRepository>(vault);
+        centrals = std::make_unique<CentralsNotifier>();
+        notifier =
+            std::make_unique<AccountsNotifier>(repository.get(), centrals.get(), controller.get());
+        await(notifier->bootstrap());
+        // THEN start-up survives; the deep line is not listed and the deep mode is not read
+        // (the keychain holds the password)
+        EXPECT_EQ(ids(notifier->state()), QStringList{"a"});
+        EXPECT_EQ(engine.passwords().value("a"), "pw-a");
+        EXPECT_TRUE(registered("a"));
+        // AND nothing stored changed
+        EXPECT_EQ(queryFile(settingsDb, "SELECT * FROM morvane_settings ORDER BY key"),
+                  settingsBefore);
+        EXPECT_EQ(queryFile(settingsDb, "SELECT * FROM sip_accounts ORDER BY id"), linesBefore);
+    }
+}
+
+TEST_F(AccountsNotifierTest, Bootstrap_StoredPortPastTheRange_UnreadableChangesNothing)
+{
+    // GIVEN a good line, and a line with its password whose stored port is past the range
+    // (4294972356 was read as 5060, 2^64 - 1 as -1)
+    await(centrals->save(central("pbx-1", "pbx.example")));
+    storeLine(SipAccountModel(account("a", "201", "pbx.example"), true, QStringLiteral("pbx-1")),
+              QStringLiteral("pw-a"));
+    storeLine(SipAccountModel(account("wide", "202", "pbx.example"), true, QStringLiteral("pbx-1")),
+              QStringLiteral("pw-wide"));
+    const QString settingsDb = databaseFile("vintor_settings.db");
+    for (const char *port : {"4294972356", "18446744073709551615", "-1", "70000", "5060.5"}) {
+        SCOPED_TRACE(port);
+        storage_test::execFile(
+            settingsDb, QStringLiteral("UPDATE sip_accounts SET data = '{\"id\":\"wide\","
+                                       "\"account\":{\"domain\":\"pbx.example\",\"username\":"
+                                       "\"202\",\"port\":%1},\"centralId\":\"pbx-1\"}' "
+                                       "WHERE id = 'wide'")
+                            .arg(QString::fromLatin1(port)));
+        const auto before = queryFile(settingsDb, "SELECT * FROM sip_accounts ORDER BY id");
+        restart();
+        AccountsNotifier fresh(repository.get(), centrals.get(), controller.get());
+        // WHEN the lines bootstrap
+        await(fresh.bootstrap());
+        // THEN the record does not read, which fails the whole list as any unreadable record
+        // does: nothing is listed or registered, and nothing stored changed
+        EXPECT_TRUE(fresh.state().isEmpty());
+        EXPECT_TRUE(engine.operationsNamed("register").isEmpty());
+        EXPECT_EQ(queryFile(settingsDb, "SELECT * FROM sip_accounts ORDER BY id"), before);
+    }
+}
+
+TEST_F(AccountsNotifierTest, SaveAndImport_PasswordWithNul_RefusedAndNothingStored)
+{
+    // GIVEN a central and a stored line with its password
+    await(centrals->save(central("pbx-1", "pbx.example")));
+    await(notifier->bootstrap());
+    ASSERT_TRUE(
+        await(notifier->save(account("a", "201", "x"), QStringLiteral("pbx-1"), "pw-a", false))
+            .isSuccess());
+    const auto before =
+        queryFile(databaseFile("vintor_settings.db"), "SELECT * FROM sip_accounts ORDER BY id");
+    const QString nul(QChar(u'\0'));
+    const QString message = QStringLiteral("Contraseña inválida: no puede llevar el carácter nulo");
+    // WHEN a new line, the stored line and an import each bring a password holding NUL
+    const Result<void> created =
+        await(notifier->save(account("b", "202", "x"), QStringLiteral("pbx-1"), "pw" + nul, true));
+    const Result<void> changed =
+        await(notifier->save(account("a", "201", "x"), QStringLiteral("pbx-1"), nul + "pw", true));
+    const Result<int> imported = await(notifier->import(
+        {SipAccountModel(account("c", "203", "pbx.example"), true, QStringLiteral("pbx-1"))},
+        {{QStringLiteral("c"), "p" + nul + "w"}}, false));
+    // THEN each is refused with the same clear message
+    for (const Failure &failure : {created.failure(), changed.failure(), imported.failure()}) {
+        EXPECT_TRUE(failure.isStorageFailure()) << failure.toString().toStdString();
+        EXPECT_EQ(failure.message(), message);
+    }
+    // AND no record, password or registration changed
+    EXPECT_EQ(ids(notifier->state()), QStringList{"a"});
+    EXPECT_EQ(
+        queryFile(databaseFile("vintor_settings.db"), "SELECT * FROM sip_accounts ORDER BY id"),
+        before);
+    EXPECT_EQ(await(repository->readPassword("a")), "pw-a");
+    EXPECT_FALSE(await(repository->readPassword("b")));
+    EXPECT_FALSE(await(repository->readPassword("c")));
+    EXPECT_TRUE(engine.operationsNamed("register").isEmpty());
+}
+
 TEST_F(AccountsNotifierTest, Connect_WithoutPassword_Fails401AndChangesNothing)
 {
     // GIVEN a manual line without a stored password
@@ -422,16 +544,22 @@ TEST_F(AccountsNotifierTest, CallAccount_SelectedRegisteredElseFirstRegistered)
 
 TEST_F(AccountsNotifierTest, SelectedCallAccount_StoredAsPlainStringAndReadBack)
 {
+    const auto storedRows = [this] {
+        try {
+            return queryFile(databaseFile("vintor_settings.db"),
+                             "SELECT value FROM morvane_settings WHERE key = "
+                             "'vintor_call_account_id'");
+        } catch (const std::runtime_error &) { // not written yet
+            return std::vector<QStringList>();
+        }
+    };
     {
         SelectedCallAccountNotifier selected;
         selected.select("l7");
-        processEvents();
-        vtest::waitUntil([] { return false; }, 100);
+        vtest::waitUntil([&] { return !storedRows().empty(); }, 3000);
     }
     EXPECT_EQ(await(MorvaneStorage::getValue("vintor_call_account_id")), MorvaneJson("l7"));
-    const auto rows = queryFile(databaseFile("vintor_settings.db"),
-                                "SELECT value FROM morvane_settings WHERE key = "
-                                "'vintor_call_account_id'");
+    const auto rows = storedRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0], "\"l7\"");
     restart();
@@ -443,7 +571,7 @@ TEST_F(AccountsNotifierTest, SelectedCallAccount_StoredAsPlainStringAndReadBack)
     restart();
     SelectedCallAccountNotifier early;
     early.select("mine");
-    vtest::waitUntil([] { return false; }, 200);
+    vtest::runFor(200); // the stored choice, read meanwhile, does not replace it
     EXPECT_EQ(early.state(), "mine");
 }
 

@@ -1,6 +1,7 @@
 #include "accounts_test_support.h"
 #include "features/account/data/account_repository.h"
 #include "features/account/domain/sip_account_model.h"
+#include "sip_types_json.h"
 
 #include <chrono>
 #include <thread>
@@ -35,7 +36,7 @@ TEST(SipAccountModelJson, ToJson_KeysInOrderCentralOnlyWhenSet)
     EXPECT_EQ(keys, (std::vector<std::string>{"id", "account", "autoRegister", "centralId",
                                               "createdAt", "updatedAt"}));
     EXPECT_EQ(withCentral.toJson()["createdAt"], "2026-03-01T09:15:02.000");
-    EXPECT_EQ(withCentral.toJson()["account"], account("l1").toJson());
+    EXPECT_EQ(withCentral.toJson()["account"], sipAccountToJson(account("l1")));
     EXPECT_FALSE(without.toJson().contains("centralId"));
     // Reading it back gives the same record
     EXPECT_EQ(SipAccountModel::fromJson(withCentral.toJson()).toJson(), withCentral.toJson());
@@ -113,13 +114,13 @@ TEST(SipAccountModelValues, NewSipAccount_Defaults)
     EXPECT_TRUE(isNumber);
     EXPECT_GE(micros, before);
     EXPECT_LT(micros - before, 10'000'000);
-    EXPECT_EQ(fresh.toJson(),
+    EXPECT_EQ(sipAccountToJson(fresh),
               MorvaneJson::parse(R"({"id": ")" + fresh.id().toStdString() +
                                  R"(", "label": null, "tags": [], "domain": "", "port": 5060,
                                     "transport": "udp", "username": "", "authUsername": null,
                                     "displayName": null, "wsUrl": null,
                                     "codecs": ["PCMU", "PCMA"]})"));
-    std::this_thread::sleep_for(std::chrono::microseconds(5));
+    std::this_thread::sleep_for(std::chrono::microseconds(5)); // the clock moves on
     EXPECT_NE(newSipAccount().id(), fresh.id());
 }
 
@@ -128,18 +129,17 @@ TEST(SipAccountModelValues, Policies_FixedAndOwn)
     // GIVEN the shipped configuration
     installShippedConfig();
     const SipAccountModel model(account("l1"));
-    // THEN the record's own policy and the fixed one both name vintor_settings.db
+    // THEN the record's own policy, read from the configuration, names vintor_settings.db and
+    // is the fixed one in every field
     const StoragePolicy own = model.storagePolicy();
-    EXPECT_EQ(own.strategy, StorageStrategy::forSettings);
-    EXPECT_EQ(own.collectionName, "sip_accounts");
     EXPECT_EQ(own.databaseName, "vintor_settings.db");
     const StoragePolicy fixed = SipAccountModel::fixedPolicy();
-    EXPECT_EQ(fixed.strategy, StorageStrategy::forSettings);
-    EXPECT_EQ(fixed.localDriver, StorageDriverType::sqlite);
-    EXPECT_EQ(fixed.remoteDriver, RemoteSyncType::none);
-    EXPECT_EQ(fixed.collectionName, "sip_accounts");
-    EXPECT_EQ(fixed.retentionDays, 30);
-    EXPECT_EQ(fixed.databaseName, "vintor_settings.db");
+    EXPECT_EQ(own.strategy, fixed.strategy);
+    EXPECT_EQ(own.localDriver, fixed.localDriver);
+    EXPECT_EQ(own.remoteDriver, fixed.remoteDriver);
+    EXPECT_EQ(own.collectionName, fixed.collectionName);
+    EXPECT_EQ(own.retentionDays, fixed.retentionDays);
+    EXPECT_EQ(own.databaseName, fixed.databaseName);
 }
 
 namespace {

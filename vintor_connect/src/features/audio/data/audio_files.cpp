@@ -2,12 +2,21 @@
 
 #include "app_paths.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
 #include <stdexcept>
 
 #include "vintor_namespace.h"
@@ -16,6 +25,75 @@ namespace vintor {
 
 namespace {
 Q_LOGGING_CATEGORY(audioFilesLog, "vintor.audio.files")
+
+/// Longest message name that is not a digest, in bytes: with ".wav" well under the 255 bytes
+/// a file name may have.
+constexpr qsizetype maxMessageName = 200;
+/// How much of a long id's encoding its digested name keeps, to stay recognisable.
+constexpr qsizetype digestedNameStart = 100;
+
+bool isOrdinaryIdCharacter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           c == u'-' || c == u'_' || c == u'.' || c == u'@' || c == u'+';
+}
+
+bool isOrdinaryCallId(const QString &callId)
+{
+    return !callId.isEmpty() && callId.size() <= maxMessageName &&
+           !callId.startsWith(QLatin1Char('.')) &&
+           std::all_of(callId.cbegin(), callId.cend(), isOrdinaryIdCharacter);
+}
+
+/// Names of the three kinds never meet: an ordinary id holds neither "~" nor "%", an encoded
+/// one holds "~" only in front (the encoding escapes it), and a digested one holds a second.
+QString messageName(const QString &callId)
+{
+    if (isOrdinaryCallId(callId))
+        return callId;
+    const QByteArray encoded = QUrl::toPercentEncoding(callId, QByteArray(), ".~");
+    if (encoded.size() + 1 <= maxMessageName)
+        return QLatin1Char('~') + QString::fromLatin1(encoded);
+    qsizetype keep = digestedNameStart;
+    // Whole escapes only, so the start still reads as the id's.
+    if (encoded.at(keep - 1) == '%')
+        keep -= 1;
+    else if (encoded.at(keep - 2) == '%')
+        keep -= 2;
+    const QByteArray digest =
+        QCryptographicHash::hash(callId.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QLatin1Char('~') + QString::fromLatin1(encoded.left(keep)) + QLatin1Char('~') +
+           QString::fromLatin1(digest);
+}
+
+QString readFailure(const QString &path, int error)
+{
+    if (error == ENOENT || error == ENOTDIR)
+        return QStringLiteral("No existe el archivo ") + path;
+    return QStringLiteral("No se pudo leer ") + path;
+}
+
+QString notRegular(const QString &path)
+{
+    return QStringLiteral("No es un archivo común: ") + path;
+}
+
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd) : _fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    [[nodiscard]] int get() const { return _fd; }
+
+private:
+    int _fd;
+};
 
 } // namespace
 
@@ -38,12 +116,7 @@ QString newGreetingPath()
 
 QString voiceMessagePathFor(const QString &callId)
 {
-    QString name = callId;
-    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")
-        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || name.contains(QChar(0)))
-        name = QString::fromLatin1(QUrl::toPercentEncoding(callId, {}, "."));
-    return audioDir() + QStringLiteral("/mensajes/") + name + QStringLiteral(".wav");
+    return audioDir() + QStringLiteral("/mensajes/") + messageName(callId) + QStringLiteral(".wav");
 }
 
 QString ringtonesDir()
@@ -51,39 +124,71 @@ QString ringtonesDir()
     return audioDir() + QStringLiteral("/timbres");
 }
 
-std::optional<MappedAudioFile> MappedAudioFile::open(const QString &path, QString *why)
+std::optional<AudioFileBytes> AudioFileBytes::open(const QString &path, QString *why)
 {
-    auto file = std::make_shared<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly)) {
+    auto refuse = [why](const QString &text) -> std::optional<AudioFileBytes> {
         if (why)
-            *why = file->exists() ? QStringLiteral("No se pudo leer ") + path
-                                  : QStringLiteral("No existe el archivo ") + path;
+            *why = text;
         return std::nullopt;
+    };
+    const QByteArray native = QFile::encodeName(path);
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return refuse(QStringLiteral("No existe el archivo ") + path);
+    // Looked at before it is opened: opening a device can already do something.
+    struct stat seen
+    {
+    };
+    if (::stat(native.constData(), &seen) != 0)
+        return refuse(readFailure(path, errno));
+    if (!S_ISREG(seen.st_mode))
+        return refuse(notRegular(path));
+    // Without blocking: a FIFO put in the file's place meanwhile must not wait for a writer.
+    const FileDescriptor file(
+        ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0)
+        return refuse(readFailure(path, errno));
+    struct stat opened
+    {
+    };
+    if (::fstat(file.get(), &opened) != 0)
+        return refuse(readFailure(path, errno));
+    if (!S_ISREG(opened.st_mode) || opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino)
+        return refuse(notRegular(path));
+    // Copied, not mapped: a mapped file that another process shortens kills the reader
+    // (SIGBUS) at the first byte past the new end.
+    AudioFileBytes result;
+    const qint64 size = qint64(opened.st_size);
+    try {
+        result._bytes.resize(size);
+    } catch (const std::bad_alloc &) {
+        return refuse(QStringLiteral("No se pudo leer ") + path);
     }
-    MappedAudioFile mapped;
-    mapped._file = file;
-    const qint64 size = file->size();
-    if (size > 0) {
-        uchar *data = file->map(0, size);
-        if (!data) {
-            if (why)
-                *why = QStringLiteral("No se pudo leer ") + path;
-            return std::nullopt;
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n =
+            ::pread(file.get(), result._bytes.data() + done, size_t(size - done), off_t(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return refuse(QStringLiteral("No se pudo leer ") + path);
         }
-        mapped._bytes = QByteArrayView(reinterpret_cast<const char *>(data), size);
+        if (n == 0)
+            break; // shortened meanwhile: what it still held
+        done += n;
     }
-    return mapped;
+    result._bytes.truncate(done);
+    return result;
 }
 
-std::optional<MappedAudioFile> readAudioFile(const QString &path)
+std::optional<AudioFileBytes> readAudioFile(const QString &path)
 {
-    return MappedAudioFile::open(path);
+    return AudioFileBytes::open(path);
 }
 
 QString copyAudioFile(const QString &from, const QString &to)
 {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
+    const std::optional<AudioFileBytes> source = AudioFileBytes::open(from);
+    if (!source)
         throw std::runtime_error(("No se pudo leer " + from).toStdString());
     if (!QDir().mkpath(QFileInfo(to).absolutePath()))
         throw std::runtime_error(("No se pudo crear la carpeta de " + to).toStdString());
@@ -92,20 +197,11 @@ QString copyAudioFile(const QString &from, const QString &to)
     QFile target(partial);
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error(("No se pudo escribir " + to).toStdString());
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 16);
-        if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
-            break;
-        if (target.write(chunk) != chunk.size()) {
-            target.close();
-            QFile::remove(partial);
-            throw std::runtime_error(("No se pudo escribir " + to).toStdString());
-        }
-    }
-    if (source.error() != QFileDevice::NoError) {
+    const QByteArrayView bytes = source->bytes();
+    if (target.write(bytes.data(), bytes.size()) != bytes.size() || !target.flush()) {
         target.close();
         QFile::remove(partial);
-        throw std::runtime_error(("No se pudo leer " + from).toStdString());
+        throw std::runtime_error(("No se pudo escribir " + to).toStdString());
     }
     target.close();
     QFile::remove(to);
@@ -127,6 +223,19 @@ bool isInsideAudioDir(const QString &path)
     if (folder.isEmpty())
         return false;
     return folder == root || folder.startsWith(root + QLatin1Char('/'));
+}
+
+bool resolvesInsideAudioDir(const QString &path)
+{
+    if (!QDir::isAbsolutePath(path) || path.contains(QChar(0)))
+        return false;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return isInsideAudioDir(path);
+    const QString root = QFileInfo(audioDir()).canonicalFilePath();
+    // Empty for a link that leads nowhere.
+    const QString target = info.canonicalFilePath();
+    return !root.isEmpty() && !target.isEmpty() && target.startsWith(root + QLatin1Char('/'));
 }
 
 void deleteAudioFile(const QString &path)

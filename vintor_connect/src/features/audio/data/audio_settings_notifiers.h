@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/audio/domain/audio_profile.h"
-#include "features/settings/domain/cascade.h"
+#include "features/settings/settings.h"
 #include "sip_types.h"
 #include "storage/stored_setting.h"
 

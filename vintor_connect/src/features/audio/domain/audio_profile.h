@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/config_json.h"
-#include "features/settings/domain/cascade.h"
+#include "features/settings/settings.h"
 
 #include <QList>
 #include <QMetaType>

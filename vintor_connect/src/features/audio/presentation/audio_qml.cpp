@@ -77,7 +77,6 @@ AudioSettingsQml::AudioSettingsQml(AudioSettingsNotifier *settings, AudioRoutesN
                                    QObject *parent)
     : QObject(parent), _settings(settings), _routes(routes)
 {
-    QmlInstance<AudioSettingsQml>::install(this);
     QObject::connect(settings, &AudioSettingsNotifier::stateChanged, this,
                      &AudioSettingsQml::_refresh);
     QObject::connect(settings, &AudioSettingsNotifier::loaded, this,
@@ -175,7 +174,6 @@ RingtonesQml::RingtonesQml(RingtoneSettingsNotifier *ringtones, BuiltInRingtones
                            CustomRingtonesNotifier *custom, QObject *parent)
     : QObject(parent), _ringtones(ringtones), _builtIns(builtIns), _custom(custom)
 {
-    QmlInstance<RingtonesQml>::install(this);
     QObject::connect(ringtones, &RingtoneSettingsNotifier::stateChanged, this,
                      &RingtonesQml::stateChanged);
     QObject::connect(builtIns, &BuiltInRingtonesNotifier::stateChanged, this,
@@ -265,7 +263,6 @@ void RingtonesQml::refreshCustom()
 AudioDevicesQml::AudioDevicesQml(AudioDevicesNotifier *devices, QObject *parent)
     : QObject(parent), _notifier(devices)
 {
-    QmlInstance<AudioDevicesQml>::install(this);
     QObject::connect(devices, &AudioDevicesNotifier::stateChanged, this,
                      &AudioDevicesQml::_refresh);
     _refresh();
@@ -319,7 +316,6 @@ void AudioDevicesQml::refresh()
 CallAudioQml::CallAudioQml(CallAudioSettingsNotifier *notifier, QObject *parent)
     : QObject(parent), _notifier(notifier)
 {
-    QmlInstance<CallAudioQml>::install(this);
     QObject::connect(notifier, &CallAudioSettingsNotifier::stateChanged, this,
                      &CallAudioQml::stateChanged);
 }
@@ -364,7 +360,6 @@ bool CallAudioQml::setJitterBuffer(int milliseconds)
 KeyToneQml::KeyToneQml(KeyToneNotifier *notifier, QObject *parent)
     : QObject(parent), _notifier(notifier)
 {
-    QmlInstance<KeyToneQml>::install(this);
     QObject::connect(notifier, &KeyToneNotifier::stateChanged, this, &KeyToneQml::stateChanged);
 }
 
@@ -387,7 +382,6 @@ void KeyToneQml::setEnabled(bool enabled)
 AudioNoticeQml::AudioNoticeQml(AudioNoticeNotifier *notifier, QObject *parent)
     : QObject(parent), _notifier(notifier)
 {
-    QmlInstance<AudioNoticeQml>::install(this);
     QObject::connect(notifier, &AudioNoticeNotifier::stateChanged, this,
                      &AudioNoticeQml::stateChanged);
 }

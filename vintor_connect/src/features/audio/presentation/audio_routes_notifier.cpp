@@ -1,6 +1,6 @@
 #include "features/audio/presentation/audio_routes_notifier.h"
 
-#include "features/account/data/accounts_notifier.h"
+#include "features/account/account.h"
 
 #include "vintor_namespace.h"
 

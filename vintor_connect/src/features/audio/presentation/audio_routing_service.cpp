@@ -50,21 +50,21 @@ QList<NeededDevice> neededDevices(const AudioProfile &profile, bool ringing)
 
 } // namespace
 
-AudioRoutingService::AudioRoutingService(Parts parts, QObject *parent)
-    : QObject(parent), _engine(&parts.engine), _routes(&parts.routes), _callAudio(&parts.callAudio),
-      _notice(&parts.notice), _contacts(&parts.contacts)
+AudioRoutingService::AudioRoutingService(Sources sources, QObject *parent)
+    : QObject(parent), _engine(&sources.engine), _routes(&sources.routes),
+      _callAudio(&sources.callAudio), _notice(&sources.notice), _contacts(&sources.contacts)
 {
     // Each source is pushed once now and again on every change, in this order.
-    _connections << QObject::connect(&parts.routes, &AudioRoutesNotifier::stateChanged, this,
+    _connections << QObject::connect(&sources.routes, &AudioRoutesNotifier::stateChanged, this,
                                      &AudioRoutingService::_pushRoutes);
     _pushRoutes();
-    _connections << QObject::connect(&parts.contacts, &ContactsNotifier::stateChanged, this,
+    _connections << QObject::connect(&sources.contacts, &ContactsNotifier::stateChanged, this,
                                      &AudioRoutingService::_pushContactRingtones);
     _pushContactRingtones();
-    _connections << QObject::connect(&parts.callAudio, &CallAudioSettingsNotifier::stateChanged,
+    _connections << QObject::connect(&sources.callAudio, &CallAudioSettingsNotifier::stateChanged,
                                      this, &AudioRoutingService::_pushCallAudio);
     _pushCallAudio();
-    _connections << QObject::connect(parts.engine.callUpdates(), &CallUpdateStream::callUpdated,
+    _connections << QObject::connect(sources.engine.callUpdates(), &CallUpdateStream::callUpdated,
                                      this, &AudioRoutingService::_onCall);
 }
 
@@ -153,7 +153,7 @@ QCoro::Task<void> AudioRoutingService::_sendCallAudio(CallAudioSettings settings
 
 QCoro::Task<bool> AudioRoutingService::_allowed(QString ringtone)
 {
-    if (ringtone.startsWith(builtInRingtonePrefix) || isInsideAudioDir(ringtone))
+    if (ringtone.startsWith(builtInRingtonePrefix) || resolvesInsideAudioDir(ringtone))
         co_return true;
     QPointer<AudioRoutingService> self(this);
     auto finding = _engineRingFolder();

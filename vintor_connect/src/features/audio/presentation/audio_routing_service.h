@@ -4,7 +4,7 @@
 #include "features/audio/data/audio_sources.h"
 #include "features/audio/domain/audio_choices.h"
 #include "features/audio/presentation/audio_routes_notifier.h"
-#include "features/contacts/data/contacts_notifier.h"
+#include "features/contacts/contacts.h"
 #include "sip_engine.h"
 
 #include <QHash>
@@ -37,7 +37,7 @@ class AudioRoutingService : public QObject
     Q_OBJECT
 public:
     /// Everything must outlive the service.
-    struct Parts
+    struct Sources
     {
         SipEngine &engine;
         AudioRoutesNotifier &routes;
@@ -46,7 +46,7 @@ public:
         ContactsNotifier &contacts;
     };
 
-    explicit AudioRoutingService(Parts parts, QObject *parent = nullptr);
+    explicit AudioRoutingService(Sources sources, QObject *parent = nullptr);
     ~AudioRoutingService() override;
 
 private:

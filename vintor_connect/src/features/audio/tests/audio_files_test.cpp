@@ -2,9 +2,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
 
 using namespace vintor;
 
@@ -65,4 +76,136 @@ TEST(AudioFiles, CopyListAndDelete_OnlyInsideTheAudioFolder)
     deleteAudioFile(copied);
     EXPECT_FALSE(audioFileExists(copied));
     deleteAudioFile(copied); // already gone: no error
+}
+
+TEST(AudioFiles, VoiceMessagePaths_HostileCallIds_OneBoundedNamePerId)
+{
+    // An engine's call id keeps the name it always had.
+    EXPECT_EQ(voiceMessagePathFor("lp-1714060800123-7"),
+              audioDir() + "/mensajes/lp-1714060800123-7.wav");
+    EXPECT_EQ(voiceMessagePathFor("abc.def@pbx+1"), audioDir() + "/mensajes/abc.def@pbx+1.wav");
+    const QString longX(300, QLatin1Char('x'));
+    const QStringList ids{
+        "a/b",
+        "a%2Fb",
+        "~a%2Fb",
+        "..",
+        "%2E%2E",
+        "~%2E%2E",
+        ".",
+        "%2E",
+        "",
+        "~",
+        "a\\b",
+        "a%5Cb",
+        QStringLiteral("a") + QChar(0) + "b",
+        "a%00b",
+        ".hidden",
+        "~.hidden",
+        "con espacio",
+        "línea\nnueva",
+        "Ñandú",
+        "~7E",
+        longX,
+        longX + "y",
+        QString(300, QChar(0x00E9)),
+        QString(120, QLatin1Char('%')),
+        QString(200, QLatin1Char('a')),
+        QString(201, QLatin1Char('a')),
+    };
+    QSet<QString> names;
+    for (const QString &id : ids) {
+        SCOPED_TRACE(id.left(40).toStdString());
+        const QString path = voiceMessagePathFor(id);
+        const QFileInfo info(path);
+        // Always one file directly in "mensajes/", with a name a file system takes.
+        EXPECT_EQ(info.absolutePath(), audioDir() + "/mensajes");
+        EXPECT_LE(info.fileName().toUtf8().size(), 255);
+        EXPECT_TRUE(info.fileName().endsWith(".wav"));
+        EXPECT_FALSE(info.fileName().contains(QChar(0)));
+        names.insert(info.fileName());
+        // And the recording can really be written there.
+        QDir().mkpath(info.absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
+        file.write("RIFF");
+    }
+    // No two ids share a file.
+    EXPECT_EQ(names.size(), ids.size());
+    EXPECT_EQ(listAudioFiles(audioDir() + "/mensajes").size(), ids.size());
+    // The same id always gives the same name.
+    EXPECT_EQ(voiceMessagePathFor(longX), voiceMessagePathFor(QString(300, QLatin1Char('x'))));
+}
+
+namespace {
+
+/// Runs `work` on a thread of its own; false when it has not returned within 5 s. A reader
+/// then left waiting on `fifo` is let go, so that the thread can end.
+bool returnsPromptly(const std::function<void()> &work, const QString &fifo)
+{
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread runner([&] {
+        work();
+        done.set_value();
+    });
+    const bool prompt = finished.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!prompt) {
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    runner.join();
+    return prompt;
+}
+
+} // namespace
+
+TEST(AudioFiles, ReadAndCopy_FilesThatAreNoRegularFile_RefusedWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.path() + "/fifo.wav";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, dir.path() + "/link-to-fifo.wav"));
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/folder.wav"));
+    struct Case
+    {
+        const char *what;
+        QString path;
+        QString why;
+    };
+    const Case cases[] = {
+        {"missing", dir.path() + "/none.wav", "No existe el archivo "},
+        {"empty path", QString(), "No existe el archivo "},
+        {"a folder", dir.path() + "/folder.wav", "No es un archivo común: "},
+        {"a FIFO", fifo, "No es un archivo común: "},
+        {"a link to a FIFO", dir.path() + "/link-to-fifo.wav", "No es un archivo común: "},
+        {"a character device", "/dev/zero", "No es un archivo común: "},
+        {"the null device", "/dev/null", "No es un archivo común: "},
+    };
+    const QString target = audioDir() + "/timbres/copia.wav";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // WHEN the file is read THEN it is refused at once, saying why
+        std::optional<AudioFileBytes> read;
+        QString why;
+        ASSERT_TRUE(returnsPromptly([&] { read = AudioFileBytes::open(c.path, &why); }, fifo));
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(why.startsWith(c.why)) << why.toStdString();
+        EXPECT_FALSE(readAudioFile(c.path));
+        // WHEN it is copied into the audio folder THEN the copy fails at once, leaving nothing
+        bool threw = false;
+        ASSERT_TRUE(returnsPromptly(
+            [&] {
+                try {
+                    copyAudioFile(c.path, target);
+                } catch (const std::runtime_error &) {
+                    threw = true;
+                }
+            },
+            fifo));
+        EXPECT_TRUE(threw);
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_FALSE(QFileInfo::exists(target + ".part"));
+    }
 }

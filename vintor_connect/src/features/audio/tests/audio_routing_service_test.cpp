@@ -1,4 +1,5 @@
 #include "accounts_test_support.h"
+#include "app/composition.h"
 #include "fake_sip_engine.h"
 #include "features/account/account.h"
 #include "features/audio/audio.h"
@@ -190,12 +191,16 @@ TEST_F(AudioRouting, RingtoneFiles_OnlyFromTheAudioFolderOrTheEngineRings)
     QTemporaryDir elsewhere;
     const QString outside = elsewhere.path() + "/ajeno.wav";
     QFile(outside).open(QIODevice::WriteOnly);
+    // AND a link in the ringtones' folder to that file elsewhere, on a fourth line
+    const QString linked = ringtonesDir() + "/enlace.wav";
+    ASSERT_TRUE(QFile::link(outside, linked));
     engine->setBuiltInRingtoneList({"oldphone-mono.wav"});
-    for (const QString line : {"l1", "l2", "l3"})
+    for (const QString line : {"l1", "l2", "l3", "l4"})
         addLine(line);
     await(ringtones->assign(L::line, QString("l1"), imported));
     await(ringtones->assign(L::line, QString("l2"), outside));
     await(ringtones->assign(L::line, QString("l3"), QString("builtin:oldphone-mono.wav")));
+    await(ringtones->assign(L::line, QString("l4"), linked));
     // WHEN the service pushes the routes, twice
     startService();
     settle();
@@ -205,6 +210,7 @@ TEST_F(AudioRouting, RingtoneFiles_OnlyFromTheAudioFolderOrTheEngineRings)
     EXPECT_EQ(engine->audioRoutes().value("l1").ringtone, imported);
     EXPECT_FALSE(engine->audioRoutes().value("l2").ringtone);
     EXPECT_EQ(engine->audioRoutes().value("l3").ringtone, "builtin:oldphone-mono.wav");
+    EXPECT_FALSE(engine->audioRoutes().value("l4").ringtone);
     EXPECT_EQ(debugLines.filter(outside).size(), 1) << debugLines.join('\n').toStdString();
 }
 

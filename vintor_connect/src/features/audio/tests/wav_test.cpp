@@ -151,12 +151,14 @@ TEST(WavReaders, HostileAndOddFiles_AnswerNoneOrTheStatedValue)
         SCOPED_TRACE(c.name);
         QString why;
         EXPECT_EQ(wavDuration(c.bytes, &why), c.duration);
-        if (!c.duration)
+        if (!c.duration) {
             EXPECT_FALSE(why.isEmpty());
+        }
         const auto peaks = wavPeaks(c.bytes);
         EXPECT_EQ(peaks.has_value(), c.hasPeaks);
-        if (peaks)
+        if (peaks) {
             EXPECT_EQ(peaks->size(), wavPeakCount);
+        }
     }
 }
 
@@ -195,11 +197,11 @@ TEST(WavReaders, Peaks_Buckets)
     EXPECT_EQ(zeroSize->front(), 1.0);
 }
 
-TEST(WavReaders, MappedFile_MissingAndEmpty)
+TEST(WavReaders, FileBytes_MissingAndEmpty)
 {
     QTemporaryDir dir;
     QString why;
-    EXPECT_FALSE(MappedAudioFile::open(dir.path() + "/none.wav", &why));
+    EXPECT_FALSE(AudioFileBytes::open(dir.path() + "/none.wav", &why));
     EXPECT_TRUE(why.startsWith("No existe el archivo "));
     QFile empty(dir.path() + "/empty.wav");
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
@@ -208,4 +210,31 @@ TEST(WavReaders, MappedFile_MissingAndEmpty)
     ASSERT_TRUE(mapped);
     EXPECT_TRUE(mapped->bytes().isEmpty());
     EXPECT_FALSE(wavDuration(mapped->bytes()));
+}
+
+TEST(WavReaders, FileShortenedAfterOpening_ReadersSeeTheBytesOfTheOpening)
+{
+    // GIVEN a one-second 16-bit WAV file, opened
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/shrinking.wav";
+    QByteArray loud;
+    for (int i = 0; i < 16000; ++i)
+        loud += u16(quint16(i % 2 ? 30000 : -30000));
+    const QByteArray original = riff(fmtChunk(1, 32000, 16) + chunk("data", loud));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(original);
+    }
+    const auto opened = readAudioFile(path);
+    ASSERT_TRUE(opened);
+    // WHEN another writer cuts the file down to its header
+    ASSERT_TRUE(QFile::resize(path, 44));
+    // THEN both readers still read what the file held when it was opened
+    EXPECT_EQ(opened->bytes(), QByteArrayView(original));
+    EXPECT_EQ(wavDuration(opened->bytes()), milliseconds(1000));
+    const auto peaks = wavPeaks(opened->bytes());
+    ASSERT_TRUE(peaks);
+    for (double v : *peaks)
+        EXPECT_GT(v, 0.9);
 }

@@ -1,6 +1,6 @@
 #include "features/autoanswer/data/auto_answer_notifiers.h"
 
-#include "features/audio/data/audio_files.h"
+#include "features/audio/audio.h"
 
 #include <QSet>
 

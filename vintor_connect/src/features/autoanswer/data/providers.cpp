@@ -16,4 +16,8 @@ const Provider<GreetingsNotifier> greetingsProvider([](StateScope &) {
     return std::make_unique<GreetingsNotifier>();
 });
 
+const Provider<AutoAnswerStatus> autoAnswerStatusProvider([](StateScope &) {
+    return std::make_unique<AutoAnswerStatus>();
+});
+
 } // namespace vintor

@@ -1,6 +1,6 @@
 #include "features/autoanswer/data/voice_messages_notifier.h"
 
-#include "features/audio/data/audio_files.h"
+#include "features/audio/audio.h"
 
 #include <QSet>
 

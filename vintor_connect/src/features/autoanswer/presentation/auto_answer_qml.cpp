@@ -95,7 +95,6 @@ QString newGreetingId()
 AutoAnswerSettingsQml::AutoAnswerSettingsQml(AutoAnswerNotifier *settings, QObject *parent)
     : QObject(parent), _settings(settings)
 {
-    QmlInstance<AutoAnswerSettingsQml>::install(this);
     QObject::connect(settings, &AutoAnswerNotifier::stateChanged, this,
                      &AutoAnswerSettingsQml::stateChanged);
     QObject::connect(settings, &AutoAnswerNotifier::loaded, this,
@@ -156,7 +155,6 @@ GreetingsQml::GreetingsQml(GreetingsNotifier *greetings, AutoAnswerNotifier *set
                            QObject *parent)
     : QObject(parent), _library(greetings), _settings(settings)
 {
-    QmlInstance<GreetingsQml>::install(this);
     QObject::connect(greetings, &GreetingsNotifier::stateChanged, this, &GreetingsQml::_refresh);
     QObject::connect(greetings, &GreetingsNotifier::loaded, this, &GreetingsQml::loadedChanged);
     // A line's greeting also follows its settings.
@@ -248,7 +246,6 @@ QCoro::QmlTask GreetingsQml::remove(const QString &id)
 VoiceMessagesQml::VoiceMessagesQml(VoiceMessagesNotifier *messages, QObject *parent)
     : QObject(parent), _notifier(messages)
 {
-    QmlInstance<VoiceMessagesQml>::install(this);
     QObject::connect(messages, &VoiceMessagesNotifier::stateChanged, this,
                      &VoiceMessagesQml::_refresh);
     QObject::connect(messages, &VoiceMessagesNotifier::loaded, this,
@@ -319,7 +316,6 @@ QCoro::QmlTask VoiceMessagesQml::markAllHeard()
 AutoAnswerStatusQml::AutoAnswerStatusQml(AutoAnswerStatus *status, QObject *parent)
     : QObject(parent), _status(status)
 {
-    QmlInstance<AutoAnswerStatusQml>::install(this);
     QObject::connect(status, &AutoAnswerStatus::stateChanged, this,
                      &AutoAnswerStatusQml::stateChanged);
 }

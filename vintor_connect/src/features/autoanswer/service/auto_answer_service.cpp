@@ -1,7 +1,7 @@
 #include "features/autoanswer/service/auto_answer_service.h"
 
 #include "core/detach.h"
-#include "features/audio/data/audio_files.h"
+#include "features/audio/audio.h"
 #include "sip_types.h"
 
 #include <QDebug>
@@ -22,39 +22,21 @@ struct AnswerTimedOut
 };
 } // namespace
 
-void AutoAnswerStatus::set(const QString &callId, const std::optional<QString> &text)
-{
-    if (!text) {
-        if (!_state.contains(callId))
-            return;
-        State next = _state;
-        next.remove(callId);
-        _state = std::move(next);
-    } else {
-        if (_state.value(callId) == *text && _state.contains(callId))
-            return;
-        State next = _state;
-        next.insert(callId, *text);
-        _state = std::move(next);
-    }
-    Q_EMIT stateChanged();
-}
-
-AutoAnswerService::AutoAnswerService(Parts parts, QObject *parent)
+AutoAnswerService::AutoAnswerService(Sources sources, QObject *parent)
     : QObject(parent),
-      _engine(&parts.engine),
-      _settings(&parts.settings),
-      _greetings(&parts.greetings),
-      _modes(&parts.modes),
-      _oneAtATime(&parts.oneAtATime),
-      _history(&parts.history),
-      _messages(&parts.messages),
-      _automated(&parts.automatedCalls),
-      _status(&parts.status),
-      _fileExists(parts.fileExists ? parts.fileExists : &audioFileExists),
-      _answerWait(parts.answerWait)
+      _engine(&sources.engine),
+      _settings(&sources.settings),
+      _greetings(&sources.greetings),
+      _modes(&sources.modes),
+      _oneAtATime(&sources.oneAtATime),
+      _history(&sources.history),
+      _messages(&sources.messages),
+      _automated(&sources.automatedCalls),
+      _status(&sources.status),
+      _fileExists(sources.fileExists ? sources.fileExists : &audioFileExists),
+      _answerWait(sources.answerWait)
 {
-    _sub = connect(parts.engine.callUpdates(), &CallUpdateStream::callUpdated, this,
+    _sub = connect(sources.engine.callUpdates(), &CallUpdateStream::callUpdated, this,
                    &AutoAnswerService::_onCall);
 }
 
@@ -115,7 +97,9 @@ void AutoAnswerService::_onCall(const SipCall &call)
     if (_modes->state().value(call.accountId(), LineMode::normal) != LineMode::normal)
         return;
     const std::optional<Greeting> greeting = _greetings->state().forConfig(settings);
-    if (!greeting || !_fileExists(greeting->path))
+    // Only a file of the audio folder is played to a caller: a stored path that leads
+    // elsewhere (through "..", a link, or plainly) leaves the call ringing.
+    if (!greeting || !_fileExists(greeting->path) || !resolvesInsideAudioDir(greeting->path))
         return;
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
@@ -135,6 +119,9 @@ QCoro::Task<void> AutoAnswerService::_answer(QString callId, AutoAnswerConfig se
     _cancelTimer(_pending, callId);
     const std::optional<SipCall> ringing = _active(callId);
     if (!ringing || ringing->state() != CallState::incoming)
+        co_return;
+    // The file may have been replaced by a link during the delay: the call keeps ringing.
+    if (!resolvesInsideAudioDir(greetingPath))
         co_return;
     if (_oneAtATime && _oneAtATime->state()) {
         for (const SipCall &other : _engine->activeCalls()) {
@@ -180,6 +167,14 @@ QCoro::Task<void> AutoAnswerService::_answer(QString callId, AutoAnswerConfig se
         co_await speaker;
         if (!self)
             co_return;
+        // And once more right before the engine gets the path.
+        if (!resolvesInsideAudioDir(greetingPath)) {
+            qDebug().noquote() << QStringLiteral("[Vintor Contestador] ") + callId +
+                                      QStringLiteral(": el saludo está fuera de la carpeta "
+                                                     "de audio: ") +
+                                      greetingPath;
+            co_return;
+        }
         _setStatus(callId, playingText);
         auto playing = engine->playToCall(callId, greetingPath);
         co_await playing;

@@ -24,22 +24,6 @@
 
 namespace vintor {
 
-/// The status text the answering machine shows for each call it works on.
-class AutoAnswerStatus : public QObject
-{
-    Q_OBJECT
-public:
-    using State = QMap<QString, QString>;
-    [[nodiscard]] const State &state() const { return _state; }
-    void set(const QString &callId, const std::optional<QString> &text);
-
-Q_SIGNALS:
-    void stateChanged();
-
-private:
-    State _state;
-};
-
 /// The answering machine: answers a ringing call after the line's delay, plays the greeting,
 /// then hangs up, hands the call over or records the caller's message; marks the history and
 /// stores the message when the call ends. Every timer it arms belongs to one call and ends
@@ -53,7 +37,7 @@ public:
     static inline const QString handedOverText =
         QStringLiteral("Contestador: mensaje reproducido, la llamada sigue");
 
-    struct Parts
+    struct Sources
     {
         SipEngine &engine;
         AutoAnswerNotifier &settings;
@@ -69,7 +53,7 @@ public:
         std::chrono::milliseconds answerWait = std::chrono::seconds(10);
     };
 
-    explicit AutoAnswerService(Parts parts, QObject *parent = nullptr);
+    explicit AutoAnswerService(Sources sources, QObject *parent = nullptr);
     ~AutoAnswerService() override;
 
     /// Stops following calls and cancels every timer.
@@ -105,9 +89,5 @@ private:
     bool _disposed = false;
 };
 
-/// The answering machine's status text per call, watched by the active call card.
-extern const Provider<AutoAnswerStatus> autoAnswerStatusProvider;
-/// The answering machine; runs from the first read. Defined by the composition root.
-extern const Provider<AutoAnswerService> autoAnswerServiceProvider;
 
 } // namespace vintor

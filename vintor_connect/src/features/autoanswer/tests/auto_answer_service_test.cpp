@@ -1,13 +1,18 @@
 #include "accounts_test_support.h"
+#include "app_paths.h"
 #include "fake_sip_engine.h"
+#include "features/account/data/file_secret_store.h"
 #include "features/audio/data/audio_files.h"
 #include "features/autoanswer/service/auto_answer_service.h"
 #include <vtest/await.h>
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vintor;
 using namespace accounts_test;
@@ -70,7 +75,7 @@ protected:
                 if (statuses.isEmpty() || statuses.back() != text)
                     statuses << text;
         });
-        service = std::make_unique<AutoAnswerService>(AutoAnswerService::Parts{
+        service = std::make_unique<AutoAnswerService>(AutoAnswerService::Sources{
             .engine = engine,
             .settings = *settings,
             .greetings = *greetings,
@@ -106,7 +111,6 @@ protected:
                 found << op;
         return found;
     }
-    void pause(std::chrono::milliseconds time) { vtest::waitUntil([] { return false; }, int(time.count())); }
     std::optional<AutoHandled> markOf(const QString &callId)
     {
         for (const CallLogEntry &entry : history->state())
@@ -142,7 +146,7 @@ TEST_F(AnsweringMachine, Record_CallerHangsUpOrIsCutAtTheLimit)
     ASSERT_TRUE(vtest::waitUntil([&] { return !operationsOn(early.id()).filter("startRecording").isEmpty(); }));
     EXPECT_EQ(operationsOn(early.id()).front(),
               "answer " + early.id() + " " + voiceMessagePathFor(early.id()));
-    pause(300ms);
+    vtest::runFor(300); // a message of 0.3 s
     engine.setCallState(early.id(), CallState::ended);
     ASSERT_TRUE(vtest::waitUntil([&] { return messages->byId(early.id()).has_value(); }));
     const VoiceMessage message = *messages->byId(early.id());
@@ -154,7 +158,7 @@ TEST_F(AnsweringMachine, Record_CallerHangsUpOrIsCutAtTheLimit)
     EXPECT_TRUE(statuses.contains(AutoAnswerService::recordingText));
     ASSERT_TRUE(vtest::waitUntil([&] { return markOf(early.id()) == AutoHandled::answeringMachine; }));
     // The early end cancelled the limit: nothing more happens to that call.
-    pause(1200ms);
+    vtest::runFor(1200); // past the limit
     EXPECT_TRUE(operationsOn(early.id()).filter("stopRecording").isEmpty());
 
     const SipCall talker = engine.ringIncoming("l1", "sip:201@pbx");
@@ -188,15 +192,15 @@ TEST_F(AnsweringMachine, DelayCancelledByAnyOtherStateOrByDispose)
 {
     configure(AfterMessage::hangUp, 1);
     const SipCall answered = engine.ringIncoming("l1", "sip:1@pbx");
-    pause(100ms);
+    vtest::runFor(100); // 0.1 s into its delay
     engine.setCallState(answered.id(), CallState::connected);
     const SipCall rejected = engine.ringIncoming("l1", "sip:2@pbx");
-    pause(100ms);
+    vtest::runFor(100); // 0.1 s into its delay
     engine.setCallState(rejected.id(), CallState::ended, QString("603 Decline"));
     const SipCall disposed = engine.ringIncoming("l1", "sip:3@pbx");
-    pause(100ms);
+    vtest::runFor(100); // 0.1 s into its delay
     service->dispose();
-    pause(1300ms);
+    vtest::runFor(1300); // past the delay: nothing is answered meanwhile
     for (const SipCall &call : {answered, rejected, disposed})
         EXPECT_TRUE(operationsOn(call.id()).filter("answer").isEmpty()) << call.id().toStdString();
 }
@@ -211,12 +215,12 @@ TEST_F(AnsweringMachine, LeftAloneWhenBusyInAnotherModeOrWithoutAGreetingFile)
     engine.setCallState(talking.id(), CallState::connected);
     const SipCall blocked = engine.ringIncoming("l1", "sip:2@pbx");
     const SipCall dnd = engine.ringIncoming("dnd", "sip:3@pbx");
-    pause(200ms);
+    vtest::runFor(200); // neither is answered meanwhile
     EXPECT_TRUE(operationsOn(blocked.id()).isEmpty());
     EXPECT_TRUE(operationsOn(dnd.id()).isEmpty());
     engine.setCallState(talking.id(), CallState::ended);
     engine.setCallState(blocked.id(), CallState::ended);
-    pause(50ms);
+    vtest::deliverQueued();
 
     // Another call only ringing does not block it.
     const SipCall ringing = engine.ringIncoming("other", "sip:4@pbx");
@@ -226,7 +230,7 @@ TEST_F(AnsweringMachine, LeftAloneWhenBusyInAnotherModeOrWithoutAGreetingFile)
 
     QFile::remove(greetingPath);
     const SipCall noFile = engine.ringIncoming("l1", "sip:6@pbx");
-    pause(200ms);
+    vtest::runFor(200); // it is not answered meanwhile
     EXPECT_TRUE(operationsOn(noFile.id()).isEmpty());
 }
 
@@ -235,11 +239,108 @@ TEST_F(AnsweringMachine, AnswerThatNeverConnects_EndsSilentlyAfterTheWait)
     engine.deaf = true;
     configure(AfterMessage::hangUp);
     const SipCall call = engine.ringIncoming("l1", "sip:2@pbx");
-    pause(600ms);
+    vtest::runFor(600); // past the answer's wait: nothing follows the answer meanwhile
     EXPECT_TRUE(operationsOn(call.id()).isEmpty()); // the deaf answer records nothing
     EXPECT_TRUE(automated.contains(call.id()));
     EXPECT_TRUE(status.state().isEmpty());
     engine.setCallState(call.id(), CallState::ended);
     ASSERT_TRUE(vtest::waitUntil([&] { return markOf(call.id()) == AutoHandled::answeringMachine; }));
     EXPECT_FALSE(automated.contains(call.id()));
+}
+
+TEST_F(AnsweringMachine, GreetingPathsLeadingOutOfTheAudioFolder_NeverReachTheEngine)
+{
+    // GIVEN files outside the audio folder: one beside it, one elsewhere, the password file
+    auto writeFile = [](const QString &path, const QByteArray &bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const QString beside = appDataDir() + "/outside/x.wav";
+    QTemporaryDir elsewhere;
+    const QString far = elsewhere.path() + "/ajeno.wav";
+    const QString passwords =
+        appDataDir() + QLatin1Char('/') + QLatin1String(FileSecretStore::fileName);
+    for (const QString &path : {beside, far, passwords})
+        writeFile(path, "RIFF secret");
+    const QString greetingsDir = QFileInfo(greetingPath).absolutePath();
+    const QString linkOut = greetingsDir + "/enlace.wav";
+    ASSERT_TRUE(QFile::link(passwords, linkOut));
+    const QString folderLinkOut = audioDir() + "/fuera";
+    ASSERT_TRUE(QFile::link(elsewhere.path(), folderLinkOut));
+    struct Case
+    {
+        const char *what;
+        QString path;
+    };
+    const Case cases[] = {
+        {"beside the audio folder", beside},
+        {"up from the greetings' folder",
+         greetingsDir + "/../../../" + QDir(greetingsDir + "/../../..").relativeFilePath(far)},
+        {"the password file", passwords},
+        {"the password file through \"..\"",
+         greetingsDir + "/../../" + QLatin1String(FileSecretStore::fileName)},
+        {"a link in the greetings' folder", linkOut},
+        {"a folder link inside the audio folder", folderLinkOut + "/ajeno.wav"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QFileInfo(c.path).isFile()) << c.path.toStdString();
+        const QString id = QStringLiteral("gr-hostile-%1").arg(++n);
+        vtest::await(greetings->save(Greeting{id, "Hostil", c.path, {}}));
+        AutoAnswerConfig config;
+        config.enabled = true;
+        config.delaySeconds = 0;
+        config.greetingId = id;
+        vtest::await(settings->save("l1", config));
+        const GreetingLibrary stored = greetings->state();
+        // WHEN a call rings on the line
+        const SipCall call = engine.ringIncoming("l1", "sip:300@pbx");
+        vtest::runFor(200); // nothing is answered meanwhile
+        // THEN the machine leaves it ringing: nothing is answered or played
+        EXPECT_TRUE(operationsOn(call.id()).isEmpty())
+            << operationsOn(call.id()).join(", ").toStdString();
+        EXPECT_TRUE(engine.operations().filter("playToCall").isEmpty());
+        EXPECT_TRUE(status.state().isEmpty());
+        engine.setCallState(call.id(), CallState::ended);
+        ASSERT_TRUE(vtest::waitUntil([&] {
+            return std::any_of(history->state().cbegin(), history->state().cend(),
+                               [&](const CallLogEntry &e) { return e.callId() == call.id(); });
+        }));
+        // AND nothing stored changed: no answering-machine mark, the greeting and files kept
+        EXPECT_FALSE(markOf(call.id()));
+        EXPECT_EQ(greetings->state(), stored);
+        EXPECT_TRUE(messages->state().isEmpty());
+        for (const QString &path : {beside, far, passwords}) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            EXPECT_EQ(file.readAll(), "RIFF secret");
+        }
+    }
+}
+
+TEST_F(AnsweringMachine, GreetingReplacedByALinkDuringTheDelay_TheCallKeepsRinging)
+{
+    // GIVEN a greeting of the audio folder and a line that answers after one second
+    QTemporaryDir elsewhere;
+    const QString secret = elsewhere.path() + "/secreto.wav";
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("RIFF secret");
+    }
+    configure(AfterMessage::hangUp, 1);
+    const SipCall call = engine.ringIncoming("l1", "sip:301@pbx");
+    // WHEN the greeting's file becomes a link to a file elsewhere before the answer
+    vtest::runFor(100); // into the delay
+    ASSERT_TRUE(QFile::remove(greetingPath));
+    ASSERT_TRUE(QFile::link(secret, greetingPath));
+    vtest::runFor(1300); // past the answer the delay would bring
+    // THEN the call is neither answered nor played to
+    EXPECT_TRUE(operationsOn(call.id()).isEmpty())
+        << operationsOn(call.id()).join(", ").toStdString();
+    EXPECT_TRUE(automated.ids().isEmpty());
+    EXPECT_TRUE(status.state().isEmpty());
 }

@@ -1,7 +1,7 @@
 #include "features/call/data/sip_controller.h"
 
 #include "core/detach.h"
-#include "features/diagnostics/domain/diagnostic_log.h"
+#include "features/diagnostics/diagnostics.h"
 
 #include "vintor_namespace.h"
 

@@ -27,10 +27,10 @@ public:
     /// For `copyWith`: a field left empty keeps its value (so `lastEnded` is never reset).
     struct Changes
     {
-        std::optional<Registrations> registrations;
-        std::optional<Calls> calls;
-        std::optional<SipCall> lastEnded;
-        std::optional<QSet<QString>> speakerMuted;
+        std::optional<Registrations> registrations{};
+        std::optional<Calls> calls{};
+        std::optional<SipCall> lastEnded{};
+        std::optional<QSet<QString>> speakerMuted{};
     };
 
     SipState() = default;

@@ -21,7 +21,6 @@ const QString closedMessage = QStringLiteral("El motor SIP ya se cerró");
 SipControllerQml::SipControllerQml(SipController *controller, QObject *parent)
     : QObject(parent), _controller(controller)
 {
-    QmlInstance<SipControllerQml>::install(this);
     QObject::connect(controller, &SipController::stateChanged, this, &SipControllerQml::_refresh);
     _refresh();
 }

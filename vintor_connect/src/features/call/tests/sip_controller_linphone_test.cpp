@@ -1,3 +1,4 @@
+#include "app/composition.h"
 #include "app_paths.h"
 #include "engine_test_support.h"
 #include "features/call/call.h"
@@ -5,6 +6,8 @@
 
 #include <QDir>
 #include <QDirIterator>
+
+#include <vtest/await.h>
 
 using namespace vintor;
 
@@ -47,11 +50,11 @@ TEST(SipControllerLinphone, RegisterDialHangup_LocalRegistrarAndSipp_StateAndLog
     const auto registered =
         awaitTask(controller.connect(testAccount("l1", "alice", registrar.port()), password));
     ASSERT_TRUE(registered.isSuccess()) << registered.toString().toStdString();
-    ASSERT_TRUE(spinUntil([&] { return controller.state().isRegistered("l1"); }, 5000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return controller.state().isRegistered("l1"); }, 5000));
     const auto placed = awaitTask(controller.call(peer.uri("answer"), "l1"));
     ASSERT_TRUE(placed.isSuccess()) << placed.toString().toStdString();
     const QString id = placed.value().id();
-    ASSERT_TRUE(spinUntil(
+    ASSERT_TRUE(vtest::waitUntil(
         [&] {
             const auto call = controller.state().calls().value(id);
             return call && call->state() == CallState::connected;
@@ -61,7 +64,7 @@ TEST(SipControllerLinphone, RegisterDialHangup_LocalRegistrarAndSipp_StateAndLog
     EXPECT_TRUE(controller.state().calls().value(id)->connectedAt());
     const auto hungUp = awaitTask(controller.hangup(id));
     ASSERT_TRUE(hungUp.isSuccess()) << hungUp.toString().toStdString();
-    ASSERT_TRUE(spinUntil(
+    ASSERT_TRUE(vtest::waitUntil(
         [&] {
             return controller.state().lastEnded() && controller.state().lastEnded()->id() == id;
         },
@@ -71,7 +74,7 @@ TEST(SipControllerLinphone, RegisterDialHangup_LocalRegistrarAndSipp_StateAndLog
     EXPECT_EQ(sippExit, 0) << peer.log().toStdString();
     awaitTask(engine.dispose());
     ASSERT_TRUE(
-        spinUntil([&] { return !controller.state().registrations().contains("l1"); }, 5000));
+        vtest::waitUntil([&] { return !controller.state().registrations().contains("l1"); }, 5000));
 
     // THEN the state is empty again and the log tells the whole story, in order
     EXPECT_TRUE(controller.state().calls().isEmpty());
@@ -125,5 +128,5 @@ TEST(SipControllerLinphone, Providers_ScopeEngine_UsesUserFoldersAndSurvivesScop
     // WHEN the scope ends while the line is registered
     scope.reset();
     // THEN the engine's dispose, cut short by the engine's release, ends quietly
-    spinFor(3500);
+    vtest::runFor(3500); // nothing faults while what is left of it runs out
 }

@@ -1,3 +1,4 @@
+#include "app/composition.h"
 #include "fake_sip_engine.h"
 #include "features/call/call.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
@@ -29,10 +30,10 @@ SipAccount lineAccount(const QString &id, const QString &user, int port = 5060,
     return SipAccount(std::move(f));
 }
 
-/// Lets the engine's queued events be delivered.
+/// Delivers what the engine has queued (its events go out on a later turn of the event loop).
 void settle()
 {
-    waitUntil([] { return false; }, 30);
+    vtest::deliverQueued();
 }
 
 class Controller : public ::testing::Test
@@ -499,8 +500,9 @@ TEST_F(Controller, Answer_IncomingDefaults_SkipControlsTheUserToggledWhileRingin
             ASSERT_TRUE(await(controller->toggleMute(call)).isSuccess());
             ASSERT_TRUE(waitUntil([&] { return state().calls().value(call.id())->muted(); }));
         }
-        if (c.toggleSpeaker)
+        if (c.toggleSpeaker) {
             ASSERT_TRUE(await(controller->toggleSpeaker(call.id())).isSuccess());
+        }
         engine.clearOperations();
         // WHEN it is answered
         ASSERT_TRUE(await(controller->answer(call.id())).isSuccess());

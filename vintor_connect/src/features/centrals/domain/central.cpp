@@ -1,5 +1,7 @@
 #include "features/centrals/domain/central.h"
 
+#include "sip_types_json.h"
+
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -55,9 +57,10 @@ Central Central::fromJson(const Json &json)
     f.name = optionalText(json, "name");
     f.domain = requiredText(json, "domain");
     if (const auto it = json.find("port"); it != json.end() && !it->is_null()) {
-        if (!it->is_number_integer())
-            throw std::invalid_argument("Central: \"port\" no es un entero");
-        f.port = it->get<int>();
+        const std::optional<int> port = sipPortFromJson(*it);
+        if (!port)
+            throw std::invalid_argument("Central: \"port\" no es un puerto de 1 a 65535");
+        f.port = *port;
     }
     if (const auto it = json.find("transport"); it != json.end() && it->is_string()) {
         const std::string name = it->get<std::string>();

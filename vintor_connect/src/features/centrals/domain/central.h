@@ -44,8 +44,8 @@ public:
     [[nodiscard]] static Central empty();
 
     /// Strict reading: "id" and "domain" must be texts, "name" and "wsUrl" texts or absent,
-    /// "port" an integer or absent; anything else throws std::invalid_argument. "transport"
-    /// must be an exact member name, else udp.
+    /// "port" an integer from 1 to 65535 or absent; anything else throws
+    /// std::invalid_argument. "transport" must be an exact member name, else udp.
     [[nodiscard]] static Central fromJson(const nlohmann::ordered_json &json);
     /// "id", "name" (only when set), "domain", "port", "transport", "wsUrl" (only when set).
     [[nodiscard]] nlohmann::ordered_json toJson() const;

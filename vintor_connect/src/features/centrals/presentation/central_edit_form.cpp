@@ -119,6 +119,8 @@ QString CentralEditForm::domainProblem() const
         return required;
     case SipFieldProblem::ipv6:
         return kNoIpv6Message + host;
+    case SipFieldProblem::tooLong:
+        return kLongHostMessage;
     default:
         return QStringLiteral("Host o IP inválido: solo letras, números, puntos y guiones");
     }

@@ -13,7 +13,6 @@ CentralsNotifierQml::CentralsNotifierQml(CentralsNotifier *centrals, CentralFilt
     // The chip's text follows the filtered central's title.
     QObject::connect(centrals, &CentralsNotifier::stateChanged, this,
                      &CentralsNotifierQml::filterChanged);
-    QmlInstance<CentralsNotifierQml>::install(this);
     QObject::connect(centrals, &CentralsNotifier::stateChanged, this,
                      &CentralsNotifierQml::_refresh);
     QObject::connect(filter, &CentralFilterNotifier::stateChanged, this,

@@ -33,7 +33,7 @@ MorvaneSideScreen {
                 screen.onSaved(result.central)
             MorvaneToast.show(shown ? screen : anchor, result.toast, ToastType.Success)
             if (shown)
-                Screens.close(screen)
+                MorvaneNav.pop(screen)
         })
     }
     function askDelete() {
@@ -42,36 +42,23 @@ MorvaneSideScreen {
             MorvaneToast.show(screen, refusal, ToastType.Error)
             return
         }
-        const content = questionComponent.createObject(screen, {
-            text: "Se borra " + form.openedTitle + "."
-        })
-        const no = dialogButton.createObject(screen, { text: "No", answer: false })
-        const yes = dialogButton.createObject(screen, { text: "Sí, borrar", answer: true,
-                                                        objectName: "confirmDelete" })
-        ScreenDialogs.show(screen, "Borrar central", "delete", content, [no, yes]).then(ok => {
-            content.destroy()
-            no.destroy()
-            yes.destroy()
+        deleteDialog.open().then(ok => {
             if (ok !== true)
                 return
-            form.removeFromView().then(removed => { if (removed) Screens.close(screen) })
+            form.removeFromView().then(removed => { if (removed) MorvaneNav.pop(screen) })
         })
     }
-    Component {
-        id: questionComponent
-        Text {
-            width: parent ? parent.width : 400
-            wrapMode: Text.Wrap
-            color: Theme.colors.onSurfaceVariant
-            font.pixelSize: Theme.text.bodyLarge.size
-        }
-    }
-    Component {
-        id: dialogButton
-        ActionButton {
-            property bool answer
-            kind: answer ? "danger" : "text"
-            onClicked: MorvaneModal.close(this, answer)
+    MorvaneDialog {
+        id: deleteDialog
+        title: "Borrar central"
+        icon: "delete"
+        text: "Se borra " + form.openedTitle + "."
+        MorvaneDialogAction { objectName: "keepCentral"; text: "No"; value: false }
+        MorvaneDialogAction {
+            objectName: "confirmDelete"
+            text: "Sí, borrar"
+            value: true
+            kind: "danger"
         }
     }
 

@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvane.Ui
 import Vintor.Centrals
+import Vintor.Shell
 
 // Every central with its number of lines; a tap edits one, "Agregar central" makes one.
 MorvaneSideScreen {
@@ -73,7 +74,7 @@ MorvaneSideScreen {
                             height: 64
                             readonly property string subtitle: address + " · "
                                 + screen.countText(CentralsNotifier.lineCounts[id] || 0)
-                            onClicked: Screens.open(screen, editor, { centralId: row.id })
+                            onClicked: Shell.openSubscreen(screen, editor, { centralId: row.id })
                             background: Rectangle {
                                 color: row.hovered ? Theme.colors.surfaceContainer
                                                    : MorvaneUi.withAlpha(Theme.colors.surface, 0)
@@ -120,7 +121,7 @@ MorvaneSideScreen {
                 Layout.alignment: Qt.AlignRight
                 text: "Agregar central"
                 leadingIcon: "add"
-                onClicked: Screens.open(screen, editor, {})
+                onClicked: Shell.openSubscreen(screen, editor, {})
             }
         }
     }

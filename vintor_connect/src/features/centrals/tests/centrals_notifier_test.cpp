@@ -119,6 +119,10 @@ TEST_F(CentralsNotifierTest, Load_StoredValues_AppliedOnlyWhenWhollyReadable)
         {"one central with a text port",
          MorvaneJson::parse(R"({"centrals": [{"id": "x", "domain": "h", "port": "1"}]})"),
          {}},
+        {"one central with a port past the range",
+         MorvaneJson::parse(R"({"centrals": [{"id": "x", "domain": "h"},
+                                             {"id": "y", "domain": "i", "port": 4294972356}]})"),
+         {}},
     };
     for (const Case &c : cases) {
         // GIVEN a stored value, read by a new process
@@ -128,9 +132,14 @@ TEST_F(CentralsNotifierTest, Load_StoredValues_AppliedOnlyWhenWhollyReadable)
         CentralsNotifier notifier;
         EXPECT_TRUE(notifier.state().isEmpty());
         await(notifier.loaded());
-        // THEN the list is the stored one only when every central could be read
+        // THEN the list is the stored one only when every central could be read, and the
+        // stored value stays as it was
         EXPECT_TRUE(notifier.isLoaded());
         EXPECT_EQ(ids(notifier.state()), c.expected) << c.name;
+        EXPECT_EQ(
+            await(MorvaneStorage::getValue(QString::fromLatin1(CentralsNotifier::storageKey))),
+            c.stored)
+            << c.name;
     }
 }
 

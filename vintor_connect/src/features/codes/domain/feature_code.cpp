@@ -1,6 +1,6 @@
 #include "features/codes/domain/feature_code.h"
 
-#include "features/centrals/domain/central.h"
+#include "features/centrals/centrals.h"
 
 #include <QHash>
 #include <QSet>

@@ -55,7 +55,6 @@ Result<FeatureCode> codeFrom(const QVariant &value)
 FeatureCodesNotifierQml::FeatureCodesNotifierQml(FeatureCodesNotifier *codes, QObject *parent)
     : QObject(parent), _notifier(codes)
 {
-    QmlInstance<FeatureCodesNotifierQml>::install(this);
     QObject::connect(codes, &FeatureCodesNotifier::stateChanged, this,
                      &FeatureCodesNotifierQml::_refresh);
     _refresh();

@@ -30,16 +30,27 @@ GuardErrorMapper storageFailure(QString message)
     };
 }
 
-QCoro::Task<void> clearAndSave(QList<Contact> contacts, bool replace)
+QCoro::Task<void> writeContacts(MorvaneTransaction &transaction, QList<Contact> contacts,
+                                bool replace)
 {
     if (replace) {
-        auto clearing = MorvaneData::clear(Contact::fixedPolicy());
+        auto clearing = transaction.clear(Contact::fixedPolicy());
         co_await clearing;
     }
     for (const Contact &contact : contacts) {
-        auto saving = contact.save();
+        auto saving = transaction.save(contact);
         co_await saving;
     }
+}
+
+/// One transaction: a failure halfway leaves the address book as it was stored.
+QCoro::Task<void> clearAndSave(QList<Contact> contacts, bool replace)
+{
+    auto body = [contacts, replace](MorvaneTransaction &transaction) {
+        return writeContacts(transaction, contacts, replace);
+    };
+    auto importing = MorvaneData::transaction(Contact::fixedPolicy(), std::move(body));
+    co_await importing;
 }
 
 } // namespace

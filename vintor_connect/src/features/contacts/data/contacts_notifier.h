@@ -32,10 +32,10 @@ public:
     /// Deletes the record; on success the contact leaves the list.
     /// Failure: `StorageFailure` "No se pudo borrar el contacto".
     QCoro::Task<Result<void>> remove(QString id);
-    /// With `replace` the collection is cleared first; the contacts are then saved one after
-    /// another. On success the list becomes `contacts` (with replace) or the contacts whose
-    /// ids are not imported followed by `contacts`, sorted; gives the number imported.
-    /// Failure (the list unchanged, records written until then stay): `StorageFailure`
+    /// In one transaction: with `replace` the collection is cleared first; the contacts are
+    /// then saved one after another. On success the list becomes `contacts` (with replace) or
+    /// the contacts whose ids are not imported followed by `contacts`, sorted; gives the number
+    /// imported. Failure (the list and the stored records unchanged): `StorageFailure`
     /// "No se pudo importar la agenda".
     QCoro::Task<Result<int>> import(QList<Contact> contacts, bool replace);
 

@@ -1,6 +1,6 @@
 #include "features/contacts/domain/contact.h"
 
-#include "features/centrals/domain/central.h"
+#include "features/centrals/centrals.h"
 
 #include <algorithm>
 #include <stdexcept>

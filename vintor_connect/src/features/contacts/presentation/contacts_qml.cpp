@@ -19,7 +19,6 @@ std::optional<QString> textOrNone(const QVariant &value)
 ContactsNotifierQml::ContactsNotifierQml(ContactsNotifier *contacts, QObject *parent)
     : QObject(parent), _notifier(contacts)
 {
-    QmlInstance<ContactsNotifierQml>::install(this);
     QObject::connect(contacts, &ContactsNotifier::stateChanged, this,
                      &ContactsNotifierQml::_refresh);
     _refresh();

@@ -7,6 +7,10 @@
 #include <QSignalSpy>
 #include <vtest/await.h>
 
+#include <sqlite3.h>
+
+#include <functional>
+
 using namespace vintor;
 using namespace accounts_test;
 
@@ -45,6 +49,28 @@ protected:
         return names(loadedNotifier()->state());
     }
     QString appDb() { return databaseFile("vintor_app.db"); }
+};
+
+/// Another connection to the file that holds its write lock while alive.
+class WriteLockHolder
+{
+public:
+    explicit WriteLockHolder(const QString &path)
+    {
+        EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &_db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(_db);
+    }
+    ~WriteLockHolder()
+    {
+        sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(_db);
+    }
+    WriteLockHolder(const WriteLockHolder &) = delete;
+    WriteLockHolder &operator=(const WriteLockHolder &) = delete;
+
+private:
+    sqlite3 *_db = nullptr;
 };
 
 } // namespace
@@ -154,4 +180,63 @@ TEST_F(ContactsNotifierTest, ChangesWhileLoading_StayOverWhatTheLoadReads)
     // THEN the list shows the changes, whichever finished first
     EXPECT_EQ(names(notifier->state()), (QStringList{"Amalia"}));
     EXPECT_EQ(storedNames(), (QStringList{"Amalia"}));
+}
+
+TEST_F(ContactsNotifierTest, ReplacingImportThatFails_LeavesTheStoredAddressBook)
+{
+    struct Case
+    {
+        const char *what;
+        /// Makes the import fail; what it gives back undoes that.
+        std::function<std::function<void()>()> hostile;
+    };
+    const Case cases[] = {
+        {"another connection holds the write lock",
+         [this] {
+             auto holder = std::make_shared<WriteLockHolder>(appDb());
+             return std::function<void()>([holder]() mutable { holder.reset(); });
+         }},
+        {"the file refuses the third save",
+         [this] {
+             storage_test::execFile(
+                 appDb(), "CREATE TRIGGER refuse_third BEFORE INSERT ON contacts "
+                          "WHEN NEW.id = 'imp-03' BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+             return std::function<void()>(
+                 [this] { storage_test::execFile(appDb(), "DROP TRIGGER refuse_third"); });
+         }},
+    };
+    const QStringList five{"Ana", "Bruno", "Carla", "Dora", "Elena"};
+    QList<Contact> twenty;
+    for (int i = 1; i <= 20; ++i)
+        twenty << contact(QStringLiteral("imp-%1").arg(i, 2, 10, QLatin1Char('0')),
+                          QStringLiteral("Importado %1").arg(i));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // GIVEN five stored contacts
+        restart();
+        {
+            auto notifier = loadedNotifier();
+            ASSERT_TRUE(await(notifier->import({}, true)).isSuccess());
+            for (int i = 0; i < five.size(); ++i)
+                ASSERT_TRUE(
+                    await(notifier->save(contact(QString::number(i + 1), five[i]))).isSuccess());
+        }
+        restart();
+        auto notifier = loadedNotifier();
+        ASSERT_EQ(names(notifier->state()), five);
+        QSignalSpy changes(notifier.get(), &ContactsNotifier::stateChanged);
+        const std::function<void()> undo = c.hostile();
+        // WHEN a replacing import of twenty fails
+        const auto imported = await(notifier->import(twenty, true));
+        undo();
+        // THEN the holder says so and still shows the five
+        ASSERT_TRUE(imported.isError());
+        EXPECT_TRUE(imported.failure().isStorageFailure());
+        EXPECT_EQ(imported.failure().message(), "No se pudo importar la agenda");
+        EXPECT_EQ(names(notifier->state()), five);
+        EXPECT_EQ(changes.count(), 0);
+        // AND the file holds the five, as the next start reads them
+        EXPECT_EQ(queryFile(appDb(), "SELECT id FROM contacts").size(), 5u);
+        EXPECT_EQ(storedNames(), five);
+    }
 }

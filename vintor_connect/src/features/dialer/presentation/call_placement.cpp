@@ -1,7 +1,7 @@
 #include "features/dialer/presentation/call_placement.h"
 
-#include "features/account/data/call_account.h"
-#include "features/call/data/sip_controller.h"
+#include "features/account/account.h"
+#include "features/call/call.h"
 
 #include <algorithm>
 

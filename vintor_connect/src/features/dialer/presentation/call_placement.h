@@ -1,9 +1,7 @@
 #pragma once
 
-#include "features/account/data/call_account.h"
-#include "features/account/domain/sip_account_model.h"
-#include "features/call/data/sip_controller.h"
-#include "features/call/data/sip_state.h"
+#include "features/account/account.h"
+#include "features/call/call.h"
 #include "storage/stored_setting.h"
 #include "value_holder.h"
 

@@ -1,6 +1,6 @@
 #include "features/dialer/presentation/calls_panel.h"
 
-#include "features/call/presentation/call_colors.h"
+#include "features/call/call.h"
 
 #include "vintor_namespace.h"
 

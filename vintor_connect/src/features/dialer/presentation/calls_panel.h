@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/call/data/sip_state.h"
+#include "features/call/call.h"
 
 #include <QList>
 #include <QSet>
@@ -14,7 +14,9 @@
 namespace vintor {
 
 /// One entry of the calls panel's list: a group header, a call's card or tile, or the gap that
-/// ends a group.
+/// ends a group. A call's row also carries what its card shows of it, so that a change of the
+/// caller's contact, the line's title or the answering status reaches the card as a change of
+/// its row.
 class CallsPanelRow
 {
     Q_GADGET
@@ -24,18 +26,30 @@ class CallsPanelRow
     Q_PROPERTY(QString text MEMBER text CONSTANT)
     Q_PROPERTY(QString callId MEMBER callId CONSTANT)
     Q_PROPERTY(vintor::SipCall call MEMBER call CONSTANT)
+    /// The caller: the contact's name, else the remote user.
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    /// The line under the title, as the row's kind words it (see `CallsPanelModel`).
+    Q_PROPERTY(QString detail MEMBER detail CONSTANT)
+    /// The answering machine's status of the call; empty when it has none.
+    Q_PROPERTY(QString autoAnswer MEMBER autoAnswer CONSTANT)
+    Q_PROPERTY(bool speakerMuted MEMBER speakerMuted CONSTANT)
 public:
     QString key;
     QString kind;
     QString text;
     QString callId;
     SipCall call;
+    QString title;
+    QString detail;
+    QString autoAnswer;
+    bool speakerMuted = false;
 
     friend bool operator==(const CallsPanelRow &, const CallsPanelRow &) = default;
 };
 
 /// The panel's groups in order (ringing, silent, outgoing, incoming, held), each a header with
-/// its count and one row per call; empty when there is no live call.
+/// its count and one row per call (its texts left for the panel to fill); empty when there is
+/// no live call.
 [[nodiscard]] QList<CallsPanelRow> callsPanelRows(const SipState &state,
                                                   const QSet<QString> &silent);
 

@@ -1,14 +1,11 @@
 #include "features/dialer/presentation/calls_panel_qml.h"
 
-#include "features/account/data/accounts_notifier.h"
-#include "features/autoanswer/service/auto_answer_service.h"
-#include "features/call/data/call_id_set.h"
-#include "features/call/data/sip_controller.h"
-#include "features/call/presentation/call_colors.h"
-#include "features/contacts/data/contacts_notifier.h"
-#include "features/contacts/domain/contact.h"
+#include "features/account/account.h"
+#include "features/autoanswer/autoanswer.h"
+#include "features/call/call.h"
+#include "features/contacts/contacts.h"
 #include "features/dialer/presentation/dialer_controller.h"
-#include "features/lines/presentation/line_modes_service.h"
+#include "features/lines/lines.h"
 #include "flag_holder.h"
 #include "qml_face.h"
 
@@ -20,7 +17,7 @@ namespace {
 
 const DialerSources &sources()
 {
-    return DialerSources::installed();
+    return ViewSources<DialerSources>::current();
 }
 
 SipController *controllerOf()
@@ -38,14 +35,12 @@ CallsPanelModel::CallsPanelModel(QObject *parent) : QObject(parent)
     if (sources().silent)
         QObject::connect(sources().silent, &CallIdSet::stateChanged, this, refresh);
     if (sources().accounts)
-        QObject::connect(sources().accounts, &AccountsNotifier::stateChanged, this,
-                         &CallsPanelModel::changed);
+        QObject::connect(sources().accounts, &AccountsNotifier::stateChanged, this, refresh);
     if (sources().contacts)
-        QObject::connect(sources().contacts, &ContactsNotifier::stateChanged, this,
-                         &CallsPanelModel::changed);
+        QObject::connect(sources().contacts, &ContactsNotifier::stateChanged, this, refresh);
     if (sources().autoAnswerStatus)
         QObject::connect(sources().autoAnswerStatus, &AutoAnswerStatus::stateChanged, this,
-                         &CallsPanelModel::changed);
+                         refresh);
     if (sources().panelOpen)
         QObject::connect(sources().panelOpen, &FlagHolder::valueChanged, this,
                          &CallsPanelModel::overlayOpenChanged);
@@ -55,10 +50,20 @@ CallsPanelModel::CallsPanelModel(QObject *parent) : QObject(parent)
 void CallsPanelModel::_refresh()
 {
     SipController *controller = controllerOf();
-    const QList<CallsPanelRow> rows =
+    QList<CallsPanelRow> rows =
         controller ? callsPanelRows(controller->state(),
                                     sources().silent ? sources().silent->ids() : QSet<QString>())
                    : QList<CallsPanelRow>();
+    for (CallsPanelRow &row : rows) {
+        if (row.callId.isEmpty())
+            continue;
+        row.title = callerTitle(row.callId);
+        row.detail = row.kind == QLatin1String("incoming") ? incomingDetail(row.callId)
+                     : row.kind == QLatin1String("active") ? activeDetail(row.callId)
+                                                           : tileDetail(row.callId);
+        row.autoAnswer = autoAnswerText(row.callId);
+        row.speakerMuted = isSpeakerMuted(row.callId);
+    }
     _rows.applyValues(rows, [](const CallsPanelRow &row) { return row.key; });
     Q_EMIT changed();
 }

@@ -13,9 +13,11 @@
 
 namespace vintor {
 
-/// The calls panel and bar as views see them: the grouped rows, the bar's text, the texts of
-/// a call's card (read fresh each time, so a card's timer can repaint its talk time alone),
-/// and whether the narrow window's overlay is open.
+/// The calls panel and bar as views see them: the grouped rows with what each card shows
+/// (title, detail, answering status, speaker), the bar's text, a call's texts read fresh (so a
+/// card's timer can repaint its talk time alone), and whether the narrow window's overlay is
+/// open. The rows follow the calls, the silent ones, the lines, the contacts and the answering
+/// statuses.
 class CallsPanelModel : public QObject
 {
     Q_OBJECT
@@ -50,11 +52,13 @@ public:
     /// The call's talk time now, "00:00" before it connected.
     Q_INVOKABLE QString talkTime(const QString &callId) const;
     Q_INVOKABLE QString callerTitle(const QString &callId) const;
-    /// The incoming card's line: remote user (when not the title), display name, "a <línea>".
+    /// The incoming card's line (a row's `detail`): remote user (when not the title), display
+    /// name, "a <línea>".
     Q_INVOKABLE QString incomingDetail(const QString &callId) const;
-    /// The active card's line: remote user (when not the title), line title, state text.
+    /// The active card's line (a row's `detail`): remote user (when not the title), line title,
+    /// state text.
     Q_INVOKABLE QString activeDetail(const QString &callId) const;
-    /// A silent or held tile's line: the line's title and the talk time.
+    /// A silent or held tile's line (a row's `detail`): the line's title and the talk time.
     Q_INVOKABLE QString tileDetail(const QString &callId) const;
     Q_INVOKABLE QString lineTitle(const QString &lineId) const;
     Q_INVOKABLE QString autoAnswerText(const QString &callId) const;

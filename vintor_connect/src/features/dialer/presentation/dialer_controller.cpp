@@ -1,11 +1,11 @@
 #include "features/dialer/presentation/dialer_controller.h"
 
 #include "core/detach.h"
-#include "features/account/data/accounts_notifier.h"
-#include "features/account/data/call_account.h"
-#include "features/call/data/sip_controller.h"
-#include "features/history/data/history_repository.h"
-#include "features/shortcuts/data/keyboard_shortcuts_notifier.h"
+#include "features/account/account.h"
+#include "features/call/call.h"
+#include "features/history/history.h"
+#include "features/shortcuts/shortcuts.h"
+#include "qml_face.h"
 
 #include <QDebug>
 
@@ -16,12 +16,6 @@
 namespace vintor {
 
 namespace {
-
-DialerSources &installedSources()
-{
-    static DialerSources sources;
-    return sources;
-}
 
 QCoro::Task<void> playKeyTone(QPointer<SipEngine> engine, QString character)
 {
@@ -41,18 +35,8 @@ QCoro::Task<void> playKeyTone(QPointer<SipEngine> engine, QString character)
 
 } // namespace
 
-void DialerSources::install(DialerSources sources)
-{
-    installedSources() = std::move(sources);
-}
-
-const DialerSources &DialerSources::installed()
-{
-    return installedSources();
-}
-
 DialerController::DialerController(QObject *parent)
-    : DialerController(DialerSources::installed(), parent)
+    : DialerController(ViewSources<DialerSources>::current(), parent)
 {
 }
 

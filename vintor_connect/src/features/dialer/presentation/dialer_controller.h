@@ -2,7 +2,7 @@
 
 #include "features/dialer/presentation/call_placement.h"
 #include "features/dialer/presentation/number_input.h"
-#include "features/history/domain/call_log_entry.h"
+#include "features/history/history.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,7 +25,8 @@ class FlagHolder;
 class KeyboardShortcutsNotifier;
 class LineModesService;
 
-/// What the dialer reads and acts through; the composition root fills it once.
+/// What the dialer reads and acts through; the composition root fills it once and hands it to
+/// the dialer's faces and, as `ViewSources<DialerSources>`, to the objects the views make.
 struct DialerSources
 {
     CallPlacer *placer = nullptr;
@@ -45,9 +46,6 @@ struct DialerSources
     FlagHolder *panelOpen = nullptr;
     /// The address book, for the callers' names.
     ContactsNotifier *contacts = nullptr;
-
-    static void install(DialerSources sources);
-    static const DialerSources &installed();
 };
 
 /// The dialer screen's logic: its number (shared through the dialer's number holder), the line
@@ -76,6 +74,7 @@ public:
     enum KeyOutcome { NotHandled = 0, Handled = 1, HandledFocusField = 2 };
     Q_ENUM(KeyOutcome)
 
+    /// Over the sources handed to the views (the screen's own controller).
     explicit DialerController(QObject *parent = nullptr);
     DialerController(const DialerSources &sources, QObject *parent = nullptr);
 

@@ -1,10 +1,8 @@
 #include "features/dialer/presentation/dialer_qml.h"
 
-#include "features/account/data/accounts_notifier.h"
-#include "features/account/data/call_account.h"
-#include "features/call/data/sip_controller.h"
+#include "features/account/account.h"
+#include "features/call/call.h"
 #include "haptics/morvane_haptics.h"
-#include "modal/morvane_modal.h"
 #include "qml_face.h"
 
 #include "vintor_namespace.h"
@@ -15,7 +13,7 @@ namespace {
 
 const DialerSources &sources()
 {
-    return DialerSources::installed();
+    return ViewSources<DialerSources>::current();
 }
 
 SipController *controllerOf()
@@ -41,22 +39,19 @@ QCoro::Task<QVariant> placing(QPointer<CallPlacer> placer, QString number, QStri
 
 } // namespace
 
-CallPlacementQml::CallPlacementQml(QObject *parent) : QObject(parent)
+CallPlacementQml::CallPlacementQml(DialerSources sources, QObject *parent)
+    : QObject(parent), _sources(std::move(sources))
 {
-    QmlInstance<CallPlacementQml>::install(this);
-    auto emitChanged = [this] {
-        ++_revision;
-        Q_EMIT changed();
-    };
-    if (SipController *controller = controllerOf())
+    auto emitChanged = [this] { Q_EMIT changed(); };
+    if (SipController *controller = _controller())
         QObject::connect(controller, &SipController::stateChanged, this, emitChanged);
-    if (sources().accounts)
-        QObject::connect(sources().accounts, &AccountsNotifier::stateChanged, this, emitChanged);
-    if (sources().placer && sources().placer->lastLines())
-        QObject::connect(sources().placer->lastLines(), &LastLineNotifier::stateChanged, this,
+    if (_sources.accounts)
+        QObject::connect(_sources.accounts, &AccountsNotifier::stateChanged, this, emitChanged);
+    if (_sources.placer && _sources.placer->lastLines())
+        QObject::connect(_sources.placer->lastLines(), &LastLineNotifier::stateChanged, this,
                          emitChanged);
-    if (sources().placer && sources().placer->callAccount())
-        QObject::connect(sources().placer->callAccount(), &CallAccountNotifier::stateChanged,
+    if (_sources.placer && _sources.placer->callAccount())
+        QObject::connect(_sources.placer->callAccount(), &CallAccountNotifier::stateChanged,
                          this, emitChanged);
 }
 
@@ -65,26 +60,30 @@ CallPlacementQml *CallPlacementQml::create(QQmlEngine *, QJSEngine *js)
     return QmlInstance<CallPlacementQml>::forEngine(js);
 }
 
+SipController *CallPlacementQml::_controller() const
+{
+    return _sources.placer ? _sources.placer->controller() : nullptr;
+}
+
 int CallPlacementQml::registeredCount() const
 {
-    SipController *controller = controllerOf();
-    if (!controller || !sources().accounts)
+    SipController *controller = _controller();
+    if (!controller || !_sources.accounts)
         return 0;
-    return int(registeredLines(sources().accounts->state(), controller->state()).size());
+    return int(registeredLines(_sources.accounts->state(), controller->state()).size());
 }
 
 QCoro::QmlTask CallPlacementQml::placeCall(const QString &number, const QString &lineId)
 {
-    return placing(sources().placer, number, lineId);
+    return placing(_sources.placer, number, lineId);
 }
 
 QString CallPlacementQml::resolveCallLine(const QString &number,
                                           const QString &preferredLineId) const
 {
-    if (!sources().placer || registeredCount() == 0)
+    if (!_sources.placer || registeredCount() == 0)
         return {};
-    return sources()
-        .placer
+    return _sources.placer
         ->resolve(number, preferredLineId.isEmpty() ? std::nullopt
                                                     : std::optional<QString>(preferredLineId))
         .value_or(QString());
@@ -92,32 +91,70 @@ QString CallPlacementQml::resolveCallLine(const QString &number,
 
 bool CallPlacementQml::isDialingOn(const QString &lineId) const
 {
-    SipController *controller = controllerOf();
+    SipController *controller = _controller();
     return controller && controller->state().isDialingOn(lineId);
 }
 
 QString CallPlacementQml::lineTitle(const QString &lineId) const
 {
-    if (sources().accounts)
-        if (const auto line = sources().accounts->byId(lineId))
+    if (_sources.accounts)
+        if (const auto line = _sources.accounts->byId(lineId))
             return line->account().title();
     return lineId;
-}
-
-QCoro::QmlTask CallPlacementQml::showDialog(QQuickItem *context, const QString &title,
-                                            const QString &icon, QQuickItem *content,
-                                            const QVariantList &actions)
-{
-    QList<QQuickItem *> items;
-    for (const QVariant &action : actions)
-        if (auto *item = qobject_cast<QQuickItem *>(action.value<QObject *>()))
-            items.append(item);
-    return MorvaneModal::showDialog(context, title, icon, content, items);
 }
 
 void CallPlacementQml::selectionHaptic()
 {
     MorvaneHaptics::shared()->trigger(MorvaneHaptic::selection);
+}
+
+void CallButtonModel::setPlacement(CallPlacementQml *placement)
+{
+    if (placement == _placement)
+        return;
+    if (_placement)
+        QObject::disconnect(_placement, nullptr, this, nullptr);
+    _placement = placement;
+    if (_placement)
+        QObject::connect(_placement, &CallPlacementQml::changed, this, &CallButtonModel::_refresh);
+    Q_EMIT inputsChanged();
+    _refresh();
+}
+
+void CallButtonModel::setNumber(const QString &number)
+{
+    if (number == _number)
+        return;
+    _number = number;
+    Q_EMIT inputsChanged();
+    _refresh();
+}
+
+void CallButtonModel::setPreferredLineId(const QString &lineId)
+{
+    if (lineId == _preferred)
+        return;
+    _preferred = lineId;
+    Q_EMIT inputsChanged();
+    _refresh();
+}
+
+void CallButtonModel::_refresh()
+{
+    const int registered = _placement ? _placement->registeredCount() : 0;
+    const QString line =
+        registered > 0 ? _placement->resolveCallLine(_number, _preferred) : QString();
+    const bool canCall = !line.isEmpty() && !_placement->isDialingOn(line);
+    const QString tooltip = line.isEmpty()
+                                ? QStringLiteral("Llamar")
+                                : QStringLiteral("Llamar con ") + _placement->lineTitle(line);
+    if (registered == _registered && line == _line && canCall == _canCall && tooltip == _tooltip)
+        return;
+    _registered = registered;
+    _line = line;
+    _canCall = canCall;
+    _tooltip = tooltip;
+    Q_EMIT changed();
 }
 
 LinePickerModel::LinePickerModel(QObject *parent) : QObject(parent)

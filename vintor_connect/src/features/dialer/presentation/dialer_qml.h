@@ -7,8 +7,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQuickItem>
-#include <QVariantList>
 
 #include <QCoroQmlTask>
 
@@ -16,25 +14,20 @@
 
 namespace vintor {
 
-/// Call placement as views see it: `placeCall` with its messages, the line for a number, the
-/// registered lines' count and titles, and the framework's dialog for the picker and the
-/// transfer.
+/// Call placement as views see it: `placeCall` with its messages, the line for a number, and
+/// the registered lines' count and titles.
 class CallPlacementQml : public QObject
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(CallPlacement)
     QML_SINGLETON
     Q_PROPERTY(int registeredCount READ registeredCount NOTIFY changed)
-    /// Counts the changes of lines, calls and remembered lines, so bindings that call the
-    /// invokables below can depend on them.
-    Q_PROPERTY(int revision READ revision NOTIFY changed)
 public:
-    explicit CallPlacementQml(QObject *parent = nullptr);
+    explicit CallPlacementQml(DialerSources sources, QObject *parent = nullptr);
 
     static CallPlacementQml *create(QQmlEngine *qml, QJSEngine *js);
 
     [[nodiscard]] int registeredCount() const;
-    [[nodiscard]] int revision() const { return _revision; }
 
     /// An `ActionResult`: `ok` when placed, else `message` is the error toast's text.
     Q_INVOKABLE QCoro::QmlTask placeCall(const QString &number, const QString &lineId);
@@ -44,19 +37,68 @@ public:
     Q_INVOKABLE bool isDialingOn(const QString &lineId) const;
     /// The configured line's title, else the id itself.
     Q_INVOKABLE QString lineTitle(const QString &lineId) const;
-    /// The framework's dialog; completes with the value an action closes it with.
-    Q_INVOKABLE QCoro::QmlTask showDialog(QQuickItem *context, const QString &title,
-                                          const QString &icon, QQuickItem *content,
-                                          const QVariantList &actions);
 
     /// The selection click of a tapped key.
     Q_INVOKABLE void selectionHaptic();
 
 Q_SIGNALS:
+    /// Lines, calls, remembered lines or the default line changed.
     void changed();
 
 private:
-    int _revision = 0;
+    [[nodiscard]] SipController *_controller() const;
+
+    DialerSources _sources;
+};
+
+/// What a list row's call button shows for its number: the line a call would go out on (the
+/// preferred line, else the one last used for the number, else the default one), whether it
+/// can be placed now, the tooltip and the number of registered lines. Given the `placement`
+/// (the `CallPlacement` singleton), it follows the lines, the calls and the remembered lines.
+class CallButtonModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vintor::CallPlacementQml *placement READ placement WRITE setPlacement
+                   NOTIFY inputsChanged)
+    Q_PROPERTY(QString number READ number WRITE setNumber NOTIFY inputsChanged)
+    Q_PROPERTY(QString preferredLineId READ preferredLineId WRITE setPreferredLineId
+                   NOTIFY inputsChanged)
+    /// "" when there is none.
+    Q_PROPERTY(QString line READ line NOTIFY changed)
+    /// A line was found and it is not already dialing.
+    Q_PROPERTY(bool canCall READ canCall NOTIFY changed)
+    /// "Llamar con <línea>", or "Llamar" without a line.
+    Q_PROPERTY(QString tooltip READ tooltip NOTIFY changed)
+    Q_PROPERTY(int registeredCount READ registeredCount NOTIFY changed)
+public:
+    explicit CallButtonModel(QObject *parent = nullptr) : QObject(parent) {}
+
+    [[nodiscard]] CallPlacementQml *placement() const { return _placement; }
+    void setPlacement(CallPlacementQml *placement);
+    [[nodiscard]] QString number() const { return _number; }
+    void setNumber(const QString &number);
+    [[nodiscard]] QString preferredLineId() const { return _preferred; }
+    void setPreferredLineId(const QString &lineId);
+    [[nodiscard]] QString line() const { return _line; }
+    [[nodiscard]] bool canCall() const { return _canCall; }
+    [[nodiscard]] QString tooltip() const { return _tooltip; }
+    [[nodiscard]] int registeredCount() const { return _registered; }
+
+Q_SIGNALS:
+    void inputsChanged();
+    void changed();
+
+private:
+    void _refresh();
+
+    QPointer<CallPlacementQml> _placement;
+    QString _number;
+    QString _preferred;
+    QString _line;
+    bool _canCall = false;
+    QString _tooltip = QStringLiteral("Llamar");
+    int _registered = 0;
 };
 
 /// The line picker's list for one opening of the picker.

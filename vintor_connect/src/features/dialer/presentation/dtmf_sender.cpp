@@ -1,16 +1,18 @@
 #include "features/dialer/presentation/dtmf_sender.h"
 
 #include "core/detach.h"
-#include "features/call/data/sip_controller.h"
+#include "features/call/call.h"
 #include "features/dialer/presentation/dialer_controller.h"
+#include "qml_face.h"
 
 #include "vintor_namespace.h"
 
 namespace vintor {
 
 DtmfSender::DtmfSender(QObject *parent)
-    : DtmfSender(DialerSources::installed().placer ? DialerSources::installed().placer->controller()
-                                                   : nullptr,
+    : DtmfSender(ViewSources<DialerSources>::current().placer
+                     ? ViewSources<DialerSources>::current().placer->controller()
+                     : nullptr,
                  parent)
 {
 }

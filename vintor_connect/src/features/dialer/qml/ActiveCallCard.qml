@@ -10,8 +10,12 @@ Rectangle {
     id: card
     required property string callId
     required property var call
+    required property string title
+    // The detail as of the row's last change; the timer reads it afresh for the talk time.
+    required property string detail
+    required property string autoAnswer
+    required property bool speakerMuted
     required property CallsPanelModel panel
-    required property int revision
     signal failed(string message)
     objectName: "activeCard_" + callId
     radius: 16
@@ -25,13 +29,11 @@ Rectangle {
     readonly property bool answered: call.connectedAt !== null && call.connectedAt !== undefined
                                      && !isNaN(call.connectedAt.getTime())
     readonly property bool muted: call.muted
-    readonly property bool speakerMuted: revision >= 0 && panel.isSpeakerMuted(callId)
-    readonly property string transferIcon: "phone_forwarded"
 
     function report(result) { if (!result.ok) card.failed(result.message) }
     function sendDtmf(key) { tones.send(key) }
-    function refreshDetail() { detail.text = panel.activeDetail(callId) }
-    onRevisionChanged: refreshDetail()
+    function refreshDetail() { detailText.text = panel.activeDetail(callId) }
+    onDetailChanged: refreshDetail()
     onCallChanged: refreshDetail()
     Component.onCompleted: refreshDetail()
 
@@ -59,14 +61,14 @@ Rectangle {
             objectName: "callerTitle"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: card.revision >= 0 && card.call ? card.panel.callerTitle(card.callId) : ""
+            text: card.title
             elide: Text.ElideRight
             color: Theme.colors.onSurface
             font.pixelSize: Theme.text.titleLarge.size
             font.weight: 600
         }
         Text {
-            id: detail
+            id: detailText
             objectName: "callDetail"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -76,7 +78,7 @@ Rectangle {
         }
         Rectangle {
             objectName: "autoAnswerChip"
-            readonly property string status: card.revision >= 0 ? card.panel.autoAnswerText(card.callId) : ""
+            readonly property string status: card.autoAnswer
             visible: status.length > 0
             anchors.horizontalCenter: parent.horizontalCenter
             width: chipRow.implicitWidth + 20
@@ -195,23 +197,12 @@ Rectangle {
         }
     }
 
-    function openTransfer() {
-        const content = transferContent.createObject(card)
-        const cancel = transferAction.createObject(card, { text: "Cancelar", answer: false, objectName: "transferCancel" })
-        const confirm = transferAction.createObject(card, { text: "Transferir", answer: true, objectName: "transferConfirm" })
-        CallPlacement.showDialog(card, "Transferir", card.transferIcon, content, [cancel, confirm]).then(value => {
-            const target = content.text.trim()
-            content.destroy()
-            cancel.destroy()
-            confirm.destroy()
-            if (value === true && target.length > 0)
-                SipController.blindTransfer(card.callId, target).then(card.report)
-        })
-        Qt.callLater(() => content.forceActiveFocus())
-    }
-    Component {
-        id: transferContent
-        TextField {
+    function openTransfer() { transferDialog.open() }
+    MorvaneDialog {
+        id: transferDialog
+        title: "Transferir"
+        icon: "phone_forwarded"
+        content: TextField {
             objectName: "transferTarget"
             width: 320
             placeholderText: "Interno o número"
@@ -221,15 +212,15 @@ Rectangle {
             // Enter does not confirm.
             Keys.onReturnPressed: event => { event.accepted = true }
             Keys.onEnterPressed: event => { event.accepted = true }
+            // The dialog takes the focus as it opens; the field takes it over from there.
+            Component.onCompleted: Qt.callLater(() => forceActiveFocus())
         }
-    }
-    Component {
-        id: transferAction
-        Button {
-            property bool answer
-            flat: true
-            focusPolicy: Qt.NoFocus
-            onClicked: MorvaneModal.close(this, answer)
+        MorvaneDialogAction { objectName: "transferCancel"; text: "Cancelar"; value: false }
+        MorvaneDialogAction { objectName: "transferConfirm"; text: "Transferir"; value: true }
+        onClosed: value => {
+            const target = contentItem ? contentItem.text.trim() : ""
+            if (value === true && target.length > 0)
+                SipController.blindTransfer(card.callId, target).then(card.report)
         }
     }
 }

@@ -11,14 +11,17 @@ Row {
     objectName: "callButton"
     property string number
     property string preferredLineId
-    readonly property int registered: CallPlacement.registeredCount
-    // Each reads the revision so that it follows lines, calls and remembered lines.
-    readonly property string line: CallPlacement.revision >= 0 && registered > 0
-                                   ? CallPlacement.resolveCallLine(number, preferredLineId) : ""
-    readonly property bool canCall: CallPlacement.revision >= 0 && line.length > 0
-                                    && !CallPlacement.isDialingOn(line)
-    readonly property string pickerIcon: "call_made"
+    readonly property int registered: target.registeredCount
+    readonly property string line: target.line
+    readonly property bool canCall: target.canCall
     spacing: 2
+
+    CallButtonModel {
+        id: target
+        placement: CallPlacement
+        number: button.number
+        preferredLineId: button.preferredLineId
+    }
 
     function report(result) {
         if (!result.ok)
@@ -32,9 +35,7 @@ Row {
         height: 40
         focusPolicy: Qt.NoFocus
         enabled: button.canCall
-        readonly property string tip: CallPlacement.revision >= 0 && button.line.length > 0
-                                      ? "Llamar con " + CallPlacement.lineTitle(button.line)
-                                      : "Llamar"
+        readonly property string tip: target.tooltip
         ToolTip.visible: hovered
         ToolTip.delay: 500
         ToolTip.text: tip
@@ -66,28 +67,10 @@ Row {
             radius: 14
             color: MorvaneUi.withAlpha(Theme.colors.onSurface, choose.down ? 30 : choose.hovered ? 14 : 0)
         }
-        onClicked: {
-            const content = pickerContent.createObject(button, { suggestedLineId: button.line })
-            const cancel = cancelButton.createObject(button)
-            CallPlacement.showDialog(button, "Llamar con", button.pickerIcon, content, [cancel]).then(value => {
-                content.destroy()
-                cancel.destroy()
-                if (value !== undefined && value !== null && String(value).length > 0)
-                    CallPlacement.placeCall(button.number, String(value)).then(button.report)
-            })
-        }
+        onClicked: linePicker.pick(button.line).then(value => {
+            if (value !== undefined && value !== null && String(value).length > 0)
+                CallPlacement.placeCall(button.number, String(value)).then(button.report)
+        })
     }
-    Component {
-        id: pickerContent
-        LinePicker {}
-    }
-    Component {
-        id: cancelButton
-        Button {
-            text: "Cancelar"
-            flat: true
-            focusPolicy: Qt.NoFocus
-            onClicked: MorvaneModal.close(this)
-        }
-    }
+    LinePickerDialog { id: linePicker }
 }

@@ -10,8 +10,9 @@ Rectangle {
     id: tile
     required property string callId
     required property var call
+    required property string title
+    required property string detail
     required property CallsPanelModel panel
-    required property int revision
     required property bool held
     signal failed(string message)
     objectName: (held ? "heldTile_" : "silentTile_") + callId
@@ -37,7 +38,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         Text {
             width: parent.width
-            text: tile.revision >= 0 && tile.call ? tile.panel.callerTitle(tile.callId) : ""
+            text: tile.title
             elide: Text.ElideRight
             color: Theme.colors.onSurface
             font.pixelSize: Theme.text.bodyLarge.size
@@ -46,7 +47,7 @@ Rectangle {
         Text {
             objectName: "tileDetail"
             width: parent.width
-            text: tile.revision >= 0 && tile.call ? tile.panel.tileDetail(tile.callId) : ""
+            text: tile.detail
             elide: Text.ElideRight
             color: Theme.softText
             font.pixelSize: Theme.text.bodySmall.size

@@ -8,11 +8,6 @@ Item {
     id: root
     objectName: "callsPanel"
     property CallsPanelModel panel: CallsPanelModel {}
-    property int revision: 0
-    Connections {
-        target: root.panel
-        function onChanged() { root.revision++ }
-    }
     function report(message) { MorvaneToast.show(root, message, ToastType.Error) }
 
     Text {
@@ -39,6 +34,10 @@ Item {
             required property string text
             required property string callId
             required property var call
+            required property string title
+            required property string detail
+            required property string autoAnswer
+            required property bool speakerMuted
             width: ListView.view.width
             sourceComponent: kind === "header" ? header : kind === "gap" ? gap
                            : kind === "incoming" ? incoming : kind === "active" ? active : tile
@@ -60,8 +59,10 @@ Item {
                 IncomingCard {
                     callId: row.callId
                     call: row.call
+                    title: row.title
+                    detail: row.detail
+                    speakerMuted: row.speakerMuted
                     panel: root.panel
-                    revision: root.revision
                     onFailed: message => root.report(message)
                 }
             }
@@ -70,8 +71,11 @@ Item {
                 ActiveCallCard {
                     callId: row.callId
                     call: row.call
+                    title: row.title
+                    detail: row.detail
+                    autoAnswer: row.autoAnswer
+                    speakerMuted: row.speakerMuted
                     panel: root.panel
-                    revision: root.revision
                     onFailed: message => root.report(message)
                 }
             }
@@ -80,8 +84,9 @@ Item {
                 CallTile {
                     callId: row.callId
                     call: row.call
+                    title: row.title
+                    detail: row.detail
                     panel: root.panel
-                    revision: root.revision
                     held: row.kind === "held"
                     onFailed: message => root.report(message)
                 }

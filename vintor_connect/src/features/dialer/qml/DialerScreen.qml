@@ -16,7 +16,6 @@ FocusScope {
     // while no editor is given.
     property var openContactEditor: null
     readonly property alias controller: dialer
-    readonly property string pickerIcon: "call_made"
 
     DialerController {
         id: dialer
@@ -57,29 +56,12 @@ FocusScope {
     }
 
     function openLinePicker() {
-        const content = pickerContent.createObject(screen, { suggestedLineId: dialer.lineId })
-        const cancel = cancelButton.createObject(screen)
-        CallPlacement.showDialog(screen, "Llamar con", screen.pickerIcon, content, [cancel]).then(value => {
+        linePicker.pick(dialer.lineId).then(value => {
             if (value !== undefined && value !== null && String(value).length > 0)
                 dialer.chooseLine(String(value))
-            content.destroy()
-            cancel.destroy()
         })
     }
-    Component {
-        id: pickerContent
-        LinePicker {}
-    }
-    Component {
-        id: cancelButton
-        Button {
-            objectName: "linePickerCancel"
-            text: "Cancelar"
-            flat: true
-            focusPolicy: Qt.NoFocus
-            onClicked: MorvaneModal.close(this)
-        }
-    }
+    LinePickerDialog { id: linePicker }
 
     Rectangle {
         anchors.fill: parent

@@ -10,8 +10,10 @@ Rectangle {
     id: card
     required property string callId
     required property var call
+    required property string title
+    required property string detail
+    required property bool speakerMuted
     required property CallsPanelModel panel
-    required property int revision
     signal failed(string message)
     objectName: "incomingCard_" + callId
     radius: 16
@@ -20,7 +22,6 @@ Rectangle {
     // caller's line room enough.
     implicitHeight: 112
     readonly property bool muted: call.muted
-    readonly property bool speakerMuted: revision >= 0 && panel.isSpeakerMuted(callId)
 
     function report(result) { if (!result.ok) card.failed(result.message) }
 
@@ -40,7 +41,7 @@ Rectangle {
         Text {
             objectName: "callerTitle"
             width: parent.width
-            text: card.revision >= 0 && card.call ? card.panel.callerTitle(card.callId) : ""
+            text: card.title
             elide: Text.ElideRight
             color: Theme.colors.onPrimaryContainer
             font.pixelSize: Theme.text.titleMedium.size
@@ -49,7 +50,7 @@ Rectangle {
         Text {
             objectName: "callerDetail"
             width: parent.width
-            text: card.revision >= 0 && card.call ? card.panel.incomingDetail(card.callId) : ""
+            text: card.detail
             elide: Text.ElideRight
             color: MorvaneUi.withAlpha(Theme.colors.onPrimaryContainer, 200)
             font.pixelSize: Theme.text.bodySmall.size

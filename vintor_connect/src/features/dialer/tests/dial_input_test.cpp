@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <vtest/await.h>
 
 using namespace vintor;
 
@@ -153,13 +154,13 @@ TEST(NumberInput, FlashKey_TwoFlashes_SecondMovesLightAndRestartsTime)
     QObject::connect(&flash, &DialpadKeyFlash::flashedKeyChanged,
                      [&] { seen << flash.flashedKey(); });
     QElapsedTimer clock;
-    QTest::qWait(100);
+    vtest::runFor(100); // the second flash comes 100 ms later
     flash.flashKey(QStringLiteral("5"));
     clock.start();
     EXPECT_EQ(flash.flashedKey(), QStringLiteral("5"));
-    QTest::qWait(100);
+    vtest::runFor(100); // it stays lit meanwhile
     EXPECT_EQ(flash.flashedKey(), QStringLiteral("5")) << "still lit 100 ms after the flash";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return flash.flashedKey().isEmpty(); }, 500));
+    ASSERT_TRUE(vtest::waitUntil([&] { return flash.flashedKey().isEmpty(); }, 500));
     EXPECT_GE(clock.elapsed(), 140);
     EXPECT_EQ(seen, (QStringList{QStringLiteral("5"), QString()}));
 }

@@ -1,4 +1,6 @@
 #include "dialer_world.h"
+#include "features/contacts/contacts.h"
+#include "features/dialer/presentation/calls_panel_qml.h"
 #include "features/dialer/presentation/dialer_controller.h"
 #include "storage/morvane_storage.h"
 
@@ -145,26 +147,31 @@ TEST_F(Dialer, NumberChanges_FlashAndToneOnlyForOneCharacter)
         {"a paste", QStringLiteral("*5+1234"), QString(), {}},
         {"the voicemail chip over two typed characters", QStringLiteral("*6"), QString(), {}},
     };
+    // The tone of a change is asked for at once; what follows it is delivered.
+    const auto toneAskedFor = [&](const QStringList &expected) {
+        vtest::deliverQueued();
+        waitUntil([&] { return tones() == expected; }, 2000);
+    };
     for (const Step &step : steps) {
         engine->clearOperations();
-        QTest::qWait(200); // the previous flash is out
+        waitUntil([&] { return dialer->flashedKey().isEmpty(); }, 2000); // the previous flash
         dialer->setNumber(step.text);
         EXPECT_EQ(dialer->flashedKey(), step.flashed) << step.what;
-        QTest::qWait(20);
+        toneAskedFor(step.tones);
         EXPECT_EQ(tones(), step.tones) << step.what;
     }
     // "*6" to "*66": the chip adds one character.
     engine->clearOperations();
     dialer->setNumber(QStringLiteral("*66"));
     EXPECT_EQ(dialer->flashedKey(), QStringLiteral("6"));
-    QTest::qWait(20);
+    toneAskedFor({QStringLiteral("playKeyTone 6")});
     EXPECT_EQ(tones(), (QStringList{QStringLiteral("playKeyTone 6")}));
 
     // A number handed over by another screen fills the field at once, silently.
     engine->clearOperations();
     dialNumberProvider.read(*scope)->set(QStringLiteral("1155550000"));
     EXPECT_EQ(dialer->number(), QStringLiteral("1155550000"));
-    QTest::qWait(20);
+    toneAskedFor({});
     EXPECT_TRUE(tones().isEmpty());
 }
 
@@ -245,4 +252,44 @@ TEST_F(Dialer, KeyboardSwitches_StoredUnderTheirKey)
     }));
     notifier.resetDefaults();
     EXPECT_EQ(notifier.state(), KeyboardShortcutsConfig());
+}
+
+// GIVEN a ringing call in the calls panel WHEN the caller is saved as a contact and the speaker
+// is muted THEN its row carries the new title, detail and speaker state, as a change of that
+// row only (no row comes or goes, nothing is reset).
+TEST_F(Dialer, CallsPanel_RowsCarryWhatTheCardShows_ChangesAsRowChanges)
+{
+    addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")},
+              {QStringLiteral("l2"), QStringLiteral("Soporte")}});
+    const SipCall ring = engine->ringIncoming(
+        QStringLiteral("l2"), QStringLiteral("sip:1155@pbx.test"), QStringLiteral("Ana"));
+    CallsPanelModel panel;
+    const QString key = QStringLiteral("incoming:") + ring.id();
+    ASSERT_TRUE(waitUntil([&] { return panel.rows()->indexOf(key) >= 0; }));
+    const auto row = [&] { return panel.rows()->get(key).value<CallsPanelRow>(); };
+    EXPECT_EQ(row().title, QStringLiteral("1155"));
+    EXPECT_EQ(row().detail, QStringLiteral("Ana · a Soporte"));
+    EXPECT_FALSE(row().speakerMuted);
+
+    QSignalSpy changed(panel.rows(), &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(panel.rows(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(panel.rows(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(panel.rows(), &QAbstractItemModel::modelReset);
+    Contact::Fields contact;
+    contact.id = QStringLiteral("k1");
+    contact.name = QStringLiteral("Ana López");
+    contact.number = QStringLiteral("1155");
+    ASSERT_TRUE(waitUntil([&] { return contactsProvider.read(*scope)->isLoaded(); }));
+    ASSERT_TRUE(await(contactsProvider.read(*scope)->save(Contact(contact))).isSuccess());
+    ASSERT_TRUE(waitUntil([&] { return row().title == QStringLiteral("Ana López"); }));
+    EXPECT_EQ(row().detail, QStringLiteral("1155 · Ana · a Soporte"));
+    ASSERT_TRUE(await(controller()->toggleSpeaker(ring.id())).isSuccess());
+    ASSERT_TRUE(waitUntil([&] { return row().speakerMuted; }));
+
+    EXPECT_GE(changed.count(), 2);
+    for (const QList<QVariant> &signal : changed)
+        EXPECT_EQ(signal.at(0).toModelIndex().row(), panel.rows()->indexOf(key));
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(reset.count(), 0);
 }

@@ -88,7 +88,7 @@ protected:
     QQuickItem *show(QSize size = QSize(1100, 760))
     {
         root = host->load(screens, {}, size);
-        QTest::qWait(50);
+        vtest::settle(*host->window);
         return root;
     }
     QQuickItem *find(const char *name) const { return host->find(name); }
@@ -102,19 +102,19 @@ protected:
         ASSERT_TRUE(item);
         QTest::mouseClick(host->window.get(), Qt::LeftButton, {},
                           Host::sceneRect(item).center().toPoint());
-        QTest::qWait(30);
+        vtest::settle(*host->window);
     }
     void key(int k, Qt::KeyboardModifiers mods = {}, const QString &txt = {})
     {
         QTest::keyClick(host->window.get(), Qt::Key(k), mods);
         Q_UNUSED(txt);
-        QTest::qWait(20);
+        vtest::settle(*host->window);
     }
     void type(const QString &text)
     {
         for (const QChar c : text)
             QTest::keyClick(host->window.get(), c.toLatin1());
-        QTest::qWait(20);
+        vtest::settle(*host->window);
     }
     QString toast() const
     {
@@ -189,13 +189,18 @@ TEST_F(DialerView, LinePicker_SevenLines)
     for (int i = 1; i <= 7; ++i)
         lines.append({QStringLiteral("l%1").arg(i), QStringLiteral("Línea %1").arg(i)});
     addLines(lines);
-    vtest::await(controller()->call(QStringLiteral("300"), QStringLiteral("l3")));
+    ASSERT_TRUE(
+        vtest::await(controller()->call(QStringLiteral("300"), QStringLiteral("l3"))).isSuccess());
     dialLineIdProvider.read(*scope)->set(QStringLiteral("l2"));
     show();
     EXPECT_EQ(text("dialerLineChip"), QStringLiteral("Llamar con Línea 2"));
     click(find("dialerLineChip"));
     ASSERT_TRUE(waitUntil([&] { return find("linePicker") && find("linePicker")->isVisible(); }, 2000));
-    QTest::qWait(80);
+    // Open, with its search field taking the keys.
+    waitUntil(
+        [&] { return find("linePickerSearch") && find("linePickerSearch")->hasActiveFocus(); },
+        2000);
+    vtest::settle(*host->window);
     EXPECT_EQ(text("linePickerCount"), QStringLiteral("7 líneas activas"));
     EXPECT_TRUE(find("linePickerSearch")->hasActiveFocus());
     EXPECT_TRUE(find("pickerHeader_POR DEFECTO"));
@@ -206,7 +211,7 @@ TEST_F(DialerView, LinePicker_SevenLines)
     click(find("pickerLine_l3"));
     EXPECT_TRUE(find("linePicker") && find("linePicker")->isVisible()) << "a dialing line is disabled";
     type(QStringLiteral("5"));
-    QTest::qWait(50);
+    waitUntil([&] { return find("pickerHeader_RESULTADOS") != nullptr; }, 2000);
     EXPECT_TRUE(find("pickerHeader_RESULTADOS"));
     click(find("pickerLine_l5"));
     ASSERT_TRUE(waitUntil([&] { return text("dialerLineChip") == QStringLiteral("Llamar con Línea 5"); }, 2000));
@@ -247,11 +252,13 @@ TEST_F(DialerView, CallsPanel_GroupsCardsKeypadTransferAndShellKeys)
     ASSERT_TRUE(find(incoming.constData()));
     QQuickItem *incomingCard = find(incoming.constData());
     for (QQuickItem *t : host->findAll("callerTitle"))
-        if (incomingCard->isAncestorOf(t))
+        if (incomingCard->isAncestorOf(t)) {
             EXPECT_EQ(t->property("text").toString(), QStringLiteral("Ana López"));
+        }
     for (QQuickItem *t : host->findAll("callerDetail"))
-        if (incomingCard->isAncestorOf(t))
+        if (incomingCard->isAncestorOf(t)) {
             EXPECT_EQ(t->property("text").toString(), QStringLiteral("1155 · Ana · a Soporte"));
+        }
     host->screenshot(QStringLiteral("calls_panel"));
 
     // The in-call keypad.
@@ -263,7 +270,14 @@ TEST_F(DialerView, CallsPanel_GroupsCardsKeypadTransferAndShellKeys)
         if (active->isAncestorOf(c))
             keypadButton = c;
     click(keypadButton);
-    QTest::qWait(50);
+    const auto keypadShown = [&] {
+        for (QQuickItem *k : host->findAll("dialKey_0"))
+            if (active->isAncestorOf(k) && k->isVisible())
+                return true;
+        return false;
+    };
+    waitUntil(keypadShown, 2000);
+    vtest::settle(*host->window);
     for (QQuickItem *k : host->findAll("dialKey_0"))
         if (active->isAncestorOf(k))
             click(k);
@@ -281,6 +295,7 @@ TEST_F(DialerView, CallsPanel_GroupsCardsKeypadTransferAndShellKeys)
     click(transfer);
     ASSERT_TRUE(waitUntil([&] { return find("transferTarget") && find("transferTarget")->hasActiveFocus(); }, 2000));
     type(QStringLiteral("2 0x5"));
+    host->screenshot(QStringLiteral("transfer_dialog"));
     key(Qt::Key_Return);
     EXPECT_TRUE(ops("blindTransfer").isEmpty()) << "Enter does not confirm";
     click(find("transferConfirm"));
@@ -320,7 +335,7 @@ TEST_F(DialerView, InCallKeypad_FastKeys_SentInOrderAndShownOnceSent)
         return nullptr;
     };
     click(inCard("control_Teclado"));
-    QTest::qWait(50);
+    vtest::settle(*host->window);
     // WHEN "1", "2" and "#" are typed and "9" tapped, all within a tone's time
     for (const char c : {'1', '2', '#'})
         QTest::keyClick(host->window.get(), c);
@@ -366,7 +381,8 @@ Rectangle {
     MorvaneToastHost {}
 }
 )", {}, QSize(900, 720));
-    QTest::qWait(80);
+    waitUntil([&] { return find("switchDialerDirectTyping") != nullptr; }, 2000);
+    vtest::settle(*host->window);
     QQuickItem *direct = find("switchDialerDirectTyping");
     ASSERT_TRUE(direct);
     QQuickItem *detail = nullptr;

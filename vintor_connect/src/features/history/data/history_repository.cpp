@@ -4,6 +4,7 @@
 #include "core/detach.h"
 #include "core/result.h"
 #include "data/morvane_data.h"
+#include "storage/json_text.h"
 #include "storage/morvane_database.h"
 #include "storage/sqlite_storage_driver.h"
 #include "features/call/call.h"
@@ -72,8 +73,7 @@ QCoro::Task<void> CallHistoryNotifier::_load()
                 co_return;
             for (const QVariantList &row : page.rows) {
                 after = row.value(0).toLongLong();
-                const MorvaneJson object =
-                    MorvaneJson::parse(row.value(1).toString().toStdString(), nullptr, false);
+                const MorvaneJson object = parseJsonText(row.value(1).toString().toStdString());
                 records.push_back(CallLogEntry::fromJson(object));
             }
             if (page.rows.size() < historyLoadPage)

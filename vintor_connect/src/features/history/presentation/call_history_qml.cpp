@@ -15,7 +15,6 @@ CallHistoryQml::CallHistoryQml(CallHistoryNotifier *history, HistoryReadNotifier
                                QObject *parent)
     : QObject(parent), _history(history), _read(read), _messages(messages), _indicator(indicator)
 {
-    QmlInstance<CallHistoryQml>::install(this);
     QObject::connect(history, &CallHistoryNotifier::stateChanged, this, &CallHistoryQml::_refresh);
     QObject::connect(history, &CallHistoryNotifier::loaded, this, &CallHistoryQml::loadedChanged);
     QObject::connect(read, &HistoryReadNotifier::stateChanged, this, &CallHistoryQml::_refreshRead);

@@ -87,10 +87,4 @@ const Provider<VisibleLineActionsNotifier> visibleLineActionsProvider([](StateSc
     return std::make_unique<VisibleLineActionsNotifier>();
 });
 
-LineModeSources lineModeSources(StateScope &scope)
-{
-    return LineModeSources{*lineModesProvider.read(scope), *autoAnswerProvider.read(scope),
-                           *greetingsProvider.read(scope)};
-}
-
 } // namespace vintor

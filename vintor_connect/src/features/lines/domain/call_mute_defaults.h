@@ -18,10 +18,10 @@ class CallMuteDefaults
 public:
     struct Changes
     {
-        std::optional<bool> micOutgoing;
-        std::optional<bool> speakerOutgoing;
-        std::optional<bool> micIncoming;
-        std::optional<bool> speakerIncoming;
+        std::optional<bool> micOutgoing{};
+        std::optional<bool> speakerOutgoing{};
+        std::optional<bool> micIncoming{};
+        std::optional<bool> speakerIncoming{};
     };
 
     CallMuteDefaults() = default;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/account/domain/sip_account_model.h"
-#include "features/history/domain/call_log_entry.h"
+#include "features/account/account.h"
+#include "features/history/history.h"
 #include "sip_types.h"
 
 #include <QDateTime>

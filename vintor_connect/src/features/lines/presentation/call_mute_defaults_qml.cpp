@@ -9,7 +9,6 @@ namespace vintor {
 CallMuteDefaultsQml::CallMuteDefaultsQml(CallMuteDefaultsNotifier *notifier, QObject *parent)
     : QObject(parent), _notifier(notifier)
 {
-    QmlInstance<CallMuteDefaultsQml>::install(this);
     QObject::connect(notifier, &CallMuteDefaultsNotifier::stateChanged, this,
                      &CallMuteDefaultsQml::stateChanged);
 }
@@ -50,6 +49,44 @@ void CallMuteDefaultsQml::setSwitch(const QString &lineId, const QString &name, 
         return;
     const CallMuteDefaults next = _notifier->of(lineId).copyWith(changes);
     detach(_notifier->set(lineId, next), QStringLiteral("Guardar el silencio de la línea"));
+}
+
+void LineMuteDefaults::setDefaults(CallMuteDefaultsQml *defaults)
+{
+    if (defaults == _defaults)
+        return;
+    if (_defaults)
+        QObject::disconnect(_defaults, nullptr, this, nullptr);
+    _defaults = defaults;
+    if (_defaults)
+        QObject::connect(_defaults, &CallMuteDefaultsQml::stateChanged, this,
+                         &LineMuteDefaults::_refresh);
+    Q_EMIT inputsChanged();
+    _refresh();
+}
+
+void LineMuteDefaults::setLineId(const QString &lineId)
+{
+    if (lineId == _lineId)
+        return;
+    _lineId = lineId;
+    Q_EMIT inputsChanged();
+    _refresh();
+}
+
+void LineMuteDefaults::set(const QString &name, bool value)
+{
+    if (_defaults)
+        _defaults->setSwitch(_lineId, name, value);
+}
+
+void LineMuteDefaults::_refresh()
+{
+    const QVariantMap values = _defaults ? _defaults->of(_lineId) : QVariantMap();
+    if (values == _values)
+        return;
+    _values = values;
+    Q_EMIT valuesChanged();
 }
 
 } // namespace vintor

@@ -23,7 +23,6 @@ LineModesQml::LineModesQml(LineModeSources sources, AutoAnswerOneAtATimeNotifier
     : QObject(parent), _modes(&sources.modes), _autoAnswer(&sources.autoAnswer),
       _greetings(&sources.greetings), _oneAtATime(oneAtATime)
 {
-    QmlInstance<LineModesQml>::install(this);
     // The effective mode is made of all three holders.
     QObject::connect(&sources.modes, &LineModesNotifier::stateChanged, this,
                      &LineModesQml::stateChanged);

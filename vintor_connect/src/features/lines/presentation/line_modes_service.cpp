@@ -12,17 +12,17 @@ namespace vintor {
 // Awaited tasks are named locals first: GCC 12 can destroy temporaries of a co_await
 // expression twice.
 
-LineModesService::LineModesService(Parts parts, QObject *parent)
+LineModesService::LineModesService(Sources sources, QObject *parent)
     : QObject(parent),
-      _engine(&parts.engine),
-      _sources(parts.sources),
-      _oneAtATime(&parts.oneAtATime),
-      _history(&parts.history),
-      _automated(&parts.automatedCalls),
-      _silent(&parts.silentCalls),
-      _controller(parts.controller)
+      _engine(&sources.engine),
+      _sources(sources.lineModes),
+      _oneAtATime(&sources.oneAtATime),
+      _history(&sources.history),
+      _automated(&sources.automatedCalls),
+      _silent(&sources.silentCalls),
+      _controller(sources.controller)
 {
-    _sub = connect(parts.engine.callUpdates(), &CallUpdateStream::callUpdated, this,
+    _sub = connect(sources.engine.callUpdates(), &CallUpdateStream::callUpdated, this,
                    &LineModesService::_onCall);
 }
 

@@ -22,10 +22,10 @@ class LineModesService : public QObject
 {
     Q_OBJECT
 public:
-    struct Parts
+    struct Sources
     {
         SipEngine &engine;
-        LineModeSources sources;
+        LineModeSources lineModes;
         AutoAnswerOneAtATimeNotifier &oneAtATime;
         CallHistoryNotifier &history;
         CallIdSet &automatedCalls;
@@ -33,7 +33,7 @@ public:
         SipController *controller = nullptr;
     };
 
-    explicit LineModesService(Parts parts, QObject *parent = nullptr);
+    explicit LineModesService(Sources sources, QObject *parent = nullptr);
     ~LineModesService() override;
 
     /// The user takes over a silently answered call.

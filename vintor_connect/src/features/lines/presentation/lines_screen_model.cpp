@@ -3,9 +3,9 @@
 #include "core/detach.h"
 #include "features/account/account.h"
 #include "features/call/call.h"
-#include "features/call/presentation/call_colors.h"
 #include "features/centrals/centrals.h"
 #include "fonts/morvane_fonts.h"
+#include "qml_face.h"
 
 #include <vector>
 
@@ -14,12 +14,6 @@
 namespace vintor {
 
 namespace {
-
-LinesScreenModel::Sources &installed()
-{
-    static LinesScreenModel::Sources sources;
-    return sources;
-}
 
 QDateTime localTime(const MorvaneDateTime &time)
 {
@@ -199,12 +193,10 @@ QVariantMap LinesScreenModel::Toast::toVariant() const
     return {{QStringLiteral("text"), text}, {QStringLiteral("error"), error}};
 }
 
-void LinesScreenModel::install(Sources sources)
+LinesScreenModel::LinesScreenModel(QObject *parent)
+    : LinesScreenModel(ViewSources<Sources>::current(), parent)
 {
-    installed() = std::move(sources);
 }
-
-LinesScreenModel::LinesScreenModel(QObject *parent) : LinesScreenModel(installed(), parent) {}
 
 LinesScreenModel::LinesScreenModel(Sources sources, QObject *parent)
     : QObject(parent), _s(std::move(sources))
@@ -649,9 +641,9 @@ QCoro::Task<LinesScreenModel::Performed> LinesScreenModel::perform(QString lineI
         if (_s.selected)
             _s.selected->select(lineId);
         co_return Performed{};
-    case LineAction::edit: co_return Performed{Next::openEditor, {}};
+    case LineAction::edit: co_return Performed{Next::OpenEditor, {}};
     case LineAction::select: toggleSelection(lineId); co_return Performed{};
-    case LineAction::audioProfile: co_return Performed{Next::openAudioProfile, {}};
+    case LineAction::audioProfile: co_return Performed{Next::OpenAudioProfile, {}};
     default: break;
     }
     if (!_s.modes || !_s.autoAnswer || !_s.greetings)
@@ -665,9 +657,9 @@ QCoro::Task<LinesScreenModel::Performed> LinesScreenModel::perform(QString lineI
     if (!self)
         co_return Performed{};
     if (!changed)
-        co_return Performed{Next::openAutoAnswer,
+        co_return Performed{Next::OpenAutoAnswer,
                             QStringLiteral("Primero grabá o elegí el mensaje del contestador")};
-    co_return Performed{Next::toast,
+    co_return Performed{Next::Toast,
                         title(*line) + QStringLiteral(": ") +
                             (next == LineMode::normal ? QStringLiteral("suena normal") : label(next))};
 }
@@ -677,7 +669,7 @@ QCoro::QmlTask LinesScreenModel::performFromView(const QString &lineId, const QS
     return [](QPointer<LinesScreenModel> self, QString lineId,
               QString action) -> QCoro::Task<QVariant> {
         if (!self)
-            co_return QVariantMap{{QStringLiteral("next"), int(Next::none)}};
+            co_return QVariantMap{{QStringLiteral("next"), int(Next::None)}};
         auto performing = self->perform(lineId, action);
         const Performed done = co_await performing;
         co_return QVariantMap{{QStringLiteral("next"), int(done.next)},

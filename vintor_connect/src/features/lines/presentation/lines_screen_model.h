@@ -21,6 +21,9 @@
 
 #include "vintor_namespace.h"
 
+// `Next` names a member `None`, which platform headers define as a macro.
+#include "core/foreign_macros_push.h"
+
 namespace vintor {
 
 class AccountsNotifier;
@@ -117,8 +120,8 @@ public:
 };
 
 /// The lines screen's state: the filters with their chips and counts, the rows, the
-/// selection and every action a row or the selection bar runs. Made by the screen from the
-/// holders installed by the composition root, or in tests from holders given to it.
+/// selection and every action a row or the selection bar runs. Made by the screen over the
+/// holders the composition root hands to the views, or in tests over holders given to it.
 class LinesScreenModel : public QObject
 {
     Q_OBJECT
@@ -163,9 +166,7 @@ public:
         /// The clock the last-call texts are read against.
         std::function<QDateTime()> now;
     };
-    /// The holders the screens' models use; set by the composition root.
-    static void install(Sources sources);
-
+    /// Over the sources handed to the views (`ViewSources<LinesScreenModel::Sources>`).
     explicit LinesScreenModel(QObject *parent = nullptr);
     explicit LinesScreenModel(Sources sources, QObject *parent = nullptr);
 
@@ -219,11 +220,11 @@ public:
     Q_INVOKABLE QCoro::QmlTask setActive(const QString &lineId, bool active);
 
     /// What performing an action asks of the screen: nothing more, a toast, or a screen.
-    enum class Next { none, toast, openEditor, openAutoAnswer, openAudioProfile };
+    enum class Next { None, Toast, OpenEditor, OpenAutoAnswer, OpenAudioProfile };
     Q_ENUM(Next)
     struct Performed
     {
-        Next next = Next::none;
+        Next next = Next::None;
         QString toast;
     };
     /// Runs a row action by member name.
@@ -249,3 +250,5 @@ private:
 };
 
 } // namespace vintor
+
+#include "core/foreign_macros_pop.h"

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
-import Vintor.Centrals
 import Vintor.Lines
 
 // A line's four mute defaults, saved as they are switched.
@@ -9,18 +8,12 @@ Column {
     id: field
     objectName: "callMuteDefaultsField"
     property string lineId
-    property int revision: 0
-    readonly property var values: {
-        revision
-        CallMuteDefaults.loaded
-        return CallMuteDefaults.of(lineId)
-    }
     spacing: 10
     width: parent ? parent.width : 400
 
-    Connections {
-        target: CallMuteDefaults
-        function onStateChanged() { field.revision++ }
+    readonly property LineMuteDefaults values: LineMuteDefaults {
+        defaults: CallMuteDefaults
+        lineId: field.lineId
     }
 
     component Heading: Text {
@@ -77,7 +70,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             checked: row.on
             onToggled: {
-                CallMuteDefaults.setSwitch(field.lineId, row.key, checked)
+                field.values.set(row.key, checked)
                 checked = Qt.binding(() => row.on)
             }
         }

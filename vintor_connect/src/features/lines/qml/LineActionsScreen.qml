@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
-import Vintor.Centrals
 import Vintor.Lines
 
 // Which row actions show as buttons in each line's row; the rest go to the row's menu.

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvane.Ui
-import Vintor.Centrals
 import Vintor.Lines
 
 // One line's row: status badge (a check box while selecting), title with the default star and

@@ -39,22 +39,22 @@ FocusScope {
     function editLine(lineId) {
         const line = AccountsNotifier.line(lineId)
         if (line)
-            Screens.open(screen, accountEditor, { isNew: false, account: line.account })
+            Shell.openSubscreen(screen, accountEditor, { isNew: false, account: line.account })
     }
     function perform(lineId, action) {
         lines.performFromView(lineId, action).then(result => {
             if (!screen.alive)
                 return
-            // The model's next steps: 1 a toast, 2 the editor, 3 the answering machine's
-            // screen (told first), 4 the audio profile's choice.
-            if (result.next === 1 || result.next === 3)
+            // The answering machine's step says what it needs first (there is no screen yet).
+            if (result.next === LinesScreenModel.Toast
+                    || result.next === LinesScreenModel.OpenAutoAnswer)
                 MorvaneToast.show(screen, result.toast, ToastType.Info)
-            else if (result.next === 2)
+            else if (result.next === LinesScreenModel.OpenEditor)
                 screen.editLine(lineId)
         })
     }
     function tagSelected() {
-        Screens.open(screen, tagScreen, {
+        Shell.openSubscreen(screen, tagScreen, {
             count: lines.selectionCount, tags: lines.allTags,
             onTag: tag => lines.tagSelectedFromView(tag).then(screen.toast)
         })
@@ -82,7 +82,7 @@ FocusScope {
                     objectName: "newLine"
                     text: "Línea"
                     leadingIcon: "add"
-                    onClicked: Screens.open(screen, accountEditor, {
+                    onClicked: Shell.openSubscreen(screen, accountEditor, {
                         isNew: true, account: null, preselectCentralId: lines.centralFilter
                     })
                 },
@@ -91,13 +91,13 @@ FocusScope {
                     text: "Centrales"
                     leadingIcon: "dns"
                     kind: "tonal"
-                    onClicked: Screens.open(screen, centralsScreen, {})
+                    onClicked: Shell.openSubscreen(screen, centralsScreen, {})
                 },
                 RoundIconButton {
                     objectName: "openAccounts"
                     buttonIcon: "manage_accounts"
                     tooltip: "Cuentas SIP"
-                    onClicked: Screens.open(screen, accountsScreen, {})
+                    onClicked: Shell.openSubscreen(screen, accountsScreen, {})
                 },
                 RoundIconButton {
                     id: sortButton

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvane.Ui
-import Vintor.Centrals
 
 // The tag to add to the selected lines; the existing tags are offered as chips.
 MorvaneSideScreen {
@@ -20,7 +19,7 @@ MorvaneSideScreen {
         if (tag.length === 0)
             return
         const onTag = screen.onTag
-        Screens.close(screen)
+        MorvaneNav.pop(screen)
         if (onTag)
             onTag(tag)
     }

@@ -40,7 +40,7 @@ protected:
             return modes->isLoaded() && autoAnswer->isLoaded() && greetings->isLoaded()
                    && oneAtATime->isLoaded() && history->isLoaded();
         }));
-        service = std::make_unique<LineModesService>(LineModesService::Parts{
+        service = std::make_unique<LineModesService>(LineModesService::Sources{
             engine, sources(), *oneAtATime, *history, automated, silent, nullptr});
     }
     void TearDown() override
@@ -127,7 +127,7 @@ TEST_F(LineModes, AutoHangup_HangsUpOnConnectOnlyWhileTheCallerStays)
     const SipCall left = engine.ringIncoming("l1", "sip:4@pbx");
     settle();
     engine.setCallState(left.id(), CallState::ended, QStringLiteral("487"));
-    vtest::waitUntil([] { return false; }, 300);
+    vtest::runFor(300); // the answer's late completion hangs nothing up meanwhile
     for (const QString &op : operationsOn(left.id()))
         EXPECT_FALSE(op.startsWith("hangup")) << op.toStdString();
 }

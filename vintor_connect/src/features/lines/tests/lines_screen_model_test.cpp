@@ -3,6 +3,7 @@
 #include "line_world.h"
 
 #include "app/composition.h"
+#include "features/account/presentation/account_list_model.h"
 #include "features/dialer/dialer.h"
 #include "features/shell/shell_controller.h"
 #include "storage/morvane_storage.h"
@@ -203,7 +204,7 @@ TEST_F(LinesScreen, BulkRegister_OneWithoutPassword_EmptiesSelectionAndCountsSuc
     model.selectAllVisible();
     EXPECT_EQ(model.selection(), (QStringList{a, b}));
     // Tagging: a line that already has the tag counts as a success
-    await(accounts->addTag(a, QStringLiteral("Ventas")));
+    ASSERT_TRUE(await(accounts->addTag(a, QStringLiteral("Ventas"))).isSuccess());
     EXPECT_EQ(await(model.tagSelected(QStringLiteral("Ventas"))).text,
               QStringLiteral("Etiquetadas: 2"));
     EXPECT_EQ(accounts->byId(b)->account().tags(), QStringList{"Ventas"});
@@ -229,7 +230,7 @@ TEST_F(LinesScreen, RowActions_ModesCallAndDefault)
     EXPECT_FALSE(modes->state().contains(a));
     // The answering machine without any greeting: nothing changes, the user is told
     auto refused = await(model.perform(a, QStringLiteral("answeringMachine")));
-    EXPECT_EQ(refused.next, LinesScreenModel::Next::openAutoAnswer);
+    EXPECT_EQ(refused.next, LinesScreenModel::Next::OpenAutoAnswer);
     EXPECT_EQ(refused.toast, QStringLiteral("Primero grabá o elegí el mensaje del contestador"));
     EXPECT_FALSE(modes->state().contains(a));
     // Call hands the line to the dialer; "Usar por defecto" selects it
@@ -238,7 +239,7 @@ TEST_F(LinesScreen, RowActions_ModesCallAndDefault)
     await(model.perform(a, QStringLiteral("setDefault")));
     EXPECT_EQ(selected->state(), a);
     EXPECT_EQ(await(model.perform(a, QStringLiteral("edit"))).next,
-              LinesScreenModel::Next::openEditor);
+              LinesScreenModel::Next::OpenEditor);
 }
 
 TEST_F(LinesScreen, VisibleActions_StoredAndReadBackEvenWhenEmpty)
@@ -283,5 +284,40 @@ TEST_F(LinesScreen, CompositionRoot_CallHandsTheLineToTheDialerSection)
     EXPECT_EQ(dialLineIdProvider.read(scope)->state(), QStringLiteral("acc-9"));
     EXPECT_EQ(shellControllerProvider.read(scope)->currentIndex(), int(AppSection::dialer));
     EXPECT_EQ(sectionRequestProvider.read(scope)->state(), std::nullopt);
-    LinesScreenModel::install({});
+}
+
+TEST_F(LinesScreen, CompositionRoot_ViewsMadeAfterTheScopeEnded_ReadNoHolder)
+{
+    // GIVEN the application's scope with the views' faces made, a line and a dialled number
+    {
+        StateScope scope;
+        sipEngineProvider.overrideWith(scope, std::make_unique<FakeSipEngine>());
+        readQmlFaces(scope);
+        await(centralsProvider.read(scope)->save(
+            Central({"pbx-9", std::nullopt, "pbx.example", 5060, SipTransport::udp, {}})));
+        SipAccount::Fields f;
+        f.id = QStringLiteral("acc-9");
+        f.username = QStringLiteral("209");
+        ASSERT_TRUE(await(accountsProvider.read(scope)->save(SipAccount(f), QStringLiteral("pbx-9"),
+                                                             std::nullopt, false))
+                        .isSuccess());
+        dialNumberProvider.read(scope)->set(QStringLiteral("123"));
+        LinesScreenModel lines;
+        AccountListModel list;
+        DialerController dialer;
+        ASSERT_TRUE(vtest::waitUntil([&] { return lines.rowValues().size() == 1; }));
+        EXPECT_FALSE(list.entries().isEmpty());
+        EXPECT_EQ(dialer.number(), QStringLiteral("123"));
+        // WHEN the scope ends
+    }
+    // THEN the screens a view makes afterwards show nothing, and read none of the holders that
+    // went with the scope
+    LinesScreenModel lines;
+    AccountListModel list;
+    DialerController dialer;
+    EXPECT_TRUE(lines.rowValues().isEmpty());
+    EXPECT_FALSE(lines.hasLines());
+    EXPECT_TRUE(list.entries().isEmpty());
+    EXPECT_EQ(dialer.number(), QString());
+    dialer.call();
 }

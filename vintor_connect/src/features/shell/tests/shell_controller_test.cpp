@@ -21,18 +21,20 @@
 #include <vengine/plugin_registry.h>
 #include <vplugins/notifications_plugin.h>
 
+#include <QCoroTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QCoroTimer>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 #include <vtest/await.h>
+#include <vtest/quick_view.h>
 
 using namespace vintor;
 using namespace accounts_test;
@@ -316,7 +318,7 @@ TEST_F(ShellTest, Notifications_IncomingOncePerAudibleCall_RegistrationOnlyWhenL
     engine->emitCall(again);
     // THEN one notification for the audible call, titled with its line; the overlay opened
     ASSERT_TRUE(waitUntil([&] { return !server.notified.empty(); }));
-    QTest::qWait(300);
+    vtest::runFor(300); // no second one comes meanwhile
     EXPECT_EQ(summaries(), (QStringList{"Llamada entrante · Normal | 301 · Ana"}));
     EXPECT_TRUE(callsPanelOpenProvider.read(app.scope())->value());
 
@@ -334,7 +336,8 @@ TEST_F(ShellTest, Notifications_IncomingOncePerAudibleCall_RegistrationOnlyWhenL
     engine->emitRegistration("d", RegistrationState(RegistrationStatus::registering));
     engine->emitRegistration("d", RegistrationState(RegistrationStatus::failed, QStringLiteral("408")));
     engine->emitRegistration("h", RegistrationState(RegistrationStatus::failed, QStringLiteral("Sin respuesta")));
-    QTest::qWait(300);
+    waitUntil([&] { return server.notified.size() >= 2; });
+    vtest::runFor(300); // no third one comes meanwhile
     // THEN only the two that were registered raise one each
     EXPECT_EQ(summaries(), (QStringList{"Cuenta sin registro: Normal | Se perdió el registro con la central",
                                         "Cuenta sin registro: Cortar | Sin respuesta"}));
@@ -357,7 +360,7 @@ TEST_F(ShellTest, FailedCall_OneErrorToast_OverlayClosesWithTheLastCall)
     EXPECT_FALSE(callsPanelOpenProvider.read(app.scope())->value());
     // Other changes do not repeat it.
     engine->emitRegistration("a", RegistrationState(RegistrationStatus::registering));
-    QTest::qWait(200);
+    vtest::runFor(200); // no toast comes meanwhile
     EXPECT_EQ(toasts.size(), 1);
 }
 
@@ -375,16 +378,21 @@ TEST(NotificationId, StableAndWithinSignedThirtyTwoBits)
 namespace {
 
 /// An engine whose shutdown never ends.
+// Counts into the test's own variable: the application may have let the engine go by the
+// time the test reads the count.
 class HangingEngine : public FakeSipEngine
 {
 public:
+    explicit HangingEngine(int &disposeCalls) : _disposeCalls(disposeCalls) {}
     QCoro::Task<> dispose() override
     {
-        ++disposeCalls;
+        ++_disposeCalls;
         auto never = QCoro::sleepFor(std::chrono::hours(1));
         co_await never;
     }
-    int disposeCalls = 0;
+
+private:
+    int &_disposeCalls;
 };
 
 } // namespace
@@ -393,9 +401,8 @@ TEST(ExitHandler, EngineThatHangs_QuitsAfterFourSeconds)
 {
     // GIVEN the application over an engine whose shutdown hangs
     App app;
-    auto hanging = std::make_unique<HangingEngine>();
-    HangingEngine *engine = hanging.get();
-    sipEngineProvider.overrideWith(app.scope(), std::move(hanging));
+    int disposeCalls = 0;
+    sipEngineProvider.overrideWith(app.scope(), std::make_unique<HangingEngine>(disposeCalls));
     app.start();
     // WHEN the application is asked to exit
     QElapsedTimer clock;
@@ -405,7 +412,7 @@ TEST(ExitHandler, EngineThatHangs_QuitsAfterFourSeconds)
     EXPECT_EQ(answer, vengine::ExitResponse::exit);
     EXPECT_GE(clock.elapsed(), 4000);
     EXPECT_LT(clock.elapsed(), 4800);
-    EXPECT_EQ(engine->disposeCalls, 1);
+    EXPECT_EQ(disposeCalls, 1);
     EXPECT_TRUE(app.isExiting());
 }
 
@@ -432,10 +439,18 @@ void click(QQuickWindow &window, QQuickItem *item)
 
 void screenshot(QQuickWindow &window, const QString &name)
 {
-    QTest::qWait(100);
-    const QDir dir(QStringLiteral(VINTOR_SCREENSHOT_DIR));
-    dir.mkpath(QStringLiteral("."));
-    window.grabWindow().save(dir.filePath(name + QStringLiteral(".png")));
+    vtest::saveScreenshot(window, QStringLiteral(VINTOR_SCREENSHOT_DIR), name);
+}
+
+/// Waits until the splash's hand-over has ended (its content faded out).
+void waitForTheHandOver(QQuickItem *root)
+{
+    waitUntil(
+        [&] {
+            auto *splash = root->findChild<QQuickItem *>(QStringLiteral("splashContent"));
+            return !splash || !splash->isVisible();
+        },
+        3000);
 }
 
 } // namespace
@@ -485,7 +500,7 @@ TEST_F(ShellTest, RootView_SplashHandsOverAt600ms_ThenTheShellWithItsSections)
         return headerItem(shell, "lines").value("tooltip").toString()
                == "3 de 3 líneas registradas (todas registradas)";
     }));
-    QTest::qWait(500); // the hand-over's fade
+    waitForTheHandOver(root);
     for (const char *label : {"Líneas", "Teclado", "Agenda", "Llamadas", "Ajustes"})
         EXPECT_TRUE(findText(root, QString::fromUtf8(label))) << label;
     EXPECT_EQ(shell->currentIndex(), 1);
@@ -508,7 +523,6 @@ TEST_F(ShellTest, RootView_SplashHandsOverAt600ms_ThenTheShellWithItsSections)
     EXPECT_FALSE(shell->wide());
     EXPECT_TRUE(shell->callsOverlayShown());
     EXPECT_EQ(headerItem(shell, "ringing").value("tooltip").toString(), "1 sonando");
-    QTest::qWait(800);
     screenshot(window, QStringLiteral("shell_ringing_900x800"));
     created.reset();
 }
@@ -570,7 +584,7 @@ TEST_F(ShellTest, SectionStack_IconAtRootOnly_CloseWithTwoPanes_SubscreensOntoTh
             property alias panel: panel
             property alias other: other
             property alias outside: outside
-            function open(from) { Shell.openSubscreen(from, editor.createObject(from)) }
+            function open(from) { Shell.openSubscreen(from, editor) }
             MorvaneWorkspaceController { id: ws }
             MorvaneWorkspaceContainer {
                 anchors.fill: parent
@@ -633,9 +647,16 @@ TEST_F(ShellTest, SectionStack_IconAtRootOnly_CloseWithTwoPanes_SubscreensOntoTh
                               Q_ARG(QVariant, view->property("outside")));
     EXPECT_TRUE(waitUntil([&] { return morvane::MorvaneNav::openSheet(&window) != nullptr; }, 2000));
     EXPECT_EQ(stack->depth(), 1);
-    // (closed before the views go: a sheet still animating over deleted views crashes Qt)
+    // (closed and gone before the views go: a sheet still animating over deleted views crashes
+    // Qt)
+    QPointer<morvane::MorvaneModalSurface> sheet = morvane::MorvaneNav::openSheet(&window);
     morvane::MorvaneNav::maybePop(&window);
-    QTest::qWait(600);
+    waitUntil(
+        [&] {
+            vtest::deliverQueued();
+            return sheet.isNull();
+        },
+        3000);
 }
 
 TEST_F(ShellTest, CollapsibleFilters_DesktopLaysOutByWidth_PhoneFoldsBehindAToggle)
@@ -684,7 +705,7 @@ TEST_F(ShellTest, CollapsibleFilters_DesktopLaysOutByWidth_PhoneFoldsBehindATogg
         auto *field = view->property("field").value<QQuickItem *>();
         auto *add = view->property("add").value<QQuickItem *>();
         auto *filters = view->property("filters").value<QQuickItem *>();
-        QTest::qWait(50);
+        vtest::settle(window);
         // A desktop bar is always open, without its toggle.
         EXPECT_TRUE(filters->property("unfolded").toBool()) << c.shot;
         const QPointF f = field->mapToScene({0, 0});
@@ -718,7 +739,6 @@ TEST_F(ShellTest, CollapsibleFilters_DesktopLaysOutByWidth_PhoneFoldsBehindATogg
     click(window, toggle);
     EXPECT_TRUE(filters->property("open").toBool());
     EXPECT_FALSE(badge->property("shown").toBool());
-    QTest::qWait(300);
     screenshot(window, QStringLiteral("filters_phone_open"));
 }
 
@@ -788,7 +808,8 @@ TEST_F(ShellTest, RootViewInTheEngine_LogoBeforeTheTitle_NoQmlWarningFromStartTo
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_TRUE(waitUntil([&] { return root->property("shell").value<QQuickItem *>(); }, 5000));
-    QTest::qWait(500); // the hand-over's fade
+    waitForTheHandOver(root);
+    vtest::settle(*window);
 
     // THEN the header shows the painted insignia at the start, the title after it
     QQuickItem *logo = findNamed(root, "headerLogo");

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 #include <vtest/await.h>
+#include <vtest/quick_view.h>
 
 #include <functional>
 
@@ -166,16 +167,19 @@ protected:
                     return false;
             return true;
         }));
-        settle(600); // the hand-over's fade
+        still(); // the hand-over's fade
     }
     QQuickItem *rootItem() const { return qobject_cast<QQuickItem *>(root.get()); }
     void resize(QSize size)
     {
         window->resize(size);
         rootItem()->setSize(size);
-        settle(400);
+        still();
     }
-    static void settle(int ms = 150) { QTest::qWait(ms); }
+    /// The window has taken in what was just done to it (the events, the layout they asked).
+    void settle() { vtest::settle(*window); }
+    /// What was shown has come to rest: its slides, fades and transitions ended.
+    void still() { vtest::waitUntilStill(*window); }
 
     QList<QQuickItem *> findAll(const QString &name, QQuickItem *within = nullptr) const
     {
@@ -213,20 +217,17 @@ protected:
     void key(Qt::Key k, Qt::KeyboardModifiers mods = {})
     {
         QTest::keyClick(window.get(), k, mods);
-        settle(80);
+        settle();
     }
     void type(const QString &text)
     {
         for (const QChar c : text)
             QTest::keyClick(window.get(), c.toLatin1());
-        settle(80);
+        settle();
     }
     void screenshot(const QString &name)
     {
-        settle(200);
-        const QDir dir(QStringLiteral(VINTOR_SCREENSHOT_DIR));
-        dir.mkpath(QStringLiteral("."));
-        window->grabWindow().save(dir.filePath(name + QStringLiteral(".png")));
+        vtest::saveScreenshot(*window, QStringLiteral(VINTOR_SCREENSHOT_DIR), name);
     }
     /// Whether a popup (a menu) named `name` is open; popups hang off the item that declares
     /// them.
@@ -390,7 +391,7 @@ TEST_F(ShellWindow, Focus_ClosingMenusDialogsSheetsSubscreens_GivesTheKeysBackTo
              ShellController::openSubscreen(sheetContext, sheet.create());
              ASSERT_TRUE(waitUntil(
                  [&] { return morvane::MorvaneNav::openSheet(window.get()) != nullptr; }, 2000));
-             settle(400);
+             still();
              ASSERT_FALSE(focusInShell()) << "the sheet takes the keys: " << focusPath();
          },
          [&] { key(Qt::Key_Escape); }},
@@ -401,7 +402,7 @@ TEST_F(ShellWindow, Focus_ClosingMenusDialogsSheetsSubscreens_GivesTheKeysBackTo
         if (HasFatalFailure())
             return;
         c.close();
-        settle(400);
+        still();
         // THEN the focus is in the shell and a navigation shortcut works at once
         EXPECT_TRUE(focusInShell()) << c.what << ": the focus is on " << focusPath();
         const int next = shell->currentIndex() == 3 ? 2 : 3;
@@ -416,7 +417,7 @@ TEST_F(ShellWindow, Focus_ClosingMenusDialogsSheetsSubscreens_GivesTheKeysBackTo
     click(find(QStringLiteral("moreActions")));
     ASSERT_TRUE(waitUntil([&] { return popupOpen("lineMenu"); }, 2000));
     key(Qt::Key_Escape);
-    settle(300);
+    still();
     const SipCall first =
         engine->ringIncoming(QStringLiteral("a"), QStringLiteral("sip:501@pbx.test"));
     ASSERT_TRUE(waitUntil([&] { return controller->state().ringingCalls().size() == 1; }));
@@ -430,7 +431,7 @@ TEST_F(ShellWindow, Focus_ClosingMenusDialogsSheetsSubscreens_GivesTheKeysBackTo
     click(find(QStringLiteral("dialerLineChip")));
     ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("linePicker")); }, 2000));
     key(Qt::Key_Escape);
-    settle(300);
+    still();
     const SipCall second =
         engine->ringIncoming(QStringLiteral("b"), QStringLiteral("sip:502@pbx.test"));
     ASSERT_TRUE(waitUntil([&] { return controller->state().ringingCalls().size() == 1; }));
@@ -477,7 +478,7 @@ TEST_F(ShellWindow, Escape_HangsUpFromEverySection_UnlessSomethingInFrontTakesIt
     click(find(QStringLiteral("moreActions")));
     ASSERT_TRUE(waitUntil([&] { return popupOpen("lineMenu"); }, 2000));
     key(Qt::Key_Escape);
-    settle(300);
+    still();
     EXPECT_FALSE(popupOpen("lineMenu"));
     EXPECT_FALSE(ops("hangup").contains("hangup " + call)) << "the menu took the first Escape";
     EXPECT_TRUE(escapeHangsUp(call));
@@ -488,7 +489,7 @@ TEST_F(ShellWindow, Escape_HangsUpFromEverySection_UnlessSomethingInFrontTakesIt
     click(find(QStringLiteral("openCentrals")));
     ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("centralsScreen")); }, 2000));
     key(Qt::Key_Escape);
-    settle(300);
+    still();
     EXPECT_FALSE(find(QStringLiteral("centralsScreen")));
     EXPECT_FALSE(ops("hangup").contains("hangup " + call));
     EXPECT_TRUE(escapeHangsUp(call));
@@ -512,7 +513,7 @@ TEST_F(ShellWindow, Escape_HangsUpFromEverySection_UnlessSomethingInFrontTakesIt
     call = connectedCall(QStringLiteral("a"));
     key(Qt::Key_1, Qt::ControlModifier);
     key(Qt::Key_Escape);
-    settle(300);
+    still();
     EXPECT_FALSE(ops("hangup").contains("hangup " + call));
     EXPECT_EQ(controller->state().calls().size(), 1);
 }
@@ -533,15 +534,15 @@ TEST_F(ShellWindow, InCallKeypadThenHangUp_DigitsGoToTheDialerAgain)
         const QString call = connectedCall(QStringLiteral("a"));
         const QString card = QStringLiteral("activeCard_") + call;
         ASSERT_TRUE(waitUntil([&] { return find(card) != nullptr; }, 3000));
-        settle(400); // the overlay's slide
+        still(); // the overlay's slide
         click(findIn(card, QStringLiteral("control_Teclado")));
-        settle(200);
+        still();
         type(QStringLiteral("4"));
         ASSERT_TRUE(
             waitUntil([&] { return ops("sendDtmf").contains("sendDtmf " + call + " 4"); }, 2000));
         click(findIn(card, QStringLiteral("control_Colgar")));
         ASSERT_TRUE(waitUntil([&] { return controller->state().calls().isEmpty(); }, 2000));
-        settle(400);
+        still();
         type(QStringLiteral("55"));
         EXPECT_EQ(field->property("text").toString(), QStringLiteral("55"))
             << size.width() << ": the focus is on " << focusPath();
@@ -565,16 +566,16 @@ TEST_F(ShellWindow, NarrowCallThenWide_LayoutRecovers)
         for (const int width : widths) {
             window->resize(width, 900);
             rootItem()->setSize(QSize(width, 900));
-            settle(60);
+            settle();
         }
-        settle(400);
+        still();
     };
     key(Qt::Key_1, Qt::ControlModifier);
-    settle(300);
+    still();
     resizeByStepsTo({1200, 1000, 760, 600, 480, 390});
     key(Qt::Key_2, Qt::ControlModifier);
     key(Qt::Key_1, Qt::ControlModifier);
-    settle(300);
+    still();
     screenshot(QStringLiteral("shell_lines_390x900"));
     key(Qt::Key_2, Qt::ControlModifier);
     type(QStringLiteral("300"));
@@ -582,14 +583,14 @@ TEST_F(ShellWindow, NarrowCallThenWide_LayoutRecovers)
     ASSERT_TRUE(waitUntil([&] { return controller->state().calls().size() == 1; }, 2000));
     const QString call = controller->state().calls().values().first().id();
     engine->setCallState(call, CallState::connected);
-    settle(500);
+    still();
     click(find(QStringLiteral("callsMinimize")));
     ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("callsBar")) != nullptr; }, 2000));
-    settle(300);
+    still();
     screenshot(QStringLiteral("shell_call_at_390x900"));
     engine->setCallState(call, CallState::ended, QStringLiteral("Colgó el otro lado"));
     ASSERT_TRUE(waitUntil([&] { return controller->state().calls().isEmpty(); }, 2000));
-    settle(300);
+    still();
 
     resizeByStepsTo({480, 600, 760, 1000, 1200, 1440});
     QQuickItem *header = find(QStringLiteral("headerBar"));
@@ -599,7 +600,7 @@ TEST_F(ShellWindow, NarrowCallThenWide_LayoutRecovers)
     EXPECT_EQ(sceneRect(content).top(), sceneRect(header).bottom());
     // AND the lines' filter bar is unfolded, its buttons clear of the search field and chips
     key(Qt::Key_1, Qt::ControlModifier);
-    settle(400);
+    still();
     QQuickItem *search = find(QStringLiteral("lineSearch"));
     ASSERT_TRUE(search) << "the search field shows on a desktop window";
     EXPECT_FALSE(find(QStringLiteral("filtersToggle"))) << "no toggle on a desktop window";

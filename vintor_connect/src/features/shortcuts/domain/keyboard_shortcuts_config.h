@@ -34,8 +34,8 @@ public:
 
     struct Changes
     {
-        std::optional<bool> dialerDirectTyping, answerWithEnter, hangupWithEscape,
-            toggleMuteWithShortcut, navigationShortcuts;
+        std::optional<bool> dialerDirectTyping{}, answerWithEnter{}, hangupWithEscape{},
+            toggleMuteWithShortcut{}, navigationShortcuts{};
     };
     [[nodiscard]] KeyboardShortcutsConfig copyWith(const Changes &changes) const;
 

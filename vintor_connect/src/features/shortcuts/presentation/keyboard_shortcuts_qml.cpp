@@ -1,7 +1,7 @@
 #include "features/shortcuts/presentation/keyboard_shortcuts_qml.h"
 
 #include "core/detach.h"
-#include "features/call/data/sip_controller.h"
+#include "features/call/call.h"
 #include "qml_face.h"
 
 #include "vintor_namespace.h"
@@ -12,7 +12,6 @@ KeyboardShortcutsQml::KeyboardShortcutsQml(KeyboardShortcutsNotifier *shortcuts,
                                            SipController *controller, QObject *parent)
     : QObject(parent), _shortcuts(shortcuts), _controller(controller)
 {
-    QmlInstance<KeyboardShortcutsQml>::install(this);
     QObject::connect(shortcuts, &KeyboardShortcutsNotifier::stateChanged, this,
                      &KeyboardShortcutsQml::stateChanged);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/call/data/sip_state.h"
+#include "features/call/call.h"
 #include "features/shortcuts/domain/keyboard_shortcuts_config.h"
 
 #include <QString>

@@ -4,8 +4,7 @@
 #include "config/morvane_config.h"
 #include "core/morvane.h"
 
-#include <QEventLoop>
-#include <QTimer>
+#include <vtest/await.h>
 
 using namespace morvane;
 
@@ -29,10 +28,9 @@ void ShippedConfigTest::SetUp()
 
 void ShippedConfigTest::TearDown()
 {
-    // Writes that nobody awaits (a chosen line, a central) finish before the stores go.
-    QEventLoop settle;
-    QTimer::singleShot(200, &settle, &QEventLoop::quit);
-    settle.exec();
+    // Writes that nobody awaits (a chosen line, a central) finish before the stores go. Their
+    // end shows nowhere (they are the holders' own detached work), so they get a span.
+    vtest::runFor(200);
     storage_test::resetFramework();
     _dataHome.leave();
 }

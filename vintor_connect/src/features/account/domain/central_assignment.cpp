@@ -1,4 +1,4 @@
-#include "features/centrals/domain/central_assignment.h"
+#include "features/account/domain/central_assignment.h"
 
 #include <QSet>
 

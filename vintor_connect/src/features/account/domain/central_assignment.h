@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/account/domain/sip_account_model.h"
-#include "features/centrals/domain/central.h"
+#include "features/centrals/centrals.h"
 
 #include <QList>
 

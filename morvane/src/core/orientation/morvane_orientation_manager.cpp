@@ -1,4 +1,4 @@
-#include "morvane_orientation_manager.h"
+#include "core/orientation/morvane_orientation_manager.h"
 
 #include "storage/morvane_storage.h"
 

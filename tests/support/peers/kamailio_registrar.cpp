@@ -1,0 +1,70 @@
+#include "vtest/kamailio_registrar.h"
+
+#include "poll_until.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace vtest {
+
+bool KamailioRegistrar::start()
+{
+    _port = freeUdpPort();
+    QString config = fileText(QStringLiteral(VTEST_SUPPORT_DIR "/kamailio/registrar.cfg"));
+    if (config.isEmpty())
+        return false;
+    config.replace(QStringLiteral("@PORT@"), QString::number(_port))
+        .replace(QStringLiteral("@CONTROL_SOCKET@"), controlSocket());
+    QFile file(_folder + QStringLiteral("/kamailio.cfg"));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(config.toUtf8());
+    file.close();
+    // Bounded in time even when the test dies before it can stop the registrar.
+    if (!_process.start(QStringLiteral("timeout"),
+                        {QStringLiteral("900"), QStringLiteral("kamailio"), QStringLiteral("-f"),
+                         file.fileName(), QStringLiteral("-DD"), QStringLiteral("-E"),
+                         QStringLiteral("-Y"), _folder, QStringLiteral("-m"), QStringLiteral("32"),
+                         QStringLiteral("-M"), QStringLiteral("8")},
+                        _folder + QStringLiteral("/kamailio.log")))
+        return false;
+    if (!waitForUdpListener(_port, 5000) || !_process.running())
+        return false;
+    return pollUntil([this] { return QFile::exists(controlSocket()); }, 2000);
+}
+
+QString KamailioRegistrar::log() const
+{
+    return fileText(_folder + QStringLiteral("/kamailio.log"));
+}
+
+QSet<QString> KamailioRegistrar::registeredUsers() const
+{
+    const QString dumpFile = _folder + QStringLiteral("/ul_dump.txt");
+    QFile::remove(dumpFile);
+    TestProcess kamcmd;
+    kamcmd.start(QStringLiteral("kamcmd"),
+                 {QStringLiteral("-s"), QStringLiteral("unix:") + controlSocket(),
+                  QStringLiteral("ul.dump")},
+                 dumpFile);
+    kamcmd.waitForExit(5000);
+    QSet<QString> aors;
+    static const QRegularExpression aor(QStringLiteral("^\\s*AoR: (\\S+)\\s*$"),
+                                        QRegularExpression::MultilineOption);
+    auto it = aor.globalMatch(fileText(dumpFile));
+    while (it.hasNext())
+        aors.insert(it.next().captured(1));
+    return aors;
+}
+
+int KamailioRegistrar::unregistersOf(const QString &user) const
+{
+    const QRegularExpression removal(
+        QStringLiteral("accepted-register %1 (expires=0 |.*expires=0)").arg(user));
+    int count = 0;
+    for (const QString &line : log().split(QLatin1Char('\n')))
+        count += removal.match(line).hasMatch() ? 1 : 0;
+    return count;
+}
+
+} // namespace vtest

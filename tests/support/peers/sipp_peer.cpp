@@ -1,0 +1,123 @@
+#include "vtest/sipp_peer.h"
+
+#include "vtest/kamailio_registrar.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace vtest {
+
+namespace {
+
+QString registrarAddress(quint16 port)
+{
+    return QStringLiteral("127.0.0.1:") + QString::number(port);
+}
+
+} // namespace
+
+SippScenario uasScenario(int code)
+{
+    if (code == 200)
+        return {QStringLiteral("answer.xml"), {}, {}};
+    return {QStringLiteral("refuse.xml"),
+            {{QStringLiteral("reply"), QStringLiteral("%1 Refused").arg(code)}},
+            {}};
+}
+
+SippScenario answerWithTonesScenario(quint16 mediaPort)
+{
+    return {QStringLiteral("answer_with_tones.xml"),
+            {{QStringLiteral("answer_media_port"), QString::number(mediaPort)}},
+            {}};
+}
+
+SippScenario ringThenAnswerScenario(int answerDelayMs)
+{
+    return {QStringLiteral("ring_then_answer.xml"),
+            {{QStringLiteral("answer_delay_ms"), QString::number(answerDelayMs)}},
+            {}};
+}
+
+SippScenario ringingScenario()
+{
+    return {QStringLiteral("ringing.xml"), {}, {}};
+}
+
+SippScenario callerScenario(const QString &user, quint16 registrarPort, quint16 mediaPort,
+                            const QString &callerUser, const QString &callerName)
+{
+    return {QStringLiteral("caller.xml"),
+            {{QStringLiteral("caller_user"), callerUser},
+             {QStringLiteral("caller_name"), callerName},
+             {QStringLiteral("caller_media_port"), QString::number(mediaPort)}},
+            {registrarAddress(registrarPort), QStringLiteral("-s"), user}};
+}
+
+SippScenario registerScenario(const QString &user, quint16 registrarPort, quint16 contactPort)
+{
+    return {QStringLiteral("register.xml"),
+            {{QStringLiteral("user"), user},
+             {QStringLiteral("password"), testPassword(user)},
+             {QStringLiteral("contact_port"), QString::number(contactPort)}},
+            {registrarAddress(registrarPort)}};
+}
+
+SippScenario holdResumeTransferScenario(quint16 mediaPort)
+{
+    return {QStringLiteral("hold_resume_transfer.xml"),
+            {{QStringLiteral("answer_media_port"), QString::number(mediaPort)}},
+            {}};
+}
+
+bool SippPeer::_launch(const SippScenario &scenario, int calls, int timeoutSeconds)
+{
+    QString text = fileText(QStringLiteral(VTEST_SUPPORT_DIR "/sipp/") + scenario.file);
+    for (auto it = scenario.fields.cbegin(); it != scenario.fields.cend(); ++it)
+        text.replace(QLatin1Char('@') + it.key() + QLatin1Char('@'), it.value());
+    static const QRegularExpression unfilled(QStringLiteral("@[a-z_]+@"));
+    if (text.isEmpty() || text.contains(unfilled))
+        return false;
+    QFile played(_path(QStringLiteral(".xml")));
+    if (!played.open(QIODevice::WriteOnly) || played.write(text.toUtf8()) < 0)
+        return false;
+    played.close();
+    _port = freeUdpPort();
+    QStringList args{QString::number(timeoutSeconds), QStringLiteral("sipp")};
+    args << scenario.arguments;
+    // Media on a free port too: sipp's default one may be taken.
+    args << QStringList{QStringLiteral("-sf"),
+                        played.fileName(),
+                        QStringLiteral("-i"),
+                        QStringLiteral("127.0.0.1"),
+                        QStringLiteral("-p"),
+                        QString::number(_port),
+                        QStringLiteral("-mp"),
+                        QString::number(freeUdpPort()),
+                        QStringLiteral("-m"),
+                        QString::number(calls),
+                        QStringLiteral("-nostdin"),
+                        QStringLiteral("-trace_msg"),
+                        QStringLiteral("-message_file"),
+                        _path(QStringLiteral(".msg"))};
+    return _process.start(QStringLiteral("timeout"), args, logPath());
+}
+
+bool SippPeer::start(const SippScenario &scenario, int calls, int timeoutSeconds)
+{
+    return _launch(scenario, calls, timeoutSeconds) && waitForUdpListener(_port, 5000);
+}
+
+bool SippPeer::run(const SippScenario &scenario, int timeoutSeconds)
+{
+    int exitCode = -1;
+    return _launch(scenario, 1, timeoutSeconds) &&
+           _process.waitForExit(timeoutSeconds * 1000 + 5000, &exitCode) && exitCode == 0;
+}
+
+QString SippPeer::uri(const QString &user) const
+{
+    return QStringLiteral("sip:%1@127.0.0.1:%2").arg(user).arg(_port);
+}
+
+} // namespace vtest

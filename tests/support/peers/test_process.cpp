@@ -1,0 +1,172 @@
+#include "vtest/test_process.h"
+
+#include "poll_until.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QUdpSocket>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <vector>
+
+namespace vtest {
+
+quint16 freeUdpPort()
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QUdpSocket socket;
+        if (!socket.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0))
+            continue;
+        const quint16 port = socket.localPort();
+        if (port != 5060 && port > 1024)
+            return port;
+    }
+    return 0;
+}
+
+bool TestProcess::start(const QString &program, const QStringList &args, const QString &logFile,
+                        const QStringList &environment)
+{
+    stop();
+    std::vector<QByteArray> storage;
+    storage.push_back(program.toLocal8Bit());
+    for (const auto &arg : args)
+        storage.push_back(arg.toLocal8Bit());
+    std::vector<char *> argv;
+    for (auto &item : storage)
+        argv.push_back(item.data());
+    argv.push_back(nullptr);
+    std::vector<QByteArray> envStorage;
+    for (const auto &item : environment)
+        envStorage.push_back(item.toLocal8Bit());
+    const QByteArray log = logFile.toLocal8Bit();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        // Ends with the test program, also when it crashes.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int fd = ::open(log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (fd >= 0) {
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+        }
+        const int nullFd = ::open("/dev/null", O_RDONLY);
+        if (nullFd >= 0)
+            ::dup2(nullFd, 0);
+        for (auto &item : envStorage)
+            ::putenv(item.data());
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    _pid = pid;
+    _started = true;
+    _exitCode = -1;
+    return true;
+}
+
+bool TestProcess::_reap(int options)
+{
+    if (_pid <= 0)
+        return true;
+    int status = 0;
+    const pid_t r = ::waitpid(pid_t(_pid), &status, options);
+    if (r == 0)
+        return false;
+    _exitCode = r == pid_t(_pid) && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    _pid = 0;
+    return true;
+}
+
+bool TestProcess::running()
+{
+    return !_reap(WNOHANG);
+}
+
+bool TestProcess::exited(int *exitCode)
+{
+    if (!_reap(WNOHANG))
+        return false;
+    if (exitCode)
+        *exitCode = _exitCode;
+    return true;
+}
+
+bool TestProcess::waitForExit(int timeoutMs, int *exitCode)
+{
+    if (exited(exitCode))
+        return true;
+    // The process's descriptor becomes readable when it ends: no polling.
+    const int fd = int(::syscall(SYS_pidfd_open, pid_t(_pid), 0));
+    if (fd < 0)
+        return pollUntil([&] { return exited(exitCode); }, timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        pollfd ready{fd, POLLIN, 0};
+        const int n = ::poll(&ready, 1, int(std::max<long long>(0, left)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    ::close(fd);
+    return exited(exitCode);
+}
+
+void TestProcess::stop()
+{
+    if (_pid <= 0)
+        return;
+    ::kill(pid_t(_pid), SIGTERM);
+    if (!waitForExit(3000)) {
+        ::kill(pid_t(_pid), SIGKILL);
+        waitForExit(2000);
+    }
+    _pid = 0;
+}
+
+QString fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool waitForUdpListener(quint16 port, int timeoutMs)
+{
+    const QString needle =
+        QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    return pollUntil(
+        [&] {
+            QFile table(QStringLiteral("/proc/net/udp"));
+            return table.open(QIODevice::ReadOnly) &&
+                   QString::fromLatin1(table.readAll()).contains(needle);
+        },
+        timeoutMs);
+}
+
+int runCommand(const QString &program, const QStringList &args, int timeoutMs)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return -1;
+    }
+    return process.exitCode();
+}
+
+} // namespace vtest

@@ -1,0 +1,165 @@
+#include "vtest/virtual_display.h"
+
+#include "poll_until.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+#include <bit>
+
+namespace vtest {
+
+bool VirtualDisplay::start(QSize size)
+{
+    // -displayfd 1: the chosen number arrives on standard output, which is the log.
+    if (!_process.start(QStringLiteral("timeout"),
+                        {QStringLiteral("300"), QStringLiteral("Xvfb"),
+                         QStringLiteral("-displayfd"), QStringLiteral("1"),
+                         QStringLiteral("-screen"), QStringLiteral("0"),
+                         QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
+                         QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+                        _log()))
+        return false;
+    static const QRegularExpression number(QStringLiteral("^(\\d+)$"),
+                                           QRegularExpression::MultilineOption);
+    pollUntil(
+        [&] {
+            const auto match = number.match(log());
+            if (match.hasMatch())
+                _display = QStringLiteral(":") + match.captured(1);
+            return !_display.isEmpty() || !_process.running();
+        },
+        5000);
+    return !_display.isEmpty();
+}
+
+QStringList VirtualDisplay::environment() const
+{
+    return {QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DISPLAY=") + _display};
+}
+
+QString VirtualDisplay::_run(const QString &program, const QStringList &args) const
+{
+    QProcess process;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), _display);
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return {};
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+QString VirtualDisplay::xdotool(const QStringList &args) const
+{
+    return _run(QStringLiteral("xdotool"), args);
+}
+
+QString VirtualDisplay::windowOf(qint64 pid, const QString &name) const
+{
+    return xdotool({QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid),
+                    QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name})
+        .section(QLatin1Char('\n'), 0, 0)
+        .trimmed();
+}
+
+namespace {
+
+quint32 bigEndian32(const uchar *at)
+{
+    return quint32(at[0]) << 24 | quint32(at[1]) << 16 | quint32(at[2]) << 8 | quint32(at[3]);
+}
+
+/// An X window dump (xwd's format: a big-endian header, the window's name, the colour map,
+/// then the pixels) of a 24-bit screen as an image.
+QImage imageOfWindowDump(const QByteArray &dump)
+{
+    const auto *data = reinterpret_cast<const uchar *>(dump.constData());
+    if (dump.size() < 100)
+        return {};
+    const auto field = [&](int index) { return bigEndian32(data + 4 * index); };
+    const quint32 headerSize = field(0), width = field(4), height = field(5);
+    const bool lsbFirst = field(7) == 0;
+    const quint32 bitsPerPixel = field(11), bytesPerLine = field(12);
+    const quint32 redMask = field(14), greenMask = field(15), blueMask = field(16);
+    const quint32 colours = field(19);
+    const qint64 pixels = qint64(headerSize) + qint64(colours) * 12;
+    // Three or four bytes a pixel, each line padded up to its length.
+    const quint32 bytesPerPixel = bitsPerPixel / 8;
+    if ((bitsPerPixel != 24 && bitsPerPixel != 32) || width == 0 || height == 0 ||
+        bytesPerLine < width * bytesPerPixel ||
+        pixels + qint64(bytesPerLine) * height > dump.size())
+        return {};
+    const auto channel = [](quint32 value, quint32 mask) {
+        return mask ? (value & mask) >> std::countr_zero(mask) : 0;
+    };
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    for (quint32 y = 0; y < height; ++y) {
+        const uchar *line = data + pixels + qint64(bytesPerLine) * y;
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
+        for (quint32 x = 0; x < width; ++x) {
+            const uchar *p = line + bytesPerPixel * x;
+            quint32 value = 0;
+            for (quint32 i = 0; i < bytesPerPixel; ++i)
+                value |= quint32(p[lsbFirst ? i : bytesPerPixel - 1 - i]) << (8 * i);
+            out[x] = qRgb(int(channel(value, redMask)), int(channel(value, greenMask)),
+                          int(channel(value, blueMask)));
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+QImage VirtualDisplay::grab() const
+{
+    QProcess process;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), _display);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent")});
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return {};
+    }
+    return imageOfWindowDump(process.readAllStandardOutput());
+}
+
+bool VirtualDisplay::waitForChange(const QImage &before, int timeoutMs) const
+{
+    return pollUntil([&] { return grab() != before; }, timeoutMs);
+}
+
+bool VirtualDisplay::waitForStill(int stillMs, int timeoutMs) const
+{
+    QImage last = grab();
+    QElapsedTimer unchanged;
+    unchanged.start();
+    return pollUntil(
+        [&] {
+            QImage now = grab();
+            if (now != last) {
+                last = std::move(now);
+                unchanged.restart();
+            }
+            return unchanged.elapsed() >= stillMs;
+        },
+        timeoutMs);
+}
+
+bool VirtualDisplay::screenshot(const QString &pngPath) const
+{
+    QDir().mkpath(QFileInfo(pngPath).absolutePath());
+    const QImage screen = grab();
+    return !screen.isNull() && screen.save(pngPath);
+}
+
+} // namespace vtest
