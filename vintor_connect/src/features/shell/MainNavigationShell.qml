@@ -1,6 +1,7 @@
 import QtQuick
 import Morvane.Ui
 import Vintor.Shell
+import Vintor.Call
 import Vintor.Dialer
 import Vintor.Shortcuts
 

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
 import Vintor.Call
-import Vintor.Dialer
 
 // A call answered silently by a line mode, or a held call: who, on which line and for how
 // long (as of the panel's last rebuild), hang up, and take it over or resume it.

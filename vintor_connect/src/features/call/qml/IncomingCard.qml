@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
 import Vintor.Call
-import Vintor.Dialer
 
 // A ringing incoming call: who calls on which line; microphone and speaker chosen before
 // answering, reject and answer.

@@ -1,4 +1,4 @@
-#include "features/dialer/presentation/calls_panel.h"
+#include "features/call/presentation/calls_panel_row.h"
 
 #include "features/call/call.h"
 

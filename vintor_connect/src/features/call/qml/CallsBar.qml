@@ -1,6 +1,6 @@
 import QtQuick
 import Morvane.Ui
-import Vintor.Dialer
+import Vintor.Call
 
 // The narrow window's one-line summary of the calls; a tap opens the calls overlay.
 Rectangle {

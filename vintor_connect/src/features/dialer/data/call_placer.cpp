@@ -1,4 +1,4 @@
-#include "features/dialer/presentation/call_placement.h"
+#include "features/dialer/data/call_placer.h"
 
 #include "features/account/account.h"
 #include "features/call/call.h"

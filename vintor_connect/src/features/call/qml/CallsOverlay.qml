@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
-import Vintor.Dialer
+import Vintor.Call
 
 // The calls panel sliding in over the section area of a narrow window.
 Item {

@@ -1,10 +1,10 @@
-#include "features/dialer/presentation/calls_panel_qml.h"
+#include "features/call/presentation/calls_panel_model.h"
 
 #include "features/account/account.h"
 #include "features/autoanswer/autoanswer.h"
 #include "features/call/call.h"
 #include "features/contacts/contacts.h"
-#include "features/dialer/presentation/dialer_controller.h"
+#include "features/dialer/dialer.h"
 #include "features/lines/lines.h"
 #include "flag_holder.h"
 #include "qml_face.h"

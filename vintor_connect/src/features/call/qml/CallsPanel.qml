@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
-import Vintor.Dialer
+import Vintor.Call
 
 // Every live call, grouped by what the operator can do with it.
 Item {

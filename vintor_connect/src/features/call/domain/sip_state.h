@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/call/data/insertion_ordered_map.h"
+#include "features/call/domain/insertion_ordered_map.h"
 #include "sip_types.h"
 
 #include <QList>

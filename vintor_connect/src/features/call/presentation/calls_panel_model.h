@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/dialer/presentation/calls_panel.h"
+#include "features/call/presentation/calls_panel_row.h"
 #include "snapshot_list_model.h"
 
 #include <QColor>
