@@ -31,7 +31,7 @@
 #include "features/history/presentation/call_history_qml.h"
 #include "features/autoanswer/presentation/auto_answer_qml.h"
 #include "features/lines/presentation/line_modes_qml.h"
-#include "features/shell/shell_controller.h"
+#include "features/shell/presentation/shell_controller.h"
 #include "features/dialer/dialer.h"
 #include "features/dialer/presentation/dialer_qml.h"
 #include "features/shortcuts/presentation/keyboard_shortcuts_qml.h"

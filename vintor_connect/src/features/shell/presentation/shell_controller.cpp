@@ -1,4 +1,4 @@
-#include "features/shell/shell_controller.h"
+#include "features/shell/presentation/shell_controller.h"
 
 #include "features/account/account.h"
 #include "features/call/call.h"
