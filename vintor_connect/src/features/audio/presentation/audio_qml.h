@@ -2,7 +2,7 @@
 
 #include "features/audio/data/audio_settings_notifiers.h"
 #include "features/audio/data/audio_sources.h"
-#include "features/audio/presentation/audio_routes_notifier.h"
+#include "features/audio/data/audio_routes_notifier.h"
 #include "qml_face.h"
 #include "snapshot_list_model.h"
 

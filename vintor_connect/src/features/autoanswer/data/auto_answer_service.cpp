@@ -1,4 +1,4 @@
-#include "features/autoanswer/service/auto_answer_service.h"
+#include "features/autoanswer/data/auto_answer_service.h"
 
 #include "core/detach.h"
 #include "features/audio/audio.h"

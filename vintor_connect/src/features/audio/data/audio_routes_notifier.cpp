@@ -1,4 +1,4 @@
-#include "features/audio/presentation/audio_routes_notifier.h"
+#include "features/audio/data/audio_routes_notifier.h"
 
 #include "features/account/account.h"
 

@@ -1,4 +1,4 @@
-#include "features/audio/presentation/audio_routing_service.h"
+#include "features/audio/data/audio_routing_service.h"
 
 #include "core/detach.h"
 #include "features/audio/data/audio_files.h"
