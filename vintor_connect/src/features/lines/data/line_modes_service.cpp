@@ -1,4 +1,4 @@
-#include "features/lines/presentation/line_modes_service.h"
+#include "features/lines/data/line_modes_service.h"
 
 #include "core/detach.h"
 #include "sip_types.h"

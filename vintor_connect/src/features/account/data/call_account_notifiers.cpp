@@ -1,4 +1,4 @@
-#include "features/account/data/call_account.h"
+#include "features/account/data/call_account_notifiers.h"
 
 #include "features/account/data/accounts_notifier.h"
 #include "features/call/call.h"

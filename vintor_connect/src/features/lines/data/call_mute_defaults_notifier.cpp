@@ -1,4 +1,4 @@
-#include "features/lines/data/call_mute_defaults_repository.h"
+#include "features/lines/data/call_mute_defaults_notifier.h"
 #include "features/lines/lines.h"
 
 #include <stdexcept>

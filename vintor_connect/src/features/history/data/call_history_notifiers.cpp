@@ -1,4 +1,4 @@
-#include "features/history/data/history_repository.h"
+#include "features/history/data/call_history_notifiers.h"
 #include "features/history/history.h"
 
 #include "core/detach.h"

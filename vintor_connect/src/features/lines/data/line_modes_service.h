@@ -2,7 +2,7 @@
 
 #include "features/call/call.h"
 #include "features/history/history.h"
-#include "features/lines/data/line_modes_repository.h"
+#include "features/lines/data/line_modes_notifiers.h"
 #include "sip_engine.h"
 
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "features/lines/data/line_modes_repository.h"
+#include "features/lines/data/line_modes_notifiers.h"
 
 #include <QPointer>
 

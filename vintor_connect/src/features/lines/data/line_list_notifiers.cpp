@@ -1,4 +1,4 @@
-#include "features/lines/presentation/lines_controller.h"
+#include "features/lines/data/line_list_notifiers.h"
 
 #include "core/detach.h"
 #include "features/account/account.h"
