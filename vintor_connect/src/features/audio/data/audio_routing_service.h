@@ -1,9 +1,9 @@
 #pragma once
 
-#include "features/audio/data/audio_settings_notifiers.h"
-#include "features/audio/data/audio_sources.h"
-#include "features/audio/domain/audio_choices.h"
 #include "features/audio/data/audio_routes_notifier.h"
+#include "features/audio/data/audio_settings_notifiers.h"
+#include "features/audio/data/audio_source_notifiers.h"
+#include "features/audio/domain/audio_choices.h"
 #include "features/contacts/contacts.h"
 #include "sip_engine.h"
 

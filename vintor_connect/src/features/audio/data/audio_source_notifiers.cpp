@@ -1,4 +1,4 @@
-#include "features/audio/data/audio_sources.h"
+#include "features/audio/data/audio_source_notifiers.h"
 
 #include "core/detach.h"
 #include "features/audio/data/audio_files.h"
