@@ -4,12 +4,12 @@
 // that carries the modes out.
 
 #include "features/lines/data/call_mute_defaults_notifier.h"
-#include "features/lines/domain/call_mute_defaults.h"
-#include "features/lines/data/line_modes_notifiers.h"
-#include "features/lines/domain/line_mode.h"
-#include "features/lines/data/line_modes_service.h"
-#include "features/lines/domain/line_status.h"
 #include "features/lines/data/line_list_notifiers.h"
+#include "features/lines/data/line_modes_notifiers.h"
+#include "features/lines/data/line_modes_service.h"
+#include "features/lines/domain/call_mute_defaults.h"
+#include "features/lines/domain/line_mode.h"
+#include "features/lines/domain/line_status.h"
 #include "features/lines/presentation/lines_screen_model.h"
 #include "state_scope.h"
 

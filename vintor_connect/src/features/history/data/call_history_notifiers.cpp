@@ -4,10 +4,10 @@
 #include "core/detach.h"
 #include "core/result.h"
 #include "data/morvane_data.h"
+#include "features/call/call.h"
 #include "storage/json_text.h"
 #include "storage/morvane_database.h"
 #include "storage/sqlite_storage_driver.h"
-#include "features/call/call.h"
 
 #include <QDebug>
 #include <QSet>
