@@ -400,7 +400,7 @@ bool measurePanelFrames(int seconds)
     auto root = showShell(qml, window, R"(
 import QtQuick
 import Morvane.Ui
-import Vintor.Dialer
+import Vintor.Call
 Rectangle {
     color: Theme.pageBackground
     CallsPanel { width: 360; height: parent.height; anchors.right: parent.right }

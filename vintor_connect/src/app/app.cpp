@@ -5,11 +5,11 @@
 
 #include "features/account/account.h"
 #include "features/audio/audio.h"
-#include "features/audio/presentation/audio_routing_service.h"
+#include "features/audio/data/audio_routing_service.h"
+#include "features/autoanswer/data/auto_answer_service.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
-#include "features/autoanswer/service/auto_answer_service.h"
 #include "features/history/history.h"
 #include "features/lines/lines.h"
 

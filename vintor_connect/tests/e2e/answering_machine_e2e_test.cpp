@@ -7,7 +7,7 @@
 #include "features/audio/data/audio_files.h"
 #include "features/audio/domain/wav.h"
 #include "features/autoanswer/autoanswer.h"
-#include "features/autoanswer/service/auto_answer_service.h"
+#include "features/autoanswer/data/auto_answer_service.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/diagnostics/domain/diagnostic_log.h"

@@ -4,7 +4,7 @@
 #include "data/morvane_data.h"
 #include "features/account/account.h"
 #include "features/audio/audio.h"
-#include "features/audio/presentation/audio_routing_service.h"
+#include "features/audio/data/audio_routing_service.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/contacts/contacts.h"

@@ -12,7 +12,7 @@
 #include "features/centrals/centrals.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
 #include "features/history/history.h"
-#include "features/shell/shell_controller.h"
+#include "features/shell/presentation/shell_controller.h"
 #include "linphone_sip_engine.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"

@@ -5,7 +5,7 @@
 #include "engine_test_support.h"
 #include "features/audio/data/audio_files.h"
 #include "features/autoanswer/autoanswer.h"
-#include "features/autoanswer/service/auto_answer_service.h"
+#include "features/autoanswer/data/auto_answer_service.h"
 #include "features/history/history.h"
 #include "features/lines/lines.h"
 

@@ -9,7 +9,7 @@
 #include "features/account/presentation/call_account_qml.h"
 #include "features/centrals/presentation/centrals_qml.h"
 #include "features/lines/presentation/call_mute_defaults_qml.h"
-#include "features/shell/shell_controller.h"
+#include "features/shell/presentation/shell_controller.h"
 #include "fonts/morvane_fonts.h"
 #include "toast/morvane_toast.h"
 

@@ -5,7 +5,7 @@
 
 #include "features/account/data/account_repository.h"
 #include "features/account/data/accounts_notifier.h"
-#include "features/account/data/call_account.h"
+#include "features/account/data/call_account_notifiers.h"
 #include "features/account/data/plain_password_storage_notifier.h"
 #include "features/account/domain/sip_account_model.h"
 #include "state_scope.h"

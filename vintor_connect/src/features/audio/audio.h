@@ -6,7 +6,7 @@
 
 #include "features/audio/data/audio_files.h"
 #include "features/audio/data/audio_settings_notifiers.h"
-#include "features/audio/data/audio_sources.h"
+#include "features/audio/data/audio_source_notifiers.h"
 #include "features/audio/domain/audio_choices.h"
 #include "features/audio/domain/audio_profile.h"
 #include "state_scope.h"

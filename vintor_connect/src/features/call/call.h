@@ -5,7 +5,7 @@
 
 #include "features/call/data/call_id_set.h"
 #include "features/call/data/sip_controller.h"
-#include "features/call/data/sip_state.h"
+#include "features/call/domain/sip_state.h"
 #include "features/call/presentation/call_colors.h"
 #include "flag_holder.h"
 #include "sip_engine.h"

@@ -3,7 +3,7 @@
 // The dialer feature's public face: the number and line handed to the dialer, the line last
 // used per number, and call placement.
 
-#include "features/dialer/presentation/call_placement.h"
+#include "features/dialer/data/call_placer.h"
 #include "features/dialer/presentation/dialer_controller.h"
 #include "state_scope.h"
 

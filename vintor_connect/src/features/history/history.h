@@ -4,5 +4,5 @@
 // Their accessors join the history with the SIP engine and the voice messages, so the
 // composition root defines them.
 
-#include "features/history/data/history_repository.h"
+#include "features/history/data/call_history_notifiers.h"
 #include "features/history/domain/call_log_entry.h"

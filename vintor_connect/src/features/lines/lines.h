@@ -3,13 +3,13 @@
 // The lines feature's public face: the lines' call mute defaults, their modes and the service
 // that carries the modes out.
 
-#include "features/lines/data/call_mute_defaults_repository.h"
+#include "features/lines/data/call_mute_defaults_notifier.h"
+#include "features/lines/data/line_list_notifiers.h"
+#include "features/lines/data/line_modes_notifiers.h"
+#include "features/lines/data/line_modes_service.h"
 #include "features/lines/domain/call_mute_defaults.h"
-#include "features/lines/data/line_modes_repository.h"
 #include "features/lines/domain/line_mode.h"
-#include "features/lines/presentation/line_modes_service.h"
 #include "features/lines/domain/line_status.h"
-#include "features/lines/presentation/lines_controller.h"
 #include "features/lines/presentation/lines_screen_model.h"
 #include "state_scope.h"
 

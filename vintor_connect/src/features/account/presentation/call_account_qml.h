@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/account/data/call_account.h"
+#include "features/account/data/call_account_notifiers.h"
 #include "features/account/data/plain_password_storage_notifier.h"
 #include "qml_face.h"
 

@@ -3,7 +3,7 @@
 #include "fake_sip_engine.h"
 #include "features/account/account.h"
 #include "features/account/data/accounts_notifier.h"
-#include "features/account/data/call_account.h"
+#include "features/account/data/call_account_notifiers.h"
 #include "features/call/call.h"
 #include "features/centrals/data/centrals_notifier.h"
 #include "features/diagnostics/domain/diagnostic_log.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "features/audio/data/audio_routes_notifier.h"
 #include "features/audio/data/audio_settings_notifiers.h"
-#include "features/audio/data/audio_sources.h"
-#include "features/audio/presentation/audio_routes_notifier.h"
+#include "features/audio/data/audio_source_notifiers.h"
 #include "qml_face.h"
 #include "snapshot_list_model.h"
 

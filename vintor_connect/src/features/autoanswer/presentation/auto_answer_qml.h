@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/autoanswer/autoanswer.h"
-#include "features/autoanswer/service/auto_answer_service.h"
+#include "features/autoanswer/data/auto_answer_service.h"
 #include "qml_face.h"
 #include "snapshot_list_model.h"
 

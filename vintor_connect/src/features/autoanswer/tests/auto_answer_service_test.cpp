@@ -3,7 +3,7 @@
 #include "fake_sip_engine.h"
 #include "features/account/data/file_secret_store.h"
 #include "features/audio/data/audio_files.h"
-#include "features/autoanswer/service/auto_answer_service.h"
+#include "features/autoanswer/data/auto_answer_service.h"
 #include <vtest/await.h>
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/result.h"
-#include "features/call/data/sip_state.h"
+#include "features/call/domain/sip_state.h"
 #include "sip_engine.h"
 
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "features/call/data/sip_state.h"
+#include "features/call/domain/sip_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/dialer/presentation/call_placement.h"
+#include "features/dialer/data/call_placer.h"
 #include "features/dialer/presentation/number_input.h"
 #include "features/history/history.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/dialer/presentation/call_placement.h"
+#include "features/dialer/data/call_placer.h"
 #include "features/dialer/presentation/dialer_controller.h"
 #include "snapshot_list_model.h"
 

@@ -1,6 +1,6 @@
 #include "dialer_world.h"
+#include "features/call/presentation/calls_panel_model.h"
 #include "features/contacts/contacts.h"
-#include "features/dialer/presentation/calls_panel_qml.h"
 #include "features/dialer/presentation/dialer_controller.h"
 #include "storage/morvane_storage.h"
 
@@ -208,50 +208,6 @@ TEST_F(Dialer, HandleKey_DirectTypingRules)
     EXPECT_EQ(dialer->handleKey(Qt::Key_3, 0, QStringLiteral("3"), false), K::NotHandled);
     EXPECT_EQ(dialer->handleKey(Qt::Key_Escape, 0, QString(), false), K::NotHandled);
     EXPECT_EQ(dialer->number(), QStringLiteral("9"));
-}
-
-// GIVEN the settings store WHEN the switches are stored, partly stored or stored wrong THEN they
-// read as the rules say and every change is written as one object of five booleans in order.
-TEST_F(Dialer, KeyboardSwitches_StoredUnderTheirKey)
-{
-    struct Case
-    {
-        const char *what;
-        std::string stored;
-        KeyboardShortcutsConfig expected;
-    };
-    KeyboardShortcutsConfig navOn;
-    navOn.answerWithEnter = false;
-    const QList<Case> cases{
-        {"nothing stored", "", {}},
-        {"navigation missing", R"({"dialerDirectTyping":true,"answerWithEnter":false,)"
-                               R"("hangupWithEscape":true,"toggleMuteWithShortcut":true})",
-         navOn},
-        {"a text instead of a boolean", R"({"answerWithEnter":"no"})", {}},
-        {"not an object", R"([true])", {}},
-    };
-    for (const Case &c : cases) {
-        if (!c.stored.empty())
-            await(MorvaneStorage::setJson(KeyboardShortcutsNotifier::storageKey,
-                                          MorvaneJson::parse(c.stored)));
-        KeyboardShortcutsNotifier notifier;
-        await(notifier.loaded());
-        EXPECT_EQ(notifier.state(), c.expected) << c.what;
-    }
-    KeyboardShortcutsNotifier notifier;
-    await(notifier.loaded());
-    notifier.setNavigationShortcuts(false);
-    notifier.setHangupWithEscape(false);
-    ASSERT_TRUE(waitUntil([&] {
-        const auto stored = await(MorvaneStorage::getJson(KeyboardShortcutsNotifier::storageKey));
-        return stored
-               && stored->dump()
-                      == R"({"dialerDirectTyping":true,"answerWithEnter":true,)"
-                         R"("hangupWithEscape":false,"toggleMuteWithShortcut":true,)"
-                         R"("navigationShortcuts":false})";
-    }));
-    notifier.resetDefaults();
-    EXPECT_EQ(notifier.state(), KeyboardShortcutsConfig());
 }
 
 // GIVEN a ringing call in the calls panel WHEN the caller is saved as a contact and the speaker

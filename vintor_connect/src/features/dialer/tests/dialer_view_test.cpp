@@ -21,6 +21,7 @@ namespace {
 const QByteArray screens = R"(
 import QtQuick
 import Morvane.Ui
+import Vintor.Call
 import Vintor.Dialer
 import Vintor.Shortcuts
 Rectangle {

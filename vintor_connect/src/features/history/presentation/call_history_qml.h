@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/history/data/history_repository.h"
+#include "features/history/data/call_history_notifiers.h"
 #include "qml_face.h"
 #include "snapshot_list_model.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/lines/data/call_mute_defaults_repository.h"
+#include "features/lines/data/call_mute_defaults_notifier.h"
 #include "qml_face.h"
 
 #include <QObject>

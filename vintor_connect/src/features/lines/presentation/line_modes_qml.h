@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/lines/data/line_modes_repository.h"
+#include "features/lines/data/line_modes_notifiers.h"
 #include "qml_face.h"
 
 #include <QObject>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/result.h"
-#include "features/lines/data/line_modes_repository.h"
-#include "features/lines/presentation/lines_controller.h"
+#include "features/lines/data/line_list_notifiers.h"
+#include "features/lines/data/line_modes_notifiers.h"
 #include "snapshot_list_model.h"
 
 #include <QColor>

@@ -10,7 +10,7 @@
 #include "features/call/call.h"
 #include "features/history/history.h"
 #include "features/lines/lines.h"
-#include "features/shell/shell_controller.h"
+#include "features/shell/presentation/shell_controller.h"
 #include "fonts/morvane_fonts.h"
 #include "notifications/morvane_system_notifications.h"
 #include "sheet/morvane_side_sheet.h"

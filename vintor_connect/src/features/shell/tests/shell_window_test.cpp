@@ -8,7 +8,7 @@
 #include "fake_sip_engine.h"
 #include "features/account/account.h"
 #include "features/call/call.h"
-#include "features/shell/shell_controller.h"
+#include "features/shell/presentation/shell_controller.h"
 #include "features/shortcuts/shortcuts.h"
 #include "fonts/morvane_fonts.h"
 #include "notifications/morvane_system_notifications.h"

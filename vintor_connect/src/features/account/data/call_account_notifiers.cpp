@@ -1,0 +1,97 @@
+#include "features/account/data/call_account_notifiers.h"
+
+#include "features/account/data/accounts_notifier.h"
+#include "features/call/call.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+namespace {
+
+using Choice = std::optional<QString>;
+
+Choice readChoice(const MorvaneJson &stored)
+{
+    if (!stored.is_string())
+        throw std::invalid_argument("the stored line for calls is not a text");
+    return QString::fromStdString(stored.get<std::string>());
+}
+
+MorvaneJson writeChoice(const Choice &choice)
+{
+    return choice ? MorvaneJson(choice->toStdString()) : MorvaneJson();
+}
+
+} // namespace
+
+SelectedCallAccountNotifier::SelectedCallAccountNotifier(QObject *parent)
+    : QObject(parent),
+      _setting({.key = QString::fromLatin1(storageKey),
+                .decode = &readChoice,
+                .encode = &writeChoice,
+                // A choice made before the stored one arrives wins.
+                .merge = StoredSetting<Choice>::takeStoredUnlessChanged(),
+                .entries = SettingEntries::whole(),
+                .store = SettingStore::plainValue(),
+                .unreadableText =
+                    QStringLiteral("[Vintor Líneas] No se pudo leer la línea elegida para llamar"),
+                .unwrittenText = QStringLiteral(
+                    "[Vintor Líneas] No se pudo guardar la línea elegida para llamar"),
+                .changed = [this] { Q_EMIT stateChanged(); }})
+{
+    _setting.startLoading();
+}
+
+void SelectedCallAccountNotifier::select(const QString &lineId)
+{
+    detach(_setting.change(lineId, SettingTouch::all()),
+           QStringLiteral("Guardado de la línea elegida para llamar"));
+}
+
+std::optional<SipAccount> resolveCallAccount(const QList<SipAccountModel> &lines,
+                                             const SipState &state,
+                                             const std::optional<QString> &selected)
+{
+    const SipAccountModel *first = nullptr;
+    for (const SipAccountModel &line : lines) {
+        if (!state.isRegistered(line.id()))
+            continue;
+        if (selected && line.id() == *selected)
+            return line.account();
+        if (!first)
+            first = &line;
+    }
+    return first ? std::optional<SipAccount>(first->account()) : std::nullopt;
+}
+
+CallAccountNotifier::CallAccountNotifier(AccountsNotifier *accounts, SipController *controller,
+                                         SelectedCallAccountNotifier *selected, QObject *parent)
+    : QObject(parent), _accounts(accounts), _controller(controller), _selected(selected)
+{
+    QObject::connect(accounts, &AccountsNotifier::stateChanged, this,
+                     &CallAccountNotifier::recompute);
+    QObject::connect(controller, &SipController::stateChanged, this,
+                     &CallAccountNotifier::recompute);
+    QObject::connect(selected, &SelectedCallAccountNotifier::stateChanged, this,
+                     &CallAccountNotifier::recompute);
+    recompute();
+}
+
+void CallAccountNotifier::recompute()
+{
+    if (!_accounts || !_controller || !_selected)
+        return;
+    std::optional<SipAccount> next =
+        resolveCallAccount(_accounts->state(), _controller->state(), _selected->state());
+    const bool same = next == _state;
+    if (same)
+        return;
+    _state = std::move(next);
+    Q_EMIT stateChanged();
+}
+
+} // namespace vintor

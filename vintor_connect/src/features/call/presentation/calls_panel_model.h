@@ -1,0 +1,83 @@
+#pragma once
+
+#include "features/call/presentation/calls_panel_row.h"
+#include "snapshot_list_model.h"
+
+#include <QColor>
+#include <QObject>
+#include <QQmlEngine>
+
+#include <QCoroQmlTask>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+/// The calls panel and bar as views see them: the grouped rows with what each card shows
+/// (title, detail, answering status, speaker), the bar's text, a call's texts read fresh (so a
+/// card's timer can repaint its talk time alone), and whether the narrow window's overlay is
+/// open. The rows follow the calls, the silent ones, the lines, the contacts and the answering
+/// statuses.
+class CallsPanelModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vintor::SnapshotListModel *rows READ rows CONSTANT)
+    Q_PROPERTY(bool empty READ empty NOTIFY changed)
+    Q_PROPERTY(QString barText READ barText NOTIFY changed)
+    Q_PROPERTY(bool ringing READ ringing NOTIFY changed)
+    Q_PROPERTY(bool overlayOpen READ overlayOpen WRITE setOverlayOpen NOTIFY overlayOpenChanged)
+    // The fixed colours of answer and hang-up buttons.
+    Q_PROPERTY(QColor answerBackground READ answerBackground CONSTANT)
+    Q_PROPERTY(QColor answerForeground READ answerForeground CONSTANT)
+    Q_PROPERTY(QColor hangupBackground READ hangupBackground CONSTANT)
+    Q_PROPERTY(QColor hangupForeground READ hangupForeground CONSTANT)
+public:
+    [[nodiscard]] static QColor answerBackground();
+    [[nodiscard]] static QColor answerForeground();
+    [[nodiscard]] static QColor hangupBackground();
+    [[nodiscard]] static QColor hangupForeground();
+
+    explicit CallsPanelModel(QObject *parent = nullptr);
+
+    [[nodiscard]] SnapshotListModel *rows() { return &_rows; }
+    [[nodiscard]] bool empty() const { return _rows.count() == 0; }
+    [[nodiscard]] QString barText() const;
+    [[nodiscard]] bool ringing() const;
+    [[nodiscard]] bool overlayOpen() const;
+    void setOverlayOpen(bool open);
+
+    /// `callStateLabel` of the call now ("" when none or gone).
+    Q_INVOKABLE QString stateLabel(const QString &callId) const;
+    /// The call's talk time now, "00:00" before it connected.
+    Q_INVOKABLE QString talkTime(const QString &callId) const;
+    Q_INVOKABLE QString callerTitle(const QString &callId) const;
+    /// The incoming card's line (a row's `detail`): remote user (when not the title), display
+    /// name, "a <línea>".
+    Q_INVOKABLE QString incomingDetail(const QString &callId) const;
+    /// The active card's line (a row's `detail`): remote user (when not the title), line title,
+    /// state text.
+    Q_INVOKABLE QString activeDetail(const QString &callId) const;
+    /// A silent or held tile's line (a row's `detail`): the line's title and the talk time.
+    Q_INVOKABLE QString tileDetail(const QString &callId) const;
+    Q_INVOKABLE QString lineTitle(const QString &lineId) const;
+    Q_INVOKABLE QString autoAnswerText(const QString &callId) const;
+    Q_INVOKABLE bool isSpeakerMuted(const QString &callId) const;
+    /// The call was answered (its connected time is set).
+    Q_INVOKABLE bool wasAnswered(const QString &callId) const;
+    Q_INVOKABLE bool isMuted(const QString &callId) const;
+    /// Hands a silently answered call to the user.
+    Q_INVOKABLE QCoro::QmlTask takeSilent(const QString &callId);
+
+Q_SIGNALS:
+    void changed();
+    void overlayOpenChanged();
+
+private:
+    void _refresh();
+    [[nodiscard]] std::optional<SipCall> _call(const QString &callId) const;
+
+    GadgetListModel<CallsPanelRow> _rows;
+};
+
+} // namespace vintor

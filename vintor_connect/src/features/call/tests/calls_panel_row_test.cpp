@@ -1,0 +1,93 @@
+#include "features/call/presentation/calls_panel_row.h"
+
+#include <gtest/gtest.h>
+
+using namespace vintor;
+
+namespace {
+
+SipCall call(const QString &id, const QString &lineId, CallState state, int startedAt,
+             CallDirection direction = CallDirection::outgoing)
+{
+    SipCall::Fields f;
+    f.id = id;
+    f.accountId = lineId;
+    f.state = state;
+    f.direction = direction;
+    f.remoteUri = QStringLiteral("sip:") + id + QStringLiteral("@pbx.test");
+    f.startedAt = QDateTime::fromSecsSinceEpoch(startedAt);
+    return SipCall(f);
+}
+
+SipState stateWith(const QStringList &registered, const QList<SipCall> &calls = {},
+                   const QStringList &failed = {})
+{
+    SipState::Registrations registrations;
+    for (const QString &id : registered)
+        registrations.put(id, RegistrationState(RegistrationStatus::registered));
+    for (const QString &id : failed)
+        registrations.put(id, RegistrationState(RegistrationStatus::failed));
+    SipState::Calls live;
+    for (const SipCall &c : calls)
+        live.put(c.id(), c);
+    return SipState(registrations, live, std::nullopt, {});
+}
+
+} // namespace
+
+// GIVEN live calls of every kind WHEN the panel groups them THEN the groups come in order with
+// their counts, silent calls apart from the incoming ones, and the bar counts them.
+TEST(CallsPanel, Groups_HeadersCountsAndBarText)
+{
+    const SipState state = stateWith(
+        {QStringLiteral("l1")},
+        {call(QStringLiteral("out2"), QStringLiteral("l1"), CallState::connected, 30),
+         call(QStringLiteral("ring"), QStringLiteral("l1"), CallState::incoming, 40,
+              CallDirection::incoming),
+         call(QStringLiteral("out1"), QStringLiteral("l1"), CallState::calling, 20),
+         call(QStringLiteral("silent"), QStringLiteral("l1"), CallState::connected, 10,
+              CallDirection::incoming),
+         call(QStringLiteral("in"), QStringLiteral("l1"), CallState::connected, 15,
+              CallDirection::incoming),
+         call(QStringLiteral("held"), QStringLiteral("l1"), CallState::held, 5)});
+    QStringList shown;
+    for (const CallsPanelRow &row : callsPanelRows(state, {QStringLiteral("silent")}))
+        shown << (row.kind == QStringLiteral("header") ? row.text : row.kind + ":" + row.callId);
+    EXPECT_EQ(shown, (QStringList{"SONANDO (1)", "incoming:ring", "gap:", "EN SILENCIO (1)",
+                                  "silent:silent", "gap:", "SALIENTES (2)", "active:out1",
+                                  "active:out2", "gap:", "ENTRANTES (1)", "active:in", "gap:",
+                                  "EN ESPERA (1)", "held:held"}));
+    EXPECT_TRUE(callsPanelRows(stateWith({QStringLiteral("l1")}), {}).isEmpty());
+
+    struct Case
+    {
+        QList<SipCall> calls;
+        QString text;
+    };
+    const QList<Case> cases{
+        {{}, QString()},
+        {{call("r", "l1", CallState::incoming, 1, CallDirection::incoming),
+          call("o", "l1", CallState::connected, 2)},
+         QStringLiteral("1 sonando · 1 saliente")},
+        {{call("o1", "l1", CallState::connected, 1), call("o2", "l1", CallState::remoteRinging, 2)},
+         QStringLiteral("2 salientes")},
+        {{call("h", "l1", CallState::held, 1), call("i", "l1", CallState::connected, 2,
+                                                       CallDirection::incoming)},
+         QStringLiteral("2 en curso")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(callsBarText(stateWith({QStringLiteral("l1")}, c.calls)), c.text);
+}
+
+// GIVEN calls in every state WHEN their state text is asked THEN it reads as the card shows it.
+TEST(CallsPanel, CallStateLabel_EveryState)
+{
+    EXPECT_EQ(callStateLabel(call("a", "l1", CallState::incoming, 1)), QStringLiteral("Sonando"));
+    EXPECT_EQ(callStateLabel(call("a", "l1", CallState::calling, 1)), QStringLiteral("Llamando…"));
+    EXPECT_EQ(callStateLabel(call("a", "l1", CallState::remoteRinging, 1)),
+              QStringLiteral("Sonando del otro lado…"));
+    EXPECT_EQ(callStateLabel(call("a", "l1", CallState::held, 1)),
+              QStringLiteral("En espera · 00:00"));
+    EXPECT_EQ(callStateLabel(call("a", "l1", CallState::connected, 1)), QStringLiteral("00:00"));
+    EXPECT_EQ(callStateLabel(call("a", "l1", CallState::ended, 1)), QStringLiteral("Finalizada"));
+}

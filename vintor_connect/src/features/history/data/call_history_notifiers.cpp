@@ -1,0 +1,329 @@
+#include "features/history/data/call_history_notifiers.h"
+#include "features/history/history.h"
+
+#include "core/detach.h"
+#include "core/result.h"
+#include "data/morvane_data.h"
+#include "features/call/call.h"
+#include "storage/json_text.h"
+#include "storage/morvane_database.h"
+#include "storage/sqlite_storage_driver.h"
+
+#include <QDebug>
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+namespace {
+/// Records read per page of the history's load: about 15 ms of parsing.
+constexpr int historyLoadPage = 100;
+} // namespace
+
+// Awaited tasks are named locals first: GCC 12 can destroy temporaries of a co_await
+// expression twice.
+
+CallHistoryNotifier::CallHistoryNotifier(SipEngine &engine, QObject *parent) : QObject(parent)
+{
+    connect(engine.callUpdates(), &CallUpdateStream::callUpdated, this, [this](const SipCall &call) {
+        if (call.state() == CallState::ended || call.state() == CallState::failed)
+            detach(add(CallLogEntry::fromCall(call)), "history: add");
+    });
+    detach(_load(), "history: load");
+}
+
+void CallHistoryNotifier::_setState(State next)
+{
+    _state = std::move(next);
+    Q_EMIT stateChanged();
+}
+
+QCoro::Task<void> CallHistoryNotifier::_load()
+{
+    QPointer<CallHistoryNotifier> self(this);
+    std::vector<CallLogEntry> records;
+    auto work = [&records, self]() -> QCoro::Task<void> {
+        // Read in pages straight from the collection's table, each page's records parsed on
+        // this thread between waits for the next page, so that a long history never stalls
+        // the event loop. A record that does not read fails the whole load.
+        const StoragePolicy policy = CallLogEntry::fixedPolicy();
+        auto opening = SqliteStorageDriver::shared().getDatabase(
+            SqliteStorageDriver::resolveDatabaseName(policy));
+        const std::shared_ptr<MorvaneDatabase> database = co_await opening;
+        auto probing = database->query(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"),
+            {policy.collectionName});
+        const SqlQueryResult table = co_await probing;
+        if (table.rows.isEmpty())
+            co_return; // nothing was ever saved
+        const QString sql = QStringLiteral("SELECT rowid, data FROM \"%1\" WHERE rowid > ? "
+                                           "ORDER BY rowid LIMIT %2")
+                                .arg(policy.collectionName)
+                                .arg(historyLoadPage);
+        qint64 after = std::numeric_limits<qint64>::min();
+        while (true) {
+            auto paging = database->query(sql, {after});
+            const SqlQueryResult page = co_await paging;
+            if (!self)
+                co_return;
+            for (const QVariantList &row : page.rows) {
+                after = row.value(0).toLongLong();
+                const MorvaneJson object = parseJsonText(row.value(1).toString().toStdString());
+                records.push_back(CallLogEntry::fromJson(object));
+            }
+            if (page.rows.size() < historyLoadPage)
+                break;
+        }
+    };
+    auto guarded = runGuarded(std::move(work));
+    const Result<void> outcome = co_await guarded;
+    if (!self)
+        co_return;
+    _loaded = true;
+    if (outcome.isError()) {
+        qDebug().noquote() << QStringLiteral("[Vintor History] No se pudo leer el historial: ")
+                                  + outcome.failure().toString();
+    } else if (!records.empty()) {
+        State next = _state;
+        QSet<QString> ids;
+        ids.reserve(next.size() + qsizetype(records.size()));
+        for (const CallLogEntry &entry : next)
+            ids.insert(entry.id());
+        next.reserve(next.size() + qsizetype(records.size()));
+        for (CallLogEntry &entry : records) {
+            if (!ids.contains(entry.id())) {
+                ids.insert(entry.id());
+                next.append(std::move(entry));
+            }
+        }
+        std::stable_sort(next.begin(), next.end(), [](const auto &a, const auto &b) {
+            return a.startedAt() > b.startedAt();
+        });
+        _setState(std::move(next));
+    }
+    Q_EMIT loaded();
+}
+
+QCoro::Task<void> CallHistoryNotifier::add(CallLogEntry entry)
+{
+    if (const auto mark = _pendingMarks.find(entry.callId()); mark != _pendingMarks.end()) {
+        entry = entry.markAutoHandled(mark.value());
+        _pendingMarks.erase(mark);
+    }
+    State next;
+    next.reserve(_state.size() + 1);
+    next.append(entry);
+    for (const CallLogEntry &old : _state) {
+        if (old.id() != entry.id())
+            next.append(old);
+    }
+    _setState(std::move(next));
+    auto work = [&entry]() { return entry.save(); };
+    auto guarded = runGuarded(std::move(work));
+    const Result<void> outcome = co_await guarded;
+    if (outcome.isError())
+        qDebug().noquote() << QStringLiteral("[Vintor History] No se pudo guardar: ")
+                                  + outcome.failure().toString();
+}
+
+QCoro::Task<void> CallHistoryNotifier::remove(QString id)
+{
+    State next = _state;
+    next.removeIf([&](const CallLogEntry &e) { return e.id() == id; });
+    _setState(std::move(next));
+    auto work = [&id]() { return MorvaneData::remove(id, CallLogEntry::fixedPolicy()); };
+    auto guarded = runGuarded(std::move(work));
+    co_await guarded;
+}
+
+QCoro::Task<void> CallHistoryNotifier::clear()
+{
+    _setState(State());
+    auto work = []() { return MorvaneData::clear(CallLogEntry::fixedPolicy()); };
+    auto guarded = runGuarded(std::move(work));
+    co_await guarded;
+}
+
+QCoro::Task<void> CallHistoryNotifier::markAutoHandled(QString callId, AutoHandled kind)
+{
+    for (const CallLogEntry &entry : _state) {
+        if (entry.callId() != callId)
+            continue;
+        if (entry.autoHandled() == kind)
+            co_return;
+        auto adding = add(entry.markAutoHandled(kind));
+        co_await adding;
+        co_return;
+    }
+    // The call still rings: the mark waits for its entry.
+    _pendingMarks.insert(callId, kind);
+}
+
+QCoro::Task<void> CallHistoryNotifier::markAutoAnswered(QString callId)
+{
+    return markAutoHandled(std::move(callId), AutoHandled::answeringMachine);
+}
+
+bool HistoryRead::isRead(const CallLogEntry &entry) const
+{
+    if (callIds.contains(entry.callId()))
+        return true;
+    return readUntil && entry.createdAt().instant() <= readUntil->instant();
+}
+
+bool HistoryRead::isUnseen(const CallLogEntry &entry,
+                           const std::optional<VoiceMessage> &message) const
+{
+    const bool needsAttention = entry.outcome() == CallOutcome::missed
+                                || entry.autoHandled() == AutoHandled::answeringMachine
+                                || entry.autoHandled() == AutoHandled::doNotDisturb;
+    if (needsAttention && !isRead(entry))
+        return true;
+    return message && !message->heard;
+}
+
+HistoryRead HistoryRead::fromJson(const MorvaneJson &json)
+{
+    if (!json.is_object())
+        throw std::invalid_argument("the stored read state is not an object");
+    HistoryRead read;
+    if (const auto it = json.find("readUntil"); it != json.end()) {
+        if (!it->is_string())
+            throw std::invalid_argument("the stored readUntil is not a text");
+        read.readUntil = MorvaneDateTime::parse(QString::fromStdString(it->get<std::string>()));
+    }
+    if (const auto it = json.find("callIds"); it != json.end()) {
+        if (!it->is_array())
+            throw std::invalid_argument("the stored callIds are not a list");
+        for (const MorvaneJson &item : *it) {
+            if (!item.is_string())
+                continue;
+            const QString id = QString::fromStdString(item.get<std::string>());
+            if (!read.callIds.contains(id))
+                read.callIds.append(id);
+        }
+    }
+    return read;
+}
+
+MorvaneJson HistoryRead::toJson() const
+{
+    MorvaneJson json = MorvaneJson::object();
+    if (readUntil)
+        json["readUntil"] = readUntil->toIso8601String().toStdString();
+    MorvaneJson ids = MorvaneJson::array();
+    for (const QString &id : callIds)
+        ids.push_back(id.toStdString());
+    json["callIds"] = std::move(ids);
+    return json;
+}
+
+HistoryReadNotifier::HistoryReadNotifier(VoiceMessagesNotifier &messages, QObject *parent)
+    : QObject(parent),
+      _messages(&messages),
+      _setting({.key = storageKey,
+                .decode = &HistoryRead::fromJson,
+                .encode = [](const HistoryRead &read) { return read.toJson(); },
+                .merge =
+                    [](const HistoryRead &current, HistoryRead stored, bool) {
+                        return current.isInitial() ? std::optional<HistoryRead>(std::move(stored))
+                                                   : std::nullopt;
+                    },
+                .entries = SettingEntries::whole(),
+                .store = SettingStore::jsonText(),
+                .unreadableText = QStringLiteral(
+                    "[Vintor History] No se pudo leer qué llamadas están vistas"),
+                .unwrittenText = QStringLiteral(
+                    "[Vintor History] No se pudo guardar qué llamadas están vistas"),
+                .changed = [this] { Q_EMIT stateChanged(); },
+                .loaded = [this] { Q_EMIT loaded(); }})
+{
+    _setting.startLoading();
+}
+
+QCoro::Task<void> HistoryReadNotifier::markRead(QString callId)
+{
+    QPointer<VoiceMessagesNotifier> messages = _messages;
+    HistoryRead next = state();
+    if (!next.callIds.contains(callId))
+        next.callIds.append(callId);
+    auto writing = _setting.change(std::move(next), SettingTouch::all());
+    co_await writing;
+    if (messages) {
+        if (const auto message = messages->byId(callId); message && !message->heard) {
+            auto marking = messages->markHeard(callId);
+            co_await marking;
+        }
+    }
+}
+
+QCoro::Task<void> HistoryReadNotifier::markAllRead()
+{
+    QPointer<VoiceMessagesNotifier> messages = _messages;
+    auto writing = _setting.change(HistoryRead{MorvaneDateTime::now(), {}}, SettingTouch::all());
+    co_await writing;
+    if (messages) {
+        auto marking = messages->markAllHeard();
+        co_await marking;
+    }
+}
+
+CallsIndicator::CallsIndicator(CallHistoryNotifier &history, HistoryReadNotifier &read,
+                               VoiceMessagesNotifier &messages, QObject *parent)
+    : QObject(parent), _history(&history), _read(&read), _messages(&messages)
+{
+    connect(&history, &CallHistoryNotifier::stateChanged, this, &CallsIndicator::_recompute);
+    connect(&read, &HistoryReadNotifier::stateChanged, this, &CallsIndicator::_recompute);
+    connect(&messages, &VoiceMessagesNotifier::stateChanged, this, &CallsIndicator::_recompute);
+    _recompute();
+}
+
+int CallsIndicator::countOf(const QList<CallLogEntry> &history, const HistoryRead &read,
+                            const QList<VoiceMessage> &messages)
+{
+    QHash<QString, const VoiceMessage *> byId;
+    byId.reserve(messages.size());
+    for (const VoiceMessage &message : messages)
+        byId.insert(message.id, &message);
+    QSet<QString> ids;
+    for (const CallLogEntry &entry : history) {
+        const QString callId = entry.callId();
+        const VoiceMessage *message = byId.value(callId);
+        const std::optional<VoiceMessage> found =
+            message ? std::optional<VoiceMessage>(*message) : std::nullopt;
+        if (read.isUnseen(entry, found))
+            ids.insert(callId);
+    }
+    for (const VoiceMessage &message : messages) {
+        if (!message.heard)
+            ids.insert(message.id);
+    }
+    return int(ids.size());
+}
+
+void CallsIndicator::_recompute()
+{
+    if (!_history || !_read || !_messages)
+        return;
+    const int next = countOf(_history->state(), _read->state(), _messages->state());
+    if (next != _count) {
+        _count = next;
+        Q_EMIT countChanged();
+    }
+}
+
+std::optional<CallLogEntry> lastOutgoingCall(const QList<CallLogEntry> &history)
+{
+    for (const CallLogEntry &entry : history) {
+        if (entry.direction() == CallDirection::outgoing && !entry.remoteUser().isEmpty())
+            return entry;
+    }
+    return std::nullopt;
+}
+
+} // namespace vintor

@@ -1,0 +1,166 @@
+#include "features/lines/data/line_modes_service.h"
+
+#include "core/detach.h"
+#include "sip_types.h"
+
+#include <QDebug>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+// Awaited tasks are named locals first: GCC 12 can destroy temporaries of a co_await
+// expression twice.
+
+LineModesService::LineModesService(Sources sources, QObject *parent)
+    : QObject(parent),
+      _engine(&sources.engine),
+      _sources(sources.lineModes),
+      _oneAtATime(&sources.oneAtATime),
+      _history(&sources.history),
+      _automated(&sources.automatedCalls),
+      _silent(&sources.silentCalls),
+      _controller(sources.controller)
+{
+    _sub = connect(sources.engine.callUpdates(), &CallUpdateStream::callUpdated, this,
+                   &LineModesService::_onCall);
+}
+
+LineModesService::~LineModesService()
+{
+    dispose();
+}
+
+void LineModesService::dispose()
+{
+    _disposed = true;
+    disconnect(_sub);
+}
+
+bool LineModesService::busy(const SipCall &call) const
+{
+    if (!_oneAtATime || !_oneAtATime->state() || !_engine)
+        return false;
+    const QList<SipCall> active = _engine->activeCalls();
+    return std::any_of(active.begin(), active.end(), [&](const SipCall &other) {
+        return other.id() != call.id() && other.state() != CallState::incoming;
+    });
+}
+
+void LineModesService::_onCall(const SipCall &call)
+{
+    if (_disposed || !_engine)
+        return;
+    const QString id = call.id();
+    if (call.state() == CallState::ended || call.state() == CallState::failed) {
+        _seen.remove(id);
+        _pendingHangups.remove(id);
+        _setAutomated(id, false);
+        _setSilent(id, false);
+        return;
+    }
+    SipEngine *engine = _engine;
+    if (_pendingHangups.contains(id) && call.state() == CallState::connected) {
+        _pendingHangups.remove(id);
+        _safely(engine->hangup(id, true));
+        return;
+    }
+    if (call.direction() != CallDirection::incoming || call.state() != CallState::incoming)
+        return;
+    if (_seen.contains(id))
+        return;
+    _seen.insert(id);
+    switch (lineMode(_sources, call.accountId())) {
+    case LineMode::doNotDisturb:
+        _mark(call, AutoHandled::doNotDisturb);
+        _safely(engine->hangup(id, true));
+        break;
+    case LineMode::autoAnswer:
+        if (busy(call))
+            return;
+        _setAutomated(id, true);
+        _safely(engine->answer(id));
+        break;
+    case LineMode::autoHangup:
+        if (busy(call))
+            return;
+        _mark(call, AutoHandled::autoHangup);
+        _pendingHangups.insert(id);
+        _setAutomated(id, true);
+        _safely([](QPointer<SipEngine> engine, QString id) -> QCoro::Task<void> {
+            auto answering = engine->answer(id);
+            co_await answering;
+            if (!engine)
+                co_return;
+            auto muting = engine->setSpeakerMuted(id, true);
+            co_await muting;
+        }(engine, id));
+        break;
+    case LineMode::silentAnswer:
+        if (busy(call))
+            return;
+        _setAutomated(id, true);
+        _setSilent(id, true);
+        _safely([](QPointer<SipEngine> engine, QString id) -> QCoro::Task<void> {
+            auto answering = engine->answer(id);
+            co_await answering;
+            if (!engine)
+                co_return;
+            auto mic = engine->setMute(id, true);
+            co_await mic;
+            if (!engine)
+                co_return;
+            auto speaker = engine->setSpeakerMuted(id, true);
+            co_await speaker;
+        }(engine, id));
+        break;
+    case LineMode::normal:
+    case LineMode::answeringMachine:
+        break;
+    }
+}
+
+void LineModesService::_safely(QCoro::Task<void> action)
+{
+    auto guarded = [](QCoro::Task<void> action) -> QCoro::Task<void> {
+        try {
+            co_await action;
+        } catch (const SipException &error) {
+            qDebug().noquote() << QStringLiteral("[Vintor Líneas] ") + error.message();
+        }
+    }(std::move(action));
+    detach(std::move(guarded), QStringLiteral("line modes"));
+}
+
+void LineModesService::_mark(const SipCall &call, AutoHandled kind)
+{
+    if (_disposed || !_history)
+        return;
+    detach(_history->markAutoHandled(call.id(), kind), QStringLiteral("line modes: mark"));
+}
+
+void LineModesService::_setAutomated(const QString &callId, bool on)
+{
+    if (_disposed || !_automated || _automated->contains(callId) == on)
+        return;
+    on ? _automated->add(callId) : _automated->remove(callId);
+}
+
+void LineModesService::_setSilent(const QString &callId, bool on)
+{
+    if (_disposed || !_silent || _silent->contains(callId) == on)
+        return;
+    on ? _silent->add(callId) : _silent->remove(callId);
+}
+
+QCoro::Task<Result<void>> LineModesService::takeSilent(QString callId)
+{
+    _setSilent(callId, false);
+    _setAutomated(callId, false);
+    if (!_controller)
+        co_return Result<void>::err(UnknownFailure(QStringLiteral("Sin controlador de llamadas")));
+    auto taking = _controller->takeOver(callId);
+    co_return co_await taking;
+}
+
+} // namespace vintor

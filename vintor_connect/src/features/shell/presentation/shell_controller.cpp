@@ -1,0 +1,468 @@
+#include "features/shell/presentation/shell_controller.h"
+
+#include "features/account/account.h"
+#include "features/call/call.h"
+#include "features/history/history.h"
+#include "core/device_profiles/morvane_device_profile_manager.h"
+#include "core/screen/morvane_screen_metrics.h"
+#include "fonts/morvane_fonts.h"
+#include "sheet/morvane_side_sheet.h"
+#include "stack/morvane_stack_controller.h"
+#include "workspace/morvane_workspace_controller.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+namespace {
+
+/// The bootstrap waits for a frame, but never longer than this (a window that draws nothing).
+constexpr int firstFrameWait = 500;
+
+const QColor badgeRed = QColor::fromRgba(0xFFE57373);
+
+QString countText(int count, const char *singular, const char *plural)
+{
+    return QString::number(count) + QLatin1Char(' ')
+           + QString::fromUtf8(count == 1 ? singular : plural);
+}
+
+QVariantMap headerItem(const QString &id, const QString &icon, bool shown, int count,
+                       const QString &tooltip, const QString &badgeKind,
+                       std::optional<QColor> badgeColor = badgeRed,
+                       std::optional<QColor> iconColor = std::nullopt)
+{
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("icon"), icon},
+            {QStringLiteral("shown"), shown},
+            {QStringLiteral("count"), count},
+            {QStringLiteral("tooltip"), tooltip},
+            {QStringLiteral("badgeKind"), badgeKind},
+            {QStringLiteral("badgeColor"), badgeColor ? QVariant(*badgeColor) : QVariant()},
+            {QStringLiteral("iconColor"), iconColor ? QVariant(*iconColor) : QVariant()}};
+}
+
+} // namespace
+
+qint32 notificationIdFor(const QString &text)
+{
+    quint32 hash = 2166136261u;
+    for (QChar unit : text) {
+        hash ^= unit.unicode();
+        hash *= 16777619u;
+    }
+    return qint32(hash & 0x7FFFFFFFu);
+}
+
+ShellController::ShellController(Sources sources, QObject *parent)
+    : QObject(parent), _sources(std::move(sources)), _controller(&_sources.controller),
+      _workspace(new morvane::MorvaneWorkspaceController(this)),
+      _previous(_sources.controller.state())
+{
+    QObject::connect(&_sources.controller, &SipController::stateChanged, this,
+                     &ShellController::_onSipChanged);
+    QObject::connect(&_sources.accounts, &AccountsNotifier::stateChanged, this,
+                     &ShellController::countsChanged);
+    QObject::connect(&_sources.callsIndicator, &CallsIndicator::countChanged, this,
+                     &ShellController::countsChanged);
+    QObject::connect(&_sources.callsPanelOpen, &FlagHolder::valueChanged, this,
+                     &ShellController::layoutChanged);
+    QObject::connect(&_sources.sectionRequest, &ValueHolderBase::stateChanged, this,
+                     &ShellController::_onSectionRequest);
+}
+
+ShellController::~ShellController() = default;
+
+ShellController *ShellController::create(QQmlEngine *, QJSEngine *js)
+{
+    return QmlInstance<ShellController>::forEngine(js);
+}
+
+void ShellController::start(QQuickWindow *window)
+{
+    if (_started)
+        return;
+    _started = true;
+    if (_sources.startServices)
+        _sources.startServices();
+    goTo(_current);
+    // The lines register once the shell is on screen: after its next frame.
+    auto once = std::make_shared<bool>(false);
+    auto bootstrap = [this, once] {
+        if (*once)
+            return;
+        *once = true;
+        if (_sources.bootstrapAccounts)
+            _sources.bootstrapAccounts();
+    };
+    if (window) {
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, this,
+            [bootstrap] { QTimer::singleShot(0, bootstrap); }, Qt::SingleShotConnection);
+        QTimer::singleShot(firstFrameWait, this, bootstrap);
+        window->update();
+    } else {
+        QTimer::singleShot(0, this, bootstrap);
+    }
+    Q_EMIT startedChanged();
+}
+
+QObject *ShellController::currentView() const
+{
+    return _views.value(_current).data();
+}
+
+QObject *ShellController::viewOf(AppSection section)
+{
+    if (QObject *existing = _views.value(section).data())
+        return existing;
+    const int index = int(section);
+    if (index >= _components.size())
+        return nullptr;
+    auto *component = qvariant_cast<QQmlComponent *>(_components.at(index));
+    if (!component)
+        return nullptr;
+    QQmlContext *context = QQmlEngine::contextForObject(component);
+    QObject *view = component->create(context);
+    if (!view) {
+        qWarning().noquote() << component->errorString();
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
+    view->setParent(this);
+    _views.insert(section, view);
+    return view;
+}
+
+void ShellController::setSectionComponents(QVariantList components)
+{
+    _components = std::move(components);
+    Q_EMIT sectionComponentsChanged();
+    if (_started && !currentView())
+        goTo(_current);
+}
+
+void ShellController::setWide(bool wide)
+{
+    if (wide == _wide)
+        return;
+    _wide = wide;
+    Q_EMIT layoutChanged();
+}
+
+bool ShellController::hasCalls() const
+{
+    return _controller && !_controller->state().calls().isEmpty();
+}
+
+bool ShellController::callsBarShown() const
+{
+    return !_wide && hasCalls() && !_sources.callsPanelOpen.value();
+}
+
+void ShellController::goTo(AppSection section)
+{
+    _current = section;
+    if (QObject *view = viewOf(section)) {
+        if (_workspace->isScreenPinned(view)) {
+            _workspace->setActivePane(morvane::MorvaneWorkspace::fixedPane);
+        } else {
+            if (auto *stack = view->property("stack").value<morvane::MorvaneStackController *>())
+                stack->popToRoot();
+            _workspace->setDynamicScreen(view);
+        }
+    }
+    Q_EMIT currentChanged();
+}
+
+void ShellController::selectSection(int index)
+{
+    if (index < 0 || index >= int(allAppSections.size()))
+        return;
+    goTo(allAppSections[size_t(index)]);
+}
+
+void ShellController::showLines(LineFilter filter)
+{
+    _sources.lineFilter.set(filter);
+    goTo(AppSection::lines);
+}
+
+void ShellController::tapHeaderItem(const QString &id)
+{
+    const auto openOrShow = [this](LineFilter filter) {
+        if (_wide)
+            showLines(filter);
+        else
+            _sources.callsPanelOpen.set(true);
+    };
+    if (id == QLatin1String("ringing"))
+        openOrShow(LineFilter::ringing);
+    else if (id == QLatin1String("outgoing") || id == QLatin1String("inCall"))
+        openOrShow(LineFilter::inCall);
+    else if (id == QLatin1String("lines"))
+        showLines(LineFilter::all);
+    else if (id == QLatin1String("history"))
+        goTo(AppSection::history);
+}
+
+void ShellController::keepFocusIn(QQuickItem *node)
+{
+    QObject::disconnect(_focusNodeWindow);
+    _focusNode = node;
+    _watchFocusOf(node ? node->window() : nullptr);
+    if (node)
+        _focusNodeWindow = QObject::connect(node, &QQuickItem::windowChanged, this,
+                                            &ShellController::_watchFocusOf);
+}
+
+void ShellController::_watchFocusOf(QQuickWindow *window)
+{
+    QObject::disconnect(_focusWatch);
+    if (!window)
+        return;
+    // Once the change has settled: a closing popup hands the focus on in more than one step.
+    _focusWatch = QObject::connect(window, &QQuickWindow::activeFocusItemChanged, this,
+                                   &ShellController::_keepFocusInShell, Qt::QueuedConnection);
+}
+
+void ShellController::_keepFocusInShell()
+{
+    QQuickItem *node = _focusNode.data();
+    QQuickWindow *window = node ? node->window() : nullptr;
+    if (!window || !node->isVisible() || !node->isEnabled())
+        return;
+    // Nothing focused is a window that went to the background: it gets its focus back itself.
+    QQuickItem *focused = window->activeFocusItem();
+    if (!focused || focused == node)
+        return;
+    if (focused->isAncestorOf(node)) {
+        node->forceActiveFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // A view that keeps the focus while hidden (a focus scope whose content went, as the calls
+    // column's slot when the last call ends) would keep the keys from the views on screen: it
+    // lets go, and the focus goes to the view around it, and so on out to one on screen.
+    if (node->isAncestorOf(focused) && !focused->isVisible())
+        focused->setFocus(false, Qt::OtherFocusReason);
+}
+
+QObject *ShellController::openSubscreen(QQuickItem *context, QObject *screen,
+                                        const QVariantMap &properties)
+{
+    if (auto *component = qobject_cast<QQmlComponent *>(screen)) {
+        // Made in the component's own context, so that it sees the ids around its declaration.
+        screen = component->createWithInitialProperties(properties, component->creationContext());
+        if (!screen) {
+            qWarning().noquote() << component->errorString();
+            return nullptr;
+        }
+        // The stack that shows it keeps it; the view that asked only gets to see it.
+        QQmlEngine::setObjectOwnership(screen, QQmlEngine::CppOwnership);
+    }
+    if (!screen)
+        return nullptr;
+    // The nearest stack view around the context, as the stack views mark themselves.
+    for (QQuickItem *item = context; item; item = item->parentItem()) {
+        if (item->property("morvaneScope").toString() != QLatin1String("stack"))
+            continue;
+        if (auto *stack = item->property("inUse").value<morvane::MorvaneStackController *>()) {
+            stack->push(screen);
+            return screen;
+        }
+    }
+    morvane::MorvaneNav::open(context, screen);
+    return screen;
+}
+
+bool ShellController::phoneOrTablet(QQuickWindow *window) const
+{
+    if (!window)
+        return false;
+    const morvane::MorvaneScreenMetrics metrics = morvane::metricsOf(window);
+    return morvane::MorvaneScreenQueries::isPhone(metrics)
+           || morvane::MorvaneScreenQueries::isTablet(metrics);
+}
+
+QString ShellController::linesTooltip() const
+{
+    const QList<SipAccountModel> &lines = _sources.accounts.state();
+    if (lines.isEmpty())
+        return QStringLiteral("Sin líneas");
+    const SipState &state = _sources.controller.state();
+    const auto registered = std::count_if(lines.cbegin(), lines.cend(), [&](const SipAccountModel &l) {
+        return state.isRegistered(l.account().id());
+    });
+    QString text = QString::number(registered) + QStringLiteral(" de ")
+                   + QString::number(lines.size()) + QStringLiteral(" líneas registradas");
+    const QString health = linesHealthText(linesHealthOf(
+        lines, [&](const QString &id) { return state.registrationOf(id); }));
+    if (!health.isEmpty())
+        text += QStringLiteral(" (") + health + QLatin1Char(')');
+    return text;
+}
+
+QString ShellController::historyTooltip() const
+{
+    const int unseen = _sources.callsIndicator.count();
+    if (unseen == 0)
+        return QStringLiteral("Historial de llamadas");
+    return QStringLiteral("Historial de llamadas: ") + QString::number(unseen)
+           + QStringLiteral(" sin ver");
+}
+
+QVariantList ShellController::headerItems() const
+{
+    const SipState &state = _sources.controller.state();
+    const int ringing = int(state.ringingCalls().size());
+    const int outgoing = state.outgoingCount();
+    const int inCall = state.inCallCount();
+    const int unseen = _sources.callsIndicator.count();
+    const LinesHealth health = linesHealthOf(
+        _sources.accounts.state(), [&](const QString &id) { return state.registrationOf(id); });
+    return {
+        headerItem(QStringLiteral("ringing"), morvaneIcon("ring_volume"), ringing >= 1, ringing,
+                   countText(ringing, "sonando", "sonando"), QStringLiteral("error")),
+        headerItem(QStringLiteral("outgoing"), morvaneIcon("phone_forwarded"), outgoing >= 1,
+                   outgoing, countText(outgoing, "saliente", "salientes"),
+                   QStringLiteral("info")),
+        headerItem(QStringLiteral("inCall"), morvaneIcon("phone_in_talk"), inCall >= 1, inCall,
+                   countText(inCall, "en curso", "en curso"), QStringLiteral("info")),
+        headerItem(QStringLiteral("lines"), morvaneIcon("dialer_sip"), true, 0, linesTooltip(),
+                   QStringLiteral("standard"), std::nullopt, linesHealthColor(health)),
+        headerItem(QStringLiteral("history"), morvaneIcon("history"), true, unseen,
+                   historyTooltip(), QStringLiteral("error")),
+    };
+}
+
+QVariantList ShellController::sectionItems() const
+{
+    const int ringing = int(_sources.controller.state().ringingCalls().size());
+    struct Item
+    {
+        AppSection section;
+        QString icon;
+        QString selectedIcon;
+    };
+    const Item items[] = {
+        {AppSection::lines, morvaneIcon("list"), morvaneIcon("list")},
+        {AppSection::dialer, morvaneIcon("dialpad"), morvaneIcon("dialpad")},
+        {AppSection::contacts, morvaneIcon("contacts"), morvaneIcon("contacts")},
+        {AppSection::history, morvaneIcon("history"), morvaneIcon("history")},
+        {AppSection::settings, morvaneIcon("settings"), morvaneIcon("settings")},
+    };
+    QVariantList list;
+    for (const Item &item : items) {
+        list << QVariantMap{{QStringLiteral("id"), sectionId(item.section)},
+                            {QStringLiteral("label"), sectionLabel(item.section)},
+                            {QStringLiteral("icon"), item.icon},
+                            {QStringLiteral("selectedIcon"), item.selectedIcon},
+                            {QStringLiteral("badgeCount"),
+                             item.section == AppSection::lines ? ringing : 0}};
+    }
+    return list;
+}
+
+bool ShellController::_silenced(const SipCall &call) const
+{
+    if (call.direction() != CallDirection::incoming || !_sources.modeOf)
+        return false;
+    const LineMode mode = _sources.modeOf(call.accountId());
+    return mode == LineMode::doNotDisturb || mode == LineMode::autoHangup
+           || mode == LineMode::silentAnswer;
+}
+
+std::optional<QString> ShellController::_lineTitle(const QString &lineId) const
+{
+    if (const auto line = _sources.accounts.byId(lineId))
+        return line->account().title();
+    return std::nullopt;
+}
+
+void ShellController::_onSipChanged()
+{
+    const SipState previous = _previous;
+    const SipState &next = _sources.controller.state();
+    _previous = next;
+
+    // The overlay opens for every new call the user should see, and closes with the last call.
+    const QList<SipCall> calls = next.calls().values();
+    if (!calls.isEmpty()) {
+        const bool newAudible = std::any_of(calls.cbegin(), calls.cend(), [&](const SipCall &c) {
+            return !previous.calls().contains(c.id()) && !_silenced(c);
+        });
+        if (newAudible)
+            _sources.callsPanelOpen.set(true);
+    } else if (_sources.callsPanelOpen.value()) {
+        _sources.callsPanelOpen.set(false);
+    }
+
+    // One notification per ringing call, unless its line keeps it silent.
+    for (const SipCall &call : next.ringingCalls()) {
+        if (_silenced(call) || _notifiedCallIds.contains(call.id()))
+            continue;
+        _notifiedCallIds.insert(call.id());
+        QString title = QStringLiteral("Llamada entrante");
+        if (const auto line = _lineTitle(call.accountId()))
+            title += QStringLiteral(" · ") + *line;
+        QString body = call.remoteUser();
+        if (call.remoteDisplayName() && !call.remoteDisplayName()->isEmpty())
+            body += QStringLiteral(" · ") + *call.remoteDisplayName();
+        if (_sources.notify)
+            _sources.notify(
+                {QStringLiteral("incoming_call"), notificationIdFor(call.id()), title, body});
+    }
+    for (auto it = _notifiedCallIds.begin(); it != _notifiedCallIds.end();) {
+        if (next.calls().contains(*it))
+            ++it;
+        else
+            it = _notifiedCallIds.erase(it);
+    }
+
+    // A call that failed is shown once, when it becomes the last ended call.
+    if (const auto &ended = next.lastEnded();
+        ended && (!previous.lastEnded() || previous.lastEnded()->id() != ended->id())
+        && ended->state() == CallState::failed) {
+        Q_EMIT toastRequested(ended->remoteUser() + QStringLiteral(": ")
+                                  + ended->endReason().value_or(QStringLiteral("la llamada falló")),
+                              3);
+    }
+
+    // A line that was registered and now failed has lost its registration.
+    for (const QString &lineId : next.registrations().keys()) {
+        const RegistrationState state = next.registrationOf(lineId);
+        if (state.status() != RegistrationStatus::failed
+            || previous.registrationOf(lineId).status() != RegistrationStatus::registered)
+            continue;
+        QString title = QStringLiteral("Cuenta sin registro");
+        if (const auto line = _lineTitle(lineId))
+            title += QStringLiteral(": ") + *line;
+        const QString body =
+            state.message().value_or(QStringLiteral("Se perdió el registro con la central"));
+        if (_sources.notify)
+            _sources.notify(
+                {QStringLiteral("registration"), notificationIdFor(lineId), title, body});
+    }
+
+    Q_EMIT countsChanged();
+    Q_EMIT layoutChanged();
+}
+
+void ShellController::_onSectionRequest()
+{
+    const std::optional<AppSection> requested = _sources.sectionRequest.state();
+    if (!requested)
+        return;
+    goTo(*requested);
+    _sources.sectionRequest.set(std::nullopt);
+}
+
+} // namespace vintor
