@@ -2,6 +2,7 @@
 
 #include "poll_until.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -15,26 +16,44 @@ namespace vtest {
 
 bool VirtualDisplay::start(QSize size)
 {
-    // -displayfd 1: the chosen number arrives on standard output, which is the log.
-    if (!_process.start(QStringLiteral("timeout"),
-                        {QStringLiteral("300"), QStringLiteral("Xvfb"),
-                         QStringLiteral("-displayfd"), QStringLiteral("1"),
-                         QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
-                         QStringLiteral("-nolisten"), QStringLiteral("tcp")},
-                        _log()))
-        return false;
-    static const QRegularExpression number(QStringLiteral("^(\\d+)$"),
-                                           QRegularExpression::MultilineOption);
-    pollUntil(
-        [&] {
-            const auto match = number.match(log());
-            if (match.hasMatch())
-                _display = QStringLiteral(":") + match.captured(1);
-            return !_display.isEmpty() || !_process.running();
-        },
-        5000);
-    return !_display.isEmpty();
+    // Each display gets a number of its own, spread by the process id, instead of the lowest
+    // free one: a display another test has just stopped removes its socket as it goes, which
+    // could take away the socket of a new display given the same number. A number another
+    // server holds makes Xvfb exit, and the next one is tried.
+    static int attempt = 0;
+    for (int tries = 0; tries < 20; ++tries, ++attempt) {
+        const int number =
+            100 + static_cast<int>((QCoreApplication::applicationPid() * 37 + attempt * 101) % 800);
+        if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+            continue;
+        // -displayfd 1: the number arrives on standard output, which is the log, once the
+        // server takes connections.
+        if (!_process.start(QStringLiteral("timeout"),
+                            {QStringLiteral("300"), QStringLiteral("Xvfb"),
+                             QStringLiteral(":%1").arg(number), QStringLiteral("-displayfd"),
+                             QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                             QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
+                             QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                             // The program's restart would otherwise meet a server resetting
+                             // itself once its last client (the program before) has gone.
+                             QStringLiteral("-noreset")},
+                            _log()))
+            return false;
+        static const QRegularExpression ready(QStringLiteral("^(\\d+)$"),
+                                              QRegularExpression::MultilineOption);
+        pollUntil(
+            [&] {
+                const auto match = ready.match(log());
+                if (match.hasMatch())
+                    _display = QStringLiteral(":") + match.captured(1);
+                return !_display.isEmpty() || !_process.running();
+            },
+            5000);
+        if (!_display.isEmpty())
+            return true;
+        _process.stop();
+    }
+    return false;
 }
 
 QStringList VirtualDisplay::environment() const
