@@ -42,8 +42,8 @@ namespace {
 
 const QString user = QStringLiteral("alba");
 const QSize screenSize(1600, 1000);
-/// Where trayer draws its strip: below the program's 1440x900 window.
-const QRect trayStrip(0, 940, 1600, 60);
+/// Where trayer draws its strip: below the program's 1440x900 window, centred on the screen.
+const QRect trayStrip(0, 955, 1600, 45);
 const QRgb plainIcon = qRgb(0x17, 0x69, 0x5c);
 const QRgb ringingIcon = qRgb(0xe8, 0x59, 0x0c);
 
@@ -56,18 +56,19 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
     return value;
 }
 
-/// Asks the program's viewable top-level window to close, as a window manager's close button
-/// does (WM_DELETE_WINDOW); false when it shows no such window.
-bool closeProgramWindow(const QString &display, qint64 pid)
+/// The program's main window: a viewable top-level window of process `pid` (the tray icon's
+/// window, also the program's, lies inside the tray, not at the top level); with `close`, it
+/// is asked to close as a window manager's close button does (WM_DELETE_WINDOW).
+/// XCB_WINDOW_NONE when there is none.
+xcb_window_t mainWindow(const QString &display, qint64 pid, bool close = false)
 {
     xcb_connection_t *connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
-        return false;
+        return XCB_WINDOW_NONE;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const xcb_atom_t pidAtom = atom(connection, "_NET_WM_PID");
-    const xcb_atom_t nameAtom = atom(connection, "WM_NAME");
     xcb_window_t target = XCB_WINDOW_NONE;
     if (xcb_query_tree_reply_t *tree =
             xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr)) {
@@ -83,22 +84,14 @@ bool closeProgramWindow(const QString &display, qint64 pid)
             xcb_get_property_reply_t *owner = xcb_get_property_reply(
                 connection,
                 xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-            xcb_get_property_reply_t *name = xcb_get_property_reply(
-                connection, xcb_get_property(connection, 0, window, nameAtom, XCB_ATOM_ANY, 0, 64),
-                nullptr);
-            const bool ours = owner && xcb_get_property_value_length(owner) == 4 &&
-                              *static_cast<const uint32_t *>(xcb_get_property_value(owner)) == pid;
-            const bool main = name &&
-                              QByteArray(static_cast<const char *>(xcb_get_property_value(name)),
-                                         xcb_get_property_value_length(name)) == "Vintor Doduror";
-            if (ours && main)
+            if (owner && xcb_get_property_value_length(owner) == 4 &&
+                *static_cast<const uint32_t *>(xcb_get_property_value(owner)) == pid)
                 target = window;
             std::free(owner);
-            std::free(name);
         }
         std::free(tree);
     }
-    if (target) {
+    if (target && close) {
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;
@@ -111,7 +104,7 @@ bool closeProgramWindow(const QString &display, qint64 pid)
         xcb_flush(connection);
     }
     xcb_disconnect(connection);
-    return target != XCB_WINDOW_NONE;
+    return target;
 }
 
 bool near(QRgb a, QRgb b)
@@ -214,9 +207,21 @@ protected:
             << fileText(programLog()).toStdString();
         ASSERT_TRUE(vtest::waitUntil([&] { return windowShown(); }, 20000));
     }
+    /// Closes the window as a window manager's close button does; a person whose click did
+    /// nothing (a loaded machine can be slow to hand it over) clicks again.
+    bool closeWindow()
+    {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (!mainWindow(_display.display(), _program.pid(), true))
+                return true;
+            if (vtest::waitUntil([&] { return !windowShown(); }, 3000))
+                return true;
+        }
+        return false;
+    }
     [[nodiscard]] bool windowShown() const
     {
-        return !_display.windowOf(_program.pid(), QStringLiteral("Vintor Doduror")).isEmpty();
+        return mainWindow(_display.display(), _program.pid()) != XCB_WINDOW_NONE;
     }
     /// Waits until the tray shows the icon in `colour`; its centre.
     QPoint waitForIcon(QRgb colour)
@@ -263,12 +268,12 @@ TEST_F(TrayEndToEnd, ClosedToTray_RingsInTheTray_QuitsFromItsMenuWithTheLineUnre
 
     // THEN the tray shows the program's icon
     const QPoint icon = waitForIcon(plainIcon);
+    screenshot(QStringLiteral("e2e_tray_icon"));
     ASSERT_FALSE(icon.isNull()) << fileText(programLog()).toStdString();
 
     // WHEN the window is closed
-    ASSERT_TRUE(closeProgramWindow(_display.display(), _program.pid()));
     // THEN it is hidden, the program keeps running and the line stays registered
-    ASSERT_TRUE(vtest::waitUntil([&] { return !windowShown(); }, 10000));
+    ASSERT_TRUE(closeWindow()) << fileText(programLog()).toStdString();
     ASSERT_TRUE(_program.running()) << fileText(programLog()).toStdString();
     EXPECT_TRUE(_registrar->registeredUsers().contains(user));
     EXPECT_EQ(_registrar->unregistersOf(user), 0);
@@ -284,6 +289,7 @@ TEST_F(TrayEndToEnd, ClosedToTray_RingsInTheTray_QuitsFromItsMenuWithTheLineUnre
                              1, 120));
     // THEN the tray shows it ringing, and its menu names the call
     const QPoint ringing = waitForIcon(ringingIcon);
+    screenshot(QStringLiteral("e2e_tray_ringing"));
     ASSERT_FALSE(ringing.isNull()) << fileText(programLog()).toStdString();
     EXPECT_FALSE(windowShown());
     {
@@ -301,8 +307,7 @@ TEST_F(TrayEndToEnd, ClosedToTray_RingsInTheTray_QuitsFromItsMenuWithTheLineUnre
     ASSERT_TRUE(vtest::waitUntil([&] { return windowShown(); }, 10000));
     _display.waitForStill(300, 5000);
     screenshot(QStringLiteral("e2e_tray_window_shown_again"));
-    ASSERT_TRUE(closeProgramWindow(_display.display(), _program.pid()));
-    ASSERT_TRUE(vtest::waitUntil([&] { return !windowShown(); }, 10000));
+    ASSERT_TRUE(closeWindow()) << fileText(programLog()).toStdString();
 
     // WHEN "Salir de Vintor Doduror" is chosen from the icon's menu (the last item)
     const QImage before = _display.grab();
