@@ -2,8 +2,8 @@
 // from the platform, and the QML faces with what the views' own objects are made of. Each
 // feature defines the accessors of its own holders; whatever joins two features is wired only
 // here, so no feature reaches into another's holders by itself.
-#include "app/app_identity.h"
 #include "app/composition.h"
+#include "app/app_identity.h"
 #include "app_paths.h"
 #include "core/detach.h"
 #include "features/account/account.h"
@@ -11,31 +11,31 @@
 #include "features/account/presentation/account_list_model.h"
 #include "features/account/presentation/accounts_qml.h"
 #include "features/account/presentation/call_account_qml.h"
-#include "features/call/call.h"
-#include "features/call/presentation/sip_controller_qml.h"
-#include "features/centrals/centrals.h"
-#include "features/centrals/presentation/centrals_qml.h"
 #include "features/audio/audio.h"
 #include "features/audio/data/audio_files.h"
 #include "features/audio/presentation/audio_qml.h"
 #include "features/audio/presentation/audio_routing_service.h"
 #include "features/autoanswer/autoanswer.h"
+#include "features/autoanswer/presentation/auto_answer_qml.h"
 #include "features/autoanswer/service/auto_answer_service.h"
-#include "features/history/history.h"
+#include "features/call/call.h"
+#include "features/call/presentation/sip_controller_qml.h"
+#include "features/centrals/centrals.h"
+#include "features/centrals/presentation/centrals_qml.h"
 #include "features/codes/codes.h"
 #include "features/codes/presentation/feature_codes_qml.h"
 #include "features/contacts/contacts.h"
 #include "features/contacts/presentation/contacts_qml.h"
-#include "features/lines/lines.h"
-#include "features/lines/presentation/call_mute_defaults_qml.h"
-#include "features/history/presentation/call_history_qml.h"
-#include "features/autoanswer/presentation/auto_answer_qml.h"
-#include "features/lines/presentation/line_modes_qml.h"
-#include "features/shell/shell_controller.h"
 #include "features/diagnostics/diagnostics.h"
 #include "features/diagnostics/presentation/diagnostics_qml.h"
 #include "features/dialer/dialer.h"
 #include "features/dialer/presentation/dialer_qml.h"
+#include "features/history/history.h"
+#include "features/history/presentation/call_history_qml.h"
+#include "features/lines/lines.h"
+#include "features/lines/presentation/call_mute_defaults_qml.h"
+#include "features/lines/presentation/line_modes_qml.h"
+#include "features/shell/shell_controller.h"
 #include "features/shortcuts/presentation/keyboard_shortcuts_qml.h"
 #include "features/shortcuts/shortcuts.h"
 #include "features/tray/tray.h"
@@ -220,8 +220,8 @@ const QList<ShellService> &shellServices()
     return services;
 }
 
-const Provider<TrayService> trayServiceProvider(
-    [](StateScope &scope) -> std::unique_ptr<TrayService> {
+const Provider<TrayService>
+    trayServiceProvider([](StateScope &scope) -> std::unique_ptr<TrayService> {
         TrayDriver *driver = trayDriverProvider.read(scope);
         if (!driver)
             return nullptr;

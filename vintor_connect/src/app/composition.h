@@ -96,7 +96,8 @@ struct ShellService
 };
 
 /// The background services in the order the shell starts them: the call history (it records
-/// every ended call from then on), the answering machine, the audio routing, the line modes, the tray.
+/// every ended call from then on), the answering machine, the audio routing, the line modes, the
+/// tray.
 [[nodiscard]] const QList<ShellService> &shellServices();
 
 /// The main navigation shell's behaviour over the scope's holders; it starts the services and

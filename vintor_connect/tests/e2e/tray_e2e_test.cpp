@@ -189,21 +189,23 @@ protected:
     {
         const QImage before = _display.grab();
         QStringList env = _display.environment();
-        ASSERT_TRUE(_tray.start(QStringLiteral("trayer"),
-                                {"--edge", "bottom", "--align", "right", "--widthtype", "pixel",
-                                 "--width", "200", "--heighttype", "pixel", "--height", "40",
-                                 "--SetDockType", "true", "--transparent", "false", "--tint",
-                                 "0x303030", "--expand", "false"},
-                                _folder.filePath("trayer.log"), env));
-        ASSERT_TRUE(_display.waitForChange(before, 10000)) << fileText(_folder.filePath("trayer.log")).toStdString();
+        ASSERT_TRUE(
+            _tray.start(QStringLiteral("trayer"),
+                        {"--edge",   "bottom",  "--align",       "right",        "--widthtype",
+                         "pixel",    "--width", "200",           "--heighttype", "pixel",
+                         "--height", "40",      "--SetDockType", "true",         "--transparent",
+                         "false",    "--tint",  "0x303030",      "--expand",     "false"},
+                        _folder.filePath("trayer.log"), env));
+        ASSERT_TRUE(_display.waitForChange(before, 10000))
+            << fileText(_folder.filePath("trayer.log")).toStdString();
         _display.waitForStill(300, 5000);
     }
     void startProgram()
     {
         ASSERT_TRUE(_program.start(QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(),
                                    _display.environment()));
-        ASSERT_TRUE(vtest::waitUntil(
-            [&] { return _registrar->registeredUsers().contains(user); }, 40000))
+        ASSERT_TRUE(
+            vtest::waitUntil([&] { return _registrar->registeredUsers().contains(user); }, 40000))
             << fileText(programLog()).toStdString();
         ASSERT_TRUE(vtest::waitUntil([&] { return windowShown(); }, 20000));
     }
@@ -283,10 +285,10 @@ TEST_F(TrayEndToEnd, ClosedToTray_RingsInTheTray_QuitsFromItsMenuWithTheLineUnre
     QUdpSocket media;
     ASSERT_TRUE(media.bind(QHostAddress::LocalHost, 0));
     vtest::SippPeer caller(_folder.path(), QStringLiteral("caller"));
-    ASSERT_TRUE(caller.start(vtest::callerScenario(user, _registrar->port(), media.localPort(),
-                                                   QStringLiteral("301"),
-                                                   QStringLiteral("Mostrador")),
-                             1, 120));
+    ASSERT_TRUE(
+        caller.start(vtest::callerScenario(user, _registrar->port(), media.localPort(),
+                                           QStringLiteral("301"), QStringLiteral("Mostrador")),
+                     1, 120));
     // THEN the tray shows it ringing, and its menu names the call
     const QPoint ringing = waitForIcon(ringingIcon);
     screenshot(QStringLiteral("e2e_tray_ringing"));

@@ -64,8 +64,8 @@ QCoro::Task<QString> DiagnosticReporter::report() const
         auto checking = health->current();
         in.checks = co_await checking;
     }
-    in.registrations = sources.registrations ? sources.registrations()
-                                             : QMap<QString, RegistrationState>{};
+    in.registrations =
+        sources.registrations ? sources.registrations() : QMap<QString, RegistrationState>{};
     in.plainPasswords = sources.plainPasswords && sources.plainPasswords();
     if (log) {
         in.sessionStart = log->sessionStart();

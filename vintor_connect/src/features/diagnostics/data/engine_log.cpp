@@ -33,10 +33,13 @@ struct Descriptor
 /// left out before them; none when it is not a regular file or cannot be read.
 std::optional<std::pair<QByteArray, qint64>> tailOf(int dir, const QByteArray &name, qint64 limit)
 {
-    Descriptor file{::openat(dir, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
+    Descriptor file{
+        ::openat(dir, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
     if (file.fd < 0)
         return std::nullopt;
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     const qint64 size = info.st_size;
@@ -47,8 +50,8 @@ std::optional<std::pair<QByteArray, qint64>> tailOf(int dir, const QByteArray &n
     bytes.reserve(qsizetype(std::min(size, limit)));
     char buffer[65536];
     while (bytes.size() < limit) {
-        const ssize_t got = ::read(file.fd, buffer,
-                                   size_t(std::min<qint64>(sizeof buffer, limit - bytes.size())));
+        const ssize_t got =
+            ::read(file.fd, buffer, size_t(std::min<qint64>(sizeof buffer, limit - bytes.size())));
         if (got < 0)
             return std::nullopt;
         if (got == 0)
@@ -60,8 +63,7 @@ std::optional<std::pair<QByteArray, qint64>> tailOf(int dir, const QByteArray &n
 
 } // namespace
 
-std::optional<QString> readEngineLog(const QString &folder, qint64 maxBytesPerFile,
-                                     qint64 maxBytes)
+std::optional<QString> readEngineLog(const QString &folder, qint64 maxBytesPerFile, qint64 maxBytes)
 {
     Descriptor dir{::open(QFile::encodeName(folder).constData(),
                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
@@ -98,8 +100,8 @@ std::optional<QString> readEngineLog(const QString &folder, qint64 maxBytesPerFi
         left -= tail->first.size();
         text += QStringLiteral("--- ") + QFile::decodeName(name) + QLatin1Char('\n');
         if (tail->second > 0)
-            text += QStringLiteral("(… se omitieron los primeros ") + QString::number(tail->second) +
-                    QStringLiteral(" bytes)\n");
+            text += QStringLiteral("(… se omitieron los primeros ") +
+                    QString::number(tail->second) + QStringLiteral(" bytes)\n");
         QStringDecoder utf8(QStringDecoder::Utf8);
         text += utf8.decode(tail->first);
     }

@@ -51,8 +51,8 @@ QCoro::Task<QList<HealthCheck>> HealthChecksNotifier::compute(DiagnosticsSources
     // Read after the device scan, which is what brings the engine's core up on a first use.
     inputs.engine = sources.engine ? sources.engine() : SipEngineHealth{};
     inputs.lines = sources.lines ? sources.lines() : QList<HealthLine>{};
-    inputs.registrations = sources.registrations ? sources.registrations()
-                                                 : QMap<QString, RegistrationState>{};
+    inputs.registrations =
+        sources.registrations ? sources.registrations() : QMap<QString, RegistrationState>{};
     for (const HealthLine &line : std::as_const(inputs.lines)) {
         if (!isPendingLine(line, inputs.registrations))
             continue;

@@ -24,15 +24,17 @@ QString jsonEscaped(const QString &text)
 
 QString jsonEscapedAscii(const QString &text)
 {
-    const std::string dumped =
-        nlohmann::json(text.toStdString()).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    const std::string dumped = nlohmann::json(text.toStdString())
+                                   .dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
     return QString::fromStdString(dumped.substr(1, dumped.size() - 2));
 }
 
 /// The forms under which a password can have reached a log line.
 QStringList formsOf(const QString &password)
 {
-    QStringList forms{password, jsonEscaped(password), jsonEscapedAscii(password),
+    QStringList forms{password,
+                      jsonEscaped(password),
+                      jsonEscapedAscii(password),
                       QString::fromLatin1(QUrl::toPercentEncoding(password)),
                       QString::fromLatin1(QUrl::toPercentEncoding(password)).toLower(),
                       QString::fromLatin1(password.toUtf8().toPercentEncoding(
@@ -72,8 +74,9 @@ QString buildDiagnosticReport(const DiagnosticReportInputs &in)
     line(QStringLiteral("Sistema: ") + in.platform);
     line(QStringLiteral("Sesión desde: ") + in.sessionStart.toString(Qt::ISODateWithMs));
     line(QStringLiteral("Exportado: ") + in.exportedAt.toString(Qt::ISODateWithMs));
-    line(QStringLiteral("Contraseñas: ") + (in.plainPasswords ? QStringLiteral("sin cifrar (archivo)")
-                                                              : QStringLiteral("llavero del sistema")));
+    line(QStringLiteral("Contraseñas: ") + (in.plainPasswords
+                                                ? QStringLiteral("sin cifrar (archivo)")
+                                                : QStringLiteral("llavero del sistema")));
     line();
     if (in.checks) {
         line(QStringLiteral("== Estado =="));
@@ -91,8 +94,8 @@ QString buildDiagnosticReport(const DiagnosticReportInputs &in)
     for (const SipAccount &account : in.lines) {
         const RegistrationState state =
             in.registrations.value(account.id(), RegistrationState::unregistered());
-        QString text = account.username() + QLatin1Char('@') + account.domain() +
-                       QLatin1Char(':') + QString::number(account.port()) + QLatin1Char(' ') +
+        QString text = account.username() + QLatin1Char('@') + account.domain() + QLatin1Char(':') +
+                       QString::number(account.port()) + QLatin1Char(' ') +
                        memberName(account.transport()) + QStringLiteral(" · ") +
                        memberName(state.status());
         if (state.message())

@@ -20,13 +20,18 @@ HealthCheck engineCheck(const SipEngineHealth &engine)
     if (engine.closed)
         return {title, HealthLevel::error, QStringLiteral("El motor SIP ya se cerró."), fix, {}};
     if (!engine.created)
-        return {title, HealthLevel::error,
-                QStringLiteral("No se pudo crear el motor SIP (liblinphone)."), fix, {}};
+        return {title,
+                HealthLevel::error,
+                QStringLiteral("No se pudo crear el motor SIP (liblinphone)."),
+                fix,
+                {}};
     if (!engine.threadRunning)
-        return {title, HealthLevel::error,
+        return {title,
+                HealthLevel::error,
                 QStringLiteral("El hilo del motor SIP se detuvo: no se registran líneas ni "
                                "llegan llamadas."),
-                fix, {}};
+                fix,
+                {}};
     return {title, HealthLevel::ok, QStringLiteral("liblinphone listo"), {}, {}};
 }
 
@@ -65,14 +70,16 @@ HealthCheck linesCheck(const HealthInputs &in)
     }
     QString pendingPart;
     if (!pending.isEmpty())
-        pendingPart = QString::number(pending.size()) + QStringLiteral(" con registro automático ") +
+        pendingPart = QString::number(pending.size()) +
+                      QStringLiteral(" con registro automático ") +
                       (pending.size() == 1 ? QStringLiteral("quedó") : QStringLiteral("quedaron")) +
                       QStringLiteral(" sin registrar:\n") + pending.join(QLatin1Char('\n'));
     if (!failed.isEmpty()) {
-        QString detail = QString::number(failed.size()) + QStringLiteral(" de ") +
-                         QString::number(total) + QStringLiteral(" no se ") +
-                         (failed.size() == 1 ? QStringLiteral("pudo") : QStringLiteral("pudieron")) +
-                         QStringLiteral(" registrar:\n") + failed.join(QLatin1Char('\n'));
+        QString detail =
+            QString::number(failed.size()) + QStringLiteral(" de ") + QString::number(total) +
+            QStringLiteral(" no se ") +
+            (failed.size() == 1 ? QStringLiteral("pudo") : QStringLiteral("pudieron")) +
+            QStringLiteral(" registrar:\n") + failed.join(QLatin1Char('\n'));
         if (!pendingPart.isEmpty())
             detail += QLatin1Char('\n') + pendingPart;
         return {title, HealthLevel::error, detail,
@@ -85,20 +92,23 @@ HealthCheck linesCheck(const HealthInputs &in)
                 HealthAction::accounts};
     }
     if (!pending.isEmpty())
-        return {title, HealthLevel::warning,
-                QString::number(registered) + QStringLiteral(" de ") + QString::number(total) +
-                    QStringLiteral(" registradas. ") + pendingPart,
-                anyWithoutPassword
-                    ? QStringLiteral("Editá la línea en Cuentas y volvé a cargar la contraseña: sin "
-                                     "ella no se registra al abrir la app. Pasa si se borró o se "
-                                     "cambió el llavero del sistema.")
-                    : QStringLiteral("Registralas desde Cuentas. Si al registrar fallan, acá vas a "
-                                     "ver el motivo."),
-                HealthAction::accounts};
-    return {title, HealthLevel::ok,
+        return {
+            title, HealthLevel::warning,
+            QString::number(registered) + QStringLiteral(" de ") + QString::number(total) +
+                QStringLiteral(" registradas. ") + pendingPart,
+            anyWithoutPassword
+                ? QStringLiteral("Editá la línea en Cuentas y volvé a cargar la contraseña: sin "
+                                 "ella no se registra al abrir la app. Pasa si se borró o se "
+                                 "cambió el llavero del sistema.")
+                : QStringLiteral("Registralas desde Cuentas. Si al registrar fallan, acá vas a "
+                                 "ver el motivo."),
+            HealthAction::accounts};
+    return {title,
+            HealthLevel::ok,
             QString::number(registered) + QStringLiteral(" de ") + QString::number(total) +
                 QStringLiteral(" registradas, ninguna con error"),
-            {}, {}};
+            {},
+            {}};
 }
 
 HealthCheck passwordsCheck(bool plain)
@@ -115,7 +125,8 @@ HealthCheck passwordsCheck(bool plain)
 HealthCheck notificationsCheck(const HealthInputs &in)
 {
     const QString title = QStringLiteral("Notificaciones");
-    const QString osSettings = QStringLiteral("Ajustes del Sistema → Notificaciones → Vintor Doduror: ");
+    const QString osSettings =
+        QStringLiteral("Ajustes del Sistema → Notificaciones → Vintor Doduror: ");
     if (!in.notificationsOn)
         return {title, HealthLevel::warning,
                 QStringLiteral("Están apagadas en la app: las entrantes solo se ven con la app a "
@@ -137,7 +148,8 @@ HealthCheck notificationsCheck(const HealthInputs &in)
                     quoted(QStringLiteral("No molestar")) + QStringLiteral("."),
                 HealthAction::osNotificationSettings};
     case OsNotificationStatus::noService:
-        return {title, HealthLevel::warning,
+        return {title,
+                HealthLevel::warning,
                 QStringLiteral("No hay servicio de notificaciones (en Linux, falta la sesión de "
                                "D-Bus o un servidor de notificaciones). La app sigue andando sin "
                                "ellas."),
@@ -155,7 +167,8 @@ HealthCheck audioCheck(const std::optional<QList<AudioDevice>> &devices)
 {
     const QString title = QStringLiteral("Audio");
     if (!devices)
-        return {title, HealthLevel::warning, QStringLiteral("No se pudieron listar los dispositivos."),
+        return {title, HealthLevel::warning,
+                QStringLiteral("No se pudieron listar los dispositivos."),
                 QStringLiteral("Volvé a revisar con el botón de arriba; si sigue, exportá el log."),
                 HealthAction::audio};
     int inputs = 0;
@@ -165,11 +178,13 @@ HealthCheck audioCheck(const std::optional<QList<AudioDevice>> &devices)
         outputs += device.canPlay() ? 1 : 0;
     }
     if (inputs > 0 && outputs > 0)
-        return {title, HealthLevel::ok,
+        return {title,
+                HealthLevel::ok,
                 QString::number(inputs) + QLatin1Char(' ') +
                     (inputs == 1 ? QStringLiteral("micrófono") : QStringLiteral("micrófonos")) +
                     QStringLiteral(", ") + QString::number(outputs) + QStringLiteral(" de salida"),
-                {}, {}};
+                {},
+                {}};
     QStringList missing;
     if (inputs == 0)
         missing << QStringLiteral("No hay micrófono.");
@@ -215,9 +230,8 @@ QString healthLevelName(HealthLevel level)
 
 bool isPendingLine(const HealthLine &line, const QMap<QString, RegistrationState> &registrations)
 {
-    return line.autoRegister &&
-           registrationOf(registrations, line.account.id()).status() ==
-               RegistrationStatus::unregistered;
+    return line.autoRegister && registrationOf(registrations, line.account.id()).status() ==
+                                    RegistrationStatus::unregistered;
 }
 
 QList<HealthCheck> buildHealthChecks(const HealthInputs &inputs)
@@ -237,8 +251,9 @@ QList<HealthCheck> buildHealthChecks(const HealthInputs &inputs)
 
 QString healthSummary(const QList<HealthCheck> &checks)
 {
-    const auto open = std::count_if(checks.begin(), checks.end(),
-                                    [](const HealthCheck &c) { return c.level != HealthLevel::ok; });
+    const auto open = std::count_if(checks.begin(), checks.end(), [](const HealthCheck &c) {
+        return c.level != HealthLevel::ok;
+    });
     if (open == 0)
         return QStringLiteral("Todo en orden");
     if (open == 1)

@@ -17,7 +17,13 @@ namespace vintor {
 enum class HealthLevel { ok, warning, error };
 
 /// Where a check's button leads.
-enum class HealthAction { notificationSettings, osNotificationSettings, useKeychain, accounts, audio };
+enum class HealthAction {
+    notificationSettings,
+    osNotificationSettings,
+    useKeychain,
+    accounts,
+    audio
+};
 
 /// The button text of an action.
 [[nodiscard]] QString healthActionLabel(HealthAction action);

@@ -1,6 +1,7 @@
 #include "features/diagnostics/presentation/diagnostics_qml.h"
 
 #include "core/detach.h"
+#include "fonts/morvane_fonts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -34,6 +35,19 @@ QString badgeOf(HealthLevel level)
         return QStringLiteral("Revisar");
     case HealthLevel::error:
         return QStringLiteral("No anda");
+    }
+    return {};
+}
+
+QString badgeIconOf(HealthLevel level)
+{
+    switch (level) {
+    case HealthLevel::ok:
+        return morvaneIcon("check_circle");
+    case HealthLevel::warning:
+        return morvaneIcon("warning");
+    case HealthLevel::error:
+        return morvaneIcon("error");
     }
     return {};
 }
@@ -232,6 +246,7 @@ void HealthScreenModel::_apply()
             rows << HealthCheckRow{check.title,
                                    levelName(check.level),
                                    badgeOf(check.level),
+                                   badgeIconOf(check.level),
                                    check.detail,
                                    check.fix ? QStringLiteral("Cómo solucionarlo: ") + *check.fix
                                              : QString(),

@@ -106,6 +106,8 @@ class HealthCheckRow
     Q_PROPERTY(QString level MEMBER level CONSTANT)
     /// "Bien", "Revisar" or "No anda".
     Q_PROPERTY(QString badge MEMBER badge CONSTANT)
+    /// The badge's icon.
+    Q_PROPERTY(QString badgeIcon MEMBER badgeIcon CONSTANT)
     Q_PROPERTY(QString detail MEMBER detail CONSTANT)
     /// "Cómo solucionarlo: " and the fix; empty when there is none.
     Q_PROPERTY(QString fix MEMBER fix CONSTANT)
@@ -116,6 +118,7 @@ public:
     QString title;
     QString level;
     QString badge;
+    QString badgeIcon;
     QString detail;
     QString fix;
     QString action;

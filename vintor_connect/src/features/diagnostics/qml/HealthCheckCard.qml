@@ -10,6 +10,7 @@ MorvaneCard {
     required property string title
     required property string level
     required property string badge
+    required property string badgeIcon
     required property string detail
     required property string fix
     required property string action
@@ -41,8 +42,7 @@ MorvaneCard {
                 spacing: 4
                 MorvaneIcon {
                     anchors.verticalCenter: parent.verticalCenter
-                    icon: card.level === "ok" ? "check_circle"
-                        : card.level === "warning" ? "warning" : "error"
+                    icon: card.badgeIcon
                     size: 18
                     color: card.badgeColor
                 }

@@ -1,8 +1,8 @@
 // The diagnostic report: its sections, the engine's log files as it reads them, and that no
 // password of the run, in any form, and no authorization header reaches it or its file.
 #include "features/account/data/password_vault.h"
-#include "features/diagnostics/diagnostics.h"
 #include "features/diagnostics/data/engine_log.h"
+#include "features/diagnostics/diagnostics.h"
 #include "features/diagnostics/domain/diagnostic_report.h"
 
 #include <QDir>
@@ -54,38 +54,44 @@ TEST(DiagnosticReport, Sections_InOrderWithLinesChecksAndLogs)
     in.sessionStart = at(2026, 3, 4, 9, 5);
     in.exportedAt = at(2026, 3, 4, 10, 0);
     in.plainPasswords = true;
-    in.checks = QList<HealthCheck>{
-        {QStringLiteral("Líneas"), HealthLevel::error, QStringLiteral("1 de 2 no se pudo:\nA: 403"),
-         {}, {}},
-        {QStringLiteral("Audio"), HealthLevel::ok, QStringLiteral("1 micrófono, 1 de salida"), {}, {}}};
+    in.checks = QList<HealthCheck>{{QStringLiteral("Líneas"),
+                                    HealthLevel::error,
+                                    QStringLiteral("1 de 2 no se pudo:\nA: 403"),
+                                    {},
+                                    {}},
+                                   {QStringLiteral("Audio"),
+                                    HealthLevel::ok,
+                                    QStringLiteral("1 micrófono, 1 de salida"),
+                                    {},
+                                    {}}};
     in.lines = {account("a", "201"), account("b", "202", 5080, SipTransport::tls)};
-    in.registrations = {{"a", RegistrationState(RegistrationStatus::failed, QStringLiteral("403"))}};
+    in.registrations = {
+        {"a", RegistrationState(RegistrationStatus::failed, QStringLiteral("403"))}};
     in.entries = {DiagnosticEntry(at(2026, 3, 4, 9, 5), QStringLiteral("App"),
                                   QStringLiteral("Inicio (Linux)"))};
     in.engineLog = QStringLiteral("--- linphone1.log\nREGISTER sip:pbx.local\n");
 
-    EXPECT_EQ(buildDiagnosticReport(in).toStdString(),
-              "Vintor Doduror: log de diagnóstico\n"
-              "Versión: 0.1.0\n"
-              "Sistema: debian 12\n"
-              "Sesión desde: 2026-03-04T09:05:07.045\n"
-              "Exportado: 2026-03-04T10:00:07.045\n"
-              "Contraseñas: sin cifrar (archivo)\n"
-              "\n"
-              "== Estado ==\n"
-              "ERROR Líneas: 1 de 2 no se pudo: / A: 403\n"
-              "OK Audio: 1 micrófono, 1 de salida\n"
-              "\n"
-              "== Líneas ==\n"
-              "201@pbx.local:5060 udp · failed (403)\n"
-              "202@pbx.local:5080 tls · unregistered\n"
-              "\n"
-              "== App ==\n"
-              "09:05:07.045 [App] Inicio (Linux)\n"
-              "\n"
-              "== liblinphone ==\n"
-              "--- linphone1.log\n"
-              "REGISTER sip:pbx.local\n");
+    EXPECT_EQ(buildDiagnosticReport(in).toStdString(), "Vintor Doduror: log de diagnóstico\n"
+                                                       "Versión: 0.1.0\n"
+                                                       "Sistema: debian 12\n"
+                                                       "Sesión desde: 2026-03-04T09:05:07.045\n"
+                                                       "Exportado: 2026-03-04T10:00:07.045\n"
+                                                       "Contraseñas: sin cifrar (archivo)\n"
+                                                       "\n"
+                                                       "== Estado ==\n"
+                                                       "ERROR Líneas: 1 de 2 no se pudo: / A: 403\n"
+                                                       "OK Audio: 1 micrófono, 1 de salida\n"
+                                                       "\n"
+                                                       "== Líneas ==\n"
+                                                       "201@pbx.local:5060 udp · failed (403)\n"
+                                                       "202@pbx.local:5080 tls · unregistered\n"
+                                                       "\n"
+                                                       "== App ==\n"
+                                                       "09:05:07.045 [App] Inicio (Linux)\n"
+                                                       "\n"
+                                                       "== liblinphone ==\n"
+                                                       "--- linphone1.log\n"
+                                                       "REGISTER sip:pbx.local\n");
 
     // Without checks, lines, version or engine log.
     DiagnosticReportInputs bare;
@@ -109,16 +115,16 @@ TEST(DiagnosticReport, EveryFormOfEveryPassword_AndAuthorizationHeaders_AreHidde
     for (const QString &password : passwords.mid(0, 2)) {
         const std::string json = nlohmann::json(password.toStdString()).dump();
         planted << password << QString::fromStdString(json.substr(1, json.size() - 2))
-                << QString::fromStdString(nlohmann::json(password.toStdString())
-                                              .dump(-1, ' ', true)
-                                              .substr(1))
+                << QString::fromStdString(
+                       nlohmann::json(password.toStdString()).dump(-1, ' ', true).substr(1))
                        .chopped(1)
                 << QString::fromLatin1(QUrl::toPercentEncoding(password));
     }
     DiagnosticReportInputs in;
     in.lines = {account("a", planted.at(0))};
     in.registrations = {{"a", RegistrationState(RegistrationStatus::failed, planted.at(5))}};
-    in.checks = QList<HealthCheck>{{QStringLiteral("Líneas"), HealthLevel::error, planted.at(1), {}, {}}};
+    in.checks =
+        QList<HealthCheck>{{QStringLiteral("Líneas"), HealthLevel::error, planted.at(1), {}, {}}};
     for (const QString &form : planted)
         in.entries << DiagnosticEntry(at(2026, 1, 1, 0, 0), QStringLiteral("SIP"),
                                       QStringLiteral("{\"password\":\"") + form + "\"} abc");
@@ -159,7 +165,8 @@ TEST(EngineLog, FilesByNameNewestNameFirst_NeverThroughALink_Capped)
               "--- linphone2.log\ndos\xef\xbf\xbd\n--- linphone1.log\nuno\n");
 
     // A folder reached through a link is not read.
-    ASSERT_TRUE(QFile::link(dir.path(), dir.filePath("../linked-logs-" + QFileInfo(dir.path()).fileName())));
+    ASSERT_TRUE(QFile::link(dir.path(),
+                            dir.filePath("../linked-logs-" + QFileInfo(dir.path()).fileName())));
     EXPECT_EQ(readEngineLog(dir.filePath("../linked-logs-" + QFileInfo(dir.path()).fileName())),
               std::nullopt);
     QFile::remove(dir.filePath("../linked-logs-" + QFileInfo(dir.path()).fileName()));
@@ -175,9 +182,10 @@ TEST(DiagnosticReporter, APasswordChangedDuringTheRun_StaysHiddenInTheExportedFi
 {
     // GIVEN a line whose password went through the real vault and was then changed
     auto keychain = std::make_shared<MemorySecretStore>();
-    PasswordVault vault(keychain, std::make_shared<MemorySecretStore>(),
-                        []() -> QCoro::Task<bool> { co_return false; },
-                        [](bool) -> QCoro::Task<void> { co_return; });
+    PasswordVault vault(
+        keychain, std::make_shared<MemorySecretStore>(),
+        []() -> QCoro::Task<bool> { co_return false; },
+        [](bool) -> QCoro::Task<void> { co_return; });
     const QString first = QStringLiteral("primera-Clave\"1");
     const QString second = QStringLiteral("segunda/clave 2");
     vtest::await(vault.writePassword("a", first));
@@ -185,7 +193,8 @@ TEST(DiagnosticReporter, APasswordChangedDuringTheRun_StaysHiddenInTheExportedFi
     // …and the old one is still in what the program logged.
     DiagnosticLog log;
     log.add(QStringLiteral("SIP"), QStringLiteral("auth ") + first);
-    log.add(QStringLiteral("SIP"), QStringLiteral("auth ") + QString::fromLatin1(QUrl::toPercentEncoding(second)));
+    log.add(QStringLiteral("SIP"),
+            QStringLiteral("auth ") + QString::fromLatin1(QUrl::toPercentEncoding(second)));
 
     QTemporaryDir dir;
     const QString target = dir.filePath("informe.txt");
@@ -193,7 +202,10 @@ TEST(DiagnosticReporter, APasswordChangedDuringTheRun_StaysHiddenInTheExportedFi
     ::chmod(QFile::encodeName(target).constData(), 0644);
     QString suggested;
     const DiagnosticsSources sources{
-        .lines = [] { return QList<HealthLine>{{account("a", "201"), true}}; },
+        .lines =
+            [] {
+                return QList<HealthLine>{{account("a", "201"), true}};
+            },
         .readPassword = [&vault](QString id) { return vault.readPassword(id); },
         .registrations = {},
         .plainPasswords = {},
@@ -222,15 +234,16 @@ TEST(DiagnosticReporter, APasswordChangedDuringTheRun_StaysHiddenInTheExportedFi
     EXPECT_FALSE(text.contains(first));
     EXPECT_FALSE(text.contains(second));
     EXPECT_FALSE(text.contains(QString::fromLatin1(QUrl::toPercentEncoding(second))));
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     // A cancelled dialog writes nothing; a path that cannot be written fails with its reason.
-    DiagnosticReporter cancelled(sources, nullptr, &log,
-                                 [](QString) -> QCoro::Task<std::optional<QString>> {
-                                     co_return std::nullopt;
-                                 });
+    DiagnosticReporter cancelled(
+        sources, nullptr, &log,
+        [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
     EXPECT_EQ(vtest::await(cancelled.exportReport()), DiagnosticReporter::Saved::cancelled);
     DiagnosticReporter failing(sources, nullptr, &log,
                                [&dir](QString) -> QCoro::Task<std::optional<QString>> {

@@ -5,6 +5,7 @@
 #include "features/shell/shell_controller.h"
 #include "fonts/morvane_fonts.h"
 #include "line_world.h"
+#include "sheet/morvane_side_sheet.h"
 #include "toast/morvane_toast.h"
 
 #include <QClipboard>
@@ -77,32 +78,41 @@ protected:
             MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR),
                                             QStringLiteral("Montserrat"),
                                             QStringLiteral("DejaVu Sans Mono"));
-        engine.setAudioDeviceList({{"mic", "Micrófono USB", true, false},
-                                   {"out", "Parlantes", false, true}});
+        engine.setAudioDeviceList(
+            {{"mic", "Micrófono USB", true, false}, {"out", "Parlantes", false, true}});
         addCentral(QStringLiteral("pbx"), QStringLiteral("pbx.local"), QStringLiteral("Oficina"));
         health = std::make_unique<HealthChecksNotifier>(sources());
         reporter = std::make_shared<DiagnosticReporter>(
-            sources(), health.get(), &log, [this](QString name) -> QCoro::Task<std::optional<QString>> {
+            sources(), health.get(), &log,
+            [this](QString name) -> QCoro::Task<std::optional<QString>> {
                 suggestedName = name;
                 co_return std::optional<QString>(savePath);
             });
-        face = std::make_unique<DiagnosticsQml>(DiagnosticsQml::Sources{
-            .log = &log,
-            .health = health.get(),
-            .reporter = reporter,
-            .useKeychain = [this]() -> QCoro::Task<Result<void>> {
-                auto moving = plain->set(false);
-                Result<void> result = co_await moving;
-                co_return result;
-            },
-            .openOsNotificationSettings = {}});
+        face = std::make_unique<DiagnosticsQml>(
+            DiagnosticsQml::Sources{.log = &log,
+                                    .health = health.get(),
+                                    .reporter = reporter,
+                                    .useKeychain = [this]() -> QCoro::Task<Result<void>> {
+                                        auto moving = plain->set(false);
+                                        Result<void> result = co_await moving;
+                                        co_return result;
+                                    },
+                                    .openOsNotificationSettings = {}});
         QmlInstance<DiagnosticsQml>::install(face.get());
         messages = std::make_unique<VoiceMessagesNotifier>();
         read = std::make_unique<HistoryReadNotifier>(*messages);
         indicator = std::make_unique<CallsIndicator>(*history, *read, *messages);
-        shell = std::make_unique<ShellController>(ShellController::Sources{
-            *controller, *accounts, *indicator, panelOpen, filter, sectionRequest,
-            [](const QString &) { return LineMode::normal; }, [] {}, [] {}, {}});
+        shell = std::make_unique<ShellController>(
+            ShellController::Sources{*controller,
+                                     *accounts,
+                                     *indicator,
+                                     panelOpen,
+                                     filter,
+                                     sectionRequest,
+                                     [](const QString &) { return LineMode::normal; },
+                                     [] {},
+                                     [] {},
+                                     {}});
         QmlInstance<ShellController>::install(shell.get());
         qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
         window = std::make_unique<QQuickWindow>();
@@ -141,7 +151,10 @@ protected:
                     return out;
                 },
             .plainPasswords = [this] { return plain->state(); },
-            .engine = [] { return SipEngineHealth{true, true, false}; },
+            .engine =
+                [] {
+                    return SipEngineHealth{true, true, false};
+                },
             .audioDevices = [this]() -> QCoro::Task<std::optional<QList<AudioDevice>>> {
                 auto listing = engine.audioDevices(true);
                 QList<AudioDevice> devices = co_await listing;
@@ -213,7 +226,8 @@ protected:
         for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
             if (!p->inherits("QQuickFlickable"))
                 continue;
-            const QRectF inView = item->mapRectToItem(p, QRectF(0, 0, item->width(), item->height()));
+            const QRectF inView =
+                item->mapRectToItem(p, QRectF(0, 0, item->width(), item->height()));
             if (inView.bottom() > p->height() - 90 || inView.top() < 0) {
                 const qreal y = p->property("contentY").toReal() + inView.top() - p->height() / 3;
                 const qreal most =
@@ -280,8 +294,8 @@ TEST_F(DiagnosticsScreens, HealthScreen_CardsInOrderFollowTheLines_ActionsAndRep
     settle();
 
     // THEN the warnings come first in base order, each with its badge, then the ok checks
-    EXPECT_EQ(texts("healthCheckTitle"), (QStringList{"Líneas", "Contraseñas SIP", "Motor SIP",
-                                                      "Notificaciones", "Audio"}));
+    EXPECT_EQ(texts("healthCheckTitle"),
+              (QStringList{"Líneas", "Contraseñas SIP", "Motor SIP", "Notificaciones", "Audio"}));
     EXPECT_EQ(texts("healthCheckBadge"),
               (QStringList{"Revisar", "Revisar", "Bien", "Bien", "Bien"}));
     EXPECT_EQ(texts("healthCheckDetail").first(),
@@ -292,6 +306,14 @@ TEST_F(DiagnosticsScreens, HealthScreen_CardsInOrderFollowTheLines_ActionsAndRep
     QDir().mkpath(QStringLiteral(VINTOR_SCREENSHOT_DIR));
     vtest::saveScreenshot(*window, QStringLiteral(VINTOR_SCREENSHOT_DIR),
                           QStringLiteral("diagnostics_health_screen"));
+
+    // WHEN "Ver cuentas" is pressed, the accounts screen opens over the health screen
+    click(findAll("healthCheckAction").first());
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("accountsSettingsScreen") != nullptr; }));
+    // (back, as the header's arrow does)
+    MorvaneNav::pop(find("accountsSettingsScreen"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("accountsSettingsScreen") == nullptr; }));
+    settle();
 
     // WHEN "Volver al llavero" is pressed, the passwords move and the check turns ok
     QList<QQuickItem *> actions = findAll("healthCheckAction");

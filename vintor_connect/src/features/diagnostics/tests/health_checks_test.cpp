@@ -51,8 +51,8 @@ QStringList titles(const QList<HealthCheck> &checks)
 TEST(HealthChecks, AllWell_OkInBaseOrder)
 {
     const QList<HealthCheck> checks = buildHealthChecks(healthy());
-    EXPECT_EQ(titles(checks), (QStringList{"Motor SIP", "Líneas", "Contraseñas SIP",
-                                           "Notificaciones", "Audio"}));
+    EXPECT_EQ(titles(checks),
+              (QStringList{"Motor SIP", "Líneas", "Contraseñas SIP", "Notificaciones", "Audio"}));
     EXPECT_EQ(healthSummary(checks), "Todo en orden");
     EXPECT_EQ(find(checks, "Motor SIP").detail, "liblinphone listo");
     EXPECT_EQ(find(checks, "Líneas").detail, "1 de 1 registradas, ninguna con error");
@@ -72,7 +72,8 @@ TEST(HealthChecks, SipEngine_FollowsTheEngineItself)
     const QList<Case> cases{
         {{true, true, false}, HealthLevel::ok, "liblinphone listo"},
         {{false, false, false}, HealthLevel::error, "No se pudo crear el motor SIP (liblinphone)."},
-        {{true, false, false}, HealthLevel::error,
+        {{true, false, false},
+         HealthLevel::error,
          "El hilo del motor SIP se detuvo: no se registran líneas ni llegan llamadas."},
         {{true, true, true}, HealthLevel::error, "El motor SIP ya se cerró."},
     };
@@ -107,9 +108,10 @@ TEST(HealthChecks, Lines_FailedPendingAndMissingPasswords)
     mixed.withoutPassword = {"b"};
     const HealthCheck failed = find(buildHealthChecks(mixed), "Líneas");
     EXPECT_EQ(failed.level, HealthLevel::error);
-    EXPECT_EQ(failed.detail, "1 de 3 no se pudo registrar:\nRecepción: Sin respuesta de la central\n"
-                             "1 con registro automático quedó sin registrar:\n"
-                             "Ventas: no hay contraseña guardada");
+    EXPECT_EQ(failed.detail,
+              "1 de 3 no se pudo registrar:\nRecepción: Sin respuesta de la central\n"
+              "1 con registro automático quedó sin registrar:\n"
+              "Ventas: no hay contraseña guardada");
     EXPECT_TRUE(failed.fix->contains("\"Sin respuesta de la central\" suele ser red o VPN; \"403\" "
                                      "o \"401\", la contraseña."));
 
@@ -139,7 +141,8 @@ TEST(HealthChecks, NotificationsPasswordsAndAudio)
         {false, OsNotificationStatus::blocked,
          "Están apagadas en la app: las entrantes solo se ven con la app a la vista.",
          HealthAction::notificationSettings},
-        {true, OsNotificationStatus::blocked, "El sistema operativo las tiene bloqueadas para la app.",
+        {true, OsNotificationStatus::blocked,
+         "El sistema operativo las tiene bloqueadas para la app.",
          HealthAction::osNotificationSettings},
         {true, OsNotificationStatus::silenced,
          "El sistema las recibe pero no las muestra en pantalla.",
@@ -190,7 +193,7 @@ TEST(HealthChecks, ErrorsFirstThenWarningsInBaseOrderThenOk)
     in.plainPasswords = true;
     in.notificationsOn = false;
     const QList<HealthCheck> checks = buildHealthChecks(in);
-    EXPECT_EQ(titles(checks), (QStringList{"Audio", "Contraseñas SIP", "Notificaciones",
-                                           "Motor SIP", "Líneas"}));
+    EXPECT_EQ(titles(checks),
+              (QStringList{"Audio", "Contraseñas SIP", "Notificaciones", "Motor SIP", "Líneas"}));
     EXPECT_EQ(healthSummary(checks), "3 cosas para revisar");
 }

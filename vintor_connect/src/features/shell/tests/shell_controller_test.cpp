@@ -142,7 +142,7 @@ TEST_F(ShellTest, Start_ServicesInOrder_BootstrapAfterTheFirstFrame)
     for (const ShellService &service : shellServices())
         names << service.name;
     EXPECT_EQ(names, (QStringList{"historial", "contestador", "ruteo de audio", "modos de línea",
-                                   "bandeja"}));
+                                  "bandeja"}));
 
     // GIVEN a window that draws, and three stored lines
     QQuickWindow window;

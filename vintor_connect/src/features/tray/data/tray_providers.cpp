@@ -10,11 +10,11 @@ const Provider<TraySettingNotifier> closeToTrayProvider([](StateScope &) {
 });
 
 const Provider<TraySettingNotifier> minimizeToTrayProvider([](StateScope &) {
-    return std::make_unique<TraySettingNotifier>(QStringLiteral("vintor_minimize_to_tray"),
-                                                 false);
+    return std::make_unique<TraySettingNotifier>(QStringLiteral("vintor_minimize_to_tray"), false);
 });
 
-const Provider<TrayDriver> trayDriverProvider(
-    [](StateScope &) { return createNativeTrayDriver(); });
+const Provider<TrayDriver> trayDriverProvider([](StateScope &) {
+    return createNativeTrayDriver();
+});
 
 } // namespace vintor

@@ -73,10 +73,9 @@ TrayConfig trayConfig(const QList<TrayLine> &lines, const QList<SipCall> &ringin
                 break;
             }
         }
-        config.items << TrayMenuItem{QStringLiteral("ringing-") + call.id(),
-                                     QStringLiteral("Sonando: ") + trayCaller(call) +
-                                         QStringLiteral(" en ") + line,
-                                     false};
+        config.items << TrayMenuItem{
+            QStringLiteral("ringing-") + call.id(),
+            QStringLiteral("Sonando: ") + trayCaller(call) + QStringLiteral(" en ") + line, false};
     }
     config.items << TrayMenuItem::separatorLine()
                  << TrayMenuItem{QStringLiteral("quit"), QStringLiteral("Salir de ") + appName};

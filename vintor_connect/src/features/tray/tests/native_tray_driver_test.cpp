@@ -35,9 +35,9 @@ protected:
         if (withHost) {
             EXPECT_TRUE(window.awakeFromNib(QString(), {}));
         }
-        return std::make_unique<NativeTrayDriver>(
-            [this]() -> QWindow * { return &window; },
-            withHost ? window.viewController()->messenger() : &bareMessenger);
+        return std::make_unique<NativeTrayDriver>([this]() -> QWindow * { return &window; },
+                                                  withHost ? window.viewController()->messenger()
+                                                           : &bareMessenger);
     }
     void showWindow()
     {
@@ -83,10 +83,9 @@ TEST_F(NativeTrayDriverTest, Apply_BuildsIconTooltipAndMenu_ItemsReportTheirIds)
     ASSERT_NE(icon, nullptr);
     EXPECT_FALSE(icon->icon().isNull());
     EXPECT_EQ(icon->toolTip(), "Vintor Doduror · 1 de 1 línea registrada");
-    EXPECT_EQ(menuTexts(icon), (QStringList{"Mostrar Vintor Doduror", "---",
-                                            "1 de 1 línea registrada (off)",
-                                            "Sonando: 201 en Recepción (off)", "---",
-                                            "Salir de Vintor Doduror"}));
+    EXPECT_EQ(menuTexts(icon),
+              (QStringList{"Mostrar Vintor Doduror", "---", "1 de 1 línea registrada (off)",
+                           "Sonando: 201 en Recepción (off)", "---", "Salir de Vintor Doduror"}));
 
     QStringList selected;
     QObject::connect(driver.get(), &TrayDriver::menuSelected,
@@ -110,7 +109,8 @@ TEST_F(NativeTrayDriverTest, Apply_BuildsIconTooltipAndMenu_ItemsReportTheirIds)
     Q_EMIT icon->activated(QSystemTrayIcon::Trigger);
     Q_EMIT icon->activated(QSystemTrayIcon::Context);
     Q_EMIT icon->activated(QSystemTrayIcon::DoubleClick);
-    EXPECT_EQ(clicks, (QList<TrayClick>{TrayClick::left, TrayClick::right, TrayClick::doubleClick}));
+    EXPECT_EQ(clicks,
+              (QList<TrayClick>{TrayClick::left, TrayClick::right, TrayClick::doubleClick}));
 }
 
 TEST_F(NativeTrayDriverTest, CloseRequest_CancelledOnlyWhileTheCallbackSaysSo)

@@ -81,13 +81,13 @@ TEST(TrayConfig, FourRingingCalls_RingingIconTooltipAndOnlyTheFirstThree)
 
 TEST(TrayConfig, OneRingingCall_SingularTooltip)
 {
-    const TrayConfig config = trayConfig({{"l1", "L", true}, {"l2", "M", true}},
-                                         {ringing("c1", "l2", "sip:7@x")});
+    const TrayConfig config =
+        trayConfig({{"l1", "L", true}, {"l2", "M", true}}, {ringing("c1", "l2", "sip:7@x")});
     EXPECT_EQ(config.tooltip, "Vintor Doduror · 2 de 2 líneas registradas · sonando 1 llamada");
     EXPECT_EQ(config.items.at(3).label, "Sonando: 7 en M");
     // The same inputs give an equal configuration; a change of one label does not.
-    EXPECT_EQ(config, trayConfig({{"l1", "L", true}, {"l2", "M", true}},
-                                 {ringing("c1", "l2", "sip:7@x")}));
-    EXPECT_NE(config, trayConfig({{"l1", "L", true}, {"l2", "N", true}},
-                                 {ringing("c1", "l2", "sip:7@x")}));
+    EXPECT_EQ(config,
+              trayConfig({{"l1", "L", true}, {"l2", "M", true}}, {ringing("c1", "l2", "sip:7@x")}));
+    EXPECT_NE(config,
+              trayConfig({{"l1", "L", true}, {"l2", "N", true}}, {ringing("c1", "l2", "sip:7@x")}));
 }

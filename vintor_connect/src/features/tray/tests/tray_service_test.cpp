@@ -63,10 +63,10 @@ protected:
     {
         LineWorld::SetUp();
         addCentral(QStringLiteral("pbx"), QStringLiteral("pbx.local"));
-        closeToTray = std::make_unique<TraySettingNotifier>(QStringLiteral("vintor_close_to_tray"),
-                                                            true);
-        minimizeToTray = std::make_unique<TraySettingNotifier>(
-            QStringLiteral("vintor_minimize_to_tray"), false);
+        closeToTray =
+            std::make_unique<TraySettingNotifier>(QStringLiteral("vintor_close_to_tray"), true);
+        minimizeToTray =
+            std::make_unique<TraySettingNotifier>(QStringLiteral("vintor_minimize_to_tray"), false);
     }
     void TearDown() override
     {
