@@ -111,23 +111,33 @@ void DiagnosticsQml::setAudioProfilesScreen(QUrl screen)
     Q_EMIT screensChanged();
 }
 
+void DiagnosticsQml::watchLog(bool watching)
+{
+    _logWatchers = std::max(0, _logWatchers + (watching ? 1 : -1));
+    if (watching)
+        _refreshLog();
+}
+
 void DiagnosticsQml::_refreshLog()
 {
     const QList<DiagnosticEntry> entries =
         _sources.log ? _sources.log->entries() : QList<DiagnosticEntry>{};
-    // Keyed by time and text, with the repeats of one such line counted, oldest first, so
-    // that a row keeps its key while newer ones arrive.
-    QHash<QString, int> seen;
-    QList<SnapshotListModel::Row> rows;
-    rows.reserve(entries.size());
-    for (const DiagnosticEntry &entry : entries) {
-        const QString text = entry.toString();
-        const QString base = QString::number(entry.time().toMSecsSinceEpoch()) + text;
-        const int repeat = seen[base]++;
-        rows.prepend({base + QLatin1Char('#') + QString::number(repeat),
-                      QVariant::fromValue(DiagnosticLogRow{text})});
+    // The rows are made only while a view shows them: the log changes with every SIP event.
+    if (_logWatchers > 0) {
+        // Keyed by time and text, with the repeats of one such line counted, oldest first, so
+        // that a row keeps its key while newer ones arrive.
+        QHash<QString, int> seen;
+        QList<SnapshotListModel::Row> rows;
+        rows.reserve(entries.size());
+        for (const DiagnosticEntry &entry : entries) {
+            const QString text = entry.toString();
+            const QString base = QString::number(entry.time().toMSecsSinceEpoch()) + text;
+            const int repeat = seen[base]++;
+            rows.prepend({base + QLatin1Char('#') + QString::number(repeat),
+                          QVariant::fromValue(DiagnosticLogRow{text})});
+        }
+        _logRows.apply(std::move(rows));
     }
-    _logRows.apply(std::move(rows));
     if (_entryCount != int(entries.size())) {
         _entryCount = int(entries.size());
         Q_EMIT logChanged();

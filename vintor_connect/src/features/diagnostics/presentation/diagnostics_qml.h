@@ -38,7 +38,8 @@ class DiagnosticsQml : public QObject
     Q_OBJECT
     QML_NAMED_ELEMENT(Diagnostics)
     QML_SINGLETON
-    /// The log's entries, newest first (rows: `DiagnosticLogRow`).
+    /// The log's entries, newest first (rows: `DiagnosticLogRow`); kept up to date while a
+    /// view watches them (`watchLog`).
     Q_PROPERTY(vintor::SnapshotListModel *logRows READ logRows CONSTANT)
     Q_PROPERTY(int entryCount READ entryCount NOTIFY logChanged)
     /// The audio profiles screen the "Ver audio" action opens; empty while there is none.
@@ -82,6 +83,8 @@ public:
     /// and the reason.
     Q_INVOKABLE QCoro::QmlTask useKeychain();
     Q_INVOKABLE void openOsNotificationSettings();
+    /// A view that shows `logRows` starts (true) or stops (false) watching them.
+    Q_INVOKABLE void watchLog(bool watching);
 
 Q_SIGNALS:
     void logChanged();
@@ -93,6 +96,7 @@ private:
     Sources _sources;
     GadgetListModel<DiagnosticLogRow> _logRows;
     int _entryCount = 0;
+    int _logWatchers = 0;
     QUrl _audioProfilesScreen;
 };
 

@@ -9,6 +9,8 @@ MorvaneSideScreen {
     id: screen
     objectName: "diagnosticLogScreen"
     title: "Log de diagnóstico"
+    Component.onCompleted: Diagnostics.watchLog(true)
+    Component.onDestruction: Diagnostics.watchLog(false)
 
     function copyReport() {
         Diagnostics.copyReport().then(result => {
