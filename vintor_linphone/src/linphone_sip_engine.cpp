@@ -68,6 +68,11 @@ LinphoneSipEngine::~LinphoneSipEngine()
     _coreThread.reset();
 }
 
+bool LinphoneSipEngine::isCoreThreadRunning() const
+{
+    return _coreThread && _coreThread->isRunning();
+}
+
 LinphoneCoreThread &LinphoneSipEngine::_thread()
 {
     if (_coreThread)

@@ -90,6 +90,10 @@ public:
     void setUserAgentName(QString name) { _userAgentName = std::move(name); }
     /// True once the core has been created (for tests of the lazy start).
     [[nodiscard]] bool hasCore() const { return _core.load() != nullptr; }
+    /// True while the thread that drives the core runs.
+    [[nodiscard]] bool isCoreThreadRunning() const;
+    /// True once `dispose` was called.
+    [[nodiscard]] bool isDisposed() const { return _disposed; }
     /// The liblinphone core, null before start and after dispose; for diagnostics and tests,
     /// which must not call into it from this thread (see `runOnCoreThread`).
     [[nodiscard]] void *nativeCore() const { return _core.load(); }

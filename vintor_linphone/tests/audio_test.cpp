@@ -112,6 +112,21 @@ TEST_F(Audio, KeyTone_OneCharacterOnly)
     EXPECT_EQ(error->message(), "El motor SIP ya se cerró");
 }
 
+TEST_F(Audio, Health_CoreAndItsThreadFromTheFirstUse_ShutDownTold)
+{
+    // What the health checks read of the engine: nothing runs before the first use.
+    LinphoneSipEngine fresh(dir.path() + "/h/linphone", dir.path() + "/h/logs");
+    EXPECT_FALSE(fresh.hasCore());
+    EXPECT_FALSE(fresh.isCoreThreadRunning());
+    EXPECT_FALSE(fresh.isDisposed());
+    awaitTask(fresh.audioDevices(true));
+    EXPECT_TRUE(fresh.hasCore());
+    EXPECT_TRUE(fresh.isCoreThreadRunning());
+    awaitTask(fresh.dispose());
+    EXPECT_TRUE(fresh.isDisposed());
+    EXPECT_FALSE(fresh.hasCore());
+}
+
 TEST_F(Audio, PlayLocal_OnTheChosenOutput_UntilPlayedOrStopped)
 {
     const auto speaker = deviceNamed(awaitTask(a->audioDevices()), "Parlante_Dos");

@@ -36,6 +36,7 @@ Q_IMPORT_QML_PLUGIN(Vintor_FeatureCodesPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_ContactsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_HistoryPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_AutoAnswerPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_DiagnosticsPlugin)
 
 #include "vintor_namespace.h"
 

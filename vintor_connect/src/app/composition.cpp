@@ -2,8 +2,8 @@
 // from the platform, and the QML faces with what the views' own objects are made of. Each
 // feature defines the accessors of its own holders; whatever joins two features is wired only
 // here, so no feature reaches into another's holders by itself.
-#include "app/app_identity.h"
 #include "app/composition.h"
+#include "app/app_identity.h"
 #include "app_paths.h"
 #include "core/detach.h"
 #include "features/account/account.h"
@@ -11,34 +11,39 @@
 #include "features/account/presentation/account_list_model.h"
 #include "features/account/presentation/accounts_qml.h"
 #include "features/account/presentation/call_account_qml.h"
+#include "features/audio/audio.h"
+#include "features/audio/data/audio_files.h"
+#include "features/audio/data/audio_routing_service.h"
+#include "features/audio/presentation/audio_qml.h"
+#include "features/autoanswer/autoanswer.h"
+#include "features/autoanswer/data/auto_answer_service.h"
+#include "features/autoanswer/presentation/auto_answer_qml.h"
 #include "features/call/call.h"
 #include "features/call/presentation/sip_controller_qml.h"
 #include "features/centrals/centrals.h"
 #include "features/centrals/presentation/centrals_qml.h"
-#include "features/audio/audio.h"
-#include "features/audio/data/audio_files.h"
-#include "features/audio/presentation/audio_qml.h"
-#include "features/audio/data/audio_routing_service.h"
-#include "features/autoanswer/autoanswer.h"
-#include "features/autoanswer/data/auto_answer_service.h"
-#include "features/history/history.h"
 #include "features/codes/codes.h"
 #include "features/codes/presentation/feature_codes_qml.h"
 #include "features/contacts/contacts.h"
 #include "features/contacts/presentation/contacts_qml.h"
-#include "features/lines/lines.h"
-#include "features/lines/presentation/call_mute_defaults_qml.h"
-#include "features/history/presentation/call_history_qml.h"
-#include "features/autoanswer/presentation/auto_answer_qml.h"
-#include "features/lines/presentation/line_modes_qml.h"
-#include "features/shell/presentation/shell_controller.h"
+#include "features/diagnostics/diagnostics.h"
+#include "features/diagnostics/presentation/diagnostics_qml.h"
 #include "features/dialer/dialer.h"
 #include "features/dialer/presentation/dialer_qml.h"
+#include "features/history/history.h"
+#include "features/history/presentation/call_history_qml.h"
+#include "features/lines/lines.h"
+#include "features/lines/presentation/call_mute_defaults_qml.h"
+#include "features/lines/presentation/line_modes_qml.h"
+#include "features/shell/presentation/shell_controller.h"
 #include "features/shortcuts/presentation/keyboard_shortcuts_qml.h"
 #include "features/shortcuts/shortcuts.h"
+#include "features/tray/tray.h"
 #include "linphone_sip_engine.h"
 #include "notifications/morvane_system_notifications.h"
 #include "qml_face.h"
+
+#include <vengine/engine.h>
 
 #include <QPointer>
 
@@ -210,9 +215,32 @@ const QList<ShellService> &shellServices()
          [](StateScope &scope) { audioRoutingServiceProvider.read(scope); }},
         {QStringLiteral("modos de línea"),
          [](StateScope &scope) { lineModesServiceProvider.read(scope); }},
+        {QStringLiteral("bandeja"), [](StateScope &scope) { trayServiceProvider.read(scope); }},
     };
     return services;
 }
+
+const Provider<TrayService>
+    trayServiceProvider([](StateScope &scope) -> std::unique_ptr<TrayService> {
+        TrayDriver *driver = trayDriverProvider.read(scope);
+        if (!driver)
+            return nullptr;
+        SipController *controller = sipControllerProvider.read(scope);
+        AccountsNotifier *accounts = accountsProvider.read(scope);
+        TraySettingNotifier *closeToTray = closeToTrayProvider.read(scope);
+        TraySettingNotifier *minimizeToTray = minimizeToTrayProvider.read(scope);
+        return std::make_unique<TrayService>(
+            TrayService::Sources{.controller = *controller,
+                                 .accounts = *accounts,
+                                 .closeToTray = *closeToTray,
+                                 .minimizeToTray = *minimizeToTray,
+                                 .quit =
+                                     [] {
+                                         if (vengine::Engine *engine = vengine::Engine::instance())
+                                             engine->requestExit();
+                                     }},
+            *driver);
+    });
 
 const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
     AccountsNotifier *accounts = accountsProvider.read(scope);
@@ -242,6 +270,101 @@ const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
             },
     };
     return handedToViews(std::make_unique<ShellController>(std::move(sources)));
+});
+
+DiagnosticsSources diagnosticsSources(StateScope &scope)
+{
+    QPointer<AccountsNotifier> accounts = accountsProvider.read(scope);
+    QPointer<SipController> controller = sipControllerProvider.read(scope);
+    QPointer<PlainPasswordStorageNotifier> plain = plainPasswordStorageProvider.read(scope);
+    QPointer<SipEngine> engine = sipEngineProvider.read(scope);
+    AccountRepository *repository = accountRepositoryProvider.read(scope);
+    const std::shared_ptr<PasswordVault> vault = repository->vault();
+    auto registrations = [controller] {
+        QMap<QString, RegistrationState> out;
+        if (!controller)
+            return out;
+        const SipState::Registrations &all = controller->state().registrations();
+        for (const QString &id : all.keys())
+            out.insert(id, *all.find(id));
+        return out;
+    };
+    return DiagnosticsSources{
+        .lines =
+            [accounts] {
+                QList<HealthLine> out;
+                if (accounts)
+                    for (const SipAccountModel &model : accounts->state())
+                        out << HealthLine{model.account(), model.autoRegister()};
+                return out;
+            },
+        .readPassword = [vault](QString lineId) { return vault->readPassword(std::move(lineId)); },
+        .registrations = registrations,
+        .plainPasswords = [plain] { return plain && plain->state(); },
+        .engine =
+            [engine] {
+                const auto *linphone = qobject_cast<const LinphoneSipEngine *>(engine.data());
+                if (!linphone)
+                    return SipEngineHealth{engine != nullptr, engine != nullptr, engine == nullptr};
+                return SipEngineHealth{linphone->hasCore(), linphone->isCoreThreadRunning(),
+                                       linphone->isDisposed()};
+            },
+        .audioDevices = [engine]() -> QCoro::Task<std::optional<QList<AudioDevice>>> {
+            if (!engine)
+                co_return std::nullopt;
+            try {
+                auto listing = engine->audioDevices(true);
+                QList<AudioDevice> devices = co_await listing;
+                co_return devices;
+            } catch (...) {
+                co_return std::nullopt;
+            }
+        },
+        .osNotificationStatus = []() -> QCoro::Task<std::optional<OsNotificationStatus>> {
+            auto asking = MorvaneSystemNotifications::osStatus();
+            const MorvaneOsNotificationStatus status = co_await asking;
+            switch (status) {
+            case MorvaneOsNotificationStatus::enabled:
+                co_return OsNotificationStatus::enabled;
+            case MorvaneOsNotificationStatus::silenced:
+                co_return OsNotificationStatus::silenced;
+            case MorvaneOsNotificationStatus::blocked:
+                co_return OsNotificationStatus::blocked;
+            case MorvaneOsNotificationStatus::noService:
+                co_return OsNotificationStatus::noService;
+            case MorvaneOsNotificationStatus::unknown:
+                break;
+            }
+            co_return OsNotificationStatus::unknown;
+        },
+        .notificationsOn = [] { return MorvaneSystemNotifications::globalEnabled(); },
+        .engineLogFolder = [] { return sessionLogDir(); },
+        .watch =
+            [accounts, controller, plain, registrations](QObject *context,
+                                                         std::function<void()> changed) {
+                if (accounts)
+                    QObject::connect(accounts, &AccountsNotifier::stateChanged, context, changed);
+                if (plain)
+                    QObject::connect(plain, &PlainPasswordStorageNotifier::stateChanged, context,
+                                     changed);
+                if (controller) {
+                    // Only the registrations: the calls change far more often.
+                    auto last = std::make_shared<QMap<QString, RegistrationState>>(registrations());
+                    QObject::connect(controller, &SipController::stateChanged, context,
+                                     [last, registrations, changed] {
+                                         QMap<QString, RegistrationState> now = registrations();
+                                         if (now == *last)
+                                             return;
+                                         *last = std::move(now);
+                                         changed();
+                                     });
+                }
+            },
+    };
+}
+
+const Provider<HealthChecksNotifier> healthChecksProvider([](StateScope &scope) {
+    return std::make_unique<HealthChecksNotifier>(diagnosticsSources(scope));
 });
 
 const Provider<CallPlacer> callPlacerProvider([](StateScope &scope) {
@@ -284,6 +407,26 @@ const Provider<CallPlacementQml> callPlacementQmlProvider([](StateScope &scope) 
 
 const Provider<SipControllerQml> sipControllerQmlProvider([](StateScope &scope) {
     return handedToViews(std::make_unique<SipControllerQml>(sipControllerProvider.read(scope)));
+});
+
+// The export's save dialog comes from the program's file dialog client.
+const Provider<DiagnosticsQml> diagnosticsQmlProvider([](StateScope &scope) {
+    HealthChecksNotifier *health = healthChecksProvider.read(scope);
+    QPointer<PlainPasswordStorageNotifier> plain = plainPasswordStorageProvider.read(scope);
+    auto reporter = std::make_shared<DiagnosticReporter>(
+        diagnosticsSources(scope), health, DiagnosticLog::instance(), SavePathChooser{});
+    return handedToViews(std::make_unique<DiagnosticsQml>(DiagnosticsQml::Sources{
+        .log = DiagnosticLog::instance(),
+        .health = health,
+        .reporter = std::move(reporter),
+        .useKeychain = [plain]() -> QCoro::Task<Result<void>> {
+            if (!plain)
+                co_return Result<void>(Error{StorageFailure(QStringLiteral("No disponible"))});
+            auto moving = plain->set(false);
+            Result<void> result = co_await moving;
+            co_return result;
+        },
+        .openOsNotificationSettings = {}}));
 });
 
 const Provider<AccountsNotifierQml> accountsQmlProvider([](StateScope &scope) {
@@ -443,6 +586,7 @@ const Provider<ViewSources<AccountListModel::Sources>> accountListSourcesProvide
 void readQmlFaces(StateScope &scope)
 {
     sipControllerQmlProvider.read(scope);
+    diagnosticsQmlProvider.read(scope);
     centralsQmlProvider.read(scope);
     accountsQmlProvider.read(scope);
     callAccountQmlProvider.read(scope);

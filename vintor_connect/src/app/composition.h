@@ -22,11 +22,13 @@ class BuiltInRingtonesNotifier;
 class CallAccountNotifier;
 class CallHistoryNotifier;
 class CallPlacer;
+class HealthChecksNotifier;
 class CallsIndicator;
 class HistoryReadNotifier;
 class LineModesService;
 class LineStatusesNotifier;
 class ShellController;
+class TrayService;
 class SipController;
 class SipEngine;
 class VisibleLinesNotifier;
@@ -75,8 +77,16 @@ extern const Provider<LineStatusesNotifier> lineStatusesProvider;
 /// The lines the list shows, filtered and sorted.
 extern const Provider<VisibleLinesNotifier> visibleLinesProvider;
 
+/// The health checks over the lines, their registrations, the password mode, the engine, the
+/// sound devices and the notifications; computed while a view watches them.
+extern const Provider<HealthChecksNotifier> healthChecksProvider;
+
 /// Places calls.
 extern const Provider<CallPlacer> callPlacerProvider;
+
+/// The tray service over the platform's tray driver; none where the desktop shows no tray
+/// (closing the window then quits, as without a tray).
+extern const Provider<TrayService> trayServiceProvider;
 
 /// A background service the shell starts by reading its accessor.
 struct ShellService
@@ -86,7 +96,8 @@ struct ShellService
 };
 
 /// The background services in the order the shell starts them: the call history (it records
-/// every ended call from then on), the answering machine, the audio routing, the line modes.
+/// every ended call from then on), the answering machine, the audio routing, the line modes, the
+/// tray.
 [[nodiscard]] const QList<ShellService> &shellServices();
 
 /// The main navigation shell's behaviour over the scope's holders; it starts the services and

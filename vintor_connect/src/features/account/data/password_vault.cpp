@@ -1,5 +1,7 @@
 #include "features/account/data/password_vault.h"
 
+#include "features/diagnostics/diagnostics.h"
+
 #include "config/config_json.h"
 #include "core/detach.h"
 #include "storage/async_primitives.h"
@@ -353,12 +355,20 @@ PasswordVault::PasswordVault(std::shared_ptr<SecretStore> keychainStore,
 
 QCoro::Task<std::optional<QString>> PasswordVault::readPassword(QString lineId) const
 {
-    return readLinePassword(_state, std::move(lineId));
+    auto reading = readLinePassword(_state, std::move(lineId));
+    std::optional<QString> password = co_await reading;
+    if (password)
+        rememberSecret(*password);
+    co_return password;
 }
 
 QCoro::Task<void> PasswordVault::writePassword(QString lineId,
                                                std::optional<QString> password) const
 {
+    // Remembered before anything can fail: a password the program was given stays hidden
+    // from its logs whatever happens to it next.
+    if (password)
+        rememberSecret(*password);
     return writeLinePassword(_state, std::move(lineId), std::move(password));
 }
 

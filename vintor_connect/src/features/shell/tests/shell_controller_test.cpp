@@ -141,7 +141,8 @@ TEST_F(ShellTest, Start_ServicesInOrder_BootstrapAfterTheFirstFrame)
     QStringList names;
     for (const ShellService &service : shellServices())
         names << service.name;
-    EXPECT_EQ(names, (QStringList{"historial", "contestador", "ruteo de audio", "modos de línea"}));
+    EXPECT_EQ(names, (QStringList{"historial", "contestador", "ruteo de audio", "modos de línea",
+                                  "bandeja"}));
 
     // GIVEN a window that draws, and three stored lines
     QQuickWindow window;

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "features/diagnostics/data/diagnostic_reporter.h"
+#include "features/diagnostics/data/health_checks_notifier.h"
+#include "features/diagnostics/domain/diagnostic_log.h"
+#include "qml_face.h"
+#include "snapshot_list_model.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QUrl>
+
+#include <QCoroQmlTask>
+
+#include <functional>
+#include <memory>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+/// One row of the log screen: an entry's printed form.
+class DiagnosticLogRow
+{
+    Q_GADGET
+    QML_ANONYMOUS
+    Q_PROPERTY(QString line MEMBER line CONSTANT)
+public:
+    QString line;
+    friend bool operator==(const DiagnosticLogRow &, const DiagnosticLogRow &) = default;
+};
+
+/// The diagnostic log, the report's copy and export, and the health checks' actions, as the
+/// log and health screens see them.
+class DiagnosticsQml : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Diagnostics)
+    QML_SINGLETON
+    /// The log's entries, newest first (rows: `DiagnosticLogRow`); kept up to date while a
+    /// view watches them (`watchLog`).
+    Q_PROPERTY(vintor::SnapshotListModel *logRows READ logRows CONSTANT)
+    Q_PROPERTY(int entryCount READ entryCount NOTIFY logChanged)
+    /// The audio profiles screen the "Ver audio" action opens; empty while there is none.
+    Q_PROPERTY(QUrl audioProfilesScreen READ audioProfilesScreen NOTIFY screensChanged)
+    /// The system's notification settings can be opened from the program.
+    Q_PROPERTY(bool canOpenOsNotificationSettings READ canOpenOsNotificationSettings CONSTANT)
+public:
+    struct Sources
+    {
+        QPointer<DiagnosticLog> log;
+        QPointer<HealthChecksNotifier> health;
+        std::shared_ptr<DiagnosticReporter> reporter;
+        /// Moves the passwords back to the system keychain.
+        std::function<QCoro::Task<Result<void>>()> useKeychain;
+        /// Opens the system's notification settings; none where the program cannot.
+        std::function<QCoro::Task<bool>()> openOsNotificationSettings;
+    };
+
+    explicit DiagnosticsQml(Sources sources, QObject *parent = nullptr);
+
+    static DiagnosticsQml *create(QQmlEngine *qml, QJSEngine *js);
+
+    [[nodiscard]] SnapshotListModel *logRows() { return &_logRows; }
+    [[nodiscard]] int entryCount() const { return _entryCount; }
+    [[nodiscard]] QUrl audioProfilesScreen() const { return _audioProfilesScreen; }
+    [[nodiscard]] bool canOpenOsNotificationSettings() const
+    {
+        return bool(_sources.openOsNotificationSettings);
+    }
+    [[nodiscard]] HealthChecksNotifier *health() const { return _sources.health; }
+
+    /// Set by the composition root once the audio profiles screen exists.
+    void setAudioProfilesScreen(QUrl screen);
+
+    /// Builds the report and puts it on the clipboard (an `ActionResult`).
+    Q_INVOKABLE QCoro::QmlTask copyReport();
+    /// Builds the report and saves it where the user chooses; the result's value is "saved"
+    /// or "cancelled", its message on failure "No se pudo exportar: " and the reason.
+    Q_INVOKABLE QCoro::QmlTask exportReport();
+    /// Moves the passwords back to the keychain; failure message "No se pudo usar el llavero: "
+    /// and the reason.
+    Q_INVOKABLE QCoro::QmlTask useKeychain();
+    Q_INVOKABLE void openOsNotificationSettings();
+    /// A view that shows `logRows` starts (true) or stops (false) watching them.
+    Q_INVOKABLE void watchLog(bool watching);
+
+Q_SIGNALS:
+    void logChanged();
+    void screensChanged();
+
+private:
+    void _refreshLog();
+
+    Sources _sources;
+    GadgetListModel<DiagnosticLogRow> _logRows;
+    int _entryCount = 0;
+    int _logWatchers = 0;
+    QUrl _audioProfilesScreen;
+};
+
+/// One card of the health screen.
+class HealthCheckRow
+{
+    Q_GADGET
+    QML_ANONYMOUS
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    /// "ok", "warning" or "error".
+    Q_PROPERTY(QString level MEMBER level CONSTANT)
+    /// "Bien", "Revisar" or "No anda".
+    Q_PROPERTY(QString badge MEMBER badge CONSTANT)
+    /// The badge's icon.
+    Q_PROPERTY(QString badgeIcon MEMBER badgeIcon CONSTANT)
+    Q_PROPERTY(QString detail MEMBER detail CONSTANT)
+    /// "Cómo solucionarlo: " and the fix; empty when there is none.
+    Q_PROPERTY(QString fix MEMBER fix CONSTANT)
+    /// The action's member name ("accounts", "audio", …); empty when there is none.
+    Q_PROPERTY(QString action MEMBER action CONSTANT)
+    Q_PROPERTY(QString actionLabel MEMBER actionLabel CONSTANT)
+public:
+    QString title;
+    QString level;
+    QString badge;
+    QString badgeIcon;
+    QString detail;
+    QString fix;
+    QString action;
+    QString actionLabel;
+    friend bool operator==(const HealthCheckRow &, const HealthCheckRow &) = default;
+};
+
+/// What the health screen shows: the summary and the checks, watched while the screen lives
+/// (and checked again when the application comes back to the foreground).
+class HealthScreenModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString summary READ summary NOTIFY changed)
+    /// The checks are there to show (not computing for the first time, not failed).
+    Q_PROPERTY(bool available READ available NOTIFY changed)
+    Q_PROPERTY(vintor::SnapshotListModel *checks READ checks CONSTANT)
+public:
+    explicit HealthScreenModel(QObject *parent = nullptr);
+    ~HealthScreenModel() override;
+
+    [[nodiscard]] QString summary() const;
+    [[nodiscard]] bool available() const;
+    [[nodiscard]] SnapshotListModel *checks() { return &_checks; }
+
+    /// "Volver a revisar".
+    Q_INVOKABLE void recheck();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void _apply();
+
+    QPointer<HealthChecksNotifier> _health;
+    GadgetListModel<HealthCheckRow> _checks;
+};
+
+} // namespace vintor

@@ -1,0 +1,253 @@
+// The diagnostic report: its sections, the engine's log files as it reads them, and that no
+// password of the run, in any form, and no authorization header reaches it or its file.
+#include "features/account/data/password_vault.h"
+#include "features/diagnostics/data/engine_log.h"
+#include "features/diagnostics/diagnostics.h"
+#include "features/diagnostics/domain/diagnostic_report.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <vtest/await.h>
+
+#include <sys/stat.h>
+
+using namespace vintor;
+
+namespace {
+
+SipAccount account(const QString &id, const QString &user, int port = 5060,
+                   SipTransport transport = SipTransport::udp)
+{
+    SipAccount::Fields f;
+    f.id = id;
+    f.username = user;
+    f.domain = QStringLiteral("pbx.local");
+    f.port = port;
+    f.transport = transport;
+    return SipAccount(f);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QDateTime at(int y, int mo, int d, int h, int mi)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, 7, 45));
+}
+
+} // namespace
+
+TEST(DiagnosticReport, Sections_InOrderWithLinesChecksAndLogs)
+{
+    DiagnosticReportInputs in;
+    in.version = QStringLiteral("0.1.0");
+    in.platform = QStringLiteral("debian 12");
+    in.sessionStart = at(2026, 3, 4, 9, 5);
+    in.exportedAt = at(2026, 3, 4, 10, 0);
+    in.plainPasswords = true;
+    in.checks = QList<HealthCheck>{{QStringLiteral("Líneas"),
+                                    HealthLevel::error,
+                                    QStringLiteral("1 de 2 no se pudo:\nA: 403"),
+                                    {},
+                                    {}},
+                                   {QStringLiteral("Audio"),
+                                    HealthLevel::ok,
+                                    QStringLiteral("1 micrófono, 1 de salida"),
+                                    {},
+                                    {}}};
+    in.lines = {account("a", "201"), account("b", "202", 5080, SipTransport::tls)};
+    in.registrations = {
+        {"a", RegistrationState(RegistrationStatus::failed, QStringLiteral("403"))}};
+    in.entries = {DiagnosticEntry(at(2026, 3, 4, 9, 5), QStringLiteral("App"),
+                                  QStringLiteral("Inicio (Linux)"))};
+    in.engineLog = QStringLiteral("--- linphone1.log\nREGISTER sip:pbx.local\n");
+
+    EXPECT_EQ(buildDiagnosticReport(in).toStdString(), "Vintor Doduror: log de diagnóstico\n"
+                                                       "Versión: 0.1.0\n"
+                                                       "Sistema: debian 12\n"
+                                                       "Sesión desde: 2026-03-04T09:05:07.045\n"
+                                                       "Exportado: 2026-03-04T10:00:07.045\n"
+                                                       "Contraseñas: sin cifrar (archivo)\n"
+                                                       "\n"
+                                                       "== Estado ==\n"
+                                                       "ERROR Líneas: 1 de 2 no se pudo: / A: 403\n"
+                                                       "OK Audio: 1 micrófono, 1 de salida\n"
+                                                       "\n"
+                                                       "== Líneas ==\n"
+                                                       "201@pbx.local:5060 udp · failed (403)\n"
+                                                       "202@pbx.local:5080 tls · unregistered\n"
+                                                       "\n"
+                                                       "== App ==\n"
+                                                       "09:05:07.045 [App] Inicio (Linux)\n"
+                                                       "\n"
+                                                       "== liblinphone ==\n"
+                                                       "--- linphone1.log\n"
+                                                       "REGISTER sip:pbx.local\n");
+
+    // Without checks, lines, version or engine log.
+    DiagnosticReportInputs bare;
+    const QString text = buildDiagnosticReport(bare);
+    EXPECT_TRUE(text.contains("Versión: ?\n"));
+    EXPECT_TRUE(text.contains("Contraseñas: llavero del sistema\n\n== Líneas ==\n(ninguna)\n"));
+    EXPECT_FALSE(text.contains("== Estado =="));
+    EXPECT_TRUE(text.endsWith("== liblinphone ==\n(sin log)\n"));
+
+    EXPECT_EQ(diagnosticReportFileName(at(2026, 3, 4, 9, 5)),
+              "vintor-connect-diagnostico-20260304-0905.txt");
+}
+
+TEST(DiagnosticReport, EveryFormOfEveryPassword_AndAuthorizationHeaders_AreHidden)
+{
+    // GIVEN passwords with characters that JSON and URLs escape, planted in every section in
+    // every form, and a short one that is left alone
+    const QStringList passwords{QStringLiteral("p\"a\\ss/wörd 1"), QStringLiteral("s3cr&t=%x"),
+                                QStringLiteral("abc")};
+    QStringList planted;
+    for (const QString &password : passwords.mid(0, 2)) {
+        const std::string json = nlohmann::json(password.toStdString()).dump();
+        planted << password << QString::fromStdString(json.substr(1, json.size() - 2))
+                << QString::fromStdString(
+                       nlohmann::json(password.toStdString()).dump(-1, ' ', true).substr(1))
+                       .chopped(1)
+                << QString::fromLatin1(QUrl::toPercentEncoding(password));
+    }
+    DiagnosticReportInputs in;
+    in.lines = {account("a", planted.at(0))};
+    in.registrations = {{"a", RegistrationState(RegistrationStatus::failed, planted.at(5))}};
+    in.checks =
+        QList<HealthCheck>{{QStringLiteral("Líneas"), HealthLevel::error, planted.at(1), {}, {}}};
+    for (const QString &form : planted)
+        in.entries << DiagnosticEntry(at(2026, 1, 1, 0, 0), QStringLiteral("SIP"),
+                                      QStringLiteral("{\"password\":\"") + form + "\"} abc");
+    in.engineLog = QStringLiteral("REGISTER sip:201@pbx.local SIP/2.0\r\n"
+                                  "Authorization: Digest username=\"201\", response=\"9f8e\"\r\n"
+                                  "proxy-authorization: Digest response=\"77aa\"\r\n"
+                                  "uri=sip:201:") +
+                   planted.at(7) + QStringLiteral("@pbx.local\n");
+    in.passwords = passwords;
+
+    const QString report = buildDiagnosticReport(in);
+
+    for (const QString &form : planted)
+        EXPECT_FALSE(report.contains(form)) << form.toStdString();
+    EXPECT_FALSE(report.contains("9f8e"));
+    EXPECT_FALSE(report.contains("77aa"));
+    EXPECT_TRUE(report.contains("Authorization: [oculto]"));
+    EXPECT_TRUE(report.contains("\"password\":\"********\"} abc"));
+    EXPECT_TRUE(report.contains("********@pbx.local:5060"));
+}
+
+TEST(EngineLog, FilesByNameNewestNameFirst_NeverThroughALink_Capped)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_EQ(readEngineLog(dir.filePath("missing")), std::nullopt);
+    EXPECT_EQ(readEngineLog(dir.path()), std::nullopt);
+
+    // GIVEN two engine logs, another file, a link to a secret and a folder named like a log
+    writeFile(dir.filePath("linphone1.log"), "uno\n");
+    writeFile(dir.filePath("linphone2.log"), "dos\xff\n");
+    writeFile(dir.filePath("other.txt"), "no\n");
+    writeFile(dir.filePath("secret.txt"), "clave privada\n");
+    ASSERT_TRUE(QFile::link(dir.filePath("secret.txt"), dir.filePath("linphone9.log")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("linphone-data"));
+
+    EXPECT_EQ(readEngineLog(dir.path())->toStdString(),
+              "--- linphone2.log\ndos\xef\xbf\xbd\n--- linphone1.log\nuno\n");
+
+    // A folder reached through a link is not read.
+    ASSERT_TRUE(QFile::link(dir.path(),
+                            dir.filePath("../linked-logs-" + QFileInfo(dir.path()).fileName())));
+    EXPECT_EQ(readEngineLog(dir.filePath("../linked-logs-" + QFileInfo(dir.path()).fileName())),
+              std::nullopt);
+    QFile::remove(dir.filePath("../linked-logs-" + QFileInfo(dir.path()).fileName()));
+
+    // Each file gives at most its last bytes, the cut told; the whole is bounded too.
+    writeFile(dir.filePath("linphone2.log"), QByteArray(100, 'a') + "FIN\n");
+    const QString capped = *readEngineLog(dir.path(), 10, 14);
+    EXPECT_EQ(capped.toStdString(), "--- linphone2.log\n(… se omitieron los primeros 94 bytes)\n"
+                                    "aaaaaaFIN\n--- linphone1.log\nuno\n");
+}
+
+TEST(DiagnosticReporter, APasswordChangedDuringTheRun_StaysHiddenInTheExportedFile)
+{
+    // GIVEN a line whose password went through the real vault and was then changed
+    auto keychain = std::make_shared<MemorySecretStore>();
+    PasswordVault vault(
+        keychain, std::make_shared<MemorySecretStore>(),
+        []() -> QCoro::Task<bool> { co_return false; },
+        [](bool) -> QCoro::Task<void> { co_return; });
+    const QString first = QStringLiteral("primera-Clave\"1");
+    const QString second = QStringLiteral("segunda/clave 2");
+    vtest::await(vault.writePassword("a", first));
+    vtest::await(vault.writePassword("a", second));
+    // …and the old one is still in what the program logged.
+    DiagnosticLog log;
+    log.add(QStringLiteral("SIP"), QStringLiteral("auth ") + first);
+    log.add(QStringLiteral("SIP"),
+            QStringLiteral("auth ") + QString::fromLatin1(QUrl::toPercentEncoding(second)));
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath("informe.txt");
+    writeFile(target, "viejo");
+    ::chmod(QFile::encodeName(target).constData(), 0644);
+    QString suggested;
+    const DiagnosticsSources sources{
+        .lines =
+            [] {
+                return QList<HealthLine>{{account("a", "201"), true}};
+            },
+        .readPassword = [&vault](QString id) { return vault.readPassword(id); },
+        .registrations = {},
+        .plainPasswords = {},
+        .engine = {},
+        .audioDevices = {},
+        .osNotificationStatus = {},
+        .notificationsOn = {},
+        .engineLogFolder = [&dir] { return dir.path(); },
+        .watch = {}};
+    DiagnosticReporter reporter(sources, nullptr, &log,
+                                [&](QString name) -> QCoro::Task<std::optional<QString>> {
+                                    suggested = name;
+                                    co_return target;
+                                });
+
+    // WHEN the report is exported
+    EXPECT_EQ(vtest::await(reporter.exportReport()), DiagnosticReporter::Saved::saved);
+
+    // THEN the file holds the report without either password, readable by its owner only
+    EXPECT_TRUE(suggested.startsWith("vintor-connect-diagnostico-"));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.startsWith("Vintor Doduror: log de diagnóstico\n"));
+    EXPECT_TRUE(text.contains("[SIP] auth ********"));
+    EXPECT_FALSE(text.contains(first));
+    EXPECT_FALSE(text.contains(second));
+    EXPECT_FALSE(text.contains(QString::fromLatin1(QUrl::toPercentEncoding(second))));
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A cancelled dialog writes nothing; a path that cannot be written fails with its reason.
+    DiagnosticReporter cancelled(
+        sources, nullptr, &log,
+        [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+    EXPECT_EQ(vtest::await(cancelled.exportReport()), DiagnosticReporter::Saved::cancelled);
+    DiagnosticReporter failing(sources, nullptr, &log,
+                               [&dir](QString) -> QCoro::Task<std::optional<QString>> {
+                                   co_return dir.filePath("no/such/folder.txt");
+                               });
+    EXPECT_THROW(vtest::await(failing.exportReport()), std::runtime_error);
+}

@@ -1,0 +1,388 @@
+// The health screen and the log screen as a person uses them: the real QML in an offscreen
+// window, real clicks, the real health checks over the lines, the call controller and the
+// password mode (fake engine), and screenshots of both screens and of the report.
+#include "features/diagnostics/presentation/diagnostics_qml.h"
+#include "features/shell/presentation/shell_controller.h"
+#include "fonts/morvane_fonts.h"
+#include "line_world.h"
+#include "sheet/morvane_side_sheet.h"
+#include "toast/morvane_toast.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <vtest/quick_view.h>
+
+Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_CentralsPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_AccountsPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_DiagnosticsPlugin)
+
+using namespace vintor;
+
+namespace {
+
+const QByteArray document = R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Diagnostics
+Rectangle {
+    color: Theme.pageBackground
+    MorvaneStackScreen {
+        objectName: "stack"
+        anchors.fill: parent
+        title: "Ajustes"
+        child: HealthScreen {}
+    }
+    MorvaneToastHost {}
+}
+)";
+
+const QByteArray reportDocument = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import Morvane.Ui
+Rectangle {
+    property alias text: report.text
+    color: Theme.pageBackground
+    ScrollView {
+        anchors.fill: parent
+        anchors.margins: 24
+        TextArea {
+            id: report
+            readOnly: true
+            wrapMode: TextEdit.Wrap
+            color: Theme.colors.onSurface
+            font.family: Theme.monoFamily
+            font.pixelSize: 13
+        }
+    }
+}
+)";
+
+class DiagnosticsScreens : public line_world::LineWorld
+{
+protected:
+    void SetUp() override
+    {
+        LineWorld::SetUp();
+        if (MorvaneFonts::shared()->iconFamily().isEmpty())
+            MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR),
+                                            QStringLiteral("Montserrat"),
+                                            QStringLiteral("DejaVu Sans Mono"));
+        engine.setAudioDeviceList(
+            {{"mic", "Micrófono USB", true, false}, {"out", "Parlantes", false, true}});
+        addCentral(QStringLiteral("pbx"), QStringLiteral("pbx.local"), QStringLiteral("Oficina"));
+        health = std::make_unique<HealthChecksNotifier>(sources());
+        reporter = std::make_shared<DiagnosticReporter>(
+            sources(), health.get(), &log,
+            [this](QString name) -> QCoro::Task<std::optional<QString>> {
+                suggestedName = name;
+                co_return std::optional<QString>(savePath);
+            });
+        face = std::make_unique<DiagnosticsQml>(
+            DiagnosticsQml::Sources{.log = &log,
+                                    .health = health.get(),
+                                    .reporter = reporter,
+                                    .useKeychain = [this]() -> QCoro::Task<Result<void>> {
+                                        auto moving = plain->set(false);
+                                        Result<void> result = co_await moving;
+                                        co_return result;
+                                    },
+                                    .openOsNotificationSettings = {}});
+        QmlInstance<DiagnosticsQml>::install(face.get());
+        messages = std::make_unique<VoiceMessagesNotifier>();
+        read = std::make_unique<HistoryReadNotifier>(*messages);
+        indicator = std::make_unique<CallsIndicator>(*history, *read, *messages);
+        shell = std::make_unique<ShellController>(
+            ShellController::Sources{*controller,
+                                     *accounts,
+                                     *indicator,
+                                     panelOpen,
+                                     filter,
+                                     sectionRequest,
+                                     [](const QString &) { return LineMode::normal; },
+                                     [] {},
+                                     [] {},
+                                     {}});
+        QmlInstance<ShellController>::install(shell.get());
+        qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        window = std::make_unique<QQuickWindow>();
+    }
+    void TearDown() override
+    {
+        root.reset();
+        window.reset();
+        shell.reset();
+        indicator.reset();
+        read.reset();
+        messages.reset();
+        face.reset();
+        reporter.reset();
+        health.reset();
+        LineWorld::TearDown();
+    }
+
+    DiagnosticsSources sources()
+    {
+        return DiagnosticsSources{
+            .lines =
+                [this] {
+                    QList<HealthLine> out;
+                    for (const SipAccountModel &m : accounts->state())
+                        out << HealthLine{m.account(), m.autoRegister()};
+                    return out;
+                },
+            .readPassword = [this](QString id) { return vault->readPassword(id); },
+            .registrations =
+                [this] {
+                    QMap<QString, RegistrationState> out;
+                    const auto &all = controller->state().registrations();
+                    for (const QString &id : all.keys())
+                        out.insert(id, *all.find(id));
+                    return out;
+                },
+            .plainPasswords = [this] { return plain->state(); },
+            .engine =
+                [] {
+                    return SipEngineHealth{true, true, false};
+                },
+            .audioDevices = [this]() -> QCoro::Task<std::optional<QList<AudioDevice>>> {
+                auto listing = engine.audioDevices(true);
+                QList<AudioDevice> devices = co_await listing;
+                co_return devices;
+            },
+            .osNotificationStatus = []() -> QCoro::Task<std::optional<OsNotificationStatus>> {
+                co_return OsNotificationStatus::enabled;
+            },
+            .notificationsOn = [] { return true; },
+            .engineLogFolder = [this] { return logs.path(); },
+            .watch =
+                [this](QObject *context, std::function<void()> changed) {
+                    QObject::connect(accounts.get(), &AccountsNotifier::stateChanged, context,
+                                     changed);
+                    QObject::connect(controller.get(), &SipController::stateChanged, context,
+                                     changed);
+                    QObject::connect(plain.get(), &PlainPasswordStorageNotifier::stateChanged,
+                                     context, changed);
+                }};
+    }
+
+    QQuickItem *load(const QByteArray &qmlText = document)
+    {
+        QQmlComponent component(&qml);
+        component.setData(qmlText, QUrl(QStringLiteral("qrc:/view_test/Health.qml")));
+        root.reset(component.create());
+        EXPECT_TRUE(root) << component.errorString().toStdString();
+        auto *item = qobject_cast<QQuickItem *>(root.get());
+        if (!item)
+            return nullptr;
+        const QSize size(1280, 800);
+        window->resize(size);
+        item->setParentItem(window->contentItem());
+        item->setSize(size);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        vtest::waitUntilStill(*window);
+        return item;
+    }
+    void settle() { vtest::settle(*window); }
+    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+    {
+        if (item->objectName() == name && item->isVisible())
+            found.append(item);
+        for (QQuickItem *child : item->childItems())
+            collect(child, name, found);
+    }
+    QList<QQuickItem *> findAll(const QString &name) const
+    {
+        QList<QQuickItem *> found;
+        collect(window->contentItem(), name, found);
+        return found;
+    }
+    QQuickItem *find(const QString &name) const
+    {
+        const auto all = findAll(name);
+        return all.isEmpty() ? nullptr : all.last();
+    }
+    QStringList texts(const QString &name) const
+    {
+        QStringList out;
+        for (QQuickItem *item : findAll(name))
+            out << item->property("text").toString();
+        return out;
+    }
+    /// Scrolls the page until the item is inside the window, as a user would.
+    void reveal(QQuickItem *item)
+    {
+        for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+            if (!p->inherits("QQuickFlickable"))
+                continue;
+            const QRectF inView =
+                item->mapRectToItem(p, QRectF(0, 0, item->width(), item->height()));
+            if (inView.bottom() > p->height() - 90 || inView.top() < 0) {
+                const qreal y = p->property("contentY").toReal() + inView.top() - p->height() / 3;
+                const qreal most =
+                    std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
+                p->setProperty("contentY", std::clamp<qreal>(y, 0, most));
+                settle();
+            }
+            return;
+        }
+    }
+    void click(QQuickItem *item)
+    {
+        ASSERT_TRUE(item);
+        reveal(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+        settle();
+    }
+    [[nodiscard]] QString toast() const
+    {
+        MorvaneToastQueue *queue = MorvaneToast::queueOf(window.get());
+        return queue ? queue->message() : QString();
+    }
+    QString summary() const
+    {
+        QQuickItem *item = find(QStringLiteral("healthSummary"));
+        return item ? item->property("text").toString() : QString();
+    }
+
+    QTemporaryDir logs;
+    QString savePath;
+    QString suggestedName;
+    DiagnosticLog log;
+    std::unique_ptr<HealthChecksNotifier> health;
+    std::shared_ptr<DiagnosticReporter> reporter;
+    std::unique_ptr<DiagnosticsQml> face;
+    std::unique_ptr<VoiceMessagesNotifier> messages;
+    std::unique_ptr<HistoryReadNotifier> read;
+    std::unique_ptr<CallsIndicator> indicator;
+    FlagHolder panelOpen;
+    SectionRequestHolder sectionRequest{std::nullopt};
+    std::unique_ptr<ShellController> shell;
+    QQmlEngine qml;
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QObject> root;
+};
+
+} // namespace
+
+TEST_F(DiagnosticsScreens, HealthScreen_CardsInOrderFollowTheLines_ActionsAndReport)
+{
+    // GIVEN one registered line, one automatic line without a password, plain storage
+    const QString recepcion = addLine("201", "pbx", "Recepción", {}, "clave-201", true);
+    addLine("202", "pbx", "Ventas", {}, QString(), true);
+    ASSERT_TRUE(waitRegistered(recepcion));
+    ASSERT_TRUE(vtest::await(plain->set(true)).isSuccess());
+    log.add("App", "Inicio (Linux)");
+    log.add("SIP", "Registro 201@pbx.local: registrada");
+
+    // WHEN the health screen opens
+    load();
+    ASSERT_TRUE(vtest::waitUntil([&] { return summary() == "2 cosas para revisar"; }))
+        << summary().toStdString();
+    settle();
+
+    // THEN the warnings come first in base order, each with its badge, then the ok checks
+    EXPECT_EQ(texts("healthCheckTitle"),
+              (QStringList{"Líneas", "Contraseñas SIP", "Motor SIP", "Notificaciones", "Audio"}));
+    EXPECT_EQ(texts("healthCheckBadge"),
+              (QStringList{"Revisar", "Revisar", "Bien", "Bien", "Bien"}));
+    EXPECT_EQ(texts("healthCheckDetail").first(),
+              "1 de 2 registradas. 1 con registro automático quedó sin registrar:\n"
+              "Ventas: no hay contraseña guardada");
+    EXPECT_EQ(texts("healthCheckAction"), (QStringList{"Ver cuentas", "Volver al llavero"}));
+    EXPECT_TRUE(find("sessionLogText")->property("text").toString().startsWith("2 eventos desde"));
+    QDir().mkpath(QStringLiteral(VINTOR_SCREENSHOT_DIR));
+    vtest::saveScreenshot(*window, QStringLiteral(VINTOR_SCREENSHOT_DIR),
+                          QStringLiteral("diagnostics_health_screen"));
+
+    // WHEN "Ver cuentas" is pressed, the accounts screen opens over the health screen
+    click(findAll("healthCheckAction").first());
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("accountsSettingsScreen") != nullptr; }));
+    // (back, as the header's arrow does)
+    MorvaneNav::pop(find("accountsSettingsScreen"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("accountsSettingsScreen") == nullptr; }));
+    settle();
+
+    // WHEN "Volver al llavero" is pressed, the passwords move and the check turns ok
+    QList<QQuickItem *> actions = findAll("healthCheckAction");
+    click(actions.last());
+    ASSERT_TRUE(vtest::waitUntil([&] { return summary() == "1 cosa para revisar"; }));
+    EXPECT_EQ(toast(), "Contraseñas pasadas al llavero");
+    EXPECT_FALSE(plain->state());
+
+    // WHEN "Copiar": the report is on the clipboard, without the line's password
+    click(find("copyReport"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return toast() == "Log copiado"; }));
+    const QString report = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(report.startsWith("Vintor Doduror: log de diagnóstico\n"));
+    EXPECT_TRUE(report.contains("== Estado ==\nWARNING Líneas: 1 de 2 registradas. 1 con registro "
+                                "automático quedó sin registrar: / Ventas: no hay contraseña "
+                                "guardada\n"));
+    EXPECT_TRUE(report.contains("201@pbx.local:5060 udp · registered\n"));
+    EXPECT_FALSE(report.contains("clave-201"));
+
+    // WHEN "Exportar": saved where the user chose
+    savePath = logs.filePath("informe.txt");
+    click(find("exportReport"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return toast() == "Log exportado"; }));
+    EXPECT_TRUE(QFile::exists(savePath));
+    // …and a path that cannot be written says why.
+    savePath = logs.filePath("no/such/informe.txt");
+    click(find("exportReport"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return toast().startsWith("No se pudo exportar: "); }));
+
+    // The report as it is handed over, at desktop size.
+    root.reset();
+    QQuickItem *shown = load(reportDocument);
+    ASSERT_TRUE(shown);
+    shown->setProperty("text", report);
+    vtest::waitUntilStill(*window);
+    vtest::saveScreenshot(*window, QStringLiteral(VINTOR_SCREENSHOT_DIR),
+                          QStringLiteral("diagnostics_report"));
+}
+
+TEST_F(DiagnosticsScreens, LogScreen_NewestFirstLiveAndEmpty)
+{
+    load();
+    ASSERT_TRUE(vtest::waitUntil([&] { return summary() != "Revisando..."; }));
+    click(find("openLog"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("diagnosticLogScreen") != nullptr; }));
+    settle();
+    // With no entries it says so.
+    EXPECT_NE(find("logEmpty"), nullptr);
+
+    // WHEN entries are logged, they show at once, newest first
+    log.add("App", "Inicio (Linux)");
+    log.add("SIP", "Registro 201@pbx.local: registrando");
+    log.add("SIP", "Registro 201@pbx.local: registrada");
+    log.add("Error", "Llamada a 300 falló: 486 Busy Here");
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("logEmpty") == nullptr; }));
+    settle();
+    const QList<DiagnosticEntry> entries = log.entries();
+    QStringList shown;
+    QQuickItem *list = find("logEntries");
+    ASSERT_TRUE(list);
+    for (int i = 0; i < list->property("count").toInt(); ++i)
+        shown << face->logRows()->at(i).value<DiagnosticLogRow>().line;
+    EXPECT_EQ(shown, (QStringList{entries[3].toString(), entries[2].toString(),
+                                  entries[1].toString(), entries[0].toString()}));
+    vtest::saveScreenshot(*window, QStringLiteral(VINTOR_SCREENSHOT_DIR),
+                          QStringLiteral("diagnostics_log_screen"));
+
+    // "Copiar" from the log screen copies the report.
+    click(find("copyLog"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return toast() == "Log copiado"; }));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("[Error] Llamada a 300 falló"));
+}

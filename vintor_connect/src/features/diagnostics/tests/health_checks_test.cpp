@@ -1,0 +1,199 @@
+// The health checks from their inputs: each check's verdict and texts, their order, the
+// summary, and the engine's real state.
+#include "features/diagnostics/diagnostics.h"
+
+#include <gtest/gtest.h>
+
+using namespace vintor;
+
+namespace {
+
+HealthLine line(const QString &id, const QString &label, bool autoRegister = true)
+{
+    SipAccount::Fields f;
+    f.id = id;
+    f.label = label;
+    f.username = id;
+    f.domain = QStringLiteral("pbx.local");
+    return HealthLine{SipAccount(f), autoRegister};
+}
+
+HealthInputs healthy()
+{
+    HealthInputs in;
+    in.engine = {true, true, false};
+    in.lines = {line("a", "Recepción")};
+    in.registrations = {{"a", RegistrationState::registered()}};
+    in.osStatus = OsNotificationStatus::enabled;
+    in.devices = QList<AudioDevice>{{"mic", "Mic", true, false}, {"out", "Parlante", false, true}};
+    return in;
+}
+
+HealthCheck find(const QList<HealthCheck> &checks, const QString &title)
+{
+    for (const HealthCheck &check : checks)
+        if (check.title == title)
+            return check;
+    ADD_FAILURE() << "no check " << title.toStdString();
+    return {};
+}
+
+QStringList titles(const QList<HealthCheck> &checks)
+{
+    QStringList out;
+    for (const HealthCheck &check : checks)
+        out << check.title;
+    return out;
+}
+
+} // namespace
+
+TEST(HealthChecks, AllWell_OkInBaseOrder)
+{
+    const QList<HealthCheck> checks = buildHealthChecks(healthy());
+    EXPECT_EQ(titles(checks),
+              (QStringList{"Motor SIP", "Líneas", "Contraseñas SIP", "Notificaciones", "Audio"}));
+    EXPECT_EQ(healthSummary(checks), "Todo en orden");
+    EXPECT_EQ(find(checks, "Motor SIP").detail, "liblinphone listo");
+    EXPECT_EQ(find(checks, "Líneas").detail, "1 de 1 registradas, ninguna con error");
+    EXPECT_EQ(find(checks, "Contraseñas SIP").detail, "En el llavero del sistema");
+    EXPECT_EQ(find(checks, "Notificaciones").detail, "Activas");
+    EXPECT_EQ(find(checks, "Audio").detail, "1 micrófono, 1 de salida");
+}
+
+TEST(HealthChecks, SipEngine_FollowsTheEngineItself)
+{
+    struct Case
+    {
+        SipEngineHealth engine;
+        HealthLevel level;
+        const char *detail;
+    };
+    const QList<Case> cases{
+        {{true, true, false}, HealthLevel::ok, "liblinphone listo"},
+        {{false, false, false}, HealthLevel::error, "No se pudo crear el motor SIP (liblinphone)."},
+        {{true, false, false},
+         HealthLevel::error,
+         "El hilo del motor SIP se detuvo: no se registran líneas ni llegan llamadas."},
+        {{true, true, true}, HealthLevel::error, "El motor SIP ya se cerró."},
+    };
+    for (const Case &c : cases) {
+        HealthInputs in = healthy();
+        in.engine = c.engine;
+        const HealthCheck check = find(buildHealthChecks(in), "Motor SIP");
+        EXPECT_EQ(check.level, c.level) << c.detail;
+        EXPECT_EQ(check.detail, c.detail);
+    }
+}
+
+TEST(HealthChecks, Lines_FailedPendingAndMissingPasswords)
+{
+    // No line: a warning listed before the ok checks.
+    HealthInputs none = healthy();
+    none.lines.clear();
+    none.registrations.clear();
+    QList<HealthCheck> checks = buildHealthChecks(none);
+    EXPECT_EQ(checks.first().title, "Líneas");
+    EXPECT_EQ(checks.first().level, HealthLevel::warning);
+    EXPECT_EQ(checks.first().detail, "Todavía no hay ninguna cuenta.");
+    EXPECT_EQ(checks.first().action, HealthAction::accounts);
+    EXPECT_EQ(healthSummary(checks), "1 cosa para revisar");
+
+    // One failed line and one automatic line never registered for lack of a password; a line
+    // without automatic registration only lowers the count.
+    HealthInputs mixed = healthy();
+    mixed.lines = {line("a", "Recepción"), line("b", "Ventas"), line("c", "Manual", false)};
+    mixed.registrations = {{"a", RegistrationState(RegistrationStatus::failed,
+                                                   QStringLiteral("Sin respuesta de la central"))}};
+    mixed.withoutPassword = {"b"};
+    const HealthCheck failed = find(buildHealthChecks(mixed), "Líneas");
+    EXPECT_EQ(failed.level, HealthLevel::error);
+    EXPECT_EQ(failed.detail,
+              "1 de 3 no se pudo registrar:\nRecepción: Sin respuesta de la central\n"
+              "1 con registro automático quedó sin registrar:\n"
+              "Ventas: no hay contraseña guardada");
+    EXPECT_TRUE(failed.fix->contains("\"Sin respuesta de la central\" suele ser red o VPN; \"403\" "
+                                     "o \"401\", la contraseña."));
+
+    // Only pending lines: a warning whose fix depends on the missing password.
+    HealthInputs pending = healthy();
+    pending.lines = {line("a", "Recepción"), line("b", "Ventas"), line("d", "Depósito")};
+    pending.withoutPassword = {"b"};
+    const HealthCheck waiting = find(buildHealthChecks(pending), "Líneas");
+    EXPECT_EQ(waiting.level, HealthLevel::warning);
+    EXPECT_EQ(waiting.detail, "1 de 3 registradas. 2 con registro automático quedaron sin "
+                              "registrar:\nVentas: no hay contraseña guardada\nDepósito");
+    EXPECT_TRUE(waiting.fix->startsWith("Editá la línea en Cuentas"));
+    pending.withoutPassword.clear();
+    EXPECT_TRUE(find(buildHealthChecks(pending), "Líneas").fix->startsWith("Registralas desde"));
+}
+
+TEST(HealthChecks, NotificationsPasswordsAndAudio)
+{
+    struct Case
+    {
+        bool appOn;
+        std::optional<OsNotificationStatus> os;
+        const char *detail;
+        std::optional<HealthAction> action;
+    };
+    const QList<Case> notifications{
+        {false, OsNotificationStatus::blocked,
+         "Están apagadas en la app: las entrantes solo se ven con la app a la vista.",
+         HealthAction::notificationSettings},
+        {true, OsNotificationStatus::blocked,
+         "El sistema operativo las tiene bloqueadas para la app.",
+         HealthAction::osNotificationSettings},
+        {true, OsNotificationStatus::silenced,
+         "El sistema las recibe pero no las muestra en pantalla.",
+         HealthAction::osNotificationSettings},
+        {true, OsNotificationStatus::noService,
+         "No hay servicio de notificaciones (en Linux, falta la sesión de D-Bus o un servidor de "
+         "notificaciones). La app sigue andando sin ellas.",
+         std::nullopt},
+        {true, std::nullopt, "Activas", std::nullopt},
+    };
+    for (const Case &c : notifications) {
+        HealthInputs in = healthy();
+        in.notificationsOn = c.appOn;
+        in.osStatus = c.os;
+        const HealthCheck check = find(buildHealthChecks(in), "Notificaciones");
+        EXPECT_EQ(check.detail, c.detail);
+        EXPECT_EQ(check.action, c.action) << c.detail;
+    }
+
+    HealthInputs plain = healthy();
+    plain.plainPasswords = true;
+    const HealthCheck passwords = find(buildHealthChecks(plain), "Contraseñas SIP");
+    EXPECT_EQ(passwords.level, HealthLevel::warning);
+    EXPECT_EQ(passwords.detail, "Se guardan SIN CIFRAR en un archivo de esta computadora.");
+    EXPECT_EQ(passwords.action, HealthAction::useKeychain);
+
+    const QList<std::pair<std::optional<QList<AudioDevice>>, const char *>> audio{
+        {QList<AudioDevice>{{"m", "M", true, false}}, "No hay parlante ni auriculares."},
+        {QList<AudioDevice>{}, "No hay micrófono. No hay parlante ni auriculares."},
+        {std::nullopt, "No se pudieron listar los dispositivos."},
+        {QList<AudioDevice>{{"m", "M", true, true}, {"n", "N", true, true}},
+         "2 micrófonos, 2 de salida"},
+    };
+    for (const auto &[devices, detail] : audio) {
+        HealthInputs in = healthy();
+        in.devices = devices;
+        const HealthCheck check = find(buildHealthChecks(in), "Audio");
+        EXPECT_EQ(check.detail, detail);
+        EXPECT_EQ(check.action.has_value(), check.level != HealthLevel::ok) << detail;
+    }
+}
+
+TEST(HealthChecks, ErrorsFirstThenWarningsInBaseOrderThenOk)
+{
+    // An error (audio) and two warnings (passwords, notifications).
+    HealthInputs in = healthy();
+    in.devices = QList<AudioDevice>{};
+    in.plainPasswords = true;
+    in.notificationsOn = false;
+    const QList<HealthCheck> checks = buildHealthChecks(in);
+    EXPECT_EQ(titles(checks),
+              (QStringList{"Audio", "Contraseñas SIP", "Notificaciones", "Motor SIP", "Líneas"}));
+    EXPECT_EQ(healthSummary(checks), "3 cosas para revisar");
+}

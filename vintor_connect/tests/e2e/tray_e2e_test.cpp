@@ -1,0 +1,331 @@
+// The program in the tray, end to end: the real host with App, the real SIP engine and one
+// stored line registered at a local Kamailio, on a virtual display with an XEmbed tray
+// (trayer). The icon shows; closing the window hides it while the line stays registered; a
+// call rings with the window hidden and the icon turns to its ringing image; a click brings
+// the window back; "Salir de Vintor Doduror" from the icon's menu ends the program with the
+// line unregistered.
+#include "accounts_test_support.h"
+#include "app/app_identity.h"
+#include "data/morvane_data.h"
+#include "features/account/account.h"
+#include "features/centrals/centrals.h"
+#include "storage/morvane_storage.h"
+#include "storage/sqlite_storage_driver.h"
+
+#include <vengine/engine.h>
+#include <vplugins/keychain_plugin.h>
+#include <vplugins/sqlite_plugin.h>
+#include <vtest/await.h>
+#include <vtest/kamailio_registrar.h>
+#include <vtest/sipp_peer.h>
+#include <vtest/virtual_display.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+#include <xcb/xcb.h>
+
+#include <cstring>
+
+using namespace vintor;
+using namespace accounts_test;
+using vtest::fileText;
+using vtest::KamailioRegistrar;
+using vtest::testPassword;
+using vtest::TestProcess;
+using vtest::VirtualDisplay;
+
+namespace {
+
+const QString user = QStringLiteral("alba");
+const QSize screenSize(1600, 1000);
+/// Where trayer draws its strip: below the program's 1440x900 window, centred on the screen.
+const QRect trayStrip(0, 955, 1600, 45);
+const QRgb plainIcon = qRgb(0x17, 0x69, 0x5c);
+const QRgb ringingIcon = qRgb(0xe8, 0x59, 0x0c);
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return value;
+}
+
+/// The program's main window: a viewable top-level window of process `pid` (the tray icon's
+/// window, also the program's, lies inside the tray, not at the top level); with `close`, it
+/// is asked to close as a window manager's close button does (WM_DELETE_WINDOW).
+/// XCB_WINDOW_NONE when there is none.
+xcb_window_t mainWindow(const QString &display, qint64 pid, bool close = false)
+{
+    xcb_connection_t *connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return XCB_WINDOW_NONE;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_atom_t pidAtom = atom(connection, "_NET_WM_PID");
+    xcb_window_t target = XCB_WINDOW_NONE;
+    if (xcb_query_tree_reply_t *tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr)) {
+        const xcb_window_t *children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !target; ++i) {
+            const xcb_window_t window = children[i];
+            xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+                connection, xcb_get_window_attributes(connection, window), nullptr);
+            const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attributes);
+            if (!viewable)
+                continue;
+            xcb_get_property_reply_t *owner = xcb_get_property_reply(
+                connection,
+                xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            if (owner && xcb_get_property_value_length(owner) == 4 &&
+                *static_cast<const uint32_t *>(xcb_get_property_value(owner)) == pid)
+                target = window;
+            std::free(owner);
+        }
+        std::free(tree);
+    }
+    if (target && close) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = target;
+        event.type = atom(connection, "WM_PROTOCOLS");
+        event.data.data32[0] = atom(connection, "WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection, 0, target, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char *>(&event));
+        xcb_flush(connection);
+    }
+    xcb_disconnect(connection);
+    return target;
+}
+
+bool near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) < 24 && std::abs(qGreen(a) - qGreen(b)) < 24 &&
+           std::abs(qBlue(a) - qBlue(b)) < 24;
+}
+
+/// The centre of the pixels of `colour` in the tray's strip; a null point when none.
+QPoint iconIn(const QImage &screen, QRgb colour)
+{
+    QRect found;
+    for (int y = trayStrip.top(); y <= trayStrip.bottom() && y < screen.height(); ++y)
+        for (int x = trayStrip.left(); x <= trayStrip.right() && x < screen.width(); ++x)
+            if (near(screen.pixel(x, y), colour))
+                found = found.united(QRect(x, y, 1, 1));
+    // A few stray pixels are no icon.
+    return found.width() >= 8 && found.height() >= 8 ? found.center() : QPoint();
+}
+
+class TrayEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::exists(QStringLiteral(HOST_PROGRAM_PATH)));
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
+            << "trayer is not installed (tools/packages.txt)";
+        installAppIdentity();
+        ASSERT_TRUE(_folder.isValid());
+        _registrar = std::make_unique<KamailioRegistrar>(_folder.path());
+        ASSERT_TRUE(_registrar->start()) << _registrar->log().toStdString();
+        storeLine();
+        ASSERT_TRUE(_display.start(screenSize)) << _display.log().toStdString();
+    }
+    void TearDown() override
+    {
+        _program.stop();
+        _tray.stop();
+        _display.stop();
+    }
+
+    /// One central on the registrar and one line marked for automatic registration, stored
+    /// through the real plug-ins (records in SQLite, the password in the keychain).
+    void storeLine()
+    {
+        vengine::Engine uiEngine;
+        vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+        vplugins::registerKeychainStoragePlugin(
+            uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
+        installShippedConfig();
+        restartStores();
+        StateScope setup;
+        Central::Fields f;
+        f.id = QStringLiteral("pbx-tray");
+        f.name = QStringLiteral("Kamailio de prueba");
+        f.domain = QStringLiteral("127.0.0.1");
+        f.port = _registrar->port();
+        const Central central(f);
+        await(centralsProvider.read(setup)->loaded());
+        await(centralsProvider.read(setup)->save(central));
+        SipAccount::Fields a;
+        a.id = QStringLiteral("linea-") + user;
+        a.label = QStringLiteral("Recepción");
+        a.username = user;
+        const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
+        const Result<void> saved =
+            await(accountRepositoryProvider.read(setup)->save(line, testPassword(user)));
+        ASSERT_TRUE(saved.isSuccess()) << saved.toString().toStdString();
+        setup.dispose();
+        restartStores();
+    }
+    static void restartStores()
+    {
+        await(SqliteStorageDriver::shared().resetForTesting());
+        MorvaneStorage::resetForTesting();
+        MorvaneData::resetForTesting();
+    }
+
+    /// trayer along the bottom of the screen, holding the XEmbed tray selection.
+    void startTray()
+    {
+        const QImage before = _display.grab();
+        QStringList env = _display.environment();
+        ASSERT_TRUE(
+            _tray.start(QStringLiteral("trayer"),
+                        {"--edge",   "bottom",  "--align",       "right",        "--widthtype",
+                         "pixel",    "--width", "200",           "--heighttype", "pixel",
+                         "--height", "40",      "--SetDockType", "true",         "--transparent",
+                         "false",    "--tint",  "0x303030",      "--expand",     "false"},
+                        _folder.filePath("trayer.log"), env));
+        ASSERT_TRUE(_display.waitForChange(before, 10000))
+            << fileText(_folder.filePath("trayer.log")).toStdString();
+        _display.waitForStill(300, 5000);
+    }
+    void startProgram()
+    {
+        ASSERT_TRUE(_program.start(QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(),
+                                   _display.environment()));
+        ASSERT_TRUE(
+            vtest::waitUntil([&] { return _registrar->registeredUsers().contains(user); }, 40000))
+            << fileText(programLog()).toStdString();
+        ASSERT_TRUE(vtest::waitUntil([&] { return windowShown(); }, 20000));
+    }
+    /// Closes the window as a window manager's close button does; a person whose click did
+    /// nothing (a loaded machine can be slow to hand it over) clicks again.
+    bool closeWindow()
+    {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (!mainWindow(_display.display(), _program.pid(), true))
+                return true;
+            if (vtest::waitUntil([&] { return !windowShown(); }, 3000))
+                return true;
+        }
+        return false;
+    }
+    [[nodiscard]] bool windowShown() const
+    {
+        return mainWindow(_display.display(), _program.pid()) != XCB_WINDOW_NONE;
+    }
+    /// Waits until the tray shows the icon in `colour`; its centre.
+    QPoint waitForIcon(QRgb colour)
+    {
+        QPoint at;
+        vtest::waitUntil(
+            [&] {
+                at = iconIn(_display.grab(), colour);
+                return !at.isNull();
+            },
+            15000, 100);
+        return at;
+    }
+    void clickAt(QPoint at, int button)
+    {
+        _display.xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click",
+                          QString::number(button)});
+    }
+    void screenshot(const QString &name)
+    {
+        _display.screenshot(QStringLiteral(SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
+    }
+    [[nodiscard]] QString programLog() const { return _folder.filePath("program.log"); }
+
+    QTemporaryDir _folder;
+    std::unique_ptr<KamailioRegistrar> _registrar;
+    VirtualDisplay _display{_folder.path()};
+    TestProcess _tray;
+    TestProcess _program;
+};
+
+} // namespace
+
+TEST_F(TrayEndToEnd, ClosedToTray_RingsInTheTray_QuitsFromItsMenuWithTheLineUnregistered)
+{
+    // GIVEN a desktop with a tray, and the program started on it with its line registered
+    startTray();
+    if (HasFatalFailure())
+        return;
+    startProgram();
+    if (HasFatalFailure())
+        return;
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+
+    // THEN the tray shows the program's icon
+    const QPoint icon = waitForIcon(plainIcon);
+    screenshot(QStringLiteral("e2e_tray_icon"));
+    ASSERT_FALSE(icon.isNull()) << fileText(programLog()).toStdString();
+
+    // WHEN the window is closed
+    // THEN it is hidden, the program keeps running and the line stays registered
+    ASSERT_TRUE(closeWindow()) << fileText(programLog()).toStdString();
+    ASSERT_TRUE(_program.running()) << fileText(programLog()).toStdString();
+    EXPECT_TRUE(_registrar->registeredUsers().contains(user));
+    EXPECT_EQ(_registrar->unregistersOf(user), 0);
+    screenshot(QStringLiteral("e2e_tray_window_closed"));
+
+    // WHEN a call comes in for the line while the window is hidden
+    QUdpSocket media;
+    ASSERT_TRUE(media.bind(QHostAddress::LocalHost, 0));
+    vtest::SippPeer caller(_folder.path(), QStringLiteral("caller"));
+    ASSERT_TRUE(
+        caller.start(vtest::callerScenario(user, _registrar->port(), media.localPort(),
+                                           QStringLiteral("301"), QStringLiteral("Mostrador")),
+                     1, 120));
+    // THEN the tray shows it ringing, and its menu names the call
+    const QPoint ringing = waitForIcon(ringingIcon);
+    screenshot(QStringLiteral("e2e_tray_ringing"));
+    ASSERT_FALSE(ringing.isNull()) << fileText(programLog()).toStdString();
+    EXPECT_FALSE(windowShown());
+    {
+        const QImage before = _display.grab();
+        clickAt(ringing, 3);
+        ASSERT_TRUE(_display.waitForChange(before, 5000));
+        _display.waitForStill(300, 5000);
+        screenshot(QStringLiteral("e2e_tray_menu_ringing"));
+        _display.xdotool({"key", "Escape"});
+        _display.waitForStill(300, 5000);
+    }
+
+    // WHEN the icon is clicked, the window comes back; closed again, it hides again
+    clickAt(ringing, 1);
+    ASSERT_TRUE(vtest::waitUntil([&] { return windowShown(); }, 10000));
+    _display.waitForStill(300, 5000);
+    screenshot(QStringLiteral("e2e_tray_window_shown_again"));
+    ASSERT_TRUE(closeWindow()) << fileText(programLog()).toStdString();
+
+    // WHEN "Salir de Vintor Doduror" is chosen from the icon's menu (the last item)
+    const QImage before = _display.grab();
+    clickAt(ringing, 3);
+    ASSERT_TRUE(_display.waitForChange(before, 5000));
+    _display.waitForStill(300, 5000);
+    QElapsedTimer since;
+    since.start();
+    _display.xdotool({"key", "Up", "Return"});
+
+    // THEN the program ends by itself within 5 s with the line unregistered once
+    int exitCode = -2;
+    ASSERT_TRUE(_program.waitForExit(8000, &exitCode)) << fileText(programLog()).toStdString();
+    EXPECT_LE(since.elapsed(), 5000);
+    EXPECT_EQ(exitCode, 0) << fileText(programLog()).toStdString();
+    EXPECT_FALSE(_registrar->registeredUsers().contains(user)) << _registrar->log().toStdString();
+    EXPECT_EQ(_registrar->unregistersOf(user), 1);
+    caller.stop();
+}
