@@ -18,6 +18,7 @@
 #include "features/audio/audio.h"
 #include "features/audio/data/audio_files.h"
 #include "features/audio/presentation/audio_qml.h"
+#include "features/audio/presentation/audio_view_sources.h"
 #include "features/audio/presentation/audio_routing_service.h"
 #include "features/autoanswer/autoanswer.h"
 #include "features/autoanswer/service/auto_answer_service.h"
@@ -30,6 +31,7 @@
 #include "features/lines/presentation/call_mute_defaults_qml.h"
 #include "features/history/presentation/call_history_qml.h"
 #include "features/autoanswer/presentation/auto_answer_qml.h"
+#include "features/autoanswer/presentation/auto_answer_view_sources.h"
 #include "features/lines/presentation/line_modes_qml.h"
 #include "features/shell/shell_controller.h"
 #include "features/dialer/dialer.h"
@@ -294,7 +296,21 @@ const Provider<CentralsNotifierQml> centralsQmlProvider([](StateScope &scope) {
     CentralsNotifier *centrals = centralsProvider.read(scope);
     CentralFilterNotifier *filter = centralFilterProvider.read(scope);
     AccountsNotifier *lines = accountsProvider.read(scope);
-    return handedToViews(std::make_unique<CentralsNotifierQml>(centrals, filter, lines));
+    auto face = std::make_unique<CentralsNotifierQml>(centrals, filter, lines);
+    // A deleted central's audio profile and ringtone choices go with it.
+    QPointer<AudioSettingsNotifier> audio = audioSettingsProvider.read(scope);
+    QPointer<RingtoneSettingsNotifier> ringtones = ringtoneSettingsProvider.read(scope);
+    face->setCentralCleanup([audio, ringtones](QString centralId) -> QCoro::Task<void> {
+        if (audio) {
+            auto forgetting = audio->forget(CascadeLevel::central, centralId);
+            co_await forgetting;
+        }
+        if (ringtones) {
+            auto forgetting = ringtones->forget(CascadeLevel::central, centralId);
+            co_await forgetting;
+        }
+    });
+    return handedToViews(std::move(face));
 });
 
 const Provider<CallAccountQml> callAccountQmlProvider([](StateScope &scope) {
@@ -338,6 +354,19 @@ const Provider<AudioNoticeQml> audioNoticeQmlProvider([](StateScope &scope) {
     return handedToViews(std::make_unique<AudioNoticeQml>(audioNoticeProvider.read(scope)));
 });
 
+// What the audio screens and fields make their objects from: the engine's real devices and
+// local playback, the audio holders and the host's file dialogs.
+const Provider<AudioViews> audioViewsProvider([](StateScope &scope) {
+    return handedToViews(std::make_unique<AudioViews>(AudioViewSources{
+        .engine = sipEngineProvider.read(scope),
+        .settings = audioSettingsProvider.read(scope),
+        .ringtones = ringtoneSettingsProvider.read(scope),
+        .devices = audioDevicesProvider.read(scope),
+        .builtInRingtones = builtInRingtonesProvider.read(scope),
+        .customRingtones = customRingtonesProvider.read(scope),
+        .dialogs = std::make_shared<const FileDialogClient>()}));
+});
+
 const Provider<FeatureCodesNotifierQml> featureCodesQmlProvider([](StateScope &scope) {
     return handedToViews(
         std::make_unique<FeatureCodesNotifierQml>(featureCodesProvider.read(scope)));
@@ -374,6 +403,15 @@ const Provider<AutoAnswerStatusQml> autoAnswerStatusQmlProvider([](StateScope &s
         std::make_unique<AutoAnswerStatusQml>(autoAnswerStatusProvider.read(scope)));
 });
 
+// What the answering-machine screens make their objects from.
+const Provider<AutoAnswerViews> autoAnswerViewsProvider([](StateScope &scope) {
+    return handedToViews(std::make_unique<AutoAnswerViews>(AutoAnswerViewSources{
+        .engine = sipEngineProvider.read(scope),
+        .settings = autoAnswerProvider.read(scope),
+        .greetings = greetingsProvider.read(scope),
+        .dialogs = std::make_shared<const FileDialogClient>()}));
+});
+
 const Provider<LineModesQml> lineModesQmlProvider([](StateScope &scope) {
     LineModeSources sources = lineModeSources(scope);
     AutoAnswerOneAtATimeNotifier *oneAtATime = autoAnswerOneAtATimeProvider.read(scope);
@@ -403,6 +441,7 @@ const Provider<ViewSources<LinesScreenModel::Sources>> linesScreenSourcesProvide
                 .greetings = greetingsProvider.read(scope),
                 .actions = visibleLineActionsProvider.read(scope),
                 .selected = selectedCallAccountIdProvider.read(scope),
+                .audio = audioSettingsProvider.read(scope),
                 .callFrom =
                     [dialLine, section](QString lineId) {
                         if (dialLine)
@@ -417,15 +456,26 @@ const Provider<ViewSources<LinesScreenModel::Sources>> linesScreenSourcesProvide
 const Provider<ViewSources<AccountEditForm::Sources>> accountEditSourcesProvider(
     [](StateScope &scope) {
         QPointer<AutoAnswerNotifier> autoAnswer = autoAnswerProvider.read(scope);
+        QPointer<AudioSettingsNotifier> audio = audioSettingsProvider.read(scope);
+        QPointer<RingtoneSettingsNotifier> ringtones = ringtoneSettingsProvider.read(scope);
         return handedToViews(
             std::make_unique<ViewSources<AccountEditForm::Sources>>(AccountEditForm::Sources{
                 .accounts = accountsProvider.read(scope),
                 .centrals = centralsProvider.read(scope),
-                .lineCleanup = [autoAnswer](QString lineId) -> QCoro::Task<void> {
-                    if (!autoAnswer)
-                        co_return;
-                    auto removing = autoAnswer->remove(lineId);
-                    co_await removing;
+                .lineCleanup = [autoAnswer, audio,
+                                ringtones](QString lineId) -> QCoro::Task<void> {
+                    if (autoAnswer) {
+                        auto removing = autoAnswer->remove(lineId);
+                        co_await removing;
+                    }
+                    if (audio) {
+                        auto forgetting = audio->forget(CascadeLevel::line, lineId);
+                        co_await forgetting;
+                    }
+                    if (ringtones) {
+                        auto forgetting = ringtones->forget(CascadeLevel::line, lineId);
+                        co_await forgetting;
+                    }
                 }}));
     });
 
@@ -453,6 +503,7 @@ void readQmlFaces(StateScope &scope)
     callAudioQmlProvider.read(scope);
     keyToneQmlProvider.read(scope);
     audioNoticeQmlProvider.read(scope);
+    audioViewsProvider.read(scope);
     featureCodesQmlProvider.read(scope);
     contactsQmlProvider.read(scope);
     callHistoryQmlProvider.read(scope);
@@ -460,6 +511,7 @@ void readQmlFaces(StateScope &scope)
     greetingsQmlProvider.read(scope);
     voiceMessagesQmlProvider.read(scope);
     autoAnswerStatusQmlProvider.read(scope);
+    autoAnswerViewsProvider.read(scope);
     lineModesQmlProvider.read(scope);
     shellControllerProvider.read(scope);
     keyboardShortcutsQmlProvider.read(scope);
