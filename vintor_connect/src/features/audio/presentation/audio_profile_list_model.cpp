@@ -50,11 +50,13 @@ void AudioProfileListModel::_refresh()
     const AudioSettings settings = _sources.settings ? _sources.settings->state() : AudioSettings{};
     QList<AudioProfileRow> rows;
     for (const AudioProfile &profile : settings.all()) {
-        AudioProfileRow row{profile.id, profile.name, {}, profile.isAutomatic()};
+        AudioProfileRow row{profile.id, profile.name, {}, {}, profile.isAutomatic()};
         if (row.automatic) {
             row.subtitle = QStringLiteral("Todo del sistema: cambia solo al conectar unos auriculares");
+            row.summary = QStringLiteral("Todo del sistema");
         } else {
             row.subtitle = deviceSummary(profile);
+            row.summary = row.subtitle;
             int assigned = 0;
             for (const auto &[key, value] : settings.assignment.byCentral().entries())
                 assigned += value == profile.id ? 1 : 0;

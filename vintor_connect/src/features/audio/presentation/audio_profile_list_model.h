@@ -18,12 +18,15 @@ class AudioProfileRow
     Q_PROPERTY(QString profileId MEMBER profileId CONSTANT)
     Q_PROPERTY(QString title MEMBER title CONSTANT)
     Q_PROPERTY(QString subtitle MEMBER subtitle CONSTANT)
+    Q_PROPERTY(QString summary MEMBER summary CONSTANT)
     Q_PROPERTY(bool automatic MEMBER automatic CONSTANT)
 public:
     QString profileId;
     QString title;
     /// The device summary, with " · asignado en N" in the list when assigned.
     QString subtitle;
+    /// The device summary alone ("Todo del sistema" for the automatic profile).
+    QString summary;
     bool automatic = false;
 
     friend bool operator==(const AudioProfileRow &, const AudioProfileRow &) = default;

@@ -186,7 +186,7 @@ MorvaneSideScreen {
                             anchors.right: parent.right
                             anchors.bottom: parent.bottom
                             enabled: form.hasTest && !form.recording
-                            buttonIcon: form.playing === "output" ? "stop" : "play_arrow"
+                            buttonIcon: outputButton.on ? "stop" : "play_arrow"
                             tooltip: !form.hasTest ? "Grabá primero una prueba con el micrófono"
                                      : form.playing === "output" ? "Parar"
                                      : "Escuchar la prueba por esta salida"
@@ -214,7 +214,7 @@ MorvaneSideScreen {
                             anchors.right: parent.right
                             anchors.bottom: parent.bottom
                             enabled: !form.recording
-                            buttonIcon: form.playing === "ringer" ? "stop" : "notifications"
+                            buttonIcon: ringerButton.on ? "stop" : "notifications"
                             tooltip: form.playing === "ringer" ? "Parar" : "Hacer sonar el timbre acá"
                             on: form.playing === "ringer"
                             onClicked: form.toggleRingerTest().then(screen.report)

@@ -84,7 +84,7 @@ MorvaneSideScreen {
                             required property bool automatic
                             objectName: "profileRow"
                             width: list.width
-                            height: 68
+                            height: Math.max(64, contentItem.implicitHeight + 20)
                             hoverEnabled: !automatic
                             onClicked: {
                                 if (!row.automatic)

@@ -44,13 +44,12 @@ MorvaneDialog {
             delegate: ProfileOption {
                 required property string profileId
                 required property string title
-                required property string subtitle
-                required property bool automatic
+                required property string summary
                 objectName: "profileOption"
                 width: picker.width
                 value: profileId
                 heading: title
-                detail: automatic ? "Todo del sistema" : subtitle
+                detail: summary
                 checked: picker.own === profileId
                 onClicked: MorvaneModal.close(picker, value)
             }

@@ -9,19 +9,18 @@ RadioDelegate {
     property string heading
     property string detail
     contentItem: Column {
-        leftPadding: option.indicator.width + 12
+        rightPadding: option.indicator.width + 12
         Text {
             text: option.heading
             color: Theme.colors.onSurface
             font.pixelSize: Theme.text.bodyLarge.size
         }
         Text {
-            width: option.width - option.indicator.width - 48
+            width: option.width - option.indicator.width - 56
             text: option.detail
             wrapMode: Text.Wrap
             color: Theme.colors.onSurfaceVariant
             font.pixelSize: Theme.text.bodySmall.size
         }
     }
-    indicator.x: option.leftPadding
 }

@@ -194,7 +194,6 @@ MorvaneSideScreen {
                             text: modelData.text
                             onClicked: form.setAfter(modelData.value)
                             contentItem: Column {
-                                leftPadding: choice.indicator.width + 12
                                 Text {
                                     text: choice.modelData.text
                                     color: Theme.colors.onSurface
@@ -207,7 +206,6 @@ MorvaneSideScreen {
                                     font.pixelSize: Theme.text.bodySmall.size
                                 }
                             }
-                            indicator.x: choice.leftPadding
                         }
                     }
                     Text {
