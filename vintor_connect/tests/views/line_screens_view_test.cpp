@@ -664,6 +664,7 @@ TEST_F(LineScreens, AudioAndAnsweringMachine_FromTheRowAndTheEditor)
     EXPECT_EQ(accounts->state().first().centralId(), std::optional<QString>("pbx-1"))
         << "nothing saved";
     ASSERT_TRUE(find("cascadeRingtoneField"));
+    reveal(find("autoAnswerEntry"));
     screenshot(QStringLiteral("account_editor_audio"));
 
     // AND its answering-machine entry opens the line's answering machine

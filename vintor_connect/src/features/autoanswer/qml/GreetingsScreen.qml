@@ -87,11 +87,12 @@ MorvaneSideScreen {
                     required property bool general
                     objectName: "greetingCard"
                     Layout.fillWidth: true
-                    implicitHeight: 72
+                    implicitHeight: cardRow.implicitHeight + 2 * padding
                     TapHandler {
                         onTapped: Shell.openSubscreen(screen, editor, { greetingId: card.greetingId })
                     }
                     RowLayout {
+                        id: cardRow
                         anchors.fill: parent
                         spacing: 12
                         AudioPlayButton { path: card.path }

@@ -62,6 +62,21 @@ Rectangle {
 }
 )";
 
+const QByteArray libraryDocument = R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.AutoAnswer
+Rectangle {
+    color: Theme.pageBackground
+    MorvaneStackScreen {
+        anchors.fill: parent
+        title: "Ajustes"
+        child: GreetingsScreen {}
+    }
+    MorvaneToastHost {}
+}
+)";
+
 class AnsweringScreens : public audio_world::AudioViewWorld
 {
 protected:
@@ -184,6 +199,34 @@ TEST_F(AnsweringScreens, Controls_SaveAtOnce_SlidersInTheirSteps)
     // Every change kept the others
     EXPECT_TRUE(autoAnswer->of("l1").enabled);
     EXPECT_EQ(autoAnswer->of("l1").maxRecordSeconds, 165);
+}
+
+TEST_F(AnsweringScreens, Library_DetailsGeneralAndDeleteWithThePluralQuestion)
+{
+    // GIVEN the general greeting and one that two lines use as their own
+    await(greetings->save(greeting("gr-1", "Fuera de horario", 4)));
+    await(greetings->save(greeting("gr-2", "Feriado", 65)));
+    for (const QString &line : {QStringLiteral("l1"), QStringLiteral("l2")})
+        await(autoAnswer->save(line, AutoAnswerConfig{}.copyWith(true, std::nullopt, std::nullopt,
+                                                                std::nullopt, QString("gr-2"))));
+    ASSERT_TRUE(load(libraryDocument));
+    const QList<QQuickItem *> details = findAll(QStringLiteral("greetingDetail"));
+    ASSERT_EQ(details.size(), 2);
+    EXPECT_EQ(details[0]->property("text").toString(), "00:04 · General");
+    EXPECT_EQ(details[1]->property("text").toString(), "01:05 · propia de 2 líneas");
+    EXPECT_EQ(findAll(QStringLiteral("makeGeneral")).size(), 1);
+    screenshot(QStringLiteral("greetings-screen"));
+
+    // WHEN the second is deleted THEN the question counts its lines, and both fall back
+    const QString file = greetings->state().byId(QString("gr-2"))->path;
+    click(findAll(QStringLiteral("deleteGreeting"))[1]);
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("confirmDeleteGreeting") != nullptr; }));
+    screenshot(QStringLiteral("greetings-delete-question"));
+    click(find("confirmDeleteGreeting"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return greetings->state().greetings.size() == 1; }));
+    EXPECT_EQ(autoAnswer->of("l1").greetingId, std::nullopt);
+    EXPECT_EQ(autoAnswer->of("l2").greetingId, std::nullopt);
+    EXPECT_TRUE(vtest::waitUntil([&] { return !QFileInfo::exists(file); }));
 }
 
 TEST_F(AnsweringScreens, GreetingEditor_RecordTwiceSaveKeepsOnlyTheSecond)
