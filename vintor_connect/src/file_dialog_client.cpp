@@ -31,7 +31,8 @@ QVariantList typeGroups(const QList<FileDialogType> &types)
 
 FileDialogType wavFileType()
 {
-    return {QStringLiteral("Audio WAV"), {QStringLiteral("wav"), QStringLiteral("WAV")},
+    return {QStringLiteral("Audio WAV"),
+            {QStringLiteral("wav"), QStringLiteral("WAV")},
             QStringLiteral("com.microsoft.waveform-audio")};
 }
 
@@ -84,8 +85,7 @@ QCoro::Task<std::optional<QString>> FileDialogClient::openFile(QString title,
     co_return co_await calling;
 }
 
-QCoro::Task<std::optional<QString>> FileDialogClient::saveFile(QString title,
-                                                               QString suggestedName,
+QCoro::Task<std::optional<QString>> FileDialogClient::saveFile(QString title, QString suggestedName,
                                                                QList<FileDialogType> types,
                                                                QString initialDirectory) const
 {

@@ -81,7 +81,7 @@ void AudioProfileChoice::setCentralId(const QString &id)
 QString AudioProfileChoice::label() const
 {
     return levelFrom(_level) == CascadeLevel::global ? QStringLiteral("Perfil de audio general")
-                                                      : QStringLiteral("Perfil de audio");
+                                                     : QStringLiteral("Perfil de audio");
 }
 
 QVariantList AudioProfileChoice::items() const
@@ -92,12 +92,12 @@ QVariantList AudioProfileChoice::items() const
     if (level != CascadeLevel::global) {
         const Resolved<AudioProfile> inherited =
             settings.inherited(level, optionalText(_centralId));
-        items.append(item(QString(),
-                          QStringLiteral("Heredar: ") + inherited.value.name + QStringLiteral(" (") +
-                              (inherited.level ? QStringLiteral("de ") +
-                                                     cascadeLevelLabel(*inherited.level)
-                                               : QStringLiteral("por defecto")) +
-                              QStringLiteral(")")));
+        items.append(
+            item(QString(),
+                 QStringLiteral("Heredar: ") + inherited.value.name + QStringLiteral(" (") +
+                     (inherited.level ? QStringLiteral("de ") + cascadeLevelLabel(*inherited.level)
+                                      : QStringLiteral("por defecto")) +
+                     QStringLiteral(")")));
     }
     for (const AudioProfile &profile : settings.all())
         items.append(item(profile.id, profile.name));
@@ -173,7 +173,7 @@ void RingtoneCascadeChoice::setCentralId(const QString &id)
 QString RingtoneCascadeChoice::label() const
 {
     return levelFrom(_level) == CascadeLevel::global ? QStringLiteral("Timbre general")
-                                                      : QStringLiteral("Timbre");
+                                                     : QStringLiteral("Timbre");
 }
 
 QString RingtoneCascadeChoice::inheritLabel() const

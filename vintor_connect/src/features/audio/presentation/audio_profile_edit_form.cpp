@@ -140,12 +140,30 @@ AudioProfileEditForm::choiceAt(int index, bool record,
     return current;
 }
 
-QVariantList AudioProfileEditForm::microphones() const { return pickerItems(_input, true); }
-QVariantList AudioProfileEditForm::outputs() const { return pickerItems(_output, false); }
-QVariantList AudioProfileEditForm::ringers() const { return pickerItems(_ringer, false); }
-int AudioProfileEditForm::microphoneIndex() const { return indexIn(microphones(), _input); }
-int AudioProfileEditForm::outputIndex() const { return indexIn(outputs(), _output); }
-int AudioProfileEditForm::ringerIndex() const { return indexIn(ringers(), _ringer); }
+QVariantList AudioProfileEditForm::microphones() const
+{
+    return pickerItems(_input, true);
+}
+QVariantList AudioProfileEditForm::outputs() const
+{
+    return pickerItems(_output, false);
+}
+QVariantList AudioProfileEditForm::ringers() const
+{
+    return pickerItems(_ringer, false);
+}
+int AudioProfileEditForm::microphoneIndex() const
+{
+    return indexIn(microphones(), _input);
+}
+int AudioProfileEditForm::outputIndex() const
+{
+    return indexIn(outputs(), _output);
+}
+int AudioProfileEditForm::ringerIndex() const
+{
+    return indexIn(ringers(), _ringer);
+}
 
 void AudioProfileEditForm::chooseMicrophone(int index)
 {
@@ -375,8 +393,9 @@ QCoro::QmlTask AudioProfileEditForm::saveFromView()
         QPointer<AudioSettingsNotifier> settings = self->_sources.settings;
         auto saving = settings->saveProfile(profile);
         co_await saving;
-        co_return QVariantMap{{QStringLiteral("saved"), true},
-                              {QStringLiteral("toast"), QStringLiteral("Guardado: ") + profile.name}};
+        co_return QVariantMap{
+            {QStringLiteral("saved"), true},
+            {QStringLiteral("toast"), QStringLiteral("Guardado: ") + profile.name}};
     }(this);
 }
 

@@ -116,8 +116,8 @@ private:
                                            bool record) const;
     [[nodiscard]] static int indexIn(const QVariantList &items,
                                      const std::optional<DeviceChoice> &chosen);
-    [[nodiscard]] std::optional<DeviceChoice> choiceAt(int index, bool record,
-                                                       const std::optional<DeviceChoice> &current) const;
+    [[nodiscard]] std::optional<DeviceChoice>
+    choiceAt(int index, bool record, const std::optional<DeviceChoice> &current) const;
     void setPlaying(Playing playing);
     void sample();
     QCoro::Task<std::optional<QString>> ringerFile();

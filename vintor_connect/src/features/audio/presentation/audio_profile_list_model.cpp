@@ -52,7 +52,8 @@ void AudioProfileListModel::_refresh()
     for (const AudioProfile &profile : settings.all()) {
         AudioProfileRow row{profile.id, profile.name, {}, {}, profile.isAutomatic()};
         if (row.automatic) {
-            row.subtitle = QStringLiteral("Todo del sistema: cambia solo al conectar unos auriculares");
+            row.subtitle =
+                QStringLiteral("Todo del sistema: cambia solo al conectar unos auriculares");
             row.summary = QStringLiteral("Todo del sistema");
         } else {
             row.subtitle = deviceSummary(profile);
@@ -94,7 +95,9 @@ QString AudioProfileListModel::ownOfLine(const QString &lineId) const
 {
     if (!_sources.settings || lineId.isEmpty())
         return QString();
-    return _sources.settings->state().assignment.own(CascadeLevel::line, lineId).value_or(QString());
+    return _sources.settings->state()
+        .assignment.own(CascadeLevel::line, lineId)
+        .value_or(QString());
 }
 
 void AudioProfileListModel::assignLine(const QString &lineId, const QString &profileId)

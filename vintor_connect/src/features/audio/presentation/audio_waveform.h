@@ -3,8 +3,8 @@
 #include <QColor>
 #include <QList>
 #include <QQuickPaintedItem>
-#include <QtQmlIntegration/qqmlintegration.h>
 #include <QString>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include "vintor_namespace.h"
 

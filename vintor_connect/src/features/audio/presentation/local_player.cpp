@@ -14,14 +14,11 @@ QString secondsText(qint64 milliseconds)
     return QString::number(double(milliseconds) / 1000.0, 'f', 1) + QStringLiteral(" s");
 }
 
-LocalPlayer::LocalPlayer(QObject *parent)
-    : LocalPlayer(AudioViews::current().engine.data(), parent)
+LocalPlayer::LocalPlayer(QObject *parent) : LocalPlayer(AudioViews::current().engine.data(), parent)
 {
 }
 
-LocalPlayer::LocalPlayer(SipEngine *engine, QObject *parent) : QObject(parent), _engine(engine)
-{
-}
+LocalPlayer::LocalPlayer(SipEngine *engine, QObject *parent) : QObject(parent), _engine(engine) {}
 
 LocalPlayer::~LocalPlayer()
 {

@@ -79,8 +79,7 @@ TEST_F(AudioFields, ProfileAndRingtone_AtEachLevel_InheritedTextsAndStoredChoice
     settle();
 
     // THEN the global profile offers every profile with "Automático" chosen
-    EXPECT_EQ(texts(dropdown("globalProfile")),
-              (QStringList{"Automático", "Oficina", "Casa"}));
+    EXPECT_EQ(texts(dropdown("globalProfile")), (QStringList{"Automático", "Oficina", "Casa"}));
     EXPECT_EQ(shown(dropdown("globalProfile")), "Automático");
     // AND the central and the line say what they inherit, and from where
     EXPECT_EQ(texts(dropdown("centralProfile")).first(), "Heredar: Automático (por defecto)");
@@ -91,8 +90,7 @@ TEST_F(AudioFields, ProfileAndRingtone_AtEachLevel_InheritedTextsAndStoredChoice
     EXPECT_EQ(texts(dropdown("globalRingtone")).last(), "Agregar un archivo WAV…");
     const QString oldPhone = ringtoneLabel(QStringLiteral("builtin:oldphone-mono.wav"));
     EXPECT_EQ(shown(dropdown("globalRingtone")), oldPhone);
-    EXPECT_EQ(shown(dropdown("lineRingtone")),
-              "Heredar: " + oldPhone + " (de el general)");
+    EXPECT_EQ(shown(dropdown("lineRingtone")), "Heredar: " + oldPhone + " (de el general)");
     screenshot(QStringLiteral("audio-fields"));
 
     // WHEN the line picks "Automático" with the mouse THEN it is stored for the line
@@ -122,7 +120,8 @@ TEST_F(AudioFields, RingtoneImport_CopiesTheWavUnderItsSanitisedName)
     user->pick = source;
     pick(dropdown("globalRingtone"), QStringLiteral("Agregar un archivo WAV…"));
     // THEN the copy is "timbres/<ms>-Timbre _and_ _1_.wav", chosen and listed by its label
-    ASSERT_TRUE(vtest::waitUntil([&] { return ringtones->state().own(L::global, {}).has_value(); }));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return ringtones->state().own(L::global, {}).has_value(); }));
     const QString stored = *ringtones->state().own(L::global, {});
     EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(ringtonesDir()) +
                                    QStringLiteral("/\\d{13}-Timbre _and_ _1_\\.wav"))
@@ -260,9 +259,8 @@ TEST_F(AudioProfileScreens, List_GlobalFieldsAndProfilesWithTheirAssignments)
 TEST_F(AudioProfileScreens, Editor_DevicesFromTheEngine_UnpluggedChoiceKept)
 {
     // GIVEN a profile whose microphone is not connected
-    await(settings->saveProfile(AudioProfile{"p1", "Oficina",
-                                             DeviceChoice("usb-mic-9", "Mic USB (Logi)"),
-                                             std::nullopt, std::nullopt}));
+    await(settings->saveProfile(AudioProfile{
+        "p1", "Oficina", DeviceChoice("usb-mic-9", "Mic USB (Logi)"), std::nullopt, std::nullopt}));
     root.reset();
     ASSERT_TRUE(load(editorDocument));
     root->setProperty("profileId", "p1");
@@ -310,7 +308,8 @@ TEST_F(AudioProfileScreens, Editor_MicrophoneOutputAndRingerTests_ThroughTheReal
     // WHEN the null source is chosen and the microphone test runs for a while
     pick(picker("microphonePicker"), QStringLiteral("Null Input"));
     click(find("micTest"));
-    ASSERT_TRUE(vtest::waitUntil([&] { return form()->recording(); }, 5000)) << toast().toStdString();
+    ASSERT_TRUE(vtest::waitUntil([&] { return form()->recording(); }, 5000))
+        << toast().toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Grabando… \\d+\\.\\d s \\(hasta 30 s\\)$"))
                     .match(find("micTestText")->property("text").toString())
                     .hasMatch());
@@ -333,7 +332,8 @@ TEST_F(AudioProfileScreens, Editor_MicrophoneOutputAndRingerTests_ThroughTheReal
     click(find("outputTest"));
     EXPECT_TRUE(vtest::waitUntil([&] { return form()->playing() == "output"; }));
     EXPECT_TRUE(vtest::waitUntil([&] { return playingOn(QStringLiteral("spk2")); }, 5000));
-    // WHEN the ringer test starts on "Parlante_Uno" THEN the test stops and the ringtone plays there
+    // WHEN the ringer test starts on "Parlante_Uno" THEN the test stops and the ringtone plays
+    // there
     pick(picker("ringerPicker"), QStringLiteral("Parlante_Uno"));
     click(find("ringerTest"));
     EXPECT_TRUE(vtest::waitUntil([&] { return form()->playing() == "ringer"; }, 5000));

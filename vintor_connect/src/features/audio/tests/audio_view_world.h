@@ -135,7 +135,8 @@ protected:
                                                      dir.path() + QStringLiteral("/logs"));
         settings = std::make_unique<AudioSettingsNotifier>();
         ringtones = std::make_unique<RingtoneSettingsNotifier>();
-        ASSERT_TRUE(vtest::waitUntil([&] { return settings->isLoaded() && ringtones->isLoaded(); }));
+        ASSERT_TRUE(
+            vtest::waitUntil([&] { return settings->isLoaded() && ringtones->isLoaded(); }));
         devices = std::make_unique<AudioDevicesNotifier>(*engine);
         builtIns = std::make_unique<BuiltInRingtonesNotifier>(*engine);
         custom = std::make_unique<CustomRingtonesNotifier>();
@@ -143,14 +144,14 @@ protected:
         registry = std::make_unique<vengine::PluginRegistry>(&messenger);
         vplugins::registerFileDialogsPlugin(
             registry->registrarForPlugin(QStringLiteral("FileDialogsPlugin")), user);
-        views = std::make_unique<AudioViews>(AudioViewSources{
-            .engine = engine.get(),
-            .settings = settings.get(),
-            .ringtones = ringtones.get(),
-            .devices = devices.get(),
-            .builtInRingtones = builtIns.get(),
-            .customRingtones = custom.get(),
-            .dialogs = std::make_shared<const FileDialogClient>(&messenger)});
+        views = std::make_unique<AudioViews>(
+            AudioViewSources{.engine = engine.get(),
+                             .settings = settings.get(),
+                             .ringtones = ringtones.get(),
+                             .devices = devices.get(),
+                             .builtInRingtones = builtIns.get(),
+                             .customRingtones = custom.get(),
+                             .dialogs = std::make_shared<const FileDialogClient>(&messenger)});
         QmlInstance<AudioViews>::install(views.get());
         qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
         window = std::make_unique<QQuickWindow>();
@@ -303,10 +304,7 @@ protected:
         return !index.isEmpty() && pulse->hasStreamOn(index);
     }
     bool anyPlayback() { return !pulse->playbackStreams().isEmpty(); }
-    QList<AudioDevice> engineDevices()
-    {
-        return vtest::await(engine->audioDevices());
-    }
+    QList<AudioDevice> engineDevices() { return vtest::await(engine->audioDevices()); }
     std::optional<AudioDevice> deviceNamed(const QString &part)
     {
         for (const AudioDevice &d : engineDevices()) {

@@ -53,8 +53,7 @@ AutoAnswerConfig AutoAnswerLineForm::config() const
 void AutoAnswerLineForm::save(const AutoAnswerConfig &config)
 {
     if (_sources.settings && !_lineId.isEmpty())
-        detach(_sources.settings->save(_lineId, config),
-               QStringLiteral("Guardar el contestador"));
+        detach(_sources.settings->save(_lineId, config), QStringLiteral("Guardar el contestador"));
 }
 
 bool AutoAnswerLineForm::hasGreeting() const
@@ -96,8 +95,8 @@ QString AutoAnswerLineForm::delayLabel() const
 
 QVariantList AutoAnswerLineForm::greetingItems() const
 {
-    const GreetingLibrary library = _sources.greetings ? _sources.greetings->state()
-                                                       : GreetingLibrary{};
+    const GreetingLibrary library =
+        _sources.greetings ? _sources.greetings->state() : GreetingLibrary{};
     const std::optional<Greeting> general = library.general();
     QVariantList items{QVariantMap{
         {QStringLiteral("value"), QString()},
@@ -149,15 +148,16 @@ void AutoAnswerLineForm::chooseGreeting(int index)
         return;
     const QString id = items[index].toMap().value(QStringLiteral("value")).toString();
     if (id.isEmpty())
-        save(config().copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                               std::nullopt, true));
+        save(config().copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                               true));
     else
         save(config().copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, id));
 }
 
 void AutoAnswerLineForm::setAfter(const QString &after)
 {
-    for (AfterMessage member : {AfterMessage::hangUp, AfterMessage::keepOpen, AfterMessage::record}) {
+    for (AfterMessage member :
+         {AfterMessage::hangUp, AfterMessage::keepOpen, AfterMessage::record}) {
         if (memberName(member) == after) {
             save(config().copyWith(std::nullopt, std::nullopt, member));
             return;

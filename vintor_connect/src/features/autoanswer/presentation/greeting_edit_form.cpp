@@ -193,12 +193,13 @@ QCoro::QmlTask GreetingEditForm::saveFromView()
         if (!self || !self->canSave() || !self->_sources.greetings)
             co_return QVariantMap{{QStringLiteral("saved"), false}};
         Greeting greeting;
-        greeting.id = self->_greeting
-                          ? self->_greeting->id
-                          : QStringLiteral("gr-") +
-                                QString::number(std::chrono::duration_cast<std::chrono::microseconds>(
-                                                    std::chrono::system_clock::now().time_since_epoch())
-                                                    .count());
+        greeting.id =
+            self->_greeting
+                ? self->_greeting->id
+                : QStringLiteral("gr-") +
+                      QString::number(std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
         greeting.name = self->_name.trimmed();
         greeting.path = self->_path;
         greeting.duration = self->_duration;
@@ -207,10 +208,11 @@ QCoro::QmlTask GreetingEditForm::saveFromView()
         auto saving = greetings->save(greeting);
         co_await saving;
         const bool general = greetings && greetings->state().generalId == greeting.id;
-        co_return QVariantMap{{QStringLiteral("saved"), true},
-                              {QStringLiteral("toast"), QStringLiteral("Guardada: ") + greeting.name},
-                              {QStringLiteral("greetingId"), greeting.id},
-                              {QStringLiteral("general"), general}};
+        co_return QVariantMap{
+            {QStringLiteral("saved"), true},
+            {QStringLiteral("toast"), QStringLiteral("Guardada: ") + greeting.name},
+            {QStringLiteral("greetingId"), greeting.id},
+            {QStringLiteral("general"), general}};
     }(this);
 }
 

@@ -36,8 +36,8 @@ int GreetingListModel::linesNaming(const QString &greetingId) const
 
 void GreetingListModel::_refresh()
 {
-    const GreetingLibrary library = _sources.greetings ? _sources.greetings->state()
-                                                       : GreetingLibrary{};
+    const GreetingLibrary library =
+        _sources.greetings ? _sources.greetings->state() : GreetingLibrary{};
     QList<GreetingRow> rows;
     for (const Greeting &greeting : library.greetings) {
         const bool general = library.generalId == greeting.id;

@@ -85,12 +85,13 @@ protected:
         AudioViewWorld::SetUp();
         autoAnswer = std::make_unique<AutoAnswerNotifier>();
         greetings = std::make_unique<GreetingsNotifier>();
-        ASSERT_TRUE(vtest::waitUntil([&] { return autoAnswer->isLoaded() && greetings->isLoaded(); }));
-        answeringViews = std::make_unique<AutoAnswerViews>(AutoAnswerViewSources{
-            .engine = engine.get(),
-            .settings = autoAnswer.get(),
-            .greetings = greetings.get(),
-            .dialogs = std::make_shared<const FileDialogClient>(&messenger)});
+        ASSERT_TRUE(
+            vtest::waitUntil([&] { return autoAnswer->isLoaded() && greetings->isLoaded(); }));
+        answeringViews = std::make_unique<AutoAnswerViews>(
+            AutoAnswerViewSources{.engine = engine.get(),
+                                  .settings = autoAnswer.get(),
+                                  .greetings = greetings.get(),
+                                  .dialogs = std::make_shared<const FileDialogClient>(&messenger)});
         QmlInstance<AutoAnswerViews>::install(answeringViews.get());
     }
     void TearDown() override
@@ -114,7 +115,8 @@ protected:
         reveal(slider);
         const qreal left = slider->property("leftPadding").toReal();
         const qreal track = slider->width() - left - slider->property("rightPadding").toReal();
-        const QPointF at = slider->mapToScene(QPointF(left + fraction * track, slider->height() / 2));
+        const QPointF at =
+            slider->mapToScene(QPointF(left + fraction * track, slider->height() / 2));
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, at.toPoint());
         settle();
     }
@@ -177,20 +179,23 @@ TEST_F(AnsweringScreens, Controls_SaveAtOnce_SlidersInTheirSteps)
     // The recording length shows only while "record" is chosen, from 15 to 300 s in 15 s steps
     EXPECT_FALSE(find("maxRecordSlider"));
     click(find("after_record"));
-    ASSERT_TRUE(vtest::waitUntil([&] { return autoAnswer->of("l1").after == AfterMessage::record; }));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return autoAnswer->of("l1").after == AfterMessage::record; }));
     ASSERT_TRUE(find("maxRecordSlider"));
     EXPECT_EQ(find("maxRecordSlider")->property("from").toInt(), 15);
     EXPECT_EQ(find("maxRecordSlider")->property("to").toInt(), 300);
     for (const auto &[fraction, expected] : {std::pair{1.0, 300}, {0.0, 15}, {0.5, 165}}) {
         slideTo(find("maxRecordSlider"), fraction);
-        EXPECT_TRUE(vtest::waitUntil(
-            [&] { return autoAnswer->of("l1").maxRecordSeconds == expected; }))
-            << fraction << " gave " << autoAnswer->of("l1").maxRecordSeconds;
+        EXPECT_TRUE(vtest::waitUntil([&] {
+            return autoAnswer->of("l1").maxRecordSeconds == expected;
+        })) << fraction
+            << " gave " << autoAnswer->of("l1").maxRecordSeconds;
     }
     EXPECT_EQ(text("maxRecordTitle"), "Grabar hasta 165 s");
     screenshot(QStringLiteral("answering-machine-screen"));
     click(find("after_keepOpen"));
-    ASSERT_TRUE(vtest::waitUntil([&] { return autoAnswer->of("l1").after == AfterMessage::keepOpen; }));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return autoAnswer->of("l1").after == AfterMessage::keepOpen; }));
     EXPECT_FALSE(find("maxRecordSlider"));
 
     pick(find("dropdown", find("greetingChoice")),
@@ -208,7 +213,7 @@ TEST_F(AnsweringScreens, Library_DetailsGeneralAndDeleteWithThePluralQuestion)
     await(greetings->save(greeting("gr-2", "Feriado", 65)));
     for (const QString &line : {QStringLiteral("l1"), QStringLiteral("l2")})
         await(autoAnswer->save(line, AutoAnswerConfig{}.copyWith(true, std::nullopt, std::nullopt,
-                                                                std::nullopt, QString("gr-2"))));
+                                                                 std::nullopt, QString("gr-2"))));
     ASSERT_TRUE(load(libraryDocument));
     const QList<QQuickItem *> details = findAll(QStringLiteral("greetingDetail"));
     ASSERT_EQ(details.size(), 2);
@@ -238,7 +243,8 @@ TEST_F(AnsweringScreens, GreetingEditor_RecordTwiceSaveKeepsOnlyTheSecond)
 
     // WHEN a recording is stopped as soon as sound arrives THEN it is refused as empty
     click(find("greetingRecord"));
-    ASSERT_TRUE(vtest::waitUntil([&] { return form()->recording(); }, 5000)) << toast().toStdString();
+    ASSERT_TRUE(vtest::waitUntil([&] { return form()->recording(); }, 5000))
+        << toast().toStdString();
     EXPECT_EQ(text("greetingRecord"), "Detener");
     const QString first = form()->created().last();
     ASSERT_TRUE(vtest::waitUntil([&] { return QFileInfo(first).size() > 44; }, 5000));
@@ -253,8 +259,8 @@ TEST_F(AnsweringScreens, GreetingEditor_RecordTwiceSaveKeepsOnlyTheSecond)
             << take << ": " << toast().toStdString();
         EXPECT_TRUE(text("greetingAudio").startsWith("Grabando… 00:0"));
         // The operator speaks for a little over a second.
-        ASSERT_TRUE(vtest::waitUntil([&] { return text("greetingAudio") == "Grabando… 00:01"; },
-                                     5000));
+        ASSERT_TRUE(
+            vtest::waitUntil([&] { return text("greetingAudio") == "Grabando… 00:01"; }, 5000));
         ASSERT_TRUE(vtest::waitUntil(
             [&] { return form()->audioText() == QStringLiteral("Grabando… 00:01"); }, 5000));
         click(find("greetingRecord"));
