@@ -15,9 +15,11 @@
 #include "features/audio/data/audio_files.h"
 #include "features/audio/data/audio_routing_service.h"
 #include "features/audio/presentation/audio_qml.h"
+#include "features/audio/presentation/audio_view_sources.h"
 #include "features/autoanswer/autoanswer.h"
 #include "features/autoanswer/data/auto_answer_service.h"
 #include "features/autoanswer/presentation/auto_answer_qml.h"
+#include "features/autoanswer/presentation/auto_answer_view_sources.h"
 #include "features/call/call.h"
 #include "features/call/presentation/sip_controller_qml.h"
 #include "features/centrals/centrals.h"
@@ -437,7 +439,21 @@ const Provider<CentralsNotifierQml> centralsQmlProvider([](StateScope &scope) {
     CentralsNotifier *centrals = centralsProvider.read(scope);
     CentralFilterNotifier *filter = centralFilterProvider.read(scope);
     AccountsNotifier *lines = accountsProvider.read(scope);
-    return handedToViews(std::make_unique<CentralsNotifierQml>(centrals, filter, lines));
+    auto face = std::make_unique<CentralsNotifierQml>(centrals, filter, lines);
+    // A deleted central's audio profile and ringtone choices go with it.
+    QPointer<AudioSettingsNotifier> audio = audioSettingsProvider.read(scope);
+    QPointer<RingtoneSettingsNotifier> ringtones = ringtoneSettingsProvider.read(scope);
+    face->setCentralCleanup([audio, ringtones](QString centralId) -> QCoro::Task<void> {
+        if (audio) {
+            auto forgetting = audio->forget(CascadeLevel::central, centralId);
+            co_await forgetting;
+        }
+        if (ringtones) {
+            auto forgetting = ringtones->forget(CascadeLevel::central, centralId);
+            co_await forgetting;
+        }
+    });
+    return handedToViews(std::move(face));
 });
 
 const Provider<CallAccountQml> callAccountQmlProvider([](StateScope &scope) {
@@ -481,6 +497,19 @@ const Provider<AudioNoticeQml> audioNoticeQmlProvider([](StateScope &scope) {
     return handedToViews(std::make_unique<AudioNoticeQml>(audioNoticeProvider.read(scope)));
 });
 
+// What the audio screens and fields make their objects from: the engine's real devices and
+// local playback, the audio holders and the host's file dialogs.
+const Provider<AudioViews> audioViewsProvider([](StateScope &scope) {
+    return handedToViews(std::make_unique<AudioViews>(AudioViewSources{
+        .engine = sipEngineProvider.read(scope),
+        .settings = audioSettingsProvider.read(scope),
+        .ringtones = ringtoneSettingsProvider.read(scope),
+        .devices = audioDevicesProvider.read(scope),
+        .builtInRingtones = builtInRingtonesProvider.read(scope),
+        .customRingtones = customRingtonesProvider.read(scope),
+        .dialogs = std::make_shared<const FileDialogClient>()}));
+});
+
 const Provider<FeatureCodesNotifierQml> featureCodesQmlProvider([](StateScope &scope) {
     return handedToViews(
         std::make_unique<FeatureCodesNotifierQml>(featureCodesProvider.read(scope)));
@@ -517,6 +546,15 @@ const Provider<AutoAnswerStatusQml> autoAnswerStatusQmlProvider([](StateScope &s
         std::make_unique<AutoAnswerStatusQml>(autoAnswerStatusProvider.read(scope)));
 });
 
+// What the answering-machine screens make their objects from.
+const Provider<AutoAnswerViews> autoAnswerViewsProvider([](StateScope &scope) {
+    return handedToViews(std::make_unique<AutoAnswerViews>(AutoAnswerViewSources{
+        .engine = sipEngineProvider.read(scope),
+        .settings = autoAnswerProvider.read(scope),
+        .greetings = greetingsProvider.read(scope),
+        .dialogs = std::make_shared<const FileDialogClient>()}));
+});
+
 const Provider<LineModesQml> lineModesQmlProvider([](StateScope &scope) {
     LineModeSources sources = lineModeSources(scope);
     AutoAnswerOneAtATimeNotifier *oneAtATime = autoAnswerOneAtATimeProvider.read(scope);
@@ -546,6 +584,7 @@ const Provider<ViewSources<LinesScreenModel::Sources>> linesScreenSourcesProvide
                 .greetings = greetingsProvider.read(scope),
                 .actions = visibleLineActionsProvider.read(scope),
                 .selected = selectedCallAccountIdProvider.read(scope),
+                .audio = audioSettingsProvider.read(scope),
                 .callFrom =
                     [dialLine, section](QString lineId) {
                         if (dialLine)
@@ -560,15 +599,26 @@ const Provider<ViewSources<LinesScreenModel::Sources>> linesScreenSourcesProvide
 const Provider<ViewSources<AccountEditForm::Sources>> accountEditSourcesProvider(
     [](StateScope &scope) {
         QPointer<AutoAnswerNotifier> autoAnswer = autoAnswerProvider.read(scope);
+        QPointer<AudioSettingsNotifier> audio = audioSettingsProvider.read(scope);
+        QPointer<RingtoneSettingsNotifier> ringtones = ringtoneSettingsProvider.read(scope);
         return handedToViews(
             std::make_unique<ViewSources<AccountEditForm::Sources>>(AccountEditForm::Sources{
                 .accounts = accountsProvider.read(scope),
                 .centrals = centralsProvider.read(scope),
-                .lineCleanup = [autoAnswer](QString lineId) -> QCoro::Task<void> {
-                    if (!autoAnswer)
-                        co_return;
-                    auto removing = autoAnswer->remove(lineId);
-                    co_await removing;
+                .lineCleanup = [autoAnswer, audio,
+                                ringtones](QString lineId) -> QCoro::Task<void> {
+                    if (autoAnswer) {
+                        auto removing = autoAnswer->remove(lineId);
+                        co_await removing;
+                    }
+                    if (audio) {
+                        auto forgetting = audio->forget(CascadeLevel::line, lineId);
+                        co_await forgetting;
+                    }
+                    if (ringtones) {
+                        auto forgetting = ringtones->forget(CascadeLevel::line, lineId);
+                        co_await forgetting;
+                    }
                 }}));
     });
 
@@ -597,6 +647,7 @@ void readQmlFaces(StateScope &scope)
     callAudioQmlProvider.read(scope);
     keyToneQmlProvider.read(scope);
     audioNoticeQmlProvider.read(scope);
+    audioViewsProvider.read(scope);
     featureCodesQmlProvider.read(scope);
     contactsQmlProvider.read(scope);
     callHistoryQmlProvider.read(scope);
@@ -604,6 +655,7 @@ void readQmlFaces(StateScope &scope)
     greetingsQmlProvider.read(scope);
     voiceMessagesQmlProvider.read(scope);
     autoAnswerStatusQmlProvider.read(scope);
+    autoAnswerViewsProvider.read(scope);
     lineModesQmlProvider.read(scope);
     shellControllerProvider.read(scope);
     keyboardShortcutsQmlProvider.read(scope);

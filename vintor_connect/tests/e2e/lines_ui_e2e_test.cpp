@@ -42,7 +42,7 @@ TEST_F(LinesUiEndToEnd, NewUser_CreatesCentralAndLine_RegistersAndAgainAfterRest
     ASSERT_TRUE(vtest::waitUntil(
         [&] { return _registrar->registeredUsers().contains(QStringLiteral("300")); }, 10000))
         << _registrar->log().toStdString();
-    click(1189, 245);
+    click(1143, 245); // the row's call button, first of its four default actions
     typeText(QStringLiteral("300"));
     key(QStringLiteral("Return"));
     // (once the answerer has the call's ACK, and the screen shows the call)

@@ -7,6 +7,9 @@
 #include "features/account/presentation/account_list_model.h"
 #include "features/account/presentation/accounts_qml.h"
 #include "features/account/presentation/call_account_qml.h"
+#include "features/audio/audio.h"
+#include "features/audio/presentation/audio_view_sources.h"
+#include "features/autoanswer/presentation/auto_answer_view_sources.h"
 #include "features/centrals/presentation/centrals_qml.h"
 #include "features/lines/presentation/call_mute_defaults_qml.h"
 #include "features/shell/presentation/shell_controller.h"
@@ -30,6 +33,8 @@ Q_IMPORT_QML_PLUGIN(Vintor_CentralsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_AccountsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_LinesPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_AudioPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_AutoAnswerPlugin)
 
 using namespace vintor;
 using vtest::await;
@@ -101,8 +106,25 @@ protected:
         QmlInstance<CallAccountQml>::install(callAccountFace.get());
         QmlInstance<CallMuteDefaultsQml>::install(muteFace.get());
         // What the screens' own models and forms are made of, as the composition root gives it.
+        // The audio and answering-machine views the editors and rows open.
+        audio = std::make_unique<AudioSettingsNotifier>();
+        ringtones = std::make_unique<RingtoneSettingsNotifier>();
+        audioDevices = std::make_unique<AudioDevicesNotifier>(engine);
+        builtIns = std::make_unique<BuiltInRingtonesNotifier>(engine);
+        customRingtones = std::make_unique<CustomRingtonesNotifier>();
+        audioViews = std::make_unique<AudioViews>(AudioViewSources{
+            .engine = &engine, .settings = audio.get(), .ringtones = ringtones.get(),
+            .devices = audioDevices.get(), .builtInRingtones = builtIns.get(),
+            .customRingtones = customRingtones.get(), .dialogs = {}});
+        QmlInstance<AudioViews>::install(audioViews.get());
+        answeringViews = std::make_unique<AutoAnswerViews>(AutoAnswerViewSources{
+            .engine = &engine, .settings = autoAnswer.get(), .greetings = greetings.get(),
+            .dialogs = {}});
+        QmlInstance<AutoAnswerViews>::install(answeringViews.get());
+        LinesScreenModel::Sources lineSources = screenSources();
+        lineSources.audio = audio.get();
         linesScreenSources =
-            std::make_unique<ViewSources<LinesScreenModel::Sources>>(screenSources());
+            std::make_unique<ViewSources<LinesScreenModel::Sources>>(lineSources);
         QmlInstance<ViewSources<LinesScreenModel::Sources>>::install(linesScreenSources.get());
         accountEditSources = std::make_unique<ViewSources<AccountEditForm::Sources>>(
             AccountEditForm::Sources{.accounts = accounts.get(), .centrals = centrals.get(),
@@ -130,6 +152,13 @@ protected:
         accountListSources.reset();
         accountEditSources.reset();
         linesScreenSources.reset();
+        answeringViews.reset();
+        audioViews.reset();
+        customRingtones.reset();
+        builtIns.reset();
+        audioDevices.reset();
+        ringtones.reset();
+        audio.reset();
         shell.reset();
         indicator.reset();
         read.reset();
@@ -339,6 +368,13 @@ protected:
     FlagHolder panelOpen;
     SectionRequestHolder sectionRequest{std::nullopt};
     std::unique_ptr<ShellController> shell;
+    std::unique_ptr<AudioSettingsNotifier> audio;
+    std::unique_ptr<RingtoneSettingsNotifier> ringtones;
+    std::unique_ptr<AudioDevicesNotifier> audioDevices;
+    std::unique_ptr<BuiltInRingtonesNotifier> builtIns;
+    std::unique_ptr<CustomRingtonesNotifier> customRingtones;
+    std::unique_ptr<AudioViews> audioViews;
+    std::unique_ptr<AutoAnswerViews> answeringViews;
     QQmlEngine qml;
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<QObject> root;
@@ -584,6 +620,81 @@ TEST_F(LineScreens, Rows_NarrowWindowOnlyCallButton_ModeToasts)
     // AND the call button hands the line to the dialer
     click(inRow(QStringLiteral("Caja"), QStringLiteral("action_call")));
     EXPECT_EQ(calledFrom, QStringList{a});
+}
+
+TEST_F(LineScreens, AudioAndAnsweringMachine_FromTheRowAndTheEditor)
+{
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+    addCentral(QStringLiteral("pbx-2"), QStringLiteral("casa.example"), QStringLiteral("Casa"));
+    const QString id = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"),
+                               QStringLiteral("Caja"), {}, QStringLiteral("pw"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return audio->isLoaded() && ringtones->isLoaded(); }));
+    await(audio->saveProfile(AudioProfile{"p1", "Auriculares", {}, {}, {}}));
+    await(audio->assign(CascadeLevel::central, QStringLiteral("pbx-2"), QStringLiteral("p1")));
+    ASSERT_TRUE(load());
+    QQuickItem *action = nullptr;
+    ASSERT_TRUE(vtest::waitUntil([&] {
+        action = inRow(QStringLiteral("Caja"), QStringLiteral("action_audioProfile"));
+        return action != nullptr;
+    }));
+    EXPECT_EQ(action->property("tooltip").toString(), "Perfil de audio: Automático (heredado)");
+
+    // WHEN the row's audio-profile action is used THEN its dialog offers inherit and every
+    // profile, and the one tapped is the line's
+    click(action);
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("inheritOption") != nullptr; }));
+    EXPECT_EQ(find("inheritOption")->property("heading").toString(), "Heredar: Automático");
+    EXPECT_EQ(find("inheritOption")->property("detail").toString(), "por defecto");
+    const QList<QQuickItem *> options = findAll(QStringLiteral("profileOption"));
+    ASSERT_EQ(options.size(), 2);
+    EXPECT_EQ(options[0]->property("detail").toString(), "Todo del sistema");
+    EXPECT_EQ(options[1]->property("detail").toString(),
+              "Micrófono: del sistema · Salida: del sistema · Timbre: del sistema");
+    screenshot(QStringLiteral("line_audio_profile_dialog"));
+    click(options[1]);
+    ASSERT_TRUE(vtest::waitUntil([&] {
+        return audio->state().assignment.own(CascadeLevel::line, id) == std::optional<QString>("p1");
+    }));
+    EXPECT_TRUE(vtest::waitUntil([&] {
+        return inRow(QStringLiteral("Caja"), QStringLiteral("action_audioProfile"))
+                   ->property("tooltip") == "Perfil de audio: Auriculares";
+    }));
+    await(audio->assign(CascadeLevel::line, id, std::nullopt));
+
+    // WHEN the line's editor is opened THEN its profile field inherits from the central chosen
+    // in the form, before anything is saved
+    click(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));
+    QQuickItem *field = nullptr;
+    ASSERT_TRUE(vtest::waitUntil([&] {
+        field = find("audioProfileField");
+        return field != nullptr;
+    }));
+    const auto shownProfile = [&] {
+        QList<QQuickItem *> found;
+        collect(find("audioProfileField"), QStringLiteral("dropdown"), found);
+        return found.isEmpty() ? QString() : found.first()->property("currentText").toString();
+    };
+    EXPECT_EQ(shownProfile(), "Heredar: Automático (por defecto)");
+    QQuickItem *central = find("accountCentral");
+    ASSERT_TRUE(central);
+    central->forceActiveFocus();
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    settle();
+    EXPECT_TRUE(vtest::waitUntil([&] { return shownProfile() == "Heredar: Auriculares (de la central)"; }))
+        << shownProfile().toStdString();
+    EXPECT_EQ(accounts->state().first().centralId(), std::optional<QString>("pbx-1"))
+        << "nothing saved";
+    ASSERT_TRUE(find("cascadeRingtoneField"));
+    reveal(find("autoAnswerEntry"));
+    screenshot(QStringLiteral("account_editor_audio"));
+
+    // AND its answering-machine entry opens the line's answering machine
+    QQuickItem *entry = find("autoAnswerEntry");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->property("text").toString(), "Contestador automático: No");
+    click(entry);
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("autoAnswerScreen") != nullptr; }));
+    EXPECT_EQ(find("autoAnswerScreen")->property("subtitle").toString(), "Caja");
 }
 
 TEST_F(LineScreens, CentralEditor_WithTwoLines_CountsAndRefusesDelete)

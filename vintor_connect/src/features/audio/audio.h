@@ -9,6 +9,7 @@
 #include "features/audio/data/audio_source_notifiers.h"
 #include "features/audio/domain/audio_choices.h"
 #include "features/audio/domain/audio_profile.h"
+#include "features/audio/domain/wav.h"
 #include "state_scope.h"
 
 #include "vintor_namespace.h"

@@ -275,13 +275,46 @@ MorvaneSideScreen {
                 }
             }
 
-            // For an existing line only: its mute defaults and its deletion.
+            // For an existing line only: its audio profile and ringtone (following the central
+            // chosen in the form), its mute defaults, its answering machine and its deletion.
+            Loader {
+                objectName: "audioProfileLoader"
+                active: !form.isNew
+                Layout.fillWidth: true
+                source: "qrc:/qt/qml/Vintor/Audio/AudioProfileField.qml"
+                onLoaded: {
+                    item.level = "line"
+                    item.ownerId = Qt.binding(() => form.lineId)
+                    item.centralId = Qt.binding(() => form.centralId)
+                }
+            }
+            Loader {
+                objectName: "ringtoneLoader"
+                active: !form.isNew
+                Layout.fillWidth: true
+                source: "qrc:/qt/qml/Vintor/Audio/CascadeRingtoneField.qml"
+                onLoaded: {
+                    item.level = "line"
+                    item.ownerId = Qt.binding(() => form.lineId)
+                    item.centralId = Qt.binding(() => form.centralId)
+                }
+            }
             Loader {
                 objectName: "muteDefaultsLoader"
                 active: !form.isNew
                 Layout.fillWidth: true
                 source: "qrc:/qt/qml/Vintor/Lines/qml/CallMuteDefaultsField.qml"
                 onLoaded: item.lineId = Qt.binding(() => form.lineId)
+            }
+            Loader {
+                objectName: "autoAnswerLoader"
+                active: !form.isNew
+                Layout.alignment: Qt.AlignLeft
+                source: "qrc:/qt/qml/Vintor/AutoAnswer/AutoAnswerEntry.qml"
+                onLoaded: {
+                    item.lineId = Qt.binding(() => form.lineId)
+                    item.lineTitle = Qt.binding(() => screen.account ? screen.account.title : "")
+                }
             }
             ActionButton {
                 objectName: "deleteAccount"

@@ -5,6 +5,8 @@
 #include "features/audio/audio.h"
 #include "features/audio/data/audio_routing_service.h"
 #include "features/audio/presentation/audio_qml.h"
+#include "features/account/presentation/account_edit_form.h"
+#include "features/centrals/presentation/central_edit_form.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/contacts/contacts.h"
@@ -335,3 +337,41 @@ TEST_F(AudioRouting, Faces_EditProfilesAndShowWhereEachValueComesFrom)
     settle();
     EXPECT_FALSE(audio->state().assignment.global());
 }
+
+namespace {
+
+TEST_F(AudioRouting, DeletedLineOrCentral_ForgetsItsProfileAndRingtone)
+{
+    // GIVEN a line of central c1 and a central c2 without lines, each with a profile and a
+    // ringtone of its own, and the views' objects as the application hands them over
+    addLine("l1");
+    await(centralsProvider.read(*scope)->save(
+        Central({"c2", std::nullopt, "otra.example", 5060, SipTransport::udp, std::nullopt})));
+    await(audio->saveProfile(AudioProfile{"p1", "Auriculares", {}, {}, {}}));
+    for (const auto &[level, key] :
+         {std::pair{L::line, QStringLiteral("l1")}, {L::central, QStringLiteral("c2")}}) {
+        await(audio->assign(level, key, QStringLiteral("p1")));
+        await(ringtones->assign(level, key, QStringLiteral("builtin:oldphone-mono.wav")));
+    }
+    readQmlFaces(*scope);
+
+    // WHEN the line is deleted from its editor THEN its choices go with it
+    AccountEditForm lineEditor;
+    const auto line = accountsProvider.read(*scope)->byId("l1");
+    ASSERT_TRUE(line);
+    lineEditor.start(line->account(), false);
+    ASSERT_EQ(await(lineEditor.remove()), std::nullopt);
+    EXPECT_EQ(audio->state().assignment.own(L::line, QString("l1")), std::nullopt);
+    EXPECT_EQ(ringtones->state().own(L::line, QString("l1")), std::nullopt);
+
+    // WHEN the central is deleted from its editor THEN so do its choices
+    CentralEditForm centralEditor;
+    centralEditor.start("c2");
+    EXPECT_TRUE(await(centralEditor.remove()));
+    EXPECT_EQ(audio->state().assignment.own(L::central, QString("c2")), std::nullopt);
+    EXPECT_EQ(ringtones->state().own(L::central, QString("c2")), std::nullopt);
+    // AND the profile itself stays
+    EXPECT_EQ(audio->state().profiles.size(), 1);
+}
+
+} // namespace

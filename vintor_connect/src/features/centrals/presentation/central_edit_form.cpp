@@ -31,6 +31,7 @@ CentralEditForm::CentralEditForm(QObject *parent) : QObject(parent)
         _centrals = face->notifier();
         _lines = face->lines();
         _linesOwner = face;
+        _cleanup = face->centralCleanup();
     }
 }
 
@@ -204,8 +205,15 @@ QCoro::Task<bool> CentralEditForm::remove()
     if (!deleteRefusal().isEmpty() || !_centrals || _busy)
         co_return false;
     QPointer<CentralsNotifier> centrals = _centrals;
-    auto removing = centrals->remove(_base.id());
+    const CentralsNotifierQml::CentralCleanup cleanup = _cleanup;
+    const QString id = _base.id();
+    auto removing = centrals->remove(id);
     co_await removing;
+    // Once begun, the clearing runs to its end even if the editor has closed.
+    if (cleanup) {
+        auto cleaning = cleanup(id);
+        co_await cleaning;
+    }
     co_return true;
 }
 

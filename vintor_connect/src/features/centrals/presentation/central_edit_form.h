@@ -2,6 +2,7 @@
 
 #include "features/centrals/data/centrals_notifier.h"
 #include "features/centrals/domain/central_lines.h"
+#include "features/centrals/presentation/centrals_qml.h"
 
 #include <QObject>
 #include <QPointer>
@@ -48,6 +49,11 @@ class CentralEditForm : public QObject
 public:
     explicit CentralEditForm(QObject *parent = nullptr);
     CentralEditForm(CentralsNotifier *centrals, CentralLines *lines, QObject *parent = nullptr);
+    /// What goes with a deleted central besides it (run after it is removed).
+    void setCentralCleanup(CentralsNotifierQml::CentralCleanup cleanup)
+    {
+        _cleanup = std::move(cleanup);
+    }
 
     /// A new central (its id fixed now) or, when `id` names one, that central.
     Q_INVOKABLE void start(const QString &id = QString());
@@ -107,6 +113,7 @@ private:
     QPointer<CentralsNotifier> _centrals;
     CentralLines *_lines = nullptr;
     QPointer<QObject> _linesOwner;
+    CentralsNotifierQml::CentralCleanup _cleanup;
     Central _base = Central::empty();
     bool _isNew = true;
     QString _name;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "features/centrals/data/centrals_notifier.h"
 #include "features/centrals/domain/central_lines.h"
 #include "qml_face.h"
@@ -53,6 +55,12 @@ public:
     [[nodiscard]] CentralFilterNotifier *filterNotifier() const { return _filter; }
     [[nodiscard]] CentralLines *lines() const { return _lines; }
 
+    /// What goes with a deleted central besides the central itself (its choices in other
+    /// features); run after the central is removed.
+    using CentralCleanup = std::function<QCoro::Task<void>(QString centralId)>;
+    void setCentralCleanup(CentralCleanup cleanup) { _cleanup = std::move(cleanup); }
+    [[nodiscard]] const CentralCleanup &centralCleanup() const { return _cleanup; }
+
     /// The central (a `Central`), or nothing.
     Q_INVOKABLE QVariant central(const QString &id) const;
     Q_INVOKABLE QCoro::QmlTask remove(const QString &id);
@@ -68,6 +76,7 @@ private:
     QPointer<CentralsNotifier> _notifier;
     QPointer<CentralFilterNotifier> _filter;
     CentralLines *_lines = nullptr;
+    CentralCleanup _cleanup;
     GadgetListModel<Central> _centrals;
 };
 

@@ -175,6 +175,27 @@ MorvaneSideScreen {
                 enabled: !form.busy
                 onClicked: screen.save()
             }
+            // Stored at once by themselves, apart from "Guardar".
+            Loader {
+                objectName: "centralAudioProfileLoader"
+                active: !form.isNew
+                Layout.fillWidth: true
+                source: "qrc:/qt/qml/Vintor/Audio/AudioProfileField.qml"
+                onLoaded: {
+                    item.level = "central"
+                    item.ownerId = Qt.binding(() => form.centralId)
+                }
+            }
+            Loader {
+                objectName: "centralRingtoneLoader"
+                active: !form.isNew
+                Layout.fillWidth: true
+                source: "qrc:/qt/qml/Vintor/Audio/CascadeRingtoneField.qml"
+                onLoaded: {
+                    item.level = "central"
+                    item.ownerId = Qt.binding(() => form.centralId)
+                }
+            }
             ActionButton {
                 objectName: "deleteCentral"
                 visible: !form.isNew

@@ -58,13 +58,6 @@ QString actionIcon(LineAction action, bool on)
     return {};
 }
 
-// The audio-profile picker is not part of the program yet: its action stays out of the rows
-// until it is.
-bool offered(LineAction action)
-{
-    return action != LineAction::audioProfile;
-}
-
 LineActionControl control(const LineStatus &line, LineMode mode, LineAction action)
 {
     LineActionControl c{action, {}, label(action), {}, false, true};
@@ -174,8 +167,6 @@ LineRowControls lineRowControls(const LineStatus &line, LineMode mode,
 {
     LineRowControls controls;
     for (LineAction action : allLineActions) {
-        if (!offered(action))
-            continue;
         const bool button = visible.contains(action) &&
                             (!narrow || action == LineAction::call) &&
                             !(action == LineAction::call && line.isRinging());
@@ -231,6 +222,7 @@ void LinesScreenModel::_connect()
     forget(_s.greetings);
     forget(_s.actions);
     forget(_s.selected);
+    forget(_s.audio);
     auto refresh = [this] { _refresh(); };
     if (_s.visible)
         QObject::connect(_s.visible, &VisibleLinesNotifier::stateChanged, this, refresh);
@@ -255,6 +247,8 @@ void LinesScreenModel::_connect()
         QObject::connect(_s.greetings, &GreetingsNotifier::stateChanged, this, refresh);
     if (_s.actions)
         QObject::connect(_s.actions, &VisibleLineActionsNotifier::stateChanged, this, refresh);
+    if (_s.audio)
+        QObject::connect(_s.audio, &AudioSettingsNotifier::stateChanged, this, refresh);
 }
 
 LineMode LinesScreenModel::_modeOf(const QString &lineId) const
@@ -306,8 +300,23 @@ LineRow LinesScreenModel::_row(const LineStatus &line) const
     const LineMode mode = _modeOf(row.lineId);
     const QList<LineAction> visible =
         _s.actions ? _s.actions->state() : VisibleLineActionsNotifier::initial();
-    const LineRowControls wide = lineRowControls(line, mode, visible, false);
-    const LineRowControls narrow = lineRowControls(line, mode, visible, true);
+    LineRowControls wide = lineRowControls(line, mode, visible, false);
+    LineRowControls narrow = lineRowControls(line, mode, visible, true);
+    if (_s.audio) {
+        const Resolved<AudioProfile> profile = _s.audio->state().forLine(
+            row.lineId, line.account.centralId());
+        QString tooltip = QStringLiteral("Perfil de audio: ") + profile.value.name;
+        if (profile.level != CascadeLevel::line)
+            tooltip += QStringLiteral(" (heredado)");
+        for (LineRowControls *controls : {&wide, &narrow}) {
+            for (QList<LineActionControl> *list : {&controls->buttons, &controls->menu}) {
+                for (LineActionControl &c : *list) {
+                    if (c.action == LineAction::audioProfile)
+                        c.tooltip = tooltip;
+                }
+            }
+        }
+    }
     row.buttons = variants(wide.buttons);
     row.menu = variants(wide.menu);
     row.narrowButtons = variants(narrow.buttons);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/audio/audio.h"
+
 #include "core/result.h"
 #include "features/lines/data/line_list_notifiers.h"
 #include "features/lines/data/line_modes_notifiers.h"
@@ -161,6 +163,8 @@ public:
         GreetingsNotifier *greetings = nullptr;
         VisibleLineActionsNotifier *actions = nullptr;
         SelectedCallAccountNotifier *selected = nullptr;
+        /// The audio profiles, named in the audio-profile action's tooltip.
+        AudioSettingsNotifier *audio = nullptr;
         /// Hands the line to the dialer and shows the dialer.
         std::function<void(QString lineId)> callFrom;
         /// The clock the last-call texts are read against.

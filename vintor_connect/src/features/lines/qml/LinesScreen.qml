@@ -45,13 +45,36 @@ FocusScope {
         lines.performFromView(lineId, action).then(result => {
             if (!screen.alive)
                 return
-            // The answering machine's step says what it needs first (there is no screen yet).
-            if (result.next === LinesScreenModel.Toast
-                    || result.next === LinesScreenModel.OpenAutoAnswer)
+            if (result.next === LinesScreenModel.Toast) {
                 MorvaneToast.show(screen, result.toast, ToastType.Info)
-            else if (result.next === LinesScreenModel.OpenEditor)
+            } else if (result.next === LinesScreenModel.OpenAutoAnswer) {
+                // The answering machine needs a greeting first: its screen offers to make one.
+                MorvaneToast.show(screen, result.toast, ToastType.Info)
+                screen.openAutoAnswer(lineId)
+            } else if (result.next === LinesScreenModel.OpenEditor) {
                 screen.editLine(lineId)
+            } else if (result.next === LinesScreenModel.OpenAudioProfile) {
+                screen.chooseAudioProfile(lineId)
+            }
         })
+    }
+    // The audio and answering-machine views come from modules built after this one.
+    function lineTitle(lineId) {
+        const row = lines.rows.get(lineId)
+        return row ? row.title : ""
+    }
+    function openAutoAnswer(lineId) {
+        const view = Qt.createComponent("qrc:/qt/qml/Vintor/AutoAnswer/AutoAnswerScreen.qml")
+        if (view.status === Component.Ready)
+            Shell.openSubscreen(screen, view, { lineId: lineId, lineTitle: screen.lineTitle(lineId) })
+    }
+    function chooseAudioProfile(lineId) {
+        const view = Qt.createComponent("qrc:/qt/qml/Vintor/Audio/LineAudioProfileDialog.qml")
+        if (view.status !== Component.Ready)
+            return
+        const dialog = view.createObject(screen, { destroyWhenDone: true })
+        const line = AccountsNotifier.line(lineId)
+        dialog.choose(lineId, screen.lineTitle(lineId), line ? line.centralId : "")
     }
     function tagSelected() {
         Shell.openSubscreen(screen, tagScreen, {

@@ -99,11 +99,12 @@ TEST(LineRowControls, WideNarrowRingingAndEnabled)
             out << memberName(c.action);
         return out;
     };
-    // A registered line in a wide window: the visible actions as buttons (no audio profile
-    // yet), the rest in the menu in declaration order
+    // A registered line in a wide window: the visible actions as buttons, the rest in the
+    // menu in declaration order
     const LineStatus registered = statusOf(RegistrationStatus::registered);
     LineRowControls wide = lineRowControls(registered, LineMode::normal, visible, false);
-    EXPECT_EQ(names(wide.buttons), (QStringList{"call", "doNotDisturb", "answeringMachine"}));
+    EXPECT_EQ(names(wide.buttons),
+              (QStringList{"call", "doNotDisturb", "answeringMachine", "audioProfile"}));
     EXPECT_EQ(names(wide.menu), (QStringList{"autoAnswer", "autoHangup", "silentAnswer",
                                              "setDefault", "edit", "select"}));
     EXPECT_TRUE(wide.buttons[0].enabled);
@@ -111,7 +112,7 @@ TEST(LineRowControls, WideNarrowRingingAndEnabled)
     // Narrower than 640: only the call button
     LineRowControls narrow = lineRowControls(registered, LineMode::doNotDisturb, visible, true);
     EXPECT_EQ(names(narrow.buttons), QStringList{"call"});
-    EXPECT_EQ(narrow.menu.size(), 8);
+    EXPECT_EQ(narrow.menu.size(), 9);
     EXPECT_TRUE(narrow.menu[0].on) << "the active mode is checked in the menu";
     // Ringing: no call button and no call in the menu
     const LineStatus ringing = statusOf(RegistrationStatus::registered, {}, true);

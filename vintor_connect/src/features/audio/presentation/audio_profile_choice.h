@@ -1,0 +1,99 @@
+#pragma once
+
+#include "features/audio/presentation/audio_view_sources.h"
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QVariantList>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+/// The profile dropdown of one cascade level: at "global" every profile with "Automático"
+/// selected by default; at "central" and "line" an inherit item first naming what the level
+/// inherits (for a line, from `centralId`).
+class AudioProfileChoice : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    /// "global", "central" or "line".
+    Q_PROPERTY(QString level READ level WRITE setLevel NOTIFY changed)
+    Q_PROPERTY(QString ownerId READ ownerId WRITE setOwnerId NOTIFY changed)
+    Q_PROPERTY(QString centralId READ centralId WRITE setCentralId NOTIFY changed)
+    Q_PROPERTY(QString label READ label NOTIFY changed)
+    /// {value, text} maps.
+    Q_PROPERTY(QVariantList items READ items NOTIFY changed)
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY changed)
+public:
+    explicit AudioProfileChoice(QObject *parent = nullptr);
+    AudioProfileChoice(const AudioViewSources &sources, QObject *parent = nullptr);
+
+    [[nodiscard]] QString level() const { return _level; }
+    void setLevel(const QString &level);
+    [[nodiscard]] QString ownerId() const { return _ownerId; }
+    void setOwnerId(const QString &id);
+    [[nodiscard]] QString centralId() const { return _centralId; }
+    void setCentralId(const QString &id);
+    [[nodiscard]] QString label() const;
+    [[nodiscard]] QVariantList items() const;
+    [[nodiscard]] int currentIndex() const;
+
+    /// Assigns the item's profile at the level; the inherit item inherits again.
+    Q_INVOKABLE void choose(int index);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    AudioViewSources _sources;
+    QString _level = QStringLiteral("global");
+    QString _ownerId;
+    QString _centralId;
+};
+
+/// The ringtone field of one cascade level: its label, the inherit item's text, the level's
+/// own ringtone and what a preview plays without one.
+class RingtoneCascadeChoice : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString level READ level WRITE setLevel NOTIFY changed)
+    Q_PROPERTY(QString ownerId READ ownerId WRITE setOwnerId NOTIFY changed)
+    Q_PROPERTY(QString centralId READ centralId WRITE setCentralId NOTIFY changed)
+    Q_PROPERTY(QString label READ label NOTIFY changed)
+    Q_PROPERTY(QString inheritLabel READ inheritLabel NOTIFY changed)
+    /// The level's own ringtone value; empty for none.
+    Q_PROPERTY(QString value READ value NOTIFY changed)
+    /// The inherited ringtone value; empty for none.
+    Q_PROPERTY(QString fallback READ fallback NOTIFY changed)
+public:
+    explicit RingtoneCascadeChoice(QObject *parent = nullptr);
+    RingtoneCascadeChoice(const AudioViewSources &sources, QObject *parent = nullptr);
+
+    [[nodiscard]] QString level() const { return _level; }
+    void setLevel(const QString &level);
+    [[nodiscard]] QString ownerId() const { return _ownerId; }
+    void setOwnerId(const QString &id);
+    [[nodiscard]] QString centralId() const { return _centralId; }
+    void setCentralId(const QString &id);
+    [[nodiscard]] QString label() const;
+    [[nodiscard]] QString inheritLabel() const;
+    [[nodiscard]] QString value() const;
+    [[nodiscard]] QString fallback() const;
+
+    /// Sets the level's ringtone; empty inherits again.
+    Q_INVOKABLE void assign(const QString &value);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    AudioViewSources _sources;
+    QString _level = QStringLiteral("global");
+    QString _ownerId;
+    QString _centralId;
+};
+
+} // namespace vintor

@@ -1,0 +1,413 @@
+#include "features/audio/presentation/audio_profile_edit_form.h"
+
+#include "core/detach.h"
+#include "features/audio/data/audio_files.h"
+#include "features/audio/domain/audio_choices.h"
+#include "features/audio/domain/wav.h"
+
+#include <QDir>
+#include <QVariantMap>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+namespace {
+
+QVariantMap item(const QString &value, const QString &text)
+{
+    return {{QStringLiteral("value"), value}, {QStringLiteral("text"), text}};
+}
+
+} // namespace
+
+AudioProfileEditForm::AudioProfileEditForm(QObject *parent)
+    : AudioProfileEditForm(AudioViews::current(), parent)
+{
+}
+
+AudioProfileEditForm::AudioProfileEditForm(const AudioViewSources &sources, QObject *parent)
+    : QObject(parent), _sources(sources),
+      _testPath(audioDir() + QStringLiteral("/prueba-microfono.wav")),
+      _player(sources.engine.data())
+{
+    _levelTimer.setInterval(50);
+    connect(&_levelTimer, &QTimer::timeout, this, &AudioProfileEditForm::sample);
+    if (_sources.devices) {
+        connect(_sources.devices, &AudioDevicesNotifier::stateChanged, this,
+                &AudioProfileEditForm::devicesChanged);
+        _sources.devices->load();
+    }
+}
+
+AudioProfileEditForm::~AudioProfileEditForm()
+{
+    _levelTimer.stop();
+    const bool wasRecording = recording();
+    if (_sources.engine) {
+        if (wasRecording)
+            detach(_sources.engine->stopMicRecording(), QStringLiteral("Parar la prueba"));
+        if (_playing != Playing::none)
+            detach(_sources.engine->stopLocalPlayback(), QStringLiteral("Parar la prueba"));
+    }
+    if (_hasTest || wasRecording)
+        deleteAudioFile(_testPath);
+}
+
+void AudioProfileEditForm::start(const QString &profileId)
+{
+    std::optional<AudioProfile> existing;
+    if (_sources.settings && !profileId.isEmpty()) {
+        for (const AudioProfile &profile : _sources.settings->state().profiles) {
+            if (profile.id == profileId)
+                existing = profile;
+        }
+    }
+    _isNew = !existing;
+    _profileId = existing ? existing->id : QString();
+    _name = existing ? existing->name : QString();
+    _input = existing ? existing->input : std::nullopt;
+    _output = existing ? existing->output : std::nullopt;
+    _ringer = existing ? existing->ringer : std::nullopt;
+    Q_EMIT startedChanged();
+    Q_EMIT nameChanged();
+    Q_EMIT devicesChanged();
+}
+
+QString AudioProfileEditForm::stackTitle() const
+{
+    return _isNew ? QStringLiteral("Nuevo perfil de audio")
+                  : QStringLiteral("Editar perfil de audio");
+}
+
+void AudioProfileEditForm::setName(const QString &name)
+{
+    if (_name == name)
+        return;
+    _name = name;
+    Q_EMIT nameChanged();
+}
+
+bool AudioProfileEditForm::devicesLoading() const
+{
+    return _sources.devices && !_sources.devices->isLoaded();
+}
+
+QVariantList AudioProfileEditForm::pickerItems(const std::optional<DeviceChoice> &chosen,
+                                               bool record) const
+{
+    QVariantList items{item(QString(), QStringLiteral("Del sistema"))};
+    bool listed = false;
+    if (_sources.devices) {
+        for (const AudioDevice &device : _sources.devices->state()) {
+            if (record ? !device.canRecord() : !device.canPlay())
+                continue;
+            items.append(item(device.id(), deviceLabel(device.name())));
+            listed = listed || (chosen && chosen->id() == device.id());
+        }
+    }
+    if (chosen && !listed)
+        items.append(
+            item(chosen->id(), deviceLabel(chosen->name()) + QStringLiteral(" (desconectado)")));
+    return items;
+}
+
+int AudioProfileEditForm::indexIn(const QVariantList &items,
+                                  const std::optional<DeviceChoice> &chosen)
+{
+    const QString id = chosen ? chosen->id() : QString();
+    for (int i = 0; i < items.size(); ++i) {
+        if (items[i].toMap().value(QStringLiteral("value")).toString() == id)
+            return i;
+    }
+    return 0;
+}
+
+std::optional<DeviceChoice>
+AudioProfileEditForm::choiceAt(int index, bool record,
+                               const std::optional<DeviceChoice> &current) const
+{
+    const QVariantList items = pickerItems(current, record);
+    if (index <= 0 || index >= items.size())
+        return std::nullopt;
+    const QString id = items[index].toMap().value(QStringLiteral("value")).toString();
+    if (_sources.devices) {
+        for (const AudioDevice &device : _sources.devices->state()) {
+            if (device.id() == id && (record ? device.canRecord() : device.canPlay()))
+                return DeviceChoice(device.id(), device.name());
+        }
+    }
+    return current;
+}
+
+QVariantList AudioProfileEditForm::microphones() const
+{
+    return pickerItems(_input, true);
+}
+QVariantList AudioProfileEditForm::outputs() const
+{
+    return pickerItems(_output, false);
+}
+QVariantList AudioProfileEditForm::ringers() const
+{
+    return pickerItems(_ringer, false);
+}
+int AudioProfileEditForm::microphoneIndex() const
+{
+    return indexIn(microphones(), _input);
+}
+int AudioProfileEditForm::outputIndex() const
+{
+    return indexIn(outputs(), _output);
+}
+int AudioProfileEditForm::ringerIndex() const
+{
+    return indexIn(ringers(), _ringer);
+}
+
+void AudioProfileEditForm::chooseMicrophone(int index)
+{
+    _input = choiceAt(index, true, _input);
+    Q_EMIT devicesChanged();
+}
+
+void AudioProfileEditForm::chooseOutput(int index)
+{
+    _output = choiceAt(index, false, _output);
+    Q_EMIT devicesChanged();
+}
+
+void AudioProfileEditForm::chooseRinger(int index)
+{
+    _ringer = choiceAt(index, false, _ringer);
+    Q_EMIT devicesChanged();
+}
+
+void AudioProfileEditForm::rescan()
+{
+    if (_sources.devices) {
+        _sources.devices->invalidate();
+        Q_EMIT devicesChanged();
+    }
+}
+
+QString AudioProfileEditForm::testText() const
+{
+    if (_recordStart)
+        return QStringLiteral("Grabando… ") +
+               secondsText(_recordStart->msecsTo(QDateTime::currentDateTime())) +
+               QStringLiteral(" (hasta ") + QString::number(maxTestSeconds) + QStringLiteral(" s)");
+    if (_hasTest)
+        return QStringLiteral("Prueba de ") + secondsText(_testDurationMs) +
+               QStringLiteral(": escuchala con ▶ en la salida");
+    return QString();
+}
+
+QString AudioProfileEditForm::playing() const
+{
+    switch (_playing) {
+    case Playing::output:
+        return QStringLiteral("output");
+    case Playing::ringer:
+        return QStringLiteral("ringer");
+    case Playing::none:
+        break;
+    }
+    return QStringLiteral("none");
+}
+
+void AudioProfileEditForm::setPlaying(Playing playing)
+{
+    if (_playing == playing)
+        return;
+    _playing = playing;
+    Q_EMIT playingChanged();
+}
+
+void AudioProfileEditForm::sample()
+{
+    if (!_recordStart || !_sources.engine)
+        return;
+    if (_recordStart->msecsTo(QDateTime::currentDateTime()) < maxTestSeconds * 1000) {
+        _levels.append(_sources.engine->micRecordingLevel());
+        Q_EMIT testChanged();
+        return;
+    }
+    detach(stopMicTest(), QStringLiteral("Fin de la prueba del micrófono"));
+}
+
+QCoro::Task<QString> AudioProfileEditForm::startMicTest()
+{
+    QPointer<AudioProfileEditForm> self(this);
+    QPointer<SipEngine> engine = _sources.engine;
+    if (!engine || recording())
+        co_return QString();
+    if (_playing != Playing::none) {
+        auto stopping = engine->stopLocalPlayback();
+        co_await stopping;
+        if (!self || !engine)
+            co_return QString();
+        setPlaying(Playing::none);
+    }
+    QDir().mkpath(audioDir());
+    try {
+        auto starting = engine->startMicRecording(
+            _testPath, _input ? std::optional<QString>(_input->id()) : std::nullopt);
+        co_await starting;
+    } catch (const SipException &e) {
+        co_return e.message();
+    }
+    if (!self)
+        co_return QString();
+    _recordStart = QDateTime::currentDateTime();
+    _levels.clear();
+    _levelTimer.start();
+    Q_EMIT testChanged();
+    co_return QString();
+}
+
+QCoro::Task<void> AudioProfileEditForm::stopMicTest()
+{
+    QPointer<AudioProfileEditForm> self(this);
+    QPointer<SipEngine> engine = _sources.engine;
+    if (!engine || !recording())
+        co_return;
+    _levelTimer.stop();
+    // Marked stopped before the wait, so a second stop (button and time limit) does nothing.
+    _recordStart.reset();
+    auto stopping = engine->stopMicRecording();
+    const std::chrono::milliseconds duration = co_await stopping;
+    if (!self)
+        co_return;
+    _testDurationMs = duration.count();
+    _hasTest = true;
+    if (const std::optional<AudioFileBytes> bytes = readAudioFile(_testPath)) {
+        if (const std::optional<QList<double>> peaks = wavPeaks(bytes->bytes()))
+            _levels = QList<qreal>(peaks->begin(), peaks->end());
+    }
+    Q_EMIT testChanged();
+}
+
+QCoro::Task<std::optional<QString>> AudioProfileEditForm::ringerFile()
+{
+    QPointer<SipEngine> engine = _sources.engine;
+    const std::optional<QString> global =
+        _sources.ringtones ? resolveRingtone(_sources.ringtones->state()).value : std::nullopt;
+    auto finding = engine->ringtoneFile(global.value_or(defaultRingtone));
+    std::optional<QString> file = co_await finding;
+    if (file || !engine)
+        co_return file;
+    auto listing = engine->builtInRingtones();
+    const QStringList builtIns = co_await listing;
+    if (builtIns.isEmpty() || !engine)
+        co_return std::nullopt;
+    auto again = engine->ringtoneFile(builtInRingtonePrefix + builtIns.first());
+    co_return co_await again;
+}
+
+QCoro::Task<QString> AudioProfileEditForm::play(QString what)
+{
+    QPointer<AudioProfileEditForm> self(this);
+    QPointer<SipEngine> engine = _sources.engine;
+    const Playing asked = what == QLatin1String("ringer") ? Playing::ringer : Playing::output;
+    if (!engine)
+        co_return QString();
+    const Playing before = _playing;
+    if (before != Playing::none) {
+        auto stopping = engine->stopLocalPlayback();
+        co_await stopping;
+        if (!self)
+            co_return QString();
+        setPlaying(Playing::none);
+    }
+    if (before == asked)
+        co_return QString();
+    std::optional<QString> file;
+    std::optional<DeviceChoice> device;
+    if (asked == Playing::output) {
+        file = _testPath;
+        device = _output;
+    } else {
+        auto finding = ringerFile();
+        file = co_await finding;
+        device = _ringer;
+    }
+    if (!self)
+        co_return QString();
+    if (!file)
+        co_return QStringLiteral("No se encontró el archivo del timbre");
+    setPlaying(asked);
+    auto playing = _player.playFile(*file, device ? device->id() : QString());
+    const QString error = co_await playing;
+    if (self && self->_playing == asked)
+        self->setPlaying(Playing::none);
+    co_return error;
+}
+
+QCoro::QmlTask AudioProfileEditForm::toggleMicTest()
+{
+    return [](QPointer<AudioProfileEditForm> self) -> QCoro::Task<QVariant> {
+        if (!self)
+            co_return QString();
+        if (self->recording()) {
+            auto stopping = self->stopMicTest();
+            co_await stopping;
+            co_return QString();
+        }
+        auto starting = self->startMicTest();
+        co_return co_await starting;
+    }(this);
+}
+
+QCoro::QmlTask AudioProfileEditForm::toggleOutputTest()
+{
+    return [](QPointer<AudioProfileEditForm> self) -> QCoro::Task<QVariant> {
+        if (!self || !self->_hasTest || self->recording())
+            co_return QString();
+        auto playing = self->play(QStringLiteral("output"));
+        co_return co_await playing;
+    }(this);
+}
+
+QCoro::QmlTask AudioProfileEditForm::toggleRingerTest()
+{
+    return [](QPointer<AudioProfileEditForm> self) -> QCoro::Task<QVariant> {
+        if (!self || self->recording())
+            co_return QString();
+        auto playing = self->play(QStringLiteral("ringer"));
+        co_return co_await playing;
+    }(this);
+}
+
+QCoro::QmlTask AudioProfileEditForm::saveFromView()
+{
+    return [](QPointer<AudioProfileEditForm> self) -> QCoro::Task<QVariant> {
+        if (!self || !self->canSave() || !self->_sources.settings)
+            co_return QVariantMap{{QStringLiteral("saved"), false}};
+        AudioProfile profile;
+        profile.id = self->_isNew ? AudioProfile::newId() : self->_profileId;
+        profile.name = self->_name.trimmed();
+        profile.input = self->_input;
+        profile.output = self->_output;
+        profile.ringer = self->_ringer;
+        QPointer<AudioSettingsNotifier> settings = self->_sources.settings;
+        auto saving = settings->saveProfile(profile);
+        co_await saving;
+        co_return QVariantMap{
+            {QStringLiteral("saved"), true},
+            {QStringLiteral("toast"), QStringLiteral("Guardado: ") + profile.name}};
+    }(this);
+}
+
+QCoro::QmlTask AudioProfileEditForm::removeFromView()
+{
+    return [](QPointer<AudioSettingsNotifier> settings, QString id) -> QCoro::Task<QVariant> {
+        if (!settings || id.isEmpty())
+            co_return false;
+        auto deleting = settings->deleteProfile(id);
+        co_await deleting;
+        co_return true;
+    }(_sources.settings, _profileId);
+}
+
+} // namespace vintor

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "features/audio/presentation/audio_view_sources.h"
+#include "features/audio/presentation/local_player.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QString>
+#include <QTimer>
+#include <QVariantList>
+
+#include <QCoroQmlTask>
+
+#include <optional>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+/// The profile editor's state: the name, the three device choices with the pickers' items
+/// (the engine's devices of the needed capability, and a chosen one that is absent as
+/// "(desconectado)"), and the device tests through the engine's real devices: a microphone
+/// recording of at most 30 s drawn as levels, the recording played through the chosen output,
+/// and the ringtone played through the chosen ringer. The test file lives only as long as the
+/// form.
+class AudioProfileEditForm : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool isNew READ isNew NOTIFY startedChanged)
+    Q_PROPERTY(QString stackTitle READ stackTitle NOTIFY startedChanged)
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    Q_PROPERTY(bool canSave READ canSave NOTIFY nameChanged)
+    Q_PROPERTY(bool devicesLoading READ devicesLoading NOTIFY devicesChanged)
+    /// {value, text} maps; "Del sistema" (value "") first.
+    Q_PROPERTY(QVariantList microphones READ microphones NOTIFY devicesChanged)
+    Q_PROPERTY(QVariantList outputs READ outputs NOTIFY devicesChanged)
+    Q_PROPERTY(QVariantList ringers READ ringers NOTIFY devicesChanged)
+    Q_PROPERTY(int microphoneIndex READ microphoneIndex NOTIFY devicesChanged)
+    Q_PROPERTY(int outputIndex READ outputIndex NOTIFY devicesChanged)
+    Q_PROPERTY(int ringerIndex READ ringerIndex NOTIFY devicesChanged)
+    Q_PROPERTY(bool recording READ recording NOTIFY testChanged)
+    Q_PROPERTY(bool hasTest READ hasTest NOTIFY testChanged)
+    Q_PROPERTY(QList<qreal> levels READ levels NOTIFY testChanged)
+    /// "Grabando… 1.2 s (hasta 30 s)" or "Prueba de 2.5 s: escuchala con ▶ en la salida".
+    Q_PROPERTY(QString testText READ testText NOTIFY testChanged)
+    /// "none", "output" or "ringer".
+    Q_PROPERTY(QString playing READ playing NOTIFY playingChanged)
+public:
+    static constexpr int maxTestSeconds = 30;
+
+    explicit AudioProfileEditForm(QObject *parent = nullptr);
+    AudioProfileEditForm(const AudioViewSources &sources, QObject *parent = nullptr);
+    ~AudioProfileEditForm() override;
+
+    /// Edits the profile with that id, or a new one for an empty or unknown id.
+    Q_INVOKABLE void start(const QString &profileId = QString());
+
+    [[nodiscard]] bool isNew() const { return _isNew; }
+    [[nodiscard]] QString stackTitle() const;
+    [[nodiscard]] QString name() const { return _name; }
+    void setName(const QString &name);
+    [[nodiscard]] bool canSave() const { return !_name.trimmed().isEmpty(); }
+    [[nodiscard]] bool devicesLoading() const;
+    [[nodiscard]] QVariantList microphones() const;
+    [[nodiscard]] QVariantList outputs() const;
+    [[nodiscard]] QVariantList ringers() const;
+    [[nodiscard]] int microphoneIndex() const;
+    [[nodiscard]] int outputIndex() const;
+    [[nodiscard]] int ringerIndex() const;
+    [[nodiscard]] bool recording() const { return _recordStart.has_value(); }
+    [[nodiscard]] bool hasTest() const { return _hasTest; }
+    [[nodiscard]] QList<qreal> levels() const { return _levels; }
+    [[nodiscard]] QString testText() const;
+    [[nodiscard]] QString playing() const;
+    [[nodiscard]] QString testPath() const { return _testPath; }
+    [[nodiscard]] std::optional<DeviceChoice> microphone() const { return _input; }
+    [[nodiscard]] std::optional<DeviceChoice> output() const { return _output; }
+    [[nodiscard]] std::optional<DeviceChoice> ringer() const { return _ringer; }
+
+    /// Chooses the picker's item; the disconnected item keeps the current choice.
+    Q_INVOKABLE void chooseMicrophone(int index);
+    Q_INVOKABLE void chooseOutput(int index);
+    Q_INVOKABLE void chooseRinger(int index);
+    /// "Buscar de nuevo": the engine lists its devices again.
+    Q_INVOKABLE void rescan();
+
+    /// Starts or stops the microphone test; answers the engine's message when it cannot
+    /// start, else empty.
+    Q_INVOKABLE QCoro::QmlTask toggleMicTest();
+    /// Plays or stops the test through the chosen output; answers an error message or empty.
+    Q_INVOKABLE QCoro::QmlTask toggleOutputTest();
+    /// Plays or stops the ringtone through the chosen ringer; answers an error message or empty.
+    Q_INVOKABLE QCoro::QmlTask toggleRingerTest();
+    /// Stores the profile; answers {saved, toast}.
+    Q_INVOKABLE QCoro::QmlTask saveFromView();
+    Q_INVOKABLE QCoro::QmlTask removeFromView();
+
+    QCoro::Task<QString> startMicTest();
+    QCoro::Task<void> stopMicTest();
+    QCoro::Task<QString> play(QString what);
+
+Q_SIGNALS:
+    void startedChanged();
+    void nameChanged();
+    void devicesChanged();
+    void testChanged();
+    void playingChanged();
+
+private:
+    enum class Playing { none, output, ringer };
+    [[nodiscard]] QVariantList pickerItems(const std::optional<DeviceChoice> &chosen,
+                                           bool record) const;
+    [[nodiscard]] static int indexIn(const QVariantList &items,
+                                     const std::optional<DeviceChoice> &chosen);
+    [[nodiscard]] std::optional<DeviceChoice>
+    choiceAt(int index, bool record, const std::optional<DeviceChoice> &current) const;
+    void setPlaying(Playing playing);
+    void sample();
+    QCoro::Task<std::optional<QString>> ringerFile();
+
+    AudioViewSources _sources;
+    QString _profileId;
+    bool _isNew = true;
+    QString _name;
+    std::optional<DeviceChoice> _input;
+    std::optional<DeviceChoice> _output;
+    std::optional<DeviceChoice> _ringer;
+    QString _testPath;
+    bool _hasTest = false;
+    std::optional<QDateTime> _recordStart;
+    qint64 _testDurationMs = 0;
+    QTimer _levelTimer;
+    QList<qreal> _levels;
+    Playing _playing = Playing::none;
+    LocalPlayer _player;
+};
+
+} // namespace vintor

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "features/audio/data/audio_settings_notifiers.h"
+#include "features/audio/data/audio_source_notifiers.h"
+#include "file_dialog_client.h"
+#include "qml_face.h"
+#include "sip_engine.h"
+
+#include <QPointer>
+
+#include <memory>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+/// What the audio feature's screens and fields make their own objects from (QML builds them
+/// without arguments); the composition root fills it, a view test builds its own.
+struct AudioViewSources
+{
+    QPointer<SipEngine> engine;
+    QPointer<AudioSettingsNotifier> settings;
+    QPointer<RingtoneSettingsNotifier> ringtones;
+    QPointer<AudioDevicesNotifier> devices;
+    QPointer<BuiltInRingtonesNotifier> builtInRingtones;
+    QPointer<CustomRingtonesNotifier> customRingtones;
+    std::shared_ptr<const FileDialogClient> dialogs;
+};
+
+using AudioViews = ViewSources<AudioViewSources>;
+
+/// Seconds with one decimal and " s": 2500 ms is "2.5 s".
+[[nodiscard]] QString secondsText(qint64 milliseconds);
+
+} // namespace vintor

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "sip_engine.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QString>
+
+#include <QCoroQmlTask>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+/// Plays one local audio file through the SIP engine for a view (a play button, a preview).
+/// The engine plays one local file at a time: another player starting ends this one's
+/// playback, whose `play` then completes and `playing` goes back to false. A player that goes
+/// away while playing stops the playback.
+class LocalPlayer : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
+public:
+    explicit LocalPlayer(QObject *parent = nullptr);
+    LocalPlayer(SipEngine *engine, QObject *parent = nullptr);
+    ~LocalPlayer() override;
+
+    [[nodiscard]] bool playing() const { return _playing; }
+
+    /// Plays the file on the output with that id (empty: the default output) until it ends or
+    /// is stopped; answers {ok, message}, the message being the engine's (for example
+    /// "No existe el archivo …").
+    Q_INVOKABLE QCoro::QmlTask play(const QString &path, const QString &outputId = QString());
+    /// Stops the engine's local playback.
+    Q_INVOKABLE QCoro::QmlTask stop();
+    /// The file of a ringtone value, or empty when it is missing.
+    Q_INVOKABLE QCoro::QmlTask ringtoneFile(const QString &value);
+
+    /// Plays and answers the engine's error message, empty when it played (C++ callers).
+    QCoro::Task<QString> playFile(QString path, QString outputId);
+
+Q_SIGNALS:
+    void playingChanged();
+
+private:
+    void setPlaying(bool playing);
+
+    QPointer<SipEngine> _engine;
+    bool _playing = false;
+    int _run = 0;
+};
+
+} // namespace vintor

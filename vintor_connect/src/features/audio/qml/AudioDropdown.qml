@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Morvane.Ui
+
+// A labelled dropdown over {value, text} items, styled like the form fields.
+Column {
+    id: field
+    property string label
+    property var items: []
+    property int currentIndex: 0
+    // The chosen item's index, for the owner to act on.
+    signal activated(int index)
+    readonly property alias combo: combo
+    spacing: 6
+
+    Text {
+        text: field.label
+        color: Theme.colors.onSurfaceVariant
+        font.pixelSize: Theme.text.labelLarge.size
+        font.weight: Font.Medium
+    }
+    ComboBox {
+        id: combo
+        objectName: "dropdown"
+        width: parent.width
+        height: 44
+        model: field.items
+        textRole: "text"
+        valueRole: "value"
+        currentIndex: field.currentIndex
+        // The shown item follows the owner's state, which the choice changes (or not).
+        onActivated: index => {
+            field.activated(index)
+            combo.currentIndex = Qt.binding(() => field.currentIndex)
+        }
+        font.pixelSize: Theme.text.bodyLarge.size
+        background: Rectangle {
+            radius: 10
+            color: Theme.colors.surfaceContainerLowest
+            border.width: combo.activeFocus ? 2 : 1
+            border.color: combo.activeFocus ? Theme.inputFocusedBorder : Theme.inputBorder
+        }
+    }
+}

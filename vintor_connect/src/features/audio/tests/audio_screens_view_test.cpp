@@ -1,0 +1,438 @@
+// The audio fields and the audio profile screens as a person uses them, over the real engine
+// and a PulseAudio with null devices: what the dropdowns offer and store, the ringtone import
+// and preview, the play button, the profile editor's device tests, and screenshots.
+#include "audio_view_world.h"
+
+#include "features/audio/data/audio_files.h"
+#include "features/audio/presentation/audio_profile_edit_form.h"
+#include "features/audio/presentation/audio_waveform.h"
+#include "features/audio/presentation/ringtone_choices.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_AudioPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_ShellPlugin)
+
+using namespace vintor;
+using audio_world::AudioViewWorld;
+using audio_world::writeTone;
+using vtest::await;
+
+namespace {
+
+const QByteArray fieldsDocument = R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Audio
+Rectangle {
+    color: Theme.pageBackground
+    Column {
+        x: 40; y: 30; width: 560; spacing: 18
+        AudioProfileField { objectName: "globalProfile"; width: parent.width; level: "global" }
+        CascadeRingtoneField { objectName: "globalRingtone"; width: parent.width; level: "global" }
+        AudioProfileField {
+            objectName: "centralProfile"; width: parent.width
+            level: "central"; ownerId: "c1"
+        }
+        CascadeRingtoneField {
+            objectName: "centralRingtone"; width: parent.width
+            level: "central"; ownerId: "c1"
+        }
+        AudioProfileField {
+            objectName: "lineProfile"; width: parent.width
+            level: "line"; ownerId: "l1"; centralId: "c1"
+        }
+        CascadeRingtoneField {
+            objectName: "lineRingtone"; width: parent.width
+            level: "line"; ownerId: "l1"; centralId: "c1"
+        }
+        AudioPlayButton { objectName: "play"; withLabel: true; path: "" }
+    }
+    MorvaneToastHost {}
+}
+)";
+
+using L = CascadeLevel;
+
+class AudioFields : public AudioViewWorld
+{
+protected:
+    QQuickItem *dropdown(const QString &field)
+    {
+        return find(QStringLiteral("dropdown"), find(field));
+    }
+};
+
+TEST_F(AudioFields, ProfileAndRingtone_AtEachLevel_InheritedTextsAndStoredChoices)
+{
+    // GIVEN two profiles, "Casa" assigned to central c1, and a global ringtone
+    await(settings->saveProfile(AudioProfile{"p1", "Oficina", {}, {}, {}}));
+    await(settings->saveProfile(AudioProfile{"p2", "Casa", {}, {}, {}}));
+    await(settings->assign(L::central, QStringLiteral("c1"), QStringLiteral("p2")));
+    await(ringtones->assign(L::global, std::nullopt, QStringLiteral("builtin:oldphone-mono.wav")));
+    ASSERT_TRUE(load(fieldsDocument));
+    ASSERT_TRUE(vtest::waitUntil([&] { return builtIns->isLoaded(); }));
+    settle();
+
+    // THEN the global profile offers every profile with "Automático" chosen
+    EXPECT_EQ(texts(dropdown("globalProfile")), (QStringList{"Automático", "Oficina", "Casa"}));
+    EXPECT_EQ(shown(dropdown("globalProfile")), "Automático");
+    // AND the central and the line say what they inherit, and from where
+    EXPECT_EQ(texts(dropdown("centralProfile")).first(), "Heredar: Automático (por defecto)");
+    EXPECT_EQ(shown(dropdown("centralProfile")), "Casa");
+    EXPECT_EQ(shown(dropdown("lineProfile")), "Heredar: Casa (de la central)");
+    // AND the ringtones: the global default item, the inherited global one below it
+    EXPECT_EQ(texts(dropdown("globalRingtone")).first(), "Por defecto: Notas optimistas");
+    EXPECT_EQ(texts(dropdown("globalRingtone")).last(), "Agregar un archivo WAV…");
+    const QString oldPhone = ringtoneLabel(QStringLiteral("builtin:oldphone-mono.wav"));
+    EXPECT_EQ(shown(dropdown("globalRingtone")), oldPhone);
+    EXPECT_EQ(shown(dropdown("lineRingtone")), "Heredar: " + oldPhone + " (de el general)");
+    screenshot(QStringLiteral("audio-fields"));
+
+    // WHEN the line picks "Automático" with the mouse THEN it is stored for the line
+    pick(dropdown("lineProfile"), QStringLiteral("Automático"));
+    EXPECT_EQ(settings->state().assignment.own(L::line, QStringLiteral("l1")),
+              std::optional<QString>(QStringLiteral("auto")));
+    EXPECT_EQ(shown(dropdown("lineProfile")), "Automático");
+    // WHEN it picks the inherit item THEN the line inherits again
+    pick(dropdown("lineProfile"), QStringLiteral("Heredar: Casa (de la central)"));
+    EXPECT_EQ(settings->state().assignment.own(L::line, QStringLiteral("l1")), std::nullopt);
+
+    // WHEN the central's ringtone is chosen THEN the line's inherit text follows it
+    const QString snow = ringtoneLabel(QStringLiteral("builtin:soft_as_snow.mkv"));
+    pick(dropdown("centralRingtone"), snow);
+    EXPECT_EQ(ringtones->state().own(L::central, QStringLiteral("c1")),
+              std::optional<QString>(QStringLiteral("builtin:soft_as_snow.mkv")));
+    EXPECT_EQ(shown(dropdown("lineRingtone")), "Heredar: " + snow + " (de la central)");
+}
+
+TEST_F(AudioFields, RingtoneImport_CopiesTheWavUnderItsSanitisedName)
+{
+    ASSERT_TRUE(load(fieldsDocument));
+    const QString source =
+        writeTone(dir.path() + QStringLiteral("/elegidos/Timbre ñandú (1).wav"), 0.5);
+
+    // WHEN the user imports a WAV from the field's last item
+    user->pick = source;
+    pick(dropdown("globalRingtone"), QStringLiteral("Agregar un archivo WAV…"));
+    // THEN the copy is "timbres/<ms>-Timbre _and_ _1_.wav", chosen and listed by its label
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return ringtones->state().own(L::global, {}).has_value(); }));
+    const QString stored = *ringtones->state().own(L::global, {});
+    EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(ringtonesDir()) +
+                                   QStringLiteral("/\\d{13}-Timbre _and_ _1_\\.wav"))
+                    .match(stored)
+                    .hasMatch())
+        << stored.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(stored));
+    EXPECT_EQ(shown(dropdown("globalRingtone")), "Timbre _and_ _1_");
+    ASSERT_EQ(user->requests.size(), 1);
+    EXPECT_EQ(user->requests[0].typeGroups[0].extensions, (QStringList{"wav", "WAV"}));
+
+    // WHEN the user picks a file that is not a WAV THEN the toast says so and nothing changes
+    QFile text(dir.path() + QStringLiteral("/nota.wav"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("no soy un wav");
+    text.close();
+    user->pick = text.fileName();
+    pick(dropdown("globalRingtone"), QStringLiteral("Agregar un archivo WAV…"));
+    EXPECT_TRUE(waitToast(QStringLiteral("El archivo no es un WAV")));
+    EXPECT_EQ(ringtones->state().own(L::global, {}), std::optional<QString>(stored));
+    EXPECT_EQ(listAudioFiles(ringtonesDir()).size(), 1);
+
+    // WHEN the user cancels the dialog THEN nothing changes and no error shows
+    user->pick.clear();
+    pick(dropdown("globalRingtone"), QStringLiteral("Agregar un archivo WAV…"));
+    EXPECT_EQ(ringtones->state().own(L::global, {}), std::optional<QString>(stored));
+    EXPECT_EQ(shown(dropdown("globalRingtone")), "Timbre _and_ _1_");
+}
+
+TEST_F(AudioFields, Previews_AndPlayButton_PlayOnTheSoundServerAndStop)
+{
+    ASSERT_TRUE(load(fieldsDocument));
+    // WHEN the global ringtone's preview is pressed THEN a stream plays and the button says "Parar"
+    QQuickItem *preview = find(QStringLiteral("ringtonePreview"), find("globalRingtone"));
+    click(preview);
+    EXPECT_TRUE(vtest::waitUntil([&] { return anyPlayback(); }, 5000)) << toast().toStdString();
+    EXPECT_TRUE(vtest::waitUntil([&] { return preview->property("tooltip") == "Parar"; }));
+    // WHEN pressed again THEN the stream ends and it says "Escuchar"
+    click(preview);
+    EXPECT_TRUE(vtest::waitUntil([&] { return !anyPlayback(); }, 5000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return preview->property("tooltip") == "Escuchar"; }));
+
+    // GIVEN a play button on a five-second WAV
+    QQuickItem *button = find(QStringLiteral("play"));
+    button->setProperty("path", writeTone(dir.path() + QStringLiteral("/saludo.wav"), 5));
+    QQuickItem *labelled = find(QStringLiteral("audioPlayButton"), button);
+    // WHEN clicked THEN it plays and reads "Detener"; clicked again it stops, "Escuchar"
+    click(labelled);
+    EXPECT_TRUE(vtest::waitUntil([&] { return anyPlayback(); }, 5000));
+    EXPECT_EQ(labelled->property("text").toString(), "Detener");
+    screenshot(QStringLiteral("audio-play-button-playing"));
+    click(labelled);
+    EXPECT_TRUE(vtest::waitUntil([&] { return !anyPlayback(); }, 5000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return labelled->property("text") == "Escuchar"; }));
+
+    // WHEN its file is missing THEN the engine's message is an error toast
+    const QString missing = dir.path() + QStringLiteral("/no-esta.wav");
+    button->setProperty("path", missing);
+    click(labelled);
+    EXPECT_TRUE(waitToast(QStringLiteral("No existe el archivo ") + missing));
+    EXPECT_TRUE(vtest::waitUntil([&] { return labelled->property("text") == "Escuchar"; }));
+}
+
+// --- The profile screens -------------------------------------------------------------------
+
+const QByteArray editorDocument = R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Audio
+Rectangle {
+    id: world
+    color: Theme.pageBackground
+    property string profileId
+    property bool editorShown: true
+    MorvaneStackScreen {
+        objectName: "stack"
+        anchors.fill: parent
+        title: "Perfiles"
+        child: Loader {
+            active: world.editorShown
+            sourceComponent: AudioProfileEditScreen { profileId: world.profileId }
+        }
+    }
+    MorvaneToastHost {}
+}
+)";
+
+const QByteArray listDocument = R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Audio
+Rectangle {
+    color: Theme.pageBackground
+    MorvaneStackScreen {
+        anchors.fill: parent
+        title: "Ajustes"
+        child: AudioProfilesScreen {}
+    }
+    MorvaneToastHost {}
+}
+)";
+
+class AudioProfileScreens : public AudioViewWorld
+{
+protected:
+    AudioProfileEditForm *form()
+    {
+        QQuickItem *screen = find(QStringLiteral("audioProfileEditScreen"));
+        return screen ? screen->property("form").value<AudioProfileEditForm *>() : nullptr;
+    }
+    QQuickItem *picker(const QString &name) { return find(QStringLiteral("dropdown"), find(name)); }
+};
+
+TEST_F(AudioProfileScreens, List_GlobalFieldsAndProfilesWithTheirAssignments)
+{
+    await(settings->saveProfile(AudioProfile{
+        "p1", "Auriculares", DeviceChoice("PulseAudio Unknown: Null Input", "Null Input (USB)"),
+        DeviceChoice("PulseAudio Unknown: Parlante_Dos", "Parlante Dos"), std::nullopt}));
+    await(settings->assign(L::line, QStringLiteral("l1"), QStringLiteral("p1")));
+    await(settings->assign(L::central, QStringLiteral("c1"), QStringLiteral("p1")));
+    ASSERT_TRUE(load(listDocument));
+    const QList<QQuickItem *> titles = findAll(QStringLiteral("profileRowTitle"));
+    const QList<QQuickItem *> subtitles = findAll(QStringLiteral("profileRowSubtitle"));
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_EQ(titles[0]->property("text").toString(), "Automático");
+    EXPECT_EQ(subtitles[0]->property("text").toString(),
+              "Todo del sistema: cambia solo al conectar unos auriculares");
+    EXPECT_EQ(titles[1]->property("text").toString(), "Auriculares");
+    EXPECT_EQ(subtitles[1]->property("text").toString(),
+              "Micrófono: Null Input · Salida: Parlante Dos · Timbre: del sistema · asignado en 2");
+    EXPECT_EQ(shown(find("dropdown", find("globalProfile"))), "Automático");
+    screenshot(QStringLiteral("audio-profiles-screen"));
+}
+
+TEST_F(AudioProfileScreens, Editor_DevicesFromTheEngine_UnpluggedChoiceKept)
+{
+    // GIVEN a profile whose microphone is not connected
+    await(settings->saveProfile(AudioProfile{
+        "p1", "Oficina", DeviceChoice("usb-mic-9", "Mic USB (Logi)"), std::nullopt, std::nullopt}));
+    root.reset();
+    ASSERT_TRUE(load(editorDocument));
+    root->setProperty("profileId", "p1");
+    root->setProperty("editorShown", false);
+    root->setProperty("editorShown", true);
+    ASSERT_TRUE(vtest::waitUntil([&] { return form() && !form()->devicesLoading(); }, 10000));
+    settle();
+
+    // THEN the pickers list the sound server's devices of their capability
+    const QStringList mics = texts(picker("microphonePicker"));
+    EXPECT_EQ(mics.first(), "Del sistema");
+    EXPECT_TRUE(mics.contains("Null Input")) << mics.join('|').toStdString();
+    EXPECT_FALSE(mics.join('|').contains("Parlante"));
+    const QStringList outputs = texts(picker("outputPicker"));
+    EXPECT_TRUE(outputs.join('|').contains("Parlante_Uno"));
+    EXPECT_TRUE(outputs.join('|').contains("Parlante_Dos"));
+    // AND the unplugged microphone is shown chosen, as disconnected
+    EXPECT_EQ(shown(picker("microphonePicker")), "Mic USB (desconectado)");
+    EXPECT_EQ(find("audioProfileEditScreen")->property("title").toString(),
+              "Editar perfil de audio");
+    screenshot(QStringLiteral("audio-profile-editor"));
+
+    // WHEN saved unchanged THEN the choice is kept
+    click(find("saveProfile"));
+    EXPECT_TRUE(waitToast(QStringLiteral("Guardado: Oficina")));
+    EXPECT_EQ(settings->state().byId("p1").input->id(), "usb-mic-9");
+}
+
+TEST_F(AudioProfileScreens, Editor_MicrophoneOutputAndRingerTests_ThroughTheRealDevices)
+{
+    ASSERT_TRUE(load(editorDocument));
+    ASSERT_TRUE(vtest::waitUntil([&] { return form() && !form()->devicesLoading(); }, 10000));
+    EXPECT_EQ(find("audioProfileEditScreen")->property("title").toString(),
+              "Nuevo perfil de audio");
+    // "Guardar" stays off while the name is only spaces
+    find("profileNameInput")->forceActiveFocus();
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    settle();
+    EXPECT_FALSE(find("saveProfile")->isEnabled());
+    // The output test needs a recording first
+    EXPECT_FALSE(find("outputTest")->isEnabled());
+    EXPECT_EQ(find("outputTest")->property("tooltip").toString(),
+              "Grabá primero una prueba con el micrófono");
+
+    // WHEN the null source is chosen and the microphone test runs for a while
+    pick(picker("microphonePicker"), QStringLiteral("Null Input"));
+    click(find("micTest"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return form()->recording(); }, 5000))
+        << toast().toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Grabando… \\d+\\.\\d s \\(hasta 30 s\\)$"))
+                    .match(find("micTestText")->property("text").toString())
+                    .hasMatch());
+    ASSERT_TRUE(vtest::waitUntil([&] { return form()->levels().size() >= 20; }, 5000));
+    screenshot(QStringLiteral("audio-profile-editor-recording"));
+    click(find("micTest"));
+    // THEN a test exists, its length in seconds, drawn from the file as 160 peaks
+    ASSERT_TRUE(vtest::waitUntil([&] { return form()->hasTest() && !form()->recording(); }, 5000));
+    const QString text = find("micTestText")->property("text").toString();
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("^Prueba de [1-9]\\d*\\.\\d s: escuchala con ▶ en la salida$"))
+                    .match(text)
+                    .hasMatch())
+        << text.toStdString();
+    EXPECT_EQ(form()->levels().size(), wavPeakCount);
+    EXPECT_TRUE(QFileInfo::exists(form()->testPath()));
+
+    // WHEN the output test plays through "Parlante_Dos" THEN that sink carries it
+    pick(picker("outputPicker"), QStringLiteral("Parlante_Dos"));
+    click(find("outputTest"));
+    EXPECT_TRUE(vtest::waitUntil([&] { return form()->playing() == "output"; }));
+    EXPECT_TRUE(vtest::waitUntil([&] { return playingOn(QStringLiteral("spk2")); }, 5000));
+    // WHEN the ringer test starts on "Parlante_Uno" THEN the test stops and the ringtone plays
+    // there
+    pick(picker("ringerPicker"), QStringLiteral("Parlante_Uno"));
+    click(find("ringerTest"));
+    EXPECT_TRUE(vtest::waitUntil([&] { return form()->playing() == "ringer"; }, 5000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return playingOn(QStringLiteral("spk1")); }, 5000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return !playingOn(QStringLiteral("spk2")); }, 5000));
+    EXPECT_EQ(find("ringerTest")->property("tooltip").toString(), "Parar");
+    // WHEN pressed again THEN it stops
+    click(find("ringerTest"));
+    EXPECT_TRUE(vtest::waitUntil([&] { return form()->playing() == "none"; }, 5000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return !anyPlayback(); }, 5000));
+
+    // WHEN named and saved THEN the profile holds the three devices
+    find("profileNameInput")->setProperty("text", "  Auriculares ");
+    settle();
+    click(find("saveProfile"));
+    EXPECT_TRUE(waitToast(QStringLiteral("Guardado: Auriculares")));
+    ASSERT_EQ(settings->state().profiles.size(), 1);
+    const AudioProfile saved = settings->state().profiles.first();
+    EXPECT_TRUE(saved.id.startsWith("ap-"));
+    EXPECT_EQ(saved.name, "Auriculares");
+    EXPECT_EQ(saved.input->id(), "PulseAudio Unknown: Null Input");
+    EXPECT_EQ(saved.output->id(), "PulseAudio Unknown: Parlante_Dos");
+    EXPECT_EQ(saved.ringer->id(), "PulseAudio Unknown: Parlante_Uno");
+}
+
+TEST_F(AudioProfileScreens, Editor_LeftWhileRecording_StopsAndDeletesTheTestFile)
+{
+    ASSERT_TRUE(load(editorDocument));
+    ASSERT_TRUE(vtest::waitUntil([&] { return form() && !form()->devicesLoading(); }, 10000));
+    const QString testFile = form()->testPath();
+    click(find("micTest"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return form()->recording(); }, 5000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return form()->levels().size() >= 10; }, 5000));
+    ASSERT_TRUE(QFileInfo::exists(testFile));
+    // WHEN the editor goes away THEN the recording stops and its file is gone
+    root->setProperty("editorShown", false);
+    settle();
+    EXPECT_TRUE(vtest::waitUntil([&] { return !QFileInfo::exists(testFile); }, 5000));
+    EXPECT_EQ(QFileInfo(testFile).fileName(), "prueba-microfono.wav");
+    // No recording was left running in the engine
+    EXPECT_EQ(await(engine->stopMicRecording()), std::chrono::milliseconds(0));
+}
+
+// --- The waveform --------------------------------------------------------------------------
+
+TEST(AudioWaveformBars, ReducedLiveOrAll)
+{
+    const QList<qreal> values{0.1, 0.9, 0.2, 0.3, 0.8, 0.4};
+    struct Case
+    {
+        int bars;
+        bool live;
+        QList<qreal> expected;
+    };
+    const QList<Case> cases{
+        {0, false, {}},
+        {3, false, {0.9, 0.3, 0.8}},
+        {3, true, {0.3, 0.8, 0.4}},
+        {10, false, values},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AudioWaveform::barValues(values, c.bars, c.live), c.expected) << c.bars;
+}
+
+class AudioWaveformView : public AudioViewWorld
+{
+};
+
+TEST_F(AudioWaveformView, ARealWav_ReadOffTheEventLoopAndDrawn)
+{
+    const QByteArray document = R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Audio
+Rectangle {
+    color: Theme.pageBackground
+    AudioWaveform {
+        objectName: "wave"; x: 20; y: 40; width: 400; height: 56
+        barColor: Theme.colors.primary; lineColor: Theme.colors.outlineVariant
+    }
+    AudioWaveform { objectName: "narrow"; x: 20; y: 120; width: 4; height: 56; values: [0.5, 1] }
+}
+)";
+    ASSERT_TRUE(load(document, QSize(440, 200)));
+    auto *wave = qobject_cast<AudioWaveform *>(find("wave"));
+    ASSERT_TRUE(wave);
+    // GIVEN a ten-minute recording that grows louder
+    const QString path = writeTone(dir.path() + QStringLiteral("/largo.wav"), 600, 0.9);
+    // WHEN it is the item's source THEN setting it returns at once, still loading
+    wave->setSource(path);
+    EXPECT_TRUE(wave->loading());
+    ASSERT_TRUE(vtest::waitUntil([&] { return !wave->loading(); }, 10000));
+    // THEN its 160 peaks are drawn in at most 80 bars of a 400-pixel item
+    EXPECT_EQ(wave->values().size(), wavPeakCount);
+    EXPECT_EQ(wave->barCount(), 80);
+    EXPECT_GT(wave->values().first(), 0.9);
+    // AND a 4-pixel item draws only its centre line
+    EXPECT_EQ(qobject_cast<AudioWaveform *>(find("narrow"))->barCount(), 0);
+    screenshot(QStringLiteral("audio-waveform"));
+}
+
+} // namespace

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "features/autoanswer/data/auto_answer_notifiers.h"
+#include "file_dialog_client.h"
+#include "qml_face.h"
+#include "sip_engine.h"
+
+#include <QPointer>
+
+#include <memory>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+/// What the answering-machine screens make their own objects from; the composition root fills
+/// it, a view test builds its own.
+struct AutoAnswerViewSources
+{
+    QPointer<SipEngine> engine;
+    QPointer<AutoAnswerNotifier> settings;
+    QPointer<GreetingsNotifier> greetings;
+    std::shared_ptr<const FileDialogClient> dialogs;
+};
+
+using AutoAnswerViews = ViewSources<AutoAnswerViewSources>;
+
+} // namespace vintor
