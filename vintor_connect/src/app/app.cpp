@@ -12,6 +12,7 @@
 #include "features/autoanswer/service/auto_answer_service.h"
 #include "features/history/history.h"
 #include "features/lines/lines.h"
+#include "features/shell/shell_controller.h"
 
 #include <vengine/engine.h>
 
@@ -83,8 +84,13 @@ void App::start()
     accountsProvider.read(scope);
     selectedCallAccountIdProvider.read(scope);
     callAccountProvider.read(scope);
-    // The background services and the lines' bootstrap start with the shell's view.
     readQmlFaces(scope);
+    // The background services and the lines' bootstrap, on the next turn: the root view is
+    // loaded first, and the lines register while the splash is shown.
+    QTimer::singleShot(0, this, [this] {
+        if (!_exiting)
+            shellControllerProvider.read(*_scope)->startLines();
+    });
 }
 
 QCoro::Task<> App::exit()

@@ -197,6 +197,6 @@ MorvaneAppShell {
 
     Component.onCompleted: {
         Shell.sectionComponents = [linesView, dialerView, contactsView, historyView, settingsView]
-        Shell.start(Window.window)
+        Shell.start()
     }
 }
