@@ -62,9 +62,6 @@ const Provider<SipEngine> sipEngineProvider([](StateScope &scope) {
     auto linphone = std::make_unique<LinphoneSipEngine>(appDataDir() + QStringLiteral("/linphone"),
                                                         sessionLogDir());
     linphone->setUserAgentName(appIdentity().userAgent);
-    // liblinphone loads and makes its core on its own thread while the window starts: the
-    // stored lines go straight into it.
-    detach(linphone->prepare(), QStringLiteral("Preparación del motor SIP"));
     std::unique_ptr<SipEngine> engine = std::move(linphone);
     SipEngine *raw = engine.get();
     // The scope destroys the engine right after this signal; starting dispose first lets the

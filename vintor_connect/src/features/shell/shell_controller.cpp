@@ -73,6 +73,12 @@ ShellController::ShellController(Sources sources, QObject *parent)
                      &ShellController::layoutChanged);
     QObject::connect(&_sources.sectionRequest, &ValueHolderBase::stateChanged, this,
                      &ShellController::_onSectionRequest);
+    _viewsNotified.setSingleShot(true);
+    _viewsNotified.setInterval(0);
+    QObject::connect(&_viewsNotified, &QTimer::timeout, this, [this] {
+        Q_EMIT countsChanged();
+        Q_EMIT layoutChanged();
+    });
 }
 
 ShellController::~ShellController() = default;
@@ -401,8 +407,10 @@ void ShellController::_onSipChanged()
                 {QStringLiteral("registration"), notificationIdFor(lineId), title, body});
     }
 
-    Q_EMIT countsChanged();
-    Q_EMIT layoutChanged();
+    // Many registrations change the state in one turn of the event loop (a hundred lines
+    // answered together): the views read the header once for all of them.
+    if (!_viewsNotified.isActive())
+        _viewsNotified.start();
 }
 
 void ShellController::_onSectionRequest()

@@ -15,6 +15,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
+#include <QTimer>
 #include <QVariantList>
 #include <QtQmlIntegration/qqmlintegration.h>
 
@@ -184,6 +185,7 @@ private:
     bool _wide = false;
     bool _started = false;
     bool _linesStarted = false;
+    QTimer _viewsNotified;
 };
 
 } // namespace vintor

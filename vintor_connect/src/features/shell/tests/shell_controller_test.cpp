@@ -180,6 +180,30 @@ TEST_F(ShellTest, Start_ServicesInOrder_LinesRegisterBeforeTheShellsFirstFrame)
     EXPECT_EQ(engine->operationsNamed("register").size(), 3);
 }
 
+TEST_F(ShellTest, Header_ManyRegistrationsInOneTurn_ViewsToldOnce)
+{
+    // GIVEN three registered lines
+    ShellController *shell =
+        startWith({line("a", "Alfa"), line("b", "Bravo"), line("c", "Charlie")});
+    ASSERT_TRUE(waitUntil([&] {
+        return sipControllerProvider.read(app.scope())->state().registeredIds().size() == 3;
+    }));
+    QSignalSpy counts(shell, &ShellController::countsChanged);
+    QSignalSpy layout(shell, &ShellController::layoutChanged);
+    // WHEN the three lose their registration and get it back, all in one turn of the loop
+    for (const char *id : {"a", "b", "c"}) {
+        engine->emitRegistration(QString::fromLatin1(id), RegistrationState::registering());
+        engine->emitRegistration(QString::fromLatin1(id), RegistrationState::registered());
+    }
+    // THEN the header ends where the lines are, and its views were told once for all six
+    ASSERT_TRUE(waitUntil([&] { return counts.count() > 0; }));
+    vtest::deliverQueued();
+    EXPECT_EQ(headerItem(shell, "lines").value("tooltip").toString(),
+              "3 de 3 líneas registradas (todas registradas)");
+    EXPECT_EQ(counts.count(), 1);
+    EXPECT_EQ(layout.count(), 1);
+}
+
 TEST_F(ShellTest, Sections_StartOnTheDialer_ReselectPopsToRootUnlessPinned)
 {
     ShellController *shell = startWith({});
