@@ -43,10 +43,9 @@ QString text(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
 }
 
-/// Run time of every thread of `pid`, in seconds, and per thread name.
+/// Run time of every thread of `pid`, in seconds, by thread name and id.
 struct CpuSample
 {
-    double total = 0;
     QMap<QString, double> byThread;
 };
 
@@ -62,7 +61,6 @@ CpuSample cpuOf(qint64 pid)
                                1e9;
         const QString name =
             text(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm")).trimmed();
-        sample.total += seconds;
         sample.byThread[name + QStringLiteral(" (") + tid + QLatin1Char(')')] += seconds;
     }
     return sample;
@@ -349,7 +347,11 @@ int main(int argc, char **argv)
             idle.start();
             sleepMs(idleSeconds * 1000);
             const CpuSample after = cpuOf(process.pid());
-            *cpu = 100.0 * (after.total - before.total) / (double(idle.elapsed()) / 1e3);
+            // Per thread: a pool's thread that ended meanwhile takes its time with it.
+            double used = 0;
+            for (auto it = after.byThread.cbegin(); it != after.byThread.cend(); ++it)
+                used += it.value() - before.byThread.value(it.key());
+            *cpu = 100.0 * used / (double(idle.elapsed()) / 1e3);
             *frames = framesIn(textFrom(programLog, logFrom));
             *threads = busiestThreads(before, after, 4);
         };
