@@ -10,6 +10,7 @@
 #include "features/diagnostics/domain/diagnostic_log.h"
 #include "i18n/morvane_toolkit_translations.h"
 #include "ui/fonts/morvane_fonts.h"
+#include "ui/text/morvane_caret_blink.h"
 
 #include <vengine/engine.h>
 
@@ -77,6 +78,8 @@ int main(int argc, char **argv)
     MorvaneFonts::shared()->install(QStringLiteral(":/assets/fonts"), QStringLiteral("Montserrat"),
                                     QStringLiteral("DejaVu Sans Mono"));
     addLicenceCollector(fontLicenceCollector());
+    // The focused number field's caret would keep the window drawing all day.
+    morvane::MorvaneCaretBlink::install();
     // The softphone's QML modules are compiled in under this prefix.
     engine->qmlEngine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     // Left running: the task ends on its own, reporting a failure to the engine.

@@ -3,8 +3,8 @@
 // starts the program's own window and loads App as the program does, and measures, from the
 // start of the process: the first frame of the splash, and the shell on screen with every
 // line registered (read from the shell's header); and the longest gap between two turns of
-// the event loop from the shell's first frame (when the lines start to register) until every
-// line is registered. Run as one command:
+// the event loop from the shell's first frame until every line is registered, and for at
+// least a second (the shell's fade-in over the splash). Run as one command:
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" tests/support/run-isolated.sh
 //       tests/support/with-keyring.sh build/bin/bench_shell_startup [--lines 3,100] [--runs 3]
@@ -81,6 +81,9 @@ int measure(int lines, const QString &appLibrary)
     double registered = -1;
     qint64 maxGap = 0;
     QElapsedTimer gapClock;
+    QElapsedTimer probeClock;
+    // The shell's fade-in (350 ms) and its first frames after it.
+    constexpr qint64 probeMs = 1000;
     bool probing = false;
     bool shellStarted = false;
     QObject::connect(&window, &QQuickWindow::frameSwapped, &app, [&] {
@@ -88,6 +91,7 @@ int measure(int lines, const QString &appLibrary)
         if (shellStarted && !probing) {
             probing = true;
             gapClock.start();
+            probeClock.start();
         }
         if (firstFrame < 0 && engine->rootItem()) {
             firstFrame = now();
@@ -115,10 +119,13 @@ int measure(int lines, const QString &appLibrary)
         if (shell->property("started").toBool())
             shellStarted = true;
         const QVariantList items = shell->property("headerItems").toList();
-        if (items.size() == 5 && items.at(3).toMap().value(QStringLiteral("tooltip")) == done) {
+        if (registered < 0 && items.size() == 5 &&
+            items.at(3).toMap().value(QStringLiteral("tooltip")) == done)
             registered = now();
+        // The lines may be registered before the shell shows: the gaps are watched over its
+        // fade-in over the splash all the same.
+        if (registered >= 0 && probing && probeClock.elapsed() >= probeMs)
             QCoreApplication::quit();
-        }
     });
     poll.start();
     QTimer::singleShot(60000, &app, [] { QCoreApplication::exit(3); });

@@ -1,10 +1,12 @@
 // Registers N lines with the real engine against a local Kamailio registrar and prints, per N,
-// the time until all are registered, the longest gap between two event-loop turns meanwhile,
-// the resident memory and the CPU use while idle with them registered, and the time to create
-// the core (with the longest event-loop gap meanwhile); then the time from INVITE to connected
-// for calls to a local sipp answerer.
+// the time until all are registered (into a core made beforehand and started once they are in,
+// as the program does), the longest gap between two event-loop turns meanwhile, the resident
+// memory and the CPU use while idle with them registered, and the time to create the core
+// (with the longest event-loop gap meanwhile); then the time from INVITE to connected for calls
+// to a local sipp answerer.
 //
 // Usage: bench_sip_engine [--lines 1,20,100] [--idle-seconds 30] [--calls 20]
+//                         [--started-core 1]   (the core started first: lines added one by one)
 //        bench_sip_engine --cycles 400   (memory per register/unregister cycle, alone: two
 //                                         rounds of that many cycles, each followed by a rest)
 
@@ -175,6 +177,8 @@ int main(int argc, char **argv)
     int idleSeconds = 30;
     int calls = 20;
     int cycles = 0;
+    // The lines go into a core already started, one by one, as lines added later do.
+    bool startedCore = false;
     const auto args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--lines")) {
@@ -185,6 +189,8 @@ int main(int argc, char **argv)
             idleSeconds = args[i + 1].toInt();
         } else if (args[i] == QLatin1String("--calls")) {
             calls = args[i + 1].toInt();
+        } else if (args[i] == QLatin1String("--started-core")) {
+            startedCore = args[i + 1] != QLatin1String("0");
         } else if (args[i] == QLatin1String("--cycles")) {
             cycles = args[i + 1].toInt();
         }
@@ -267,14 +273,18 @@ int main(int argc, char **argv)
         const QString base = folder.path() + QStringLiteral("/run-%1").arg(n);
         LinphoneSipEngine engine(base + QStringLiteral("/data/linphone"),
                                  base + QStringLiteral("/logs"));
-        // Start the core first so that the figures are those of registering, not of loading;
-        // the creation is timed on its own (on the core thread, while this one keeps turning).
+        // Create the core first, as the program does while its window starts, so that the
+        // figures are those of registering, not of loading; the creation is timed on its own
+        // (on the core thread, while this one keeps turning). The lines then go into the core
+        // before it starts, and the time to register them includes its start.
         bool started = false;
         LoopGapProbe startProbe;
         QElapsedTimer startTimer;
         startTimer.start();
         auto starting = flagWhenDone(
-            [](LinphoneSipEngine *e) -> QCoro::Task<> { co_await e->audioDevices(); }(&engine),
+            startedCore
+            ? [](LinphoneSipEngine *e) -> QCoro::Task<> { co_await e->audioDevices(); }(&engine)
+            : engine.prepare(),
             &started);
         vtest::waitUntil([&] { return started; }, 10000, 2);
         const double startMs = double(startTimer.nsecsElapsed()) / 1e6;

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 
 #include <cstdio>
 
@@ -17,6 +19,13 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Vintor Doduror"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vintor Doduror"));
     QApplication::setDesktopFileName(QStringLiteral("vintor-doduror"));
+    // Qt Quick draws with its software renderer unless the environment picks another
+    // (QT_QUICK_BACKEND, QSG_RHI_BACKEND): the window is still nearly all the time, and an
+    // OpenGL stack (Mesa's llvmpipe on a machine without a GPU) holds some 100 MB and a dozen
+    // threads for it.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") &&
+        qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 
     vhost::SingleInstance instance(QStringLiteral("vintor-doduror"));
     switch (instance.start()) {

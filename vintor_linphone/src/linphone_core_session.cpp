@@ -76,6 +76,8 @@ SipException disposedError()
     return SipException(QStringLiteral("El motor SIP ya se cerró"));
 }
 
+const QString kStartFailedMessage = QStringLiteral("liblinphone no pudo arrancar");
+
 #ifndef Q_OS_MACOS
 constexpr auto kDefaultRingName = "notes_of_the_optimistic.mkv";
 #endif
@@ -175,9 +177,12 @@ const LinphoneBindings &LinphoneCoreSession::_ensureCore()
     b.linphone_logging_service_set_log_file(logging, _logFolder.toUtf8().constData(),
                                             "linphone.log", 10485760);
     // liblinphone's own domain at warnings: at 100 lines it writes a line per account on every
-    // other account's change. belle-sip's domain keeps its trace of the SIP messages.
+    // other account's change.
     if (b.bctbx_set_log_level_mask)
         b.bctbx_set_log_level_mask("liblinphone", kWarningsAndWorse);
+    // belle-sip writes every SIP message it sends or receives, on the core thread, at each
+    // registration and refresh of every line; only what goes wrong is kept unless asked.
+    _applySipMessageLog(b);
     // liblinphone also prints every line on stdout; the log file keeps being written.
     if (b.bctbx_set_log_handler)
         b.bctbx_set_log_handler(&silentLogHandler);
@@ -245,26 +250,67 @@ const LinphoneBindings &LinphoneCoreSession::_ensureCore()
                                        b.linphone_core_get_version());
 
     _ensureTransport(SipTransport::udp);
-    if (b.linphone_core_start(core) != 0)
-        throw SipException(QStringLiteral("liblinphone no pudo arrancar"));
+    return *_bindings;
+}
+
+const LinphoneBindings &LinphoneCoreSession::_ensureStarted()
+{
+    const LinphoneBindings &b = _ensureCore();
+    if (_started)
+        return b;
+    // Once only, as a failed start is not tried again.
+    _started = true;
+    if (b.linphone_core_start(_core) != 0)
+        throw SipException(kStartFailedMessage);
 
     // The stack's main loop, so that the core thread can wait on the SIP sockets and timers
     // instead of stepping the core on a short timer.
     if (b.linphone_core_get_sal && b.sal_get_stack_impl && b.belle_sip_stack_get_main_loop &&
         b.belle_sip_main_loop_sleep && b.belle_sip_main_loop_quit &&
         b.belle_sip_main_loop_do_later) {
-        if (auto *sal = b.linphone_core_get_sal(core)) {
+        if (auto *sal = b.linphone_core_get_sal(_core)) {
             if (auto *stack = b.sal_get_stack_impl(sal))
                 _mainLoop = b.belle_sip_stack_get_main_loop(stack);
         }
     }
-    _sink.core(core, _mainLoop, _mainLoop ? b.belle_sip_main_loop_do_later.address() : nullptr,
+    _sink.core(_core, _mainLoop, _mainLoop ? b.belle_sip_main_loop_do_later.address() : nullptr,
                _mainLoop ? b.belle_sip_main_loop_quit.address() : nullptr);
 
-    _defaultRingerDevice = readCString(b.linphone_core_get_ringer_device(core));
-    _defaultRingFile = readCString(b.linphone_core_get_ring(core));
+    _defaultRingerDevice = readCString(b.linphone_core_get_ringer_device(_core));
+    _defaultRingFile = readCString(b.linphone_core_get_ring(_core));
     _resolveDefaultRingFile();
-    return *_bindings;
+    return b;
+}
+
+void LinphoneCoreSession::startIfPending()
+{
+    if (!_core || _started || _disposed || !_startWanted)
+        return;
+    try {
+        _ensureStarted();
+    } catch (const SipException &) {
+        // The lines added meanwhile learn it as their outcome.
+        for (auto &line : _lines) {
+            if (line.pending && !line.pending->isDone())
+                line.pending->complete(
+                    RegistrationState(RegistrationStatus::failed, kStartFailedMessage));
+        }
+    }
+}
+
+void LinphoneCoreSession::setSipMessageLog(bool on)
+{
+    _sipMessageLog = on;
+    if (_bindings)
+        _applySipMessageLog(*_bindings);
+}
+
+void LinphoneCoreSession::_applySipMessageLog(const LinphoneBindings &b)
+{
+    if (b.bctbx_set_log_level_mask)
+        b.bctbx_set_log_level_mask("belle-sip", _sipMessageLog
+                                                    ? BCTBX_LOG_MESSAGE | kWarningsAndWorse
+                                                    : kWarningsAndWorse);
 }
 
 void LinphoneCoreSession::_resolveDefaultRingFile()
@@ -284,7 +330,7 @@ void LinphoneCoreSession::_resolveDefaultRingFile()
 
 void LinphoneCoreSession::step()
 {
-    if (!_core)
+    if (!_core || !_started)
         return;
     _bindings->linphone_core_iterate(_core);
     if (_micRecorder)
@@ -456,6 +502,12 @@ void LinphoneCoreSession::_configureCodecs(const QStringList &names)
     _appliedCodecs = wanted;
 }
 
+QCoro::Task<> LinphoneCoreSession::prepare()
+{
+    _ensureCore();
+    co_return;
+}
+
 QCoro::Task<> LinphoneCoreSession::registerAccount(SipAccount account, QString password)
 {
     if (account.transport() == SipTransport::wss)
@@ -558,6 +610,7 @@ QCoro::Task<> LinphoneCoreSession::registerAccount(SipAccount account, QString p
     _lines.push_back(AccountEntry{account, native, waiter});
     _setRegistration(lineId, RegistrationState::registering());
     b.linphone_core_add_account(_core, native);
+    _startWanted = true;
     if (_lines.size() == 1)
         b.linphone_core_set_default_account(_core, native);
 

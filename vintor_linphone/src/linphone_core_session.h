@@ -66,6 +66,8 @@ public:
     QMap<QString, RegistrationState> registrations() const;
     QList<SipCall> activeCalls() const;
 
+    /// Loads liblinphone and creates the core, without starting it.
+    QCoro::Task<> prepare();
     QCoro::Task<> registerAccount(SipAccount account, QString password);
     QCoro::Task<> unregister(QString lineId);
 
@@ -109,7 +111,14 @@ public:
     [[nodiscard]] void *nativeCore() const { return _core; }
     /// The SIP stack's main loop once the core runs and the stack exposes it, else null.
     [[nodiscard]] void *mainLoop() const { return _mainLoop; }
-    /// One step of the core: liblinphone's iterate, then the recording level.
+    /// Starts a core that lines were added to before it started (the SIP stack then sends
+    /// what they need); does nothing otherwise. Adding lines to a core that has not
+    /// started spares liblinphone rewriting every line's configuration for each new line.
+    void startIfPending();
+    /// Whether the stack's trace of every SIP message goes into the log file (off unless
+    /// set).
+    void setSipMessageLog(bool on);
+    /// One step of a started core: liblinphone's iterate, then the recording level.
     void step();
     /// Waits inside the stack's main loop for up to `ms` (sockets and timers are served
     /// meanwhile); a callback or a deferred call ends the wait.
@@ -151,8 +160,12 @@ private:
     static void registrationChangedThunk(LinphoneCore *core, LinphoneAccount *account,
                                          LinphoneRegistrationState state, const char *message);
 
+    /// Creates and configures the core, without starting it.
     const LinphoneBindings &_ensureCore();
+    /// `_ensureCore`, then starts the core once.
+    const LinphoneBindings &_ensureStarted();
     void _noteCallback();
+    void _applySipMessageLog(const LinphoneBindings &b);
     void _ensureTransport(SipTransport transport);
     void _applyAudioSettings();
     void _resolveDefaultRingFile();
@@ -225,6 +238,10 @@ private:
     LinphoneCoreCbs *_callbacks = nullptr;
     void *_mainLoop = nullptr;
     bool _hadCallback = false;
+    bool _started = false;
+    /// Lines were added to the core before it started: it is to start once they are in.
+    bool _startWanted = false;
+    bool _sipMessageLog = false;
     QStringList _appliedCodecs;
     int _callSequence = 0;
     bool _disposed = false;

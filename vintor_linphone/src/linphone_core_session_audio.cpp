@@ -60,7 +60,7 @@ void LinphoneCoreSession::_withDevices(
 
 QCoro::Task<QList<AudioDevice>> LinphoneCoreSession::audioDevices(bool reload)
 {
-    _ensureCore();
+    _ensureStarted();
     if (reload)
         _bindings->linphone_core_reload_sound_devices(_core);
     QList<AudioDevice> devices;
@@ -123,13 +123,13 @@ std::optional<QString> LinphoneCoreSession::_ringtoneFile(const QString &value) 
 
 QCoro::Task<std::optional<QString>> LinphoneCoreSession::ringtoneFile(QString ringtone)
 {
-    _ensureCore();
+    _ensureStarted();
     co_return _ringtoneFile(ringtone);
 }
 
 QCoro::Task<QStringList> LinphoneCoreSession::builtInRingtones()
 {
-    _ensureCore();
+    _ensureStarted();
     QStringList present;
     for (const auto &name : builtInRingtoneNames()) {
         if (_ringtoneFile(QStringLiteral("builtin:") + name))
@@ -142,7 +142,7 @@ QCoro::Task<> LinphoneCoreSession::playKeyTone(QString key)
 {
     if (key.size() != 1)
         co_return;
-    _ensureCore();
+    _ensureStarted();
     _bindings->linphone_core_play_dtmf(_core, static_cast<int8_t>(key.at(0).unicode()), 120);
 }
 
@@ -275,7 +275,7 @@ QCoro::Task<> LinphoneCoreSession::playLocal(QString path, std::optional<QString
 {
     if (!QFileInfo::exists(path))
         throw SipException(QStringLiteral("No existe el archivo ") + path);
-    _ensureCore();
+    _ensureStarted();
     QPointer<LinphoneCoreSession> self(this);
     co_await stopLocalPlayback();
     if (!self || !_core)
@@ -329,7 +329,7 @@ QCoro::Task<> LinphoneCoreSession::stopLocalPlayback()
 
 QCoro::Task<> LinphoneCoreSession::startMicRecording(QString path, std::optional<QString> inputId)
 {
-    _ensureCore();
+    _ensureStarted();
     QPointer<LinphoneCoreSession> self(this);
     if (_micRecorder) {
         try {

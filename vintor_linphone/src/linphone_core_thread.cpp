@@ -118,6 +118,10 @@ void LinphoneCoreThread::run()
             std::unique_lock lock(_mutex);
             stillQueued = !_tasks.empty();
         }
+        // Lines that came in one batch went into a core that has not started yet; it starts
+        // once the batch is in, and registers them all at once.
+        if (ranTasks && !stillQueued)
+            session->startIfPending();
         const bool touched = ranTasks || LinphoneThreadCheck::entries() != entriesBefore;
         if ((touched && (!stillQueued || sinceStep.elapsed() >= kBusyStepMs)) ||
             sinceStep.elapsed() >= tickMs) {

@@ -116,12 +116,15 @@ LinphoneCoreThread &LinphoneSipEngine::_thread()
     const QString logs = _logFolder;
     const auto wait = _registrationWait;
     const QString userAgent = _userAgentName;
-    _coreThread = std::make_unique<LinphoneCoreThread>([data, logs, wait, userAgent, sink] {
-        auto session = std::make_unique<LinphoneCoreSession>(data, logs, sink);
-        session->setRegistrationWait(wait);
-        session->setUserAgentName(userAgent);
-        return session;
-    });
+    const bool messageLog = _sipMessageLog;
+    _coreThread =
+        std::make_unique<LinphoneCoreThread>([data, logs, wait, userAgent, messageLog, sink] {
+            auto session = std::make_unique<LinphoneCoreSession>(data, logs, sink);
+            session->setRegistrationWait(wait);
+            session->setUserAgentName(userAgent);
+            session->setSipMessageLog(messageLog);
+            return session;
+        });
     _coreThread->start();
     return *_coreThread;
 }
@@ -146,6 +149,13 @@ void LinphoneSipEngine::setRegistrationWait(std::chrono::milliseconds wait)
         _coreThread->post([wait](LinphoneCoreSession &s) { s.setRegistrationWait(wait); });
 }
 
+void LinphoneSipEngine::setSipMessageLog(bool on)
+{
+    _sipMessageLog = on;
+    if (_coreThread)
+        _coreThread->post([on](LinphoneCoreSession &s) { s.setSipMessageLog(on); });
+}
+
 void LinphoneSipEngine::runOnCoreThread(const std::function<void(void *core)> &action)
 {
     QSemaphore done;
@@ -164,6 +174,11 @@ double LinphoneSipEngine::levelFromCaptureVolume(float volume)
 QString LinphoneSipEngine::lineParamValue(const QString &lineId)
 {
     return LinphoneCoreSession::lineParamValue(lineId);
+}
+
+QCoro::Task<> LinphoneSipEngine::prepare()
+{
+    return _onCore<void>([](LinphoneCoreSession &s) { return s.prepare(); });
 }
 
 QCoro::Task<> LinphoneSipEngine::registerAccount(SipAccount account, QString password)

@@ -47,6 +47,9 @@ public:
     CallUpdateStream *callUpdates() override { return _callEvents; }
     QList<SipCall> activeCalls() const override { return _liveCalls; }
 
+    /// Loads liblinphone and creates its core on the core thread ahead of the first
+    /// operation, without starting it: lines registered next go into it before it starts.
+    QCoro::Task<> prepare();
     QCoro::Task<> registerAccount(SipAccount account, QString password) override;
     QCoro::Task<> unregister(QString lineId) override;
 
@@ -88,7 +91,9 @@ public:
     /// The name the engine announces itself with, followed by liblinphone's version. Takes
     /// effect when the core is created; without one, liblinphone's own name is used.
     void setUserAgentName(QString name) { _userAgentName = std::move(name); }
-    /// True once the core has been created (for tests of the lazy start).
+    /// Whether the log file gets the SIP stack's trace of every message (off by default).
+    void setSipMessageLog(bool on);
+    /// True once the core has been started (for tests of the lazy start).
     [[nodiscard]] bool hasCore() const { return _core.load() != nullptr; }
     /// True while the thread that drives the core runs.
     [[nodiscard]] bool isCoreThreadRunning() const;
@@ -113,6 +118,7 @@ private:
     QString _logFolder;
     std::chrono::milliseconds _registrationWait{15000};
     QString _userAgentName;
+    bool _sipMessageLog = false;
     RegistrationStream *_registrationEvents;
     CallUpdateStream *_callEvents;
     QMap<QString, RegistrationState> _states;

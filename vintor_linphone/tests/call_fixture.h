@@ -35,6 +35,9 @@ protected:
         userB = QStringLiteral("b%1").arg(serial);
         a = std::make_unique<LinphoneSipEngine>(dir.path() + "/a/linphone", dir.path() + "/a/logs");
         b = std::make_unique<LinphoneSipEngine>(dir.path() + "/b/linphone", dir.path() + "/b/logs");
+        // The tests read the SIP messages sent from the engine's log.
+        a->setSipMessageLog(true);
+        b->setSipMessageLog(true);
         seenA = std::make_unique<EngineRecorder>(*a);
         seenB = std::make_unique<EngineRecorder>(*b);
         registerLine(*a, "a", userA);

@@ -53,6 +53,8 @@ protected:
     {
         engine = std::make_unique<LinphoneSipEngine>(dir.path() + "/data/linphone",
                                                      dir.path() + "/logs");
+        // What left the engine is read from its trace of the SIP messages.
+        engine->setSipMessageLog(true);
         recorder = std::make_unique<EngineRecorder>(*engine);
     }
     void TearDown() override

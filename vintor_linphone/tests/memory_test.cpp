@@ -39,6 +39,8 @@ protected:
         ASSERT_TRUE(registrar.start()) << registrar.log().toStdString();
         engine = std::make_unique<LinphoneSipEngine>(dir.path() + "/data/linphone",
                                                      dir.path() + "/logs");
+        // belle-sip's dump of its live objects goes to the log at its message level too.
+        engine->setSipMessageLog(true);
     }
     void TearDown() override
     {

@@ -30,6 +30,8 @@ protected:
         engine = std::make_unique<LinphoneSipEngine>(dir.path() + "/data/linphone",
                                                      dir.path() + "/logs");
         engine->setUserAgentName("VintorConnect");
+        // The contact parameter and the digest redaction are read from the SIP messages logged.
+        engine->setSipMessageLog(true);
         recorder = std::make_unique<EngineRecorder>(*engine);
     }
     void TearDown() override
@@ -80,6 +82,73 @@ TEST_F(Registration, Register_GoodCredentials_ReportsRegisteringThenRegistered)
     }
     // AND liblinphone wrote its files inside the data folder, not beside it
     EXPECT_FALSE(QFile::exists(dir.path() + "/data/linphonelinphone.db"));
+}
+
+TEST_F(Registration, Register_OneBatch_GoesIntoTheCoreBeforeItStartsThenAllRegister)
+{
+    // GIVEN an engine that has not started liblinphone
+    ASSERT_FALSE(engine->hasCore());
+    // WHEN six lines register in one turn of the event loop, and the core is looked at from
+    // the engine's thread right behind them
+    std::vector<QCoro::Task<>> registering;
+    QStringList ids;
+    for (int i = 1; i <= 6; ++i) {
+        const QString id = QStringLiteral("lote-%1").arg(i);
+        const QString user = QStringLiteral("lote%1").arg(i);
+        ids << id;
+        registering.push_back(
+            engine->registerAccount(testAccount(id, user, registrar->port()), testPassword(user)));
+    }
+    int stateBehindTheBatch = -1;
+    int accountsBehindTheBatch = -1;
+    engine->runOnCoreThread([&](void *core) {
+        auto get = [](const char *name) { return ::dlsym(RTLD_DEFAULT, name); };
+        stateBehindTheBatch =
+            reinterpret_cast<int (*)(void *)>(get("linphone_core_get_global_state"))(core);
+        accountsBehindTheBatch = 0;
+        forEachListElement(
+            reinterpret_cast<BctbxList *(*)(void *)>(get("linphone_core_get_account_list"))(core),
+            [&](void *) { ++accountsBehindTheBatch; });
+    });
+    // THEN the six were added to a core that was not started yet (liblinphone's global state
+    // "ready", not "on")
+    constexpr int globalReady = 5;
+    EXPECT_EQ(stateBehindTheBatch, globalReady);
+    EXPECT_EQ(accountsBehindTheBatch, 6);
+    // AND every one of them registers once the core runs, registering then registered
+    for (auto &task : registering)
+        EXPECT_FALSE(failureOf(std::move(task)));
+    for (const QString &id : ids) {
+        EXPECT_EQ(engine->registrations().value(id), RegistrationState::registered())
+            << id.toStdString();
+        EXPECT_EQ(recorder->statesOf(id), (QStringList{"registering", "registered"}))
+            << id.toStdString();
+    }
+    EXPECT_TRUE(engine->hasCore());
+    // AND a line added to the running core registers as before
+    ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("tarde", "tarde", registrar->port()),
+                                                   testPassword("tarde"))));
+    EXPECT_EQ(engine->registrations().value("tarde"), RegistrationState::registered());
+}
+
+TEST_F(Registration, Dispose_RightBehindABatch_EndsItWithoutStartingTheCore)
+{
+    // GIVEN three lines registering in one turn, and the engine disposed right behind them
+    // (the window closed while the splash shows)
+    std::vector<QCoro::Task<>> registering;
+    for (const char *user : {"cierre1", "cierre2", "cierre3"})
+        registering.push_back(engine->registerAccount(
+            testAccount(QString::fromLatin1(user), QString::fromLatin1(user), registrar->port()),
+            testPassword(QString::fromLatin1(user))));
+    // WHEN the disposal completes
+    awaitTask(engine->dispose());
+    // THEN every registration has ended in a failure, nothing is tracked, no REGISTER of them
+    // reached the registrar, and the core never ran
+    for (auto &task : registering)
+        EXPECT_TRUE(failureOf(std::move(task)));
+    EXPECT_TRUE(engine->registrations().isEmpty());
+    EXPECT_FALSE(registrar->log().contains("cierre1@127.0.0.1"));
+    EXPECT_FALSE(engine->hasCore());
 }
 
 TEST_F(Registration, CoreStart_ConfiguresTheStack)

@@ -140,3 +140,30 @@ TEST_F(LogoChoice, RadiusShadowAndImageFallbacks)
     EXPECT_EQ(MorvaneLogoMetrics::assetUrl(QStringLiteral("/tmp/x.png")),
               QUrl(QStringLiteral("file:///tmp/x.png")));
 }
+
+TEST(LogoHalo, GlowAroundTheBox_ShadowsFallBelowIt)
+{
+    const QColor primary(0x1e, 0x60, 0xd0);
+    // An 80 box in the middle of a 240 image: its top edge at 80, its bottom edge at 160.
+    const auto alphaAt = [](const QImage &image, int x, int y) {
+        return qAlpha(image.pixel(x, y));
+    };
+    // WHEN only the glow is painted
+    const QImage glow = MorvaneLogoHalo::paintHalo(80, 22.4, primary, true, false, 1);
+    ASSERT_EQ(glow.size(), QSize(240, 240));
+    // THEN it surrounds the box evenly, in the primary colour, and fades out before the corners
+    EXPECT_GT(alphaAt(glow, 120, 72), 10);
+    EXPECT_NEAR(alphaAt(glow, 120, 72), alphaAt(glow, 120, 167), 3);
+    EXPECT_NEAR(alphaAt(glow, 72, 120), alphaAt(glow, 167, 120), 3);
+    const QColor tint = QColor::fromRgba(glow.pixel(120, 72));
+    EXPECT_GT(tint.blue(), tint.red());
+    EXPECT_EQ(alphaAt(glow, 2, 2), 0);
+    // AND the drop shadows alone reach further below the box than above it
+    const QImage shadow = MorvaneLogoHalo::paintHalo(80, 22.4, primary, false, true, 1);
+    EXPECT_GT(alphaAt(shadow, 120, 170), alphaAt(shadow, 120, 70) + 5);
+    // AND nothing asked for paints nothing; a denser screen gets more pixels, not a larger halo
+    EXPECT_TRUE(MorvaneLogoHalo::paintHalo(80, 22.4, primary, false, false, 1).isNull());
+    const QImage sharp = MorvaneLogoHalo::paintHalo(80, 22.4, primary, true, true, 2);
+    EXPECT_EQ(sharp.size(), QSize(480, 480));
+    EXPECT_DOUBLE_EQ(sharp.devicePixelRatio(), 2.0);
+}

@@ -12,12 +12,14 @@
 #include "features/diagnostics/domain/diagnostic_log.h"
 #include "features/history/history.h"
 #include "features/lines/lines.h"
+#include "features/shell/presentation/shell_controller.h"
 
 #include <vengine/engine.h>
 
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -45,6 +47,9 @@ namespace vintor {
 namespace {
 
 QPointer<App> runningApp;
+
+/// The lines wait for the first frame, but never longer than this.
+constexpr int firstFrameWait = 500;
 
 } // namespace
 
@@ -84,8 +89,26 @@ void App::start()
     accountsProvider.read(scope);
     selectedCallAccountIdProvider.read(scope);
     callAccountProvider.read(scope);
-    // The background services and the lines' bootstrap start with the shell's view.
     readQmlFaces(scope);
+    // The background services and the lines' bootstrap once the window has drawn its first
+    // frame (the splash's), so that the lines register while the splash is shown and nothing
+    // the SIP engine's thread loads meanwhile (liblinphone's libraries) holds that frame up;
+    // without a window, on the next turn. A window that draws nothing is waited for only so
+    // long.
+    const auto startLines = [this] {
+        if (!_exiting)
+            shellControllerProvider.read(*_scope)->startLines();
+    };
+    auto *engine = qobject_cast<vengine::Engine *>(parent());
+    if (QQuickWindow *window = engine ? engine->window() : nullptr) {
+        connect(
+            window, &QQuickWindow::frameSwapped, this,
+            [this, startLines] { QTimer::singleShot(0, this, startLines); },
+            Qt::SingleShotConnection);
+        QTimer::singleShot(firstFrameWait, this, startLines);
+    } else {
+        QTimer::singleShot(0, this, startLines);
+    }
 }
 
 QCoro::Task<> App::exit()

@@ -34,8 +34,9 @@ public:
 
     [[nodiscard]] StateScope &scope() { return *_scope; }
 
-    /// Reads the holders and services in their start order, then (on the next loop turn)
-    /// asks the accounts to bootstrap: load the lines and register those marked for it.
+    /// Reads the holders and services in their start order, then, once the window has drawn
+    /// its first frame (on the next loop turn without a window), starts the background
+    /// services and the accounts' bootstrap: load the lines and register those marked for it.
     void start();
 
     /// The exit handler: disposes the SIP engine, waiting at most `engineDisposeBound` (lines

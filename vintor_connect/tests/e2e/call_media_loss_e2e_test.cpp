@@ -108,7 +108,7 @@ TEST(CallMediaLoss, AnsweredCallWithoutAudio_EndsFailedWithTheReasonInToastLogAn
     }
     app.start();
     ShellController *shell = shellControllerProvider.read(scope);
-    shell->start(nullptr);
+    shell->start();
     SipController *controller = sipControllerProvider.read(scope);
     ASSERT_TRUE(vtest::waitUntil([&] { return controller->state().isRegistered("linea-alba"); }, 20000))
         << diagnosticLines().join("\n").toStdString();

@@ -8,6 +8,7 @@
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
+#include "linphone_sip_engine.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 
@@ -129,6 +130,9 @@ TEST(CoreEndToEnd, StoredLinesWithKeychainPasswords_StartRegistersCallsAndLogsNo
     restartStores();
     clearSessionLogs();
     StateScope scope;
+    // (the engine's log gets the SIP messages too, so that a password in them would show)
+    if (auto *linphone = dynamic_cast<LinphoneSipEngine *>(sipEngineProvider.read(scope)))
+        linphone->setSipMessageLog(true);
     AccountsNotifier *accounts = accountsProvider.read(scope);
     SipController *controller = sipControllerProvider.read(scope);
     await(accounts->bootstrap(), 60000);

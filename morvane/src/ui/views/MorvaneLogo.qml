@@ -52,50 +52,19 @@ Item {
     width: size
     height: size
 
-    // Glow and drop shadows, painted around the box (nothing clips them).
-    Canvas {
+    // Glow and drop shadows around the box (nothing clips them), blurred once into an image.
+    MorvaneLogoHalo {
         id: halo
-        readonly property real reach: logo.size
-        x: -reach
-        y: -reach
-        width: logo.size + 2 * reach
-        height: logo.size + 2 * reach
+        x: -logo.size
+        y: -logo.size
+        width: 3 * logo.size
+        height: 3 * logo.size
         visible: logo.showGlow || logo.shadowShown
-        renderStrategy: Canvas.Threaded
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            const s = logo.size
-            const r = logo.radius
-            function box(grow, dy, colour, blur) {
-                ctx.save()
-                ctx.shadowColor = colour
-                ctx.shadowBlur = blur
-                ctx.shadowOffsetX = 0
-                // The box itself is drawn far off canvas; only its shadow lands here.
-                ctx.shadowOffsetY = dy + 4 * halo.height
-                ctx.fillStyle = "black"
-                ctx.beginPath()
-                ctx.roundedRect(reach - grow, reach - grow - 4 * halo.height, s + 2 * grow,
-                                s + 2 * grow, r + grow, r + grow)
-                ctx.fill()
-                ctx.restore()
-            }
-            const p = logo.primary
-            if (logo.showGlow)
-                box(0.08 * s, 0, Qt.rgba(p.r, p.g, p.b, 80 / 255), 0.45 * s)
-            if (logo.shadowShown) {
-                box(0, 0.08 * s, Qt.rgba(0, 0, 0, 50 / 255), 0.25 * s)
-                box(0, 0.04 * s, Qt.rgba(p.r, p.g, p.b, 40 / 255), 0.15 * s)
-            }
-        }
-        Connections {
-            target: logo
-            function onSizeChanged() { halo.requestPaint() }
-            function onPrimaryChanged() { halo.requestPaint() }
-            function onShowGlowChanged() { halo.requestPaint() }
-            function onShadowShownChanged() { halo.requestPaint() }
-        }
+        size: logo.size
+        radius: logo.radius
+        primary: logo.primary
+        glow: logo.showGlow
+        shadow: logo.shadowShown
     }
 
     // The image, scaled to cover the square (cropping what overflows), clipped to its corners.

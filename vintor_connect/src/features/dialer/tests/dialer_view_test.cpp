@@ -1,6 +1,7 @@
 #include "dialer_world.h"
 #include "features/contacts/contacts.h"
 #include "storage/morvane_storage.h"
+#include "ui/text/morvane_caret_blink.h"
 #include "view_test_support.h"
 
 #include <QQmlComponent>
@@ -179,6 +180,40 @@ TEST_F(DialerView, TypingTapsAndDoublePress)
     ASSERT_TRUE(waitUntil([&] { return field->property("text").toString().isEmpty(); }, 2000))
         << "a placed call clears the field";
     EXPECT_EQ(ops("call"), (QStringList{QStringLiteral("call 2001 l1")}));
+}
+
+// GIVEN the dialer with its number field focused WHEN nothing happens THEN its caret blinks
+// until it rests, and from then on the window draws no frame at all; a key makes the caret
+// blink again.
+TEST_F(DialerView, Idle_CaretRests_WindowDrawsNoFrame)
+{
+    addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")}});
+    show();
+    QQuickItem *field = find("dialerNumberField");
+    ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }, 2000));
+    vtest::waitUntilStill(*host->window);
+    int frames = 0;
+    QObject::connect(
+        host->window.get(), &QQuickWindow::frameSwapped, host->window.get(), [&] { ++frames; },
+        Qt::DirectConnection);
+    // (a rest sooner than the program's, for the test's sake)
+    morvane::MorvaneCaretBlink *blink = morvane::MorvaneCaretBlink::install(1500);
+    ASSERT_TRUE(blink);
+    // THEN the caret blinks first: the window draws on its own
+    EXPECT_TRUE(waitUntil([&] { return frames >= 2; }, 1400)) << "the caret blinks";
+    ASSERT_TRUE(waitUntil([&] { return blink->isResting(); }, 3000));
+    // (the caret, lit for good, is drawn once more)
+    vtest::waitUntilStill(*host->window);
+    frames = 0;
+    // AND once it rests, three blinks' time passes without a frame
+    EXPECT_FALSE(waitUntil([&] { return frames > 0; }, 1600)) << frames << " frames drawn";
+    EXPECT_TRUE(field->property("cursorVisible").toBool()) << "the caret stays shown";
+    host->screenshot(QStringLiteral("dialer_caret_resting"));
+    // AND a key wakes it: it blinks again
+    type(QStringLiteral("7"));
+    EXPECT_FALSE(blink->isResting());
+    frames = 0;
+    EXPECT_TRUE(waitUntil([&] { return frames >= 2; }, 1400)) << "the caret blinks again";
 }
 
 // GIVEN seven lines, one of them dialing WHEN the chip is pressed THEN the picker counts them,

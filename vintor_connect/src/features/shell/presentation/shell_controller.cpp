@@ -14,7 +14,6 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -23,9 +22,6 @@
 namespace vintor {
 
 namespace {
-
-/// The bootstrap waits for a frame, but never longer than this (a window that draws nothing).
-constexpr int firstFrameWait = 500;
 
 const QColor badgeRed = QColor::fromRgba(0xFFE57373);
 
@@ -77,6 +73,12 @@ ShellController::ShellController(Sources sources, QObject *parent)
                      &ShellController::layoutChanged);
     QObject::connect(&_sources.sectionRequest, &ValueHolderBase::stateChanged, this,
                      &ShellController::_onSectionRequest);
+    _viewsNotified.setSingleShot(true);
+    _viewsNotified.setInterval(0);
+    QObject::connect(&_viewsNotified, &QTimer::timeout, this, [this] {
+        Q_EMIT countsChanged();
+        Q_EMIT layoutChanged();
+    });
 }
 
 ShellController::~ShellController() = default;
@@ -86,32 +88,26 @@ ShellController *ShellController::create(QQmlEngine *, QJSEngine *js)
     return QmlInstance<ShellController>::forEngine(js);
 }
 
-void ShellController::start(QQuickWindow *window)
+void ShellController::startLines()
+{
+    if (_linesStarted)
+        return;
+    _linesStarted = true;
+    // The services first: a call that reaches a line registered meanwhile is recorded and
+    // handled by its line's mode.
+    if (_sources.startServices)
+        _sources.startServices();
+    if (_sources.bootstrapAccounts)
+        _sources.bootstrapAccounts();
+}
+
+void ShellController::start()
 {
     if (_started)
         return;
     _started = true;
-    if (_sources.startServices)
-        _sources.startServices();
+    startLines();
     goTo(_current);
-    // The lines register once the shell is on screen: after its next frame.
-    auto once = std::make_shared<bool>(false);
-    auto bootstrap = [this, once] {
-        if (*once)
-            return;
-        *once = true;
-        if (_sources.bootstrapAccounts)
-            _sources.bootstrapAccounts();
-    };
-    if (window) {
-        QObject::connect(
-            window, &QQuickWindow::frameSwapped, this,
-            [bootstrap] { QTimer::singleShot(0, bootstrap); }, Qt::SingleShotConnection);
-        QTimer::singleShot(firstFrameWait, this, bootstrap);
-        window->update();
-    } else {
-        QTimer::singleShot(0, this, bootstrap);
-    }
     Q_EMIT startedChanged();
 }
 
@@ -452,8 +448,10 @@ void ShellController::_onSipChanged()
                 {QStringLiteral("registration"), notificationIdFor(lineId), title, body});
     }
 
-    Q_EMIT countsChanged();
-    Q_EMIT layoutChanged();
+    // Many registrations change the state in one turn of the event loop (a hundred lines
+    // answered together): the views read the header once for all of them.
+    if (!_viewsNotified.isActive())
+        _viewsNotified.start();
 }
 
 void ShellController::_onSectionRequest()

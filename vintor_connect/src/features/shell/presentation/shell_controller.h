@@ -15,6 +15,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
+#include <QTimer>
 #include <QVariantList>
 #include <QtQmlIntegration/qqmlintegration.h>
 
@@ -97,10 +98,13 @@ public:
     /// The composition root's instance, owned by C++.
     static ShellController *create(QQmlEngine *qml, QJSEngine *js);
 
-    /// The shell's start, once: the services in their order, then, after the next frame of
-    /// `window` has been shown (at once on the next loop turn without a window), the accounts'
-    /// bootstrap. Shows the current section.
-    Q_INVOKABLE void start(QQuickWindow *window = nullptr);
+    /// The background services in their order, then the accounts' bootstrap; once. The
+    /// application calls it as it starts, so that the lines register while the splash is
+    /// shown; the header shows how far they got when the shell appears.
+    void startLines();
+    /// The shell's start, once: `startLines` when the application has not, then the current
+    /// section.
+    Q_INVOKABLE void start();
     [[nodiscard]] bool isStarted() const { return _started; }
 
     [[nodiscard]] AppSection currentSection() const { return _current; }
@@ -191,6 +195,8 @@ private:
     QPointer<QQuickItem> _focusNode;
     QMetaObject::Connection _focusWatch;
     QMetaObject::Connection _focusNodeWindow;
+    bool _linesStarted = false;
+    QTimer _viewsNotified;
 };
 
 } // namespace vintor

@@ -226,7 +226,7 @@ MorvaneAppShell {
 
     Component.onCompleted: {
         Shell.sectionComponents = [linesView, dialerView, contactsView, historyView, settingsView]
-        Shell.start(Window.window)
+        Shell.start()
         Shell.keepFocusIn(shell.keyboardScope)
     }
 }

@@ -93,19 +93,24 @@ protected:
     }
 
     /// Stores the lines (with passwords) and starts the app and its shell.
-    ShellController *startWith(const QList<SipAccount> &lines, QQuickWindow *window = nullptr)
+    ShellController *startWith(const QList<SipAccount> &lines)
+    {
+        store(lines);
+        app.start();
+        ShellController *shell = shellControllerProvider.read(app.scope());
+        shell->start();
+        EXPECT_TRUE(waitUntil([&] { return engine->operationsNamed("register").size()
+                                           == lines.size(); }, 5000));
+        return shell;
+    }
+
+    void store(const QList<SipAccount> &lines)
     {
         for (const SipAccount &account : lines) {
             EXPECT_TRUE(await(repository->save(SipAccountModel(account),
                                                QStringLiteral("pw-") + account.id()))
                             .isSuccess());
         }
-        app.start();
-        ShellController *shell = shellControllerProvider.read(app.scope());
-        shell->start(window);
-        EXPECT_TRUE(waitUntil([&] { return engine->operationsNamed("register").size()
-                                           == lines.size(); }, 5000));
-        return shell;
     }
 
     QStringList summaries() const
@@ -135,7 +140,7 @@ protected:
 
 } // namespace
 
-TEST_F(ShellTest, Start_ServicesInOrder_BootstrapAfterTheFirstFrame)
+TEST_F(ShellTest, Start_ServicesInOrder_LinesRegisterBeforeTheShellsFirstFrame)
 {
     // The fixed order of the background services.
     QStringList names;
@@ -144,11 +149,15 @@ TEST_F(ShellTest, Start_ServicesInOrder_BootstrapAfterTheFirstFrame)
     EXPECT_EQ(names, (QStringList{"historial", "contestador", "ruteo de audio", "modos de línea",
                                   "bandeja"}));
 
-    // GIVEN a window that draws, and three stored lines
+    // GIVEN three stored lines
+    store({line("a", "Alfa"), line("b", "Bravo"), line("c", "Charlie")});
+    // WHEN the application starts, with no shell on screen yet (the splash is shown meanwhile)
+    app.start();
+    // THEN the three lines register without waiting for the shell
+    ASSERT_TRUE(waitUntil([&] { return engine->operationsNamed("register").size() == 3; }, 5000));
+    // AND once the shell starts, on the dialer, its header's first frame already counts them
     QQuickWindow window;
     window.resize(400, 300);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     qsizetype registersAtFirstFrame = -1;
     QObject::connect(
         &window, &QQuickWindow::frameSwapped, &window,
@@ -157,17 +166,43 @@ TEST_F(ShellTest, Start_ServicesInOrder_BootstrapAfterTheFirstFrame)
                 registersAtFirstFrame = engine->operationsNamed("register").size();
         },
         Qt::DirectConnection);
-    // WHEN the shell starts
-    ShellController *shell = startWith(
-        {line("a", "Alfa"), line("b", "Bravo"), line("c", "Charlie")}, &window);
-    // THEN the dialer is shown, no line registered before the frame, and all three after it
+    ShellController *shell = shellControllerProvider.read(app.scope());
+    shell->start();
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return registersAtFirstFrame >= 0; }, 5000));
     EXPECT_EQ(shell->currentSection(), AppSection::dialer);
-    EXPECT_EQ(registersAtFirstFrame, 0);
+    EXPECT_EQ(registersAtFirstFrame, 3);
     ASSERT_TRUE(waitUntil([&] {
         return sipControllerProvider.read(app.scope())->state().registeredIds().size() == 3;
     }));
     EXPECT_EQ(headerItem(shell, "lines").value("tooltip").toString(),
               "3 de 3 líneas registradas (todas registradas)");
+    // AND nothing registers twice
+    EXPECT_EQ(engine->operationsNamed("register").size(), 3);
+}
+
+TEST_F(ShellTest, Header_ManyRegistrationsInOneTurn_ViewsToldOnce)
+{
+    // GIVEN three registered lines
+    ShellController *shell =
+        startWith({line("a", "Alfa"), line("b", "Bravo"), line("c", "Charlie")});
+    ASSERT_TRUE(waitUntil([&] {
+        return sipControllerProvider.read(app.scope())->state().registeredIds().size() == 3;
+    }));
+    QSignalSpy counts(shell, &ShellController::countsChanged);
+    QSignalSpy layout(shell, &ShellController::layoutChanged);
+    // WHEN the three lose their registration and get it back, all in one turn of the loop
+    for (const char *id : {"a", "b", "c"}) {
+        engine->emitRegistration(QString::fromLatin1(id), RegistrationState::registering());
+        engine->emitRegistration(QString::fromLatin1(id), RegistrationState::registered());
+    }
+    // THEN the header ends where the lines are, and its views were told once for all six
+    ASSERT_TRUE(waitUntil([&] { return counts.count() > 0; }));
+    vtest::deliverQueued();
+    EXPECT_EQ(headerItem(shell, "lines").value("tooltip").toString(),
+              "3 de 3 líneas registradas (todas registradas)");
+    EXPECT_EQ(counts.count(), 1);
+    EXPECT_EQ(layout.count(), 1);
 }
 
 TEST_F(ShellTest, Sections_StartOnTheDialer_ReselectPopsToRootUnlessPinned)

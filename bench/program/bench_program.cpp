@@ -1,0 +1,429 @@
+// The real program as an operator runs it all day: `vintor-doduror` started as a user would,
+// with N stored lines (a fresh user folder each start, seeded by bench_shell_seed, passwords in
+// the plain file) against a local Kamailio, on a virtual X display of its own with a window
+// manager (openbox), through Qt's xcb platform. For each start it prints:
+// - the time from starting the process to every line registered (Kamailio accepted the last
+//   line's REGISTER);
+// - with the window shown and nothing happening: the CPU the process used (all its threads,
+//   from the kernel's per-thread run times) and the frames the scene graph drew;
+// - the same with the window minimised;
+// - the resident memory and thread count at a fixed time after the start, and where the
+//   resident memory lies, by mapping (/proc/<pid>/smaps).
+// The frames are counted from the render loop's own timing lines
+// (qt.scenegraph.time.renderloop), which it prints once per frame drawn. Run as one command:
+//
+//   tests/support/run-isolated.sh tests/support/with-keyring.sh build/bin/bench_program
+//       [--lines 100] [--runs 3] [--idle-seconds 30] [--rss-at 60] [--no-breakdown]
+//       [--env NAME=VALUE]...   (added to the program's environment, to try a remedy out)
+#include <vtest/kamailio_registrar.h>
+#include <vtest/test_process.h>
+#include <vtest/virtual_display.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QString text(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+/// Run time of every thread of `pid`, in seconds, by thread name and id.
+struct CpuSample
+{
+    QMap<QString, double> byThread;
+};
+
+CpuSample cpuOf(qint64 pid)
+{
+    CpuSample sample;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        // The first field is the time on the CPU in nanoseconds.
+        const double seconds = text(tasks + QLatin1Char('/') + tid + QStringLiteral("/schedstat"))
+                                   .section(' ', 0, 0)
+                                   .toDouble() /
+                               1e9;
+        const QString name =
+            text(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm")).trimmed();
+        sample.byThread[name + QStringLiteral(" (") + tid + QLatin1Char(')')] += seconds;
+    }
+    return sample;
+}
+
+/// The busiest threads between two samples, as "name ms, ...".
+QString busiestThreads(const CpuSample &before, const CpuSample &after, int count)
+{
+    QList<QPair<double, QString>> used;
+    for (auto it = after.byThread.cbegin(); it != after.byThread.cend(); ++it)
+        used << qMakePair(it.value() - before.byThread.value(it.key()), it.key());
+    std::sort(used.begin(), used.end(),
+              [](const auto &a, const auto &b) { return a.first > b.first; });
+    QStringList parts;
+    for (int i = 0; i < std::min(count, int(used.size())); ++i)
+        parts << QStringLiteral("%1 %2 ms").arg(used[i].second).arg(used[i].first * 1e3, 0, 'f', 1);
+    return parts.join(QStringLiteral(", "));
+}
+
+QString statusField(qint64 pid, const char *field)
+{
+    for (const QString &line :
+         text(QStringLiteral("/proc/%1/status").arg(pid)).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String(field)))
+            return line.section(QLatin1Char(':'), 1).trimmed();
+    return {};
+}
+
+/// The mapping a resident page belongs to, by what backs it.
+QString groupOf(const QString &path, bool isStack)
+{
+    if (isStack)
+        return QStringLiteral("thread stacks");
+    if (path == QLatin1String("[heap]"))
+        return QStringLiteral("heap (brk)");
+    if (path.isEmpty())
+        return QStringLiteral("anonymous (malloc arenas, JS heap, renderer buffers)");
+    if (path.startsWith(QLatin1Char('[')))
+        return QStringLiteral("kernel ") + path;
+    const QString name = QFileInfo(path).fileName();
+    static const QRegularExpression mesa(
+        QStringLiteral("^(libLLVM|libgallium|swrast|kms_swrast|libGL|libEGL|libGLX|libglapi|libdrm|"
+                       "libvulkan|libgbm|libelf|libz3|libsensors|libxshmfence)"));
+    static const QRegularExpression sip(
+        QStringLiteral("^(liblinphone|libbellesip|libbelr|libbelcard|libbctoolbox|libortp|"
+                       "libmediastreamer|liblime|libZXing|libxerces|libsrtp|libbzrtp|libsoci|"
+                       "libmbedtls|libmbedx509|libmbedcrypto|libspeex|libopus|libgsm|libvpx|"
+                       "libavcodec|libavutil|libswscale|libswresample|libturbojpeg|libjsoncpp|"
+                       "libdecaf|libpulse|libasound|libv4l|libsqlite3|libicu)"));
+    if (name.endsWith(QLatin1String(".ttf")) || name.endsWith(QLatin1String(".otf")) ||
+        path.contains(QLatin1String("/fonts/")))
+        return QStringLiteral("font files");
+    if (mesa.match(name).hasMatch() || path.contains(QLatin1String("/dri/")))
+        return QStringLiteral("Mesa / llvmpipe");
+    if (name.startsWith(QLatin1String("libQt6")))
+        return QStringLiteral("Qt libraries");
+    if (sip.match(name).hasMatch())
+        return QStringLiteral("liblinphone and its libraries (codecs, ICU, SQLite, sound)");
+    if (name == QLatin1String("libApp.so") || name.startsWith(QLatin1String("vintor")) ||
+        name.startsWith(QLatin1String("libvintor")))
+        return QStringLiteral("our program and App");
+    if (path.startsWith(QLatin1String("/memfd:")) || path.contains(QLatin1String("(deleted)")))
+        return QStringLiteral("shared memory (X, fonts cache)");
+    if (name.endsWith(QLatin1String(".cache-8")) || name.endsWith(QLatin1String(".cache-7")))
+        return QStringLiteral("font files");
+    return QStringLiteral("other libraries and files");
+}
+
+/// Resident kB by group, from smaps; the stacks are the mappings that hold a thread's stack
+/// pointer.
+QMap<QString, qint64> residentByGroup(qint64 pid, qint64 *stackCount)
+{
+    QList<quint64> stackPointers;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        // "nr args... sp pc", or "running"/"-1 sp pc".
+        const QStringList fields = text(tasks + QLatin1Char('/') + tid + QStringLiteral("/syscall"))
+                                       .trimmed()
+                                       .split(QLatin1Char(' '));
+        if (fields.size() >= 3)
+            stackPointers << fields.at(fields.size() - 2).toULongLong(nullptr, 16);
+    }
+    QMap<QString, qint64> groups;
+    QString group;
+    *stackCount = 0;
+    static const QRegularExpression header(
+        QStringLiteral("^([0-9a-f]+)-([0-9a-f]+) \\S+ \\S+ \\S+ \\d+\\s*(.*)$"));
+    for (const QString &line :
+         text(QStringLiteral("/proc/%1/smaps").arg(pid)).split(QLatin1Char('\n'))) {
+        const auto match = header.match(line);
+        if (match.hasMatch()) {
+            const quint64 from = match.captured(1).toULongLong(nullptr, 16);
+            const quint64 to = match.captured(2).toULongLong(nullptr, 16);
+            const bool isStack = std::any_of(stackPointers.cbegin(), stackPointers.cend(),
+                                             [&](quint64 sp) { return sp >= from && sp < to; });
+            *stackCount += isStack ? 1 : 0;
+            group = groupOf(match.captured(3).trimmed(), isStack);
+            continue;
+        }
+        if (line.startsWith(QLatin1String("Rss:")))
+            groups[group] += line.mid(4).trimmed().section(QLatin1Char(' '), 0, 0).toLongLong();
+    }
+    return groups;
+}
+
+/// Lines of `path` from byte `offset` on.
+QString textFrom(const QString &path, qint64 offset)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return {};
+    return QString::fromLocal8Bit(file.readAll());
+}
+
+int framesIn(const QString &log)
+{
+    static const QRegularExpression frame(QStringLiteral("[Ff]rame rendered"));
+    int count = 0;
+    auto it = frame.globalMatch(log);
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return count;
+}
+
+void sleepMs(int ms)
+{
+    QThread::msleep(ulong(ms));
+}
+
+struct Figures
+{
+    double registeredMs = -1;
+    double firstRegisterMs = -1;
+    double shownCpu = -1;
+    int shownFrames = -1;
+    double minimisedCpu = -1;
+    int minimisedFrames = -1;
+    double rssMiB = -1;
+    int threads = 0;
+};
+
+double median(QList<double> values)
+{
+    values.removeAll(-1);
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? -1 : values.at(values.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int lines = 100;
+    int runs = 3;
+    int idleSeconds = 30;
+    int rssAt = 60;
+    bool breakdown = true;
+    QStringList extraEnvironment;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString value = args.value(i + 1);
+        if (args[i] == QLatin1String("--lines"))
+            lines = value.toInt();
+        else if (args[i] == QLatin1String("--runs"))
+            runs = std::max(1, value.toInt());
+        else if (args[i] == QLatin1String("--idle-seconds"))
+            idleSeconds = std::max(1, value.toInt());
+        else if (args[i] == QLatin1String("--rss-at"))
+            rssAt = value.toInt();
+        else if (args[i] == QLatin1String("--no-breakdown"))
+            breakdown = false;
+        else if (args[i] == QLatin1String("--env"))
+            extraEnvironment << value;
+    }
+    const QString binDir = QCoreApplication::applicationDirPath();
+    const QString program = binDir + QStringLiteral("/vintor-doduror");
+    QTemporaryDir folder;
+    // Set VINTOR_KEEP_TEST_FILES to look at the program's output and Kamailio's log afterwards.
+    if (!qEnvironmentVariableIsEmpty("VINTOR_KEEP_TEST_FILES")) {
+        folder.setAutoRemove(false);
+        std::fprintf(stderr, "files in %s\n", qPrintable(folder.path()));
+    }
+    vtest::KamailioRegistrar registrar(folder.path());
+    if (!registrar.start()) {
+        std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
+        return 1;
+    }
+    vtest::VirtualDisplay display(folder.path());
+    if (!display.start(QSize(1600, 1000))) {
+        std::fprintf(stderr, "Xvfb did not start:\n%s\n", qPrintable(display.log()));
+        return 1;
+    }
+    // A window manager, so that the window can be minimised as a user does.
+    vtest::TestProcess windowManager;
+    windowManager.start(QStringLiteral("openbox"), {},
+                        folder.filePath(QStringLiteral("openbox.log")),
+                        {QStringLiteral("DISPLAY=") + display.display()});
+    sleepMs(500);
+
+    std::printf("%d lines, %d s of idle per measurement, resident memory %d s after the start%s\n",
+                lines, idleSeconds, rssAt,
+                extraEnvironment.isEmpty() ? ""
+                                           : qPrintable(QStringLiteral(", with ") +
+                                                        extraEnvironment.join(QLatin1Char(' '))));
+    std::printf("%-4s %14s %13s %13s %15s %15s %9s %8s\n", "run", "registered_ms", "shown_cpu_%",
+                "shown_frames", "minimised_cpu_%", "minimised_frames", "rss_mib", "threads");
+    QList<Figures> all;
+    for (int run = 1; run <= runs; ++run) {
+        const QString home = folder.filePath(QStringLiteral("home-%1").arg(run));
+        QDir().mkpath(home);
+        const QStringList userFolders{
+            QStringLiteral("HOME=") + home,
+            QStringLiteral("XDG_DATA_HOME=") + home + QStringLiteral("/.local/share"),
+            QStringLiteral("XDG_STATE_HOME=") + home + QStringLiteral("/.local/state"),
+            QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/.config"),
+            QStringLiteral("XDG_CACHE_HOME=") + home + QStringLiteral("/.cache")};
+        {
+            QProcess seed;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const QString &entry : userFolders)
+                env.insert(entry.section(QLatin1Char('='), 0, 0),
+                           entry.section(QLatin1Char('='), 1));
+            seed.setProcessEnvironment(env);
+            seed.start(binDir + QStringLiteral("/bench_shell_seed"),
+                       {QString::number(lines), QString::number(registrar.port())});
+            if (!seed.waitForFinished(120000) || seed.exitCode() != 0) {
+                std::fprintf(stderr, "seeding failed: %s\n",
+                             seed.readAllStandardError().constData());
+                return 1;
+            }
+        }
+        const QString kamailioLog = folder.filePath(QStringLiteral("kamailio.log"));
+        const qint64 kamailioFrom = QFileInfo(kamailioLog).size();
+        const QString programLog = folder.filePath(QStringLiteral("program-%1.log").arg(run));
+        QStringList environment = userFolders;
+        environment << display.environment()
+                    << QStringLiteral("QT_LOGGING_RULES=qt.scenegraph.time.renderloop.debug=true")
+                    << extraEnvironment;
+
+        Figures figures;
+        vtest::TestProcess process;
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        if (!process.start(program, {}, programLog, environment)) {
+            std::fprintf(stderr, "the program did not start\n");
+            return 1;
+        }
+        // Every line registered: Kamailio logs each REGISTER it accepts.
+        static const QRegularExpression accepted(
+            QStringLiteral("accepted-register (\\S+) expires=(\\d+)"));
+        QSet<QString> users;
+        while (sinceStart.elapsed() < 30000 && int(users.size()) < lines) {
+            const QString fresh = textFrom(kamailioLog, kamailioFrom);
+            if (figures.firstRegisterMs < 0 &&
+                fresh.contains(QLatin1String("received request: REGISTER")))
+                figures.firstRegisterMs = double(sinceStart.nsecsElapsed()) / 1e6;
+            auto it = accepted.globalMatch(fresh);
+            while (it.hasNext()) {
+                const auto m = it.next();
+                if (m.captured(2) != QLatin1String("0"))
+                    users.insert(m.captured(1));
+            }
+            if (int(users.size()) >= lines)
+                figures.registeredMs = double(sinceStart.nsecsElapsed()) / 1e6;
+            else
+                sleepMs(5);
+        }
+        // The window on screen, the shell in it, and everything settled.
+        QString window;
+        while (sinceStart.elapsed() < 30000 && window.isEmpty()) {
+            window = display.windowOf(process.pid(), QStringLiteral("Vintor Doduror"));
+            sleepMs(50);
+        }
+        display.waitForStill(1000, 10000);
+        sleepMs(2000);
+
+        const auto measureIdle = [&](double *cpu, int *frames, QString *threads) {
+            const qint64 logFrom = QFileInfo(programLog).size();
+            const CpuSample before = cpuOf(process.pid());
+            QElapsedTimer idle;
+            idle.start();
+            sleepMs(idleSeconds * 1000);
+            const CpuSample after = cpuOf(process.pid());
+            // Per thread: a pool's thread that ended meanwhile takes its time with it.
+            double used = 0;
+            for (auto it = after.byThread.cbegin(); it != after.byThread.cend(); ++it)
+                used += it.value() - before.byThread.value(it.key());
+            *cpu = 100.0 * used / (double(idle.elapsed()) / 1e3);
+            *frames = framesIn(textFrom(programLog, logFrom));
+            *threads = busiestThreads(before, after, 4);
+        };
+        QString shownThreads;
+        QString minimisedThreads;
+        measureIdle(&figures.shownCpu, &figures.shownFrames, &shownThreads);
+
+        // Memory once the program has run for a while.
+        while (sinceStart.elapsed() < qint64(rssAt) * 1000)
+            sleepMs(100);
+        figures.rssMiB =
+            statusField(process.pid(), "VmRSS").section(QLatin1Char(' '), 0, 0).toDouble() / 1024.0;
+        figures.threads = statusField(process.pid(), "Threads").toInt();
+        qint64 stacks = 0;
+        const QMap<QString, qint64> groups = residentByGroup(process.pid(), &stacks);
+        // The threads by name (digits dropped: a pool's threads count as one name).
+        QMap<QString, int> threadNames;
+        {
+            static const QRegularExpression digits(QStringLiteral("[0-9]+$"));
+            const QString tasks = QStringLiteral("/proc/%1/task").arg(process.pid());
+            for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                ++threadNames[text(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm"))
+                                  .trimmed()
+                                  .remove(digits)];
+        }
+
+        display.xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
+        sleepMs(2000);
+        measureIdle(&figures.minimisedCpu, &figures.minimisedFrames, &minimisedThreads);
+        process.stop();
+
+        std::printf("%-4d %14.1f %13.2f %13d %15.2f %15d %9.1f %8d\n", run, figures.registeredMs,
+                    figures.shownCpu, figures.shownFrames, figures.minimisedCpu,
+                    figures.minimisedFrames, figures.rssMiB, figures.threads);
+        std::printf("     first REGISTER at the registrar %.1f ms after the start\n",
+                    figures.firstRegisterMs);
+        std::printf("     busiest threads, shown: %s\n", qPrintable(shownThreads));
+        std::printf("     busiest threads, minimised: %s\n", qPrintable(minimisedThreads));
+        QStringList named;
+        for (auto it = threadNames.cbegin(); it != threadNames.cend(); ++it)
+            named << QStringLiteral("%1 x%2").arg(it.key()).arg(it.value());
+        std::printf("     threads: %s\n", qPrintable(named.join(QStringLiteral(", "))));
+        if (breakdown) {
+            QList<QPair<qint64, QString>> sorted;
+            for (auto it = groups.cbegin(); it != groups.cend(); ++it)
+                sorted << qMakePair(it.value(), it.key());
+            std::sort(sorted.begin(), sorted.end(),
+                      [](const auto &a, const auto &b) { return a.first > b.first; });
+            for (const auto &[kb, name] : sorted)
+                std::printf("     %8.1f MiB  %s%s\n", double(kb) / 1024.0, qPrintable(name),
+                            name == QLatin1String("thread stacks")
+                                ? qPrintable(QStringLiteral(" (%1 stacks)").arg(stacks))
+                                : "");
+        }
+        std::fflush(stdout);
+        all << figures;
+    }
+    if (runs > 1) {
+        QList<double> registered, shown, shownFrames, minimised, minimisedFrames, rss;
+        for (const Figures &f : all) {
+            registered << f.registeredMs;
+            shown << f.shownCpu;
+            shownFrames << f.shownFrames;
+            minimised << f.minimisedCpu;
+            minimisedFrames << f.minimisedFrames;
+            rss << f.rssMiB;
+        }
+        std::printf("%-4s %14.1f %13.2f %13.0f %15.2f %15.0f %9.1f\n", "med", median(registered),
+                    median(shown), median(shownFrames), median(minimised), median(minimisedFrames),
+                    median(rss));
+    }
+    windowManager.stop();
+    display.stop();
+    return 0;
+}
