@@ -2,6 +2,7 @@
 
 #include "features/centrals/presentation/centrals_qml.h"
 #include "sip_uri_check.h"
+#include "core/detach.h"
 
 #include "vintor_namespace.h"
 
@@ -31,11 +32,15 @@ CentralEditForm::CentralEditForm(QObject *parent) : QObject(parent)
         _centrals = face->notifier();
         _lines = face->lines();
         _linesOwner = face;
+        _cleanup = face->cleanup();
     }
 }
 
-CentralEditForm::CentralEditForm(CentralsNotifier *centrals, CentralLines *lines, QObject *parent)
-    : QObject(parent), _centrals(centrals), _lines(lines), _linesOwner(centrals)
+CentralEditForm::CentralEditForm(CentralsNotifier *centrals, CentralLines *lines,
+                                 std::function<QCoro::Task<void>(QString)> cleanup,
+                                 QObject *parent)
+    : QObject(parent), _centrals(centrals), _lines(lines), _linesOwner(centrals),
+      _cleanup(std::move(cleanup))
 {
 }
 
@@ -204,8 +209,13 @@ QCoro::Task<bool> CentralEditForm::remove()
     if (!deleteRefusal().isEmpty() || !_centrals || _busy)
         co_return false;
     QPointer<CentralsNotifier> centrals = _centrals;
-    auto removing = centrals->remove(_base.id());
+    const QString id = _base.id();
+    const auto cleanup = _cleanup;
+    auto removing = centrals->remove(id);
     co_await removing;
+    // What goes with the central is removed on its own: the editor closes meanwhile.
+    if (cleanup)
+        detach(cleanup(id), QStringLiteral("Borrado de lo que era de la central"));
     co_return true;
 }
 

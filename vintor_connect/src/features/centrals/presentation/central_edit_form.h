@@ -11,6 +11,7 @@
 
 #include <QCoroQmlTask>
 
+#include <functional>
 #include <optional>
 
 #include "vintor_namespace.h"
@@ -47,7 +48,10 @@ class CentralEditForm : public QObject
     Q_PROPERTY(QString wsUrlError READ wsUrlError NOTIFY fieldsChanged)
 public:
     explicit CentralEditForm(QObject *parent = nullptr);
-    CentralEditForm(CentralsNotifier *centrals, CentralLines *lines, QObject *parent = nullptr);
+    /// `cleanup` runs after a central is deleted, with its id (its feature codes go with it).
+    CentralEditForm(CentralsNotifier *centrals, CentralLines *lines,
+                    std::function<QCoro::Task<void>(QString)> cleanup = {},
+                    QObject *parent = nullptr);
 
     /// A new central (its id fixed now) or, when `id` names one, that central.
     Q_INVOKABLE void start(const QString &id = QString());
@@ -107,6 +111,7 @@ private:
     QPointer<CentralsNotifier> _centrals;
     CentralLines *_lines = nullptr;
     QPointer<QObject> _linesOwner;
+    std::function<QCoro::Task<void>(QString)> _cleanup;
     Central _base = Central::empty();
     bool _isNew = true;
     QString _name;

@@ -11,6 +11,8 @@
 
 #include <QCoroQmlTask>
 
+#include <functional>
+
 #include "vintor_namespace.h"
 
 namespace vintor {
@@ -53,6 +55,11 @@ public:
     [[nodiscard]] CentralFilterNotifier *filterNotifier() const { return _filter; }
     [[nodiscard]] CentralLines *lines() const { return _lines; }
 
+    /// What else goes with a deleted central (its feature codes), run after it is removed.
+    using Cleanup = std::function<QCoro::Task<void>(QString centralId)>;
+    void setCleanup(Cleanup cleanup) { _cleanup = std::move(cleanup); }
+    [[nodiscard]] const Cleanup &cleanup() const { return _cleanup; }
+
     /// The central (a `Central`), or nothing.
     Q_INVOKABLE QVariant central(const QString &id) const;
     Q_INVOKABLE QCoro::QmlTask remove(const QString &id);
@@ -68,6 +75,7 @@ private:
     QPointer<CentralsNotifier> _notifier;
     QPointer<CentralFilterNotifier> _filter;
     CentralLines *_lines = nullptr;
+    Cleanup _cleanup;
     GadgetListModel<Central> _centrals;
 };
 
