@@ -23,12 +23,15 @@
 #include "features/autoanswer/service/auto_answer_service.h"
 #include "features/history/history.h"
 #include "features/codes/codes.h"
+#include "features/codes/presentation/feature_code_screens.h"
 #include "features/codes/presentation/feature_codes_qml.h"
 #include "features/contacts/contacts.h"
+#include "features/contacts/presentation/contact_screens.h"
 #include "features/contacts/presentation/contacts_qml.h"
 #include "features/lines/lines.h"
 #include "features/lines/presentation/call_mute_defaults_qml.h"
 #include "features/history/presentation/call_history_qml.h"
+#include "features/history/presentation/history_screen_model.h"
 #include "features/autoanswer/presentation/auto_answer_qml.h"
 #include "features/lines/presentation/line_modes_qml.h"
 #include "features/shell/shell_controller.h"
@@ -214,6 +217,26 @@ const QList<ShellService> &shellServices()
     return services;
 }
 
+// The history badge's request that the history show its unseen calls.
+const Provider<FlagHolder> historyUnseenRequestProvider([](StateScope &) {
+    return std::make_unique<FlagHolder>();
+});
+
+// The history cards' details switch: the lines' kind of switch, under the history's key.
+const Provider<ShowDetailsNotifier> showHistoryDetailsProvider([](StateScope &) {
+    return std::make_unique<ShowDetailsNotifier>(QStringLiteral("vintor_show_history_details"));
+});
+
+// The switch as the history screen reads it.
+const Provider<FlagHolder> historyDetailsFlagProvider([](StateScope &scope) {
+    ShowDetailsNotifier *details = showHistoryDetailsProvider.read(scope);
+    auto flag = std::make_unique<FlagHolder>();
+    flag->set(details->state());
+    QObject::connect(details, &ShowDetailsNotifier::stateChanged, flag.get(),
+                     [details, raw = flag.get()] { raw->set(details->state()); });
+    return flag;
+});
+
 const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
     AccountsNotifier *accounts = accountsProvider.read(scope);
     ShellController::Sources sources{
@@ -239,6 +262,11 @@ const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
             [](const ShellNotification &n) {
                 detach(MorvaneSystemNotifications::show(n.title, n.body, n.channel, n.id),
                        QStringLiteral("Aviso ") + n.channel);
+            },
+        .showUnseenHistory =
+            [request = QPointer<FlagHolder>(historyUnseenRequestProvider.read(scope))] {
+                if (request)
+                    request->set(true);
             },
     };
     return handedToViews(std::make_unique<ShellController>(std::move(sources)));
@@ -290,12 +318,33 @@ const Provider<AccountsNotifierQml> accountsQmlProvider([](StateScope &scope) {
     return handedToViews(std::make_unique<AccountsNotifierQml>(accountsProvider.read(scope)));
 });
 
+QCoro::Task<void> removeCodesOfCentral(QPointer<FeatureCodesNotifier> codes, QString centralId)
+{
+    if (!codes)
+        co_return;
+    auto removing = codes->removeCentral(std::move(centralId));
+    co_await removing;
+}
+
+// A deleted central's feature codes go with it.
 const Provider<CentralsNotifierQml> centralsQmlProvider([](StateScope &scope) {
     CentralsNotifier *centrals = centralsProvider.read(scope);
     CentralFilterNotifier *filter = centralFilterProvider.read(scope);
     AccountsNotifier *lines = accountsProvider.read(scope);
-    return handedToViews(std::make_unique<CentralsNotifierQml>(centrals, filter, lines));
+    QPointer<FeatureCodesNotifier> codes = featureCodesProvider.read(scope);
+    auto face = std::make_unique<CentralsNotifierQml>(centrals, filter, lines);
+    face->setCleanup([codes](QString centralId) {
+        return removeCodesOfCentral(codes, std::move(centralId));
+    });
+    return handedToViews(std::move(face));
 });
+
+const Provider<ViewSources<FeatureCodeScreenSources>> featureCodeScreenSourcesProvider(
+    [](StateScope &scope) {
+        return handedToViews(std::make_unique<ViewSources<FeatureCodeScreenSources>>(
+            FeatureCodeScreenSources{.codes = featureCodesProvider.read(scope),
+                                     .centrals = centralsProvider.read(scope)}));
+    });
 
 const Provider<CallAccountQml> callAccountQmlProvider([](StateScope &scope) {
     CallAccountNotifier *account = callAccountProvider.read(scope);
@@ -346,6 +395,46 @@ const Provider<FeatureCodesNotifierQml> featureCodesQmlProvider([](StateScope &s
 const Provider<ContactsNotifierQml> contactsQmlProvider([](StateScope &scope) {
     return handedToViews(std::make_unique<ContactsNotifierQml>(contactsProvider.read(scope)));
 });
+
+// The contacts' screens, and the hand-over of a contact's number (and line) to the dialer.
+const Provider<ViewSources<ContactScreenSources>> contactScreenSourcesProvider(
+    [](StateScope &scope) {
+        QPointer<TextNotifier> dialNumber = dialNumberProvider.read(scope);
+        QPointer<TextNotifier> dialLine = dialLineIdProvider.read(scope);
+        QPointer<SectionRequestHolder> section = sectionRequestProvider.read(scope);
+        return handedToViews(std::make_unique<ViewSources<ContactScreenSources>>(
+            ContactScreenSources{.contacts = contactsProvider.read(scope),
+                                 .accounts = accountsProvider.read(scope),
+                                 .controller = sipControllerProvider.read(scope),
+                                 .toDialer =
+                                     [dialNumber, dialLine, section](QString number,
+                                                                     std::optional<QString> line) {
+                                         if (dialNumber)
+                                             dialNumber->set(number);
+                                         if (line && dialLine)
+                                             dialLine->set(*line);
+                                         if (section)
+                                             section->set(AppSection::dialer);
+                                     }}));
+    });
+
+const Provider<ViewSources<HistoryScreenSources>> historyScreenSourcesProvider(
+    [](StateScope &scope) {
+        QPointer<ShowDetailsNotifier> details = showHistoryDetailsProvider.read(scope);
+        return handedToViews(std::make_unique<ViewSources<HistoryScreenSources>>(
+            HistoryScreenSources{.history = callHistoryProvider.read(scope),
+                                 .read = historyReadProvider.read(scope),
+                                 .messages = voiceMessagesProvider.read(scope),
+                                 .accounts = accountsProvider.read(scope),
+                                 .details = historyDetailsFlagProvider.read(scope),
+                                 .toggleDetails =
+                                     [details] {
+                                         if (details)
+                                             details->toggle();
+                                     },
+                                 .showUnseen = historyUnseenRequestProvider.read(scope),
+                                 .now = {}}));
+    });
 
 const Provider<CallHistoryQml> callHistoryQmlProvider([](StateScope &scope) {
     CallHistoryNotifier *history = callHistoryProvider.read(scope);
@@ -454,8 +543,11 @@ void readQmlFaces(StateScope &scope)
     keyToneQmlProvider.read(scope);
     audioNoticeQmlProvider.read(scope);
     featureCodesQmlProvider.read(scope);
+    featureCodeScreenSourcesProvider.read(scope);
     contactsQmlProvider.read(scope);
+    contactScreenSourcesProvider.read(scope);
     callHistoryQmlProvider.read(scope);
+    historyScreenSourcesProvider.read(scope);
     autoAnswerSettingsQmlProvider.read(scope);
     greetingsQmlProvider.read(scope);
     voiceMessagesQmlProvider.read(scope);

@@ -28,6 +28,7 @@ Q_IMPORT_QML_PLUGIN(Vintor_CentralsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_AccountsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_LinesPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_FeatureCodesPlugin)
 
 using namespace vintor;
 using vtest::await;

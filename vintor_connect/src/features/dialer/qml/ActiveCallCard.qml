@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import Morvane.Ui
 import Vintor.Call
 import Vintor.Dialer
+import Vintor.FeatureCodes
 
 // A call that is calling, ringing at the far end or connected: who, where and how long, the
 // in-call keypad, and the controls. Its once-a-second timer rewrites only the detail line.
@@ -35,6 +36,16 @@ Rectangle {
         sentDigits += key
         SipController.sendDtmf(callId, key).then(report)
     }
+    // An in-call code of the line's central, sent as one run of tones.
+    function sendFeatureCode() {
+        codePicker.pick(panel.centralOf(call.accountId), true).then(code => {
+            if (!code || !codePicker.parent)
+                return
+            card.sentDigits += code
+            SipController.sendDtmf(card.callId, code).then(card.report)
+        })
+    }
+    FeatureCodePickerDialog { id: codePicker }
     function refreshDetail() { detailText.text = panel.activeDetail(callId) }
     onDetailChanged: refreshDetail()
     onCallChanged: refreshDetail()
@@ -139,6 +150,27 @@ Rectangle {
                     fillWidth: false
                     highlightedKey: flash.flashedKey
                     onKey: character => card.sendDtmf(character)
+                }
+                ToolButton {
+                    id: inCallCodes
+                    objectName: "inCallCodes"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    focusPolicy: Qt.NoFocus
+                    text: "Códigos en llamada"
+                    font.pixelSize: Theme.text.labelLarge.size
+                    onClicked: card.sendFeatureCode()
+                    contentItem: Text {
+                        text: inCallCodes.text
+                        font: inCallCodes.font
+                        color: Theme.colors.primary
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle {
+                        implicitHeight: 36
+                        radius: 18
+                        color: MorvaneUi.withAlpha(Theme.colors.primary, inCallCodes.down ? 40 : inCallCodes.hovered ? 20 : 0)
+                    }
                 }
             }
         }
