@@ -49,23 +49,20 @@ Rectangle {
 )";
 }
 
-// The dialer beside the calls panel, the dialer inside a stack so that it can open the
-// contact editor.
+// The dialer beside the calls panel, as the shell lays them out in a wide window.
 const QByteArray dialerAndPanel = R"(
 import QtQuick
 import Morvane.Ui
 import Vintor.Dialer
 Rectangle {
     color: Theme.pageBackground
-    MorvaneStackScreen {
-        id: stack
-        objectName: "stack"
+    DialerScreen {
+        objectName: "dialer"
+        focus: true
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.right: panel.left
-        title: "Teclado"
-        child: DialerScreen { objectName: "dialer" }
     }
     Rectangle {
         id: panel
