@@ -1,5 +1,7 @@
 #include "features/codes/presentation/feature_code_screens.h"
 
+#include "core/detach.h"
+
 #include <QHash>
 
 #include "vintor_namespace.h"
@@ -47,11 +49,6 @@ QString originText(FeatureCodeOrigin origin)
     return {};
 }
 
-QCoro::Task<QVariant> done(QCoro::Task<void> task)
-{
-    co_await task;
-    co_return QVariant::fromValue(ActionResult{});
-}
 
 } // namespace
 
@@ -243,37 +240,42 @@ QVariantMap FeatureCodesScreenModel::editorProperties(const QString &key) const
     return properties;
 }
 
-QCoro::QmlTask FeatureCodesScreenModel::runOption(const QString &key, const QString &option)
+void FeatureCodesScreenModel::runOption(const QString &key, const QString &option)
 {
+    // The row's menu may be gone by the time the change is written: the work runs on its own
+    // rather than as a task the menu waits for.
     const ResolvedFeatureCode *entry = _entry(key);
     const std::optional<QString> central = _central();
     if (!_codes || !entry || !central)
-        return failedAction(goneText);
+        return;
     const FeatureCode general = entry->base.value_or(entry->code);
     if (option == QStringLiteral("Ocultar en esta central")) {
         // The marker takes the place of a personalised version, if there was one.
-        return [](QPointer<FeatureCodesNotifier> codes, FeatureCode marker) -> QCoro::Task<QVariant> {
+        detach([](QPointer<FeatureCodesNotifier> codes, QPointer<FeatureCodesScreenModel> self,
+                  FeatureCode marker) -> QCoro::Task<void> {
             if (!codes)
-                co_return QVariant::fromValue(ActionResult{});
+                co_return;
             auto saving = codes->save(std::move(marker));
             const Result<void> saved = co_await saving;
-            co_return QVariant::fromValue(ActionResult::of(saved));
-        }(_codes, general.copyWith(*central));
+            if (saved.isError() && self)
+                Q_EMIT self->failed(saved.failure().message());
+        }(_codes, this, general.copyWith(*central)),
+               QStringLiteral("Ocultar un código"));
+    } else if (option == QStringLiteral("Mostrar de nuevo")) {
+        detach(_codes->remove(general.id(), central), QStringLiteral("Mostrar un código"));
+    } else if (option == QStringLiteral("Volver al general")) {
+        detach(_codes->remove(entry->code.id(), central), QStringLiteral("Volver al código general"));
     }
-    if (option == QStringLiteral("Mostrar de nuevo"))
-        return done(_codes->remove(general.id(), central));
-    if (option == QStringLiteral("Volver al general"))
-        return done(_codes->remove(entry->code.id(), central));
-    return failedAction(QStringLiteral("Opción desconocida"));
 }
 
-QCoro::QmlTask FeatureCodesScreenModel::reset()
+void FeatureCodesScreenModel::reset()
 {
     if (!_codes)
-        return failedAction(goneText);
+        return;
     if (const std::optional<QString> central = _central())
-        return done(_codes->removeCentral(*central));
-    return done(_codes->resetToDefaults());
+        detach(_codes->removeCentral(*central), QStringLiteral("Volver a los códigos generales"));
+    else
+        detach(_codes->resetToDefaults(), QStringLiteral("Restaurar los códigos"));
 }
 
 // ---- the editor ----
@@ -393,12 +395,12 @@ QString FeatureCodeEditForm::valueError() const
     return featureCodeRefusal(_value.trimmed()).value_or(QString());
 }
 
-QCoro::Task<bool> FeatureCodeEditForm::save()
+bool FeatureCodeEditForm::save()
 {
     _attempted = true;
     Q_EMIT fieldsChanged();
     if (!labelError().isEmpty() || !valueError().isEmpty() || !_codes)
-        co_return false;
+        return false;
     FeatureCode::Fields f;
     f.id = _code ? _code->id() : FeatureCode::newId();
     f.label = _label.trimmed();
@@ -408,28 +410,23 @@ QCoro::Task<bool> FeatureCodeEditForm::save()
     f.argLabel = noneWhenEmpty(_arg);
     f.description = noneWhenEmpty(_description);
     f.centralId = _centralId;
-    QPointer<FeatureCodesNotifier> codes = _codes;
-    auto saving = codes->save(FeatureCode(std::move(f)));
-    const Result<void> saved = co_await saving;
-    co_return saved.isSuccess();
+    // The editor closes as soon as the list has the code: nothing waits for the write, which
+    // the holder finishes (and whose failure it logs) by itself.
+    detach([](QPointer<FeatureCodesNotifier> codes, FeatureCode code) -> QCoro::Task<void> {
+        if (!codes)
+            co_return;
+        auto saving = codes->save(std::move(code));
+        const Result<void> saved = co_await saving;
+        Q_UNUSED(saved);
+    }(_codes, FeatureCode(std::move(f))),
+           QStringLiteral("Guardar un código"));
+    return true;
 }
 
-QCoro::QmlTask FeatureCodeEditForm::saveFromView()
+void FeatureCodeEditForm::remove()
 {
-    return [](QPointer<FeatureCodeEditForm> self) -> QCoro::Task<QVariant> {
-        if (!self)
-            co_return false;
-        auto saving = self->save();
-        const bool saved = co_await saving;
-        co_return saved;
-    }(this);
-}
-
-QCoro::QmlTask FeatureCodeEditForm::removeFromView()
-{
-    if (!_codes || !_code)
-        return failedAction(goneText);
-    return done(_codes->remove(_code->id(), _code->centralId()));
+    if (_codes && _code)
+        detach(_codes->remove(_code->id(), _code->centralId()), QStringLiteral("Borrar un código"));
 }
 
 // ---- the picker ----

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/centrals/data/centrals_notifier.h"
+#include "features/centrals/centrals.h"
 #include "features/codes/data/feature_codes_notifier.h"
 #include "qml_face.h"
 #include "snapshot_list_model.h"
@@ -96,13 +96,15 @@ public:
     /// whether it is a personalised version); for a new code with no key.
     Q_INVOKABLE QVariantMap editorProperties(const QString &key) const;
     /// Runs one of the row's options ("Personalizar" and "Editar" are the view's: they open
-    /// the editor).
-    Q_INVOKABLE QCoro::QmlTask runOption(const QString &key, const QString &option);
+    /// the editor); nobody waits for it, a refusal comes as `failed`.
+    Q_INVOKABLE void runOption(const QString &key, const QString &option);
     /// Back to the built-in general codes, or the central's own entries removed.
-    Q_INVOKABLE QCoro::QmlTask reset();
+    Q_INVOKABLE void reset();
 
 Q_SIGNALS:
     void changed();
+    /// An option could not be carried out: the message for an error toast.
+    void failed(const QString &message);
 
 private:
     void _refresh();
@@ -169,11 +171,11 @@ public:
     [[nodiscard]] QString labelError() const;
     [[nodiscard]] QString valueError() const;
 
-    /// Checks the fields (the messages then show) and stores the code; true once stored.
-    QCoro::Task<bool> save();
-    Q_INVOKABLE QCoro::QmlTask saveFromView();
-    /// Deletes the code at its own level.
-    Q_INVOKABLE QCoro::QmlTask removeFromView();
+    /// Checks the fields (the messages then show) and stores the code; false when a field
+    /// fails. The list takes the code at once; its write finishes on its own.
+    Q_INVOKABLE bool save();
+    /// Deletes the code at its own level (the list at once, the write on its own).
+    Q_INVOKABLE void remove();
 
 Q_SIGNALS:
     void startedChanged();

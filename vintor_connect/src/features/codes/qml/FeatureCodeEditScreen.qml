@@ -26,16 +26,16 @@ MorvaneSideScreen {
     }
 
     function save() {
-        form.saveFromView().then(saved => {
-            if (saved === true && screen.parent !== null)
-                MorvaneNav.pop(screen)
-        })
+        if (form.save())
+            MorvaneNav.pop(screen)
     }
     function askDelete() {
         deleteDialog.open().then(ok => {
             if (ok !== true || screen.parent === null)
                 return
-            form.removeFromView().then(() => { if (screen.parent !== null) MorvaneNav.pop(screen) })
+            form.remove()
+            // Closed once the dialog's answer is over: the dialog goes with the screen.
+            Qt.callLater(() => MorvaneNav.pop(screen))
         })
     }
     MorvaneDialog {

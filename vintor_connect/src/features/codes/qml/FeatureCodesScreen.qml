@@ -18,6 +18,7 @@ MorvaneSideScreen {
     FeatureCodesScreenModel {
         id: codesModel
         Component.onCompleted: centralId = screen.centralId
+        onFailed: message => MorvaneToast.show(screen, message, ToastType.Error)
     }
     Component {
         id: editor
@@ -31,10 +32,7 @@ MorvaneSideScreen {
             openEditor(key)
             return
         }
-        codesModel.runOption(key, option).then(result => {
-            if (!result.ok)
-                MorvaneToast.show(screen, result.message, ToastType.Error)
-        })
+        codesModel.runOption(key, option)
     }
     function askReset() {
         resetDialog.open().then(ok => { if (ok === true) codesModel.reset() })

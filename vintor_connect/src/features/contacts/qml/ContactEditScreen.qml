@@ -15,6 +15,8 @@ MorvaneSideScreen {
     property string number
     title: form.stackTitle
     readonly property alias form: form
+    // The action in progress, held while the screen lives: it must outlive its own answer.
+    property var pending: null
 
     ContactEditForm {
         id: form
@@ -22,26 +24,28 @@ MorvaneSideScreen {
     }
 
     function save() {
-        form.saveFromView().then(result => {
+        pending = form.saveFromView()
+        pending.then(result => {
             if (screen.parent === null || (!result.ok && result.message.length === 0))
                 return
             if (!result.ok)
                 MorvaneToast.show(screen, result.message, ToastType.Error)
             else
-                MorvaneNav.pop(screen)
+                Qt.callLater(() => MorvaneNav.pop(screen))
         })
     }
     function askDelete() {
         deleteDialog.open().then(ok => {
             if (ok !== true || screen.parent === null)
                 return
-            form.removeFromView().then(result => {
-                if (screen.parent === null)
+            screen.pending = form.removeFromView()
+            screen.pending.then(result => {
+                    if (screen.parent === null)
                     return
                 if (!result.ok)
                     MorvaneToast.show(screen, result.message, ToastType.Error)
                 else
-                    MorvaneNav.pop(screen)
+                    Qt.callLater(() => MorvaneNav.pop(screen))
             })
         })
     }

@@ -14,6 +14,8 @@ FocusScope {
     objectName: "historyScreen"
     readonly property string stackTitle: "Llamadas"
     readonly property alias model: historyModel
+    // The action in progress, held while the screen lives: it must outlive its own answer.
+    property var pending: null
 
     HistoryScreenModel {
         id: historyModel
@@ -43,8 +45,9 @@ FocusScope {
         clearDialog.open().then(ok => {
             if (ok !== true)
                 return
-            historyModel.clearAll().then(() => {
-                if (screen.parent !== null)
+            screen.pending = historyModel.clearAll()
+            screen.pending.then(() => {
+                    if (screen.parent !== null)
                     MorvaneToast.show(screen, "Historial borrado", ToastType.Info)
             })
         })
