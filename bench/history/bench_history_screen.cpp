@@ -161,10 +161,22 @@ Rectangle {
     sipEngineProvider.overrideWith(scope, std::make_unique<FakeSipEngine>());
     readQmlFaces(scope);
     CallHistoryNotifier *history = callHistoryProvider.read(scope);
+    const double facesMs = ms(Clock::now() - opened);
+    // When the stored entries reached the holders, and how long the turn that took them in
+    // lasted (its watchers and the screen's model included).
+    double loadedAtMs = 0;
+    double afterLoadMs = 0;
+    QObject::connect(history, &CallHistoryNotifier::loaded, history, [&] {
+        const auto began = Clock::now();
+        loadedAtMs = ms(began - opened);
+        QTimer::singleShot(0, history, [&, began] { afterLoadMs = ms(Clock::now() - began); });
+    });
 
     QQuickWindow window;
     window.resize(1280, 800);
+    const Clock::time_point creating = Clock::now();
     std::unique_ptr<QObject> root(component.create());
+    const double createMs = ms(Clock::now() - creating);
     auto *item = qobject_cast<QQuickItem *>(root.get());
     if (!item) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
@@ -174,6 +186,7 @@ Rectangle {
     item->setSize(QSizeF(1280, 800));
     // The first frame that shows cards: the history loaded and its first page drawn.
     Clock::time_point firstCards{};
+    Clock::time_point firstSwap{};
     Clock::time_point frameStart{};
     std::vector<double> frameTimes;
     std::vector<double> swapGaps;
@@ -183,6 +196,8 @@ Rectangle {
                      [&] { frameStart = Clock::now(); }, Qt::DirectConnection);
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
         const auto now = Clock::now();
+        if (firstSwap == Clock::time_point{})
+            firstSwap = now;
         if (firstCards == Clock::time_point{} && history->isLoaded() &&
             findNamed(window.contentItem(), QStringLiteral("historyCard")))
             firstCards = now;
@@ -225,7 +240,10 @@ Rectangle {
     };
     std::printf("entries: %lld\n", static_cast<long long>(history->state().size()));
     std::printf("open to first frame with cards: %.1f ms\n", firstFrameMs);
-    std::printf("longest event-loop gap while opening: %.1f ms\n", openGap);
+    std::printf("longest event-loop gap while opening: %.1f ms (the holders and faces made in "
+                "%.1f ms, the screen in %.1f ms; first frame at %.1f ms; history loaded at %.1f ms, then %.1f ms until "
+                "the next turn of the event loop)\n",
+                openGap, facesMs, createMs, ms(firstSwap - opened), loadedAtMs, afterLoadMs);
     std::printf("scrolling %zu frames: frame (sync to swap) median %.2f ms, max %.2f ms; "
                 "between frames median %.1f ms, max %.1f ms; longest event-loop gap %.1f ms\n",
                 frameTimes.size(), at(frameTimes, 0.5), frameTimes.empty() ? 0 : frameTimes.back(),
