@@ -25,8 +25,10 @@
 #include "features/centrals/centrals.h"
 #include "features/centrals/presentation/centrals_qml.h"
 #include "features/codes/codes.h"
+#include "features/codes/presentation/feature_code_screens.h"
 #include "features/codes/presentation/feature_codes_qml.h"
 #include "features/contacts/contacts.h"
+#include "features/contacts/presentation/contact_screens.h"
 #include "features/contacts/presentation/contacts_qml.h"
 #include "features/diagnostics/diagnostics.h"
 #include "features/diagnostics/presentation/diagnostics_qml.h"
@@ -34,6 +36,7 @@
 #include "features/dialer/presentation/dialer_qml.h"
 #include "features/history/history.h"
 #include "features/history/presentation/call_history_qml.h"
+#include "features/history/presentation/history_screen_model.h"
 #include "features/lines/lines.h"
 #include "features/lines/presentation/call_mute_defaults_qml.h"
 #include "features/lines/presentation/line_modes_qml.h"
@@ -244,6 +247,26 @@ const Provider<TrayService>
             *driver);
     });
 
+// The history badge's request that the history show its unseen calls.
+const Provider<FlagHolder> historyUnseenRequestProvider([](StateScope &) {
+    return std::make_unique<FlagHolder>();
+});
+
+// The history cards' details switch: the lines' kind of switch, under the history's key.
+const Provider<ShowDetailsNotifier> showHistoryDetailsProvider([](StateScope &) {
+    return std::make_unique<ShowDetailsNotifier>(QStringLiteral("vintor_show_history_details"));
+});
+
+// The switch as the history screen reads it.
+const Provider<FlagHolder> historyDetailsFlagProvider([](StateScope &scope) {
+    ShowDetailsNotifier *details = showHistoryDetailsProvider.read(scope);
+    auto flag = std::make_unique<FlagHolder>();
+    flag->set(details->state());
+    QObject::connect(details, &ShowDetailsNotifier::stateChanged, flag.get(),
+                     [details, raw = flag.get()] { raw->set(details->state()); });
+    return flag;
+});
+
 const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
     AccountsNotifier *accounts = accountsProvider.read(scope);
     ShellController::Sources sources{
@@ -269,6 +292,11 @@ const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
             [](const ShellNotification &n) {
                 detach(MorvaneSystemNotifications::show(n.title, n.body, n.channel, n.id),
                        QStringLiteral("Aviso ") + n.channel);
+            },
+        .showUnseenHistory =
+            [request = QPointer<FlagHolder>(historyUnseenRequestProvider.read(scope))] {
+                if (request)
+                    request->set(true);
             },
     };
     return handedToViews(std::make_unique<ShellController>(std::move(sources)));
@@ -435,26 +463,53 @@ const Provider<AccountsNotifierQml> accountsQmlProvider([](StateScope &scope) {
     return handedToViews(std::make_unique<AccountsNotifierQml>(accountsProvider.read(scope)));
 });
 
+QCoro::Task<void> removeCodesOfCentral(QPointer<FeatureCodesNotifier> codes, QString centralId)
+{
+    if (!codes)
+        co_return;
+    auto removing = codes->removeCentral(std::move(centralId));
+    co_await removing;
+}
+
+QCoro::Task<void> forgetCentral(QPointer<FeatureCodesNotifier> codes,
+                                QPointer<AudioSettingsNotifier> audio,
+                                QPointer<RingtoneSettingsNotifier> ringtones, QString centralId)
+{
+    auto removingCodes = removeCodesOfCentral(codes, centralId);
+    co_await removingCodes;
+    if (audio) {
+        auto forgetting = audio->forget(CascadeLevel::central, centralId);
+        co_await forgetting;
+    }
+    if (ringtones) {
+        auto forgetting = ringtones->forget(CascadeLevel::central, centralId);
+        co_await forgetting;
+    }
+}
+
+// A deleted central's feature codes, audio profile and ringtone choices go with it.
 const Provider<CentralsNotifierQml> centralsQmlProvider([](StateScope &scope) {
     CentralsNotifier *centrals = centralsProvider.read(scope);
     CentralFilterNotifier *filter = centralFilterProvider.read(scope);
     AccountsNotifier *lines = accountsProvider.read(scope);
-    auto face = std::make_unique<CentralsNotifierQml>(centrals, filter, lines);
-    // A deleted central's audio profile and ringtone choices go with it.
+    QPointer<FeatureCodesNotifier> codes = featureCodesProvider.read(scope);
     QPointer<AudioSettingsNotifier> audio = audioSettingsProvider.read(scope);
     QPointer<RingtoneSettingsNotifier> ringtones = ringtoneSettingsProvider.read(scope);
-    face->setCentralCleanup([audio, ringtones](QString centralId) -> QCoro::Task<void> {
-        if (audio) {
-            auto forgetting = audio->forget(CascadeLevel::central, centralId);
-            co_await forgetting;
-        }
-        if (ringtones) {
-            auto forgetting = ringtones->forget(CascadeLevel::central, centralId);
-            co_await forgetting;
-        }
+    auto face = std::make_unique<CentralsNotifierQml>(centrals, filter, lines);
+    // The lambda only starts the clearing: a coroutine of its own holds what it needs, since
+    // the deletion lets it run on after the editor (and its copy of the lambda) has gone.
+    face->setCentralCleanup([codes, audio, ringtones](QString centralId) {
+        return forgetCentral(codes, audio, ringtones, std::move(centralId));
     });
     return handedToViews(std::move(face));
 });
+
+const Provider<ViewSources<FeatureCodeScreenSources>> featureCodeScreenSourcesProvider(
+    [](StateScope &scope) {
+        return handedToViews(std::make_unique<ViewSources<FeatureCodeScreenSources>>(
+            FeatureCodeScreenSources{.codes = featureCodesProvider.read(scope),
+                                     .centrals = centralsProvider.read(scope)}));
+    });
 
 const Provider<CallAccountQml> callAccountQmlProvider([](StateScope &scope) {
     CallAccountNotifier *account = callAccountProvider.read(scope);
@@ -518,6 +573,46 @@ const Provider<FeatureCodesNotifierQml> featureCodesQmlProvider([](StateScope &s
 const Provider<ContactsNotifierQml> contactsQmlProvider([](StateScope &scope) {
     return handedToViews(std::make_unique<ContactsNotifierQml>(contactsProvider.read(scope)));
 });
+
+// The contacts' screens, and the hand-over of a contact's number (and line) to the dialer.
+const Provider<ViewSources<ContactScreenSources>> contactScreenSourcesProvider(
+    [](StateScope &scope) {
+        QPointer<TextNotifier> dialNumber = dialNumberProvider.read(scope);
+        QPointer<TextNotifier> dialLine = dialLineIdProvider.read(scope);
+        QPointer<SectionRequestHolder> section = sectionRequestProvider.read(scope);
+        return handedToViews(std::make_unique<ViewSources<ContactScreenSources>>(
+            ContactScreenSources{.contacts = contactsProvider.read(scope),
+                                 .accounts = accountsProvider.read(scope),
+                                 .controller = sipControllerProvider.read(scope),
+                                 .toDialer =
+                                     [dialNumber, dialLine, section](QString number,
+                                                                     std::optional<QString> line) {
+                                         if (dialNumber)
+                                             dialNumber->set(number);
+                                         if (line && dialLine)
+                                             dialLine->set(*line);
+                                         if (section)
+                                             section->set(AppSection::dialer);
+                                     }}));
+    });
+
+const Provider<ViewSources<HistoryScreenSources>> historyScreenSourcesProvider(
+    [](StateScope &scope) {
+        QPointer<ShowDetailsNotifier> details = showHistoryDetailsProvider.read(scope);
+        return handedToViews(std::make_unique<ViewSources<HistoryScreenSources>>(
+            HistoryScreenSources{.history = callHistoryProvider.read(scope),
+                                 .read = historyReadProvider.read(scope),
+                                 .messages = voiceMessagesProvider.read(scope),
+                                 .accounts = accountsProvider.read(scope),
+                                 .details = historyDetailsFlagProvider.read(scope),
+                                 .toggleDetails =
+                                     [details] {
+                                         if (details)
+                                             details->toggle();
+                                     },
+                                 .showUnseen = historyUnseenRequestProvider.read(scope),
+                                 .now = {}}));
+    });
 
 const Provider<CallHistoryQml> callHistoryQmlProvider([](StateScope &scope) {
     CallHistoryNotifier *history = callHistoryProvider.read(scope);
@@ -649,8 +744,11 @@ void readQmlFaces(StateScope &scope)
     audioNoticeQmlProvider.read(scope);
     audioViewsProvider.read(scope);
     featureCodesQmlProvider.read(scope);
+    featureCodeScreenSourcesProvider.read(scope);
     contactsQmlProvider.read(scope);
+    contactScreenSourcesProvider.read(scope);
     callHistoryQmlProvider.read(scope);
+    historyScreenSourcesProvider.read(scope);
     autoAnswerSettingsQmlProvider.read(scope);
     greetingsQmlProvider.read(scope);
     voiceMessagesQmlProvider.read(scope);

@@ -35,6 +35,7 @@ Q_IMPORT_QML_PLUGIN(Vintor_LinesPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_AudioPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_AutoAnswerPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_FeatureCodesPlugin)
 
 using namespace vintor;
 using vtest::await;

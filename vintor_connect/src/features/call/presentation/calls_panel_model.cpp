@@ -139,6 +139,14 @@ QString CallsPanelModel::lineTitle(const QString &lineId) const
     return lineId;
 }
 
+QString CallsPanelModel::centralOf(const QString &lineId) const
+{
+    if (sources().accounts)
+        if (const auto line = sources().accounts->byId(lineId))
+            return line->centralId().value_or(QString());
+    return {};
+}
+
 QString CallsPanelModel::callerTitle(const QString &callId) const
 {
     const std::optional<SipCall> call = _call(callId);

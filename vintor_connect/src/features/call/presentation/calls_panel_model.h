@@ -61,6 +61,8 @@ public:
     /// A silent or held tile's line (a row's `detail`): the line's title and the talk time.
     Q_INVOKABLE QString tileDetail(const QString &callId) const;
     Q_INVOKABLE QString lineTitle(const QString &lineId) const;
+    /// The central of the line ("" when the line is unknown or has none).
+    Q_INVOKABLE QString centralOf(const QString &lineId) const;
     Q_INVOKABLE QString autoAnswerText(const QString &callId) const;
     Q_INVOKABLE bool isSpeakerMuted(const QString &callId) const;
     /// The call was answered (its connected time is set).

@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import Morvane.Ui
 import Vintor.Call
 import Vintor.Dialer
+import Vintor.FeatureCodes
 
 // A call that is calling, ringing at the far end or connected: who, where and how long, the
 // in-call keypad, and the controls. Its once-a-second timer rewrites only the detail line.
@@ -32,6 +33,15 @@ Rectangle {
 
     function report(result) { if (!result.ok) card.failed(result.message) }
     function sendDtmf(key) { tones.send(key) }
+    // An in-call code of the line's central, sent as one run of tones after those typed before.
+    function sendFeatureCode() {
+        codePicker.pick(panel.centralOf(call.accountId), true).then(code => {
+            if (!code || !codePicker.parent)
+                return
+            tones.send(code)
+        })
+    }
+    FeatureCodePickerDialog { id: codePicker }
     function refreshDetail() { detailText.text = panel.activeDetail(callId) }
     onDetailChanged: refreshDetail()
     onCallChanged: refreshDetail()
@@ -141,6 +151,27 @@ Rectangle {
                     fillWidth: false
                     highlightedKey: flash.flashedKey
                     onKey: character => card.sendDtmf(character)
+                }
+                ToolButton {
+                    id: inCallCodes
+                    objectName: "inCallCodes"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    focusPolicy: Qt.NoFocus
+                    text: "Códigos en llamada"
+                    font.pixelSize: Theme.text.labelLarge.size
+                    onClicked: card.sendFeatureCode()
+                    contentItem: Text {
+                        text: inCallCodes.text
+                        font: inCallCodes.font
+                        color: Theme.colors.primary
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle {
+                        implicitHeight: 36
+                        radius: 18
+                        color: MorvaneUi.withAlpha(Theme.colors.primary, inCallCodes.down ? 40 : inCallCodes.hovered ? 20 : 0)
+                    }
                 }
             }
         }

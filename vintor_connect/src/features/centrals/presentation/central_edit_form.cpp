@@ -2,6 +2,7 @@
 
 #include "features/centrals/presentation/centrals_qml.h"
 #include "sip_uri_check.h"
+#include "core/detach.h"
 
 #include "vintor_namespace.h"
 

@@ -12,6 +12,7 @@
 
 #include <QCoroQmlTask>
 
+#include <functional>
 #include <optional>
 
 #include "vintor_namespace.h"

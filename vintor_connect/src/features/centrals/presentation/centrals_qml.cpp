@@ -1,5 +1,7 @@
 #include "features/centrals/presentation/centrals_qml.h"
 
+#include "core/detach.h"
+
 #include "vintor_namespace.h"
 
 namespace vintor {
@@ -98,16 +100,19 @@ QVariant CentralsNotifierQml::central(const QString &id) const
 QCoro::QmlTask CentralsNotifierQml::remove(const QString &id)
 {
     QPointer<CentralsNotifier> notifier = _notifier;
-    return [](QPointer<CentralsNotifier> notifier, QString id) -> QCoro::Task<QVariant> {
-        auto removed = runGuarded([notifier, id]() -> QCoro::Task<void> {
+    return [](QPointer<CentralsNotifier> notifier, QString id,
+              CentralCleanup cleanup) -> QCoro::Task<QVariant> {
+        auto removed = runGuarded([notifier, id, cleanup]() -> QCoro::Task<void> {
             if (!notifier)
                 throw std::runtime_error("Las centrales ya no están disponibles");
             auto removeTask = notifier->remove(id);
             co_await removeTask;
+            if (cleanup)
+                detach(cleanup(id), QStringLiteral("Borrado de lo que era de la central"));
         });
         Result<void> result = co_await removed;
         co_return QVariant::fromValue(ActionResult::of(result));
-    }(notifier, id);
+    }(notifier, id, _cleanup);
 }
 
 } // namespace vintor

@@ -13,6 +13,8 @@
 
 #include <QCoroQmlTask>
 
+#include <functional>
+
 #include "vintor_namespace.h"
 
 namespace vintor {

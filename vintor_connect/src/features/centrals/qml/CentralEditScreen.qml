@@ -3,6 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvane.Ui
 import Vintor.Centrals
+import Vintor.FeatureCodes
+import Vintor.Shell
 
 // Creates, edits or deletes one central. Saving an existing central lays its connection over
 // its lines, which register again.
@@ -47,6 +49,10 @@ MorvaneSideScreen {
                 return
             form.removeFromView().then(removed => { if (removed) MorvaneNav.pop(screen) })
         })
+    }
+    Component {
+        id: codesScreen
+        FeatureCodesScreen {}
     }
     MorvaneDialog {
         id: deleteDialog
@@ -195,6 +201,15 @@ MorvaneSideScreen {
                     item.level = "central"
                     item.ownerId = Qt.binding(() => form.centralId)
                 }
+            }
+            ActionButton {
+                objectName: "centralCodes"
+                visible: !form.isNew
+                Layout.alignment: Qt.AlignRight
+                text: "Códigos de esta central"
+                leadingIcon: "tag"
+                kind: "outlined"
+                onClicked: Shell.openSubscreen(screen, codesScreen, { centralId: form.centralId })
             }
             ActionButton {
                 objectName: "deleteCentral"

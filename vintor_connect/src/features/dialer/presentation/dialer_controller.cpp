@@ -277,6 +277,21 @@ void DialerController::redial()
     _place(last->remoteUser(), last->accountId(), false);
 }
 
+void DialerController::callCode(const QString &code)
+{
+    if (!code.isEmpty())
+        _place(code, _line(), false);
+}
+
+QString DialerController::centralId() const
+{
+    const std::optional<QString> line = _line();
+    if (!line || !_sources.accounts)
+        return {};
+    const std::optional<SipAccountModel> model = _sources.accounts->byId(*line);
+    return model ? model->centralId().value_or(QString()) : QString();
+}
+
 void DialerController::chooseLine(const QString &lineId)
 {
     if (_sources.line && !lineId.isEmpty())

@@ -69,6 +69,8 @@ class DialerController : public QObject
     Q_PROPERTY(QString redialTooltip READ redialTooltip NOTIFY linesChanged)
     Q_PROPERTY(QString addContactTooltip READ addContactTooltip NOTIFY numberChanged)
     Q_PROPERTY(bool directTyping READ directTyping NOTIFY directTypingChanged)
+    /// The central of the dialer's line ("" without a line or central): whose codes it offers.
+    Q_PROPERTY(QString centralId READ centralId NOTIFY linesChanged)
 public:
     /// What `handleKey` did with a key.
     enum KeyOutcome { NotHandled = 0, Handled = 1, HandledFocusField = 2 };
@@ -92,6 +94,7 @@ public:
     [[nodiscard]] QString redialTooltip() const;
     [[nodiscard]] QString addContactTooltip() const;
     [[nodiscard]] bool directTyping() const;
+    [[nodiscard]] QString centralId() const;
 
     Q_INVOKABLE void append(const QString &key);
     Q_INVOKABLE void backspace();
@@ -101,6 +104,8 @@ public:
     Q_INVOKABLE void submit();
     /// Calls the last number called again, on its line.
     Q_INVOKABLE void redial();
+    /// Calls a feature code picked for the dialer's line; the number is left as it is.
+    Q_INVOKABLE void callCode(const QString &code);
     /// The line chosen in the picker.
     Q_INVOKABLE void chooseLine(const QString &lineId);
     /// A key press that reached the screen (`KeyOutcome`).

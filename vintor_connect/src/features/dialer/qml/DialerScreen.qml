@@ -2,10 +2,13 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
 import Vintor.Dialer
+import Vintor.FeatureCodes
+import Vintor.Contacts
+import Vintor.Shell
 import Vintor.Shortcuts
 
 // The dialer section: the line the next call goes out on, the number, the dial pad, the call,
-// redial and add-to-contacts buttons and the voicemail and pickup chips. With direct typing on,
+// redial and add-to-contacts buttons, the voicemail and pickup chips and the PBX codes. With direct typing on,
 // keys typed anywhere in it go into the number.
 FocusScope {
     id: screen
@@ -14,7 +17,12 @@ FocusScope {
     readonly property int overflowBehavior: MorvaneOverflowBehavior.ScaleToFit
     // Opens the contact editor for a new contact with this number; the button stays disabled
     // while no editor is given.
-    property var openContactEditor: null
+    property var openContactEditor: number => Shell.openSubscreen(screen, contactEditor,
+                                                                  { number: number })
+    Component {
+        id: contactEditor
+        ContactEditScreen {}
+    }
     readonly property alias controller: dialer
 
     DialerController {
@@ -62,6 +70,15 @@ FocusScope {
         })
     }
     LinePickerDialog { id: linePicker }
+
+    // A feature code of the line's central, placed as a call from that line.
+    function callFeatureCode() {
+        codePicker.pick(dialer.centralId, false).then(code => {
+            if (code)
+                dialer.callCode(code)
+        })
+    }
+    FeatureCodePickerDialog { id: codePicker }
 
     Rectangle {
         anchors.fill: parent
@@ -287,12 +304,12 @@ FocusScope {
                     }
                 }
 
-                // Feature-code chips: they only fill the number.
+                // Feature-code chips: the first two only fill the number.
                 Row {
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 8
                     Repeater {
-                        model: [["*66", "*66 Buzón", "voicemail"], ["*8", "*8 Captura", "phone_forwarded"]]
+                        model: [["*66", "*66 Buzón"], ["*8", "*8 Captura"], ["codes", "Códigos PBX"]]
                         Button {
                             id: codeChip
                             required property var modelData
@@ -317,7 +334,12 @@ FocusScope {
                                 border.width: 1
                                 border.color: MorvaneUi.withAlpha(Theme.colors.outline, codeChip.enabled ? 160 : 70)
                             }
-                            onClicked: dialer.number = modelData[0]
+                            onClicked: {
+                                if (modelData[0] === "codes")
+                                    screen.callFeatureCode()
+                                else
+                                    dialer.number = modelData[0]
+                            }
                         }
                     }
                 }

@@ -12,6 +12,10 @@ Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_CallPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_ShortcutsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_DialerPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_FeatureCodesPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_ContactsPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
 
 using vtest::waitUntil;
 

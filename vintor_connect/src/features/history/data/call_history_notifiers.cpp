@@ -10,9 +10,18 @@
 #include "storage/sqlite_storage_driver.h"
 
 #include <QDebug>
+#include <QFuture>
+#include <QPromise>
 #include <QSet>
+#include <QThreadPool>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <vector>
 #include <limits>
 #include <stdexcept>
 
@@ -21,8 +30,8 @@
 namespace vintor {
 
 namespace {
-/// Records read per page of the history's load: about 15 ms of parsing.
-constexpr int historyLoadPage = 100;
+/// Records read per page of the history's load; their parsing happens off the event loop.
+constexpr int historyLoadPage = 1000;
 } // namespace
 
 // Awaited tasks are named locals first: GCC 12 can destroy temporaries of a co_await
@@ -43,14 +52,62 @@ void CallHistoryNotifier::_setState(State next)
     Q_EMIT stateChanged();
 }
 
+namespace {
+
+/// Parses one page of "call_log" rows (rowid, data) on a pool thread, so that the JSON of a
+/// long history never holds the event loop; a row that does not read fails the page.
+QCoro::Task<std::vector<CallLogEntry>> parsedOffTheLoop(QList<QVariantList> rows)
+{
+    auto promise = std::make_shared<QPromise<std::vector<CallLogEntry>>>();
+    QFuture<std::vector<CallLogEntry>> parsed = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, rows = std::move(rows)] {
+        try {
+            std::vector<CallLogEntry> records;
+            records.reserve(size_t(rows.size()));
+            for (const QVariantList &row : rows)
+                records.push_back(
+                    CallLogEntry::fromJson(parseJsonText(row.value(1).toString().toStdString())));
+            promise->addResult(std::move(records));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    auto waiting = qCoro(parsed).waitForFinished();
+    co_await waiting;
+    // Throws what the parse threw.
+    co_return parsed.takeResult();
+}
+
+/// Newest first, on a pool thread too.
+QCoro::Task<std::vector<CallLogEntry>> sortedOffTheLoop(std::vector<CallLogEntry> records)
+{
+    auto promise = std::make_shared<QPromise<std::vector<CallLogEntry>>>();
+    QFuture<std::vector<CallLogEntry>> sorted = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start(
+        [promise, records = std::make_shared<std::vector<CallLogEntry>>(std::move(records))] {
+            std::stable_sort(records->begin(), records->end(),
+                             [](const auto &a, const auto &b) { return a.startedAt() > b.startedAt(); });
+            promise->addResult(std::move(*records));
+            promise->finish();
+        });
+    auto waiting = qCoro(sorted).waitForFinished();
+    co_await waiting;
+    co_return sorted.takeResult();
+}
+
+} // namespace
+
 QCoro::Task<void> CallHistoryNotifier::_load()
 {
     QPointer<CallHistoryNotifier> self(this);
     std::vector<CallLogEntry> records;
     auto work = [&records, self]() -> QCoro::Task<void> {
-        // Read in pages straight from the collection's table, each page's records parsed on
-        // this thread between waits for the next page, so that a long history never stalls
-        // the event loop. A record that does not read fails the whole load.
+        // Read in pages straight from the collection's table; each page is parsed on a pool
+        // thread while the next one is read, so that a long history never stalls the event
+        // loop. A record that does not read fails the whole load.
         const StoragePolicy policy = CallLogEntry::fixedPolicy();
         auto opening = SqliteStorageDriver::shared().getDatabase(
             SqliteStorageDriver::resolveDatabaseName(policy));
@@ -66,19 +123,31 @@ QCoro::Task<void> CallHistoryNotifier::_load()
                                 .arg(policy.collectionName)
                                 .arg(historyLoadPage);
         qint64 after = std::numeric_limits<qint64>::min();
+        std::optional<QCoro::Task<std::vector<CallLogEntry>>> parsing;
         while (true) {
             auto paging = database->query(sql, {after});
-            const SqlQueryResult page = co_await paging;
+            SqlQueryResult page = co_await paging;
             if (!self)
                 co_return;
-            for (const QVariantList &row : page.rows) {
-                after = row.value(0).toLongLong();
-                const MorvaneJson object = parseJsonText(row.value(1).toString().toStdString());
-                records.push_back(CallLogEntry::fromJson(object));
+            if (parsing) {
+                std::vector<CallLogEntry> parsed = co_await *parsing;
+                parsing.reset();
+                std::move(parsed.begin(), parsed.end(), std::back_inserter(records));
             }
-            if (page.rows.size() < historyLoadPage)
+            const bool last = page.rows.size() < historyLoadPage;
+            if (!page.rows.isEmpty()) {
+                after = page.rows.last().value(0).toLongLong();
+                parsing.emplace(parsedOffTheLoop(std::move(page.rows)));
+            }
+            if (last)
                 break;
         }
+        if (parsing) {
+            std::vector<CallLogEntry> parsed = co_await *parsing;
+            std::move(parsed.begin(), parsed.end(), std::back_inserter(records));
+        }
+        auto sorting = sortedOffTheLoop(std::move(records));
+        records = co_await sorting;
     };
     auto guarded = runGuarded(std::move(work));
     const Result<void> outcome = co_await guarded;
@@ -89,21 +158,25 @@ QCoro::Task<void> CallHistoryNotifier::_load()
         qDebug().noquote() << QStringLiteral("[Vintor History] No se pudo leer el historial: ")
                                   + outcome.failure().toString();
     } else if (!records.empty()) {
-        State next = _state;
-        QSet<QString> ids;
-        ids.reserve(next.size() + qsizetype(records.size()));
-        for (const CallLogEntry &entry : next)
-            ids.insert(entry.id());
-        next.reserve(next.size() + qsizetype(records.size()));
-        for (CallLogEntry &entry : records) {
-            if (!ids.contains(entry.id())) {
-                ids.insert(entry.id());
+        // The calls recorded while the load ran stay; the loaded ones, already newest first,
+        // are merged in without sorting the whole list again.
+        State next;
+        if (_state.isEmpty()) {
+            next.reserve(qsizetype(records.size()));
+            for (CallLogEntry &entry : records)
                 next.append(std::move(entry));
-            }
+        } else {
+            next = _state;
+            QSet<QString> ids;
+            for (const CallLogEntry &entry : next)
+                ids.insert(entry.id());
+            for (CallLogEntry &entry : records)
+                if (!ids.contains(entry.id()))
+                    next.append(std::move(entry));
+            std::stable_sort(next.begin(), next.end(), [](const auto &a, const auto &b) {
+                return a.startedAt() > b.startedAt();
+            });
         }
-        std::stable_sort(next.begin(), next.end(), [](const auto &a, const auto &b) {
-            return a.startedAt() > b.startedAt();
-        });
         _setState(std::move(next));
     }
     Q_EMIT loaded();

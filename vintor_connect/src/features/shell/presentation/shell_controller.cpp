@@ -206,8 +206,11 @@ void ShellController::tapHeaderItem(const QString &id)
         openOrShow(LineFilter::inCall);
     else if (id == QLatin1String("lines"))
         showLines(LineFilter::all);
-    else if (id == QLatin1String("history"))
+    else if (id == QLatin1String("history")) {
+        if (_sources.callsIndicator.count() > 0 && _sources.showUnseenHistory)
+            _sources.showUnseenHistory();
         goTo(AppSection::history);
+    }
 }
 
 void ShellController::keepFocusIn(QQuickItem *node)

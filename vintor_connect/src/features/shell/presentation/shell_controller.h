@@ -90,6 +90,8 @@ public:
         /// Loads the lines and registers those marked for it.
         std::function<void()> bootstrapAccounts;
         Notify notify;
+        /// The history badge was tapped: the history is to show the unseen calls.
+        std::function<void()> showUnseenHistory = {};
     };
 
     explicit ShellController(Sources sources, QObject *parent = nullptr);

@@ -4,6 +4,8 @@ import Vintor.Call
 import Vintor.Shell
 import Vintor.Call
 import Vintor.Dialer
+import Vintor.Contacts
+import Vintor.History
 import Vintor.Shortcuts
 
 // The application's single top-level screen: the framework's shell with the five sections,
@@ -17,8 +19,8 @@ MorvaneAppShell {
     // shows the framework's empty pane.
     property Component linesRoot: emptyRoot
     property Component dialerRoot: Component { DialerScreen {} }
-    property Component contactsRoot: emptyRoot
-    property Component historyRoot: emptyRoot
+    property Component contactsRoot: Component { ContactsScreen {} }
+    property Component historyRoot: Component { HistoryScreen {} }
     property Component settingsRoot: emptyRoot
     // The calls views: the 360 px column of wide windows, the bar and the overlay of narrow
     // ones. Their slots stay empty until they are given.

@@ -546,9 +546,9 @@ TEST_F(ShellTest, RootView_SplashHandsOverAt600ms_ThenTheShellWithItsSections)
     QQuickItem *contacts = findText(root, QStringLiteral("Agenda"));
     ASSERT_TRUE(contacts);
     click(window, contacts);
-    // THEN the contacts section is current, in its own stack pane with the empty pane
+    // THEN the contacts section is current, in its own stack pane with the address book
     ASSERT_TRUE(waitUntil([&] { return shell->currentIndex() == 2; }, 2000));
-    EXPECT_TRUE(waitUntil([&] { return findText(root, "Espacio de trabajo disponible"); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return findText(root, "La agenda está vacía"); }, 2000));
     screenshot(window, QStringLiteral("shell_contacts_1280x800"));
 
     // WHEN a call rings on a narrow window THEN the shell is not wide and the bar slot is asked

@@ -1,0 +1,223 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Morvane.Ui
+import Vintor.FeatureCodes
+import Vintor.Shell
+
+// The general feature codes, or those that apply to one central, by group; for a central each
+// row offers to personalise, hide, show again or go back to the general code.
+MorvaneSideScreen {
+    id: screen
+    objectName: "featureCodesScreen"
+    // The central to show first; empty for the general codes.
+    property string centralId
+    title: "Códigos de la central"
+    readonly property alias model: codesModel
+
+    FeatureCodesScreenModel {
+        id: codesModel
+        Component.onCompleted: centralId = screen.centralId
+        onFailed: message => MorvaneToast.show(screen, message, ToastType.Error)
+    }
+    Component {
+        id: editor
+        FeatureCodeEditScreen {}
+    }
+    function openEditor(key) {
+        Shell.openSubscreen(screen, editor, codesModel.editorProperties(key))
+    }
+    function runOption(key, option) {
+        if (option === "Personalizar" || option === "Editar") {
+            openEditor(key)
+            return
+        }
+        codesModel.runOption(key, option)
+    }
+    function askReset() {
+        resetDialog.open().then(ok => { if (ok === true) codesModel.reset() })
+    }
+    MorvaneDialog {
+        id: resetDialog
+        title: codesModel.resetText
+        icon: "restore"
+        text: codesModel.resetDialogText
+        MorvaneDialogAction { objectName: "keepCodes"; text: "No"; value: false }
+        MorvaneDialogAction {
+            objectName: "confirmReset"
+            text: codesModel.resetConfirmText
+            value: true
+            kind: "danger"
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.pageBackground
+    }
+    ListView {
+        id: list
+        objectName: "featureCodeList"
+        anchors.fill: parent
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+        model: codesModel.rows
+        // A row's menu may still be closing when its row changes: rows are kept for reuse
+        // rather than destroyed under it.
+        reuseItems: true
+        readonly property real columnWidth: Math.min(width - 48, 620)
+        readonly property real columnX: (width - columnWidth) / 2
+
+        header: ColumnLayout {
+            x: list.columnX
+            width: list.columnWidth
+            spacing: 12
+            Item { implicitHeight: 12 }
+            Text {
+                text: "Códigos de"
+                color: Theme.colors.onSurfaceVariant
+                font.pixelSize: Theme.text.labelLarge.size
+                font.weight: Font.Medium
+            }
+            ComboBox {
+                id: chooser
+                objectName: "featureCodesCentral"
+                Layout.fillWidth: true
+                implicitHeight: 44
+                model: codesModel.choices
+                currentIndex: codesModel.centralIndex
+                onActivated: index => codesModel.centralIndex = index
+                font.pixelSize: Theme.text.bodyLarge.size
+                background: Rectangle {
+                    radius: 10
+                    color: Theme.colors.surfaceContainerLowest
+                    border.width: chooser.activeFocus ? 2 : 1
+                    border.color: chooser.activeFocus ? Theme.inputFocusedBorder : Theme.inputBorder
+                }
+            }
+            Text {
+                objectName: "featureCodesExplanation"
+                Layout.fillWidth: true
+                text: codesModel.explanation
+                wrapMode: Text.Wrap
+                color: Theme.softText
+                font.pixelSize: Theme.text.bodySmall.size
+            }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 8
+                ActionButton {
+                    objectName: "addFeatureCode"
+                    text: codesModel.addText
+                    leadingIcon: "add"
+                    onClicked: screen.openEditor("")
+                }
+                ActionButton {
+                    objectName: "resetFeatureCodes"
+                    text: codesModel.resetText
+                    leadingIcon: "restore"
+                    kind: "outlined"
+                    onClicked: screen.askReset()
+                }
+            }
+            Item { implicitHeight: 4 }
+        }
+        footer: Item { height: 32 }
+
+        section.property: "group"
+        section.delegate: Text {
+            required property string section
+            objectName: "featureCodeGroup"
+            x: list.columnX + 4
+            width: list.columnWidth
+            topPadding: 16
+            bottomPadding: 6
+            text: section
+            color: Theme.colors.primary
+            font.pixelSize: Theme.text.labelMedium.size
+            font.weight: Font.DemiBold
+            font.letterSpacing: 0.8
+        }
+
+        delegate: ItemDelegate {
+            id: row
+            required property string key
+            required property string code
+            required property string label
+            required property string subtitle
+            required property bool hidden
+            required property var options
+            objectName: "featureCodeRow"
+            x: list.columnX
+            width: list.columnWidth
+            height: Math.max(60, content.implicitHeight + 16)
+            // A hidden row does nothing when tapped; its menu still shows the code again.
+            onClicked: if (!hidden) screen.openEditor(key)
+            background: Rectangle {
+                color: row.hovered ? Theme.colors.surfaceContainer : Theme.colors.surfaceContainerLow
+                border.width: 1
+                border.color: MorvaneUi.withAlpha(Theme.colors.outlineVariant, 90)
+                radius: 8
+            }
+            contentItem: RowLayout {
+                id: content
+                spacing: 14
+                opacity: row.hidden ? 0.5 : 1
+                Text {
+                    objectName: "featureCodeValue"
+                    Layout.preferredWidth: 72
+                    text: row.code
+                    font.family: Theme.monoFamily
+                    font.pixelSize: Theme.text.bodyLarge.size
+                    color: Theme.colors.onSurface
+                    elide: Text.ElideRight
+                }
+                Column {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Text {
+                        objectName: "featureCodeLabel"
+                        width: parent.width
+                        text: row.label
+                        elide: Text.ElideRight
+                        color: Theme.colors.onSurface
+                        font.pixelSize: Theme.text.titleSmall.size
+                        font.weight: Font.DemiBold
+                    }
+                    Text {
+                        objectName: "featureCodeSubtitle"
+                        width: parent.width
+                        text: row.subtitle
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        color: Theme.colors.onSurfaceVariant
+                        font.pixelSize: Theme.text.bodySmall.size
+                    }
+                }
+                RoundIconButton {
+                    id: optionsButton
+                    objectName: "featureCodeOptions"
+                    visible: row.options.length > 0
+                    buttonIcon: "more_vert"
+                    tooltip: "Opciones en esta central"
+                    onClicked: optionsMenu.popup(optionsButton, 0, optionsButton.height)
+                    Menu {
+                        id: optionsMenu
+                        objectName: "featureCodeMenu"
+                        Repeater {
+                            model: row.options
+                            MenuItem {
+                                required property string modelData
+                                objectName: "featureCodeOption"
+                                text: modelData
+                                onTriggered: screen.runOption(row.key, modelData)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,219 @@
+#include "features/contacts/presentation/contact_screens.h"
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+namespace {
+
+const QString required = QStringLiteral("Obligatorio");
+const QString goneText = QStringLiteral("La agenda ya no está disponible");
+
+std::optional<QString> noneWhenEmpty(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+QString lineTitleOf(const AccountsNotifier *accounts, const std::optional<QString> &lineId)
+{
+    if (!accounts || !lineId)
+        return {};
+    const std::optional<SipAccountModel> line = accounts->byId(*lineId);
+    return line ? line->account().title() : QString();
+}
+
+} // namespace
+
+// ---- the list ----
+
+ContactsScreenModel::ContactsScreenModel(QObject *parent)
+    : ContactsScreenModel(ViewSources<ContactScreenSources>::current(), parent)
+{
+}
+
+ContactsScreenModel::ContactsScreenModel(ContactScreenSources sources, QObject *parent)
+    : QObject(parent), _sources(std::move(sources)), _contacts(_sources.contacts),
+      _accounts(_sources.accounts), _controller(_sources.controller)
+{
+    if (_contacts)
+        connect(_contacts, &ContactsNotifier::stateChanged, this, &ContactsScreenModel::_refresh);
+    if (_accounts)
+        connect(_accounts, &AccountsNotifier::stateChanged, this, &ContactsScreenModel::_refresh);
+    _refresh();
+}
+
+void ContactsScreenModel::setQuery(const QString &query)
+{
+    if (_query == query)
+        return;
+    _query = query;
+    _refresh();
+}
+
+QString ContactsScreenModel::emptyText() const
+{
+    if (_rows.count() > 0)
+        return {};
+    return !_contacts || _contacts->state().isEmpty()
+               ? QStringLiteral("La agenda está vacía")
+               : QStringLiteral("Ningún contacto coincide con la búsqueda");
+}
+
+void ContactsScreenModel::_refresh()
+{
+    const QString query = _query.trimmed().toLower();
+    QList<ContactRow> rows;
+    if (_contacts) {
+        for (const Contact &contact : _contacts->state()) {
+            if (!query.isEmpty() && !contact.name().toLower().contains(query) &&
+                !contact.number().contains(query))
+                continue;
+            const QString line = lineTitleOf(_accounts, contact.accountId());
+            rows.append(ContactRow{
+                contact.id(), contact.name(),
+                contact.name().isEmpty() ? QStringLiteral("?") : contact.name().left(1).toUpper(),
+                line.isEmpty() ? contact.number()
+                               : contact.number() + QStringLiteral(" · con ") + line});
+        }
+    }
+    _rows.applyValues(rows, [](const ContactRow &row) { return row.id; });
+    Q_EMIT changed();
+}
+
+void ContactsScreenModel::takeToDialer(const QString &contactId)
+{
+    if (!_contacts || !_sources.toDialer)
+        return;
+    const std::optional<Contact> contact = _contacts->byId(contactId);
+    if (!contact)
+        return;
+    std::optional<QString> line;
+    if (contact->accountId() && _controller &&
+        _controller->state().isRegistered(*contact->accountId()))
+        line = contact->accountId();
+    _sources.toDialer(contact->number(), line);
+}
+
+// ---- the editor ----
+
+ContactEditForm::ContactEditForm(QObject *parent)
+    : ContactEditForm(ViewSources<ContactScreenSources>::current(), parent)
+{
+}
+
+ContactEditForm::ContactEditForm(ContactScreenSources sources, QObject *parent)
+    : QObject(parent), _contacts(sources.contacts), _accounts(sources.accounts)
+{
+    if (_accounts)
+        connect(_accounts, &AccountsNotifier::stateChanged, this, [this] {
+            Q_EMIT linesChanged();
+            Q_EMIT fieldsChanged();
+        });
+}
+
+void ContactEditForm::start(const QString &contactId, const QString &number)
+{
+    _base = _contacts && !contactId.isEmpty() ? _contacts->byId(contactId) : std::nullopt;
+    _name = _base ? _base->name() : QString();
+    _number = _base ? _base->number() : number;
+    _note = _base ? _base->note().value_or(QString()) : QString();
+    _ringtone = _base ? _base->ringtone().value_or(QString()) : QString();
+    _lineId = _base ? _base->accountId() : std::nullopt;
+    _attempted = false;
+    Q_EMIT startedChanged();
+    Q_EMIT fieldsChanged();
+}
+
+QString ContactEditForm::stackTitle() const
+{
+    return isNew() ? QStringLiteral("Nuevo contacto") : QStringLiteral("Editar contacto");
+}
+
+QStringList ContactEditForm::lineChoices() const
+{
+    QStringList choices{QStringLiteral("La cuenta elegida para llamar")};
+    if (_accounts)
+        for (const SipAccountModel &line : _accounts->state())
+            choices.append(line.account().title());
+    return choices;
+}
+
+int ContactEditForm::lineIndex() const
+{
+    if (!_lineId || !_accounts)
+        return 0;
+    const QList<SipAccountModel> &lines = _accounts->state();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines[i].account().id() == *_lineId)
+            return int(i) + 1;
+    // A line that was deleted shows as none, and stays stored unless another is chosen.
+    return 0;
+}
+
+void ContactEditForm::setLineIndex(int index)
+{
+    if (index == lineIndex())
+        return;
+    const QList<SipAccountModel> empty;
+    const QList<SipAccountModel> &lines = _accounts ? _accounts->state() : empty;
+    _lineId = index >= 1 && index <= lines.size()
+                  ? std::optional<QString>(lines[index - 1].account().id())
+                  : std::nullopt;
+    Q_EMIT fieldsChanged();
+}
+
+void ContactEditForm::_set(QString &field, const QString &text)
+{
+    if (field == text)
+        return;
+    field = text;
+    Q_EMIT fieldsChanged();
+}
+
+void ContactEditForm::setName(const QString &text) { _set(_name, text); }
+void ContactEditForm::setNumber(const QString &text) { _set(_number, text); }
+void ContactEditForm::setNote(const QString &text) { _set(_note, text); }
+void ContactEditForm::setRingtone(const QString &value) { _set(_ringtone, value); }
+
+QString ContactEditForm::nameError() const
+{
+    return _attempted && _name.trimmed().isEmpty() ? required : QString();
+}
+
+QString ContactEditForm::numberError() const
+{
+    return _attempted && _number.trimmed().isEmpty() ? required : QString();
+}
+
+QCoro::QmlTask ContactEditForm::saveFromView()
+{
+    _attempted = true;
+    Q_EMIT fieldsChanged();
+    if (!nameError().isEmpty() || !numberError().isEmpty())
+        return [](QString) -> QCoro::Task<QVariant> {
+            ActionResult refused;
+            refused.ok = false;
+            co_return QVariant::fromValue(refused);
+        }(QString());
+    if (!_contacts)
+        return failedAction(goneText);
+    Contact::Fields f;
+    f.id = _base ? _base->id() : Contact::newId();
+    f.name = _name.trimmed();
+    f.number = _number.trimmed();
+    f.accountId = _lineId;
+    f.note = noneWhenEmpty(_note.trimmed());
+    f.ringtone = noneWhenEmpty(_ringtone);
+    const MorvaneDateTime now = MorvaneDateTime::now();
+    Contact contact(std::move(f), _base ? _base->createdAt() : now, now);
+    return toActionResult(_contacts->save(std::move(contact)));
+}
+
+QCoro::QmlTask ContactEditForm::removeFromView()
+{
+    if (!_contacts || !_base)
+        return failedAction(goneText);
+    return toActionResult(_contacts->remove(_base->id()));
+}
+
+} // namespace vintor

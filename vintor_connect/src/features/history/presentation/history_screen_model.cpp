@@ -1,0 +1,486 @@
+#include "features/history/presentation/history_screen_model.h"
+
+#include "features/call/call.h"
+#include "fonts/morvane_fonts.h"
+
+#include <QDate>
+
+#include <chrono>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+namespace {
+
+struct ViewInfo
+{
+    HistoryView view;
+    const char *name;
+    const char *label;
+    bool isOutcome;
+};
+
+constexpr ViewInfo views[] = {
+    {HistoryView::unseen, "unseen", "No vistas", false},
+    {HistoryView::withMessage, "withMessage", "Con mensaje", false},
+    {HistoryView::answered, "answered", "Atendidas", true},
+    {HistoryView::missed, "missed", "Perdidas", true},
+    {HistoryView::rejected, "rejected", "Rechazadas", true},
+    {HistoryView::failed, "failed", "Fallidas", true},
+};
+
+const QString goneText = QStringLiteral("El historial ya no está disponible");
+
+QDateTime timeOf(const MorvaneDateTime &time)
+{
+    const auto ms = std::chrono::floor<std::chrono::milliseconds>(time.instant());
+    return QDateTime::fromMSecsSinceEpoch(ms.time_since_epoch().count());
+}
+
+bool matches(HistoryView view, const CallLogEntry &entry, bool unseen, bool hasMessage)
+{
+    const std::optional<AutoHandled> &mark = entry.autoHandled();
+    switch (view) {
+    case HistoryView::unseen:
+        return unseen;
+    case HistoryView::withMessage:
+        return hasMessage;
+    case HistoryView::answered:
+        return entry.outcome() == CallOutcome::answered && !mark;
+    case HistoryView::missed:
+        return entry.outcome() == CallOutcome::missed || mark == AutoHandled::answeringMachine ||
+               mark == AutoHandled::doNotDisturb;
+    case HistoryView::rejected:
+        return entry.outcome() == CallOutcome::rejected;
+    case HistoryView::failed:
+        return entry.outcome() == CallOutcome::failed;
+    }
+    return false;
+}
+
+QString iconOf(const CallLogEntry &entry)
+{
+    switch (entry.autoHandled().value_or(AutoHandled(-1))) {
+    case AutoHandled::answeringMachine:
+        return morvaneIcon("voicemail");
+    case AutoHandled::doNotDisturb:
+        return morvaneIcon("do_not_disturb_on");
+    case AutoHandled::autoHangup:
+        return morvaneIcon("phone_callback");
+    }
+    switch (entry.outcome()) {
+    case CallOutcome::missed:
+        return morvaneIcon("phone_missed");
+    case CallOutcome::rejected:
+        return morvaneIcon("call_end");
+    case CallOutcome::failed:
+        return morvaneIcon("error");
+    case CallOutcome::answered:
+        break;
+    }
+    return entry.direction() == CallDirection::incoming ? morvaneIcon("call_received")
+                                                        : morvaneIcon("call_made");
+}
+
+QCoro::Task<QVariant> finished(QCoro::Task<void> task)
+{
+    co_await task;
+    co_return QVariant::fromValue(ActionResult{});
+}
+
+} // namespace
+
+HistoryScreenModel::HistoryScreenModel(QObject *parent)
+    : HistoryScreenModel(ViewSources<HistoryScreenSources>::current(), parent)
+{
+}
+
+HistoryScreenModel::HistoryScreenModel(HistoryScreenSources sources, QObject *parent)
+    : QObject(parent), _sources(std::move(sources)), _history(_sources.history),
+      _read(_sources.read), _messages(_sources.messages), _accounts(_sources.accounts),
+      _details(_sources.details), _showUnseen(_sources.showUnseen)
+{
+    if (_history)
+        connect(_history, &CallHistoryNotifier::stateChanged, this, &HistoryScreenModel::_refresh);
+    if (_read)
+        connect(_read, &HistoryReadNotifier::stateChanged, this, &HistoryScreenModel::_refresh);
+    if (_messages)
+        connect(_messages, &VoiceMessagesNotifier::stateChanged, this,
+                &HistoryScreenModel::_refresh);
+    if (_accounts)
+        connect(_accounts, &AccountsNotifier::stateChanged, this, &HistoryScreenModel::_refresh);
+    if (_details)
+        connect(_details, &FlagHolder::valueChanged, this, &HistoryScreenModel::_refresh);
+    if (_showUnseen)
+        connect(_showUnseen, &FlagHolder::valueChanged, this,
+                &HistoryScreenModel::_takeUnseenRequest);
+    _takeUnseenRequest();
+    _refresh();
+}
+
+void HistoryScreenModel::_takeUnseenRequest()
+{
+    if (!_showUnseen || !_showUnseen->value())
+        return;
+    _showUnseen->set(false);
+    showUnseenOnly();
+}
+
+QDateTime HistoryScreenModel::_now() const
+{
+    return _sources.now ? _sources.now() : QDateTime::currentDateTime();
+}
+
+void HistoryScreenModel::setQuery(const QString &query)
+{
+    if (_query == query)
+        return;
+    _query = query;
+    _shown = pageSize;
+    Q_EMIT filterChanged();
+    _refresh();
+}
+
+void HistoryScreenModel::setLineFilter(const QString &lineId)
+{
+    if (_lineFilter == lineId)
+        return;
+    _lineFilter = lineId;
+    _shown = pageSize;
+    Q_EMIT filterChanged();
+    _refresh();
+}
+
+QString HistoryScreenModel::lineFilterText() const
+{
+    const QString title = _lineTitle(_lineFilter);
+    return title.isEmpty() ? _lineFilter : title;
+}
+
+QString HistoryScreenModel::_lineTitle(const std::optional<QString> &lineId) const
+{
+    if (!_accounts || !lineId || lineId->isEmpty())
+        return {};
+    const std::optional<SipAccountModel> line = _accounts->byId(*lineId);
+    return line ? line->account().title() : QString();
+}
+
+bool HistoryScreenModel::historyEmpty() const
+{
+    return !_history || _history->state().isEmpty();
+}
+
+QString HistoryScreenModel::emptyText() const
+{
+    if (historyEmpty())
+        return QStringLiteral("Todavía no hay llamadas");
+    if (!_matching.isEmpty())
+        return {};
+    if (_views.size() == 1 && _views.contains(int(HistoryView::unseen)))
+        return QStringLiteral("No hay nada sin ver");
+    return QStringLiteral("Ninguna llamada coincide con el filtro");
+}
+
+int HistoryScreenModel::activeFilterCount() const
+{
+    return int(_views.size()) + (_query.trimmed().isEmpty() ? 0 : 1) +
+           (_lineFilter.isEmpty() ? 0 : 1);
+}
+
+bool HistoryScreenModel::detailsOn() const
+{
+    return _details && _details->value();
+}
+
+bool HistoryScreenModel::manyLines() const
+{
+    return _accounts && _accounts->state().size() > 1;
+}
+
+QVariantList HistoryScreenModel::lineChoices() const
+{
+    QVariantList list;
+    if (_accounts)
+        for (const SipAccountModel &line : _accounts->state())
+            list.append(QVariantMap{{QStringLiteral("id"), line.account().id()},
+                                    {QStringLiteral("title"), line.account().title()}});
+    return list;
+}
+
+void HistoryScreenModel::toggleView(const QString &name)
+{
+    if (name == QStringLiteral("all")) {
+        _views.clear();
+    } else {
+        for (const ViewInfo &info : views) {
+            if (name != QLatin1String(info.name))
+                continue;
+            if (!_views.remove(int(info.view)))
+                _views.insert(int(info.view));
+        }
+    }
+    _shown = pageSize;
+    Q_EMIT filterChanged();
+    _refresh();
+}
+
+void HistoryScreenModel::showUnseenOnly()
+{
+    _views = {int(HistoryView::unseen)};
+    _query.clear();
+    _lineFilter.clear();
+    _shown = pageSize;
+    Q_EMIT filterChanged();
+    _refresh();
+}
+
+void HistoryScreenModel::showMore()
+{
+    if (_shown >= _matching.size())
+        return;
+    _shown += pageSize;
+    _applyPage();
+}
+
+void HistoryScreenModel::toggleDetails()
+{
+    if (_sources.toggleDetails)
+        _sources.toggleDetails();
+}
+
+bool HistoryScreenModel::_passes(const CallLogEntry &entry, const VoiceMessage *message) const
+{
+    if (!_lineFilter.isEmpty() && entry.accountId().value_or(QString()) != _lineFilter)
+        return false;
+    if (!_views.isEmpty()) {
+        const bool unseen =
+            _read && _read->state().isUnseen(entry, message ? std::optional<VoiceMessage>(*message)
+                                                            : std::nullopt);
+        bool anyOutcome = false;
+        bool outcomeMatched = false;
+        for (const ViewInfo &info : views) {
+            if (!_views.contains(int(info.view)))
+                continue;
+            const bool hit = matches(info.view, entry, unseen, message != nullptr);
+            if (!info.isOutcome && !hit)
+                return false;
+            if (info.isOutcome) {
+                anyOutcome = true;
+                outcomeMatched = outcomeMatched || hit;
+            }
+        }
+        if (anyOutcome && !outcomeMatched)
+            return false;
+    }
+    const QString query = _query.trimmed().toLower();
+    if (query.isEmpty())
+        return true;
+    const auto &f = entry.fields();
+    return f.remoteUser.toLower().contains(query) ||
+           f.remoteDisplayName.value_or(QString()).toLower().contains(query) ||
+           _lineTitle(f.accountId).toLower().contains(query);
+}
+
+QString HistoryScreenModel::outcomeText(const CallLogEntry &entry)
+{
+    switch (entry.autoHandled().value_or(AutoHandled(-1))) {
+    case AutoHandled::answeringMachine:
+        return QStringLiteral("Perdida: atendió el contestador");
+    case AutoHandled::doNotDisturb:
+        return QStringLiteral("Perdida: no molestar");
+    case AutoHandled::autoHangup:
+        return QStringLiteral("Cortada automáticamente");
+    }
+    switch (entry.outcome()) {
+    case CallOutcome::answered:
+        return QStringLiteral("Atendida (%1:%2)")
+            .arg(entry.talkSeconds() / 60)
+            .arg(entry.talkSeconds() % 60, 2, 10, QLatin1Char('0'));
+    case CallOutcome::missed:
+        return QStringLiteral("Perdida");
+    case CallOutcome::rejected:
+        return QStringLiteral("Rechazada");
+    case CallOutcome::failed:
+        break;
+    }
+    return entry.fields().endReason.value_or(QStringLiteral("Falló"));
+}
+
+QString HistoryScreenModel::whenText(const QDateTime &startedAt, const QDateTime &now)
+{
+    const QDateTime local = startedAt.toLocalTime();
+    const QString time = local.toString(QStringLiteral("HH:mm"));
+    if (local.date() == now.toLocalTime().date())
+        return time;
+    return QStringLiteral("%1/%2 ").arg(local.date().day()).arg(local.date().month()) + time;
+}
+
+HistoryRow HistoryScreenModel::_row(const CallLogEntry &entry, const VoiceMessage *message) const
+{
+    const auto &f = entry.fields();
+    HistoryRow row;
+    row.id = f.id;
+    row.callId = entry.callId();
+    row.title = f.remoteDisplayName && !f.remoteDisplayName->isEmpty()
+                    ? f.remoteUser + QStringLiteral(" · ") + *f.remoteDisplayName
+                    : f.remoteUser;
+    row.icon = iconOf(entry);
+    row.unseen =
+        _read && _read->state().isUnseen(entry, message ? std::optional<VoiceMessage>(*message)
+                                                        : std::nullopt);
+    row.hasMessage = message != nullptr;
+    row.messagePath = message ? message->path : QString();
+    if (detailsOn()) {
+        QStringList parts{outcomeText(entry), whenText(timeOf(f.startedAt), _now())};
+        if (manyLines()) {
+            const QString line = _lineTitle(f.accountId);
+            if (!line.isEmpty())
+                parts << line;
+        }
+        if (message)
+            parts << QStringLiteral("mensaje de ") + formatDuration(message->duration) +
+                         (message->heard ? QString() : QStringLiteral(" (nuevo)"));
+        row.details = parts.join(QStringLiteral(" · "));
+    }
+    row.remoteUser = f.remoteUser;
+    row.remoteUri = f.remoteUri;
+    row.accountId = f.accountId.value_or(QString());
+    return row;
+}
+
+void HistoryScreenModel::_refresh()
+{
+    _messageById.clear();
+    if (_messages)
+        for (const VoiceMessage &message : _messages->state())
+            _messageById.insert(message.id, message);
+    _matching.clear();
+    _anyUnseen = false;
+    if (_history) {
+        const QList<CallLogEntry> &entries = _history->state();
+        const HistoryRead read = _read ? _read->state() : HistoryRead();
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const CallLogEntry &entry = entries[i];
+            const auto found = _messageById.constFind(entry.callId());
+            const VoiceMessage *message = found == _messageById.cend() ? nullptr : &*found;
+            if (!_anyUnseen)
+                _anyUnseen = read.isUnseen(entry, message ? std::optional<VoiceMessage>(*message)
+                                                          : std::nullopt);
+            if (_passes(entry, message))
+                _matching.append(i);
+        }
+    }
+    QList<HistoryChip> chips{{QStringLiteral("all"), QStringLiteral("Todas"), _views.isEmpty()}};
+    for (const ViewInfo &info : views)
+        chips.append({QString::fromLatin1(info.name), QString::fromUtf8(info.label),
+                      _views.contains(int(info.view))});
+    _chips.applyValues(chips, [](const HistoryChip &chip) { return chip.name; });
+    _applyPage();
+}
+
+void HistoryScreenModel::_applyPage()
+{
+    // Only the cards of the pages shown are made: a long history costs one page at a time.
+    QList<HistoryRow> rows;
+    if (_history) {
+        const QList<CallLogEntry> &entries = _history->state();
+        const qsizetype shown = std::min<qsizetype>(_shown, _matching.size());
+        rows.reserve(shown);
+        for (qsizetype k = 0; k < shown; ++k) {
+            const CallLogEntry &entry = entries[_matching[k]];
+            const auto found = _messageById.constFind(entry.callId());
+            rows.append(_row(entry, found == _messageById.cend() ? nullptr : &*found));
+        }
+    }
+    _rows.applyValues(rows, [](const HistoryRow &row) { return row.id; });
+    Q_EMIT rowsChanged();
+}
+
+QCoro::QmlTask HistoryScreenModel::markRead(const QString &callId)
+{
+    if (!_read)
+        return failedAction(goneText);
+    return finished(_read->markRead(callId));
+}
+
+QCoro::QmlTask HistoryScreenModel::markAllRead()
+{
+    if (!_read)
+        return failedAction(goneText);
+    return finished(_read->markAllRead());
+}
+
+QString HistoryScreenModel::deleteQuestion(const QString &id) const
+{
+    if (!_history)
+        return {};
+    for (const CallLogEntry &entry : _history->state()) {
+        if (entry.fields().id != id)
+            continue;
+        const auto found = _messageById.constFind(entry.callId());
+        if (found == _messageById.cend())
+            return {};
+        return QStringLiteral("Se borra la llamada de ") + entry.remoteUser() +
+               QStringLiteral(" y el mensaje que dejó (") + formatDuration(found->duration) +
+               QStringLiteral(").");
+    }
+    return {};
+}
+
+QCoro::QmlTask HistoryScreenModel::remove(const QString &id)
+{
+    if (!_history)
+        return failedAction(goneText);
+    QString messageId;
+    for (const CallLogEntry &entry : _history->state())
+        if (entry.fields().id == id && _messageById.contains(entry.callId()))
+            messageId = entry.callId();
+    return [](QPointer<CallHistoryNotifier> history, QPointer<VoiceMessagesNotifier> messages,
+              QString id, QString messageId) -> QCoro::Task<QVariant> {
+        if (!messageId.isEmpty() && messages) {
+            auto removing = messages->remove(messageId);
+            co_await removing;
+        }
+        if (history) {
+            auto removing = history->remove(id);
+            co_await removing;
+        }
+        co_return QVariant::fromValue(ActionResult{});
+    }(_history, _messages, id, messageId);
+}
+
+QString HistoryScreenModel::clearQuestion() const
+{
+    const qsizetype calls = _history ? _history->state().size() : 0;
+    const qsizetype messages = _messages ? _messages->state().size() : 0;
+    if (calls == 0 && messages == 0)
+        return {};
+    QString text = QStringLiteral("Se borran ") +
+                   (calls == 1 ? QStringLiteral("la llamada")
+                               : QStringLiteral("las %1 llamadas").arg(calls)) +
+                   QStringLiteral(" del historial, de todas las líneas");
+    if (messages == 1)
+        text += QStringLiteral(", y el mensaje que dejaron");
+    else if (messages > 1)
+        text += QStringLiteral(", y los %1 mensajes que dejaron").arg(messages);
+    return text + QStringLiteral(". No se puede deshacer.");
+}
+
+QCoro::QmlTask HistoryScreenModel::clearAll()
+{
+    return [](QPointer<CallHistoryNotifier> history,
+              QPointer<VoiceMessagesNotifier> messages) -> QCoro::Task<QVariant> {
+        if (messages) {
+            auto clearing = messages->clear();
+            co_await clearing;
+        }
+        if (history) {
+            auto clearing = history->clear();
+            co_await clearing;
+        }
+        co_return QVariant::fromValue(ActionResult{});
+    }(_history, _messages);
+}
+
+} // namespace vintor

@@ -1,0 +1,127 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Morvane.Ui
+import Vintor.History
+import Vintor.Dialer
+
+// One call of the history: who, how it ended and when (with details on), its message, and
+// the actions: mark read, play the message, add to the contacts, delete, call back.
+MorvaneCard {
+    id: card
+    required property string id
+    required property string callId
+    required property string title
+    required property string icon
+    required property bool unseen
+    required property bool hasMessage
+    required property string messagePath
+    required property string details
+    required property string remoteUser
+    required property string remoteUri
+    required property string accountId
+    required property Item historyScreen
+    signal addToContacts(string number)
+    signal removeRequested(string id)
+    objectName: "historyCard"
+    padding: 0
+    implicitHeight: 68 + (details.length > 0 ? 18 : 0)
+
+    function markRead() { card.historyScreen.model.markRead(card.callId) }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        color: card.unseen ? MorvaneUi.withAlpha(Theme.colors.error, 20) : "transparent"
+    }
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 8
+        spacing: 12
+        Rectangle {
+            width: 40
+            height: 40
+            radius: 20
+            color: card.unseen ? MorvaneUi.withAlpha(Theme.colors.error, 40)
+                               : Theme.colors.surfaceContainerHigh
+            MorvaneIcon {
+                objectName: "historyIcon"
+                anchors.centerIn: parent
+                icon: card.icon
+                size: 22
+                color: card.unseen ? Theme.colors.error : Theme.colors.onSurfaceVariant
+            }
+        }
+        Column {
+            Layout.fillWidth: true
+            spacing: 2
+            Row {
+                width: parent.width
+                spacing: 6
+                Text {
+                    objectName: "historyTitle"
+                    width: Math.min(implicitWidth, parent.width - (messageMark.visible ? 24 : 0))
+                    text: card.title
+                    elide: Text.ElideRight
+                    color: card.unseen ? Theme.colors.error : Theme.colors.onSurface
+                    font.pixelSize: Theme.text.titleMedium.size
+                    font.weight: Font.DemiBold
+                }
+                MorvaneIcon {
+                    id: messageMark
+                    objectName: "historyHasMessage"
+                    visible: card.hasMessage
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: "voicemail"
+                    size: 16
+                    color: Theme.colors.tertiary
+                    HoverHandler { id: markHover }
+                    ToolTip.visible: markHover.hovered
+                    ToolTip.text: "Tiene un mensaje guardado"
+                }
+            }
+            Text {
+                objectName: "historyDetailsLine"
+                visible: card.details.length > 0
+                width: parent.width
+                text: card.details
+                elide: Text.ElideRight
+                color: Theme.colors.onSurfaceVariant
+                font.pixelSize: Theme.text.bodySmall.size
+            }
+        }
+        RoundIconButton {
+            objectName: "historyMarkRead"
+            visible: card.unseen
+            buttonIcon: "mark_email_read"
+            tooltip: "Marcar como leída"
+            onClicked: card.markRead()
+        }
+        // The voice message's play button goes here, for an entry with a message: it plays
+        // card.messagePath without a label and, on play, calls card.markRead().
+        Item {
+            id: audioPlayButtonSlot
+            objectName: "audioPlayButtonSlot"
+            visible: card.hasMessage
+            implicitWidth: childrenRect.width
+            implicitHeight: childrenRect.height
+        }
+        RoundIconButton {
+            objectName: "historyAddContact"
+            buttonIcon: "person_add"
+            tooltip: "Agregar a la agenda"
+            onClicked: card.addToContacts(card.remoteUser)
+        }
+        RoundIconButton {
+            objectName: "historyDelete"
+            buttonIcon: "delete"
+            tooltip: "Borrar del historial"
+            onClicked: card.removeRequested(card.id)
+        }
+        CallButton {
+            number: card.remoteUri
+            preferredLineId: card.accountId
+        }
+    }
+}

@@ -1,0 +1,257 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Morvane.Ui
+import Vintor.History
+import Vintor.Shell
+import Vintor.Dialer
+import Vintor.Contacts
+
+// The call history ("Llamadas"), newest first: one card per call, narrowed by view, line and
+// text; marks, messages, call back, add to the contacts, delete one or all.
+FocusScope {
+    id: screen
+    objectName: "historyScreen"
+    readonly property string stackTitle: "Llamadas"
+    readonly property alias model: historyModel
+    // The action in progress, held while the screen lives: it must outlive its own answer.
+    property var pending: null
+
+    HistoryScreenModel {
+        id: historyModel
+        query: search.text
+    }
+    Component {
+        id: contactEditor
+        ContactEditScreen {}
+    }
+
+    function removeEntry(id) {
+        const question = historyModel.deleteQuestion(id)
+        if (question.length === 0) {
+            historyModel.remove(id)
+            return
+        }
+        deleteDialog.text = question
+        deleteDialog.open().then(ok => { if (ok === true) historyModel.remove(id) })
+    }
+    function askClearAll() {
+        const question = historyModel.clearQuestion()
+        if (question.length === 0) {
+            MorvaneToast.show(screen, "El historial ya está vacío", ToastType.Info)
+            return
+        }
+        clearDialog.text = question
+        clearDialog.open().then(ok => {
+            if (ok !== true)
+                return
+            screen.pending = historyModel.clearAll()
+            screen.pending.then(() => {
+                    if (screen.parent !== null)
+                    MorvaneToast.show(screen, "Historial borrado", ToastType.Info)
+            })
+        })
+    }
+    MorvaneDialog {
+        id: deleteDialog
+        title: "Borrar la llamada"
+        icon: "delete"
+        MorvaneDialogAction { objectName: "keepEntry"; text: "No"; value: false }
+        MorvaneDialogAction { objectName: "confirmDeleteEntry"; text: "Sí, borrar"; value: true; kind: "danger" }
+    }
+    MorvaneDialog {
+        id: clearDialog
+        title: "Borrar todo el historial"
+        icon: "delete"
+        MorvaneDialogAction { objectName: "keepHistory"; text: "No"; value: false }
+        MorvaneDialogAction { objectName: "confirmClearHistory"; text: "Sí, borrar"; value: true; kind: "danger" }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.pageBackground
+    }
+    Text {
+        objectName: "historyEmpty"
+        visible: historyModel.historyEmpty
+        anchors.centerIn: parent
+        text: "Todavía no hay llamadas"
+        color: Theme.softText
+        font.pixelSize: Theme.text.bodyLarge.size
+    }
+    ColumnLayout {
+        visible: !historyModel.historyEmpty
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 12
+        CollapsibleFilters {
+            Layout.fillWidth: true
+            activeFilterCount: historyModel.activeFilterCount
+            searchField: TextField {
+                id: search
+                objectName: "historySearch"
+                placeholderText: "Buscar número, nombre o línea"
+                leftPadding: 38
+                implicitHeight: 44
+                font.pixelSize: Theme.text.bodyLarge.size
+                background: Rectangle {
+                    radius: 12
+                    color: Theme.colors.surfaceContainerLowest
+                    border.width: search.activeFocus ? 2 : 1
+                    border.color: search.activeFocus ? Theme.inputFocusedBorder : Theme.inputBorder
+                }
+                MorvaneIcon {
+                    icon: "search"
+                    size: 20
+                    x: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+            filterRow: Flow {
+                spacing: 8
+                Chip {
+                    objectName: "historyLineChip"
+                    visible: historyModel.lineFilter.length > 0
+                    text: historyModel.lineFilterText
+                    selected: true
+                    removable: true
+                    onClicked: historyModel.lineFilter = ""
+                }
+                Repeater {
+                    model: historyModel.chips
+                    Chip {
+                        required property string name
+                        required property string label
+                        required property bool selected
+                        objectName: "historyChip_" + name
+                        text: label
+                        onClicked: historyModel.toggleView(name)
+                    }
+                }
+            }
+            actions: [
+                RoundIconButton {
+                    objectName: "historyDetails"
+                    buttonIcon: "notes"
+                    on: historyModel.detailsOn
+                    tooltip: historyModel.detailsOn ? "Ocultar detalles" : "Mostrar detalles"
+                    onClicked: historyModel.toggleDetails()
+                },
+                RoundIconButton {
+                    id: lineButton
+                    objectName: "historyLineMenu"
+                    visible: historyModel.manyLines
+                    buttonIcon: historyModel.lineFilter.length > 0 ? "filter_alt" : "filter_alt_off"
+                    tooltip: "Filtrar por línea"
+                    onClicked: lineMenu.popup(lineButton, 0, lineButton.height)
+                    Menu {
+                        id: lineMenu
+                        MenuItem {
+                            objectName: "historyAllLines"
+                            text: "Todas las líneas"
+                            onTriggered: historyModel.lineFilter = ""
+                        }
+                        Repeater {
+                            model: historyModel.lineChoices
+                            MenuItem {
+                                required property var modelData
+                                objectName: "historyLine_" + modelData.id
+                                text: modelData.title
+                                onTriggered: historyModel.lineFilter = modelData.id
+                            }
+                        }
+                    }
+                },
+                RoundIconButton {
+                    objectName: "historyMarkAllRead"
+                    buttonIcon: "done_all"
+                    enabled: historyModel.anyUnseen
+                    tooltip: "Marcar todas como leídas"
+                    onClicked: historyModel.markAllRead()
+                },
+                RoundIconButton {
+                    objectName: "historyClearAll"
+                    buttonIcon: "delete_sweep"
+                    tooltip: "Borrar todo el historial"
+                    onClicked: screen.askClearAll()
+                }
+            ]
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Text {
+                objectName: "historyNoMatch"
+                visible: historyModel.emptyText.length > 0 && !historyModel.historyEmpty
+                anchors.centerIn: parent
+                text: historyModel.emptyText
+                color: Theme.softText
+                font.pixelSize: Theme.text.bodyLarge.size
+            }
+            ListView {
+                id: list
+                objectName: "historyList"
+                anchors.fill: parent
+                clip: true
+                spacing: 8
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+                model: historyModel.rows
+                cacheBuffer: 400
+                // The next page comes as the end nears.
+                onContentYChanged: if (contentHeight - contentY - height < 600) historyModel.showMore()
+                delegate: HistoryEntryCard {
+                    width: list.width
+                    historyScreen: screen
+                    onAddToContacts: number => Shell.openSubscreen(screen, contactEditor, { number: number })
+                    onRemoveRequested: id => screen.removeEntry(id)
+                }
+            }
+        }
+    }
+
+    // A filter chip: selected or not, optionally removable.
+    component Chip: AbstractButton {
+        id: chip
+        property bool selected: false
+        property bool removable: false
+        focusPolicy: Qt.NoFocus
+        implicitHeight: 32
+        implicitWidth: chipRow.implicitWidth + 24
+        contentItem: Item {
+            Row {
+                id: chipRow
+                anchors.centerIn: parent
+                spacing: 4
+                MorvaneIcon {
+                    visible: chip.selected
+                    icon: "check"
+                    size: 16
+                    color: Theme.colors.onSecondaryContainer
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    text: chip.text
+                    color: chip.selected ? Theme.colors.onSecondaryContainer : Theme.colors.onSurfaceVariant
+                    font.pixelSize: Theme.text.labelLarge.size
+                    font.weight: Font.Medium
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                MorvaneIcon {
+                    visible: chip.removable
+                    icon: "close"
+                    size: 16
+                    color: Theme.colors.onSecondaryContainer
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+        }
+        background: Rectangle {
+            radius: 8
+            color: chip.selected ? Theme.colors.secondaryContainer
+                   : chip.hovered ? Theme.colors.surfaceContainerHigh : "transparent"
+            border.width: chip.selected ? 0 : 1
+            border.color: Theme.colors.outlineVariant
+        }
+    }
+}
