@@ -12,6 +12,7 @@
 #include "features/autoanswer/service/auto_answer_service.h"
 #include "features/history/history.h"
 #include "features/lines/lines.h"
+#include "features/shell/domain/vintor_theme.h"
 
 #include <vengine/engine.h>
 
@@ -83,6 +84,9 @@ void App::start()
     accountsProvider.read(scope);
     selectedCallAccountIdProvider.read(scope);
     callAccountProvider.read(scope);
+    // The views read the theme once, so it is the program's before the first of them.
+    morvane::MorvaneThemeManager::shared()->setFrameTheme(
+        vintorTheme(morvane::MorvaneThemes::glacierSky()));
     // The background services and the lines' bootstrap start with the shell's view.
     readQmlFaces(scope);
 }

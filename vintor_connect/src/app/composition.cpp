@@ -20,6 +20,8 @@
 #include "features/audio/presentation/audio_qml.h"
 #include "features/audio/presentation/audio_routing_service.h"
 #include "features/autoanswer/autoanswer.h"
+#include "features/backup/backup.h"
+#include "features/backup/presentation/backup_section_model.h"
 #include "features/autoanswer/service/auto_answer_service.h"
 #include "features/history/history.h"
 #include "features/codes/codes.h"
@@ -31,6 +33,7 @@
 #include "features/history/presentation/call_history_qml.h"
 #include "features/autoanswer/presentation/auto_answer_qml.h"
 #include "features/lines/presentation/line_modes_qml.h"
+#include "features/settings/presentation/settings_screen_model.h"
 #include "features/shell/shell_controller.h"
 #include "features/dialer/dialer.h"
 #include "features/dialer/presentation/dialer_qml.h"
@@ -216,6 +219,7 @@ const QList<ShellService> &shellServices()
 
 const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
     AccountsNotifier *accounts = accountsProvider.read(scope);
+    AudioNoticeNotifier *notice = audioNoticeProvider.read(scope);
     ShellController::Sources sources{
         .controller = *sipControllerProvider.read(scope),
         .accounts = *accounts,
@@ -241,7 +245,17 @@ const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
                        QStringLiteral("Aviso ") + n.channel);
             },
     };
-    return handedToViews(std::make_unique<ShellController>(std::move(sources)));
+    auto shell = std::make_unique<ShellController>(std::move(sources));
+    // A missing device (the ringer unplugged) reaches the user as a warning, once.
+    QObject::connect(notice, &AudioNoticeNotifier::stateChanged, shell.get(),
+                     [notice, raw = shell.get()] {
+                         if (!notice->state())
+                             return;
+                         const QString text = *notice->state();
+                         notice->clear();
+                         raw->showToast(text, 2);
+                     });
+    return handedToViews(std::move(shell));
 });
 
 const Provider<CallPlacer> callPlacerProvider([](StateScope &scope) {
@@ -438,6 +452,38 @@ const Provider<ViewSources<AccountListModel::Sources>> accountListSourcesProvide
                 .filter = centralFilterProvider.read(scope)}));
     });
 
+// The export and import of the configuration over the holders of its four sections.
+const Provider<BackupService> backupServiceProvider([](StateScope &scope) {
+    return std::make_unique<BackupService>(BackupService::Sources{
+        .accounts = *accountsProvider.read(scope),
+        .centrals = *centralsProvider.read(scope),
+        .contacts = *contactsProvider.read(scope),
+        .featureCodes = *featureCodesProvider.read(scope)});
+});
+
+const Provider<ViewSources<BackupSectionModel::Sources>> backupSectionSourcesProvider(
+    [](StateScope &scope) {
+        QPointer<PlainPasswordStorageNotifier> plain = plainPasswordStorageProvider.read(scope);
+        return handedToViews(
+            std::make_unique<ViewSources<BackupSectionModel::Sources>>(BackupSectionModel::Sources{
+                .service = backupServiceProvider.read(scope),
+                // The program's file dialogs are handed over here once their client is in.
+                .dialogs = nullptr,
+                .plainPasswords = [plain] { return plain && plain->state(); }}));
+    });
+
+const Provider<ViewSources<SettingsScreenModel::Sources>> settingsScreenSourcesProvider(
+    [](StateScope &scope) {
+        return handedToViews(
+            std::make_unique<ViewSources<SettingsScreenModel::Sources>>(SettingsScreenModel::Sources{
+                .accounts = accountsProvider.read(scope),
+                .centrals = centralsProvider.read(scope),
+                .greetings = greetingsProvider.read(scope),
+                .lineActions = visibleLineActionsProvider.read(scope),
+                .audio = audioSettingsProvider.read(scope),
+                .ringtones = ringtoneSettingsProvider.read(scope)}));
+    });
+
 } // namespace
 
 void readQmlFaces(StateScope &scope)
@@ -467,6 +513,8 @@ void readQmlFaces(StateScope &scope)
     linesScreenSourcesProvider.read(scope);
     accountEditSourcesProvider.read(scope);
     accountListSourcesProvider.read(scope);
+    backupSectionSourcesProvider.read(scope);
+    settingsScreenSourcesProvider.read(scope);
 }
 
 } // namespace vintor

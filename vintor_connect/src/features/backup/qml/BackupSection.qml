@@ -19,7 +19,7 @@ MorvaneCard {
         width: parent.width
         SettingsRow {
             objectName: "exportRow"
-            icon: "upload"
+            leadingIcon: "upload"
             title: "Exportar configuración"
             subtitle: "Centrales, cuentas, agenda y códigos en un JSON; elegís qué incluir"
             onClicked: section.startExport()
@@ -27,7 +27,7 @@ MorvaneCard {
         Rectangle { x: 16; width: parent.width - 32; height: 1; color: Theme.colors.outlineVariant }
         SettingsRow {
             objectName: "importRow"
-            icon: "download"
+            leadingIcon: "download"
             title: "Importar configuración"
             subtitle: "Pegá el JSON o abrí un archivo; elegís qué importar"
             onClicked: section.startImport()
@@ -36,7 +36,7 @@ MorvaneCard {
 
     component SettingsRow: ItemDelegate {
         id: row
-        property string icon
+        property string leadingIcon
         property string title
         property string subtitle
         width: parent ? parent.width : 0
@@ -46,7 +46,7 @@ MorvaneCard {
                                : MorvaneUi.withAlpha(Theme.colors.surface, 0)
         }
         contentItem: Item {
-            MorvaneIcon { id: glyph; icon: row.icon; size: 24; anchors.verticalCenter: parent.verticalCenter; x: 4 }
+            MorvaneIcon { id: glyph; icon: row.leadingIcon; size: 24; anchors.verticalCenter: parent.verticalCenter; x: 4 }
             Column {
                 id: texts
                 anchors.left: glyph.right

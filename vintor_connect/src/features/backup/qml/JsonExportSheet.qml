@@ -18,8 +18,7 @@ MorvaneModalSheet {
 
     Rectangle {
         objectName: "jsonBox"
-        width: sheet.width - 32
-        x: 16
+        width: parent ? parent.width : 0
         height: Math.min(jsonText.implicitHeight + 24, 420)
         radius: 8
         color: Theme.colors.surfaceContainer

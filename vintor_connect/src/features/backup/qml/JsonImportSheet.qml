@@ -17,8 +17,7 @@ MorvaneModalSheet {
     width: parent ? parent.width : 640
 
     Column {
-        x: 16
-        width: sheet.width - 32
+        width: parent ? parent.width : 0
         spacing: 12
         Row {
             spacing: 8
