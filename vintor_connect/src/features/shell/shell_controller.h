@@ -101,6 +101,9 @@ public:
     /// `window` has been shown (at once on the next loop turn without a window), the accounts'
     /// bootstrap. Shows the current section.
     Q_INVOKABLE void start(QQuickWindow *window = nullptr);
+    /// A toast of the shell (0 info, 1 success, 2 warning, 3 error), for the notices of
+    /// services without a view.
+    void showToast(const QString &message, int type);
     [[nodiscard]] bool isStarted() const { return _started; }
 
     [[nodiscard]] AppSection currentSection() const { return _current; }
