@@ -397,9 +397,10 @@ QCoro::Task<Result<void>> AccountsNotifier::replaceWith(QList<SipAccountModel> l
     }
     const MorvaneDateTime now = MorvaneDateTime::now();
     QList<SipAccountModel> records;
-    for (const SipAccountModel &line : lines)
-        records.append(SipAccountModel(line.account(), line.autoRegister(), line.centralId(), now,
-                                       now));
+    for (const SipAccountModel &line : lines) {
+        records.append(
+            SipAccountModel(line.account(), line.autoRegister(), line.centralId(), now, now));
+    }
     auto replacing = _repository->replaceAll(records);
     const Result<void> replaced = co_await replacing;
     if (!self)

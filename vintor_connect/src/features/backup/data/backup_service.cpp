@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QHash>
 
-
 #include "vintor_namespace.h"
 
 namespace vintor {
@@ -153,14 +152,13 @@ QCoro::Task<QStringList> BackupService::movedLines(QList<SipAccountModel> lines,
     co_return moved;
 }
 
-QCoro::Task<BackupImportOutcome> BackupService::importData(BackupData data,
-                                                           QSet<BackupPart> chosen, bool passwords,
-                                                           bool replace)
+QCoro::Task<BackupImportOutcome> BackupService::importData(BackupData data, QSet<BackupPart> chosen,
+                                                           bool passwords, bool replace)
 {
     QPointer<BackupService> self(this);
     const auto ended = [] {
-        return BackupImportOutcome{BackupImportOutcome::Kind::error,
-                                   QStringLiteral("La importación quedó a medias"), {}};
+        return BackupImportOutcome{
+            BackupImportOutcome::Kind::error, QStringLiteral("La importación quedó a medias"), {}};
     };
     QStringList texts;
     QStringList needPassword;
@@ -221,8 +219,8 @@ QCoro::Task<BackupImportOutcome> BackupService::importData(BackupData data,
         if (!self)
             co_return ended();
         if (imported.isError())
-            co_return BackupImportOutcome{BackupImportOutcome::Kind::error,
-                                          imported.failure().message(), {}};
+            co_return BackupImportOutcome{
+                BackupImportOutcome::Kind::error, imported.failure().message(), {}};
         texts.append(QString::number(imported.value()) + QStringLiteral(" cuentas"));
     }
 
@@ -249,16 +247,17 @@ QCoro::Task<BackupImportOutcome> BackupService::importData(BackupData data,
     }
 
     BackupImportOutcome outcome;
-    outcome.message = QStringLiteral("Importado: ") + texts.join(QStringLiteral(", ")) +
-                      QLatin1Char('.');
+    outcome.message =
+        QStringLiteral("Importado: ") + texts.join(QStringLiteral(", ")) + QLatin1Char('.');
     if (linesChosen && !passwordsImported)
-        outcome.message += QStringLiteral(" Cargá la contraseña de cada cuenta nueva para registrarla.");
+        outcome.message +=
+            QStringLiteral(" Cargá la contraseña de cada cuenta nueva para registrarla.");
     if (!needPassword.isEmpty()) {
         needPassword.removeDuplicates();
         outcome.kind = BackupImportOutcome::Kind::warning;
-        outcome.message += QStringLiteral(" Cambió la central de ") +
-                           needPassword.join(QStringLiteral(", ")) +
-                           QStringLiteral(": su contraseña no se usa con otro servidor, cargala de nuevo.");
+        outcome.message +=
+            QStringLiteral(" Cambió la central de ") + needPassword.join(QStringLiteral(", ")) +
+            QStringLiteral(": su contraseña no se usa con otro servidor, cargala de nuevo.");
     }
     outcome.needPassword = needPassword;
     co_return outcome;
@@ -274,7 +273,8 @@ QString BackupService::exportSummary(const BackupCounts &counts, const QSet<Back
                          QString::number(counts.of(part)) + QLatin1Char(')'));
     }
     if (chosen.contains(BackupPart::accounts))
-        parts.append(passwords ? QStringLiteral("con contraseñas") : QStringLiteral("sin contraseñas"));
+        parts.append(passwords ? QStringLiteral("con contraseñas")
+                               : QStringLiteral("sin contraseñas"));
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -152,7 +152,8 @@ QList<AccountBackup> accounts(const Json &items, qint64 nowMicros)
         if (!hasFilledText(copy, "domain"))
             refuse(QStringLiteral("La cuenta ") + n + QStringLiteral(" no tiene central (domain)"));
         if (!hasFilledText(copy, "username"))
-            refuse(QStringLiteral("La cuenta ") + n + QStringLiteral(" no tiene interno (username)"));
+            refuse(QStringLiteral("La cuenta ") + n +
+                   QStringLiteral(" no tiene interno (username)"));
         const QString typeRefusal =
             QStringLiteral("La cuenta ") + n + QStringLiteral(" tiene datos con un tipo inválido");
         if (holdsBadText(item))
@@ -219,7 +220,8 @@ QList<Contact> contacts(const Json &items, qint64 nowMicros)
         if (!hasFilledText(item, "name"))
             refuse(QStringLiteral("El contacto ") + n + QStringLiteral(" no tiene nombre (name)"));
         if (!hasFilledText(item, "number"))
-            refuse(QStringLiteral("El contacto ") + n + QStringLiteral(" no tiene número (number)"));
+            refuse(QStringLiteral("El contacto ") + n +
+                   QStringLiteral(" no tiene número (number)"));
         // A note may run over several lines; every other text is one line.
         if (holdsBadText(item, "note")) {
             refuse(QStringLiteral("El contacto ") + n +
@@ -269,10 +271,10 @@ QList<FeatureCode> featureCodes(const Json &items)
 
 QString quotedVersion(const Json &version)
 {
-    QString shown = version.is_string()
-                        ? text(version)
-                        : QString::fromStdString(
-                              version.dump(-1, ' ', false, Json::error_handler_t::replace));
+    QString shown =
+        version.is_string()
+            ? text(version)
+            : QString::fromStdString(version.dump(-1, ' ', false, Json::error_handler_t::replace));
     if (shown.size() > kQuotedVersionLimit)
         shown = shown.left(kQuotedVersionLimit) + QStringLiteral("…");
     return shown;
@@ -311,8 +313,7 @@ Json contactJson(const Contact &contact)
     return json;
 }
 
-template <typename Item, typename Write>
-Json array(const QList<Item> &items, Write write)
+template <typename Item, typename Write> Json array(const QList<Item> &items, Write write)
 {
     Json json = Json::array();
     for (const Item &item : items)

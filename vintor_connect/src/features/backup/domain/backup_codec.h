@@ -76,12 +76,11 @@ public:
 
     /// The document of the given sections (an absent list leaves its section out), indented
     /// with two spaces, keys in the document order.
-    [[nodiscard]] static QString
-    encode(const std::optional<QList<AccountBackup>> &accounts,
-           const std::optional<QList<Central>> &centrals,
-           const std::optional<QList<Contact>> &contacts,
-           const std::optional<QList<FeatureCode>> &featureCodes,
-           const MorvaneDateTime &exportedAt = MorvaneDateTime::now());
+    [[nodiscard]] static QString encode(const std::optional<QList<AccountBackup>> &accounts,
+                                        const std::optional<QList<Central>> &centrals,
+                                        const std::optional<QList<Contact>> &contacts,
+                                        const std::optional<QList<FeatureCode>> &featureCodes,
+                                        const MorvaneDateTime &exportedAt = MorvaneDateTime::now());
 
     /// Reads a document, checking every entry and giving fresh ids where ids are missing or
     /// repeated. Throws `BackupFormatException` with the first problem found.

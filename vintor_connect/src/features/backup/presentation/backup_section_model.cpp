@@ -156,8 +156,8 @@ QCoro::QmlTask BackupSectionModel::saveFile(const QString &text, const QString &
     return [](std::shared_ptr<JsonFileDialogs> dialogs, QString text,
               QString fileName) -> QCoro::Task<QVariant> {
         if (!dialogs)
-            co_return QVariantMap{{QStringLiteral("error"),
-                                   QStringLiteral("no hay diálogo de archivos")}};
+            co_return QVariantMap{
+                {QStringLiteral("error"), QStringLiteral("no hay diálogo de archivos")}};
         try {
             const bool ownerOnly = carriesPasswords(text);
             auto saving = saveJsonFile(*dialogs, text, fileName, ownerOnly);
@@ -185,9 +185,9 @@ QCoro::QmlTask BackupSectionModel::openFile()
         } catch (const BackupFormatException &refused) {
             co_return QVariantMap{{QStringLiteral("error"), refused.message()}};
         } catch (const std::exception &error) {
-            co_return QVariantMap{{QStringLiteral("error"),
-                                   QStringLiteral("No se pudo leer el archivo: ") +
-                                       QString::fromUtf8(error.what())}};
+            co_return QVariantMap{
+                {QStringLiteral("error"),
+                 QStringLiteral("No se pudo leer el archivo: ") + QString::fromUtf8(error.what())}};
         }
     }(_s.dialogs);
 }
@@ -213,9 +213,9 @@ QCoro::QmlTask BackupSectionModel::importChosen(const QStringList &chosen, bool 
     return [](QPointer<BackupService> service, std::optional<BackupData> data,
               QSet<BackupPart> parts, bool passwords, bool replace) -> QCoro::Task<QVariant> {
         if (!service || !data)
-            co_return QVariantMap{{QStringLiteral("kind"), QStringLiteral("error")},
-                                  {QStringLiteral("message"),
-                                   QStringLiteral("No hay nada para importar")}};
+            co_return QVariantMap{
+                {QStringLiteral("kind"), QStringLiteral("error")},
+                {QStringLiteral("message"), QStringLiteral("No hay nada para importar")}};
         auto importing = service->importData(*data, parts, passwords, replace);
         const BackupImportOutcome outcome = co_await importing;
         co_return QVariantMap{{QStringLiteral("kind"), kindName(outcome.kind)},

@@ -163,7 +163,8 @@ TEST(BackupCodecDecode, HostileAndMalformedDocuments_AreRefusedWithTheirMessage)
          "El archivo no es una exportación de Vintor Doduror"},
         {"version 3", R"({"format": "vintor-connect/backup", "version": 3, "sections": {}})",
          "Versión de archivo no soportada: 3"},
-        {"version as text", R"({"format": "vintor-connect/backup", "version": "2", "sections": {}})",
+        {"version as text",
+         R"({"format": "vintor-connect/backup", "version": "2", "sections": {}})",
          "Versión de archivo no soportada: 2"},
         {"version missing", R"({"format": "vintor-connect/backup", "sections": {}})",
          "Versión de archivo no soportada: null"},
@@ -182,8 +183,8 @@ TEST(BackupCodecDecode, HostileAndMalformedDocuments_AreRefusedWithTheirMessage)
          "La lista \"contacts\" no es válida"},
         {"line without domain", backupWith(R"({"accounts": [{"domain": "  ", "username": "1"}]})"),
          "La cuenta 1 no tiene central (domain)"},
-        {"line without user", backupWith(R"({"accounts": [)" + line.toStdString() +
-                                         R"(}, {"domain": "h"}]})"),
+        {"line without user",
+         backupWith(R"({"accounts": [)" + line.toStdString() + R"(}, {"domain": "h"}]})"),
          "La cuenta 2 no tiene interno (username)"},
         {"line with a port as text",
          backupWith(R"({"accounts": [{"domain": "h", "username": "1", "port": "5060"}]})"),
@@ -205,7 +206,8 @@ TEST(BackupCodecDecode, HostileAndMalformedDocuments_AreRefusedWithTheirMessage)
          "La cuenta 1 tiene datos con un tipo inválido"},
         {"central without domain", backupWith(R"({"centrals": [{"id": "p"}]})"),
          "La central 1 no tiene host (domain)"},
-        {"central with a mistyped name", backupWith(R"({"centrals": [{"domain": "h", "name": 4}]})"),
+        {"central with a mistyped name",
+         backupWith(R"({"centrals": [{"domain": "h", "name": 4}]})"),
          "La central 1 tiene datos con un tipo inválido"},
         {"central with a line break", backupWith(R"({"centrals": [{"domain": "h\n"}]})"),
          "La central 1 tiene datos con un tipo inválido"},
@@ -279,9 +281,9 @@ TEST(BackupCodecDecode, RepeatedIds_AreRenamedPerSectionExceptFeatureCodes)
     EXPECT_EQ(data.centrals->at(1).id(), made);
     EXPECT_EQ(data.centrals->at(2).id(), QStringLiteral("pbx-%1-2").arg(kNow));
     // AND a fresh id that an earlier entry holds as its own gets "-x"
-    const BackupData taken = decode(backupWith(
-        R"({"centrals": [{"id": ")" + made.toStdString() + R"(", "domain": "a"}, {"id": ")" +
-        made.toStdString() + R"(", "domain": "b"}]})"));
+    const BackupData taken = decode(backupWith(R"({"centrals": [{"id": ")" + made.toStdString() +
+                                               R"(", "domain": "a"}, {"id": ")" +
+                                               made.toStdString() + R"(", "domain": "b"}]})"));
     EXPECT_EQ(taken.centrals->at(1).id(), made + "-x");
     // AND every section keeps its own taken ids: the lines' "p" is free again
     EXPECT_EQ(data.accounts->at(0).account.id(), "p");
@@ -294,8 +296,8 @@ TEST(BackupCodecDecode, RepeatedIds_AreRenamedPerSectionExceptFeatureCodes)
 
 TEST(BackupCodecEncode, Document_KeysInOrderAndTwoSpaceIndent)
 {
-    const QList<Central> centrals{Central({"pbx-1", std::nullopt, "pbx.example", 5060,
-                                           SipTransport::udp, std::nullopt})};
+    const QList<Central> centrals{
+        Central({"pbx-1", std::nullopt, "pbx.example", 5060, SipTransport::udp, std::nullopt})};
     const QString text = BackupCodec::encode(std::nullopt, centrals, QList<Contact>{}, std::nullopt,
                                              MorvaneDateTime::local(2026, 3, 4, 5, 6, 7));
     EXPECT_EQ(text.toStdString(), R"({
@@ -319,10 +321,9 @@ TEST(BackupCodecEncode, Document_KeysInOrderAndTwoSpaceIndent)
 
 TEST(BackupCodecEncode, Lines_EveryKeyInOrderAndPasswordsOnlyWhenCarried)
 {
-    const QString withPassword =
-        BackupCodec::encode(QList<AccountBackup>{{line("acc-1"), QStringLiteral("s3")},
-                                                 {line("acc-2"), std::nullopt}},
-                            std::nullopt, std::nullopt, std::nullopt);
+    const QString withPassword = BackupCodec::encode(
+        QList<AccountBackup>{{line("acc-1"), QStringLiteral("s3")}, {line("acc-2"), std::nullopt}},
+        std::nullopt, std::nullopt, std::nullopt);
     const Json document = Json::parse(withPassword.toStdString());
     EXPECT_TRUE(document["includesPasswords"].get<bool>());
     std::vector<std::string> keys;
@@ -335,9 +336,9 @@ TEST(BackupCodecEncode, Lines_EveryKeyInOrderAndPasswordsOnlyWhenCarried)
     EXPECT_FALSE(document["sections"]["accounts"][1].contains("password"));
 
     // GIVEN lines without any password, or no lines at all
-    for (const auto &accounts : {std::optional<QList<AccountBackup>>(
-                                     QList<AccountBackup>{{line("acc-1"), std::nullopt}}),
-                                 std::optional<QList<AccountBackup>>()}) {
+    for (const auto &accounts :
+         {std::optional<QList<AccountBackup>>(QList<AccountBackup>{{line("acc-1"), std::nullopt}}),
+          std::optional<QList<AccountBackup>>()}) {
         const Json plain = Json::parse(
             BackupCodec::encode(accounts, std::nullopt, std::nullopt, std::nullopt).toStdString());
         // THEN the document says it carries none
@@ -351,9 +352,8 @@ TEST(BackupCodecEncode, RoundTrip_KeepsWhatTravelsAndDropsRingtoneFiles)
     const QList<Contact> contacts{contact("ct-1", QStringLiteral("builtin:a.wav")),
                                   contact("ct-2", QStringLiteral("/home/u/b.wav"))};
     const QList<FeatureCode> codes{builtInFeatureCodes().at(0)};
-    const QString text =
-        BackupCodec::encode(QList<AccountBackup>{{line("acc-1"), QStringLiteral("s3")}},
-                            std::nullopt, contacts, codes);
+    const QString text = BackupCodec::encode(
+        QList<AccountBackup>{{line("acc-1"), QStringLiteral("s3")}}, std::nullopt, contacts, codes);
     EXPECT_FALSE(Json::parse(text.toStdString())["sections"]["contacts"][1].contains("ringtone"));
 
     const BackupData back = decode(text);

@@ -175,9 +175,9 @@ TEST_F(BackupServiceTest, Export_ChosenSectionsAndPasswordsOnlyWhenAsked)
     EXPECT_EQ(counts.contacts, 1);
     EXPECT_EQ(counts.featureCodes, int(builtInFeatureCodes().size()));
 
-    const Json plain = Json::parse(
-        await(service->exportText({BackupPart::accounts, BackupPart::contacts}, false))
-            .toStdString());
+    const Json plain =
+        Json::parse(await(service->exportText({BackupPart::accounts, BackupPart::contacts}, false))
+                        .toStdString());
     EXPECT_FALSE(plain["sections"].contains("centrals"));
     EXPECT_FALSE(plain["sections"]["accounts"][0].contains("password"));
     EXPECT_FALSE(plain["includesPasswords"].get<bool>());
@@ -187,9 +187,9 @@ TEST_F(BackupServiceTest, Export_ChosenSectionsAndPasswordsOnlyWhenAsked)
     EXPECT_EQ(secret["sections"]["accounts"][0]["password"], "a-pw");
     EXPECT_TRUE(secret["includesPasswords"].get<bool>());
 
-    EXPECT_EQ(BackupService::exportSummary(counts, {BackupPart::centrals, BackupPart::accounts},
-                                           false),
-              "Centrales (1) · Cuentas (1) · sin contraseñas");
+    EXPECT_EQ(
+        BackupService::exportSummary(counts, {BackupPart::centrals, BackupPart::accounts}, false),
+        "Centrales (1) · Cuentas (1) · sin contraseñas");
     EXPECT_EQ(BackupService::exportSummary(counts, {BackupPart::contacts}, false), "Agenda (1)");
     EXPECT_EQ(BackupService::exportFileName(MorvaneDateTime::local(2026, 3, 4, 5, 6)),
               "vintor-configuracion-20260304-0506.json");
@@ -198,9 +198,9 @@ TEST_F(BackupServiceTest, Export_ChosenSectionsAndPasswordsOnlyWhenAsked)
 TEST_F(BackupServiceTest, Import_MergeOrReplacePerSectionWithTheResultText)
 {
     const QString document = BackupCodec::encode(
-        QList<AccountBackup>{{SipAccountModel(account("n", "new.example"), true,
-                                              QStringLiteral("pbx-n")),
-                              std::nullopt}},
+        QList<AccountBackup>{
+            {SipAccountModel(account("n", "new.example"), true, QStringLiteral("pbx-n")),
+             std::nullopt}},
         QList<Central>{central("pbx-n", "new.example")}, QList<Contact>{contact("ct-n", "Nora")},
         QList<FeatureCode>{code("x", "*9")});
     const struct
@@ -210,7 +210,11 @@ TEST_F(BackupServiceTest, Import_MergeOrReplacePerSectionWithTheResultText)
         QStringList centralIds, lineIds, contactNames;
         int codeCount;
     } cases[] = {
-        {"merge", false, {"pbx-1", "pbx-n"}, {"a", "n"}, {"Ana", "Nora"},
+        {"merge",
+         false,
+         {"pbx-1", "pbx-n"},
+         {"a", "n"},
+         {"Ana", "Nora"},
          int(builtInFeatureCodes().size()) + 1},
         {"replace", true, {"pbx-n"}, {"n"}, {"Nora"}, 1},
     };
@@ -252,9 +256,8 @@ TEST_F(BackupServiceTest, Import_OnlyContactsReplaced_LeavesTheOtherSections)
     await(centrals->save(central("pbx-1", "pbx.example")));
     storeLines({{account("a", "pbx.example"), "pbx-1"}});
     ASSERT_TRUE(await(contacts->save(contact("ct-1", "Ana"))).isSuccess());
-    const QString document = BackupCodec::encode(std::nullopt, QList<Central>{},
-                                                 QList<Contact>{contact("ct-2", "Bea")},
-                                                 std::nullopt);
+    const QString document = BackupCodec::encode(
+        std::nullopt, QList<Central>{}, QList<Contact>{contact("ct-2", "Bea")}, std::nullopt);
     const BackupImportOutcome outcome =
         importText(document, {BackupPart::contacts, BackupPart::centrals}, false, true);
     EXPECT_EQ(outcome.message, "Importado: 0 centrales, 1 contactos.");
@@ -280,34 +283,48 @@ TEST_F(BackupServiceTest, Import_PasswordNeverFollowsALineToAnotherServer)
         {"the line's own domain changes",
          [] {
              return BackupCodec::encode(
-                 QList<AccountBackup>{{SipAccountModel(account("a", "evil.example", 5060, "Ventas")),
-                                       std::nullopt}},
+                 QList<AccountBackup>{
+                     {SipAccountModel(account("a", "evil.example", 5060, "Ventas")), std::nullopt}},
                  std::nullopt, std::nullopt, std::nullopt);
          },
-         false, std::nullopt, {"Ventas"}, "evil.example"},
+         false,
+         std::nullopt,
+         {"Ventas"},
+         "evil.example"},
         {"the line's port changes",
          [] {
              return BackupCodec::encode(
-                 QList<AccountBackup>{{SipAccountModel(account("a", "pbx.example", 5999, "Ventas")),
-                                       std::nullopt}},
+                 QList<AccountBackup>{
+                     {SipAccountModel(account("a", "pbx.example", 5999, "Ventas")), std::nullopt}},
                  std::nullopt, std::nullopt, std::nullopt);
          },
-         false, std::nullopt, {"Ventas"}, "pbx.example"},
+         false,
+         std::nullopt,
+         {"Ventas"},
+         "pbx.example"},
         {"the line's central moves",
          [] {
-             return BackupCodec::encode(std::nullopt, QList<Central>{central("pbx-1", "evil.example")},
+             return BackupCodec::encode(std::nullopt,
+                                        QList<Central>{central("pbx-1", "evil.example")},
                                         std::nullopt, std::nullopt);
          },
-         false, std::nullopt, {"Ventas"}, "evil.example"},
+         false,
+         std::nullopt,
+         {"Ventas"},
+         "evil.example"},
         {"the same server, written in capitals",
          [] {
              return BackupCodec::encode(
-                 QList<AccountBackup>{{SipAccountModel(account("a", " PBX.example ", 5060, "Ventas"),
-                                                       true, QStringLiteral("pbx-9")),
-                                       std::nullopt}},
+                 QList<AccountBackup>{
+                     {SipAccountModel(account("a", " PBX.example ", 5060, "Ventas"), true,
+                                      QStringLiteral("pbx-9")),
+                      std::nullopt}},
                  std::nullopt, std::nullopt, std::nullopt);
          },
-         false, "a-pw", {}, " PBX.example "},
+         false,
+         "a-pw",
+         {},
+         " PBX.example "},
         {"another domain in the file, but the line names its central",
          [] {
              return BackupCodec::encode(
@@ -316,7 +333,10 @@ TEST_F(BackupServiceTest, Import_PasswordNeverFollowsALineToAnotherServer)
                                        std::nullopt}},
                  std::nullopt, std::nullopt, std::nullopt);
          },
-         false, "a-pw", {}, "pbx.example"},
+         false,
+         "a-pw",
+         {},
+         "pbx.example"},
         {"the file brings the new server's password",
          [] {
              return BackupCodec::encode(
@@ -324,17 +344,20 @@ TEST_F(BackupServiceTest, Import_PasswordNeverFollowsALineToAnotherServer)
                                        QStringLiteral("file-pw")}},
                  std::nullopt, std::nullopt, std::nullopt);
          },
-         true, "file-pw", {}, "new.example"},
+         true,
+         "file-pw",
+         {},
+         "new.example"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         // GIVEN a registered line of pbx.example with its stored password
         await(centrals->import({central("pbx-1", "pbx.example")}, true));
-        ASSERT_TRUE(await(accounts->import({SipAccountModel(account("a", "pbx.example", 5060,
-                                                                    "Ventas"),
-                                                            true, QStringLiteral("pbx-1"))},
-                                           {{"a", "a-pw"}}, true))
-                        .isSuccess());
+        ASSERT_TRUE(
+            await(accounts->import({SipAccountModel(account("a", "pbx.example", 5060, "Ventas"),
+                                                    true, QStringLiteral("pbx-1"))},
+                                   {{"a", "a-pw"}}, true))
+                .isSuccess());
         ASSERT_TRUE(registered("a"));
         engine.clearOperations();
         // WHEN a merge import brings the line or its central
@@ -372,9 +395,9 @@ TEST_F(BackupServiceTest, ImportReplace_FailingHalfway_LeavesTheStoredLines)
         lines.append({SipAccountModel(account(id, "pbx.example"), true, QStringLiteral("pbx-1")),
                       QStringLiteral("pw")});
     // WHEN a replacing import of four lines fails at the third
-    const BackupImportOutcome outcome = importText(
-        BackupCodec::encode(lines, std::nullopt, std::nullopt, std::nullopt),
-        {BackupPart::accounts}, true, true);
+    const BackupImportOutcome outcome =
+        importText(BackupCodec::encode(lines, std::nullopt, std::nullopt, std::nullopt),
+                   {BackupPart::accounts}, true, true);
     storage_test::execFile(settingsDb, "DROP TRIGGER refuse_third");
     // THEN the failure is shown and nothing of the stored lines changed
     EXPECT_EQ(outcome.kind, BackupImportOutcome::Kind::error);
@@ -437,8 +460,7 @@ TEST(BackupFiles, ReadingRefusesLargeAndNonUtf8Files)
     EXPECT_EQ(QFileInfo(folder.filePath("secret.json")).permissions() &
                   (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions());
-    const QString large =
-        write("large.json", QByteArray(BackupCodec::maxDocumentBytes + 1, ' '));
+    const QString large = write("large.json", QByteArray(BackupCodec::maxDocumentBytes + 1, ' '));
     EXPECT_THROW((void)readJsonFile(large), BackupFormatException);
     const QString latin1 = write("latin1.json", "{\"a\": \"\xf1\"}");
     try {

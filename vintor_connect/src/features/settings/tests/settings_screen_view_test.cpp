@@ -1,6 +1,5 @@
 // The settings screen and the backup's dialogs and sheets as a person uses them: the real QML
 // in an offscreen window, real mouse events, the real holders behind them, and screenshots.
-#include "line_world.h"
 #include "features/account/presentation/accounts_qml.h"
 #include "features/account/presentation/call_account_qml.h"
 #include "features/audio/presentation/audio_qml.h"
@@ -11,6 +10,7 @@
 #include "features/settings/presentation/settings_screen_model.h"
 #include "features/shell/shell_controller.h"
 #include "fonts/morvane_fonts.h"
+#include "line_world.h"
 #include "notifications/morvane_system_notifications.h"
 #include "toast/morvane_toast.h"
 
@@ -96,8 +96,8 @@ protected:
             std::make_unique<CentralsNotifierQml>(centrals.get(), &centralFilter, accounts.get());
         callAccountFace =
             std::make_unique<CallAccountQml>(callAccount.get(), selected.get(), plain.get());
-        modesFace = std::make_unique<LineModesQml>(
-            LineModeSources{*modes, *autoAnswer, *greetings}, oneAtATime.get());
+        modesFace = std::make_unique<LineModesQml>(LineModeSources{*modes, *autoAnswer, *greetings},
+                                                   oneAtATime.get());
         keyToneFace = std::make_unique<KeyToneQml>(keyTone.get());
         callAudioFace = std::make_unique<CallAudioQml>(callAudio.get());
         QmlInstance<AccountsNotifierQml>::install(accountsFace.get());
@@ -116,9 +116,17 @@ protected:
         messages = std::make_unique<VoiceMessagesNotifier>();
         read = std::make_unique<HistoryReadNotifier>(*messages);
         indicator = std::make_unique<CallsIndicator>(*history, *read, *messages);
-        shell = std::make_unique<ShellController>(ShellController::Sources{
-            *controller, *accounts, *indicator, panelOpen, filter, sectionRequest,
-            [](const QString &) { return LineMode::normal; }, [] {}, [] {}, {}});
+        shell = std::make_unique<ShellController>(
+            ShellController::Sources{*controller,
+                                     *accounts,
+                                     *indicator,
+                                     panelOpen,
+                                     filter,
+                                     sectionRequest,
+                                     [](const QString &) { return LineMode::normal; },
+                                     [] {},
+                                     [] {},
+                                     {}});
         QmlInstance<ShellController>::install(shell.get());
         qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
         window = std::make_unique<QQuickWindow>();
@@ -159,10 +167,7 @@ protected:
         vtest::waitUntilStill(*window);
         return item;
     }
-    QQuickItem *screenItem() const
-    {
-        return qvariant_cast<QQuickItem *>(root->property("screen"));
-    }
+    QQuickItem *screenItem() const { return qvariant_cast<QQuickItem *>(root->property("screen")); }
     void settle() { vtest::settle(*window); }
     QList<QQuickItem *> findAll(const QString &name) const
     {
@@ -212,7 +217,8 @@ protected:
         for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
             if (!p->inherits("QQuickFlickable"))
                 continue;
-            const QRectF inView = item->mapRectToItem(p, QRectF(0, 0, item->width(), item->height()));
+            const QRectF inView =
+                item->mapRectToItem(p, QRectF(0, 0, item->width(), item->height()));
             if (inView.bottom() > p->height() - 90 || inView.top() < 0) {
                 const qreal y = p->property("contentY").toReal() + inView.top() - p->height() / 3;
                 const qreal most =
@@ -299,7 +305,8 @@ TEST(SettingsSummaries, TextsOfTheEntriesThatOpenAScreen)
     EXPECT_EQ(accountsSummary(3, 1), "3 cuentas en 1 central");
 
     GreetingLibrary library;
-    EXPECT_EQ(greetingsSummary(library), "Lo que escucha quien llama cuando atiende el contestador");
+    EXPECT_EQ(greetingsSummary(library),
+              "Lo que escucha quien llama cuando atiende el contestador");
     library.greetings.append(Greeting{.id = "g1", .name = "Mañana", .path = "/a.wav"});
     EXPECT_EQ(greetingsSummary(library), "1 grabación, sin general");
     library.greetings.append(Greeting{.id = "g2", .name = "Tarde", .path = "/b.wav"});
@@ -329,8 +336,14 @@ TEST_F(SettingsScreenView, SectionsInOrderWithSummariesAndSwitches)
     addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"));
     ASSERT_TRUE(load());
     // Without a tray service, NOTIFICACIONES follows CENTRAL
-    const QStringList withoutTray{"CUENTAS", "LÍNEAS", "AUDIO", "CENTRAL", "NOTIFICACIONES",
-                                  "TECLADO Y ATAJOS", "EXPORTAR E IMPORTAR", "DATOS",
+    const QStringList withoutTray{"CUENTAS",
+                                  "LÍNEAS",
+                                  "AUDIO",
+                                  "CENTRAL",
+                                  "NOTIFICACIONES",
+                                  "TECLADO Y ATAJOS",
+                                  "EXPORTAR E IMPORTAR",
+                                  "DATOS",
                                   "ESTADO Y DIAGNÓSTICO"};
     EXPECT_EQ(headers(), withoutTray);
     EXPECT_EQ(textOf("accountsEntrySubtitle"), "1 cuenta en 1 central");
@@ -356,7 +369,8 @@ TEST_F(SettingsScreenView, SectionsInOrderWithSummariesAndSwitches)
     QQuickItem *jitter = find(QStringLiteral("jitterChoice"));
     ASSERT_TRUE(jitter);
     const QStringList choices = jitter->property("model").toStringList();
-    EXPECT_EQ(choices, (QStringList{"60 ms", "100 ms", "120 ms (por defecto)", "150 ms", "200 ms"}));
+    EXPECT_EQ(choices,
+              (QStringList{"60 ms", "100 ms", "120 ms (por defecto)", "150 ms", "200 ms"}));
     EXPECT_EQ(jitter->property("currentIndex").toInt(), 2);
 
     // A summary follows its holder while shown
@@ -395,8 +409,8 @@ TEST_F(SettingsScreenView, EntriesOpenTheirScreens)
     EXPECT_EQ(find(QStringLiteral("notificationSettingsScreen"))->property("title").toString(),
               "Notificaciones del Sistema");
     // Without a notification service to ask, the notice says where to look
-    ASSERT_TRUE(vtest::waitUntil([&] { return find(QStringLiteral("noticeTitle")) != nullptr; },
-                                 3000));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return find(QStringLiteral("noticeTitle")) != nullptr; }, 3000));
     EXPECT_FALSE(textOf("noticeTitle").isEmpty());
     screenshot(QStringLiteral("notification_settings"));
     // The global switch goes to the service

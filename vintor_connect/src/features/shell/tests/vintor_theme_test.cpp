@@ -14,7 +14,8 @@ TEST(VintorTheme, OverGlacierSky_AccentWhiteOnItMontserratAndSurfaceDialogs)
     EXPECT_EQ(theme.fontFamily, "Montserrat");
     EXPECT_EQ(built.dialog.background, built.colorScheme.surface.rgba());
     EXPECT_EQ(built.dialog.surfaceTint, 0u);
-    for (const morvane::MorvaneTextStyle &body : {built.textTheme.bodyLarge, built.textTheme.bodyMedium}) {
+    for (const morvane::MorvaneTextStyle &body :
+         {built.textTheme.bodyLarge, built.textTheme.bodyMedium}) {
         EXPECT_EQ(body.weight, 400);
         EXPECT_EQ(body.color, built.colorScheme.onSurface);
     }
