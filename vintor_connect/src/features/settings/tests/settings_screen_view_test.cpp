@@ -468,11 +468,18 @@ TEST_F(SettingsScreenView, BackupExportCopyAndImportThroughTheSheets)
     ASSERT_TRUE(vtest::waitUntil([&] { return !find(QStringLiteral("jsonExportSheet")); }, 3000));
 
     // The import sheet: a refused document shows its message under the field
-    QGuiApplication::clipboard()->setText(QStringLiteral("{\"format\": \"otro\"}"));
     click("importRow");
     ASSERT_TRUE(waitFor(QStringLiteral("jsonImportSheet")));
     click("acceptImport");
     EXPECT_EQ(textOf("jsonError"), "Pegá el JSON o abrí un archivo");
+    // Opening a file without the program's file dialogs says so under the field
+    click("openJson");
+    EXPECT_TRUE(vtest::waitUntil(
+        [&] { return textOf("jsonError").startsWith("No se pudo leer el archivo: "); }, 3000));
+    QGuiApplication::clipboard()->setText(QStringLiteral("   "));
+    click("pasteJson");
+    EXPECT_TRUE(waitToast(QStringLiteral("El portapapeles está vacío")));
+    QGuiApplication::clipboard()->setText(QStringLiteral("{\"format\": \"otro\"}"));
     click("pasteJson");
     click("acceptImport");
     EXPECT_EQ(textOf("jsonError"), "El archivo no es una exportación de Vintor Doduror");
