@@ -8,10 +8,8 @@
 #include "fonts/morvane_fonts.h"
 #include "sheet/morvane_side_sheet.h"
 #include "stack/morvane_stack_controller.h"
-#include "theme/morvane_theme_manager.h"
 #include "workspace/morvane_workspace_controller.h"
 
-#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -111,20 +109,6 @@ void ShellController::start(QQuickWindow *window)
             _sources.bootstrapAccounts();
     };
     if (window) {
-        // Every page's texts follow the active device profile's font scale, as the window's
-        // size or the profile changes.
-        auto followFontScale = [window = QPointer<QQuickWindow>(window)] {
-            if (!window)
-                return;
-            const morvane::MorvaneDeviceProfileConfig config =
-                morvane::MorvaneScreenQueries::deviceConfig(morvane::metricsOf(window));
-            morvane::MorvaneThemeManager::shared()->setTextScale(config.fontScale);
-        };
-        connect(morvane::MorvaneDeviceProfileManager::shared(),
-                &morvane::MorvaneDeviceProfileManager::stateChanged, this, followFontScale);
-        connect(window, &QWindow::widthChanged, this, followFontScale);
-        connect(window, &QWindow::heightChanged, this, followFontScale);
-        followFontScale();
         QObject::connect(
             window, &QQuickWindow::frameSwapped, this,
             [bootstrap] { QTimer::singleShot(0, bootstrap); }, Qt::SingleShotConnection);
