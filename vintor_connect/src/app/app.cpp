@@ -12,6 +12,7 @@
 #include "features/diagnostics/domain/diagnostic_log.h"
 #include "features/history/history.h"
 #include "features/lines/lines.h"
+#include "features/shell/domain/vintor_theme.h"
 #include "features/shell/presentation/shell_controller.h"
 
 #include <vengine/engine.h>
@@ -89,6 +90,9 @@ void App::start()
     accountsProvider.read(scope);
     selectedCallAccountIdProvider.read(scope);
     callAccountProvider.read(scope);
+    // The views read the theme once, so it is the program's before the first of them.
+    morvane::MorvaneThemeManager::shared()->setFrameTheme(
+        vintorTheme(morvane::MorvaneThemes::glacierSky()));
     readQmlFaces(scope);
     // The background services and the lines' bootstrap once the window has drawn its first
     // frame (the splash's), so that the lines register while the splash is shown and nothing

@@ -20,6 +20,8 @@
 #include "features/autoanswer/data/auto_answer_service.h"
 #include "features/autoanswer/presentation/auto_answer_qml.h"
 #include "features/autoanswer/presentation/auto_answer_view_sources.h"
+#include "features/backup/backup.h"
+#include "features/backup/presentation/backup_section_model.h"
 #include "features/call/call.h"
 #include "features/call/presentation/sip_controller_qml.h"
 #include "features/centrals/centrals.h"
@@ -40,10 +42,12 @@
 #include "features/lines/lines.h"
 #include "features/lines/presentation/call_mute_defaults_qml.h"
 #include "features/lines/presentation/line_modes_qml.h"
+#include "features/settings/presentation/settings_screen_model.h"
 #include "features/shell/presentation/shell_controller.h"
 #include "features/shortcuts/presentation/keyboard_shortcuts_qml.h"
 #include "features/shortcuts/shortcuts.h"
 #include "features/tray/tray.h"
+#include "file_dialog_client.h"
 #include "linphone_sip_engine.h"
 #include "notifications/morvane_system_notifications.h"
 #include "qml_face.h"
@@ -65,6 +69,29 @@ template <typename Face> std::unique_ptr<Face> handedToViews(std::unique_ptr<Fac
     QmlInstance<Face>::install(face.get());
     return face;
 }
+
+/// The backup's files through the program's file dialogs, JSON files only.
+class BackupFileDialogs final : public JsonFileDialogs
+{
+public:
+    QCoro::Task<std::optional<QString>> saveJsonPath(QString suggestedName) override
+    {
+        return FileDialogClient().saveFile(QStringLiteral("Exportar configuración"),
+                                           std::move(suggestedName), {jsonType()});
+    }
+    QCoro::Task<std::optional<QString>> openJsonPath() override
+    {
+        return FileDialogClient().openFile(QStringLiteral("Importar configuración"),
+                                           {jsonType()});
+    }
+
+private:
+    static FileDialogType jsonType()
+    {
+        return {QStringLiteral("JSON"), {QStringLiteral("json"), QStringLiteral("JSON")},
+                QStringLiteral("public.json")};
+    }
+};
 
 } // namespace
 
@@ -269,6 +296,7 @@ const Provider<FlagHolder> historyDetailsFlagProvider([](StateScope &scope) {
 
 const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
     AccountsNotifier *accounts = accountsProvider.read(scope);
+    AudioNoticeNotifier *notice = audioNoticeProvider.read(scope);
     ShellController::Sources sources{
         .controller = *sipControllerProvider.read(scope),
         .accounts = *accounts,
@@ -299,7 +327,17 @@ const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
                     request->set(true);
             },
     };
-    return handedToViews(std::make_unique<ShellController>(std::move(sources)));
+    auto shell = std::make_unique<ShellController>(std::move(sources));
+    // A missing device (the ringer unplugged) reaches the user as a warning, once.
+    QObject::connect(notice, &AudioNoticeNotifier::stateChanged, shell.get(),
+                     [notice, raw = shell.get()] {
+                         if (!notice->state())
+                             return;
+                         const QString text = *notice->state();
+                         notice->clear();
+                         raw->showToast(text, 2);
+                     });
+    return handedToViews(std::move(shell));
 });
 
 DiagnosticsSources diagnosticsSources(StateScope &scope)
@@ -443,9 +481,16 @@ const Provider<SipControllerQml> sipControllerQmlProvider([](StateScope &scope) 
 const Provider<DiagnosticsQml> diagnosticsQmlProvider([](StateScope &scope) {
     HealthChecksNotifier *health = healthChecksProvider.read(scope);
     QPointer<PlainPasswordStorageNotifier> plain = plainPasswordStorageProvider.read(scope);
+    // Where the report goes: the program's save dialog, for a text file.
+    SavePathChooser chooseSavePath = [](QString suggestedName) {
+        return FileDialogClient().saveFile(
+            QStringLiteral("Exportar diagnóstico"), std::move(suggestedName),
+            {FileDialogType{QStringLiteral("Texto"), {QStringLiteral("txt")},
+                            QStringLiteral("public.plain-text")}});
+    };
     auto reporter = std::make_shared<DiagnosticReporter>(
-        diagnosticsSources(scope), health, DiagnosticLog::instance(), SavePathChooser{});
-    return handedToViews(std::make_unique<DiagnosticsQml>(DiagnosticsQml::Sources{
+        diagnosticsSources(scope), health, DiagnosticLog::instance(), std::move(chooseSavePath));
+    auto face = std::make_unique<DiagnosticsQml>(DiagnosticsQml::Sources{
         .log = DiagnosticLog::instance(),
         .health = health,
         .reporter = std::move(reporter),
@@ -456,7 +501,11 @@ const Provider<DiagnosticsQml> diagnosticsQmlProvider([](StateScope &scope) {
             Result<void> result = co_await moving;
             co_return result;
         },
-        .openOsNotificationSettings = {}}));
+        .openOsNotificationSettings = {}});
+    // "Ver audio" opens the audio profiles.
+    face->setAudioProfilesScreen(
+        QUrl(QStringLiteral("qrc:/qt/qml/Vintor/Audio/AudioProfilesScreen.qml")));
+    return handedToViews(std::move(face));
 });
 
 const Provider<AccountsNotifierQml> accountsQmlProvider([](StateScope &scope) {
@@ -726,6 +775,37 @@ const Provider<ViewSources<AccountListModel::Sources>> accountListSourcesProvide
                 .filter = centralFilterProvider.read(scope)}));
     });
 
+// The export and import of the configuration over the holders of its four sections.
+const Provider<BackupService> backupServiceProvider([](StateScope &scope) {
+    return std::make_unique<BackupService>(BackupService::Sources{
+        .accounts = *accountsProvider.read(scope),
+        .centrals = *centralsProvider.read(scope),
+        .contacts = *contactsProvider.read(scope),
+        .featureCodes = *featureCodesProvider.read(scope)});
+});
+
+const Provider<ViewSources<BackupSectionModel::Sources>> backupSectionSourcesProvider(
+    [](StateScope &scope) {
+        QPointer<PlainPasswordStorageNotifier> plain = plainPasswordStorageProvider.read(scope);
+        return handedToViews(
+            std::make_unique<ViewSources<BackupSectionModel::Sources>>(BackupSectionModel::Sources{
+                .service = backupServiceProvider.read(scope),
+                .dialogs = std::make_shared<BackupFileDialogs>(),
+                .plainPasswords = [plain] { return plain && plain->state(); }}));
+    });
+
+const Provider<ViewSources<SettingsScreenModel::Sources>> settingsScreenSourcesProvider(
+    [](StateScope &scope) {
+        return handedToViews(
+            std::make_unique<ViewSources<SettingsScreenModel::Sources>>(SettingsScreenModel::Sources{
+                .accounts = accountsProvider.read(scope),
+                .centrals = centralsProvider.read(scope),
+                .greetings = greetingsProvider.read(scope),
+                .lineActions = visibleLineActionsProvider.read(scope),
+                .audio = audioSettingsProvider.read(scope),
+                .ringtones = ringtoneSettingsProvider.read(scope)}));
+    });
+
 } // namespace
 
 void readQmlFaces(StateScope &scope)
@@ -761,6 +841,8 @@ void readQmlFaces(StateScope &scope)
     linesScreenSourcesProvider.read(scope);
     accountEditSourcesProvider.read(scope);
     accountListSourcesProvider.read(scope);
+    backupSectionSourcesProvider.read(scope);
+    settingsScreenSourcesProvider.read(scope);
 }
 
 } // namespace vintor

@@ -12,7 +12,7 @@ namespace {
 // Where things are in the 1440x900 window with the drawer docked and one line in the list.
 constexpr QPoint rowMenuButton(1326, 245);
 constexpr QPoint keypadOnCard(1188, 265);
-constexpr QPoint hangUpOnCard(1331, 528);
+constexpr QPoint hangUpOnCard(1331, 569);
 
 int count(const QString &text, const QString &what)
 {

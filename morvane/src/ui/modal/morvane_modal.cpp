@@ -114,9 +114,10 @@ QCoro::Task<QVariant> MorvaneModal::showBottomSheet(QQuickItem *context, QQuickI
     return run(surface, {child});
 }
 
-void MorvaneModal::openBottomSheet(QQuickItem *context, QQuickItem *child)
+void MorvaneModal::openBottomSheet(QQuickItem *context, QQuickItem *child,
+                                   double maxHeightFraction)
 {
-    detach(showBottomSheet(context, child), QStringLiteral("bottom sheet"));
+    detach(showBottomSheet(context, child, maxHeightFraction), QStringLiteral("bottom sheet"));
 }
 
 bool MorvaneModal::close(QQuickItem *from, const QVariant &value)

@@ -61,7 +61,8 @@ public:
                                                  double maxHeightFraction = 0.85);
 
     /// `showBottomSheet` for a view that does not await the result.
-    Q_INVOKABLE static void openBottomSheet(QQuickItem *context, QQuickItem *child);
+    Q_INVOKABLE static void openBottomSheet(QQuickItem *context, QQuickItem *child,
+                                            double maxHeightFraction = 0.85);
 
     /// Closes the innermost surface around `from` with `value`; false when there is none.
     Q_INVOKABLE static bool close(QQuickItem *from, const QVariant &value = QVariant());

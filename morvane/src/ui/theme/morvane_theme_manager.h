@@ -105,6 +105,9 @@ public:
 
     /// The theme the frame is drawn with.
     [[nodiscard]] const MorvaneThemeData &frameTheme() const { return _frameTheme; }
+    /// The application's theme for the frame. The views read the theme once: it is given
+    /// before the first view is made.
+    void setFrameTheme(MorvaneThemeData theme) { _frameTheme = std::move(theme); }
     [[nodiscard]] const MorvaneBuiltTheme &built() const { return _frameTheme.builtTheme; }
 
     QString themeId() const { return _frameTheme.id; }

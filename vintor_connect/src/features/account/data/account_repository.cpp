@@ -113,6 +113,54 @@ QCoro::Task<Result<void>> AccountRepository::remove(QString lineId) const
     co_return outcome;
 }
 
+namespace {
+
+QCoro::Task<void> replaceRecords(QList<SipAccountModel> records)
+{
+    auto body = [records](MorvaneTransaction &transaction) -> QCoro::Task<void> {
+        auto clearing = transaction.clear(SipAccountModel::fixedPolicy());
+        co_await clearing;
+        for (const SipAccountModel &record : records) {
+            auto saving = transaction.save(record);
+            co_await saving;
+        }
+    };
+    auto replacing = MorvaneData::transaction(SipAccountModel::fixedPolicy(), std::move(body));
+    co_await replacing;
+}
+
+} // namespace
+
+QCoro::Task<Result<void>> AccountRepository::replaceAll(QList<SipAccountModel> records) const
+{
+    auto work = [&records]() { return replaceRecords(records); };
+    GuardErrorMapper onError = [](const std::exception_ptr &thrown) -> Failure {
+        return StorageFailure(QStringLiteral("No se pudieron reemplazar las cuentas"), std::nullopt,
+                              thrown);
+    };
+    auto guarded = runGuarded(std::move(work), std::move(onError));
+    auto outcome = co_await guarded;
+    co_return outcome;
+}
+
+QCoro::Task<Result<void>> AccountRepository::writePassword(QString lineId,
+                                                           std::optional<QString> password) const
+{
+    if (password && !isValidSipPassword(*password))
+        co_return Result<void>::err(StorageFailure(kInvalidPasswordMessage));
+    auto vault = _vault;
+    auto work = [&lineId, &password, &vault]() { return vault->writePassword(lineId, password); };
+    GuardErrorMapper onError = [](const std::exception_ptr &thrown) -> Failure {
+        if (auto failure = thrownFailure(thrown); failure && failure->isKeychainFailure())
+            return *failure;
+        return StorageFailure(QStringLiteral("No se pudo guardar la contraseña"), std::nullopt,
+                              thrown);
+    };
+    auto guarded = runGuarded(std::move(work), std::move(onError));
+    auto outcome = co_await guarded;
+    co_return outcome;
+}
+
 QCoro::Task<std::optional<QString>> AccountRepository::readPassword(QString lineId) const
 {
     auto vault = _vault;

@@ -37,6 +37,14 @@ public:
     /// Deletes the record and the line's password; `StorageFailure` "No se pudo borrar la
     /// cuenta" on any error.
     QCoro::Task<Result<void>> remove(QString lineId) const;
+    /// In one transaction, replaces every stored line by `records`: either all of them are
+    /// stored afterwards, or the stored lines stay as they were. Passwords are not touched.
+    /// `StorageFailure` "No se pudieron reemplazar las cuentas" on any error.
+    QCoro::Task<Result<void>> replaceAll(QList<SipAccountModel> records) const;
+    /// Sets (a non-empty text) or removes (nothing or an empty text) the line's password alone.
+    /// A password holding NUL is refused as in `save`; a `KeychainFailure` passes through; any
+    /// other error is `StorageFailure` "No se pudo guardar la contraseña".
+    QCoro::Task<Result<void>> writePassword(QString lineId, std::optional<QString> password) const;
     /// The line's stored password, or nothing.
     QCoro::Task<std::optional<QString>> readPassword(QString lineId) const;
 

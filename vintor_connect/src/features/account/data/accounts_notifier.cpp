@@ -4,6 +4,7 @@
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/diagnostics/diagnostics.h"
+#include "sip_uri_check.h"
 
 #include <vector>
 
@@ -346,37 +347,35 @@ QCoro::Task<Result<int>> AccountsNotifier::import(QList<SipAccountModel> lines,
         return Result<int>::err(UnknownFailure(QStringLiteral("No existe la cuenta")));
     };
     if (replace) {
-        const QList<SipAccountModel> current = _state;
-        for (const SipAccountModel &line : current) {
-            auto removing = remove(line.id());
-            const Result<void> removed = co_await removing;
-            if (!self)
-                co_return gone();
-            if (removed.isError())
-                co_return Result<int>::err(removed.failure());
-        }
-    }
-    for (const SipAccountModel &line : lines) {
-        const std::optional<SipAccountModel> existing = byId(line.id());
-        if (existing && _controller && _controller->state().isRegistered(line.id())) {
-            auto disconnecting = _controller->disconnect(line.id());
-            [[maybe_unused]] const auto outcome = co_await disconnecting;
-            if (!self)
-                co_return gone();
-        }
-        const MorvaneDateTime now = MorvaneDateTime::now();
-        const SipAccountModel record(line.account(), line.autoRegister(), line.centralId(),
-                                     existing ? existing->createdAt() : now, now);
-        const std::optional<QString> password =
-            passwords.contains(line.id()) ? std::optional<QString>(passwords.value(line.id()))
-                                          : std::nullopt;
-        auto saving = _repository->save(record, password);
-        const Result<void> saved = co_await saving;
+        auto replacing = replaceWith(lines, passwords);
+        const Result<void> replaced = co_await replacing;
         if (!self)
             co_return gone();
-        if (saved.isError())
-            co_return Result<int>::err(saved.failure());
-        putLine(record);
+        if (replaced.isError())
+            co_return Result<int>::err(replaced.failure());
+    } else {
+        for (const SipAccountModel &line : lines) {
+            const std::optional<SipAccountModel> existing = byId(line.id());
+            if (existing && _controller && _controller->state().isRegistered(line.id())) {
+                auto disconnecting = _controller->disconnect(line.id());
+                [[maybe_unused]] const auto outcome = co_await disconnecting;
+                if (!self)
+                    co_return gone();
+            }
+            const MorvaneDateTime now = MorvaneDateTime::now();
+            const SipAccountModel record(line.account(), line.autoRegister(), line.centralId(),
+                                         existing ? existing->createdAt() : now, now);
+            const std::optional<QString> password =
+                passwords.contains(line.id()) ? std::optional<QString>(passwords.value(line.id()))
+                                              : std::nullopt;
+            auto saving = _repository->save(record, password);
+            const Result<void> saved = co_await saving;
+            if (!self)
+                co_return gone();
+            if (saved.isError())
+                co_return Result<int>::err(saved.failure());
+            putLine(record);
+        }
     }
     auto assigning = assignMissingCentrals();
     co_await assigning;
@@ -385,6 +384,73 @@ QCoro::Task<Result<int>> AccountsNotifier::import(QList<SipAccountModel> lines,
     auto registering = registerAll(lines);
     co_await registering;
     co_return Result<int>::ok(int(lines.size()));
+}
+
+QCoro::Task<Result<void>> AccountsNotifier::replaceWith(QList<SipAccountModel> lines,
+                                                        QHash<QString, QString> passwords)
+{
+    QPointer<AccountsNotifier> self(this);
+    // Refused before anything changes, as a single save refuses it.
+    for (auto it = passwords.cbegin(); it != passwords.cend(); ++it) {
+        if (!isValidSipPassword(it.value()))
+            co_return Result<void>::err(StorageFailure(kInvalidPasswordMessage));
+    }
+    const MorvaneDateTime now = MorvaneDateTime::now();
+    QList<SipAccountModel> records;
+    for (const SipAccountModel &line : lines) {
+        records.append(
+            SipAccountModel(line.account(), line.autoRegister(), line.centralId(), now, now));
+    }
+    auto replacing = _repository->replaceAll(records);
+    const Result<void> replaced = co_await replacing;
+    if (!self)
+        co_return unknown(QStringLiteral("No existe la cuenta"));
+    if (replaced.isError())
+        co_return replaced;
+    const QList<SipAccountModel> previous = _state;
+    setState(records);
+    // The lines before are gone from the store: off the PBX, and their passwords with them.
+    for (const SipAccountModel &line : previous) {
+        if (_controller) {
+            auto disconnecting = _controller->disconnect(line.id());
+            [[maybe_unused]] const auto outcome = co_await disconnecting;
+        }
+        if (!self)
+            co_return unknown(QStringLiteral("No existe la cuenta"));
+        if (passwords.contains(line.id()))
+            continue;
+        auto clearing = _repository->writePassword(line.id(), std::nullopt);
+        const Result<void> cleared = co_await clearing;
+        if (!self)
+            co_return unknown(QStringLiteral("No existe la cuenta"));
+        if (cleared.isError())
+            co_return cleared;
+    }
+    for (const SipAccountModel &line : records) {
+        if (!passwords.contains(line.id()))
+            continue;
+        auto writing = _repository->writePassword(line.id(), passwords.value(line.id()));
+        const Result<void> written = co_await writing;
+        if (!self)
+            co_return unknown(QStringLiteral("No existe la cuenta"));
+        if (written.isError())
+            co_return written;
+    }
+    co_return Result<void>::ok();
+}
+
+QCoro::Task<Result<void>> AccountsNotifier::forgetPassword(QString lineId)
+{
+    QPointer<AccountsNotifier> self(this);
+    if (_controller) {
+        auto disconnecting = _controller->disconnect(lineId);
+        [[maybe_unused]] const auto outcome = co_await disconnecting;
+    }
+    if (!self)
+        co_return unknown(QStringLiteral("No existe la cuenta"));
+    auto clearing = _repository->writePassword(lineId, std::nullopt);
+    auto outcome = co_await clearing;
+    co_return outcome;
 }
 
 } // namespace vintor

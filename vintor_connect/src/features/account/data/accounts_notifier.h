@@ -74,11 +74,16 @@ public:
                                            std::function<void()> changed) override;
     /// Gives every line without an existing central one (matching or new centrals).
     QCoro::Task<void> assignMissingCentrals();
-    /// Stores the given lines (after deleting all current ones with `replace`), with the
-    /// passwords given by line id (an empty one removes it; none leaves it), assigns centrals
-    /// and registers the automatic ones. Gives the number of given lines, or the first failure.
+    /// Stores the given lines, with the passwords given by line id (an empty one removes it;
+    /// none leaves it), assigns centrals and registers the automatic ones. With `replace` the
+    /// given lines take the place of all current ones in one transaction (a failure leaves the
+    /// stored lines as they were), and the passwords of the lines before are removed. Gives
+    /// the number of given lines, or the first failure.
     QCoro::Task<Result<int>> import(QList<SipAccountModel> lines, QHash<QString, QString> passwords,
                                     bool replace);
+
+    /// Unregisters the line and removes its stored password; the line stays as it is.
+    QCoro::Task<Result<void>> forgetPassword(QString lineId);
 
     static inline const QString missingPasswordMessage =
         QStringLiteral("Falta la contraseña: editá la cuenta para cargarla");
@@ -92,6 +97,8 @@ private:
     QCoro::Task<void> setAutoRegister(SipAccountModel line, bool autoRegister);
     QCoro::Task<void> registerWithStoredPassword(SipAccount account);
     QCoro::Task<void> registerAll(QList<SipAccountModel> lines);
+    QCoro::Task<Result<void>> replaceWith(QList<SipAccountModel> lines,
+                                          QHash<QString, QString> passwords);
 
     AccountRepository *_repository;
     QPointer<CentralsNotifier> _centrals;

@@ -368,8 +368,11 @@ TEST_F(AudioRouting, DeletedLineOrCentral_ForgetsItsProfileAndRingtone)
     CentralEditForm centralEditor;
     centralEditor.start("c2");
     EXPECT_TRUE(await(centralEditor.remove()));
-    EXPECT_EQ(audio->state().assignment.own(L::central, QString("c2")), std::nullopt);
-    EXPECT_EQ(ringtones->state().own(L::central, QString("c2")), std::nullopt);
+    // (cleared on its own, once the central is gone)
+    EXPECT_TRUE(vtest::waitUntil([&] {
+        return !audio->state().assignment.own(L::central, QString("c2")) &&
+               !ringtones->state().own(L::central, QString("c2"));
+    }));
     // AND the profile itself stays
     EXPECT_EQ(audio->state().profiles.size(), 1);
 }

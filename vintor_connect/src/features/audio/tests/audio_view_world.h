@@ -260,7 +260,9 @@ protected:
             auto *popup = dropdown->property("popup").value<QObject *>();
             return popup && popup->property("opened").toBool();
         }));
-        // The popup's list: its delegates carry the item texts.
+        // The popup's list: its delegates carry the item texts. It may still be scrolling to
+        // the current item, which would move another item under the click.
+        vtest::waitUntilStill(*window);
         QQuickItem *target = nullptr;
         ASSERT_TRUE(vtest::waitUntil([&] {
             target = delegateWithText(window->contentItem(), text);

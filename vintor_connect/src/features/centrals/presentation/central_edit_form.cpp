@@ -210,11 +210,9 @@ QCoro::Task<bool> CentralEditForm::remove()
     const QString id = _base.id();
     auto removing = centrals->remove(id);
     co_await removing;
-    // Once begun, the clearing runs to its end even if the editor has closed.
-    if (cleanup) {
-        auto cleaning = cleanup(id);
-        co_await cleaning;
-    }
+    // What goes with the central is cleared on its own: the editor closes meanwhile.
+    if (cleanup)
+        detach(cleanup(id), QStringLiteral("Borrado de lo que era de la central"));
     co_return true;
 }
 

@@ -58,6 +58,11 @@ qint32 notificationIdFor(const QString &text)
     return qint32(hash & 0x7FFFFFFFu);
 }
 
+void ShellController::showToast(const QString &message, int type)
+{
+    Q_EMIT toastRequested(message, type);
+}
+
 ShellController::ShellController(Sources sources, QObject *parent)
     : QObject(parent), _sources(std::move(sources)), _controller(&_sources.controller),
       _workspace(new morvane::MorvaneWorkspaceController(this)),

@@ -107,6 +107,9 @@ public:
     /// The shell's start, once: `startLines` when the application has not, then the current
     /// section.
     Q_INVOKABLE void start();
+    /// A toast of the shell (0 info, 1 success, 2 warning, 3 error), for the notices of
+    /// services without a view.
+    void showToast(const QString &message, int type);
     [[nodiscard]] bool isStarted() const { return _started; }
 
     [[nodiscard]] AppSection currentSection() const { return _current; }

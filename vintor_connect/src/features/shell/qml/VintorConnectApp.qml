@@ -12,6 +12,8 @@ Rectangle {
     readonly property Item shell: splash.nextScreen
     // The lines section's root screen, given by the application.
     property Component linesRoot: null
+    // The settings section's root screen, given by the application.
+    property Component settingsRoot: null
 
     MorvaneSplashScreen {
         id: splash
@@ -20,7 +22,12 @@ Rectangle {
         minimumMs: 600
         next: Component {
             MainNavigationShell {
-                Component.onCompleted: if (app.linesRoot) linesRoot = app.linesRoot
+                Component.onCompleted: {
+                    if (app.linesRoot)
+                        linesRoot = app.linesRoot
+                    if (app.settingsRoot)
+                        settingsRoot = app.settingsRoot
+                }
             }
         }
     }

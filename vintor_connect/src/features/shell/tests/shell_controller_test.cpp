@@ -7,6 +7,7 @@
 #include "fake_notification_server.h"
 #include "fake_sip_engine.h"
 #include "features/account/account.h"
+#include "features/audio/audio.h"
 #include "features/call/call.h"
 #include "features/history/history.h"
 #include "features/lines/lines.h"
@@ -398,6 +399,23 @@ TEST_F(ShellTest, FailedCall_OneErrorToast_OverlayClosesWithTheLastCall)
     engine->emitRegistration("a", RegistrationState(RegistrationStatus::registering));
     vtest::runFor(200); // no toast comes meanwhile
     EXPECT_EQ(toasts.size(), 1);
+}
+
+TEST_F(ShellTest, AudioNotice_UnpluggedRinger_OneWarningToastAndTheNoticeCleared)
+{
+    app.start();
+    ShellController *shell = shellControllerProvider.read(app.scope());
+    AudioNoticeNotifier *notice = audioNoticeProvider.read(app.scope());
+    QSignalSpy toasts(shell, &ShellController::toastRequested);
+    // WHEN the audio routing reports the ringer missing, twice with the same text
+    const QString text = QStringLiteral("No está el timbre: suena por el parlante");
+    notice->publish(text);
+    notice->publish(text);
+    // THEN each is one warning toast, and the notice goes back to none
+    ASSERT_EQ(toasts.size(), 2);
+    EXPECT_EQ(toasts.at(0).at(0).toString(), text);
+    EXPECT_EQ(toasts.at(0).at(1).toInt(), 2);
+    EXPECT_FALSE(notice->state().has_value());
 }
 
 TEST(NotificationId, StableAndWithinSignedThirtyTwoBits)

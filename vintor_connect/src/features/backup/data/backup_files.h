@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <stdexcept>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+/// The native open and save dialogs for one JSON file ("JSON", "application/json",
+/// "public.json", extension "json"). Each answers the chosen path, or nothing when the user
+/// cancels; a dialog that fails throws.
+class JsonFileDialogs
+{
+public:
+    virtual ~JsonFileDialogs() = default;
+    virtual QCoro::Task<std::optional<QString>> saveJsonPath(QString suggestedName) = 0;
+    virtual QCoro::Task<std::optional<QString>> openJsonPath() = 0;
+};
+
+/// A backup file that cannot be written or read; `what()` is for the user.
+class BackupFileError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Asks where to save and writes the text's UTF-8 bytes there, whole or not at all. A text
+/// that carries passwords is written readable by its owner alone. False when cancelled.
+QCoro::Task<bool> saveJsonFile(JsonFileDialogs &dialogs, QString text, QString fileName,
+                               bool ownerOnly);
+
+/// Asks for a file and reads it as UTF-8. Nothing when cancelled; throws `BackupFileError` for
+/// a file that cannot be read or is not UTF-8, and `BackupFormatException` for one above the
+/// export's size cap, before reading it.
+QCoro::Task<std::optional<QString>> pickJsonFile(JsonFileDialogs &dialogs);
+
+/// Writes and reads the files themselves (what the two above do past their dialog).
+void writeJsonFile(const QString &path, const QString &text, bool ownerOnly);
+[[nodiscard]] QString readJsonFile(const QString &path);
+
+} // namespace vintor

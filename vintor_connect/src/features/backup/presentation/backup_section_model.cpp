@@ -1,0 +1,227 @@
+#include "features/backup/presentation/backup_section_model.h"
+
+#include "qml_face.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QVariantMap>
+
+#include <nlohmann/json.hpp>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+namespace {
+
+std::optional<BackupPart> partNamed(const QString &key)
+{
+    for (BackupPart part : allBackupParts()) {
+        if (backupPartKey(part) == key)
+            return part;
+    }
+    return std::nullopt;
+}
+
+QSet<BackupPart> partsNamed(const QStringList &keys)
+{
+    QSet<BackupPart> parts;
+    for (const QString &key : keys) {
+        if (const auto part = partNamed(key))
+            parts.insert(*part);
+    }
+    return parts;
+}
+
+QVariantMap sectionRow(BackupPart part, int count)
+{
+    return {{QStringLiteral("key"), backupPartKey(part)},
+            {QStringLiteral("label"), backupPartLabel(part)},
+            {QStringLiteral("count"), count}};
+}
+
+/// Whether an export's text carries a line's password (its own flag says so).
+bool carriesPasswords(const QString &text)
+{
+    const auto document = nlohmann::json::parse(text.toStdString(), nullptr, false);
+    return document.is_object() && document.value("includesPasswords", false) == true;
+}
+
+QString kindName(BackupImportOutcome::Kind kind)
+{
+    switch (kind) {
+    case BackupImportOutcome::Kind::success:
+        return QStringLiteral("success");
+    case BackupImportOutcome::Kind::warning:
+        return QStringLiteral("warning");
+    case BackupImportOutcome::Kind::error:
+        return QStringLiteral("error");
+    }
+    return {};
+}
+
+} // namespace
+
+BackupSectionModel::BackupSectionModel(QObject *parent)
+    : BackupSectionModel(ViewSources<Sources>::current(), parent)
+{
+}
+
+BackupSectionModel::BackupSectionModel(Sources sources, QObject *parent)
+    : QObject(parent), _s(std::move(sources))
+{
+    refreshCounts();
+}
+
+void BackupSectionModel::refreshCounts()
+{
+    _counts = _s.service ? _s.service->counts() : BackupCounts();
+    Q_EMIT countsChanged();
+}
+
+QVariantList BackupSectionModel::exportSections() const
+{
+    QVariantList rows;
+    for (BackupPart part : allBackupParts())
+        rows.append(sectionRow(part, _counts.of(part)));
+    return rows;
+}
+
+QVariantList BackupSectionModel::importSections() const
+{
+    QVariantList rows;
+    if (!_checked)
+        return rows;
+    for (BackupPart part : allBackupParts()) {
+        if (const auto count = _checked->count(part))
+            rows.append(sectionRow(part, *count));
+    }
+    return rows;
+}
+
+bool BackupSectionModel::importHasPasswords() const
+{
+    return _checked && _checked->hasPasswords();
+}
+
+QString BackupSectionModel::importPasswordWarning() const
+{
+    if (_s.plainPasswords && _s.plainPasswords())
+        return QStringLiteral("El archivo trae contraseñas sin cifrar. Después de importarlo, "
+                              "borralo: las contraseñas quedan guardadas sin cifrar en el archivo "
+                              "de contraseñas de la app.");
+    return QStringLiteral("El archivo trae contraseñas sin cifrar. Después de importarlo, borralo: "
+                          "las contraseñas quedan guardadas en el llavero del sistema.");
+}
+
+QString BackupSectionModel::exportSummary(const QStringList &chosen, bool passwords) const
+{
+    return BackupService::exportSummary(_counts, partsNamed(chosen), passwords);
+}
+
+QString BackupSectionModel::exportFileName() const
+{
+    return BackupService::exportFileName();
+}
+
+QCoro::QmlTask BackupSectionModel::exportText(const QStringList &chosen, bool passwords)
+{
+    return [](QPointer<BackupService> service, QSet<BackupPart> parts,
+              bool passwords) -> QCoro::Task<QVariant> {
+        if (!service)
+            co_return QString();
+        auto exporting = service->exportText(parts, passwords);
+        const QString text = co_await exporting;
+        co_return text;
+    }(_s.service, partsNamed(chosen), passwords);
+}
+
+void BackupSectionModel::copy(const QString &text) const
+{
+    auto *data = new QMimeData;
+    data->setText(text);
+    if (carriesPasswords(text))
+        data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+QString BackupSectionModel::clipboardText() const
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+QCoro::QmlTask BackupSectionModel::saveFile(const QString &text, const QString &fileName)
+{
+    return [](std::shared_ptr<JsonFileDialogs> dialogs, QString text,
+              QString fileName) -> QCoro::Task<QVariant> {
+        if (!dialogs)
+            co_return QVariantMap{
+                {QStringLiteral("error"), QStringLiteral("no hay diálogo de archivos")}};
+        try {
+            const bool ownerOnly = carriesPasswords(text);
+            auto saving = saveJsonFile(*dialogs, text, fileName, ownerOnly);
+            const bool saved = co_await saving;
+            co_return QVariantMap{{QStringLiteral("saved"), saved}};
+        } catch (const std::exception &error) {
+            co_return QVariantMap{{QStringLiteral("error"), QString::fromUtf8(error.what())}};
+        }
+    }(_s.dialogs, text, fileName);
+}
+
+QCoro::QmlTask BackupSectionModel::openFile()
+{
+    return [](std::shared_ptr<JsonFileDialogs> dialogs) -> QCoro::Task<QVariant> {
+        if (!dialogs)
+            co_return QVariantMap{{QStringLiteral("error"),
+                                   QStringLiteral("No se pudo leer el archivo: no hay diálogo de "
+                                                  "archivos")}};
+        try {
+            auto picking = pickJsonFile(*dialogs);
+            const std::optional<QString> text = co_await picking;
+            if (!text)
+                co_return QVariantMap{{QStringLiteral("cancelled"), true}};
+            co_return QVariantMap{{QStringLiteral("text"), *text}};
+        } catch (const BackupFormatException &refused) {
+            co_return QVariantMap{{QStringLiteral("error"), refused.message()}};
+        } catch (const std::exception &error) {
+            co_return QVariantMap{
+                {QStringLiteral("error"),
+                 QStringLiteral("No se pudo leer el archivo: ") + QString::fromUtf8(error.what())}};
+        }
+    }(_s.dialogs);
+}
+
+QString BackupSectionModel::check(const QString &text)
+{
+    try {
+        BackupData data = BackupCodec::decode(text);
+        if (data.isEmpty())
+            return QStringLiteral("El archivo no trae nada para importar");
+        _checked = std::move(data);
+        Q_EMIT checkedChanged();
+        return QString();
+    } catch (const BackupFormatException &refused) {
+        return refused.message();
+    }
+}
+
+QCoro::QmlTask BackupSectionModel::importChosen(const QStringList &chosen, bool passwords,
+                                                bool replace)
+{
+    std::optional<BackupData> data = _checked;
+    return [](QPointer<BackupService> service, std::optional<BackupData> data,
+              QSet<BackupPart> parts, bool passwords, bool replace) -> QCoro::Task<QVariant> {
+        if (!service || !data)
+            co_return QVariantMap{
+                {QStringLiteral("kind"), QStringLiteral("error")},
+                {QStringLiteral("message"), QStringLiteral("No hay nada para importar")}};
+        auto importing = service->importData(*data, parts, passwords, replace);
+        const BackupImportOutcome outcome = co_await importing;
+        co_return QVariantMap{{QStringLiteral("kind"), kindName(outcome.kind)},
+                              {QStringLiteral("message"), outcome.message},
+                              {QStringLiteral("needPassword"), outcome.needPassword}};
+    }(_s.service, std::move(data), partsNamed(chosen), passwords, replace);
+}
+
+} // namespace vintor

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "features/backup/data/backup_files.h"
+#include "features/backup/data/backup_service.h"
+
+#include <QCoroQmlTask>
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <functional>
+#include <memory>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+/// What the backup card, its two dialogs and its two sheets read and do: the sections with
+/// their counts, the export's text, summary and file, and the import's check and outcome.
+class BackupSectionModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    /// The export's sections: {key, label, count} in document order, read when asked.
+    Q_PROPERTY(QVariantList exportSections READ exportSections NOTIFY countsChanged)
+    /// The sections the checked document has: {key, label, count}.
+    Q_PROPERTY(QVariantList importSections READ importSections NOTIFY checkedChanged)
+    Q_PROPERTY(bool importHasPasswords READ importHasPasswords NOTIFY checkedChanged)
+    /// The warning of a document with passwords, as the passwords will be kept.
+    Q_PROPERTY(QString importPasswordWarning READ importPasswordWarning NOTIFY checkedChanged)
+public:
+    struct Sources
+    {
+        QPointer<BackupService> service;
+        std::shared_ptr<JsonFileDialogs> dialogs;
+        /// Whether the passwords are kept in the plain file.
+        std::function<bool()> plainPasswords;
+    };
+
+    explicit BackupSectionModel(QObject *parent = nullptr);
+    explicit BackupSectionModel(Sources sources, QObject *parent = nullptr);
+
+    [[nodiscard]] QVariantList exportSections() const;
+    [[nodiscard]] QVariantList importSections() const;
+    [[nodiscard]] bool importHasPasswords() const;
+    [[nodiscard]] QString importPasswordWarning() const;
+
+    /// Reads the counts again (when the export starts).
+    Q_INVOKABLE void refreshCounts();
+    /// The summary of an export of the chosen section keys.
+    Q_INVOKABLE QString exportSummary(const QStringList &chosen, bool passwords) const;
+    Q_INVOKABLE QString exportFileName() const;
+    /// Gives the document's text.
+    Q_INVOKABLE QCoro::QmlTask exportText(const QStringList &chosen, bool passwords);
+    /// Puts the text on the clipboard; a text with passwords is marked as a secret, so that
+    /// clipboard managers keep no copy of it.
+    Q_INVOKABLE void copy(const QString &text) const;
+    /// The clipboard's text, empty when there is none.
+    Q_INVOKABLE QString clipboardText() const;
+    /// {saved, error}: the save dialog and the file (owner-only for a text with passwords).
+    Q_INVOKABLE QCoro::QmlTask saveFile(const QString &text, const QString &fileName);
+    /// {text} of the opened file, {cancelled: true}, or {error} with the text the field shows.
+    Q_INVOKABLE QCoro::QmlTask openFile();
+    /// The import sheet's check: the refusal's text, or empty when the document is kept for
+    /// the import dialog.
+    Q_INVOKABLE QString check(const QString &text);
+    /// {kind: "success"|"warning"|"error", message}: applies the kept document.
+    Q_INVOKABLE QCoro::QmlTask importChosen(const QStringList &chosen, bool passwords,
+                                            bool replace);
+
+Q_SIGNALS:
+    void countsChanged();
+    void checkedChanged();
+
+private:
+    Sources _s;
+    BackupCounts _counts;
+    std::optional<BackupData> _checked;
+};
+
+} // namespace vintor

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include "vintor_namespace.h"
+
+namespace vintor {
+
+class AccountsNotifier;
+class AudioSettingsNotifier;
+class CentralsNotifier;
+class GreetingsNotifier;
+class RingtoneSettingsNotifier;
+class VisibleLineActionsNotifier;
+struct AudioSettings;
+struct GreetingLibrary;
+enum class LineAction;
+template <typename T> class Cascade;
+
+/// "3 cuentas en 1 central"; "Todavía no hay cuentas" without lines.
+[[nodiscard]] QString accountsSummary(int accounts, int centrals);
+/// How many greetings there are and which is the general one.
+[[nodiscard]] QString greetingsSummary(const GreetingLibrary &library);
+/// The labels of the actions a line's row shows, in their fixed order.
+[[nodiscard]] QString lineActionsSummary(const QList<LineAction> &shown);
+/// The global profile, the number of profiles and the global ringtone.
+[[nodiscard]] QString audioSummary(const AudioSettings &audio, const Cascade<QString> &ringtones);
+
+/// The summaries the settings screen shows under the entries that open another screen, kept
+/// up to date with the holders they are made of.
+class SettingsScreenModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString accountsSummary READ accounts NOTIFY changed)
+    Q_PROPERTY(QString greetingsSummary READ greetings NOTIFY changed)
+    Q_PROPERTY(QString lineActionsSummary READ lineActions NOTIFY changed)
+    Q_PROPERTY(QString audioSummary READ audio NOTIFY changed)
+public:
+    struct Sources
+    {
+        QPointer<AccountsNotifier> accounts;
+        QPointer<CentralsNotifier> centrals;
+        QPointer<GreetingsNotifier> greetings;
+        QPointer<VisibleLineActionsNotifier> lineActions;
+        QPointer<AudioSettingsNotifier> audio;
+        QPointer<RingtoneSettingsNotifier> ringtones;
+    };
+
+    /// Over the sources handed to the views (`ViewSources<SettingsScreenModel::Sources>`).
+    explicit SettingsScreenModel(QObject *parent = nullptr);
+    explicit SettingsScreenModel(Sources sources, QObject *parent = nullptr);
+
+    [[nodiscard]] QString accounts() const;
+    [[nodiscard]] QString greetings() const;
+    [[nodiscard]] QString lineActions() const;
+    [[nodiscard]] QString audio() const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    Sources _s;
+};
+
+} // namespace vintor

@@ -1,0 +1,402 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Morvane.Ui
+import Vintor.Accounts
+import Vintor.Audio
+import Vintor.Backup
+import Vintor.Centrals
+import Vintor.Lines
+import Vintor.Settings
+import Vintor.Shell
+import Vintor.Shortcuts
+
+// "Ajustes": one scrolling list that reaches every setting of the program. It owns none:
+// each entry opens another screen, shows another holder's switch or embeds another element.
+FocusScope {
+    id: screen
+    objectName: "settingsScreen"
+    property string stackTitle: "Ajustes"
+
+    // The screens of other features that the application hands over; an entry whose screen
+    // has not been given stays in its place, disabled.
+    property Component greetingsScreen: null
+    property Component audioProfilesScreen: null
+    property Component featureCodesScreen: null
+    property Component healthScreen: null
+    /// Asks for confirmation and clears the history: `clearHistory(context)`.
+    property var clearHistory: null
+    /// The tray's switches ({closeToTray, minimizeToTray}, both writable); without a tray
+    /// service the VENTANA section is absent.
+    property var tray: null
+    /// The health checks' one-line state; empty while nobody gives it.
+    property string healthSubtitle: ""
+
+    SettingsScreenModel { id: summaries }
+    Component { id: accountsScreen; AccountsSettingsScreen {} }
+    Component { id: centralsScreen; CentralsScreen {} }
+    Component { id: lineActionsScreen; LineActionsScreen {} }
+    Component { id: shortcutsScreen; KeyboardShortcutsScreen {} }
+    Component { id: notificationsScreen; MorvaneNotificationSettingsScreen {} }
+
+    function open(component) {
+        if (component)
+            Shell.openSubscreen(screen, component, {})
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.pageBackground
+    }
+    Flickable {
+        id: flick
+        objectName: "settingsList"
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 48
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+        Column {
+            id: column
+            width: Math.min(parent.width - 48, 720)
+            x: (parent.width - width) / 2
+            y: 24
+            spacing: 8
+
+            Header { text: "CUENTAS"; first: true }
+            Entry {
+                objectName: "accountsEntry"
+                leadingIcon: "account_circle"
+                title: "Cuentas SIP"
+                subtitle: summaries.accountsSummary
+                onClicked: screen.open(accountsScreen)
+            }
+            MorvaneCard { width: column.width; PasswordStorageTile { width: parent.width } }
+            Entry {
+                objectName: "centralsEntry"
+                leadingIcon: "dns"
+                title: "Centrales"
+                subtitle: "Dónde se registran las cuentas: host, puerto y transporte"
+                onClicked: screen.open(centralsScreen)
+            }
+            Entry {
+                objectName: "greetingsEntry"
+                leadingIcon: "voicemail"
+                title: "Grabaciones del contestador"
+                subtitle: summaries.greetingsSummary
+                target: screen.greetingsScreen
+                onClicked: screen.open(screen.greetingsScreen)
+            }
+
+            Header { text: "LÍNEAS" }
+            Entry {
+                objectName: "lineActionsEntry"
+                leadingIcon: "tune"
+                title: "Acciones de las líneas"
+                subtitle: summaries.lineActionsSummary
+                onClicked: screen.open(lineActionsScreen)
+            }
+            SwitchEntry {
+                objectName: "oneAtATimeEntry"
+                icon: "filter_1"
+                title: "Automáticos: una llamada a la vez"
+                checked: LineModes.oneAtATime
+                subtitle: checked ? "Sí: los automáticos (contestador, autoatender, autocortar, atención silenciosa) atienden solo sin otra llamada"
+                                  : "No: atienden en todas las líneas a la vez"
+                onToggled: value => LineModes.oneAtATime = value
+            }
+
+            Header { text: "AUDIO" }
+            Entry {
+                objectName: "audioEntry"
+                leadingIcon: "headphones"
+                title: "Perfiles de audio y timbres"
+                subtitle: summaries.audioSummary
+                target: screen.audioProfilesScreen
+                onClicked: screen.open(screen.audioProfilesScreen)
+            }
+            SwitchEntry {
+                objectName: "keyToneEntry"
+                icon: "dialpad"
+                title: "Sonido al marcar"
+                checked: KeyTone.enabled
+                subtitle: checked ? "Sí: cada tecla del Teclado suena, como en un teléfono"
+                                  : "No: el Teclado marca en silencio"
+                onToggled: value => KeyTone.enabled = value
+            }
+            MorvaneCard {
+                objectName: "callAudioCard"
+                width: column.width
+                Column {
+                    width: parent.width
+                    spacing: 8
+                    Text {
+                        text: "Colchón de audio"
+                        color: Theme.colors.onSurface
+                        font.pixelSize: Theme.text.titleMedium.size
+                        font.weight: Font.DemiBold
+                    }
+                    Text {
+                        width: parent.width
+                        text: "Más grande: menos cortes al empezar la llamada o cuando la central manda el audio a los saltos, pero más demora en la conversación. Vale desde la próxima llamada."
+                        wrapMode: Text.Wrap
+                        color: Theme.colors.onSurfaceVariant
+                        font.pixelSize: Theme.text.bodyMedium.size
+                    }
+                    ComboBox {
+                        id: jitter
+                        objectName: "jitterChoice"
+                        width: 240
+                        model: CallAudio.jitterChoices.map(ms => ms + (ms === 120 ? " ms (por defecto)" : " ms"))
+                        currentIndex: CallAudio.jitterChoices.indexOf(CallAudio.jitterBufferMs)
+                        onActivated: index => {
+                            if (index >= 0)
+                                CallAudio.setJitterBuffer(CallAudio.jitterChoices[index])
+                        }
+                    }
+                    Rectangle { width: parent.width; height: 1; color: Theme.colors.outlineVariant }
+                    SwitchRow {
+                        objectName: "echoEntry"
+                        width: parent.width
+                        icon: "spatial_audio_off"
+                        title: "Cancelación de eco"
+                        checked: CallAudio.echoCancellation
+                        subtitle: checked ? "Sí: para parlantes y micrófono de la computadora. Con auriculares no hace falta, y al empezar la llamada puede cortar el audio mientras se ajusta"
+                                          : "No: mejor con auriculares; con parlantes, el otro puede escucharse a sí mismo"
+                        onToggled: value => CallAudio.echoCancellation = value
+                    }
+                }
+            }
+
+            Header { text: "CENTRAL" }
+            Entry {
+                objectName: "featureCodesEntry"
+                leadingIcon: "tag"
+                title: "Códigos de la central"
+                subtitle: "Buzón, desvíos, colas, captura y códigos en llamada"
+                target: screen.featureCodesScreen
+                onClicked: screen.open(screen.featureCodesScreen)
+            }
+
+            Header { objectName: "windowHeader"; text: "VENTANA"; visible: screen.tray !== null }
+            SwitchEntry {
+                objectName: "closeToTrayEntry"
+                visible: screen.tray !== null
+                icon: "close_fullscreen"
+                title: "Al cerrar la ventana, seguir en la bandeja"
+                checked: screen.tray ? screen.tray.closeToTray : false
+                subtitle: checked ? "Sí: la app sigue con las líneas registradas y recibe llamadas; se abre desde el ícono de la bandeja y se cierra con \"Salir\""
+                                  : "No: cerrar la ventana cierra la app y desregistra las líneas"
+                onToggled: value => { if (screen.tray) screen.tray.closeToTray = value }
+            }
+            SwitchEntry {
+                objectName: "minimizeToTrayEntry"
+                visible: screen.tray !== null
+                icon: "minimize"
+                title: "Al minimizar, ir a la bandeja"
+                checked: screen.tray ? screen.tray.minimizeToTray : false
+                subtitle: checked ? "Sí: la ventana se oculta y se vuelve a abrir desde el ícono de la bandeja"
+                                  : "No: la ventana va al Dock o a la barra de tareas, como siempre"
+                onToggled: value => { if (screen.tray) screen.tray.minimizeToTray = value }
+            }
+
+            Header { text: "NOTIFICACIONES" }
+            Entry {
+                objectName: "notificationsEntry"
+                leadingIcon: notices.quiet ? "notifications_active" : "notifications_off"
+                title: "Notificaciones del sistema"
+                subtitle: {
+                    const how = ": tocá para ver cómo activarlas"
+                    switch (notices.status) {
+                    case "blocked": return "El sistema las tiene bloqueadas" + how
+                    case "silenced": return "El sistema no las muestra en pantalla" + how
+                    case "noService": return "No hay servicio de notificaciones" + how
+                    default: return "Llamadas entrantes y estado de la cuenta"
+                    }
+                }
+                onClicked: screen.open(notificationsScreen)
+                MorvaneOsNotificationStatusReader { id: notices }
+            }
+
+            Header { text: "TECLADO Y ATAJOS" }
+            Entry {
+                objectName: "shortcutsEntry"
+                leadingIcon: "keyboard"
+                title: "Atajos de teclado"
+                subtitle: "Marcado directo en discador, control de llamada y navegación"
+                onClicked: screen.open(shortcutsScreen)
+            }
+
+            Header { text: "EXPORTAR E IMPORTAR" }
+            BackupSection { width: column.width }
+
+            Header { text: "DATOS" }
+            Entry {
+                objectName: "clearHistoryEntry"
+                leadingIcon: "delete_sweep"
+                title: "Borrar historial de llamadas"
+                target: screen.clearHistory
+                onClicked: if (screen.clearHistory) screen.clearHistory(screen)
+            }
+
+            Header { text: "ESTADO Y DIAGNÓSTICO" }
+            Entry {
+                objectName: "healthEntry"
+                leadingIcon: "monitor_heart"
+                title: "Estado de la app"
+                subtitle: screen.healthSubtitle.length > 0 ? screen.healthSubtitle
+                                                           : "Qué no anda, cómo solucionarlo y el log para exportar"
+                target: screen.healthScreen
+                onClicked: screen.open(screen.healthScreen)
+            }
+
+            MorvaneCard {
+                objectName: "aboutCard"
+                width: column.width
+                Row {
+                    spacing: 14
+                    MorvaneLogo { size: 40; anchors.verticalCenter: parent.verticalCenter }
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        Text {
+                            text: "Vintor Doduror 1.10.0"
+                            color: Theme.colors.onSurface
+                            font.pixelSize: Theme.text.titleMedium.size
+                            font.weight: Font.DemiBold
+                        }
+                        Text {
+                            text: "Softphone SIP para centrales Asterisk"
+                            color: Theme.colors.onSurfaceVariant
+                            font.pixelSize: Theme.text.bodyMedium.size
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    component Header: Text {
+        property bool first: false
+        width: column.width
+        topPadding: first ? 0 : 16
+        bottomPadding: 2
+        color: Theme.colors.onSurfaceVariant
+        font.pixelSize: Theme.text.labelSmall.size
+        font.weight: Font.Bold
+        font.letterSpacing: 1.1
+    }
+
+    // A card that opens a screen. `target` left null by a feature that has not come yet keeps
+    // the entry in its place, disabled.
+    component Entry: ItemDelegate {
+        id: entry
+        property string leadingIcon
+        property string title
+        property string subtitle
+        property var target: true
+        width: column.width
+        enabled: target !== null && target !== undefined
+        height: Math.max(64, texts.implicitHeight + 24)
+        background: Rectangle {
+            radius: 12
+            color: entry.hovered ? Theme.colors.surfaceContainer : Theme.colors.surfaceContainerLow
+            border.width: 1
+            border.color: Theme.colors.outlineVariant
+        }
+        contentItem: Item {
+            opacity: entry.enabled ? 1 : 0.5
+            MorvaneIcon { id: glyph; icon: entry.leadingIcon; size: 24; x: 4; anchors.verticalCenter: parent.verticalCenter }
+            Column {
+                id: texts
+                anchors.left: glyph.right
+                anchors.leftMargin: 14
+                anchors.right: chevron.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+                Text {
+                    width: parent.width
+                    text: entry.title
+                    wrapMode: Text.Wrap
+                    color: Theme.colors.onSurface
+                    font.pixelSize: Theme.text.titleMedium.size
+                    font.weight: Font.DemiBold
+                }
+                Text {
+                    objectName: entry.objectName + "Subtitle"
+                    visible: entry.subtitle.length > 0
+                    width: parent.width
+                    text: entry.subtitle
+                    wrapMode: Text.Wrap
+                    color: Theme.colors.onSurfaceVariant
+                    font.pixelSize: Theme.text.bodyMedium.size
+                }
+            }
+            MorvaneIcon { id: chevron; icon: "chevron_right"; size: 22; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter }
+        }
+    }
+
+    component SwitchRow: Item {
+        id: row
+        property string icon
+        property string title
+        property string subtitle
+        property bool checked
+        signal toggled(bool value)
+        implicitHeight: Math.max(48, rowTexts.implicitHeight + 8)
+        MorvaneIcon { id: rowGlyph; icon: row.icon; size: 24; x: 4; anchors.verticalCenter: parent.verticalCenter }
+        Column {
+            id: rowTexts
+            anchors.left: rowGlyph.right
+            anchors.leftMargin: 14
+            anchors.right: rowSwitch.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            Text {
+                width: parent.width
+                text: row.title
+                wrapMode: Text.Wrap
+                color: Theme.colors.onSurface
+                font.pixelSize: Theme.text.titleMedium.size
+                font.weight: Font.DemiBold
+            }
+            Text {
+                objectName: row.objectName + "Subtitle"
+                width: parent.width
+                text: row.subtitle
+                wrapMode: Text.Wrap
+                color: Theme.colors.onSurfaceVariant
+                font.pixelSize: Theme.text.bodyMedium.size
+            }
+        }
+        ThemedSwitch {
+            id: rowSwitch
+            objectName: row.objectName + "Switch"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            checked: row.checked
+            onToggled: {
+                const value = checked
+                checked = Qt.binding(() => row.checked)
+                row.toggled(value)
+            }
+        }
+    }
+
+    component SwitchEntry: MorvaneCard {
+        id: card
+        property alias icon: inner.icon
+        property alias title: inner.title
+        property alias subtitle: inner.subtitle
+        property alias checked: inner.checked
+        signal toggled(bool value)
+        width: column.width
+        SwitchRow {
+            id: inner
+            objectName: card.objectName
+            width: parent.width
+            onToggled: value => card.toggled(value)
+        }
+    }
+}

@@ -1,0 +1,506 @@
+// The settings screen and the backup's dialogs and sheets as a person uses them: the real QML
+// in an offscreen window, real mouse events, the real holders behind them, and screenshots.
+#include "features/account/presentation/accounts_qml.h"
+#include "features/account/presentation/call_account_qml.h"
+#include "features/audio/presentation/audio_qml.h"
+#include "features/backup/backup.h"
+#include "features/backup/presentation/backup_section_model.h"
+#include "features/centrals/presentation/centrals_qml.h"
+#include "features/lines/presentation/line_modes_qml.h"
+#include "features/settings/presentation/settings_screen_model.h"
+#include "features/shell/presentation/shell_controller.h"
+#include "fonts/morvane_fonts.h"
+#include "line_world.h"
+#include "notifications/morvane_system_notifications.h"
+#include "toast/morvane_toast.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <vtest/quick_view.h>
+
+Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_CentralsPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_AccountsPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_LinesPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_AudioPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_BackupPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_ShortcutsPlugin)
+
+using namespace vintor;
+using vtest::await;
+
+namespace {
+
+const QByteArray settingsDocument = R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Settings
+Rectangle {
+    color: Theme.pageBackground
+    property alias screen: settings
+    MorvaneStackScreen {
+        id: stack
+        objectName: "stack"
+        anchors.fill: parent
+        title: "Ajustes"
+        child: SettingsScreen { id: settings }
+    }
+    MorvaneToastHost {}
+}
+)";
+
+/// The tray's two switches as the settings screen reads and sets them.
+class TraySwitches : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool closeToTray MEMBER closeToTray NOTIFY changed)
+    Q_PROPERTY(bool minimizeToTray MEMBER minimizeToTray NOTIFY changed)
+public:
+    bool closeToTray = true;
+    bool minimizeToTray = false;
+Q_SIGNALS:
+    void changed();
+};
+
+class SettingsScreenView : public line_world::LineWorld
+{
+protected:
+    void SetUp() override
+    {
+        LineWorld::SetUp();
+        if (MorvaneFonts::shared()->iconFamily().isEmpty())
+            MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR),
+                                            QStringLiteral("Montserrat"),
+                                            QStringLiteral("DejaVu Sans Mono"));
+        contacts = std::make_unique<ContactsNotifier>();
+        codes = std::make_unique<FeatureCodesNotifier>();
+        oneAtATime = std::make_unique<AutoAnswerOneAtATimeNotifier>();
+        keyTone = std::make_unique<KeyToneNotifier>();
+        callAudio = std::make_unique<CallAudioSettingsNotifier>();
+        audio = std::make_unique<AudioSettingsNotifier>();
+        ringtones = std::make_unique<RingtoneSettingsNotifier>();
+        backup = std::make_unique<BackupService>(
+            BackupService::Sources{*accounts, *centrals, *contacts, *codes});
+        accountsFace = std::make_unique<AccountsNotifierQml>(accounts.get());
+        centralsFace =
+            std::make_unique<CentralsNotifierQml>(centrals.get(), &centralFilter, accounts.get());
+        callAccountFace =
+            std::make_unique<CallAccountQml>(callAccount.get(), selected.get(), plain.get());
+        modesFace = std::make_unique<LineModesQml>(LineModeSources{*modes, *autoAnswer, *greetings},
+                                                   oneAtATime.get());
+        keyToneFace = std::make_unique<KeyToneQml>(keyTone.get());
+        callAudioFace = std::make_unique<CallAudioQml>(callAudio.get());
+        QmlInstance<AccountsNotifierQml>::install(accountsFace.get());
+        QmlInstance<CentralsNotifierQml>::install(centralsFace.get());
+        QmlInstance<CallAccountQml>::install(callAccountFace.get());
+        QmlInstance<LineModesQml>::install(modesFace.get());
+        QmlInstance<KeyToneQml>::install(keyToneFace.get());
+        QmlInstance<CallAudioQml>::install(callAudioFace.get());
+        settingsSources = std::make_unique<ViewSources<SettingsScreenModel::Sources>>(
+            SettingsScreenModel::Sources{accounts.get(), centrals.get(), greetings.get(),
+                                         actions.get(), audio.get(), ringtones.get()});
+        QmlInstance<ViewSources<SettingsScreenModel::Sources>>::install(settingsSources.get());
+        backupSources = std::make_unique<ViewSources<BackupSectionModel::Sources>>(
+            BackupSectionModel::Sources{backup.get(), nullptr, [] { return false; }});
+        QmlInstance<ViewSources<BackupSectionModel::Sources>>::install(backupSources.get());
+        messages = std::make_unique<VoiceMessagesNotifier>();
+        read = std::make_unique<HistoryReadNotifier>(*messages);
+        indicator = std::make_unique<CallsIndicator>(*history, *read, *messages);
+        shell = std::make_unique<ShellController>(
+            ShellController::Sources{*controller,
+                                     *accounts,
+                                     *indicator,
+                                     panelOpen,
+                                     filter,
+                                     sectionRequest,
+                                     [](const QString &) { return LineMode::normal; },
+                                     [] {},
+                                     [] {},
+                                     {}});
+        QmlInstance<ShellController>::install(shell.get());
+        qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        window = std::make_unique<QQuickWindow>();
+    }
+    void TearDown() override
+    {
+        root.reset();
+        window.reset();
+        shell.reset();
+        indicator.reset();
+        read.reset();
+        messages.reset();
+        backupSources.reset();
+        settingsSources.reset();
+        callAudioFace.reset();
+        keyToneFace.reset();
+        modesFace.reset();
+        callAccountFace.reset();
+        centralsFace.reset();
+        accountsFace.reset();
+        backup.reset();
+        LineWorld::TearDown();
+    }
+    QQuickItem *load(QSize size = QSize(1280, 900))
+    {
+        QQmlComponent component(&qml);
+        component.setData(settingsDocument, QUrl(QStringLiteral("qrc:/view_test/Settings.qml")));
+        root.reset(component.create());
+        EXPECT_TRUE(root) << component.errorString().toStdString();
+        auto *item = qobject_cast<QQuickItem *>(root.get());
+        if (!item)
+            return nullptr;
+        window->resize(size);
+        item->setParentItem(window->contentItem());
+        item->setSize(size);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        vtest::waitUntilStill(*window);
+        return item;
+    }
+    QQuickItem *screenItem() const { return qvariant_cast<QQuickItem *>(root->property("screen")); }
+    void settle() { vtest::settle(*window); }
+    QList<QQuickItem *> findAll(const QString &name) const
+    {
+        QList<QQuickItem *> found;
+        collect(window->contentItem(), name, found);
+        return found;
+    }
+    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+    {
+        if (item->objectName() == name && item->isVisible())
+            found.append(item);
+        for (QQuickItem *child : item->childItems())
+            collect(child, name, found);
+    }
+    QQuickItem *find(const QString &name) const
+    {
+        const auto all = findAll(name);
+        return all.isEmpty() ? nullptr : all.first();
+    }
+    /// The visible texts of the list, top to bottom, that are written in capitals.
+    QStringList headers() const
+    {
+        QList<QQuickItem *> texts;
+        collectTexts(find(QStringLiteral("settingsList")), texts);
+        std::stable_sort(texts.begin(), texts.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+        });
+        QStringList out;
+        for (QQuickItem *t : texts) {
+            const QString text = t->property("text").toString();
+            if (text.size() > 3 && text == text.toUpper() && !text.contains(QLatin1Char('.')))
+                out << text;
+        }
+        return out;
+    }
+    static void collectTexts(QQuickItem *item, QList<QQuickItem *> &found)
+    {
+        if (!item || !item->isVisible())
+            return;
+        if (item->inherits("QQuickText"))
+            found.append(item);
+        for (QQuickItem *child : item->childItems())
+            collectTexts(child, found);
+    }
+    void reveal(QQuickItem *item)
+    {
+        for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+            if (!p->inherits("QQuickFlickable"))
+                continue;
+            const QRectF inView =
+                item->mapRectToItem(p, QRectF(0, 0, item->width(), item->height()));
+            if (inView.bottom() > p->height() - 90 || inView.top() < 0) {
+                const qreal y = p->property("contentY").toReal() + inView.top() - p->height() / 3;
+                const qreal most =
+                    std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
+                p->setProperty("contentY", std::clamp<qreal>(y, 0, most));
+                settle();
+            }
+            return;
+        }
+    }
+    void click(QQuickItem *item)
+    {
+        ASSERT_TRUE(item);
+        reveal(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+        settle();
+    }
+    void click(const QString &name) { click(find(name)); }
+    [[nodiscard]] QString toast() const
+    {
+        MorvaneToastQueue *queue = MorvaneToast::queueOf(window.get());
+        return queue ? queue->message() : QString();
+    }
+    bool waitToast(const QString &text)
+    {
+        return vtest::waitUntil([&] { return toast() == text; }, 3000);
+    }
+    bool waitFor(const QString &name)
+    {
+        return vtest::waitUntil([&] { return find(name) != nullptr; }, 3000);
+    }
+    [[nodiscard]] QString textOf(const QString &name) const
+    {
+        QQuickItem *item = find(name);
+        return item ? item->property("text").toString() : QString();
+    }
+    void screenshot(const QString &name)
+    {
+        vtest::saveScreenshot(*window, QStringLiteral(VINTOR_SCREENSHOT_DIR), name);
+    }
+    void scrollTo(qreal fraction)
+    {
+        QQuickItem *list = find(QStringLiteral("settingsList"));
+        const qreal most =
+            std::max<qreal>(0, list->property("contentHeight").toReal() - list->height());
+        list->setProperty("contentY", most * fraction);
+        vtest::waitUntilStill(*window);
+    }
+
+    std::unique_ptr<ContactsNotifier> contacts;
+    std::unique_ptr<FeatureCodesNotifier> codes;
+    std::unique_ptr<AutoAnswerOneAtATimeNotifier> oneAtATime;
+    std::unique_ptr<KeyToneNotifier> keyTone;
+    std::unique_ptr<CallAudioSettingsNotifier> callAudio;
+    std::unique_ptr<AudioSettingsNotifier> audio;
+    std::unique_ptr<RingtoneSettingsNotifier> ringtones;
+    std::unique_ptr<BackupService> backup;
+    std::unique_ptr<AccountsNotifierQml> accountsFace;
+    std::unique_ptr<CentralsNotifierQml> centralsFace;
+    std::unique_ptr<CallAccountQml> callAccountFace;
+    std::unique_ptr<LineModesQml> modesFace;
+    std::unique_ptr<KeyToneQml> keyToneFace;
+    std::unique_ptr<CallAudioQml> callAudioFace;
+    std::unique_ptr<ViewSources<SettingsScreenModel::Sources>> settingsSources;
+    std::unique_ptr<ViewSources<BackupSectionModel::Sources>> backupSources;
+    std::unique_ptr<VoiceMessagesNotifier> messages;
+    std::unique_ptr<HistoryReadNotifier> read;
+    std::unique_ptr<CallsIndicator> indicator;
+    FlagHolder panelOpen;
+    SectionRequestHolder sectionRequest{std::nullopt};
+    std::unique_ptr<ShellController> shell;
+    QQmlEngine qml;
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QObject> root;
+};
+
+} // namespace
+
+TEST(SettingsSummaries, TextsOfTheEntriesThatOpenAScreen)
+{
+    EXPECT_EQ(accountsSummary(0, 2), "Todavía no hay cuentas");
+    EXPECT_EQ(accountsSummary(1, 0), "1 cuenta en 0 centrales");
+    EXPECT_EQ(accountsSummary(3, 1), "3 cuentas en 1 central");
+
+    GreetingLibrary library;
+    EXPECT_EQ(greetingsSummary(library),
+              "Lo que escucha quien llama cuando atiende el contestador");
+    library.greetings.append(Greeting{.id = "g1", .name = "Mañana", .path = "/a.wav"});
+    EXPECT_EQ(greetingsSummary(library), "1 grabación, sin general");
+    library.greetings.append(Greeting{.id = "g2", .name = "Tarde", .path = "/b.wav"});
+    library.generalId = QStringLiteral("g2");
+    EXPECT_EQ(greetingsSummary(library), "2 grabaciones · general: Tarde");
+
+    EXPECT_EQ(lineActionsSummary({}), "Todas en el menú ⋮");
+    EXPECT_EQ(lineActionsSummary({LineAction::edit, LineAction::call}),
+              "En la fila: " + label(LineAction::call) + ", " + label(LineAction::edit));
+
+    AudioSettings none;
+    EXPECT_EQ(audioSummary(none, Cascade<QString>()),
+              "General: Automático · Timbre: Notas optimistas");
+    AudioSettings one;
+    AudioProfile desk;
+    desk.id = QStringLiteral("p1");
+    desk.name = QStringLiteral("Escritorio");
+    one.profiles.append(desk);
+    one.assignment = Cascade<QString>(QStringLiteral("p1"), {}, {});
+    EXPECT_EQ(audioSummary(one, Cascade<QString>()),
+              "General: Escritorio · 1 perfil · Timbre: Notas optimistas");
+}
+
+TEST_F(SettingsScreenView, SectionsInOrderWithSummariesAndSwitches)
+{
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+    addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"));
+    ASSERT_TRUE(load());
+    // Without a tray service, NOTIFICACIONES follows CENTRAL
+    const QStringList withoutTray{"CUENTAS",
+                                  "LÍNEAS",
+                                  "AUDIO",
+                                  "CENTRAL",
+                                  "NOTIFICACIONES",
+                                  "TECLADO Y ATAJOS",
+                                  "EXPORTAR E IMPORTAR",
+                                  "DATOS",
+                                  "ESTADO Y DIAGNÓSTICO"};
+    EXPECT_EQ(headers(), withoutTray);
+    EXPECT_EQ(textOf("accountsEntrySubtitle"), "1 cuenta en 1 central");
+    EXPECT_EQ(textOf("audioEntrySubtitle"), "General: Automático · Timbre: Notas optimistas");
+    EXPECT_EQ(textOf("greetingsEntrySubtitle"),
+              "Lo que escucha quien llama cuando atiende el contestador");
+    EXPECT_EQ(textOf("lineActionsEntrySubtitle"),
+              lineActionsSummary(VisibleLineActionsNotifier::initial()));
+    screenshot(QStringLiteral("settings_screen"));
+
+    // The key tone switch sets its holder and its subtitle follows
+    const bool toneBefore = keyTone->state();
+    click("keyToneEntrySwitch");
+    ASSERT_TRUE(vtest::waitUntil([&] { return keyTone->state() != toneBefore; }, 3000));
+    EXPECT_EQ(textOf("keyToneEntrySubtitle"),
+              keyTone->state() ? "Sí: cada tecla del Teclado suena, como en un teléfono"
+                               : "No: el Teclado marca en silencio");
+    const bool oneBefore = oneAtATime->state();
+    click("oneAtATimeEntrySwitch");
+    ASSERT_TRUE(vtest::waitUntil([&] { return oneAtATime->state() != oneBefore; }, 3000));
+
+    // The jitter choices: the five, the third marked as the default
+    QQuickItem *jitter = find(QStringLiteral("jitterChoice"));
+    ASSERT_TRUE(jitter);
+    const QStringList choices = jitter->property("model").toStringList();
+    EXPECT_EQ(choices,
+              (QStringList{"60 ms", "100 ms", "120 ms (por defecto)", "150 ms", "200 ms"}));
+    EXPECT_EQ(jitter->property("currentIndex").toInt(), 2);
+
+    // A summary follows its holder while shown
+    addLine(QStringLiteral("202"), QStringLiteral("pbx-1"), QStringLiteral("Mostrador"));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return textOf("accountsEntrySubtitle") == "2 cuentas en 1 central"; }, 3000));
+
+    scrollTo(0.6);
+    screenshot(QStringLiteral("settings_screen_scrolled"));
+    scrollTo(1.0);
+    screenshot(QStringLiteral("settings_screen_bottom"));
+
+    // With a tray service the VENTANA section comes after CENTRAL
+    TraySwitches tray;
+    screenItem()->setProperty("tray", QVariant::fromValue<QObject *>(&tray));
+    settle();
+    scrollTo(0);
+    QStringList withTray = withoutTray;
+    withTray.insert(4, QStringLiteral("VENTANA"));
+    EXPECT_EQ(headers(), withTray);
+    click("minimizeToTrayEntrySwitch");
+    EXPECT_TRUE(tray.minimizeToTray);
+    EXPECT_TRUE(textOf("closeToTrayEntrySubtitle").endsWith("se cierra con \"Salir\""));
+}
+
+TEST_F(SettingsScreenView, EntriesOpenTheirScreens)
+{
+    ASSERT_TRUE(load());
+    click("accountsEntry");
+    ASSERT_TRUE(waitFor(QStringLiteral("accountsSettingsScreen")));
+    QMetaObject::invokeMethod(find("stack"), "popHandler");
+    settle();
+    click("notificationsEntry");
+    ASSERT_TRUE(waitFor(QStringLiteral("notificationSettingsScreen")));
+    vtest::waitUntilStill(*window);
+    EXPECT_EQ(find(QStringLiteral("notificationSettingsScreen"))->property("title").toString(),
+              "Notificaciones del Sistema");
+    // Without a notification service to ask, the notice says where to look
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return find(QStringLiteral("noticeTitle")) != nullptr; }, 3000));
+    EXPECT_FALSE(textOf("noticeTitle").isEmpty());
+    screenshot(QStringLiteral("notification_settings"));
+    // The global switch goes to the service
+    const bool before = morvane::MorvaneSystemNotifications::globalEnabled();
+    click("masterSwitch");
+    EXPECT_TRUE(vtest::waitUntil(
+        [&] { return morvane::MorvaneSystemNotifications::globalEnabled() != before; }, 3000));
+    QMetaObject::invokeMethod(find("stack"), "popHandler");
+    settle();
+    // An entry whose screen has not been given stays, disabled
+    EXPECT_FALSE(find(QStringLiteral("greetingsEntry"))->isEnabled());
+    EXPECT_TRUE(find(QStringLiteral("centralsEntry"))->isEnabled());
+}
+
+TEST_F(SettingsScreenView, BackupExportCopyAndImportThroughTheSheets)
+{
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+    addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"));
+    ASSERT_TRUE(load());
+
+    // The export dialog: no contacts, so Agenda (0) is unticked and disabled
+    click("exportRow");
+    ASSERT_TRUE(waitFor(QStringLiteral("exportChoice")));
+    QQuickItem *agenda = find(QStringLiteral("export_contacts"));
+    ASSERT_TRUE(agenda);
+    EXPECT_EQ(agenda->property("text").toString(), "Agenda (0)");
+    EXPECT_FALSE(agenda->isEnabled());
+    EXPECT_FALSE(agenda->property("checked").toBool());
+    // Ticking the passwords shows the warning; unticking Cuentas hides it and disables the box
+    click("exportPasswords");
+    EXPECT_TRUE(find(QStringLiteral("passwordWarning")));
+    vtest::waitUntilStill(*window);
+    screenshot(QStringLiteral("backup_export_dialog"));
+    click("export_accounts");
+    EXPECT_FALSE(find(QStringLiteral("passwordWarning")));
+    EXPECT_FALSE(find(QStringLiteral("exportPasswords"))->isEnabled());
+    click("export_accounts");
+    click("exportConfirm");
+    ASSERT_TRUE(waitFor(QStringLiteral("jsonExportSheet")));
+    vtest::waitUntilStill(*window);
+    EXPECT_EQ(find(QStringLiteral("sheetSubtitle"))->property("text").toString(),
+              QStringLiteral("Centrales (1) · Cuentas (1) · Códigos de la central (%1) · "
+                             "con contraseñas")
+                  .arg(builtInFeatureCodes().size()));
+    screenshot(QStringLiteral("backup_export_sheet"));
+    // Copying marks the text as a secret for clipboard managers
+    click("copyJson");
+    EXPECT_TRUE(waitToast(QStringLiteral("Copiado al portapapeles")));
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(copied);
+    EXPECT_TRUE(copied->text().contains("\"format\": \"vintor-connect/backup\""));
+    EXPECT_EQ(copied->data(QStringLiteral("x-kde-passwordManagerHint")), "secret");
+    const QString exported = copied->text();
+    click("sheetClose");
+    ASSERT_TRUE(vtest::waitUntil([&] { return !find(QStringLiteral("jsonExportSheet")); }, 3000));
+
+    // The import sheet: a refused document shows its message under the field
+    click("importRow");
+    ASSERT_TRUE(waitFor(QStringLiteral("jsonImportSheet")));
+    click("acceptImport");
+    EXPECT_EQ(textOf("jsonError"), "Pegá el JSON o abrí un archivo");
+    // Opening a file without the program's file dialogs says so under the field
+    click("openJson");
+    EXPECT_TRUE(vtest::waitUntil(
+        [&] { return textOf("jsonError").startsWith("No se pudo leer el archivo: "); }, 3000));
+    QGuiApplication::clipboard()->setText(QStringLiteral("   "));
+    click("pasteJson");
+    EXPECT_TRUE(waitToast(QStringLiteral("El portapapeles está vacío")));
+    QGuiApplication::clipboard()->setText(QStringLiteral("{\"format\": \"otro\"}"));
+    click("pasteJson");
+    click("acceptImport");
+    EXPECT_EQ(textOf("jsonError"), "El archivo no es una exportación de Vintor Doduror");
+    vtest::waitUntilStill(*window);
+    screenshot(QStringLiteral("backup_import_sheet"));
+    // The export pasted passes, and the dialog offers its sections and its passwords
+    QGuiApplication::clipboard()->setText(exported);
+    click("pasteJson");
+    EXPECT_FALSE(find(QStringLiteral("jsonError")));
+    click("acceptImport");
+    ASSERT_TRUE(waitFor(QStringLiteral("importChoice")));
+    EXPECT_TRUE(find(QStringLiteral("importPasswords"))->property("checked").toBool());
+    EXPECT_FALSE(find(QStringLiteral("import_contacts")));
+    vtest::waitUntilStill(*window);
+    screenshot(QStringLiteral("backup_import_dialog"));
+    click("importPasswords");
+    click("importConfirm");
+    EXPECT_TRUE(waitToast(QStringLiteral("Importado: 1 centrales, 1 cuentas, %1 códigos. Cargá la "
+                                         "contraseña de cada cuenta nueva para registrarla.")
+                              .arg(builtInFeatureCodes().size())))
+        << toast().toStdString();
+}
+
+#include "settings_screen_view_test.moc"
