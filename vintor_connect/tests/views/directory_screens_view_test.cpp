@@ -26,6 +26,7 @@ Q_IMPORT_QML_PLUGIN(Vintor_CentralsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_FeatureCodesPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_ContactsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_HistoryPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_AudioPlugin)
 
 using vtest::waitUntil;
 
@@ -623,7 +624,12 @@ TEST_F(DirectoryScreens, ContactEditor_ErrorsLineSaveAndDelete)
               QStringLiteral("Nuevo contacto"));
     ASSERT_TRUE(waitUntil([&] { return find("contactNameInput")->hasActiveFocus(); }, 2000))
         << "the name takes the focus";
-    EXPECT_TRUE(find("ringtoneFieldSlot") || !host->findAll("ringtoneFieldSlot").isEmpty());
+    // The ringtone starts as the line's
+    QQuickItem *ringtone = find("contactRingtone");
+    ASSERT_TRUE(ringtone);
+    EXPECT_EQ(ringtone->property("value").toString(), QString());
+    EXPECT_EQ(ringtone->property("inheritLabel").toString(),
+              QStringLiteral("El de la línea a la que llama"));
     click("saveContact");
     EXPECT_EQ(find("contactName")->property("error").toString(), QStringLiteral("Obligatorio"));
     EXPECT_EQ(find("contactNumber")->property("error").toString(), QStringLiteral("Obligatorio"));

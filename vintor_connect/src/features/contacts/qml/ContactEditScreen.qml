@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvane.Ui
+import Vintor.Audio
 import Vintor.Contacts
 
 // Creates, edits or deletes one contact: its name, number, the line to call it from, its
@@ -136,15 +137,14 @@ MorvaneSideScreen {
                             }
                         }
                     }
-                    // The ringtone field ("Timbre") goes here: it shows form.ringtone, offers
-                    // "El de la línea a la que llama" for none and writes its choice into
-                    // form.ringtone.
-                    Item {
-                        id: ringtoneFieldSlot
-                        objectName: "ringtoneFieldSlot"
+                    // The contact's ringtone; none rings with the line's.
+                    RingtoneField {
+                        objectName: "contactRingtone"
                         width: parent.width
-                        implicitHeight: childrenRect.height
-                        height: implicitHeight
+                        label: "Timbre"
+                        value: form.ringtone
+                        inheritLabel: "El de la línea a la que llama"
+                        onChosen: value => form.ringtone = value
                     }
                     Column {
                         width: parent.width

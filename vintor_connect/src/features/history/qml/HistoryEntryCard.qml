@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvane.Ui
+import Vintor.Audio
 import Vintor.History
 import Vintor.Dialer
 
@@ -98,14 +99,12 @@ MorvaneCard {
             tooltip: "Marcar como leída"
             onClicked: card.markRead()
         }
-        // The voice message's play button goes here, for an entry with a message: it plays
-        // card.messagePath without a label and, on play, calls card.markRead().
-        Item {
-            id: audioPlayButtonSlot
-            objectName: "audioPlayButtonSlot"
+        // The voice message: playing it marks the call seen.
+        AudioPlayButton {
+            objectName: "historyPlayMessage"
             visible: card.hasMessage
-            implicitWidth: childrenRect.width
-            implicitHeight: childrenRect.height
+            path: card.messagePath
+            onStarted: card.markRead()
         }
         RoundIconButton {
             objectName: "historyAddContact"
