@@ -254,6 +254,8 @@ TEST_F(AnsweringScreens, GreetingEditor_RecordTwiceSaveKeepsOnlyTheSecond)
 
     // WHEN recorded for over a second, twice
     for (int take = 0; take < 2; ++take) {
+        // (the button as the last take left it: its label and place settled)
+        vtest::waitUntilStill(*window);
         click(find("greetingRecord"));
         ASSERT_TRUE(vtest::waitUntil([&] { return form()->recording(); }, 5000))
             << take << ": " << toast().toStdString();
