@@ -10,8 +10,7 @@
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 #include "data/morvane_data.h"
-#include "storage_test_support.h"
-#include <vtest/await.h>
+#include "stored_history.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -38,79 +37,12 @@ Q_IMPORT_QML_PLUGIN(Vintor_ContactsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_HistoryPlugin)
 
 using namespace vintor;
-using Clock = std::chrono::steady_clock;
+using history_bench::Clock;
+using history_bench::GapMeter;
+using history_bench::ms;
+using history_bench::seed;
 
 namespace {
-
-double ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-/// Notes the longest time between two turns of the event loop (a 1 ms timer's ticks).
-class GapMeter : public QObject
-{
-public:
-    GapMeter()
-    {
-        _timer.setInterval(1);
-        connect(&_timer, &QTimer::timeout, this, [this] {
-            const auto now = Clock::now();
-            longest = std::max(longest, ms(now - _last));
-            _last = now;
-        });
-        _last = Clock::now();
-        _timer.start();
-    }
-    void reset()
-    {
-        longest = 0;
-        _last = Clock::now();
-    }
-    double longest = 0;
-
-private:
-    QTimer _timer;
-    Clock::time_point _last;
-};
-
-QString sqlText(const QString &text)
-{
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
-void seed(storage_test::PrivateDataHome &home, int count)
-{
-    SipCall::Fields f;
-    f.id = "seed";
-    f.direction = CallDirection::incoming;
-    f.state = CallState::ended;
-    f.remoteUri = "sip:100@pbx";
-    f.startedAt = QDateTime::fromMSecsSinceEpoch(1700000000000);
-    f.endedAt = f.startedAt.addSecs(30);
-    vtest::await(CallLogEntry::fromCall(SipCall(f)).save());
-    QString sql = QStringLiteral("BEGIN;");
-    for (int i = 0; i < count; ++i) {
-        f.id = QStringLiteral("call-%1").arg(i);
-        f.accountId = i % 2 ? QStringLiteral("l1") : QStringLiteral("l2");
-        f.remoteUri = QStringLiteral("sip:%1@pbx").arg(1000 + i % 500);
-        f.startedAt = QDateTime::fromMSecsSinceEpoch(1700000000000 + qint64(i) * 60000);
-        f.connectedAt.reset();
-        if (i % 3 == 0)
-            f.connectedAt = f.startedAt.addSecs(2);
-        f.endReason = i % 5 == 0 ? std::optional<QString>("603 Decline") : std::nullopt;
-        const CallLogEntry entry = CallLogEntry::fromCall(SipCall(f));
-        sql += QStringLiteral("INSERT OR REPLACE INTO call_log (id, data, updated_at) VALUES "
-                              "(%1, %2, %3);")
-                   .arg(sqlText(entry.id()), sqlText(QString::fromStdString(entry.toJson().dump())),
-                        sqlText(entry.updatedAt().toIso8601String()));
-    }
-    sql += QStringLiteral("COMMIT;");
-    storage_test::execFile(home.databaseFile(QStringLiteral("vintor_app.db")), sql);
-    storage_test::resetStores();
-}
 
 QQuickItem *findNamed(QQuickItem *item, const QString &name)
 {
