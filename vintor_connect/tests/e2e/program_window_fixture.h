@@ -113,24 +113,24 @@ protected:
     {
         click(80, 83);
         click(1358, 136);
-        click(1126, 185);
-        click(849, 185);
+        click(1126, 188);
+        click(849, 187);
         typeText(QStringLiteral("Kamailio local"));
-        click(849, 291);
+        click(849, 299);
         typeText(QStringLiteral("127.0.0.1"));
-        click(684, 377);
+        click(684, 387);
         key(QStringLiteral("ctrl+a"));
         typeText(QString::number(_registrar->port()));
         if (!shot.isEmpty())
             screenshot(shot);
-        click(1097, 457);
+        click(1093, 468);
     }
     /// In the line editor: the extension and its test password.
     void typeLine(const QString &user)
     {
-        click(849, 291);
+        click(849, 300);
         typeText(user);
-        click(829, 377);
+        click(829, 387);
         typeText(testPassword(user));
     }
     /// Registers `user` at the registrar with its test password, its contact at `port` (a
