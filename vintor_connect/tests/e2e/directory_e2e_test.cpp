@@ -231,8 +231,11 @@ TEST_F(DirectoryEndToEnd, ContactMadeInTheEditor_ShowsByNameInAgendaAndOnTheRing
     EXPECT_TRUE(waitUntilReads(
         contactsList, {QStringLiteral("Ana Torres"), QStringLiteral("466"), QStringLiteral("con")}))
         << _lastRead.toStdString();
+    // AND it is stored with its name, its number and the line picked
     const QString stored = storedRecords(QStringLiteral("contacts"));
     EXPECT_TRUE(stored.contains(QStringLiteral("\"name\":\"Ana Torres\""))) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("\"number\":\"466\""))) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("\"accountId\":\""))) << stored.toStdString();
 
     // WHEN a call comes from 466, which calls itself "Llamante"
     // THEN its ringing card bears the contact's name
