@@ -106,7 +106,7 @@ void App::start()
     };
     auto *engine = qobject_cast<vengine::Engine *>(parent());
     if (QQuickWindow *window = engine ? engine->window() : nullptr) {
-        new AppFrame(window, this);
+        new AppFrame(window, engine->qmlEngine(), this);
         connect(
             window, &QQuickWindow::frameSwapped, this,
             [this, startLines] { QTimer::singleShot(0, this, startLines); },

@@ -107,8 +107,8 @@ protected:
         _display.screenshot(QStringLiteral(SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
     }
     /// From a fresh profile, as a new user: "Líneas", "Línea", and from the line editor's "+"
-    /// a central for the local registrar, saved; the line editor is then in front. A
-    /// screenshot of the filled central editor is taken first when `shot` is given.
+    /// a central for the local registrar, saved; the line editor is then in front, its toast
+    /// gone. A screenshot of the filled central editor is taken first when `shot` is given.
     void makeCentralForTheRegistrar(const QString &shot = {})
     {
         click(80, 83);
@@ -123,7 +123,11 @@ protected:
         typeText(QString::number(_registrar->port()));
         if (!shot.isEmpty())
             screenshot(shot);
+        // The saved central's toast covers the foot of the line editor, its buttons too, for a
+        // few seconds: it is waited out.
+        const QRgb foot = _display.grab().pixel(700, 870);
         click(1093, 468);
+        vtest::waitUntil([&] { return _display.grab().pixel(700, 870) == foot; }, 8000);
     }
     /// In the line editor: the extension and its test password.
     void typeLine(const QString &user)

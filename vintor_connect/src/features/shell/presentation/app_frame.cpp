@@ -3,6 +3,7 @@
 #include "core/device_profiles/morvane_device_profile_manager.h"
 #include "core/screen/morvane_screen_metrics.h"
 #include "i18n/morvane_i18n.h"
+#include "i18n/morvane_toolkit_translations.h"
 #include "theme/morvane_theme_manager.h"
 
 #include <QLocale>
@@ -11,19 +12,30 @@
 
 namespace vintor {
 
-AppFrame::AppFrame(QQuickWindow *window, QObject *parent) : QObject(parent), _window(window)
+AppFrame::AppFrame(QQuickWindow *window, QQmlEngine *engine, QObject *parent)
+    : QObject(parent), _window(window), _engine(engine)
 {
     const auto build = [this] { _build(); };
     connect(morvane::MorvaneDeviceProfileManager::shared(),
             &morvane::MorvaneDeviceProfileManager::stateChanged, this, build);
     connect(morvane::MorvaneI18n::localeNotifier(), &morvane::MorvaneLocaleNotifier::localeChanged,
-            this, build);
+            this, &AppFrame::_onLocaleChanged);
     if (window) {
         // The size decides the profile (a narrow window is not a desktop landscape one).
         connect(window, &QWindow::widthChanged, this, build);
         connect(window, &QWindow::heightChanged, this, build);
         connect(window, &QWindow::screenChanged, this, build);
     }
+    _build();
+}
+
+void AppFrame::_onLocaleChanged()
+{
+    // The toolkit's own texts (dialog buttons, context menus) in the new language, when Qt
+    // has them.
+    morvane::MorvaneToolkitTranslations::install(morvane::MorvaneI18n::localeNotifier()->locale());
+    if (_engine)
+        _engine->retranslate();
     _build();
 }
 
@@ -36,7 +48,7 @@ void AppFrame::_build()
             morvane::MorvaneScreenQueries::deviceConfig(morvane::metricsOf(_window));
         morvane::MorvaneThemeManager::shared()->setTextScale(config.fontScale);
     }
-    const QLocale locale(morvane::MorvaneI18n::currentLocale().toString());
+    const QLocale locale(morvane::MorvaneI18n::localeNotifier()->localeName());
     if (locale != QLocale())
         QLocale::setDefault(locale);
     Q_EMIT rebuilt();

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QQuickWindow>
 
 #include "vintor_namespace.h"
@@ -16,7 +17,9 @@ class AppFrame : public QObject
 {
     Q_OBJECT
 public:
-    explicit AppFrame(QQuickWindow *window, QObject *parent = nullptr);
+    /// `engine`, when given, is the one whose views' toolkit texts follow the locale.
+    explicit AppFrame(QQuickWindow *window, QQmlEngine *engine = nullptr,
+                      QObject *parent = nullptr);
 
     /// How many times the frame was made, the first time included.
     [[nodiscard]] int builds() const { return _builds; }
@@ -26,8 +29,10 @@ Q_SIGNALS:
 
 private:
     void _build();
+    void _onLocaleChanged();
 
     QPointer<QQuickWindow> _window;
+    QPointer<QQmlEngine> _engine;
     int _builds = 0;
 };
 

@@ -84,7 +84,7 @@ Item {
                     Layout.fillWidth: true
                     columns: filters.foldable || filters.narrow ? 1 : 2
                     columnSpacing: 8
-                    rowSpacing: 8
+                    rowSpacing: filters.foldable ? 0 : 8
                     Item {
                         id: searchSlot
                         Layout.fillWidth: true
@@ -92,10 +92,14 @@ Item {
                     }
                     // Beside the search field: one row as wide as the actions. Under it: the
                     // whole width, wrapped. (A flow left to size itself keeps the width of its
-                    // last layout, and with it rows of a width the bar no longer has.)
+                    // last layout, and with it rows of a width the bar no longer has.) It stays
+                    // in the grid, empty and flat, while the actions are folded away: a grid
+                    // whose columns change as an item comes back keeps that item where the
+                    // former columns had it, over the filters.
                     Flow {
                         id: wideActions
-                        visible: !filters.foldable && filters.actions.length > 0
+                        visible: filters.actions.length > 0
+                        Layout.preferredHeight: filters.foldable ? 0 : -1
                         Layout.alignment: Qt.AlignRight
                         Layout.fillWidth: filters.narrow
                         Layout.preferredWidth: filters.narrow ? -1 : rowWidth

@@ -16,6 +16,7 @@
 #include "core/device_profiles/morvane_device_profile_manager.h"
 #include "core/screen/morvane_screen_metrics.h"
 #include "fonts/morvane_fonts.h"
+#include "i18n/morvane_i18n.h"
 #include "theme/morvane_theme_manager.h"
 #include "notifications/morvane_system_notifications.h"
 #include "sheet/morvane_side_sheet.h"
@@ -29,6 +30,7 @@
 #include <QCoroTimer>
 #include <QDir>
 #include <QFont>
+#include <QLocale>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QQmlComponent>
@@ -463,6 +465,81 @@ TEST_F(ShellTest, DeviceProfileFontScale_ReachesTheTextsOfThePages)
     EXPECT_EQ(pixelSize(), sizeAt(1.5));
     profiles->registerBaseDefaults(original);
     EXPECT_EQ(pixelSize(), sizeAt(before));
+    morvane::MorvaneThemeManager::shared()->setTextScale(1);
+}
+
+TEST_F(ShellTest, Frame_RebuiltOnLocaleProfileOrSizeChange_ThePageKept)
+{
+    app.start();
+    QQmlEngine qml;
+    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&qml);
+    component.setData("import QtQuick\nimport Morvane.Ui\n"
+                      "Text { text: \"Líneas\"; font.pixelSize: Theme.text.bodyMedium.size }",
+                      QUrl(QStringLiteral("qrc:/shell_test/Page.qml")));
+    ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
+    QQuickWindow window;
+    window.resize(1440, 900);
+    std::unique_ptr<QObject> created(component.create());
+    QPointer<QQuickItem> page = qobject_cast<QQuickItem *>(created.get());
+    ASSERT_TRUE(page);
+    page->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    AppFrame frame(&window, &qml);
+    EXPECT_EQ(frame.builds(), 1);
+    EXPECT_EQ(window.title(), QStringLiteral("Vintor Doduror"));
+    auto *theme = morvane::MorvaneThemeManager::shared();
+    const auto windowScale = [&] {
+        return morvane::MorvaneScreenQueries::deviceConfig(morvane::metricsOf(&window)).fontScale;
+    };
+    const auto pixelSize = [&] { return page->property("font").value<QFont>().pixelSize(); };
+    const double themed = theme->built().textTheme.bodyMedium.size;
+
+    // WHEN the locale changes
+    auto *locales = morvane::MorvaneI18n::localeNotifier();
+    const morvane::MorvaneLocale before = locales->locale();
+    locales->setLocale({QStringLiteral("fr"), {}});
+    // THEN the frame is made again in that locale, around the same page
+    EXPECT_EQ(frame.builds(), 2);
+    EXPECT_EQ(QLocale().language(), QLocale::French);
+    // (the same locale again changes nothing)
+    locales->setLocale({QStringLiteral("fr"), {}});
+    EXPECT_EQ(frame.builds(), 2);
+
+    // WHEN the device profiles change (every profile's font scale 1.3)
+    auto *profiles = morvane::MorvaneDeviceProfileManager::shared();
+    morvane::MorvaneProfileConfigs original;
+    morvane::MorvaneProfileConfigs scaled;
+    for (const morvane::MorvaneDeviceProfile profile : morvane::allDeviceProfiles) {
+        original[profile] = profiles->getConfig(profile);
+        scaled[profile] = original[profile];
+        scaled[profile].fontScale = 1.3;
+    }
+    profiles->registerBaseDefaults(scaled);
+    // THEN the frame is made again with the new scale, the page's text drawn at it
+    EXPECT_EQ(frame.builds(), 3);
+    EXPECT_EQ(theme->textScale(), 1.3);
+    EXPECT_EQ(pixelSize(), qRound(themed * 1.3));
+    profiles->registerBaseDefaults(original);
+    EXPECT_EQ(frame.builds(), 4);
+
+    // WHEN the window narrows to a phone's width, another profile
+    const double wide = windowScale();
+    const int built = frame.builds();
+    window.resize(400, 900);
+    ASSERT_TRUE(vtest::waitUntil([&] { return frame.builds() > built; }, 3000));
+    // THEN the frame follows that profile's scale
+    EXPECT_NE(windowScale(), wide);
+    EXPECT_EQ(theme->textScale(), windowScale());
+    EXPECT_EQ(pixelSize(), qRound(themed * windowScale()));
+
+    // AND the page was never made again: the same item, in the same window
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page.data(), created.get());
+    EXPECT_EQ(page->window(), &window);
+    locales->setLocale(before);
+    theme->setTextScale(1);
 }
 
 TEST(NotificationId, StableAndWithinSignedThirtyTwoBits)
