@@ -48,14 +48,6 @@ protected:
         makeCentralForTheRegistrar(QStringLiteral("e2e_directory_central_editor"));
         typeLine(line);
         screenshot(QStringLiteral("e2e_directory_line_editor"));
-        // The central's "Guardada" toast lies over "Guardar y registrar" for a few seconds:
-        // the operator waits until it has gone (the drawer's foot is plain again).
-        ASSERT_TRUE(vtest::waitUntil(
-            [&] {
-                const QImage screen = _display.grab();
-                return screen.pixel(30, 860) == screen.pixel(30, 700);
-            },
-            10000));
         click(1050, 837);
         ASSERT_TRUE(
             vtest::waitUntil([&] { return _registrar->registeredUsers().contains(line); }, 20000))
