@@ -245,6 +245,12 @@ const LinphoneBindings &LinphoneCoreSession::_ensureCore()
     b.linphone_config_set_int(config, "sip", "save_auth_info", 0);
     b.linphone_config_set_int(config, "sip", "store_auth_info", 0);
     b.linphone_config_set_int(config, "sip", "store_ha1_passwd", 0);
+    // liblinphone keeps chats, its own call history and ZRTP secrets in three SQLite files,
+    // which it would create (or open and migrate) as the core starts, syncing each to disk on
+    // the core thread while the lines wait to register. The engine uses none of them: the
+    // program keeps its own call history.
+    for (const char *database : {"uri", "call_logs_db_uri", "zrtp_secrets_db_uri"})
+        b.linphone_config_set_string(config, "storage", database, "null");
     if (!_userAgentName.isEmpty())
         b.linphone_core_set_user_agent(core, _userAgentName.toUtf8().constData(),
                                        b.linphone_core_get_version());
