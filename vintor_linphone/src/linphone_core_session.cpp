@@ -477,12 +477,7 @@ void LinphoneCoreSession::_setRegistration(const QString &lineId, const Registra
     } else {
         _states.emplace_back(lineId, state);
     }
-    _sink.registration(AccountRegistration(lineId, state), registrations());
-}
-
-void LinphoneCoreSession::_publishStates()
-{
-    _sink.states(registrations());
+    _sink.registration(AccountRegistration(lineId, state));
 }
 
 void LinphoneCoreSession::_configureCodecs(const QStringList &names)
@@ -786,7 +781,7 @@ QCoro::Task<> LinphoneCoreSession::unregister(QString lineId)
         _setRegistration(lineId, RegistrationState::unregistered());
         _states.erase(std::find_if(_states.begin(), _states.end(),
                                    [&](const auto &pair) { return pair.first == lineId; }));
-        _publishStates();
+        _sink.untracked(lineId);
     }
 }
 
