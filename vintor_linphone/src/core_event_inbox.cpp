@@ -18,7 +18,8 @@ void CoreEventInbox::post(QObject *context, std::function<void()> call)
     std::unique_lock lock(_mutex);
     if (_released) {
         lock.unlock();
-        QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
+        if (context)
+            QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
         return;
     }
     _calls.push_back({QPointer<QObject>(context), std::move(call)});
@@ -63,11 +64,19 @@ void CoreEventInbox::_runTurn()
     if (more)
         QMetaObject::invokeMethod(this, &CoreEventInbox::_runTurn, Qt::QueuedConnection);
     QPointer<CoreEventInbox> self(this);
-    for (auto &call : turn) {
-        if (call.context)
-            call.run();
-        if (!self)
-            return;
+    for (std::size_t i = 0; i < turn.size(); ++i) {
+        if (turn[i].context)
+            turn[i].run();
+        if (self)
+            continue;
+        // A call destroyed the owner and this inbox with it: the rest of the turn goes to the
+        // contexts that are still there, as what the owner left queued does.
+        for (std::size_t j = i + 1; j < turn.size(); ++j) {
+            if (turn[j].context)
+                QMetaObject::invokeMethod(turn[j].context.data(), std::move(turn[j].run),
+                                          Qt::QueuedConnection);
+        }
+        return;
     }
 }
 

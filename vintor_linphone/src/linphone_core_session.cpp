@@ -148,14 +148,6 @@ LinphoneCoreSession::~LinphoneCoreSession()
     enginesByCore().remove(_core);
 }
 
-QMap<QString, RegistrationState> LinphoneCoreSession::registrations() const
-{
-    QMap<QString, RegistrationState> copy;
-    for (const auto &[id, state] : _states)
-        copy.insert(id, state);
-    return copy;
-}
-
 const LinphoneBindings &LinphoneCoreSession::_ensureCore()
 {
     if (_disposed)

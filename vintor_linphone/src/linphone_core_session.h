@@ -62,7 +62,6 @@ public:
                         QObject *parent = nullptr);
     ~LinphoneCoreSession() override;
 
-    QMap<QString, RegistrationState> registrations() const;
     QList<SipCall> activeCalls() const;
 
     /// Loads liblinphone and creates the core, without starting it.

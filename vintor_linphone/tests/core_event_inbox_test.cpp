@@ -90,3 +90,22 @@ TEST(CoreEventInbox, ReleasedByItsOwner_OwnersCallsDroppedTheOthersStillDelivere
     vtest::deliverQueued();
     EXPECT_EQ(ran, (std::vector<QString>{"outcome"}));
 }
+
+TEST(CoreEventInbox, OwnerDestroyedByOneOfItsCalls_TheTurnsOtherOutcomesStillDelivered)
+{
+    // GIVEN an inbox owned by an object, and a turn whose first call destroys that owner
+    auto *owner = new QObject;
+    auto *inbox = new CoreEventInbox(CoreEventInbox::kCallsPerTurn, owner);
+    QObject caller;
+    std::vector<QString> ran;
+    inbox->post(owner, [&] {
+        ran.push_back("destroys");
+        delete owner;
+    });
+    inbox->post(owner, [&] { ran.push_back("event"); });
+    inbox->post(&caller, [&] { ran.push_back("outcome"); });
+    // WHEN the loop turns THEN the owner's later call is dropped and the caller's still runs
+    ASSERT_TRUE(vtest::waitUntil([&] { return ran.size() >= 2; }, 2000, 1));
+    vtest::deliverQueued();
+    EXPECT_EQ(ran, (std::vector<QString>{"destroys", "outcome"}));
+}
