@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace vintor;
@@ -99,7 +100,17 @@ double cpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-/// Measures the longest gap between two turns of the event loop while it runs.
+/// The CPU time this thread has used, in ms.
+double threadCpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+/// Measures the longest gap between two turns of the event loop while it runs, and the most
+/// CPU time the thread spent between two turns: a gap much longer than that CPU time is time
+/// the thread waited for a processor (the machine's load), not work of its own.
 class LoopGapProbe
 {
 public:
@@ -107,18 +118,27 @@ public:
     {
         _timer.setTimerType(Qt::PreciseTimer);
         _timer.setInterval(1);
-        QObject::connect(&_timer, &QTimer::timeout,
-                         [this] { _maxGapMs = std::max(_maxGapMs, _clock.restart()); });
+        QObject::connect(&_timer, &QTimer::timeout, [this] {
+            const double cpu = threadCpuMs();
+            _maxGapMs = std::max(_maxGapMs, _clock.restart());
+            _maxBusyMs = std::max(_maxBusyMs, cpu - _lastCpuMs);
+            _lastCpuMs = cpu;
+        });
         _clock.start();
+        _lastCpuMs = threadCpuMs();
         _timer.start();
     }
     qint64 maxGapMs() const { return _maxGapMs; }
+    /// The most CPU time used between two turns, in ms.
+    double maxBusyMs() const { return _maxBusyMs; }
     void stop() { _timer.stop(); }
 
 private:
     QTimer _timer;
     QElapsedTimer _clock;
     qint64 _maxGapMs = 0;
+    double _maxBusyMs = 0;
+    double _lastCpuMs = 0;
 };
 
 /// Median time from INVITE to connected over `count` calls to a sipp answerer.
@@ -267,8 +287,9 @@ int main(int argc, char **argv)
         vtest::waitUntil([&] { return disposed; }, 60000, 2);
         return 0;
     }
-    std::fprintf(report, "%6s %14s %14s %10s %12s %10s %12s\n", "lines", "register_ms",
-                 "max_gap_ms", "rss_mib", "idle_cpu_%", "core_ms", "core_gap_ms");
+    std::fprintf(report, "%6s %12s %12s %12s %12s %8s %11s %8s %12s\n", "lines", "register_ms",
+                 "engine_cpu", "max_gap_ms", "max_busy_ms", "rss_mib", "idle_cpu_%", "core_ms",
+                 "core_gap_ms");
     for (int n : lineCounts) {
         const QString base = folder.path() + QStringLiteral("/run-%1").arg(n);
         LinphoneSipEngine engine(base + QStringLiteral("/data/linphone"),
@@ -297,6 +318,7 @@ int main(int argc, char **argv)
         LoopGapProbe probe;
         QElapsedTimer timer;
         timer.start();
+        const double othersBefore = cpuSeconds() * 1e3 - threadCpuMs();
         for (int i = 1; i <= n; ++i) {
             SipAccount::Fields f;
             f.id = QStringLiteral("line-%1").arg(i);
@@ -308,7 +330,10 @@ int main(int argc, char **argv)
         }
         vtest::waitUntil([&] { return finished == n; }, 30000, 2);
         const double registerMs = double(timer.nsecsElapsed()) / 1e6;
+        // What the engine's threads (the core thread, nearly all of it) computed meanwhile.
+        const double othersMs = cpuSeconds() * 1e3 - threadCpuMs() - othersBefore;
         const qint64 gap = probe.maxGapMs();
+        const double busy = probe.maxBusyMs();
         probe.stop();
 
         const double cpuBefore = cpuSeconds();
@@ -318,8 +343,8 @@ int main(int argc, char **argv)
         const double cpuPercent =
             idleSeconds > 0 ? 100.0 * (cpuSeconds() - cpuBefore) / (double(idle.elapsed()) / 1e3)
                             : 0.0;
-        std::fprintf(report, "%6d %14.1f %14lld %10.1f %12.2f %10.1f %12lld%s\n", n, registerMs,
-                     gap, residentMiB(), cpuPercent, startMs, startGap,
+        std::fprintf(report, "%6d %12.1f %12.1f %12lld %12.1f %8.1f %11.2f %8.1f %12lld%s\n",
+                     n, registerMs, othersMs, gap, busy, residentMiB(), cpuPercent, startMs, startGap,
                      failed ? "  (some registrations failed)" : "");
         std::fflush(report);
 

@@ -178,6 +178,8 @@ private:
     X(linphone_core_set_ring, void, (LinphoneCore *, const char *))                                \
     X(linphone_core_play_dtmf, void, (LinphoneCore *, char, int))                                  \
     X(linphone_config_set_int, void, (LinphoneConfig *, const char *, const char *, int))          \
+    X(linphone_config_set_string, void,                                                            \
+      (LinphoneConfig *, const char *, const char *, const char *))                                \
     X(linphone_call_ref, LinphoneCall *, (LinphoneCall *))                                         \
     X(linphone_call_get_params, const LinphoneCallParams *, (LinphoneCall *))                      \
     X(linphone_call_get_to_address, const LinphoneAddress *, (const LinphoneCall *))               \

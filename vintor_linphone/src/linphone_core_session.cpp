@@ -148,14 +148,6 @@ LinphoneCoreSession::~LinphoneCoreSession()
     enginesByCore().remove(_core);
 }
 
-QMap<QString, RegistrationState> LinphoneCoreSession::registrations() const
-{
-    QMap<QString, RegistrationState> copy;
-    for (const auto &[id, state] : _states)
-        copy.insert(id, state);
-    return copy;
-}
-
 const LinphoneBindings &LinphoneCoreSession::_ensureCore()
 {
     if (_disposed)
@@ -245,6 +237,12 @@ const LinphoneBindings &LinphoneCoreSession::_ensureCore()
     b.linphone_config_set_int(config, "sip", "save_auth_info", 0);
     b.linphone_config_set_int(config, "sip", "store_auth_info", 0);
     b.linphone_config_set_int(config, "sip", "store_ha1_passwd", 0);
+    // liblinphone keeps chats, its own call history and ZRTP secrets in three SQLite files,
+    // which it would create (or open and migrate) as the core starts, syncing each to disk on
+    // the core thread while the lines wait to register. The engine uses none of them: the
+    // program keeps its own call history.
+    for (const char *database : {"uri", "call_logs_db_uri", "zrtp_secrets_db_uri"})
+        b.linphone_config_set_string(config, "storage", database, "null");
     if (!_userAgentName.isEmpty())
         b.linphone_core_set_user_agent(core, _userAgentName.toUtf8().constData(),
                                        b.linphone_core_get_version());
@@ -471,12 +469,7 @@ void LinphoneCoreSession::_setRegistration(const QString &lineId, const Registra
     } else {
         _states.emplace_back(lineId, state);
     }
-    _sink.registration(AccountRegistration(lineId, state), registrations());
-}
-
-void LinphoneCoreSession::_publishStates()
-{
-    _sink.states(registrations());
+    _sink.registration(AccountRegistration(lineId, state));
 }
 
 void LinphoneCoreSession::_configureCodecs(const QStringList &names)
@@ -780,7 +773,7 @@ QCoro::Task<> LinphoneCoreSession::unregister(QString lineId)
         _setRegistration(lineId, RegistrationState::unregistered());
         _states.erase(std::find_if(_states.begin(), _states.end(),
                                    [&](const auto &pair) { return pair.first == lineId; }));
-        _publishStates();
+        _sink.untracked(lineId);
     }
 }
 

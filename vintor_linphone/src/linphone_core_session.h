@@ -34,11 +34,10 @@ private:
 /// Where a session reports what the engine's user sees: called on the core thread, in order.
 struct CoreSessionSink
 {
-    /// A line's new state, with every tracked line's state after it.
-    std::function<void(const AccountRegistration &, const QMap<QString, RegistrationState> &)>
-        registration;
-    /// The tracked lines changed without an event (a line is no longer tracked).
-    std::function<void(const QMap<QString, RegistrationState> &)> states;
+    /// A line's new state; the line is tracked from its first one on.
+    std::function<void(const AccountRegistration &)> registration;
+    /// A line is no longer tracked (without an event of its own).
+    std::function<void(const QString &lineId)> untracked;
     /// A call's new snapshot, with the live calls after it.
     std::function<void(const SipCall &, const QList<SipCall> &)> call;
     /// The core exists, with the stack's main loop and its thread-safe deferred call and its
@@ -63,7 +62,6 @@ public:
                         QObject *parent = nullptr);
     ~LinphoneCoreSession() override;
 
-    QMap<QString, RegistrationState> registrations() const;
     QList<SipCall> activeCalls() const;
 
     /// Loads liblinphone and creates the core, without starting it.
@@ -192,7 +190,6 @@ private:
     void _applySpeakerMute(CallEntry &entry);
     void _update(CallEntry &entry, const SipCall &snapshot);
     void _emit(const SipCall &call);
-    void _publishStates();
     QString _callAccountId(LinphoneCall *native);
     std::optional<QString> _lineOfProxyConfig(LinphoneProxyConfig *proxyConfig) const;
     /// For a connected call that the engine itself ended on a media or network error (no

@@ -1,5 +1,6 @@
 #include "linphone_sip_engine.h"
 
+#include "core_event_inbox.h"
 #include "linphone_core_session.h"
 #include "linphone_core_thread.h"
 
@@ -19,9 +20,11 @@ template <typename T> struct LinphoneSipEngine::Pending
 namespace {
 
 /// Runs on the core thread: awaits the session's task and hands its outcome back to the
-/// engine's thread, after every event the operation produced.
+/// engine's thread, after every event the operation produced (through the same inbox, so
+/// that the caller sees them applied).
 template <typename T, typename P>
-QCoro::Task<> forwardOutcome(QCoro::Task<T> task, std::shared_ptr<P> pending)
+QCoro::Task<> forwardOutcome(QCoro::Task<T> task, std::shared_ptr<P> pending,
+                             CoreEventInbox *inbox)
 {
     try {
         if constexpr (std::is_void_v<T>)
@@ -31,13 +34,10 @@ QCoro::Task<> forwardOutcome(QCoro::Task<T> task, std::shared_ptr<P> pending)
     } catch (...) {
         pending->reply.error = std::current_exception();
     }
-    QMetaObject::invokeMethod(
-        &pending->reply,
-        [pending] {
-            pending->reply.finished = true;
-            Q_EMIT pending->reply.done();
-        },
-        Qt::QueuedConnection);
+    inbox->post(&pending->reply, [pending] {
+        pending->reply.finished = true;
+        Q_EMIT pending->reply.done();
+    });
 }
 
 /// Runs on the engine's thread: waits for the outcome and returns or rethrows it.
@@ -55,7 +55,8 @@ template <typename T, typename P> QCoro::Task<T> awaitOutcome(std::shared_ptr<P>
 
 LinphoneSipEngine::LinphoneSipEngine(QString dataFolder, QString logFolder, QObject *parent)
     : SipEngine(parent), _dataFolder(std::move(dataFolder)), _logFolder(std::move(logFolder)),
-      _registrationEvents(new RegistrationStream(this)), _callEvents(new CallUpdateStream(this))
+      _registrationEvents(new RegistrationStream(this)), _callEvents(new CallUpdateStream(this)),
+      _inbox(new CoreEventInbox(CoreEventInbox::kCallsPerTurn, this))
 {
 }
 
@@ -66,6 +67,8 @@ LinphoneSipEngine::~LinphoneSipEngine()
     if (_coreThread)
         _coreThread->stop();
     _coreThread.reset();
+    // Outcomes still on their way reach their callers; this engine's own events are dropped.
+    _inbox->releaseTo(this);
 }
 
 bool LinphoneSipEngine::isCoreThreadRunning() const
@@ -77,30 +80,23 @@ LinphoneCoreThread &LinphoneSipEngine::_thread()
 {
     if (_coreThread)
         return *_coreThread;
-    // What the session reports is posted here; a queued call to a destroyed engine is dropped.
+    // What the session reports comes here through the inbox, in order; the tracked lines'
+    // states are kept up to date change by change, as the session makes them.
     CoreSessionSink sink;
-    sink.registration = [this](const AccountRegistration &event,
-                               const QMap<QString, RegistrationState> &states) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, event, states] {
-                _states = states;
-                _registrationEvents->add(event);
-            },
-            Qt::QueuedConnection);
+    sink.registration = [this](const AccountRegistration &event) {
+        _inbox->post(this, [this, event] {
+            _states.insert(event.id(), event.state());
+            _registrationEvents->add(event);
+        });
     };
-    sink.states = [this](const QMap<QString, RegistrationState> &states) {
-        QMetaObject::invokeMethod(
-            this, [this, states] { _states = states; }, Qt::QueuedConnection);
+    sink.untracked = [this](const QString &lineId) {
+        _inbox->post(this, [this, lineId] { _states.remove(lineId); });
     };
     sink.call = [this](const SipCall &call, const QList<SipCall> &live) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, call, live] {
-                _liveCalls = live;
-                _callEvents->add(call);
-            },
-            Qt::QueuedConnection);
+        _inbox->post(this, [this, call, live] {
+            _liveCalls = live;
+            _callEvents->add(call);
+        });
     };
     sink.core = [this](void *core, void *mainLoop, LinphoneCoreThread::MainLoopCall doLater,
                        LinphoneCoreThread::MainLoopQuit quit) {
@@ -134,10 +130,11 @@ QCoro::Task<T>
 LinphoneSipEngine::_onCore(std::function<QCoro::Task<T>(LinphoneCoreSession &)> operation)
 {
     auto pending = std::make_shared<Pending<T>>();
-    _thread().post([operation = std::move(operation), pending](LinphoneCoreSession &session) {
+    _thread().post([operation = std::move(operation), pending,
+                    inbox = _inbox](LinphoneCoreSession &session) {
         QCoro::Task<T> task = operation(session);
         // Runs on by itself; it hands the outcome over when done.
-        QCoro::Task<> forwarding = forwardOutcome<T>(std::move(task), pending);
+        QCoro::Task<> forwarding = forwardOutcome<T>(std::move(task), pending, inbox);
     });
     return awaitOutcome<T>(pending);
 }

@@ -13,6 +13,7 @@
 
 namespace vintor {
 
+class CoreEventInbox;
 class LinphoneCoreSession;
 class LinphoneCoreThread;
 
@@ -121,6 +122,7 @@ private:
     bool _sipMessageLog = false;
     RegistrationStream *_registrationEvents;
     CallUpdateStream *_callEvents;
+    CoreEventInbox *_inbox;
     QMap<QString, RegistrationState> _states;
     QList<SipCall> _liveCalls;
     std::atomic<double> _micLevel{0.0};

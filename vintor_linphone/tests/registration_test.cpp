@@ -82,6 +82,9 @@ TEST_F(Registration, Register_GoodCredentials_ReportsRegisteringThenRegistered)
     }
     // AND liblinphone wrote its files inside the data folder, not beside it
     EXPECT_FALSE(QFile::exists(dir.path() + "/data/linphonelinphone.db"));
+    // AND it keeps no database of its own there (chats, its call history, ZRTP secrets)
+    for (const char *name : {"linphone.db", "call-history.db", "zrtp-secrets.db"})
+        EXPECT_FALSE(QFile::exists(dir.path() + "/data/linphone/" + name)) << name;
 }
 
 TEST_F(Registration, Register_OneBatch_GoesIntoTheCoreBeforeItStartsThenAllRegister)
