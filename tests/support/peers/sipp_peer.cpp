@@ -54,6 +54,16 @@ SippScenario callerScenario(const QString &user, quint16 registrarPort, quint16 
             {registrarAddress(registrarPort), QStringLiteral("-s"), user}};
 }
 
+SippScenario callerLeavingMessageScenario(const QString &user, quint16 registrarPort,
+                                          quint16 mediaPort, int talkMs, const QString &callerUser,
+                                          const QString &callerName)
+{
+    SippScenario scenario = callerScenario(user, registrarPort, mediaPort, callerUser, callerName);
+    scenario.file = QStringLiteral("caller_leaves_message.xml");
+    scenario.fields.insert(QStringLiteral("talk_ms"), QString::number(talkMs));
+    return scenario;
+}
+
 SippScenario registerScenario(const QString &user, quint16 registrarPort, quint16 contactPort)
 {
     return {QStringLiteral("register.xml"),

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
+
 Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_CallPlugin)
@@ -713,6 +715,13 @@ TEST_F(DirectoryScreens, History_ViewsDetailsMarksDeletesAndClear)
     settle();
     EXPECT_EQ(texts("historyTitle"),
               (QStringList{"500", "400", "300", "200", "100"}));
+    // The bar's actions read from left to right: details, line filter, mark read, clear.
+    QList<qreal> actionsX;
+    for (const char *action :
+         {"historyDetails", "historyLineMenu", "historyMarkAllRead", "historyClearAll"})
+        actionsX << find(action)->mapToScene(QPointF()).x();
+    EXPECT_TRUE(std::is_sorted(actionsX.cbegin(), actionsX.cend()))
+        << actionsX[0] << " " << actionsX[1] << " " << actionsX[2] << " " << actionsX[3];
 
     const auto shownAfter = [&](const char *chip) {
         QByteArray name = QByteArray("historyChip_") + chip;

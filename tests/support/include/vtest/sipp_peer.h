@@ -39,6 +39,12 @@ struct SippScenario
                                           quint16 mediaPort,
                                           const QString &callerUser = QStringLiteral("caller"),
                                           const QString &callerName = QStringLiteral("Llamante"));
+/// The same caller, who stays on the line for `talkMs` after the ACK and then hangs up itself
+/// (and has its BYE confirmed).
+[[nodiscard]] SippScenario
+callerLeavingMessageScenario(const QString &user, quint16 registrarPort, quint16 mediaPort,
+                             int talkMs, const QString &callerUser = QStringLiteral("caller"),
+                             const QString &callerName = QStringLiteral("Llamante"));
 /// Registers `user` with its test password at the registrar at `registrarPort`, its contact
 /// at 127.0.0.1:`contactPort` (another peer that answers for it).
 [[nodiscard]] SippScenario registerScenario(const QString &user, quint16 registrarPort,

@@ -129,13 +129,21 @@ FocusScope {
                     }
                 }
             }
+            // Listed from the end: the bar lays its actions out from the right, so that they
+            // read details, line filter, mark read, clear.
             actions: [
                 RoundIconButton {
-                    objectName: "historyDetails"
-                    buttonIcon: "notes"
-                    on: historyModel.detailsOn
-                    tooltip: historyModel.detailsOn ? "Ocultar detalles" : "Mostrar detalles"
-                    onClicked: historyModel.toggleDetails()
+                    objectName: "historyClearAll"
+                    buttonIcon: "delete_sweep"
+                    tooltip: "Borrar todo el historial"
+                    onClicked: screen.askClearAll()
+                },
+                RoundIconButton {
+                    objectName: "historyMarkAllRead"
+                    buttonIcon: "done_all"
+                    enabled: historyModel.anyUnseen
+                    tooltip: "Marcar todas como leídas"
+                    onClicked: historyModel.markAllRead()
                 },
                 RoundIconButton {
                     id: lineButton
@@ -163,17 +171,11 @@ FocusScope {
                     }
                 },
                 RoundIconButton {
-                    objectName: "historyMarkAllRead"
-                    buttonIcon: "done_all"
-                    enabled: historyModel.anyUnseen
-                    tooltip: "Marcar todas como leídas"
-                    onClicked: historyModel.markAllRead()
-                },
-                RoundIconButton {
-                    objectName: "historyClearAll"
-                    buttonIcon: "delete_sweep"
-                    tooltip: "Borrar todo el historial"
-                    onClicked: screen.askClearAll()
+                    objectName: "historyDetails"
+                    buttonIcon: "notes"
+                    on: historyModel.detailsOn
+                    tooltip: historyModel.detailsOn ? "Ocultar detalles" : "Mostrar detalles"
+                    onClicked: historyModel.toggleDetails()
                 }
             ]
         }
