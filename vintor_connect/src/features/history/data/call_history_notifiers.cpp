@@ -18,6 +18,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -123,29 +124,37 @@ QCoro::Task<void> CallHistoryNotifier::_load()
                                 .arg(policy.collectionName)
                                 .arg(historyLoadPage);
         qint64 after = std::numeric_limits<qint64>::min();
-        std::optional<QCoro::Task<std::vector<CallLogEntry>>> parsing;
+        // Every page is parsed on a pool thread of its own as soon as it is read, so that the
+        // pages are parsed side by side while the worker reads the next ones.
+        std::vector<QCoro::Task<std::vector<CallLogEntry>>> parsing;
         while (true) {
             auto paging = database->query(sql, {after});
             SqlQueryResult page = co_await paging;
             if (!self)
                 co_return;
-            if (parsing) {
-                std::vector<CallLogEntry> parsed = co_await *parsing;
-                parsing.reset();
-                std::move(parsed.begin(), parsed.end(), std::back_inserter(records));
-            }
             const bool last = page.rows.size() < historyLoadPage;
             if (!page.rows.isEmpty()) {
                 after = page.rows.last().value(0).toLongLong();
-                parsing.emplace(parsedOffTheLoop(std::move(page.rows)));
+                parsing.push_back(parsedOffTheLoop(std::move(page.rows)));
             }
             if (last)
                 break;
         }
-        if (parsing) {
-            std::vector<CallLogEntry> parsed = co_await *parsing;
-            std::move(parsed.begin(), parsed.end(), std::back_inserter(records));
+        // In the pages' order; a page that did not parse fails the load once the others are
+        // done with.
+        std::exception_ptr failure;
+        for (auto &page : parsing) {
+            try {
+                std::vector<CallLogEntry> parsed = co_await page;
+                if (!failure)
+                    std::move(parsed.begin(), parsed.end(), std::back_inserter(records));
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
         }
+        if (failure)
+            std::rethrow_exception(failure);
         auto sorting = sortedOffTheLoop(std::move(records));
         records = co_await sorting;
     };
