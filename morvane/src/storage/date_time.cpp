@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -62,23 +64,33 @@ sys_seconds fromLocalFields(int year, int month, int day, int hour, int minute, 
         // No zone changes its offset twice within this window, so equal offsets at its ends
         // and in its middle mean one offset all through it.
         constexpr std::time_t window = 26 * 3600;
-        // The last span found without a change, per thread (localtime_r takes a lock that
-        // threads reading many times at once would contend for): an instant within a window
-        // of its centre has a whole window without a change around it. The zone it was found
-        // in is kept with it, so that a change of TZ is not missed.
+        // The last spans found without a change, per thread (localtime_r takes a lock that
+        // threads reading many times at once would contend for; stored records hold times far
+        // apart, such as a call's start and the record's own dates): an instant within a
+        // window of a span's centre has a whole window without a change around it. The zone
+        // they were found in is kept with them, so that a change of TZ is not missed.
         struct Span
         {
-            std::string zone;
             std::time_t centre = 0;
             long offset = 0;
-            bool known = false;
         };
-        thread_local Span span;
+        struct Spans
+        {
+            std::string zone;
+            Span spans[4];
+            int count = 0;
+            int next = 0;
+        };
+        thread_local Spans known;
         const char *zoneText = std::getenv("TZ");
         const std::string_view zone = zoneText ? zoneText : "";
-        if (span.known && span.zone == zone) {
-            const std::time_t t = asUtc - span.offset;
-            if (t >= span.centre - window && t <= span.centre + window)
+        if (known.zone != zone) {
+            known.zone = std::string(zone);
+            known.count = 0;
+        }
+        for (int i = 0; i < known.count; ++i) {
+            const std::time_t t = asUtc - known.spans[i].offset;
+            if (t >= known.spans[i].centre - window && t <= known.spans[i].centre + window)
                 return sys_seconds(seconds(t));
         }
         const std::time_t guess = asUtc - offsetAt(asUtc);
@@ -86,8 +98,11 @@ sys_seconds fromLocalFields(int year, int month, int day, int hour, int minute, 
         const std::time_t t = asUtc - offset;
         if (offsetAt(t) == offset && offsetAt(t - window) == offset &&
             offsetAt(t + window) == offset) {
-            if (offsetAt(t - 2 * window) == offset && offsetAt(t + 2 * window) == offset)
-                span = Span{std::string(zone), t, offset, true};
+            if (offsetAt(t - 2 * window) == offset && offsetAt(t + 2 * window) == offset) {
+                known.spans[known.next] = Span{t, offset};
+                known.next = (known.next + 1) % 4;
+                known.count = std::min(known.count + 1, 4);
+            }
             return sys_seconds(seconds(t));
         }
     }

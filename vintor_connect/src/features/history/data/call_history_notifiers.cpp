@@ -31,8 +31,9 @@
 namespace vintor {
 
 namespace {
-/// Records read per page of the history's load; their parsing happens off the event loop.
-constexpr int historyLoadPage = 1000;
+/// About this many records per page of the history's load, and at most so many pages.
+constexpr qint64 historyLoadPage = 250;
+constexpr qint64 historyLoadPages = 64;
 } // namespace
 
 // Awaited tasks are named locals first: GCC 12 can destroy temporaries of a co_await
@@ -81,17 +82,37 @@ QCoro::Task<std::vector<CallLogEntry>> parsedOffTheLoop(QList<QVariantList> rows
     co_return parsed.takeResult();
 }
 
-/// Newest first, on a pool thread too.
-QCoro::Task<std::vector<CallLogEntry>> sortedOffTheLoop(std::vector<CallLogEntry> records)
+/// One page of the history's rows, read by the database's worker and parsed off the loop.
+QCoro::Task<std::vector<CallLogEntry>> pageParsed(std::shared_ptr<MorvaneDatabase> database,
+                                                   QString sql, QVariantList range)
 {
-    auto promise = std::make_shared<QPromise<std::vector<CallLogEntry>>>();
-    QFuture<std::vector<CallLogEntry>> sorted = promise->future();
+    auto reading = database->query(std::move(sql), std::move(range));
+    SqlQueryResult page = co_await reading;
+    auto parsing = parsedOffTheLoop(std::move(page.rows));
+    co_return co_await parsing;
+}
+
+/// Newest first, as the holder's list, on a pool thread too. The entries are ordered by index
+/// and then put in place once each: moving an entry around costs a copy of all its texts.
+QCoro::Task<CallHistoryNotifier::State> sortedOffTheLoop(std::vector<CallLogEntry> records)
+{
+    using State = CallHistoryNotifier::State;
+    auto promise = std::make_shared<QPromise<State>>();
+    QFuture<State> sorted = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start(
         [promise, records = std::make_shared<std::vector<CallLogEntry>>(std::move(records))] {
-            std::stable_sort(records->begin(), records->end(),
-                             [](const auto &a, const auto &b) { return a.startedAt() > b.startedAt(); });
-            promise->addResult(std::move(*records));
+            std::vector<qsizetype> order(records->size());
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = qsizetype(i);
+            std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+                return (*records)[size_t(a)].startedAt() > (*records)[size_t(b)].startedAt();
+            });
+            State list;
+            list.reserve(qsizetype(order.size()));
+            for (qsizetype i : order)
+                list.append(std::move((*records)[size_t(i)]));
+            promise->addResult(std::move(list));
             promise->finish();
         });
     auto waiting = qCoro(sorted).waitForFinished();
@@ -104,11 +125,11 @@ QCoro::Task<std::vector<CallLogEntry>> sortedOffTheLoop(std::vector<CallLogEntry
 QCoro::Task<void> CallHistoryNotifier::_load()
 {
     QPointer<CallHistoryNotifier> self(this);
-    std::vector<CallLogEntry> records;
-    auto work = [&records, self]() -> QCoro::Task<void> {
-        // Read in pages straight from the collection's table; each page is parsed on a pool
-        // thread while the next one is read, so that a long history never stalls the event
-        // loop. A record that does not read fails the whole load.
+    State stored;
+    auto work = [&stored, self]() -> QCoro::Task<void> {
+        // Read in pages straight from the collection's table and parsed on pool threads, so
+        // that a long history never stalls the event loop. A record that does not read fails
+        // the whole load.
         const StoragePolicy policy = CallLogEntry::fixedPolicy();
         auto opening = SqliteStorageDriver::shared().getDatabase(
             SqliteStorageDriver::resolveDatabaseName(policy));
@@ -119,25 +140,32 @@ QCoro::Task<void> CallHistoryNotifier::_load()
         const SqlQueryResult table = co_await probing;
         if (table.rows.isEmpty())
             co_return; // nothing was ever saved
-        const QString sql = QStringLiteral("SELECT rowid, data FROM \"%1\" WHERE rowid > ? "
-                                           "ORDER BY rowid LIMIT %2")
-                                .arg(policy.collectionName)
-                                .arg(historyLoadPage);
-        qint64 after = std::numeric_limits<qint64>::min();
-        // Every page is parsed on a pool thread of its own as soon as it is read, so that the
-        // pages are parsed side by side while the worker reads the next ones.
+        auto measuring = database->query(
+            QStringLiteral("SELECT min(rowid), max(rowid), count(*) FROM \"%1\"")
+                .arg(policy.collectionName));
+        const SqlQueryResult extent = co_await measuring;
+        if (!self)
+            co_return;
+        const QVariantList bounds = extent.rows.value(0);
+        const qint64 rows = bounds.value(2).toLongLong();
+        if (rows == 0)
+            co_return;
+        // The pages are ranges of row ids, all asked for at once: the worker reads them one
+        // after another without waiting for the event loop, and each page is parsed on a pool
+        // thread of its own as soon as it is read.
+        const qint64 first = bounds.value(0).toLongLong();
+        const qint64 last = bounds.value(1).toLongLong();
+        const qint64 pages = std::clamp<qint64>(rows / historyLoadPage, 1, historyLoadPages);
+        const qint64 span = (last - first) / pages + 1;
+        const QString sql =
+            QStringLiteral("SELECT rowid, data FROM \"%1\" WHERE rowid BETWEEN ? AND ?")
+                .arg(policy.collectionName);
+        std::vector<CallLogEntry> records;
         std::vector<QCoro::Task<std::vector<CallLogEntry>>> parsing;
-        while (true) {
-            auto paging = database->query(sql, {after});
-            SqlQueryResult page = co_await paging;
-            if (!self)
-                co_return;
-            const bool last = page.rows.size() < historyLoadPage;
-            if (!page.rows.isEmpty()) {
-                after = page.rows.last().value(0).toLongLong();
-                parsing.push_back(parsedOffTheLoop(std::move(page.rows)));
-            }
-            if (last)
+        for (qint64 from = first; from <= last; from += span) {
+            const qint64 to = std::min(last, from + span - 1);
+            parsing.push_back(pageParsed(database, sql, {from, to}));
+            if (to == last)
                 break;
         }
         // In the pages' order; a page that did not parse fails the load once the others are
@@ -156,7 +184,7 @@ QCoro::Task<void> CallHistoryNotifier::_load()
         if (failure)
             std::rethrow_exception(failure);
         auto sorting = sortedOffTheLoop(std::move(records));
-        records = co_await sorting;
+        stored = co_await sorting;
     };
     auto guarded = runGuarded(std::move(work));
     const Result<void> outcome = co_await guarded;
@@ -166,20 +194,18 @@ QCoro::Task<void> CallHistoryNotifier::_load()
     if (outcome.isError()) {
         qDebug().noquote() << QStringLiteral("[Vintor History] No se pudo leer el historial: ")
                                   + outcome.failure().toString();
-    } else if (!records.empty()) {
+    } else if (!stored.isEmpty()) {
         // The calls recorded while the load ran stay; the loaded ones, already newest first,
-        // are merged in without sorting the whole list again.
+        // come as they are when there are none.
         State next;
         if (_state.isEmpty()) {
-            next.reserve(qsizetype(records.size()));
-            for (CallLogEntry &entry : records)
-                next.append(std::move(entry));
+            next = std::move(stored);
         } else {
             next = _state;
             QSet<QString> ids;
             for (const CallLogEntry &entry : next)
                 ids.insert(entry.id());
-            for (CallLogEntry &entry : records)
+            for (CallLogEntry &entry : stored)
                 if (!ids.contains(entry.id()))
                     next.append(std::move(entry));
             std::stable_sort(next.begin(), next.end(), [](const auto &a, const auto &b) {
