@@ -34,6 +34,8 @@ namespace {
 /// About this many records per page of the history's load, and at most so many pages.
 constexpr qint64 historyLoadPage = 250;
 constexpr qint64 historyLoadPages = 64;
+/// The newest entries read ahead of the rest: more than a screenful of cards.
+constexpr int historyNewestCount = 30;
 } // namespace
 
 // Awaited tasks are named locals first: GCC 12 can destroy temporaries of a co_await
@@ -140,6 +142,29 @@ QCoro::Task<void> CallHistoryNotifier::_load()
         const SqlQueryResult table = co_await probing;
         if (table.rows.isEmpty())
             co_return; // nothing was ever saved
+        // The newest first, by the written start (local time text, which orders as the
+        // instants do but in the hour a clock is put back); the full read sorts exactly. A
+        // failure here is left to the full read to report.
+        try {
+            auto reading = database->query(
+                QStringLiteral("SELECT rowid, data FROM \"%1\" ORDER BY "
+                               "json_extract(data, '$.startedAt') DESC LIMIT %2")
+                    .arg(policy.collectionName)
+                    .arg(historyNewestCount));
+            SqlQueryResult newest = co_await reading;
+            auto parsing = parsedOffTheLoop(std::move(newest.rows));
+            std::vector<CallLogEntry> parsed = co_await parsing;
+            std::stable_sort(parsed.begin(), parsed.end(), [](const auto &a, const auto &b) {
+                return a.startedAt() > b.startedAt();
+            });
+            if (self && !self->_loaded && !parsed.empty()) {
+                self->_newest = State(parsed.begin(), parsed.end());
+                Q_EMIT self->newestChanged();
+            }
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
         auto measuring = database->query(
             QStringLiteral("SELECT min(rowid), max(rowid), count(*) FROM \"%1\"")
                 .arg(policy.collectionName));
@@ -191,6 +216,10 @@ QCoro::Task<void> CallHistoryNotifier::_load()
     if (!self)
         co_return;
     _loaded = true;
+    // Whoever showed the newest ones sees the whole list next (or, when the load failed or
+    // found nothing, the list as it was).
+    const bool hadNewest = !_newest.isEmpty();
+    _newest.clear();
     if (outcome.isError()) {
         qDebug().noquote() << QStringLiteral("[Vintor History] No se pudo leer el historial: ")
                                   + outcome.failure().toString();
@@ -213,7 +242,11 @@ QCoro::Task<void> CallHistoryNotifier::_load()
             });
         }
         _setState(std::move(next));
+    } else if (hadNewest) {
+        Q_EMIT newestChanged();
     }
+    if (hadNewest && outcome.isError())
+        Q_EMIT newestChanged();
     Q_EMIT loaded();
 }
 

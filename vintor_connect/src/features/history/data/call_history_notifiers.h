@@ -33,6 +33,9 @@ public:
 
     [[nodiscard]] const State &state() const { return _state; }
     [[nodiscard]] bool isLoaded() const { return _loaded; }
+    /// While the load runs: the newest stored entries (a screenful), newest first, read ahead
+    /// of the rest so that a list can show them at once; empty once the load is over.
+    [[nodiscard]] const State &newest() const { return _newest; }
 
     QCoro::Task<void> add(CallLogEntry entry);
     QCoro::Task<void> remove(QString id);
@@ -43,12 +46,14 @@ public:
 Q_SIGNALS:
     void stateChanged();
     void loaded();
+    void newestChanged();
 
 private:
     QCoro::Task<void> _load();
     void _setState(State next);
 
     State _state;
+    State _newest;
     QHash<QString, AutoHandled> _pendingMarks;
     bool _loaded = false;
 };

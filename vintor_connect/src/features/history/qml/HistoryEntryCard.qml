@@ -25,8 +25,10 @@ MorvaneCard {
     signal addToContacts(string number)
     signal removeRequested(string id)
     objectName: "historyCard"
-    // Set while the list keeps the card aside for reuse.
+    // Set while the list keeps the card aside for reuse; the list only culls it then, and a
+    // card set aside must not count as shown.
     property bool pooled: false
+    visible: !pooled
     ListView.onPooled: pooled = true
     ListView.onReused: pooled = false
     padding: 0
