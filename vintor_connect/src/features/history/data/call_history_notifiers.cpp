@@ -142,29 +142,6 @@ QCoro::Task<void> CallHistoryNotifier::_load()
         const SqlQueryResult table = co_await probing;
         if (table.rows.isEmpty())
             co_return; // nothing was ever saved
-        // The newest first, by the written start (local time text, which orders as the
-        // instants do but in the hour a clock is put back); the full read sorts exactly. A
-        // failure here is left to the full read to report.
-        try {
-            auto reading = database->query(
-                QStringLiteral("SELECT rowid, data FROM \"%1\" ORDER BY "
-                               "json_extract(data, '$.startedAt') DESC LIMIT %2")
-                    .arg(policy.collectionName)
-                    .arg(historyNewestCount));
-            SqlQueryResult newest = co_await reading;
-            auto parsing = parsedOffTheLoop(std::move(newest.rows));
-            std::vector<CallLogEntry> parsed = co_await parsing;
-            std::stable_sort(parsed.begin(), parsed.end(), [](const auto &a, const auto &b) {
-                return a.startedAt() > b.startedAt();
-            });
-            if (self && !self->_loaded && !parsed.empty()) {
-                self->_newest = State(parsed.begin(), parsed.end());
-                Q_EMIT self->newestChanged();
-            }
-        } catch (...) {
-        }
-        if (!self)
-            co_return;
         auto measuring = database->query(
             QStringLiteral("SELECT min(rowid), max(rowid), count(*) FROM \"%1\"")
                 .arg(policy.collectionName));
@@ -177,7 +154,9 @@ QCoro::Task<void> CallHistoryNotifier::_load()
             co_return;
         // The pages are ranges of row ids, all asked for at once: the worker reads them one
         // after another without waiting for the event loop, and each page is parsed on a pool
-        // thread of its own as soon as it is read.
+        // thread of its own as soon as it is read. The last written rows come first: they
+        // hold the newest calls, which are offered before the rest (a screenful, sorted; the
+        // whole list then sorts exactly).
         const qint64 first = bounds.value(0).toLongLong();
         const qint64 last = bounds.value(1).toLongLong();
         const qint64 pages = std::clamp<qint64>(rows / historyLoadPage, 1, historyLoadPages);
@@ -185,27 +164,39 @@ QCoro::Task<void> CallHistoryNotifier::_load()
         const QString sql =
             QStringLiteral("SELECT rowid, data FROM \"%1\" WHERE rowid BETWEEN ? AND ?")
                 .arg(policy.collectionName);
-        std::vector<CallLogEntry> records;
         std::vector<QCoro::Task<std::vector<CallLogEntry>>> parsing;
-        for (qint64 from = first; from <= last; from += span) {
-            const qint64 to = std::min(last, from + span - 1);
+        for (qint64 to = last; to >= first; to -= span) {
+            const qint64 from = std::max(first, to - span + 1);
             parsing.push_back(pageParsed(database, sql, {from, to}));
-            if (to == last)
+            if (from == first)
                 break;
         }
-        // In the pages' order; a page that did not parse fails the load once the others are
-        // done with.
+        // A page that did not parse fails the load once the others are done with.
+        std::vector<std::vector<CallLogEntry>> parsed(parsing.size());
         std::exception_ptr failure;
-        for (auto &page : parsing) {
+        for (size_t i = 0; i < parsing.size(); ++i) {
             try {
-                std::vector<CallLogEntry> parsed = co_await page;
-                if (!failure)
-                    std::move(parsed.begin(), parsed.end(), std::back_inserter(records));
+                parsed[i] = co_await parsing[i];
             } catch (...) {
                 if (!failure)
                     failure = std::current_exception();
             }
+            if (i == 0 && !failure && self && !self->_loaded && !parsed[0].empty()) {
+                std::vector<CallLogEntry> newest = parsed[0];
+                const auto cut = newest.begin() + std::min<qsizetype>(historyNewestCount,
+                                                                      qsizetype(newest.size()));
+                std::partial_sort(newest.begin(), cut, newest.end(),
+                                  [](const auto &a, const auto &b) {
+                                      return a.startedAt() > b.startedAt();
+                                  });
+                self->_newest = State(newest.begin(), cut);
+                Q_EMIT self->newestChanged();
+            }
         }
+        std::vector<CallLogEntry> records;
+        records.reserve(size_t(rows));
+        for (auto page = parsed.rbegin(); page != parsed.rend(); ++page)
+            std::move(page->begin(), page->end(), std::back_inserter(records));
         if (failure)
             std::rethrow_exception(failure);
         auto sorting = sortedOffTheLoop(std::move(records));

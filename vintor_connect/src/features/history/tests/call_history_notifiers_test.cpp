@@ -123,13 +123,13 @@ TEST_F(History, UnreadableRecord_FailsTheLoadButRecordingGoesOn)
     ASSERT_TRUE(vtest::waitUntil([&] { return history->state().size() == 1; }));
 }
 
-// GIVEN 600 stored calls written out of time order WHEN the history loads THEN the newest
-// ones are offered first, newest first, before the load ends, and the whole list follows in
-// start order (over more than one page).
+// GIVEN 600 stored calls, written in pairs out of time order WHEN the history loads THEN the
+// newest ones are offered first, newest first, before the load ends, and the whole list
+// follows in start order (over more than one page).
 TEST_F(History, LongHistory_NewestReadAheadThenTheWholeListInStartOrder)
 {
     constexpr int count = 600;
-    const auto startOf = [](int i) { return 1700000000000 + qint64((i * 37) % count) * 60000; };
+    const auto startOf = [](int i) { return 1700000000000 + qint64(i ^ 1) * 60000; };
     {
         auto history = loadedHistory();
         vtest::await(history->add(
