@@ -211,6 +211,12 @@ QCoro::Task<void> CallHistoryNotifier::_load()
     // found nothing, the list as it was).
     const bool hadNewest = !_newest.isEmpty();
     _newest.clear();
+    if (_clearedWhileLoading)
+        stored.clear();
+    else if (!_removedWhileLoading.isEmpty())
+        stored.removeIf([&](const CallLogEntry &e) { return _removedWhileLoading.contains(e.id()); });
+    _removedWhileLoading.clear();
+    _clearedWhileLoading = false;
     if (outcome.isError()) {
         qDebug().noquote() << QStringLiteral("[Vintor History] No se pudo leer el historial: ")
                                   + outcome.failure().toString();
@@ -267,6 +273,10 @@ QCoro::Task<void> CallHistoryNotifier::remove(QString id)
 {
     State next = _state;
     next.removeIf([&](const CallLogEntry &e) { return e.id() == id; });
+    if (!_loaded) {
+        _removedWhileLoading.insert(id);
+        _newest.removeIf([&](const CallLogEntry &e) { return e.id() == id; });
+    }
     _setState(std::move(next));
     auto work = [&id]() { return MorvaneData::remove(id, CallLogEntry::fixedPolicy()); };
     auto guarded = runGuarded(std::move(work));
@@ -275,6 +285,10 @@ QCoro::Task<void> CallHistoryNotifier::remove(QString id)
 
 QCoro::Task<void> CallHistoryNotifier::clear()
 {
+    if (!_loaded) {
+        _clearedWhileLoading = true;
+        _newest.clear();
+    }
     _setState(State());
     auto work = []() { return MorvaneData::clear(CallLogEntry::fixedPolicy()); };
     auto guarded = runGuarded(std::move(work));

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
@@ -54,6 +55,9 @@ private:
 
     State _state;
     State _newest;
+    /// Deletes and a clear made while the load runs: the loaded records they name stay out.
+    QSet<QString> _removedWhileLoading;
+    bool _clearedWhileLoading = false;
     QHash<QString, AutoHandled> _pendingMarks;
     bool _loaded = false;
 };

@@ -439,7 +439,7 @@ QString HistoryScreenModel::deleteQuestion(const QString &id) const
 {
     if (!_history)
         return {};
-    for (const CallLogEntry &entry : _history->state()) {
+    for (const CallLogEntry &entry : _entries()) {
         if (entry.fields().id != id)
             continue;
         const auto found = _messageById.constFind(entry.callId());
@@ -457,7 +457,7 @@ QCoro::QmlTask HistoryScreenModel::remove(const QString &id)
     if (!_history)
         return failedAction(goneText);
     QString messageId;
-    for (const CallLogEntry &entry : _history->state())
+    for (const CallLogEntry &entry : _entries())
         if (entry.fields().id == id && _messageById.contains(entry.callId()))
             messageId = entry.callId();
     return [](QPointer<CallHistoryNotifier> history, QPointer<VoiceMessagesNotifier> messages,

@@ -1,4 +1,5 @@
 #include "accounts_test_support.h"
+#include "core/detach.h"
 #include "fake_sip_engine.h"
 #include "features/autoanswer/autoanswer.h"
 #include "features/history/history.h"
@@ -125,7 +126,8 @@ TEST_F(History, UnreadableRecord_FailsTheLoadButRecordingGoesOn)
 
 // GIVEN 600 stored calls, written in pairs out of time order WHEN the history loads THEN the
 // newest ones are offered first, newest first, before the load ends, and the whole list
-// follows in start order (over more than one page).
+// follows in start order (over more than one page); one deleted as soon as it is offered
+// stays deleted.
 TEST_F(History, LongHistory_NewestReadAheadThenTheWholeListInStartOrder)
 {
     constexpr int count = 600;
@@ -158,6 +160,7 @@ TEST_F(History, LongHistory_NewestReadAheadThenTheWholeListInStartOrder)
         stateWhenOffered = history->state().size();
         for (const CallLogEntry &entry : history->newest())
             newest << entry.fields().startedAt.instant().time_since_epoch().count() / 1000;
+        detach(history->remove(history->newest()[1].id()), "test: remove");
     });
     ASSERT_TRUE(vtest::waitUntil([&] { return history->isLoaded(); }));
 
@@ -168,7 +171,12 @@ TEST_F(History, LongHistory_NewestReadAheadThenTheWholeListInStartOrder)
         expected << 1700000000000 + qint64(count - 1 - k) * 60000;
     EXPECT_EQ(newest, expected) << "the newest 30, newest first";
     EXPECT_TRUE(history->newest().isEmpty()) << "once loaded, the whole list is the state";
-    ASSERT_EQ(history->state().size(), count);
+    ASSERT_EQ(history->state().size(), count - 1);
+    EXPECT_EQ(history->state()[0].startedAt().instant().time_since_epoch().count() / 1000,
+              expected[0]);
+    EXPECT_EQ(history->state()[1].startedAt().instant().time_since_epoch().count() / 1000,
+              expected[2])
+        << "the one deleted while loading stays out";
     for (qsizetype k = 1; k < history->state().size(); ++k)
         ASSERT_GT(history->state()[k - 1].startedAt(), history->state()[k].startedAt()) << k;
 }
