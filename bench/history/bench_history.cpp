@@ -30,11 +30,14 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     CallHistoryNotifier history(engine);
-    if (!vtest::waitUntil([&] { return history.isLoaded(); }, 60000)) {
+    // Timed when the holder says so, not when a poll next looks.
+    double loadMs = 0;
+    QObject::connect(&history, &CallHistoryNotifier::loaded, &history,
+                     [&] { loadMs = clock.nsecsElapsed() / 1e6; });
+    if (!vtest::waitUntil([&] { return history.isLoaded(); }, 60000, 1)) {
         std::fprintf(stderr, "the history did not load\n");
         return 1;
     }
-    const double loadMs = clock.nsecsElapsed() / 1e6;
     const double loadGap = gaps.longest;
 
     gaps.clearLongest();

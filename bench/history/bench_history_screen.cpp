@@ -97,6 +97,11 @@ Rectangle {
     // When the stored entries reached the holders, and how long the turn that took them in
     // lasted (its watchers and the screen's model included).
     double loadedAtMs = 0;
+    double newestAtMs = 0;
+    QObject::connect(history, &CallHistoryNotifier::newestChanged, history, [&] {
+        if (newestAtMs == 0)
+            newestAtMs = ms(Clock::now() - opened);
+    });
     double afterLoadMs = 0;
     QObject::connect(history, &CallHistoryNotifier::loaded, history, [&] {
         const auto began = Clock::now();
@@ -116,7 +121,8 @@ Rectangle {
     }
     item->setParentItem(window.contentItem());
     item->setSize(QSizeF(1280, 800));
-    // The first frame that shows cards: the history loaded and its first page drawn.
+    // The first frame that shows cards (the newest entries, read ahead of the rest, or the whole
+    // history); the open ends once the history is loaded too.
     Clock::time_point firstCards{};
     Clock::time_point firstSwap{};
     Clock::time_point frameStart{};
@@ -130,7 +136,7 @@ Rectangle {
         const auto now = Clock::now();
         if (firstSwap == Clock::time_point{})
             firstSwap = now;
-        if (firstCards == Clock::time_point{} && history->isLoaded() &&
+        if (firstCards == Clock::time_point{} &&
             findNamed(window.contentItem(), QStringLiteral("historyCard")))
             firstCards = now;
         if (measuring) {
@@ -141,7 +147,8 @@ Rectangle {
         }
     });
     window.show();
-    if (!vtest::waitUntil([&] { return firstCards != Clock::time_point{}; }, 60000, 1)) {
+    if (!vtest::waitUntil([&] { return firstCards != Clock::time_point{} && history->isLoaded(); },
+                          60000, 1)) {
         std::fprintf(stderr, "the history did not show\n");
         return 1;
     }
@@ -173,9 +180,10 @@ Rectangle {
     std::printf("entries: %lld\n", static_cast<long long>(history->state().size()));
     std::printf("open to first frame with cards: %.1f ms\n", firstFrameMs);
     std::printf("longest event-loop gap while opening: %.1f ms (the holders and faces made in "
-                "%.1f ms, the screen in %.1f ms; first frame at %.1f ms; history loaded at %.1f ms, then %.1f ms until "
-                "the next turn of the event loop)\n",
-                openGap, facesMs, createMs, ms(firstSwap - opened), loadedAtMs, afterLoadMs);
+                "%.1f ms, the screen in %.1f ms; first frame at %.1f ms; newest entries read ahead at %.1f ms; history loaded at "
+                "%.1f ms, then %.1f ms until the next turn of the event loop)\n",
+                openGap, facesMs, createMs, ms(firstSwap - opened), newestAtMs, loadedAtMs,
+                afterLoadMs);
     std::printf("scrolling %zu frames: frame (sync to swap) median %.2f ms, max %.2f ms; "
                 "between frames median %.1f ms, max %.1f ms; longest event-loop gap %.1f ms\n",
                 frameTimes.size(), at(frameTimes, 0.5), frameTimes.empty() ? 0 : frameTimes.back(),

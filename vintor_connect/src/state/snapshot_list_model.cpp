@@ -41,11 +41,28 @@ void SnapshotListModel::apply(QList<Row> next)
         i = first - 1;
     }
 
-    // 2. Walk the new order: a row that sits later is moved up, a new one inserted.
+    // 2. Walk the new order: a row that sits later is moved up, new ones inserted (a run of
+    // new rows in one insert, so that a long list arrives in one step).
+    QSet<QString> present;
+    present.reserve(_rows.size());
+    for (const Row &row : std::as_const(_rows))
+        present.insert(row.key);
     for (int i = 0; i < next.size(); ++i) {
         const QString &key = next[i].key;
         if (i < _rows.size() && _rows[i].key == key)
             continue;
+        if (!present.contains(key)) {
+            int end = i + 1;
+            while (end < next.size() && !present.contains(next[end].key))
+                ++end;
+            beginInsertRows({}, i, end - 1);
+            _rows.insert(i, end - i, Row{});
+            for (int k = i; k < end; ++k)
+                _rows[k] = next[k];
+            endInsertRows();
+            i = end - 1;
+            continue;
+        }
         int from = -1;
         for (int j = i + 1; j < _rows.size(); ++j) {
             if (_rows[j].key == key) {

@@ -61,10 +61,11 @@ TEST(SnapshotListModel, Apply_SnapshotSequences_RowSignalsNeverReset)
         QList<SipCall> rows;
         Counts expected;
     };
-    const SipCall a = call("a"), b = call("b"), c = call("c"), d = call("d");
+    const SipCall a = call("a"), b = call("b"), c = call("c"), d = call("d"), e = call("e"),
+                  f = call("f"), g = call("g");
     const SipCall bConnected = call("b", CallState::connected);
     const QList<Step> steps{
-        {"first calls", {a, b}, {2, 0, 0, 0}},
+        {"first calls, in one run", {a, b}, {1, 0, 0, 0}},
         {"a call added in the middle", {a, c, b}, {1, 0, 0, 0}},
         {"reordered", {b, a, c}, {0, 0, 1, 0}},
         {"one changes state", {bConnected, a, c}, {0, 0, 0, 1}},
@@ -72,6 +73,8 @@ TEST(SnapshotListModel, Apply_SnapshotSequences_RowSignalsNeverReset)
         {"no change", {a, d}, {0, 0, 0, 0}},
         {"reversed", {d, a}, {0, 0, 1, 0}},
         {"all gone, in one run", {}, {0, 1, 0, 0}},
+        {"a whole list at once, in one run", {a, b, c, d}, {1, 0, 0, 0}},
+        {"runs added in front and between", {e, f, a, b, g, c, d}, {2, 0, 0, 0}},
     };
     GadgetListModel<SipCall> model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);

@@ -67,10 +67,20 @@ Row {
             radius: 14
             color: MorvaneUi.withAlpha(Theme.colors.onSurface, choose.down ? 30 : choose.hovered ? 14 : 0)
         }
-        onClicked: linePicker.pick(button.line).then(value => {
+        onClicked: button.picker().pick(button.line).then(value => {
             if (value !== undefined && value !== null && String(value).length > 0)
                 CallPlacement.placeCall(button.number, String(value)).then(button.report)
         })
     }
-    LinePickerDialog { id: linePicker }
+    // Made on the first pick: a long list holds many call buttons, few of them ever pick.
+    property LinePickerDialog linePicker: null
+    Component {
+        id: linePickerDialog
+        LinePickerDialog {}
+    }
+    function picker() {
+        if (!linePicker)
+            linePicker = linePickerDialog.createObject(button)
+        return linePicker
+    }
 }

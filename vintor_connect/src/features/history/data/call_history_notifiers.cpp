@@ -18,6 +18,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -30,8 +31,11 @@
 namespace vintor {
 
 namespace {
-/// Records read per page of the history's load; their parsing happens off the event loop.
-constexpr int historyLoadPage = 1000;
+/// About this many records per page of the history's load, and at most so many pages.
+constexpr qint64 historyLoadPage = 250;
+constexpr qint64 historyLoadPages = 64;
+/// The newest entries read ahead of the rest: more than a screenful of cards.
+constexpr int historyNewestCount = 30;
 } // namespace
 
 // Awaited tasks are named locals first: GCC 12 can destroy temporaries of a co_await
@@ -80,17 +84,37 @@ QCoro::Task<std::vector<CallLogEntry>> parsedOffTheLoop(QList<QVariantList> rows
     co_return parsed.takeResult();
 }
 
-/// Newest first, on a pool thread too.
-QCoro::Task<std::vector<CallLogEntry>> sortedOffTheLoop(std::vector<CallLogEntry> records)
+/// One page of the history's rows, read by the database's worker and parsed off the loop.
+QCoro::Task<std::vector<CallLogEntry>> pageParsed(std::shared_ptr<MorvaneDatabase> database,
+                                                   QString sql, QVariantList range)
 {
-    auto promise = std::make_shared<QPromise<std::vector<CallLogEntry>>>();
-    QFuture<std::vector<CallLogEntry>> sorted = promise->future();
+    auto reading = database->query(std::move(sql), std::move(range));
+    SqlQueryResult page = co_await reading;
+    auto parsing = parsedOffTheLoop(std::move(page.rows));
+    co_return co_await parsing;
+}
+
+/// Newest first, as the holder's list, on a pool thread too. The entries are ordered by index
+/// and then put in place once each: moving an entry around costs a copy of all its texts.
+QCoro::Task<CallHistoryNotifier::State> sortedOffTheLoop(std::vector<CallLogEntry> records)
+{
+    using State = CallHistoryNotifier::State;
+    auto promise = std::make_shared<QPromise<State>>();
+    QFuture<State> sorted = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start(
         [promise, records = std::make_shared<std::vector<CallLogEntry>>(std::move(records))] {
-            std::stable_sort(records->begin(), records->end(),
-                             [](const auto &a, const auto &b) { return a.startedAt() > b.startedAt(); });
-            promise->addResult(std::move(*records));
+            std::vector<qsizetype> order(records->size());
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = qsizetype(i);
+            std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+                return (*records)[size_t(a)].startedAt() > (*records)[size_t(b)].startedAt();
+            });
+            State list;
+            list.reserve(qsizetype(order.size()));
+            for (qsizetype i : order)
+                list.append(std::move((*records)[size_t(i)]));
+            promise->addResult(std::move(list));
             promise->finish();
         });
     auto waiting = qCoro(sorted).waitForFinished();
@@ -103,11 +127,11 @@ QCoro::Task<std::vector<CallLogEntry>> sortedOffTheLoop(std::vector<CallLogEntry
 QCoro::Task<void> CallHistoryNotifier::_load()
 {
     QPointer<CallHistoryNotifier> self(this);
-    std::vector<CallLogEntry> records;
-    auto work = [&records, self]() -> QCoro::Task<void> {
-        // Read in pages straight from the collection's table; each page is parsed on a pool
-        // thread while the next one is read, so that a long history never stalls the event
-        // loop. A record that does not read fails the whole load.
+    State stored;
+    auto work = [&stored, self]() -> QCoro::Task<void> {
+        // Read in pages straight from the collection's table and parsed on pool threads, so
+        // that a long history never stalls the event loop. A record that does not read fails
+        // the whole load.
         const StoragePolicy policy = CallLogEntry::fixedPolicy();
         auto opening = SqliteStorageDriver::shared().getDatabase(
             SqliteStorageDriver::resolveDatabaseName(policy));
@@ -118,59 +142,96 @@ QCoro::Task<void> CallHistoryNotifier::_load()
         const SqlQueryResult table = co_await probing;
         if (table.rows.isEmpty())
             co_return; // nothing was ever saved
-        const QString sql = QStringLiteral("SELECT rowid, data FROM \"%1\" WHERE rowid > ? "
-                                           "ORDER BY rowid LIMIT %2")
-                                .arg(policy.collectionName)
-                                .arg(historyLoadPage);
-        qint64 after = std::numeric_limits<qint64>::min();
-        std::optional<QCoro::Task<std::vector<CallLogEntry>>> parsing;
-        while (true) {
-            auto paging = database->query(sql, {after});
-            SqlQueryResult page = co_await paging;
-            if (!self)
-                co_return;
-            if (parsing) {
-                std::vector<CallLogEntry> parsed = co_await *parsing;
-                parsing.reset();
-                std::move(parsed.begin(), parsed.end(), std::back_inserter(records));
-            }
-            const bool last = page.rows.size() < historyLoadPage;
-            if (!page.rows.isEmpty()) {
-                after = page.rows.last().value(0).toLongLong();
-                parsing.emplace(parsedOffTheLoop(std::move(page.rows)));
-            }
-            if (last)
+        auto measuring = database->query(
+            QStringLiteral("SELECT min(rowid), max(rowid), count(*) FROM \"%1\"")
+                .arg(policy.collectionName));
+        const SqlQueryResult extent = co_await measuring;
+        if (!self)
+            co_return;
+        const QVariantList bounds = extent.rows.value(0);
+        const qint64 rows = bounds.value(2).toLongLong();
+        if (rows == 0)
+            co_return;
+        // The pages are ranges of row ids, all asked for at once: the worker reads them one
+        // after another without waiting for the event loop, and each page is parsed on a pool
+        // thread of its own as soon as it is read. The last written rows come first: they
+        // hold the newest calls, which are offered before the rest (a screenful, sorted; the
+        // whole list then sorts exactly).
+        const qint64 first = bounds.value(0).toLongLong();
+        const qint64 last = bounds.value(1).toLongLong();
+        const qint64 pages = std::clamp<qint64>(rows / historyLoadPage, 1, historyLoadPages);
+        const qint64 span = (last - first) / pages + 1;
+        const QString sql =
+            QStringLiteral("SELECT rowid, data FROM \"%1\" WHERE rowid BETWEEN ? AND ?")
+                .arg(policy.collectionName);
+        std::vector<QCoro::Task<std::vector<CallLogEntry>>> parsing;
+        for (qint64 to = last; to >= first; to -= span) {
+            const qint64 from = std::max(first, to - span + 1);
+            parsing.push_back(pageParsed(database, sql, {from, to}));
+            if (from == first)
                 break;
         }
-        if (parsing) {
-            std::vector<CallLogEntry> parsed = co_await *parsing;
-            std::move(parsed.begin(), parsed.end(), std::back_inserter(records));
+        // A page that did not parse fails the load once the others are done with.
+        std::vector<std::vector<CallLogEntry>> parsed(parsing.size());
+        std::exception_ptr failure;
+        for (size_t i = 0; i < parsing.size(); ++i) {
+            try {
+                parsed[i] = co_await parsing[i];
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+            if (i == 0 && !failure && self && !self->_loaded && !parsed[0].empty()) {
+                std::vector<CallLogEntry> newest = parsed[0];
+                const auto cut = newest.begin() + std::min<qsizetype>(historyNewestCount,
+                                                                      qsizetype(newest.size()));
+                std::partial_sort(newest.begin(), cut, newest.end(),
+                                  [](const auto &a, const auto &b) {
+                                      return a.startedAt() > b.startedAt();
+                                  });
+                self->_newest = State(newest.begin(), cut);
+                Q_EMIT self->newestChanged();
+            }
         }
+        std::vector<CallLogEntry> records;
+        records.reserve(size_t(rows));
+        for (auto page = parsed.rbegin(); page != parsed.rend(); ++page)
+            std::move(page->begin(), page->end(), std::back_inserter(records));
+        if (failure)
+            std::rethrow_exception(failure);
         auto sorting = sortedOffTheLoop(std::move(records));
-        records = co_await sorting;
+        stored = co_await sorting;
     };
     auto guarded = runGuarded(std::move(work));
     const Result<void> outcome = co_await guarded;
     if (!self)
         co_return;
     _loaded = true;
+    // Whoever showed the newest ones sees the whole list next (or, when the load failed or
+    // found nothing, the list as it was).
+    const bool hadNewest = !_newest.isEmpty();
+    _newest.clear();
+    if (_clearedWhileLoading)
+        stored.clear();
+    else if (!_removedWhileLoading.isEmpty())
+        stored.removeIf([&](const CallLogEntry &e) { return _removedWhileLoading.contains(e.id()); });
+    _removedWhileLoading.clear();
+    _clearedWhileLoading = false;
     if (outcome.isError()) {
         qDebug().noquote() << QStringLiteral("[Vintor History] No se pudo leer el historial: ")
                                   + outcome.failure().toString();
-    } else if (!records.empty()) {
+    } else if (!stored.isEmpty()) {
         // The calls recorded while the load ran stay; the loaded ones, already newest first,
-        // are merged in without sorting the whole list again.
+        // come as they are when there are none.
         State next;
         if (_state.isEmpty()) {
-            next.reserve(qsizetype(records.size()));
-            for (CallLogEntry &entry : records)
-                next.append(std::move(entry));
+            next = std::move(stored);
         } else {
             next = _state;
             QSet<QString> ids;
             for (const CallLogEntry &entry : next)
                 ids.insert(entry.id());
-            for (CallLogEntry &entry : records)
+            for (CallLogEntry &entry : stored)
                 if (!ids.contains(entry.id()))
                     next.append(std::move(entry));
             std::stable_sort(next.begin(), next.end(), [](const auto &a, const auto &b) {
@@ -178,7 +239,11 @@ QCoro::Task<void> CallHistoryNotifier::_load()
             });
         }
         _setState(std::move(next));
+    } else if (hadNewest) {
+        Q_EMIT newestChanged();
     }
+    if (hadNewest && outcome.isError())
+        Q_EMIT newestChanged();
     Q_EMIT loaded();
 }
 
@@ -208,6 +273,10 @@ QCoro::Task<void> CallHistoryNotifier::remove(QString id)
 {
     State next = _state;
     next.removeIf([&](const CallLogEntry &e) { return e.id() == id; });
+    if (!_loaded) {
+        _removedWhileLoading.insert(id);
+        _newest.removeIf([&](const CallLogEntry &e) { return e.id() == id; });
+    }
     _setState(std::move(next));
     auto work = [&id]() { return MorvaneData::remove(id, CallLogEntry::fixedPolicy()); };
     auto guarded = runGuarded(std::move(work));
@@ -216,6 +285,10 @@ QCoro::Task<void> CallHistoryNotifier::remove(QString id)
 
 QCoro::Task<void> CallHistoryNotifier::clear()
 {
+    if (!_loaded) {
+        _clearedWhileLoading = true;
+        _newest.clear();
+    }
     _setState(State());
     auto work = []() { return MorvaneData::clear(CallLogEntry::fixedPolicy()); };
     auto guarded = runGuarded(std::move(work));

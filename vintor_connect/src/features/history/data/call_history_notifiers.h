@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
@@ -33,6 +34,9 @@ public:
 
     [[nodiscard]] const State &state() const { return _state; }
     [[nodiscard]] bool isLoaded() const { return _loaded; }
+    /// While the load runs: the newest stored entries (a screenful), newest first, read ahead
+    /// of the rest so that a list can show them at once; empty once the load is over.
+    [[nodiscard]] const State &newest() const { return _newest; }
 
     QCoro::Task<void> add(CallLogEntry entry);
     QCoro::Task<void> remove(QString id);
@@ -43,12 +47,17 @@ public:
 Q_SIGNALS:
     void stateChanged();
     void loaded();
+    void newestChanged();
 
 private:
     QCoro::Task<void> _load();
     void _setState(State next);
 
     State _state;
+    State _newest;
+    /// Deletes and a clear made while the load runs: the loaded records they name stay out.
+    QSet<QString> _removedWhileLoading;
+    bool _clearedWhileLoading = false;
     QHash<QString, AutoHandled> _pendingMarks;
     bool _loaded = false;
 };

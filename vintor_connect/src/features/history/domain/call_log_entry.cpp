@@ -80,6 +80,8 @@ CallLogEntry::CallLogEntry(Fields fields, std::optional<MorvaneDateTime> created
                            std::optional<MorvaneDateTime> updatedAt)
     : MorvaneModel(fields.id, createdAt, updatedAt), _f(std::move(fields))
 {
+    const qsizetype cut = _f.id.lastIndexOf(QLatin1Char('_'));
+    _callId = cut < 0 ? _f.id : _f.id.left(cut);
 }
 
 CallLogEntry CallLogEntry::fromCall(const SipCall &call)
@@ -190,12 +192,6 @@ CallLogEntry CallLogEntry::markAutoHandled(AutoHandled kind) const
     Fields f = _f;
     f.autoHandled = kind;
     return CallLogEntry(std::move(f), createdAt(), MorvaneDateTime::now());
-}
-
-QString CallLogEntry::callId() const
-{
-    const qsizetype cut = _f.id.lastIndexOf(QLatin1Char('_'));
-    return cut < 0 ? _f.id : _f.id.left(cut);
 }
 
 StoragePolicy CallLogEntry::fixedPolicy()

@@ -83,7 +83,7 @@ public:
     [[nodiscard]] int talkSeconds() const { return _f.talkSeconds; }
     [[nodiscard]] const std::optional<AutoHandled> &autoHandled() const { return _f.autoHandled; }
     /// The id up to its last "_": the engine's call id.
-    [[nodiscard]] QString callId() const;
+    [[nodiscard]] const QString &callId() const { return _callId; }
 
     [[nodiscard]] StorageStrategy strategy() const override { return StorageStrategy::localOnly; }
     [[nodiscard]] QString collectionName() const override { return collection(); }
@@ -108,6 +108,8 @@ private:
     QDateTime _createdAtTime() const;
 
     Fields _f;
+    /// Cut once: every pass over a long history asks for it.
+    QString _callId;
 };
 
 } // namespace vintor

@@ -1,5 +1,8 @@
 #include "features/history/presentation/call_history_qml.h"
 
+#include <QHash>
+#include <QSet>
+
 #include "vintor_namespace.h"
 
 namespace vintor {
@@ -43,10 +46,20 @@ void CallHistoryQml::_refreshRead()
 {
     QStringList unseen;
     if (_history && _read && _messages) {
+        QHash<QString, const VoiceMessage *> messages;
+        for (const VoiceMessage &message : _messages->state())
+            messages.insert(message.id, &message);
+        const HistoryRead &read = _read->state();
+        QSet<QString> listed;
         for (const CallLogEntry &e : _history->state()) {
             const QString callId = e.callId();
-            if (!unseen.contains(callId) && _read->state().isUnseen(e, _messages->byId(callId)))
+            if (listed.contains(callId))
+                continue;
+            const VoiceMessage *message = messages.value(callId);
+            if (read.isUnseen(e, message ? std::optional<VoiceMessage>(*message) : std::nullopt)) {
                 unseen << callId;
+                listed.insert(callId);
+            }
         }
     }
     if (unseen == _unseen)

@@ -4,6 +4,9 @@
 #include "fonts/morvane_fonts.h"
 
 #include <QDate>
+#include <QSet>
+
+#include <algorithm>
 
 #include <chrono>
 
@@ -101,8 +104,11 @@ HistoryScreenModel::HistoryScreenModel(HistoryScreenSources sources, QObject *pa
       _read(_sources.read), _messages(_sources.messages), _accounts(_sources.accounts),
       _details(_sources.details), _showUnseen(_sources.showUnseen)
 {
-    if (_history)
+    if (_history) {
         connect(_history, &CallHistoryNotifier::stateChanged, this, &HistoryScreenModel::_refresh);
+        connect(_history, &CallHistoryNotifier::newestChanged, this,
+                &HistoryScreenModel::_refresh);
+    }
     if (_read)
         connect(_read, &HistoryReadNotifier::stateChanged, this, &HistoryScreenModel::_refresh);
     if (_messages)
@@ -168,7 +174,12 @@ QString HistoryScreenModel::_lineTitle(const std::optional<QString> &lineId) con
 
 bool HistoryScreenModel::historyEmpty() const
 {
-    return !_history || _history->state().isEmpty();
+    return !_history || _entries().isEmpty();
+}
+
+const QList<CallLogEntry> &HistoryScreenModel::_entries() const
+{
+    return _early.isEmpty() ? _history->state() : _early;
 }
 
 QString HistoryScreenModel::emptyText() const
@@ -357,8 +368,21 @@ void HistoryScreenModel::_refresh()
             _messageById.insert(message.id, message);
     _matching.clear();
     _anyUnseen = false;
+    _early.clear();
+    if (_history && !_history->newest().isEmpty()) {
+        _early = _history->state();
+        QSet<QString> ids;
+        for (const CallLogEntry &entry : std::as_const(_early))
+            ids.insert(entry.id());
+        for (const CallLogEntry &entry : _history->newest())
+            if (!ids.contains(entry.id()))
+                _early.append(entry);
+        std::stable_sort(_early.begin(), _early.end(), [](const auto &a, const auto &b) {
+            return a.startedAt() > b.startedAt();
+        });
+    }
     if (_history) {
-        const QList<CallLogEntry> &entries = _history->state();
+        const QList<CallLogEntry> &entries = _entries();
         const HistoryRead read = _read ? _read->state() : HistoryRead();
         for (qsizetype i = 0; i < entries.size(); ++i) {
             const CallLogEntry &entry = entries[i];
@@ -384,7 +408,7 @@ void HistoryScreenModel::_applyPage()
     // Only the cards of the pages shown are made: a long history costs one page at a time.
     QList<HistoryRow> rows;
     if (_history) {
-        const QList<CallLogEntry> &entries = _history->state();
+        const QList<CallLogEntry> &entries = _entries();
         const qsizetype shown = std::min<qsizetype>(_shown, _matching.size());
         rows.reserve(shown);
         for (qsizetype k = 0; k < shown; ++k) {
@@ -415,7 +439,7 @@ QString HistoryScreenModel::deleteQuestion(const QString &id) const
 {
     if (!_history)
         return {};
-    for (const CallLogEntry &entry : _history->state()) {
+    for (const CallLogEntry &entry : _entries()) {
         if (entry.fields().id != id)
             continue;
         const auto found = _messageById.constFind(entry.callId());
@@ -433,7 +457,7 @@ QCoro::QmlTask HistoryScreenModel::remove(const QString &id)
     if (!_history)
         return failedAction(goneText);
     QString messageId;
-    for (const CallLogEntry &entry : _history->state())
+    for (const CallLogEntry &entry : _entries())
         if (entry.fields().id == id && _messageById.contains(entry.callId()))
             messageId = entry.callId();
     return [](QPointer<CallHistoryNotifier> history, QPointer<VoiceMessagesNotifier> messages,

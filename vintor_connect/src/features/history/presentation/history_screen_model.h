@@ -179,6 +179,9 @@ private:
     [[nodiscard]] HistoryRow _row(const CallLogEntry &entry, const VoiceMessage *message) const;
     [[nodiscard]] QString _lineTitle(const std::optional<QString> &lineId) const;
     [[nodiscard]] QDateTime _now() const;
+    /// The entries listed: the history, or while it loads, the calls recorded so far with the
+    /// newest stored ones read ahead.
+    [[nodiscard]] const QList<CallLogEntry> &_entries() const;
 
     HistoryScreenSources _sources;
     QPointer<CallHistoryNotifier> _history;
@@ -191,6 +194,8 @@ private:
     QString _lineFilter;
     QSet<int> _views;
     QHash<QString, VoiceMessage> _messageById;
+    /// While the history loads and has read some entries ahead: what `_entries` lists.
+    QList<CallLogEntry> _early;
     /// The entries that pass, in history order (indices into the history's state).
     QList<qsizetype> _matching;
     int _shown = pageSize;

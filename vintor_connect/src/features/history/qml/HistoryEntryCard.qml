@@ -25,6 +25,12 @@ MorvaneCard {
     signal addToContacts(string number)
     signal removeRequested(string id)
     objectName: "historyCard"
+    // Set while the list keeps the card aside for reuse; the list only culls it then, and a
+    // card set aside must not count as shown.
+    property bool pooled: false
+    visible: !pooled
+    ListView.onPooled: pooled = true
+    ListView.onReused: pooled = false
     padding: 0
     implicitHeight: 68 + (details.length > 0 ? 18 : 0)
 
@@ -99,12 +105,17 @@ MorvaneCard {
             tooltip: "Marcar como leída"
             onClicked: card.markRead()
         }
-        // The voice message: playing it marks the call seen.
-        AudioPlayButton {
-            objectName: "historyPlayMessage"
-            visible: card.hasMessage
-            path: card.messagePath
-            onStarted: card.markRead()
+        // The voice message: playing it marks the call seen. Made only for a card that has
+        // one, and let go while the card waits in the list's pool (its playback stops, as when
+        // the card goes away).
+        Loader {
+            active: card.hasMessage && !card.pooled
+            visible: active
+            sourceComponent: AudioPlayButton {
+                objectName: "historyPlayMessage"
+                path: card.messagePath
+                onStarted: card.markRead()
+            }
         }
         RoundIconButton {
             objectName: "historyAddContact"

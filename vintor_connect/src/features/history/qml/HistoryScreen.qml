@@ -200,6 +200,9 @@ FocusScope {
                 ScrollBar.vertical: ScrollBar {}
                 model: historyModel.rows
                 cacheBuffer: 400
+                // Cards scrolled away are kept and filled with the next rows instead of made
+                // anew.
+                reuseItems: true
                 // The next page comes as the end nears.
                 onContentYChanged: if (contentHeight - contentY - height < 600) historyModel.showMore()
                 delegate: HistoryEntryCard {

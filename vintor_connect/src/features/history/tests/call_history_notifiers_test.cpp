@@ -1,4 +1,5 @@
 #include "accounts_test_support.h"
+#include "core/detach.h"
 #include "fake_sip_engine.h"
 #include "features/autoanswer/autoanswer.h"
 #include "features/history/history.h"
@@ -121,6 +122,63 @@ TEST_F(History, UnreadableRecord_FailsTheLoadButRecordingGoesOn)
     EXPECT_TRUE(history->state().isEmpty());
     engine.emitCall(finalCall("b", CallDirection::incoming, CallState::ended));
     ASSERT_TRUE(vtest::waitUntil([&] { return history->state().size() == 1; }));
+}
+
+// GIVEN 600 stored calls, written in pairs out of time order WHEN the history loads THEN the
+// newest ones are offered first, newest first, before the load ends, and the whole list
+// follows in start order (over more than one page); one deleted as soon as it is offered
+// stays deleted.
+TEST_F(History, LongHistory_NewestReadAheadThenTheWholeListInStartOrder)
+{
+    constexpr int count = 600;
+    const auto startOf = [](int i) { return 1700000000000 + qint64(i ^ 1) * 60000; };
+    {
+        auto history = loadedHistory();
+        vtest::await(history->add(
+            CallLogEntry::fromCall(finalCall("c0", CallDirection::incoming, CallState::ended, {},
+                                             startOf(0)))));
+    }
+    QString sql = QStringLiteral("BEGIN;");
+    for (int i = 1; i < count; ++i) {
+        const CallLogEntry entry = CallLogEntry::fromCall(finalCall(
+            QStringLiteral("c%1").arg(i), CallDirection::incoming, CallState::ended, {}, startOf(i)));
+        sql += QStringLiteral("INSERT INTO call_log (id, data, updated_at) VALUES ('%1', '%2', '%3');")
+                   .arg(entry.id(), QString::fromStdString(entry.toJson().dump()),
+                        entry.updatedAt().toIso8601String());
+    }
+    storage_test::execFile(databaseFile("vintor_app.db"), sql + QStringLiteral("COMMIT;"));
+    restart();
+
+    auto history = std::make_unique<CallHistoryNotifier>(engine);
+    bool offeredWhileLoading = false;
+    qsizetype stateWhenOffered = -1;
+    QList<qint64> newest;
+    QObject::connect(history.get(), &CallHistoryNotifier::newestChanged, history.get(), [&] {
+        if (!newest.isEmpty() || history->newest().isEmpty())
+            return;
+        offeredWhileLoading = !history->isLoaded();
+        stateWhenOffered = history->state().size();
+        for (const CallLogEntry &entry : history->newest())
+            newest << entry.fields().startedAt.instant().time_since_epoch().count() / 1000;
+        detach(history->remove(history->newest()[1].id()), "test: remove");
+    });
+    ASSERT_TRUE(vtest::waitUntil([&] { return history->isLoaded(); }));
+
+    EXPECT_TRUE(offeredWhileLoading);
+    EXPECT_EQ(stateWhenOffered, 0);
+    QList<qint64> expected;
+    for (int k = 0; k < 30; ++k)
+        expected << 1700000000000 + qint64(count - 1 - k) * 60000;
+    EXPECT_EQ(newest, expected) << "the newest 30, newest first";
+    EXPECT_TRUE(history->newest().isEmpty()) << "once loaded, the whole list is the state";
+    ASSERT_EQ(history->state().size(), count - 1);
+    EXPECT_EQ(history->state()[0].startedAt().instant().time_since_epoch().count() / 1000,
+              expected[0]);
+    EXPECT_EQ(history->state()[1].startedAt().instant().time_since_epoch().count() / 1000,
+              expected[2])
+        << "the one deleted while loading stays out";
+    for (qsizetype k = 1; k < history->state().size(); ++k)
+        ASSERT_GT(history->state()[k - 1].startedAt(), history->state()[k].startedAt()) << k;
 }
 
 TEST_F(History, ReadTracking_UnseenRulesAndBadge)
