@@ -127,7 +127,9 @@ protected:
         // few seconds: it is waited out.
         const QRgb foot = _display.grab().pixel(700, 870);
         click(1093, 468);
+        vtest::waitUntil([&] { return _display.grab().pixel(700, 870) != foot; }, 3000);
         vtest::waitUntil([&] { return _display.grab().pixel(700, 870) == foot; }, 8000);
+        _display.waitForStill(250, 5000);
     }
     /// In the line editor: the extension and its test password.
     void typeLine(const QString &user)

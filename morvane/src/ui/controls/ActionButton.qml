@@ -56,7 +56,7 @@ Button {
         radius: height / 2
         color: button.down ? Qt.darker(button.fill, 1.08)
                : button.hovered ? Qt.lighter(button.fill, 1.04) : button.fill
-        border.width: button.kind === "outlined" ? 1 : 0
-        border.color: Theme.colors.outline
+        border.width: button.kind === "outlined" ? Theme.outlinedButtonBorderWidth : 0
+        border.color: Theme.outlinedButtonBorder
     }
 }

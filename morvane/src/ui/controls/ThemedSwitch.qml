@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
 
-// A switch in the theme's colours: the primary track while on, an outlined one while off.
+// A switch in the theme's colours: by default the primary track while on, an outlined one
+// while off.
 Switch {
     id: control
     implicitWidth: 52
@@ -15,9 +16,9 @@ Switch {
         x: control.leftPadding
         anchors.verticalCenter: parent.verticalCenter
         radius: 16
-        color: control.checked ? Theme.colors.primary : Theme.colors.surfaceContainerHighest
-        border.width: control.checked ? 0 : 2
-        border.color: Theme.colors.outline
+        color: control.checked ? Theme.switchTrackOn : Theme.switchTrackOff
+        border.width: 2
+        border.color: control.checked ? Theme.switchOutlineOn : Theme.switchOutlineOff
         opacity: control.enabled ? 1 : 0.4
         Rectangle {
             readonly property real size: control.checked ? 24 : 16
@@ -26,7 +27,7 @@ Switch {
             radius: size / 2
             anchors.verticalCenter: parent.verticalCenter
             x: control.checked ? parent.width - size - 4 : 8
-            color: control.checked ? Theme.colors.onPrimary : Theme.colors.outline
+            color: control.checked ? Theme.switchThumbOn : Theme.switchThumbOff
             Behavior on x { NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
         }
     }

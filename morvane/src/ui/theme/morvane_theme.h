@@ -231,6 +231,25 @@ struct MorvaneBuiltTheme
         double labelGap = 4, enabledBorderWidth = 1, focusedBorderWidth = 2;
         MorvaneArgb enabledBorderColor = 0, focusedBorderColor = 0;
     } inputDecoration;
+    /// The looks of the filter chips, switches and outlined buttons that a theme may set;
+    /// each one unset leaves the component's own.
+    struct
+    {
+        std::optional<MorvaneArgb> selectedBackground, selectedLabel, unselectedLabel,
+            selectedBorder, unselectedBorder;
+        std::optional<double> borderWidth;
+        /// The label in the medium label style rather than the large one.
+        bool mediumLabel = false;
+    } chip;
+    struct
+    {
+        std::optional<MorvaneArgb> thumbOn, thumbOff, trackOn, trackOff, outlineOn, outlineOff;
+    } switchLook;
+    struct
+    {
+        std::optional<MorvaneArgb> border;
+        std::optional<double> borderWidth;
+    } outlinedButton;
     /// Elevated, filled and outlined buttons.
     double buttonPaddingHorizontal = 20;
     double buttonPaddingVertical = 12;

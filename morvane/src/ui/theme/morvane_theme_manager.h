@@ -89,6 +89,24 @@ class MorvaneThemeManager : public QObject
     Q_PROPERTY(QColor sheetBackground READ sheetBackground CONSTANT)
     Q_PROPERTY(QColor inputBorder READ inputBorder CONSTANT)
     Q_PROPERTY(QColor inputFocusedBorder READ inputFocusedBorder CONSTANT)
+    /// Filter chips: fill and label while selected and not, border (width 0: none).
+    Q_PROPERTY(QColor chipSelectedBackground READ chipSelectedBackground CONSTANT)
+    Q_PROPERTY(QColor chipSelectedLabel READ chipSelectedLabel CONSTANT)
+    Q_PROPERTY(QColor chipUnselectedLabel READ chipUnselectedLabel CONSTANT)
+    Q_PROPERTY(QColor chipSelectedBorder READ chipSelectedBorder CONSTANT)
+    Q_PROPERTY(QColor chipUnselectedBorder READ chipUnselectedBorder CONSTANT)
+    Q_PROPERTY(double chipBorderWidth READ chipBorderWidth CONSTANT)
+    Q_PROPERTY(double chipLabelSize READ chipLabelSize NOTIFY textScaleChanged)
+    /// Switches, on and off: thumb, track and the track's outline.
+    Q_PROPERTY(QColor switchThumbOn READ switchThumbOn CONSTANT)
+    Q_PROPERTY(QColor switchThumbOff READ switchThumbOff CONSTANT)
+    Q_PROPERTY(QColor switchTrackOn READ switchTrackOn CONSTANT)
+    Q_PROPERTY(QColor switchTrackOff READ switchTrackOff CONSTANT)
+    Q_PROPERTY(QColor switchOutlineOn READ switchOutlineOn CONSTANT)
+    Q_PROPERTY(QColor switchOutlineOff READ switchOutlineOff CONSTANT)
+    /// Outlined buttons' border.
+    Q_PROPERTY(QColor outlinedButtonBorder READ outlinedButtonBorder CONSTANT)
+    Q_PROPERTY(double outlinedButtonBorderWidth READ outlinedButtonBorderWidth CONSTANT)
 public:
     explicit MorvaneThemeManager(MorvaneThemeData frameTheme = MorvaneThemes::glacierSky(),
                                  QObject *parent = nullptr);
@@ -149,6 +167,51 @@ public:
     QColor sheetBackground() const { return c(built().bottomSheet.background); }
     QColor inputBorder() const { return c(built().inputDecoration.enabledBorderColor); }
     QColor inputFocusedBorder() const { return c(built().inputDecoration.focusedBorderColor); }
+    QColor chipSelectedBackground() const
+    {
+        return or_(built().chip.selectedBackground, colors().secondaryContainer);
+    }
+    QColor chipSelectedLabel() const
+    {
+        return or_(built().chip.selectedLabel, colors().onSecondaryContainer);
+    }
+    QColor chipUnselectedLabel() const
+    {
+        return or_(built().chip.unselectedLabel, colors().onSurface);
+    }
+    QColor chipSelectedBorder() const
+    {
+        return or_(built().chip.selectedBorder, QColor(Qt::transparent));
+    }
+    QColor chipUnselectedBorder() const
+    {
+        return or_(built().chip.unselectedBorder, colors().outlineVariant);
+    }
+    double chipBorderWidth() const { return built().chip.borderWidth.value_or(1); }
+    double chipLabelSize() const
+    {
+        return built().chip.mediumLabel ? text().labelMedium.size : text().labelLarge.size;
+    }
+    QColor switchThumbOn() const { return or_(built().switchLook.thumbOn, colors().onPrimary); }
+    QColor switchThumbOff() const { return or_(built().switchLook.thumbOff, colors().outline); }
+    QColor switchTrackOn() const { return or_(built().switchLook.trackOn, colors().primary); }
+    QColor switchTrackOff() const
+    {
+        return or_(built().switchLook.trackOff, colors().surfaceContainerHighest);
+    }
+    QColor switchOutlineOn() const
+    {
+        return or_(built().switchLook.outlineOn, QColor(Qt::transparent));
+    }
+    QColor switchOutlineOff() const { return or_(built().switchLook.outlineOff, colors().outline); }
+    QColor outlinedButtonBorder() const
+    {
+        return or_(built().outlinedButton.border, colors().outline);
+    }
+    double outlinedButtonBorderWidth() const
+    {
+        return built().outlinedButton.borderWidth.value_or(1);
+    }
 
 Q_SIGNALS:
     void fontsChanged();
@@ -156,6 +219,10 @@ Q_SIGNALS:
 
 private:
     static QColor c(MorvaneArgb v) { return MorvaneColors::toQColor(v); }
+    static QColor or_(const std::optional<MorvaneArgb> &set, const QColor &fallback)
+    {
+        return set ? c(*set) : fallback;
+    }
 
     MorvaneThemeData _frameTheme;
     std::vector<MorvaneThemeData> _configuredThemes;

@@ -201,7 +201,7 @@ Rectangle {
                     bottomPadding: 8
                     text: footer.moreLabel
                     color: Theme.colors.primary
-                    font.pixelSize: 14
+                    font.pixelSize: 14 * Theme.textScale
                     font.weight: 700
                     font.letterSpacing: 0.5
                 }

@@ -70,7 +70,7 @@ Item {
                 visible: sheet.subtitle.length > 0
                 text: sheet.subtitle
                 elide: Text.ElideRight
-                font.pixelSize: 12
+                font.pixelSize: 12 * Theme.textScale
                 color: Theme.colors.onSurfaceVariant
             }
         }

@@ -139,6 +139,7 @@ MorvaneCard {
             Repeater {
                 model: section.backupModel.exportSections
                 delegate: CheckBox {
+                    font.pixelSize: Theme.text.bodyMedium.size
                     required property var modelData
                     objectName: "export_" + modelData.key
                     text: section.countLabel(modelData)
@@ -154,6 +155,7 @@ MorvaneCard {
             }
             Rectangle { width: parent.width; height: 1; color: Theme.colors.outlineVariant }
             CheckBox {
+                font.pixelSize: Theme.text.bodyMedium.size
                 objectName: "exportPasswords"
                 text: "Incluir las contraseñas SIP"
                 enabled: choice.linesChosen
@@ -212,6 +214,7 @@ MorvaneCard {
             Repeater {
                 model: section.backupModel.importSections
                 delegate: CheckBox {
+                    font.pixelSize: Theme.text.bodyMedium.size
                     required property var modelData
                     objectName: "import_" + modelData.key
                     text: section.countLabel(modelData)
@@ -229,6 +232,7 @@ MorvaneCard {
                 width: parent.width; height: 1; color: Theme.colors.outlineVariant
             }
             CheckBox {
+                font.pixelSize: Theme.text.bodyMedium.size
                 objectName: "importPasswords"
                 visible: backup.importHasPasswords
                 text: "Importar las contraseñas SIP del archivo"

@@ -39,7 +39,7 @@ MorvaneModalSheet {
                 wrapMode: TextEdit.WrapAnywhere
                 color: Theme.colors.onSurface
                 font.family: "DejaVu Sans Mono"
-                font.pixelSize: 12
+                font.pixelSize: 12 * Theme.textScale
             }
         }
     }

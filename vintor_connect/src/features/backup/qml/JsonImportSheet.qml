@@ -63,7 +63,7 @@ MorvaneModalSheet {
                 wrapMode: TextEdit.WrapAnywhere
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 font.family: "DejaVu Sans Mono"
-                font.pixelSize: 12
+                font.pixelSize: 12 * Theme.textScale
                 color: Theme.colors.onSurface
                 background: Rectangle {
                     radius: 8

@@ -23,10 +23,11 @@ Item {
         height: 36
         width: row.implicitWidth + 28
         radius: 10
-        color: CentralsNotifier.filterActive ? Theme.colors.secondaryContainer
+        color: CentralsNotifier.filterActive ? Theme.chipSelectedBackground
                                              : Theme.colors.surfaceContainerLow
-        border.width: CentralsNotifier.filterActive ? 0 : 1
-        border.color: Theme.colors.outlineVariant
+        border.width: Theme.chipBorderWidth
+        border.color: CentralsNotifier.filterActive ? Theme.chipSelectedBorder
+                                                    : Theme.chipUnselectedBorder
         ToolTip.visible: area.containsMouse
         ToolTip.text: "Filtrar por central"
         Row {
@@ -38,16 +39,16 @@ Item {
                 icon: "dns"
                 size: 18
                 anchors.verticalCenter: parent.verticalCenter
-                color: CentralsNotifier.filterActive ? Theme.colors.onSecondaryContainer
+                color: CentralsNotifier.filterActive ? Theme.chipSelectedLabel
                                                      : Theme.colors.onSurfaceVariant
             }
             Text {
                 objectName: "centralFilterChipText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: chip.text
-                color: CentralsNotifier.filterActive ? Theme.colors.onSecondaryContainer
-                                                     : Theme.colors.onSurface
-                font.pixelSize: Theme.text.labelLarge.size
+                color: CentralsNotifier.filterActive ? Theme.chipSelectedLabel
+                                                     : Theme.chipUnselectedLabel
+                font.pixelSize: Theme.chipLabelSize
                 font.weight: Font.Medium
             }
             Item {

@@ -11,10 +11,10 @@ Rectangle {
     height: 36
     width: row.implicitWidth + 24
     radius: 10
-    color: selected ? Theme.colors.secondaryContainer
+    color: selected ? Theme.chipSelectedBackground
            : area.containsMouse ? Theme.colors.surfaceContainer : Theme.colors.surfaceContainerLow
-    border.width: selected ? 0 : 1
-    border.color: Theme.colors.outlineVariant
+    border.width: Theme.chipBorderWidth
+    border.color: selected ? Theme.chipSelectedBorder : Theme.chipUnselectedBorder
     Row {
         id: row
         x: 12
@@ -25,13 +25,13 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             icon: chip.selected ? "check" : chip.icon
             size: 18
-            color: chip.selected ? Theme.colors.onSecondaryContainer : Theme.colors.onSurfaceVariant
+            color: chip.selected ? Theme.chipSelectedLabel : Theme.colors.onSurfaceVariant
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: chip.text
-            color: chip.selected ? Theme.colors.onSecondaryContainer : Theme.colors.onSurface
-            font.pixelSize: Theme.text.labelLarge.size
+            color: chip.selected ? Theme.chipSelectedLabel : Theme.chipUnselectedLabel
+            font.pixelSize: Theme.chipLabelSize
             font.weight: Font.Medium
         }
     }

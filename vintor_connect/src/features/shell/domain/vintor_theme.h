@@ -12,7 +12,8 @@ inline constexpr morvane::MorvaneArgb kVintorLightAccent = 0xFF65A6D4;
 
 /// The program's looks laid over a base theme: Montserrat for every text, the accent as the
 /// primary colour with white on it (filled buttons, switches on, links), body texts in the
-/// on-surface colour, and dialogs on the surface colour without tint.
+/// on-surface colour, dialogs on the surface colour without tint, and chips, switches and
+/// outlined buttons drawn in the accent and its light form.
 [[nodiscard]] morvane::MorvaneThemeData vintorTheme(morvane::MorvaneThemeData base);
 
 } // namespace vintor

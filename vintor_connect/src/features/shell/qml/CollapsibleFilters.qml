@@ -68,6 +68,10 @@ Item {
         Item {
             id: block
             Layout.fillWidth: true
+            // Given to the layout outright: a height that changes while the window is being
+            // laid out (a flow of chips rewrapping as it narrows) would otherwise keep the
+            // block at its former height.
+            Layout.preferredHeight: implicitHeight
             clip: true
             implicitHeight: filters.unfolded ? content.implicitHeight : 0
             Behavior on implicitHeight {

@@ -8,11 +8,13 @@
 #include "fake_sip_engine.h"
 #include "features/account/account.h"
 #include "features/call/call.h"
+#include "features/shell/presentation/app_frame.h"
 #include "features/shell/presentation/shell_controller.h"
 #include "features/shortcuts/shortcuts.h"
 #include "fonts/morvane_fonts.h"
 #include "notifications/morvane_system_notifications.h"
 #include "sheet/morvane_side_sheet.h"
+#include "theme/morvane_theme_manager.h"
 
 #include <vengine/messenger.h>
 #include <vengine/plugin_registry.h>
@@ -124,7 +126,9 @@ protected:
         if (window)
             morvane::MorvaneNav::maybePop(window.get());
         root.reset();
+        frame.reset();
         window.reset();
+        morvane::MorvaneThemeManager::shared()->setTextScale(1);
         await(app.exit());
         MorvaneSystemNotifications::resetForTesting();
         ShippedConfigTest::TearDown();
@@ -155,6 +159,8 @@ protected:
         ASSERT_TRUE(root) << component.errorString().toStdString();
         window = std::make_unique<QQuickWindow>();
         window->resize(size);
+        // The program's frame: the texts at the window's device profile's scale.
+        frame = std::make_unique<AppFrame>(window.get(), &qml);
         rootItem()->setParentItem(window->contentItem());
         rootItem()->setSize(size);
         window->show();
@@ -300,6 +306,7 @@ protected:
     SipController *controller = nullptr;
     QQmlEngine qml;
     std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<AppFrame> frame;
     std::unique_ptr<QObject> root;
 };
 
@@ -622,6 +629,11 @@ TEST_F(ShellWindow, NarrowCallThenWide_LayoutRecovers)
     ASSERT_TRUE(newLine);
     EXPECT_GE(sceneRect(newLine).left(), 0);
     EXPECT_LE(sceneRect(newLine).right(), 420);
+    // AND the search and filters are folded away: the bar ends with its row of actions
+    QQuickItem *bar = find(QStringLiteral("collapsibleFilters"));
+    QQuickItem *lastAction = find(QStringLiteral("detailsToggle"));
+    ASSERT_TRUE(bar && lastAction);
+    EXPECT_LE(sceneRect(bar).bottom(), sceneRect(lastAction).bottom() + 8 + 1); // (its spacing)
     screenshot(QStringLiteral("shell_lines_420x900"));
     // AND at 700 px the line's name is shown whole
     resize(QSize(700, 900));
