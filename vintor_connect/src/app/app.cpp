@@ -13,6 +13,7 @@
 #include "features/history/history.h"
 #include "features/lines/lines.h"
 #include "features/shell/domain/vintor_theme.h"
+#include "features/shell/presentation/app_frame.h"
 #include "features/shell/presentation/shell_controller.h"
 
 #include <vengine/engine.h>
@@ -106,6 +107,7 @@ void App::start()
     };
     auto *engine = qobject_cast<vengine::Engine *>(parent());
     if (QQuickWindow *window = engine ? engine->window() : nullptr) {
+        new AppFrame(window, this);
         connect(
             window, &QQuickWindow::frameSwapped, this,
             [this, startLines] { QTimer::singleShot(0, this, startLines); },

@@ -84,7 +84,7 @@ TEST_F(BackupEndToEnd, ExportWipeImport_TheLineRegistersAgain)
         return;
     makeCentralForTheRegistrar();
     typeLine(QStringLiteral("201"));
-    click(1058, 815);
+    click(1050, 837);
     ASSERT_TRUE(vtest::waitUntil(
         [&] { return _registrar->registeredUsers().contains(QStringLiteral("201")); }, 20000))
         << fileText(programLog()).toStdString();
@@ -93,10 +93,10 @@ TEST_F(BackupEndToEnd, ExportWipeImport_TheLineRegistersAgain)
     screenshot(QStringLiteral("e2e_settings"));
     // AND exports everything with the passwords, and copies it
     openSettingsAtTheBackup();
-    click(850, 461);
-    click(483, 564);
+    click(850, 440);
+    click(483, 569);
     screenshot(QStringLiteral("e2e_export_dialog"));
-    click(923, 663);
+    click(923, 683);
     screenshot(QStringLiteral("e2e_export_sheet"));
     click(767, 861);
     const QString exported = readClipboard();
@@ -115,12 +115,12 @@ TEST_F(BackupEndToEnd, ExportWipeImport_TheLineRegistersAgain)
     // AND the copy is pasted into the import and imported with its passwords
     holdClipboard(exported);
     openSettingsAtTheBackup();
-    click(850, 527);
+    click(850, 505);
     click(470, 558);
     screenshot(QStringLiteral("e2e_import_sheet"));
     click(959, 861);
     screenshot(QStringLiteral("e2e_import_dialog"));
-    click(922, 708);
+    click(922, 719);
     // THEN the line registers again at once, with the password that came in the copy
     ASSERT_TRUE(vtest::waitUntil(
         [&] { return _registrar->registeredUsers().contains(QStringLiteral("201")); }, 20000))

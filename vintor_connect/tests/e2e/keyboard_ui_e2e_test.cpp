@@ -11,8 +11,8 @@ namespace {
 
 // Where things are in the 1440x900 window with the drawer docked and one line in the list.
 constexpr QPoint rowMenuButton(1326, 245);
-constexpr QPoint keypadOnCard(1188, 265);
-constexpr QPoint hangUpOnCard(1331, 569);
+constexpr QPoint keypadOnCard(1188, 278);
+constexpr QPoint hangUpOnCard(1331, 584);
 
 int count(const QString &text, const QString &what)
 {
@@ -32,7 +32,7 @@ TEST_F(KeyboardUiEndToEnd, AfterMenuAndCallCard_EnterAnswersEscapeHangsUpDigitsR
         return;
     makeCentralForTheRegistrar();
     typeLine(QStringLiteral("201"));
-    click(1058, 815);
+    click(1050, 837);
     ASSERT_TRUE(vtest::waitUntil(
         [&] { return _registrar->registeredUsers().contains(QStringLiteral("201")); }, 20000))
         << fileText(programLog()).toStdString();

@@ -23,13 +23,13 @@ TEST_F(LinesNoKeyringEndToEnd, NewUser_PlainStorageOffered_LineRegistersAndAgain
     makeCentralForTheRegistrar();
     // AND fills in the line, extension 2001 and its password, then "Guardar y registrar"
     typeLine(QStringLiteral("2001"));
-    click(1058, 815);
+    click(1050, 837);
     // THEN the keychain's refusal brings the offer of plain storage
     screenshot(QStringLiteral("e2e_no_keyring_offer"));
     EXPECT_FALSE(_registrar->registeredUsers().contains(QStringLiteral("2001")));
 
     // WHEN the user accepts it with "Guardar sin cifrar"
-    click(892, 572);
+    click(882, 594);
 
     // THEN the line registers, and its password is in the private file, readable by the user
     // alone

@@ -19,10 +19,10 @@ TEST_F(LinesUiEndToEnd, NewUser_CreatesCentralAndLine_RegistersAndAgainAfterRest
     makeCentralForTheRegistrar(QStringLiteral("e2e_central_editor"));
     // AND fills in the line: extension, password and name, then "Guardar y registrar"
     typeLine(QStringLiteral("201"));
-    click(849, 463);
+    click(849, 476);
     typeText(QStringLiteral("Recepción"));
     screenshot(QStringLiteral("e2e_account_editor"));
-    click(1058, 815);
+    click(1050, 837);
 
     // THEN the registrar holds the line, and the lines screen shows it
     ASSERT_TRUE(vtest::waitUntil(

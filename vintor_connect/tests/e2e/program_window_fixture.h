@@ -107,30 +107,34 @@ protected:
         _display.screenshot(QStringLiteral(SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
     }
     /// From a fresh profile, as a new user: "Líneas", "Línea", and from the line editor's "+"
-    /// a central for the local registrar, saved; the line editor is then in front. A
-    /// screenshot of the filled central editor is taken first when `shot` is given.
+    /// a central for the local registrar, saved; the line editor is then in front, its toast
+    /// gone. A screenshot of the filled central editor is taken first when `shot` is given.
     void makeCentralForTheRegistrar(const QString &shot = {})
     {
         click(80, 83);
         click(1358, 136);
-        click(1126, 185);
-        click(849, 185);
+        click(1126, 188);
+        click(849, 187);
         typeText(QStringLiteral("Kamailio local"));
-        click(849, 291);
+        click(849, 299);
         typeText(QStringLiteral("127.0.0.1"));
-        click(684, 377);
+        click(684, 387);
         key(QStringLiteral("ctrl+a"));
         typeText(QString::number(_registrar->port()));
         if (!shot.isEmpty())
             screenshot(shot);
-        click(1097, 457);
+        // The saved central's toast covers the foot of the line editor, its buttons too, for a
+        // few seconds: it is waited out.
+        const QRgb foot = _display.grab().pixel(700, 870);
+        click(1093, 468);
+        vtest::waitUntil([&] { return _display.grab().pixel(700, 870) == foot; }, 8000);
     }
     /// In the line editor: the extension and its test password.
     void typeLine(const QString &user)
     {
-        click(849, 291);
+        click(849, 300);
         typeText(user);
-        click(829, 377);
+        click(829, 387);
         typeText(testPassword(user));
     }
     /// Registers `user` at the registrar with its test password, its contact at `port` (a

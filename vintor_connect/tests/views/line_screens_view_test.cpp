@@ -836,28 +836,15 @@ TEST_F(RefusingKeychainScreens, KeychainRefuses_PlainStorageOffered_SaveRunsAgai
     EXPECT_EQ(depth(), 1);
 }
 
-TEST_F(LineScreens, AccountList_GroupsByCentralAndTagsTheSelection)
+TEST_F(LineScreens, Selection_TaggedFromTheTagScreen)
 {
     addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
     const QString a = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"),
                               {QStringLiteral("Ventas")});
     const QString b = addLine(QStringLiteral("202"), QStringLiteral("pbx-1"), QStringLiteral("Mostrador"));
     ASSERT_TRUE(load());
-
-    // The account list, reached from the lines screen: one group per central
-    click("openAccounts");
-    ASSERT_EQ(depth(), 2);
-    QStringList headings;
-    for (QQuickItem *h : findAll(QStringLiteral("accountsHeading")))
-        headings << h->property("text").toString();
-    EXPECT_EQ(headings, QStringList{"OFICINA"});
-    ASSERT_TRUE(withText("accountRowSubtitle",
-                         QStringLiteral("Interno 201 · Registro al abrir: No · Ventas")));
-    screenshot(QStringLiteral("accounts_list"));
-    // (back, as the header's back button does)
-    QMetaObject::invokeMethod(find("stack"), "popHandler");
-    settle();
-    ASSERT_EQ(depth(), 1);
+    // The accounts have no button of their own here: Ajustes lists them
+    EXPECT_FALSE(find("openAccounts"));
 
     // Selecting both and tagging them from the tag screen
     longPress(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));

@@ -102,6 +102,29 @@ MorvaneThemeManager::MorvaneThemeManager(MorvaneThemeData frameTheme, QObject *p
             &MorvaneThemeManager::fontsChanged);
 }
 
+MorvaneTextTheme MorvaneThemeManager::text() const
+{
+    MorvaneTextTheme text = built().textTheme;
+    if (_textScale == 1)
+        return text;
+    for (MorvaneTextStyle *style :
+         {&text.displayLarge, &text.displayMedium, &text.displaySmall, &text.headlineLarge,
+          &text.headlineMedium, &text.headlineSmall, &text.titleLarge, &text.titleMedium,
+          &text.titleSmall, &text.bodyLarge, &text.bodyMedium, &text.bodySmall, &text.labelLarge,
+          &text.labelMedium, &text.labelSmall})
+        style->size *= _textScale;
+    return text;
+}
+
+void MorvaneThemeManager::setTextScale(double scale)
+{
+    const double next = scale > 0 ? scale : 1;
+    if (next == _textScale)
+        return;
+    _textScale = next;
+    Q_EMIT textScaleChanged();
+}
+
 QString MorvaneThemeManager::fontFamily() const
 {
     const QString installed = MorvaneFonts::shared()->textFamily();

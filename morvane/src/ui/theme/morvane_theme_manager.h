@@ -64,7 +64,11 @@ class MorvaneThemeManager : public QObject
     /// The icon font's family (`MorvaneIcon` draws from it); empty until installed.
     Q_PROPERTY(QString iconFamily READ iconFamily NOTIFY fontsChanged)
     Q_PROPERTY(morvane::MorvaneColorScheme colors READ colors CONSTANT)
-    Q_PROPERTY(morvane::MorvaneTextTheme text READ text CONSTANT)
+    /// The theme's text styles with their sizes times `textScale`.
+    Q_PROPERTY(morvane::MorvaneTextTheme text READ text NOTIFY textScaleChanged)
+    /// How much larger than the theme's every text is drawn (the active device profile's
+    /// font scale); 1 by default.
+    Q_PROPERTY(double textScale READ textScale NOTIFY textScaleChanged)
     Q_PROPERTY(morvane::MorvaneNotificationColors notification READ notification CONSTANT)
     Q_PROPERTY(double radius READ radius CONSTANT)
     Q_PROPERTY(double sheetRadius READ sheetRadius CONSTANT)
@@ -115,7 +119,10 @@ public:
     QString monoFamily() const;
     QString iconFamily() const;
     MorvaneColorScheme colors() const { return built().colorScheme; }
-    MorvaneTextTheme text() const { return built().textTheme; }
+    MorvaneTextTheme text() const;
+    [[nodiscard]] double textScale() const { return _textScale; }
+    /// Signals when the scale changes; a scale that is not above 0 counts as 1.
+    void setTextScale(double scale);
     MorvaneNotificationColors notification() const { return built().notificationColors; }
     double radius() const { return built().shape.radius; }
     double sheetRadius() const { return built().sheetShape.radius; }
@@ -145,12 +152,14 @@ public:
 
 Q_SIGNALS:
     void fontsChanged();
+    void textScaleChanged();
 
 private:
     static QColor c(MorvaneArgb v) { return MorvaneColors::toQColor(v); }
 
     MorvaneThemeData _frameTheme;
     std::vector<MorvaneThemeData> _configuredThemes;
+    double _textScale = 1;
 };
 
 /// The `Theme` singleton of `Morvane.Ui`: the shared theme manager, owned by C++.

@@ -26,7 +26,6 @@ FocusScope {
     Component { id: accountEditor; AccountEditScreen {} }
     Component { id: centralsScreen; CentralsScreen {} }
     Component { id: tagScreen; TagLinesScreen {} }
-    Component { id: accountsScreen; AccountsSettingsScreen {} }
 
     function toast(result) {
         if (screen.alive && result && result.text && result.text.length > 0)
@@ -115,12 +114,6 @@ FocusScope {
                     leadingIcon: "dns"
                     kind: "tonal"
                     onClicked: Shell.openSubscreen(screen, centralsScreen, {})
-                },
-                RoundIconButton {
-                    objectName: "openAccounts"
-                    buttonIcon: "manage_accounts"
-                    tooltip: "Cuentas SIP"
-                    onClicked: Shell.openSubscreen(screen, accountsScreen, {})
                 },
                 RoundIconButton {
                     id: sortButton

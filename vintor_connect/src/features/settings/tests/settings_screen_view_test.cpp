@@ -1,5 +1,6 @@
 // The settings screen and the backup's dialogs and sheets as a person uses them: the real QML
 // in an offscreen window, real mouse events, the real holders behind them, and screenshots.
+#include "features/account/presentation/account_list_model.h"
 #include "features/account/presentation/accounts_qml.h"
 #include "features/account/presentation/call_account_qml.h"
 #include "features/audio/presentation/audio_qml.h"
@@ -184,6 +185,10 @@ protected:
             SettingsScreenModel::Sources{accounts.get(), centrals.get(), greetings.get(),
                                          actions.get(), audio.get(), ringtones.get()});
         QmlInstance<ViewSources<SettingsScreenModel::Sources>>::install(settingsSources.get());
+        accountListSources = std::make_unique<ViewSources<AccountListModel::Sources>>(
+            AccountListModel::Sources{.accounts = accounts.get(), .centrals = centrals.get(),
+                                      .filter = &centralFilter});
+        QmlInstance<ViewSources<AccountListModel::Sources>>::install(accountListSources.get());
         backupSources = std::make_unique<ViewSources<BackupSectionModel::Sources>>(
             BackupSectionModel::Sources{backup.get(), nullptr, [] { return false; }});
         QmlInstance<ViewSources<BackupSectionModel::Sources>>::install(backupSources.get());
@@ -256,6 +261,7 @@ protected:
         messages.reset();
         backupSources.reset();
         settingsSources.reset();
+        accountListSources.reset();
         callAudioFace.reset();
         keyToneFace.reset();
         modesFace.reset();
@@ -465,6 +471,7 @@ protected:
     std::unique_ptr<KeyToneQml> keyToneFace;
     std::unique_ptr<CallAudioQml> callAudioFace;
     std::unique_ptr<ViewSources<SettingsScreenModel::Sources>> settingsSources;
+    std::unique_ptr<ViewSources<AccountListModel::Sources>> accountListSources;
     std::unique_ptr<ViewSources<BackupSectionModel::Sources>> backupSources;
     std::unique_ptr<VoiceMessagesNotifier> messages;
     std::unique_ptr<HistoryReadNotifier> read;
@@ -584,6 +591,29 @@ TEST_F(SettingsScreenView, SectionsInOrderWithSummariesAndSwitches)
     click("minimizeToTrayEntrySwitch");
     EXPECT_TRUE(tray.minimizeToTray);
     EXPECT_TRUE(textOf("closeToTrayEntrySubtitle").endsWith("se cierra con \"Salir\""));
+}
+
+TEST_F(SettingsScreenView, Accounts_ThroughAjustes_OneGroupPerCentral)
+{
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+    addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"),
+            {QStringLiteral("Ventas")});
+    addLine(QStringLiteral("202"), QStringLiteral("pbx-1"), QStringLiteral("Mostrador"));
+    ASSERT_TRUE(load());
+    click("accountsEntry");
+    ASSERT_TRUE(waitFor(QStringLiteral("accountsSettingsScreen")));
+    ASSERT_TRUE(waitFor(QStringLiteral("accountsHeading")));
+    vtest::waitUntilStill(*window);
+    QStringList headings;
+    for (QQuickItem *h : findAll(QStringLiteral("accountsHeading")))
+        headings << h->property("text").toString();
+    EXPECT_EQ(headings, QStringList{"OFICINA"});
+    QStringList subtitles;
+    for (QQuickItem *row : findAll(QStringLiteral("accountRowSubtitle")))
+        subtitles << row->property("text").toString();
+    EXPECT_TRUE(subtitles.contains(QStringLiteral("Interno 201 · Registro al abrir: No · Ventas")))
+        << subtitles.join(QLatin1Char('|')).toStdString();
+    screenshot(QStringLiteral("accounts_list"));
 }
 
 TEST_F(SettingsScreenView, EntriesOpenTheirScreens)

@@ -11,8 +11,12 @@
 #include "features/call/call.h"
 #include "features/history/history.h"
 #include "features/lines/lines.h"
+#include "features/shell/presentation/app_frame.h"
 #include "features/shell/presentation/shell_controller.h"
+#include "core/device_profiles/morvane_device_profile_manager.h"
+#include "core/screen/morvane_screen_metrics.h"
 #include "fonts/morvane_fonts.h"
+#include "theme/morvane_theme_manager.h"
 #include "notifications/morvane_system_notifications.h"
 #include "sheet/morvane_side_sheet.h"
 #include "stack/morvane_stack_controller.h"
@@ -24,6 +28,7 @@
 
 #include <QCoroTimer>
 #include <QDir>
+#include <QFont>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QQmlComponent>
@@ -416,6 +421,48 @@ TEST_F(ShellTest, AudioNotice_UnpluggedRinger_OneWarningToastAndTheNoticeCleared
     EXPECT_EQ(toasts.at(0).at(0).toString(), text);
     EXPECT_EQ(toasts.at(0).at(1).toInt(), 2);
     EXPECT_FALSE(notice->state().has_value());
+}
+
+TEST_F(ShellTest, DeviceProfileFontScale_ReachesTheTextsOfThePages)
+{
+    app.start();
+    QQmlEngine qml;
+    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&qml);
+    component.setData("import QtQuick\nimport Morvane.Ui\n"
+                      "Text { text: \"Líneas\"; font.pixelSize: Theme.text.bodyMedium.size }",
+                      QUrl(QStringLiteral("qrc:/shell_test/Probe.qml")));
+    ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
+    QQuickWindow window;
+    window.resize(1280, 800);
+    std::unique_ptr<QObject> created(component.create());
+    auto *probe = qobject_cast<QQuickItem *>(created.get());
+    ASSERT_TRUE(probe);
+    probe->setParentItem(window.contentItem());
+    window.show();
+    AppFrame frame(&window);
+    const auto pixelSize = [&] { return probe->property("font").value<QFont>().pixelSize(); };
+    const double themed = morvane::MorvaneThemeManager::shared()->built().textTheme.bodyMedium.size;
+    const auto sizeAt = [&](double scale) { return qRound(themed * scale); };
+    // WHEN every profile's font scale becomes 1.5
+    auto *profiles = morvane::MorvaneDeviceProfileManager::shared();
+    morvane::MorvaneProfileConfigs original;
+    morvane::MorvaneProfileConfigs scaled;
+    for (const morvane::MorvaneDeviceProfile profile : morvane::allDeviceProfiles) {
+        original[profile] = profiles->getConfig(profile);
+        scaled[profile] = original[profile];
+        scaled[profile].fontScale = 1.5;
+    }
+    // The window's own profile's scale at first
+    const double before = morvane::MorvaneScreenQueries::deviceConfig(morvane::metricsOf(&window))
+                              .fontScale;
+    EXPECT_EQ(morvane::MorvaneThemeManager::shared()->textScale(), before);
+    EXPECT_EQ(pixelSize(), sizeAt(before));
+    profiles->registerBaseDefaults(scaled);
+    // THEN the page's text is drawn 1.5 times as large, without being made again
+    EXPECT_EQ(pixelSize(), sizeAt(1.5));
+    profiles->registerBaseDefaults(original);
+    EXPECT_EQ(pixelSize(), sizeAt(before));
 }
 
 TEST(NotificationId, StableAndWithinSignedThirtyTwoBits)

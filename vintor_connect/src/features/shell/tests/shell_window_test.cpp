@@ -606,7 +606,7 @@ TEST_F(ShellWindow, NarrowCallThenWide_LayoutRecovers)
     EXPECT_FALSE(find(QStringLiteral("filtersToggle"))) << "no toggle on a desktop window";
     QList<QQuickItem *> blockers = findAll(QStringLiteral("statusChip"));
     blockers << search;
-    for (const char *name : {"newLine", "openCentrals", "openAccounts", "sortButton"}) {
+    for (const char *name : {"newLine", "openCentrals", "sortButton"}) {
         QQuickItem *button = find(QString::fromLatin1(name));
         ASSERT_TRUE(button) << name;
         for (QQuickItem *other : blockers)
