@@ -99,6 +99,45 @@ Rectangle {
 }
 )";
 
+// The wired settings screen inside a focus scope that takes the keys nothing inside took and
+// keeps the focus, as the shell's keyboard scope does in the program's window.
+const QByteArray keyboardShellDocument = R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Diagnostics
+import Vintor.History
+import Vintor.Settings
+import Vintor.Shell
+Rectangle {
+    color: Theme.pageBackground
+    property alias screen: settings
+    FocusScope {
+        id: keys
+        objectName: "shellKeys"
+        anchors.fill: parent
+        focus: true
+        property var taken: []
+        Keys.onPressed: event => { taken = taken.concat([event.text]); event.accepted = true }
+        MorvaneStackScreen {
+            id: stack
+            objectName: "stack"
+            anchors.fill: parent
+            focus: true
+            title: "Ajustes"
+            child: SettingsScreen {
+                id: settings
+                healthSubtitle: health.subtitle
+                clearHistory: context => clearHistoryDialog.ask(context)
+                HealthSummaryModel { id: health; active: settings.visible }
+                ClearHistoryDialog { id: clearHistoryDialog }
+            }
+        }
+        Component.onCompleted: Shell.keepFocusIn(keys)
+    }
+    MorvaneToastHost {}
+}
+)";
+
 /// Stands for the platform: what the tray service asks of the window and the host.
 class RecordingTrayDriver : public TrayDriver
 {
@@ -894,6 +933,44 @@ TEST_F(SettingsScreenView, ClearHistory_AsksFirst_KeptOnNo_ClearedOnYes)
     ASSERT_TRUE(vtest::waitUntil(
         [&] { return history->state().isEmpty() && messages->state().isEmpty(); }, 3000));
     EXPECT_TRUE(waitToast(QStringLiteral("Historial borrado"))) << toast().toStdString();
+}
+
+// GIVEN the settings screen inside the shell's keys WHEN each dialog and sheet it opens gets
+// Escape, a real key press THEN it closes as its "Cancelar" or "No" would, and the next key
+// reaches the shell again.
+TEST_F(SettingsScreenView, DialogsAndSheets_CloseWithEscape_TheShellKeepsTheKeys)
+{
+    giveTray(false);
+    addHistoryEntry(QStringLiteral("a"), QStringLiteral("100"));
+    ASSERT_TRUE(load(QSize(1280, 900), keyboardShellDocument));
+    QQuickItem *keys = find(QStringLiteral("shellKeys"));
+    ASSERT_TRUE(keys);
+    struct Opening
+    {
+        const char *entry;
+        const char *shown;
+    };
+    for (const Opening &opening : {Opening{"exportRow", "exportChoice"},
+                                   Opening{"importRow", "jsonImportSheet"},
+                                   Opening{"clearHistoryEntry", "confirmClearHistory"}}) {
+        SCOPED_TRACE(opening.entry);
+        click(QString::fromLatin1(opening.entry));
+        ASSERT_TRUE(waitFor(QString::fromLatin1(opening.shown)));
+        vtest::waitUntilStill(*window);
+        const QStringList before = keys->property("taken").toStringList();
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        EXPECT_TRUE(vtest::waitUntil(
+            [&] { return !find(QString::fromLatin1(opening.shown)); }, 3000));
+        EXPECT_EQ(keys->property("taken").toStringList(), before) << "Escape was the dialog's";
+        ASSERT_TRUE(vtest::waitUntil([&] { return keys->hasActiveFocus(); }, 3000))
+            << "the focus is on " << window->activeFocusItem();
+        QTest::keyClick(window.get(), Qt::Key_7);
+        EXPECT_TRUE(vtest::waitUntil(
+            [&] { return keys->property("taken").toStringList().endsWith(QStringLiteral("7")); },
+            3000))
+            << "the shell gets the keys again";
+    }
+    EXPECT_EQ(history->state().size(), 1) << "Escape does not clear the history";
 }
 
 #include "settings_screen_view_test.moc"
