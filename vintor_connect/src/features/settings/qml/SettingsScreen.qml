@@ -145,7 +145,8 @@ FocusScope {
                     ComboBox {
                         id: jitter
                         objectName: "jitterChoice"
-                        width: 240
+                        width: Math.min(parent.width, Math.max(240, implicitWidth))
+                        font.pixelSize: Theme.text.bodyLarge.size
                         model: CallAudio.jitterChoices.map(ms => ms + (ms === 120 ? " ms (por defecto)" : " ms"))
                         currentIndex: CallAudio.jitterChoices.indexOf(CallAudio.jitterBufferMs)
                         onActivated: index => {

@@ -18,6 +18,7 @@
 #include "line_world.h"
 #include "notifications/morvane_system_notifications.h"
 #include "storage/morvane_storage.h"
+#include "theme/morvane_theme_manager.h"
 #include "toast/morvane_toast.h"
 
 #include <QClipboard>
@@ -27,6 +28,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -482,6 +484,16 @@ protected:
         QQuickItem *item = find(name);
         return item ? item->property("text").toString() : QString();
     }
+    /// The control's text is drawn in the theme's body style, at the theme's text scale, as
+    /// the texts around it are.
+    void expectBodyText(const QString &name)
+    {
+        QQuickItem *item = find(name);
+        ASSERT_TRUE(item) << name.toStdString();
+        EXPECT_DOUBLE_EQ(item->property("font").value<QFont>().pixelSize(),
+                         qRound(morvane::MorvaneThemeManager::shared()->text().bodyLarge.size))
+            << name.toStdString();
+    }
     void screenshot(const QString &name)
     {
         vtest::saveScreenshot(*window, QStringLiteral(VINTOR_SCREENSHOT_DIR), name);
@@ -688,11 +700,25 @@ TEST_F(SettingsScreenView, BackupExportCopyAndImportThroughTheSheets)
 {
     addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
     addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"));
+    // At the desktop's text scale
+    morvane::MorvaneThemeManager::shared()->setTextScale(1.15);
+    const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
     ASSERT_TRUE(load());
+
+    // The jitter choice reads at the size of the texts around it, whole
+    QQuickItem *jitter = find(QStringLiteral("jitterChoice"));
+    ASSERT_TRUE(jitter);
+    expectBodyText(QStringLiteral("jitterChoice"));
+    auto *shown = jitter->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(shown);
+    EXPECT_LE(shown->implicitWidth(), shown->width() + 0.5) << "\"120 ms (por defecto)\" is cut";
 
     // The export dialog: no contacts, so Agenda (0) is unticked and disabled
     click("exportRow");
     ASSERT_TRUE(waitFor(QStringLiteral("exportChoice")));
+    for (const char *option : {"export_centrals", "export_accounts", "export_contacts",
+                               "export_featureCodes", "exportPasswords"})
+        expectBodyText(QString::fromLatin1(option));
     QQuickItem *agenda = find(QStringLiteral("export_contacts"));
     ASSERT_TRUE(agenda);
     EXPECT_EQ(agenda->property("text").toString(), "Agenda (0)");
@@ -752,6 +778,19 @@ TEST_F(SettingsScreenView, BackupExportCopyAndImportThroughTheSheets)
     ASSERT_TRUE(waitFor(QStringLiteral("importChoice")));
     EXPECT_TRUE(find(QStringLiteral("importPasswords"))->property("checked").toBool());
     EXPECT_FALSE(find(QStringLiteral("import_contacts")));
+    for (const char *option :
+         {"import_centrals", "import_accounts", "importPasswords", "importMerge", "importReplace"})
+        expectBodyText(QString::fromLatin1(option));
+    // Each way's note starts under its name
+    for (const auto &[way, note] : {std::pair{"importMerge", "importMergeNote"},
+                                    std::pair{"importReplace", "importReplaceNote"}}) {
+        QQuickItem *label = find(QString::fromLatin1(way))->property("contentItem").value<QQuickItem *>();
+        QQuickItem *under = find(QString::fromLatin1(note));
+        ASSERT_TRUE(label && under) << way;
+        EXPECT_NEAR(label->mapToScene(QPointF(label->property("leftPadding").toReal(), 0)).x(),
+                    under->mapToScene(QPointF(under->property("leftPadding").toReal(), 0)).x(), 0.5)
+            << way;
+    }
     vtest::waitUntilStill(*window);
     screenshot(QStringLiteral("backup_import_dialog"));
     click("importPasswords");
