@@ -345,7 +345,9 @@ FocusScope {
         property bool checked
         signal toggled(bool value)
         implicitHeight: Math.max(48, rowTexts.implicitHeight + 8)
-        MorvaneIcon { id: rowGlyph; icon: row.icon; size: 24; x: 4; anchors.verticalCenter: parent.verticalCenter }
+        // The card's padding is wider than an entry's: the icon and texts line up with the
+        // entries' above and below.
+        MorvaneIcon { id: rowGlyph; icon: row.icon; size: 24; anchors.verticalCenter: parent.verticalCenter }
         Column {
             id: rowTexts
             anchors.left: rowGlyph.right

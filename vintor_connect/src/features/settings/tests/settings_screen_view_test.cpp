@@ -974,6 +974,52 @@ TEST_F(SettingsScreenView, ClearHistory_AsksFirst_KeptOnNo_ClearedOnYes)
     EXPECT_TRUE(waitToast(QStringLiteral("Historial borrado"))) << toast().toStdString();
 }
 
+// GIVEN the desktop's text scale, in a wide and in a narrow window THEN every entry's title
+// starts at the same place, whatever card holds it, and the password storage's texts stay
+// inside their row however many lines they take.
+TEST_F(SettingsScreenView, EntriesLineUp_TextsInsideTheirRows_WideAndNarrow)
+{
+    giveTray(true);
+    morvane::MorvaneThemeManager::shared()->setTextScale(1.15);
+    const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
+    for (const QSize size : {QSize(1280, 900), QSize(480, 800)}) {
+        SCOPED_TRACE(size.width());
+        newViews();
+        ASSERT_TRUE(load(size, wiredSettingsDocument));
+        QList<QQuickItem *> texts;
+        collectTexts(find(QStringLiteral("settingsList")), texts);
+        const auto titled = [&](const QString &text) -> QQuickItem * {
+            for (QQuickItem *t : texts)
+                if (t->property("text").toString() == text)
+                    return t;
+            return nullptr;
+        };
+        QQuickItem *first = titled(QStringLiteral("Cuentas SIP"));
+        ASSERT_TRUE(first);
+        const qreal left = first->mapToScene(QPointF()).x();
+        for (const QString &title :
+             {QStringLiteral("Contraseñas SIP en el llavero del sistema"),
+              QStringLiteral("Centrales"), QStringLiteral("Automáticos: una llamada a la vez"),
+              QStringLiteral("Sonido al marcar"), QStringLiteral("Cancelación de eco"),
+              QStringLiteral("Al cerrar la ventana, seguir en la bandeja"),
+              QStringLiteral("Al minimizar, ir a la bandeja"),
+              QStringLiteral("Exportar configuración"), QStringLiteral("Estado de la app")}) {
+            QQuickItem *t = titled(title);
+            ASSERT_TRUE(t) << title.toStdString();
+            EXPECT_NEAR(t->mapToScene(QPointF()).x(), left, 0.5) << title.toStdString();
+        }
+        QQuickItem *storage = titled(QStringLiteral("Contraseñas SIP en el llavero del sistema"));
+        QQuickItem *subtitle = find(QStringLiteral("passwordStorageSubtitle"));
+        ASSERT_TRUE(subtitle);
+        QQuickItem *row = storage->parentItem()->parentItem();
+        const QRectF rowRect = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+        EXPECT_GE(storage->mapToScene(QPointF()).y(), rowRect.top());
+        EXPECT_LE(subtitle->mapToScene(QPointF(0, subtitle->height())).y(), rowRect.bottom());
+        if (size.width() < 600)
+            screenshot(QStringLiteral("settings_screen_narrow"));
+    }
+}
+
 // GIVEN the settings screen inside the shell's keys WHEN each dialog and sheet it opens gets
 // Escape, a real key press THEN it closes as its "Cancelar" or "No" would, and the next key
 // reaches the shell again.
