@@ -41,6 +41,7 @@ Q_IMPORT_QML_PLUGIN(Vintor_ContactsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_HistoryPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_AutoAnswerPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_DiagnosticsPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_TrayPlugin)
 
 #include "vintor_namespace.h"
 

@@ -46,6 +46,7 @@
 #include "features/shell/presentation/shell_controller.h"
 #include "features/shortcuts/presentation/keyboard_shortcuts_qml.h"
 #include "features/shortcuts/shortcuts.h"
+#include "features/tray/presentation/tray_settings_qml.h"
 #include "features/tray/tray.h"
 #include "file_dialog_client.h"
 #include "linphone_sip_engine.h"
@@ -508,6 +509,13 @@ const Provider<DiagnosticsQml> diagnosticsQmlProvider([](StateScope &scope) {
     return handedToViews(std::move(face));
 });
 
+// Whether there is a tray is known from the tray service, asked only once a view wants to know.
+const Provider<TraySettingsQml> traySettingsQmlProvider([](StateScope &scope) {
+    return handedToViews(std::make_unique<TraySettingsQml>(
+        closeToTrayProvider.read(scope), minimizeToTrayProvider.read(scope),
+        [&scope] { return trayServiceProvider.read(scope) != nullptr; }));
+});
+
 const Provider<AccountsNotifierQml> accountsQmlProvider([](StateScope &scope) {
     return handedToViews(std::make_unique<AccountsNotifierQml>(accountsProvider.read(scope)));
 });
@@ -812,6 +820,7 @@ void readQmlFaces(StateScope &scope)
 {
     sipControllerQmlProvider.read(scope);
     diagnosticsQmlProvider.read(scope);
+    traySettingsQmlProvider.read(scope);
     centralsQmlProvider.read(scope);
     accountsQmlProvider.read(scope);
     callAccountQmlProvider.read(scope);

@@ -291,6 +291,14 @@ TEST_F(DirectoryScreens, FeatureCodes_PersonaliseHideAndShowAgainInACentral)
     const QString central = addCentral(QStringLiteral("Oficina"));
     show(stackWith("import Vintor.FeatureCodes\n", "FeatureCodesScreen { centralId: \"\" }"));
     ASSERT_TRUE(find("featureCodeRow"));
+    // The list opens at its top: "Códigos de" is whole under the screen's top edge.
+    const auto headerWhole = [&] {
+        const QRectF list = Host::sceneRect(find("featureCodeList"));
+        const QRectF label = Host::sceneRect(find("featureCodesFor"));
+        return label.top() >= list.top() && label.bottom() <= list.bottom();
+    };
+    EXPECT_TRUE(headerWhole()) << "the list's top " << Host::sceneRect(find("featureCodeList")).top()
+                               << ", the label's " << Host::sceneRect(find("featureCodesFor")).top();
     EXPECT_EQ(texts("featureCodeGroup").mid(0, 3),
               (QStringList{"COLAS", QStringLiteral("BUZÓN"), QStringLiteral("DESVÍOS")}));
     EXPECT_TRUE(visible("featureCodeOptions").isEmpty()) << "the general list has no menu";
@@ -307,6 +315,8 @@ TEST_F(DirectoryScreens, FeatureCodes_PersonaliseHideAndShowAgainInACentral)
     QObject *model = modelOf("featureCodesScreen");
     ASSERT_TRUE(model);
     ASSERT_EQ(model->property("centralId").toString(), central);
+    settle();
+    EXPECT_TRUE(headerWhole()) << "with the central's longer explanation too";
     const QString forward = QStringLiteral("Desviar mis llamadas");
     EXPECT_EQ(inRow("featureCodeRow", "label", forward, "featureCodeSubtitle")
                   ->property("text")

@@ -14,12 +14,14 @@
 #include "features/lines/presentation/call_mute_defaults_qml.h"
 #include "features/shell/presentation/shell_controller.h"
 #include "fonts/morvane_fonts.h"
+#include "theme/morvane_theme_manager.h"
 #include "toast/morvane_toast.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -861,6 +863,38 @@ TEST_F(LineScreens, Selection_TaggedFromTheTagScreen)
     EXPECT_EQ(depth(), 1);
     EXPECT_EQ(accounts->byId(b)->account().tags(), QStringList{"Ventas"});
     EXPECT_EQ(accounts->byId(a)->account().tags(), QStringList{"Ventas"});
+}
+
+// GIVEN the desktop's text scale WHEN the line actions open in a wide and in a narrow window
+// THEN the list starts at its top, with its note whole under the screen's top edge.
+TEST_F(LineScreens, LineActions_TheNoteWholeAtTheTop_WideAndNarrow)
+{
+    morvane::MorvaneThemeManager::shared()->setTextScale(1.15);
+    const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
+    for (const QSize size : {QSize(1280, 800), QSize(480, 800)}) {
+        SCOPED_TRACE(size.width());
+        ASSERT_TRUE(load(size, R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Lines
+Rectangle {
+    color: Theme.pageBackground
+    MorvaneStackScreen {
+        anchors.fill: parent
+        title: "Ajustes"
+        child: LineActionsScreen {}
+    }
+}
+)"));
+        QQuickItem *list = find("lineActionsList");
+        QQuickItem *note = find("lineActionsNote");
+        ASSERT_TRUE(list && note);
+        const qreal listTop = list->mapToScene(QPointF()).y();
+        EXPECT_GE(note->mapToScene(QPointF()).y(), listTop - 0.5)
+            << "the note starts " << listTop - note->mapToScene(QPointF()).y() << " px above";
+        if (size.width() < 600)
+            screenshot(QStringLiteral("line_actions_narrow"));
+    }
 }
 
 TEST_F(LineScreens, PasswordStorageTile_ToPlainThroughTheOfferAndBack)

@@ -60,6 +60,9 @@ MorvaneModalSurface *MorvaneModal::create(QQuickItem *context, const QString &fi
     QQmlEngine::setObjectOwnership(surface, QQmlEngine::CppOwnership);
     surface->setParentItem(context->window()->contentItem());
     surface->setZ(2000);
+    // Made before it had a window, its focus went when it joined the window's scope, where
+    // the view behind already held it: it takes the keys now, Escape among them.
+    surface->forceActiveFocus(Qt::PopupFocusReason);
     MorvaneHaptics::shared()->trigger(MorvaneHaptic::selection);
     return surface;
 }

@@ -12,7 +12,7 @@ Column {
 
     Item {
         width: parent.width
-        height: 64
+        height: Math.max(64, storageTexts.implicitHeight + 8)
         MorvaneIcon {
             id: lock
             anchors.verticalCenter: parent.verticalCenter
@@ -21,8 +21,9 @@ Column {
             color: tile.keychain ? Theme.colors.primary : Theme.colors.error
         }
         Column {
+            id: storageTexts
             anchors.left: lock.right
-            anchors.leftMargin: 16
+            anchors.leftMargin: 14
             anchors.right: toggle.left
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter

@@ -84,7 +84,9 @@ MorvaneSideScreen {
                             required property bool automatic
                             objectName: "profileRow"
                             width: list.width
-                            height: Math.max(64, contentItem.implicitHeight + 20)
+                            // From the texts, which the row's layout does not size in height:
+                            // the laid-out content item's height would feed back into its own.
+                            height: Math.max(64, rowTexts.implicitHeight + 20)
                             hoverEnabled: !automatic
                             onClicked: {
                                 if (!row.automatic)
@@ -109,6 +111,7 @@ MorvaneSideScreen {
                                     Layout.leftMargin: 4
                                 }
                                 Column {
+                                    id: rowTexts
                                     Layout.fillWidth: true
                                     spacing: 2
                                     Text {

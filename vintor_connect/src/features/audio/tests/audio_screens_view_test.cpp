@@ -7,9 +7,11 @@
 #include "features/audio/presentation/audio_profile_edit_form.h"
 #include "features/audio/presentation/audio_waveform.h"
 #include "features/audio/presentation/ringtone_choices.h"
+#include "theme/morvane_theme_manager.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
@@ -254,6 +256,38 @@ TEST_F(AudioProfileScreens, List_GlobalFieldsAndProfilesWithTheirAssignments)
               "Micrófono: Null Input · Salida: Parlante Dos · Timbre: del sistema · asignado en 2");
     EXPECT_EQ(shown(find("dropdown", find("globalProfile"))), "Automático");
     screenshot(QStringLiteral("audio-profiles-screen"));
+}
+
+namespace {
+
+QStringList warningsSeen;
+void keepWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg)
+        warningsSeen << message;
+}
+
+} // namespace
+
+// GIVEN the desktop's text scale WHEN the list is laid out in a wide and in a narrow window THEN
+// each profile row takes its height from its texts without a layout loop (which the session's
+// log would show as an error).
+TEST_F(AudioProfileScreens, List_RowsTakeTheirHeightWithoutALoop_WideAndNarrow)
+{
+    await(settings->saveProfile(AudioProfile{
+        "p1", "Auriculares", DeviceChoice("PulseAudio Unknown: Null Input", "Null Input (USB)"),
+        DeviceChoice("PulseAudio Unknown: Parlante_Dos", "Parlante Dos"), std::nullopt}));
+    morvane::MorvaneThemeManager::shared()->setTextScale(1.15);
+    warningsSeen.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarnings);
+    const auto restore = qScopeGuard([previous] {
+        qInstallMessageHandler(previous);
+        morvane::MorvaneThemeManager::shared()->setTextScale(1);
+    });
+    for (const QSize size : {QSize(1280, 800), QSize(480, 800)})
+        ASSERT_TRUE(load(listDocument, size));
+    EXPECT_FALSE(warningsSeen.join(QLatin1Char('\n')).contains(QStringLiteral("Binding loop")))
+        << warningsSeen.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(AudioProfileScreens, Editor_DevicesFromTheEngine_UnpluggedChoiceKept)

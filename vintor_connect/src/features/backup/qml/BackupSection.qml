@@ -139,7 +139,7 @@ MorvaneCard {
             Repeater {
                 model: section.backupModel.exportSections
                 delegate: CheckBox {
-                    font.pixelSize: Theme.text.bodyMedium.size
+                    font.pixelSize: Theme.text.bodyLarge.size
                     required property var modelData
                     objectName: "export_" + modelData.key
                     text: section.countLabel(modelData)
@@ -155,7 +155,7 @@ MorvaneCard {
             }
             Rectangle { width: parent.width; height: 1; color: Theme.colors.outlineVariant }
             CheckBox {
-                font.pixelSize: Theme.text.bodyMedium.size
+                font.pixelSize: Theme.text.bodyLarge.size
                 objectName: "exportPasswords"
                 text: "Incluir las contraseñas SIP"
                 enabled: choice.linesChosen
@@ -214,7 +214,7 @@ MorvaneCard {
             Repeater {
                 model: section.backupModel.importSections
                 delegate: CheckBox {
-                    font.pixelSize: Theme.text.bodyMedium.size
+                    font.pixelSize: Theme.text.bodyLarge.size
                     required property var modelData
                     objectName: "import_" + modelData.key
                     text: section.countLabel(modelData)
@@ -232,7 +232,7 @@ MorvaneCard {
                 width: parent.width; height: 1; color: Theme.colors.outlineVariant
             }
             CheckBox {
-                font.pixelSize: Theme.text.bodyMedium.size
+                font.pixelSize: Theme.text.bodyLarge.size
                 objectName: "importPasswords"
                 visible: backup.importHasPasswords
                 text: "Importar las contraseñas SIP del archivo"
@@ -247,25 +247,31 @@ MorvaneCard {
             }
             Rectangle { width: parent.width; height: 1; color: Theme.colors.outlineVariant }
             RadioButton {
+                id: merge
+                font.pixelSize: Theme.text.bodyLarge.size
                 objectName: "importMerge"
                 checked: !picks.replace
                 text: "Combinar"
                 onToggled: if (checked) picks.replace = false
             }
             Text {
-                leftPadding: 36
+                objectName: "importMergeNote"
+                leftPadding: merge.leftPadding + merge.indicator.width + merge.spacing
                 text: "Agrega lo nuevo y reemplaza lo que ya estaba"
                 color: Theme.colors.onSurfaceVariant
                 font.pixelSize: Theme.text.bodySmall.size
             }
             RadioButton {
+                id: replace
+                font.pixelSize: Theme.text.bodyLarge.size
                 objectName: "importReplace"
                 checked: picks.replace
                 text: "Reemplazar todo"
                 onToggled: if (checked) picks.replace = true
             }
             Text {
-                leftPadding: 36
+                objectName: "importReplaceNote"
+                leftPadding: replace.leftPadding + replace.indicator.width + replace.spacing
                 text: "Borra lo actual de cada sección elegida"
                 color: Theme.colors.onSurfaceVariant
                 font.pixelSize: Theme.text.bodySmall.size

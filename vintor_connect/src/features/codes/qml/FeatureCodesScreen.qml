@@ -73,8 +73,19 @@ MorvaneSideScreen {
             x: list.columnX
             width: list.columnWidth
             spacing: 12
+            // The list keeps its first row where it is and grows the header upwards, out of
+            // sight, as the header's texts take their lines once the screen has its width: a
+            // list left at its top shows the header whole.
+            property real laidOut: 0
+            onHeightChanged: {
+                const grown = height - laidOut
+                laidOut = height
+                if (grown > 0 && list.contentY < list.originY + grown + 1)
+                    list.contentY = list.originY
+            }
             Item { implicitHeight: 12 }
             Text {
+                objectName: "featureCodesFor"
                 text: "Códigos de"
                 color: Theme.colors.onSurfaceVariant
                 font.pixelSize: Theme.text.labelLarge.size

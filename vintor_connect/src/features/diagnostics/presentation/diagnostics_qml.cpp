@@ -267,4 +267,46 @@ void HealthScreenModel::_apply()
     Q_EMIT changed();
 }
 
+HealthSummaryModel::HealthSummaryModel(QObject *parent) : QObject(parent)
+{
+    if (DiagnosticsQml *face = QmlInstance<DiagnosticsQml>::instance())
+        _health = face->health();
+    if (_health) {
+        connect(_health, &HealthChecksNotifier::stateChanged, this, &HealthSummaryModel::changed);
+        _health->watch();
+    }
+}
+
+HealthSummaryModel::~HealthSummaryModel()
+{
+    if (_health && _active)
+        _health->unwatch();
+}
+
+QString HealthSummaryModel::subtitle() const
+{
+    if (!_health)
+        return QStringLiteral("Revisando...");
+    const HealthChecksNotifier::State &state = _health->state();
+    if (!state.error.isEmpty())
+        return QStringLiteral("Qué no anda, cómo solucionarlo y el log para exportar");
+    if (!state.checks)
+        return QStringLiteral("Revisando...");
+    return healthSummary(*state.checks) + QStringLiteral(" · log de la sesión para exportar");
+}
+
+void HealthSummaryModel::setActive(bool active)
+{
+    if (active == _active)
+        return;
+    _active = active;
+    if (_health) {
+        if (active)
+            _health->watch();
+        else
+            _health->unwatch();
+    }
+    Q_EMIT activeChanged();
+}
+
 } // namespace vintor

@@ -161,4 +161,31 @@ private:
     GadgetListModel<HealthCheckRow> _checks;
 };
 
+/// The health checks in one line, as the settings screen's entry shows them: "Revisando..."
+/// until the first result, the summary and " · log de la sesión para exportar" once there is
+/// one, a fixed text when the checks could not run. The checks are watched while `active`.
+class HealthSummaryModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+    /// Whether the line is on screen; the checks run only then.
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+public:
+    explicit HealthSummaryModel(QObject *parent = nullptr);
+    ~HealthSummaryModel() override;
+
+    [[nodiscard]] QString subtitle() const;
+    [[nodiscard]] bool active() const { return _active; }
+    void setActive(bool active);
+
+Q_SIGNALS:
+    void changed();
+    void activeChanged();
+
+private:
+    QPointer<HealthChecksNotifier> _health;
+    bool _active = true;
+};
+
 } // namespace vintor

@@ -23,10 +23,15 @@ MorvaneSideScreen {
         id: accountsScreen
         AccountsSettingsScreen {}
     }
+    Component {
+        id: notificationsScreen
+        MorvaneNotificationSettingsScreen {}
+    }
 
     function canRun(action) {
         switch (action) {
         case "accounts":
+        case "notificationSettings":
         case "useKeychain":
             return true
         case "audio":
@@ -41,6 +46,9 @@ MorvaneSideScreen {
         switch (action) {
         case "accounts":
             Shell.openSubscreen(screen, accountsScreen, {})
+            break
+        case "notificationSettings":
+            Shell.openSubscreen(screen, notificationsScreen, {})
             break
         case "audio":
             Shell.openSubscreen(screen, Qt.createComponent(Diagnostics.audioProfilesScreen), {})

@@ -163,7 +163,7 @@ protected:
             .osNotificationStatus = []() -> QCoro::Task<std::optional<OsNotificationStatus>> {
                 co_return OsNotificationStatus::enabled;
             },
-            .notificationsOn = [] { return true; },
+            .notificationsOn = [this] { return notificationsOn; },
             .engineLogFolder = [this] { return logs.path(); },
             .watch =
                 [this](QObject *context, std::function<void()> changed) {
@@ -258,6 +258,8 @@ protected:
     }
 
     QTemporaryDir logs;
+    /// The app's own notification switch as the checks read it.
+    bool notificationsOn = true;
     QString savePath;
     QString suggestedName;
     DiagnosticLog log;
@@ -385,4 +387,28 @@ TEST_F(DiagnosticsScreens, LogScreen_NewestFirstLiveAndEmpty)
     click(find("copyLog"));
     ASSERT_TRUE(vtest::waitUntil([&] { return toast() == "Log copiado"; }));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("[Error] Llamada a 300 falló"));
+}
+
+TEST_F(DiagnosticsScreens, NotificationsOffInTheApp_ActionOpensTheNotificationSettings)
+{
+    // GIVEN a registered line and the app's notifications switched off
+    const QString line = addLine("201", "pbx", "Recepción", {}, "clave-201", true);
+    ASSERT_TRUE(waitRegistered(line));
+    notificationsOn = false;
+
+    // WHEN the health screen opens, the notifications check comes first with its action
+    load();
+    ASSERT_TRUE(vtest::waitUntil([&] { return summary() == "1 cosa para revisar"; }))
+        << summary().toStdString();
+    settle();
+    EXPECT_EQ(texts("healthCheckTitle").first(), "Notificaciones");
+    EXPECT_EQ(texts("healthCheckAction"), QStringList{"Notificaciones de la app"});
+
+    // THEN the action opens the notification settings over the health screen
+    click(find("healthCheckAction"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("notificationSettingsScreen") != nullptr; }));
+    vtest::waitUntilStill(*window);
+    EXPECT_EQ(find("notificationSettingsScreen")->property("title").toString(),
+              "Notificaciones del Sistema");
+    EXPECT_NE(find("masterSwitch"), nullptr);
 }

@@ -94,8 +94,8 @@ public:
 };
 
 /// The history screen: the entries that pass the views, line and search as cards, handed to
-/// the list a page at a time; the filter bar's chips and actions; marks, deletes and the
-/// clearing of the whole history.
+/// the list a page at a time; the filter bar's chips and actions; marks and deletes (the
+/// whole history's clearing is `HistoryClearing`'s).
 class HistoryScreenModel : public QObject
 {
     Q_OBJECT
@@ -158,10 +158,6 @@ public:
     Q_INVOKABLE QString deleteQuestion(const QString &id) const;
     /// Deletes the entry and its voice message (with the message's file).
     Q_INVOKABLE QCoro::QmlTask remove(const QString &id);
-    /// The question before clearing everything, or "" when there is nothing to clear.
-    Q_INVOKABLE QString clearQuestion() const;
-    /// Clears every voice message (their files too), then the history.
-    Q_INVOKABLE QCoro::QmlTask clearAll();
 
     /// The texts of one entry, for its card and tests.
     [[nodiscard]] static QString outcomeText(const CallLogEntry &entry);

@@ -14,8 +14,6 @@ FocusScope {
     objectName: "historyScreen"
     readonly property string stackTitle: "Llamadas"
     readonly property alias model: historyModel
-    // The action in progress, held while the screen lives: it must outlive its own answer.
-    property var pending: null
 
     HistoryScreenModel {
         id: historyModel
@@ -36,21 +34,7 @@ FocusScope {
         deleteDialog.open().then(ok => { if (ok === true) historyModel.remove(id) })
     }
     function askClearAll() {
-        const question = historyModel.clearQuestion()
-        if (question.length === 0) {
-            MorvaneToast.show(screen, "El historial ya está vacío", ToastType.Info)
-            return
-        }
-        clearDialog.text = question
-        clearDialog.open().then(ok => {
-            if (ok !== true)
-                return
-            screen.pending = historyModel.clearAll()
-            screen.pending.then(() => {
-                    if (screen.parent !== null)
-                    MorvaneToast.show(screen, "Historial borrado", ToastType.Info)
-            })
-        })
+        clearDialog.ask(screen)
     }
     MorvaneDialog {
         id: deleteDialog
@@ -59,12 +43,8 @@ FocusScope {
         MorvaneDialogAction { objectName: "keepEntry"; text: "No"; value: false }
         MorvaneDialogAction { objectName: "confirmDeleteEntry"; text: "Sí, borrar"; value: true; kind: "danger" }
     }
-    MorvaneDialog {
+    ClearHistoryDialog {
         id: clearDialog
-        title: "Borrar todo el historial"
-        icon: "delete"
-        MorvaneDialogAction { objectName: "keepHistory"; text: "No"; value: false }
-        MorvaneDialogAction { objectName: "confirmClearHistory"; text: "Sí, borrar"; value: true; kind: "danger" }
     }
 
     Rectangle {

@@ -15,12 +15,25 @@ MorvaneSideScreen {
         color: Theme.pageBackground
     }
     ListView {
+        id: list
+        objectName: "lineActionsList"
         anchors.fill: parent
         anchors.margins: 24
         clip: true
         spacing: 4
         header: Text {
+            objectName: "lineActionsNote"
             width: ListView.view.width
+            // The list keeps its first row where it is and grows the header upwards, out of
+            // sight, as the note takes more lines in a narrower screen: a list left at its top
+            // shows the note whole.
+            property real laidOut: 0
+            onHeightChanged: {
+                const grown = height - laidOut
+                laidOut = height
+                if (grown > 0 && list.contentY < list.originY + grown + 1)
+                    list.contentY = list.originY
+            }
             bottomPadding: 16
             text: "Las que van \"en la fila\" se ven como íconos en cada línea; el resto, en su menú ⋮. En una ventana angosta, en la fila queda solo \"Llamar\". No molestar, Autoatender, Autocortar y Contestador son el modo de la línea: uno solo a la vez, y el activo se ve junto al nombre aunque esté en el menú."
             wrapMode: Text.Wrap

@@ -145,7 +145,8 @@ FocusScope {
                     ComboBox {
                         id: jitter
                         objectName: "jitterChoice"
-                        width: 240
+                        width: Math.min(parent.width, Math.max(240, implicitWidth))
+                        font.pixelSize: Theme.text.bodyLarge.size
                         model: CallAudio.jitterChoices.map(ms => ms + (ms === 120 ? " ms (por defecto)" : " ms"))
                         currentIndex: CallAudio.jitterChoices.indexOf(CallAudio.jitterBufferMs)
                         onActivated: index => {
@@ -344,7 +345,9 @@ FocusScope {
         property bool checked
         signal toggled(bool value)
         implicitHeight: Math.max(48, rowTexts.implicitHeight + 8)
-        MorvaneIcon { id: rowGlyph; icon: row.icon; size: 24; x: 4; anchors.verticalCenter: parent.verticalCenter }
+        // The card's padding is wider than an entry's: the icon and texts line up with the
+        // entries' above and below.
+        MorvaneIcon { id: rowGlyph; icon: row.icon; size: 24; anchors.verticalCenter: parent.verticalCenter }
         Column {
             id: rowTexts
             anchors.left: rowGlyph.right

@@ -7,12 +7,18 @@
 #include "features/backup/backup.h"
 #include "features/backup/presentation/backup_section_model.h"
 #include "features/centrals/presentation/centrals_qml.h"
+#include "features/diagnostics/presentation/diagnostics_qml.h"
+#include "features/history/presentation/history_screen_model.h"
 #include "features/lines/presentation/line_modes_qml.h"
 #include "features/settings/presentation/settings_screen_model.h"
 #include "features/shell/presentation/shell_controller.h"
+#include "features/tray/presentation/tray_settings_qml.h"
+#include "features/tray/tray.h"
 #include "fonts/morvane_fonts.h"
 #include "line_world.h"
 #include "notifications/morvane_system_notifications.h"
+#include "storage/morvane_storage.h"
+#include "theme/morvane_theme_manager.h"
 #include "toast/morvane_toast.h"
 
 #include <QClipboard>
@@ -22,6 +28,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <vtest/quick_view.h>
@@ -36,6 +44,9 @@ Q_IMPORT_QML_PLUGIN(Vintor_AudioPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_BackupPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_ShortcutsPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_TrayPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_DiagnosticsPlugin)
+Q_IMPORT_QML_PLUGIN(Vintor_HistoryPlugin)
 
 using namespace vintor;
 using vtest::await;
@@ -59,6 +70,110 @@ Rectangle {
     MorvaneToastHost {}
 }
 )";
+
+// The settings screen as the application hands it what other features own: the tray's
+// switches, the health checks' line and the history's clearing.
+const QByteArray wiredSettingsDocument = R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Diagnostics
+import Vintor.History
+import Vintor.Settings
+import Vintor.Tray
+Rectangle {
+    color: Theme.pageBackground
+    property alias screen: settings
+    MorvaneStackScreen {
+        id: stack
+        objectName: "stack"
+        anchors.fill: parent
+        title: "Ajustes"
+        child: SettingsScreen {
+            id: settings
+            tray: TraySettings.available ? TraySettings : null
+            healthSubtitle: health.subtitle
+            clearHistory: context => clearHistoryDialog.ask(context)
+            HealthSummaryModel { id: health; active: settings.visible }
+            ClearHistoryDialog { id: clearHistoryDialog }
+        }
+    }
+    MorvaneToastHost {}
+}
+)";
+
+// The wired settings screen inside a focus scope that takes the keys nothing inside took and
+// keeps the focus, as the shell's keyboard scope does in the program's window.
+const QByteArray keyboardShellDocument = R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Diagnostics
+import Vintor.History
+import Vintor.Settings
+import Vintor.Shell
+Rectangle {
+    color: Theme.pageBackground
+    property alias screen: settings
+    FocusScope {
+        id: keys
+        objectName: "shellKeys"
+        anchors.fill: parent
+        focus: true
+        property var taken: []
+        Keys.onPressed: event => { taken = taken.concat([event.text]); event.accepted = true }
+        MorvaneStackScreen {
+            id: stack
+            objectName: "stack"
+            anchors.fill: parent
+            focus: true
+            title: "Ajustes"
+            child: SettingsScreen {
+                id: settings
+                healthSubtitle: health.subtitle
+                clearHistory: context => clearHistoryDialog.ask(context)
+                HealthSummaryModel { id: health; active: settings.visible }
+                ClearHistoryDialog { id: clearHistoryDialog }
+            }
+        }
+        Component.onCompleted: Shell.keepFocusIn(keys)
+    }
+    MorvaneToastHost {}
+}
+)";
+
+/// Stands for the platform: what the tray service asks of the window and the host.
+class RecordingTrayDriver : public TrayDriver
+{
+public:
+    void setOnCloseRequested(CloseRequested callback) override { onClose = std::move(callback); }
+    void setOnMinimized(Minimized callback) override { onMinimized = std::move(callback); }
+    QCoro::Task<void> apply(TrayConfig) override { co_return; }
+    QCoro::Task<void> hideMinimizedWindow() override
+    {
+        calls << QStringLiteral("hideMinimizedWindow");
+        co_return;
+    }
+    QCoro::Task<void> hideWindow() override
+    {
+        calls << QStringLiteral("hideWindow");
+        co_return;
+    }
+    QCoro::Task<bool> setCloseToTray(bool value) override
+    {
+        calls << QStringLiteral("setCloseToTray ") + (value ? "true" : "false");
+        co_return false;
+    }
+    QCoro::Task<void> showWindow() override { co_return; }
+    QCoro::Task<bool> setMinimizeToTray(bool value) override
+    {
+        calls << QStringLiteral("setMinimizeToTray ") + (value ? "true" : "false");
+        co_return false;
+    }
+    QCoro::Task<void> dispose() override { co_return; }
+
+    QStringList calls;
+    CloseRequested onClose;
+    Minimized onMinimized;
+};
 
 /// The tray's two switches as the settings screen reads and sets them.
 class TraySwitches : public QObject
@@ -133,13 +248,54 @@ protected:
                                      [] {},
                                      {}});
         QmlInstance<ShellController>::install(shell.get());
-        qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        historySources = std::make_unique<ViewSources<HistoryScreenSources>>(
+            HistoryScreenSources{.history = history.get(),
+                                 .read = read.get(),
+                                 .messages = messages.get(),
+                                 .accounts = accounts.get(),
+                                 .details = nullptr,
+                                 .toggleDetails = {},
+                                 .showUnseen = nullptr,
+                                 .now = {}});
+        QmlInstance<ViewSources<HistoryScreenSources>>::install(historySources.get());
+        engine.setAudioDeviceList(
+            {{"mic", "Micrófono USB", true, false}, {"out", "Parlantes", false, true}});
+        health = std::make_unique<HealthChecksNotifier>(healthSources());
+        diagnosticsFace = std::make_unique<DiagnosticsQml>(
+            DiagnosticsQml::Sources{.log = &log,
+                                    .health = health.get(),
+                                    .reporter = nullptr,
+                                    .useKeychain = {},
+                                    .openOsNotificationSettings = {}});
+        QmlInstance<DiagnosticsQml>::install(diagnosticsFace.get());
+        closeToTray =
+            std::make_unique<TraySettingNotifier>(QStringLiteral("vintor_close_to_tray"), true);
+        minimizeToTray =
+            std::make_unique<TraySettingNotifier>(QStringLiteral("vintor_minimize_to_tray"), false);
+        newViews();
+    }
+    /// A new QML engine and window, as at the program's next start: the singletons are
+    /// looked up again.
+    void newViews()
+    {
+        root.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qml = std::make_unique<QQmlEngine>();
+        qml->addImportPath(QStringLiteral("qrc:/qt/qml"));
         window = std::make_unique<QQuickWindow>();
     }
     void TearDown() override
     {
         root.reset();
         window.reset();
+        traySettings.reset();
+        trayService.reset();
+        minimizeToTray.reset();
+        closeToTray.reset();
+        diagnosticsFace.reset();
+        health.reset();
+        historySources.reset();
         shell.reset();
         indicator.reset();
         read.reset();
@@ -156,10 +312,76 @@ protected:
         backup.reset();
         LineWorld::TearDown();
     }
-    QQuickItem *load(QSize size = QSize(1280, 900))
+    /// The health checks over the lines and their registrations; the rest reads as working.
+    DiagnosticsSources healthSources()
     {
-        QQmlComponent component(&qml);
-        component.setData(settingsDocument, QUrl(QStringLiteral("qrc:/view_test/Settings.qml")));
+        return DiagnosticsSources{
+            .lines =
+                [this] {
+                    QList<HealthLine> out;
+                    for (const SipAccountModel &m : accounts->state())
+                        out << HealthLine{m.account(), m.autoRegister()};
+                    return out;
+                },
+            .readPassword = [this](QString id) { return vault->readPassword(id); },
+            .registrations =
+                [this] {
+                    QMap<QString, RegistrationState> out;
+                    const auto &all = controller->state().registrations();
+                    for (const QString &id : all.keys())
+                        out.insert(id, *all.find(id));
+                    return out;
+                },
+            .plainPasswords = [this] { return plain->state(); },
+            .engine =
+                [] {
+                    return SipEngineHealth{true, true, false};
+                },
+            .audioDevices = [this]() -> QCoro::Task<std::optional<QList<AudioDevice>>> {
+                auto listing = engine.audioDevices(true);
+                QList<AudioDevice> devices = co_await listing;
+                co_return devices;
+            },
+            .osNotificationStatus = []() -> QCoro::Task<std::optional<OsNotificationStatus>> {
+                co_return OsNotificationStatus::enabled;
+            },
+            .notificationsOn = [] { return true; },
+            .engineLogFolder = {},
+            .watch =
+                [this](QObject *context, std::function<void()> changed) {
+                    QObject::connect(accounts.get(), &AccountsNotifier::stateChanged, context,
+                                     changed);
+                    QObject::connect(controller.get(), &SipController::stateChanged, context,
+                                     changed);
+                }};
+    }
+    /// The tray's face as the composition root makes it: with a tray service over the
+    /// recording driver when the desktop has a tray.
+    void giveTray(bool desktopHasTray)
+    {
+        if (desktopHasTray)
+            trayService = std::make_unique<TrayService>(
+                TrayService::Sources{*controller, *accounts, *closeToTray, *minimizeToTray, [] {}},
+                trayDriver);
+        traySettings = std::make_unique<TraySettingsQml>(closeToTray.get(), minimizeToTray.get(),
+                                                         [this] { return trayService != nullptr; });
+        QmlInstance<TraySettingsQml>::install(traySettings.get());
+    }
+    void addHistoryEntry(const QString &callId, const QString &user)
+    {
+        CallLogEntry::Fields f;
+        f.id = callId + QStringLiteral("_1700000000000");
+        f.direction = CallDirection::incoming;
+        f.outcome = CallOutcome::missed;
+        f.remoteUri = QStringLiteral("sip:") + user + QStringLiteral("@pbx.test");
+        f.remoteUser = user;
+        f.startedAt = MorvaneDateTime::now();
+        vtest::await(history->add(CallLogEntry(f)));
+    }
+    QQuickItem *load(QSize size = QSize(1280, 900), const QByteArray &document = settingsDocument)
+    {
+        QQmlComponent component(qml.get());
+        component.setData(document, QUrl(QStringLiteral("qrc:/view_test/Settings.qml")));
         root.reset(component.create());
         EXPECT_TRUE(root) << component.errorString().toStdString();
         auto *item = qobject_cast<QQuickItem *>(root.get());
@@ -262,6 +484,16 @@ protected:
         QQuickItem *item = find(name);
         return item ? item->property("text").toString() : QString();
     }
+    /// The control's text is drawn in the theme's body style, at the theme's text scale, as
+    /// the texts around it are.
+    void expectBodyText(const QString &name)
+    {
+        QQuickItem *item = find(name);
+        ASSERT_TRUE(item) << name.toStdString();
+        EXPECT_DOUBLE_EQ(item->property("font").value<QFont>().pixelSize(),
+                         qRound(morvane::MorvaneThemeManager::shared()->text().bodyLarge.size))
+            << name.toStdString();
+    }
     void screenshot(const QString &name)
     {
         vtest::saveScreenshot(*window, QStringLiteral(VINTOR_SCREENSHOT_DIR), name);
@@ -298,7 +530,16 @@ protected:
     FlagHolder panelOpen;
     SectionRequestHolder sectionRequest{std::nullopt};
     std::unique_ptr<ShellController> shell;
-    QQmlEngine qml;
+    std::unique_ptr<ViewSources<HistoryScreenSources>> historySources;
+    DiagnosticLog log;
+    std::unique_ptr<HealthChecksNotifier> health;
+    std::unique_ptr<DiagnosticsQml> diagnosticsFace;
+    std::unique_ptr<TraySettingNotifier> closeToTray;
+    std::unique_ptr<TraySettingNotifier> minimizeToTray;
+    RecordingTrayDriver trayDriver;
+    std::unique_ptr<TrayService> trayService;
+    std::unique_ptr<TraySettingsQml> traySettings;
+    std::unique_ptr<QQmlEngine> qml;
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<QObject> root;
 };
@@ -459,11 +700,25 @@ TEST_F(SettingsScreenView, BackupExportCopyAndImportThroughTheSheets)
 {
     addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
     addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"));
+    // At the desktop's text scale
+    morvane::MorvaneThemeManager::shared()->setTextScale(1.15);
+    const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
     ASSERT_TRUE(load());
+
+    // The jitter choice reads at the size of the texts around it, whole
+    QQuickItem *jitter = find(QStringLiteral("jitterChoice"));
+    ASSERT_TRUE(jitter);
+    expectBodyText(QStringLiteral("jitterChoice"));
+    auto *shown = jitter->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(shown);
+    EXPECT_LE(shown->implicitWidth(), shown->width() + 0.5) << "\"120 ms (por defecto)\" is cut";
 
     // The export dialog: no contacts, so Agenda (0) is unticked and disabled
     click("exportRow");
     ASSERT_TRUE(waitFor(QStringLiteral("exportChoice")));
+    for (const char *option : {"export_centrals", "export_accounts", "export_contacts",
+                               "export_featureCodes", "exportPasswords"})
+        expectBodyText(QString::fromLatin1(option));
     QQuickItem *agenda = find(QStringLiteral("export_contacts"));
     ASSERT_TRUE(agenda);
     EXPECT_EQ(agenda->property("text").toString(), "Agenda (0)");
@@ -523,6 +778,19 @@ TEST_F(SettingsScreenView, BackupExportCopyAndImportThroughTheSheets)
     ASSERT_TRUE(waitFor(QStringLiteral("importChoice")));
     EXPECT_TRUE(find(QStringLiteral("importPasswords"))->property("checked").toBool());
     EXPECT_FALSE(find(QStringLiteral("import_contacts")));
+    for (const char *option :
+         {"import_centrals", "import_accounts", "importPasswords", "importMerge", "importReplace"})
+        expectBodyText(QString::fromLatin1(option));
+    // Each way's note starts under its name
+    for (const auto &[way, note] : {std::pair{"importMerge", "importMergeNote"},
+                                    std::pair{"importReplace", "importReplaceNote"}}) {
+        QQuickItem *label = find(QString::fromLatin1(way))->property("contentItem").value<QQuickItem *>();
+        QQuickItem *under = find(QString::fromLatin1(note));
+        ASSERT_TRUE(label && under) << way;
+        EXPECT_NEAR(label->mapToScene(QPointF(label->property("leftPadding").toReal(), 0)).x(),
+                    under->mapToScene(QPointF(under->property("leftPadding").toReal(), 0)).x(), 0.5)
+            << way;
+    }
     vtest::waitUntilStill(*window);
     screenshot(QStringLiteral("backup_import_dialog"));
     click("importPasswords");
@@ -531,6 +799,263 @@ TEST_F(SettingsScreenView, BackupExportCopyAndImportThroughTheSheets)
                                          "contraseña de cada cuenta nueva para registrarla.")
                               .arg(builtInFeatureCodes().size())))
         << toast().toStdString();
+}
+
+namespace {
+
+/// The stored switch under `key`: its "enabled" value, or none while nothing is stored.
+std::optional<bool> storedSwitch(const QString &key)
+{
+    const auto stored = vtest::await(morvane::MorvaneStorage::getJson(key));
+    if (!stored || !stored->is_object() || !stored->contains("enabled") ||
+        !(*stored)["enabled"].is_boolean())
+        return std::nullopt;
+    return (*stored)["enabled"].get<bool>();
+}
+
+} // namespace
+
+TEST_F(SettingsScreenView, WindowCard_OnlyWithATray_SwitchesActAtOnceAndSurviveARestart)
+{
+    // GIVEN a desktop without a tray: no VENTANA section, NOTIFICACIONES follows CENTRAL
+    giveTray(false);
+    ASSERT_TRUE(load(QSize(1280, 900), wiredSettingsDocument));
+    EXPECT_FALSE(headers().contains(QStringLiteral("VENTANA")));
+    EXPECT_EQ(headers().indexOf(QStringLiteral("NOTIFICACIONES")),
+              headers().indexOf(QStringLiteral("CENTRAL")) + 1);
+    EXPECT_FALSE(find(QStringLiteral("closeToTrayEntry")));
+    EXPECT_FALSE(find(QStringLiteral("minimizeToTrayEntry")));
+    newViews();
+
+    // GIVEN a desktop with a tray: VENTANA between CENTRAL and NOTIFICACIONES, at the defaults
+    giveTray(true);
+    ASSERT_TRUE(load(QSize(1280, 900), wiredSettingsDocument));
+    const QStringList shown = headers();
+    const qsizetype at = shown.indexOf(QStringLiteral("VENTANA"));
+    ASSERT_GT(at, 0) << shown.join(", ").toStdString();
+    EXPECT_EQ(shown.at(at - 1), "CENTRAL");
+    EXPECT_EQ(shown.at(at + 1), "NOTIFICACIONES");
+    EXPECT_TRUE(find(QStringLiteral("closeToTrayEntrySwitch"))->property("checked").toBool());
+    EXPECT_FALSE(find(QStringLiteral("minimizeToTrayEntrySwitch"))->property("checked").toBool());
+    EXPECT_EQ(textOf("closeToTrayEntrySubtitle"),
+              "Sí: la app sigue con las líneas registradas y recibe llamadas; se abre desde el "
+              "ícono de la bandeja y se cierra con \"Salir\"");
+    EXPECT_EQ(textOf("minimizeToTrayEntrySubtitle"),
+              "No: la ventana va al Dock o a la barra de tareas, como siempre");
+    reveal(find(QStringLiteral("minimizeToTrayEntry")));
+    vtest::waitUntilStill(*window);
+    screenshot(QStringLiteral("settings_window_card"));
+
+    // WHEN close-to-tray is switched off, closing the window lets it close from then on
+    trayDriver.calls.clear();
+    click("closeToTrayEntrySwitch");
+    EXPECT_FALSE(closeToTray->state());
+    EXPECT_EQ(textOf("closeToTrayEntrySubtitle"),
+              "No: cerrar la ventana cierra la app y desregistra las líneas");
+    ASSERT_TRUE(trayDriver.onClose);
+    EXPECT_FALSE(trayDriver.onClose());
+    // WHEN minimise-to-tray is switched on, a minimised window is hidden from then on
+    click("minimizeToTrayEntrySwitch");
+    EXPECT_TRUE(minimizeToTray->state());
+    EXPECT_EQ(textOf("minimizeToTrayEntrySubtitle"),
+              "Sí: la ventana se oculta y se vuelve a abrir desde el ícono de la bandeja");
+    ASSERT_TRUE(trayDriver.onMinimized);
+    trayDriver.onMinimized();
+    EXPECT_EQ(trayDriver.calls, (QStringList{"setCloseToTray false", "setMinimizeToTray true",
+                                             "hideMinimizedWindow"}));
+
+    // THEN both are stored as {"enabled": value} under their keys
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] {
+            return storedSwitch(QStringLiteral("vintor_close_to_tray")) == false &&
+                   storedSwitch(QStringLiteral("vintor_minimize_to_tray")) == true;
+        },
+        3000));
+
+    // WHEN the program starts again, the screen shows the stored values
+    newViews();
+    traySettings.reset();
+    trayService.reset();
+    closeToTray =
+        std::make_unique<TraySettingNotifier>(QStringLiteral("vintor_close_to_tray"), true);
+    minimizeToTray =
+        std::make_unique<TraySettingNotifier>(QStringLiteral("vintor_minimize_to_tray"), false);
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return !closeToTray->state() && minimizeToTray->state(); }, 3000));
+    giveTray(true);
+    ASSERT_TRUE(load(QSize(1280, 900), wiredSettingsDocument));
+    EXPECT_FALSE(find(QStringLiteral("closeToTrayEntrySwitch"))->property("checked").toBool());
+    EXPECT_TRUE(find(QStringLiteral("minimizeToTrayEntrySwitch"))->property("checked").toBool());
+    EXPECT_FALSE(trayDriver.onClose()) << "the stored value rules closing after the restart";
+}
+
+TEST_F(SettingsScreenView, HealthEntry_SubtitleFollowsTheChecksWhileShown)
+{
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+    giveTray(false);
+    ASSERT_TRUE(load(QSize(1280, 900), wiredSettingsDocument));
+
+    // GIVEN no line: "Líneas" asks for one
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] {
+            return textOf("healthEntrySubtitle") ==
+                   "1 cosa para revisar · log de la sesión para exportar";
+        },
+        3000))
+        << textOf("healthEntrySubtitle").toStdString();
+
+    // WHEN a line registers, the subtitle follows without reopening the screen
+    const QString line = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"),
+                                 QStringLiteral("Caja"), {}, QStringLiteral("pw"), true);
+    ASSERT_TRUE(waitRegistered(line));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] {
+            return textOf("healthEntrySubtitle") ==
+                   "Todo en orden · log de la sesión para exportar";
+        },
+        3000))
+        << textOf("healthEntrySubtitle").toStdString();
+
+    // The checks run only while the screen is shown
+    EXPECT_TRUE(health->isWatched());
+    screenItem()->setVisible(false);
+    EXPECT_FALSE(health->isWatched());
+    screenItem()->setVisible(true);
+    EXPECT_TRUE(health->isWatched());
+    root.reset();
+    EXPECT_FALSE(health->isWatched());
+}
+
+TEST_F(SettingsScreenView, ClearHistory_AsksFirst_KeptOnNo_ClearedOnYes)
+{
+    giveTray(false);
+    ASSERT_TRUE(load(QSize(1280, 900), wiredSettingsDocument));
+
+    // GIVEN nothing stored: it says so and asks nothing
+    click("clearHistoryEntry");
+    EXPECT_TRUE(waitToast(QStringLiteral("El historial ya está vacío"))) << toast().toStdString();
+    EXPECT_FALSE(find(QStringLiteral("confirmClearHistory")));
+
+    // GIVEN one call and two voice messages
+    addHistoryEntry(QStringLiteral("a"), QStringLiteral("100"));
+    for (const QString &id : {QStringLiteral("m1"), QStringLiteral("m2")}) {
+        VoiceMessage message;
+        message.id = id;
+        message.accountId = QStringLiteral("acc-201");
+        message.remoteUser = QStringLiteral("100");
+        message.receivedAt = MorvaneDateTime::now();
+        message.path = QStringLiteral("/nonexistent/") + id + QStringLiteral(".wav");
+        vtest::await(messages->add(message));
+    }
+
+    // WHEN the entry is pressed, the dialog asks with the counts
+    click("clearHistoryEntry");
+    ASSERT_TRUE(waitFor(QStringLiteral("confirmClearHistory")));
+    EXPECT_EQ(textOf("dialogTitle"), "Borrar todo el historial");
+    EXPECT_EQ(textOf("dialogText"), "Se borran la llamada del historial, de todas las líneas, y "
+                                    "los 2 mensajes que dejaron. No se puede deshacer.");
+    EXPECT_EQ(textOf("keepHistory"), "No");
+    EXPECT_EQ(textOf("confirmClearHistory"), "Sí, borrar");
+    vtest::waitUntilStill(*window);
+    screenshot(QStringLiteral("settings_clear_history_dialog"));
+
+    // WHEN "No": everything stays
+    click("keepHistory");
+    ASSERT_TRUE(vtest::waitUntil([&] { return !find(QStringLiteral("keepHistory")); }, 3000));
+    EXPECT_EQ(history->state().size(), 1);
+    EXPECT_EQ(messages->state().size(), 2);
+
+    // WHEN asked again and "Sí, borrar": the history and the messages are gone
+    click("clearHistoryEntry");
+    ASSERT_TRUE(waitFor(QStringLiteral("confirmClearHistory")));
+    click("confirmClearHistory");
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return history->state().isEmpty() && messages->state().isEmpty(); }, 3000));
+    EXPECT_TRUE(waitToast(QStringLiteral("Historial borrado"))) << toast().toStdString();
+}
+
+// GIVEN the desktop's text scale, in a wide and in a narrow window THEN every entry's title
+// starts at the same place, whatever card holds it, and the password storage's texts stay
+// inside their row however many lines they take.
+TEST_F(SettingsScreenView, EntriesLineUp_TextsInsideTheirRows_WideAndNarrow)
+{
+    giveTray(true);
+    morvane::MorvaneThemeManager::shared()->setTextScale(1.15);
+    const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
+    for (const QSize size : {QSize(1280, 900), QSize(480, 800)}) {
+        SCOPED_TRACE(size.width());
+        newViews();
+        ASSERT_TRUE(load(size, wiredSettingsDocument));
+        QList<QQuickItem *> texts;
+        collectTexts(find(QStringLiteral("settingsList")), texts);
+        const auto titled = [&](const QString &text) -> QQuickItem * {
+            for (QQuickItem *t : texts)
+                if (t->property("text").toString() == text)
+                    return t;
+            return nullptr;
+        };
+        QQuickItem *first = titled(QStringLiteral("Cuentas SIP"));
+        ASSERT_TRUE(first);
+        const qreal left = first->mapToScene(QPointF()).x();
+        for (const QString &title :
+             {QStringLiteral("Contraseñas SIP en el llavero del sistema"),
+              QStringLiteral("Centrales"), QStringLiteral("Automáticos: una llamada a la vez"),
+              QStringLiteral("Sonido al marcar"), QStringLiteral("Cancelación de eco"),
+              QStringLiteral("Al cerrar la ventana, seguir en la bandeja"),
+              QStringLiteral("Al minimizar, ir a la bandeja"),
+              QStringLiteral("Exportar configuración"), QStringLiteral("Estado de la app")}) {
+            QQuickItem *t = titled(title);
+            ASSERT_TRUE(t) << title.toStdString();
+            EXPECT_NEAR(t->mapToScene(QPointF()).x(), left, 0.5) << title.toStdString();
+        }
+        QQuickItem *storage = titled(QStringLiteral("Contraseñas SIP en el llavero del sistema"));
+        QQuickItem *subtitle = find(QStringLiteral("passwordStorageSubtitle"));
+        ASSERT_TRUE(subtitle);
+        QQuickItem *row = storage->parentItem()->parentItem();
+        const QRectF rowRect = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+        EXPECT_GE(storage->mapToScene(QPointF()).y(), rowRect.top());
+        EXPECT_LE(subtitle->mapToScene(QPointF(0, subtitle->height())).y(), rowRect.bottom());
+        if (size.width() < 600)
+            screenshot(QStringLiteral("settings_screen_narrow"));
+    }
+}
+
+// GIVEN the settings screen inside the shell's keys WHEN each dialog and sheet it opens gets
+// Escape, a real key press THEN it closes as its "Cancelar" or "No" would, and the next key
+// reaches the shell again.
+TEST_F(SettingsScreenView, DialogsAndSheets_CloseWithEscape_TheShellKeepsTheKeys)
+{
+    giveTray(false);
+    addHistoryEntry(QStringLiteral("a"), QStringLiteral("100"));
+    ASSERT_TRUE(load(QSize(1280, 900), keyboardShellDocument));
+    QQuickItem *keys = find(QStringLiteral("shellKeys"));
+    ASSERT_TRUE(keys);
+    struct Opening
+    {
+        const char *entry;
+        const char *shown;
+    };
+    for (const Opening &opening : {Opening{"exportRow", "exportChoice"},
+                                   Opening{"importRow", "jsonImportSheet"},
+                                   Opening{"clearHistoryEntry", "confirmClearHistory"}}) {
+        SCOPED_TRACE(opening.entry);
+        click(QString::fromLatin1(opening.entry));
+        ASSERT_TRUE(waitFor(QString::fromLatin1(opening.shown)));
+        vtest::waitUntilStill(*window);
+        const QStringList before = keys->property("taken").toStringList();
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        EXPECT_TRUE(vtest::waitUntil(
+            [&] { return !find(QString::fromLatin1(opening.shown)); }, 3000));
+        EXPECT_EQ(keys->property("taken").toStringList(), before) << "Escape was the dialog's";
+        ASSERT_TRUE(vtest::waitUntil([&] { return keys->hasActiveFocus(); }, 3000))
+            << "the focus is on " << window->activeFocusItem();
+        QTest::keyClick(window.get(), Qt::Key_7);
+        EXPECT_TRUE(vtest::waitUntil(
+            [&] { return keys->property("taken").toStringList().endsWith(QStringLiteral("7")); },
+            3000))
+            << "the shell gets the keys again";
+    }
+    EXPECT_EQ(history->state().size(), 1) << "Escape does not clear the history";
 }
 
 #include "settings_screen_view_test.moc"
