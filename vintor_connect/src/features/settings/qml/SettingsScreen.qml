@@ -59,9 +59,24 @@ FocusScope {
                 _opener = null
             })
     }
-    // A key that a shell binding takes now (Return answering a ringing call) is left to it.
-    function shellTakes(event) {
-        return KeyboardShortcuts.bindsKey(event.key, event.modifiers)
+    // Return does what Space does to the focused entry or switch, unless a shell binding takes
+    // it now (Return answering a ringing call): then it travels on to the shell.
+    Keys.onReturnPressed: event => screen.pressFocused(event)
+    Keys.onEnterPressed: event => screen.pressFocused(event)
+    function pressFocused(event) {
+        const item = screen.Window.activeFocusItem
+        if (KeyboardShortcuts.bindsKey(event.key, event.modifiers) || !item
+                || typeof item.clicked !== "function" || item.checkable === undefined
+                || !column.holds(item)) {
+            event.accepted = false
+            return
+        }
+        if (item.checkable) {
+            item.toggle()
+            item.toggled()
+        } else {
+            item.clicked()
+        }
     }
     // The list follows the keyboard: the focused control is scrolled into view, with a
     // little of what is around it.
@@ -347,15 +362,6 @@ FocusScope {
         height: Math.max(64, texts.implicitHeight + 24)
         // Reached with Tab; a click leaves the focus where it was, with the shell's keys.
         focusPolicy: Qt.TabFocus
-        Keys.onReturnPressed: event => entry.press(event)
-        Keys.onEnterPressed: event => entry.press(event)
-        function press(event) {
-            if (screen.shellTakes(event)) {
-                event.accepted = false
-                return
-            }
-            entry.clicked()
-        }
         FocusRing { controlRadius: 12 }
         background: Rectangle {
             radius: 12
@@ -438,16 +444,6 @@ FocusScope {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             checked: row.checked
-            Keys.onReturnPressed: event => rowSwitch.press(event)
-            Keys.onEnterPressed: event => rowSwitch.press(event)
-            function press(event) {
-                if (screen.shellTakes(event)) {
-                    event.accepted = false
-                    return
-                }
-                toggle()
-                toggled()
-            }
             onToggled: {
                 const value = checked
                 checked = Qt.binding(() => row.checked)

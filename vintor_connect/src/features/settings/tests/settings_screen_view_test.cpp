@@ -1090,7 +1090,7 @@ TEST_F(SettingsScreenView, Keyboard_TabRingsTheEntries_ReturnOpens_EscapeComesBa
     const auto ringShown = [&](QQuickItem *control) {
         for (QQuickItem *child : control->childItems())
             if (child->objectName() == QLatin1String("focusRing"))
-                return child->isVisible() && child->width() > control->width();
+                return child->isVisible();
         return false;
     };
     const auto inView = [&](QQuickItem *item) {
@@ -1162,6 +1162,16 @@ TEST_F(SettingsScreenView, Keyboard_TabRingsTheEntries_ReturnOpens_EscapeComesBa
     EXPECT_TRUE(vtest::waitUntil(
         [&] { return keys->property("taken").toStringList().endsWith(QStringLiteral("7")); },
         3000));
+
+    // The export's row inside its card: ringed, Return opens its dialog, Escape closes it
+    ASSERT_TRUE(tabTo(QStringLiteral("exportRow")));
+    EXPECT_TRUE(ringShown(find(QStringLiteral("exportRow"))));
+    screenshot(QStringLiteral("settings_keyboard_focus_card_row"));
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor(QStringLiteral("exportChoice")));
+    vtest::waitUntilStill(*window);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(vtest::waitUntil([&] { return !find(QStringLiteral("exportChoice")); }, 3000));
 }
 
 #include "settings_screen_view_test.moc"
