@@ -9,10 +9,13 @@
 #include "features/contacts/contacts.h"
 #include "features/history/presentation/history_screen_model.h"
 #include "features/lines/lines.h"
+#include "features/shell/domain/vintor_theme.h"
 #include "features/shell/presentation/shell_controller.h"
+#include "theme/morvane_theme_manager.h"
 #include "view_test_support.h"
 
 #include <QQmlComponent>
+#include <QScopeGuard>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -698,6 +701,11 @@ TEST_F(DirectoryScreens, Dialer_AddToContacts_WithTheTypedNumber)
 // with the counts and leaves "Todavía no hay llamadas".
 TEST_F(DirectoryScreens, History_ViewsDetailsMarksDeletesAndClear)
 {
+    // In the program's looks, where a selected chip is filled with the accent.
+    auto *theme = morvane::MorvaneThemeManager::shared();
+    const morvane::MorvaneThemeData looks = theme->frameTheme();
+    theme->setFrameTheme(vintorTheme(morvane::MorvaneThemes::glacierSky()));
+    const auto restoreLooks = qScopeGuard([&] { theme->setFrameTheme(looks); });
     addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")},
               {QStringLiteral("l2"), QStringLiteral("Soporte")}});
     show(stackWith("import Vintor.History\n", "HistoryScreen {}"));
@@ -744,7 +752,18 @@ TEST_F(DirectoryScreens, History_ViewsDetailsMarksDeletesAndClear)
     EXPECT_EQ(shownAfter("all"), (QStringList{"500", "400", "300", "200", "100"}));
     EXPECT_EQ(shownAfter("unseen"), (QStringList{"400", "100"}));
     EXPECT_EQ(shownAfter("withMessage"), (QStringList{"400"}));
+    // The chip pressed last looks chosen, in the theme's selected colours; the others do not.
+    const auto looksChosen = [&](const char *chip) {
+        QQuickItem *item = find((QByteArray("historyChip_") + chip).constData());
+        auto *fill = item ? item->property("background").value<QQuickItem *>() : nullptr;
+        return fill && fill->property("color").value<QColor>() == theme->chipSelectedBackground();
+    };
+    EXPECT_TRUE(looksChosen("withMessage"));
+    EXPECT_FALSE(looksChosen("all"));
     shownAfter("all");
+    EXPECT_TRUE(looksChosen("all")) << "\"Todas\" looks chosen once pressed";
+    EXPECT_FALSE(looksChosen("withMessage"));
+    EXPECT_FALSE(looksChosen("missed"));
 
     // The details line.
     click("historyDetails");

@@ -32,4 +32,5 @@ Switch {
         }
     }
     contentItem: Item {}
+    FocusRing { controlRadius: 16 }
 }

@@ -41,6 +41,9 @@ MorvaneCard {
         property string subtitle
         width: parent ? parent.width : 0
         height: Math.max(64, texts.implicitHeight + 24)
+        // Reached with Tab; a click leaves the focus where it was.
+        focusPolicy: Qt.TabFocus
+        FocusRing { gap: -2; controlRadius: 8 }
         background: Rectangle {
             color: row.hovered ? Theme.colors.surfaceContainer
                                : MorvaneUi.withAlpha(Theme.colors.surface, 0)

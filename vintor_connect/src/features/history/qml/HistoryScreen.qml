@@ -100,12 +100,13 @@ FocusScope {
                 Repeater {
                     model: historyModel.chips
                     Chip {
-                        required property string name
-                        required property string label
-                        required property bool selected
-                        objectName: "historyChip_" + name
-                        text: label
-                        onClicked: historyModel.toggleView(name)
+                        // Read through the row: a `selected` of the delegate's own would hide
+                        // the chip's, which draws it.
+                        required property var model
+                        objectName: "historyChip_" + model.name
+                        text: model.label
+                        selected: model.selected
+                        onClicked: historyModel.toggleView(model.name)
                     }
                 }
             }
@@ -212,13 +213,13 @@ FocusScope {
                     visible: chip.selected
                     icon: "check"
                     size: 16
-                    color: Theme.colors.onSecondaryContainer
+                    color: Theme.chipSelectedLabel
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
                     text: chip.text
-                    color: chip.selected ? Theme.colors.onSecondaryContainer : Theme.colors.onSurfaceVariant
-                    font.pixelSize: Theme.text.labelLarge.size
+                    color: chip.selected ? Theme.chipSelectedLabel : Theme.chipUnselectedLabel
+                    font.pixelSize: Theme.chipLabelSize
                     font.weight: Font.Medium
                     anchors.verticalCenter: parent.verticalCenter
                 }
@@ -226,17 +227,17 @@ FocusScope {
                     visible: chip.removable
                     icon: "close"
                     size: 16
-                    color: Theme.colors.onSecondaryContainer
+                    color: chip.selected ? Theme.chipSelectedLabel : Theme.chipUnselectedLabel
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }
         }
         background: Rectangle {
             radius: 8
-            color: chip.selected ? Theme.colors.secondaryContainer
+            color: chip.selected ? Theme.chipSelectedBackground
                    : chip.hovered ? Theme.colors.surfaceContainerHigh : "transparent"
-            border.width: chip.selected ? 0 : 1
-            border.color: Theme.colors.outlineVariant
+            border.width: Theme.chipBorderWidth
+            border.color: chip.selected ? Theme.chipSelectedBorder : Theme.chipUnselectedBorder
         }
     }
 }

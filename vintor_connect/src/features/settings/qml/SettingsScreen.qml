@@ -39,8 +39,64 @@ FocusScope {
     Component { id: notificationsScreen; MorvaneNotificationSettingsScreen {} }
 
     function open(component) {
-        if (component)
-            Shell.openSubscreen(screen, component, {})
+        if (!component)
+            return
+        // Opened from the keyboard: the entry gets the focus back when its screen closes.
+        const focused = screen.Window.activeFocusItem
+        _opener = focused && column.holds(focused) ? focused : null
+        Shell.openSubscreen(screen, component, {})
+    }
+    property Item _opener: null
+    onVisibleChanged: {
+        if (visible && _opener)
+            Qt.callLater(() => {
+                if (_opener && _opener.visible) {
+                    _opener.forceActiveFocus(Qt.TabFocusReason)
+                    // The shell may have handed it the focus back already, for another reason:
+                    // it came from the keyboard, and shows so.
+                    _opener.focusReason = Qt.TabFocusReason
+                }
+                _opener = null
+            })
+    }
+    // Return does what Space does to the focused entry or switch, unless a shell binding takes
+    // it now (Return answering a ringing call): then it travels on to the shell.
+    Keys.onReturnPressed: event => screen.pressFocused(event)
+    Keys.onEnterPressed: event => screen.pressFocused(event)
+    function pressFocused(event) {
+        const item = screen.Window.activeFocusItem
+        if (KeyboardShortcuts.bindsKey(event.key, event.modifiers) || !item
+                || typeof item.clicked !== "function" || item.checkable === undefined
+                || !column.holds(item)) {
+            event.accepted = false
+            return
+        }
+        if (item.checkable) {
+            item.toggle()
+            item.toggled()
+        } else {
+            item.clicked()
+        }
+    }
+    // The list follows the keyboard: the focused control is scrolled into view, with a
+    // little of what is around it.
+    Connections {
+        target: screen.Window.window
+        function onActiveFocusItemChanged() {
+            const item = screen.Window.activeFocusItem
+            if (item && screen.visible && column.holds(item))
+                screen.reveal(item)
+        }
+    }
+    function reveal(item) {
+        const margin = 24
+        const top = item.mapToItem(column, 0, 0).y + column.y
+        const bottom = top + item.height
+        const most = Math.max(0, flick.contentHeight - flick.height)
+        if (top - margin < flick.contentY)
+            flick.contentY = Math.max(0, top - margin)
+        else if (bottom + margin > flick.contentY + flick.height)
+            flick.contentY = Math.min(most, bottom + margin - flick.height)
     }
 
     Rectangle {
@@ -61,6 +117,12 @@ FocusScope {
             x: (parent.width - width) / 2
             y: 24
             spacing: 8
+            function holds(item) {
+                for (let i = item; i; i = i.parent)
+                    if (i === column)
+                        return true
+                return false
+            }
 
             Header { text: "CUENTAS"; first: true }
             Entry {
@@ -298,6 +360,9 @@ FocusScope {
         width: column.width
         enabled: target !== null && target !== undefined
         height: Math.max(64, texts.implicitHeight + 24)
+        // Reached with Tab; a click leaves the focus where it was, with the shell's keys.
+        focusPolicy: Qt.TabFocus
+        FocusRing { controlRadius: 12 }
         background: Rectangle {
             radius: 12
             color: entry.hovered ? Theme.colors.surfaceContainer : Theme.colors.surfaceContainerLow

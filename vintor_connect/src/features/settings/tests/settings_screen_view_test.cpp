@@ -12,6 +12,8 @@
 #include "features/lines/presentation/line_modes_qml.h"
 #include "features/settings/presentation/settings_screen_model.h"
 #include "features/shell/presentation/shell_controller.h"
+#include "features/shortcuts/data/keyboard_shortcuts_notifier.h"
+#include "features/shortcuts/presentation/keyboard_shortcuts_qml.h"
 #include "features/tray/presentation/tray_settings_qml.h"
 #include "features/tray/tray.h"
 #include "fonts/morvane_fonts.h"
@@ -119,7 +121,12 @@ Rectangle {
         anchors.fill: parent
         focus: true
         property var taken: []
-        Keys.onPressed: event => { taken = taken.concat([event.text]); event.accepted = true }
+        // As the shell, it leaves Tab to move the focus.
+        Keys.onPressed: event => {
+            event.accepted = event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab
+            if (event.accepted)
+                taken = taken.concat([event.text])
+        }
         MorvaneStackScreen {
             id: stack
             objectName: "stack"
@@ -216,6 +223,9 @@ protected:
                                                    oneAtATime.get());
         keyToneFace = std::make_unique<KeyToneQml>(keyTone.get());
         callAudioFace = std::make_unique<CallAudioQml>(callAudio.get());
+        shortcuts = std::make_unique<KeyboardShortcutsNotifier>();
+        shortcutsFace = std::make_unique<KeyboardShortcutsQml>(shortcuts.get(), controller.get());
+        QmlInstance<KeyboardShortcutsQml>::install(shortcutsFace.get());
         QmlInstance<AccountsNotifierQml>::install(accountsFace.get());
         QmlInstance<CentralsNotifierQml>::install(centralsFace.get());
         QmlInstance<CallAccountQml>::install(callAccountFace.get());
@@ -304,6 +314,8 @@ protected:
         settingsSources.reset();
         accountListSources.reset();
         callAudioFace.reset();
+        shortcutsFace.reset();
+        shortcuts.reset();
         keyToneFace.reset();
         modesFace.reset();
         callAccountFace.reset();
@@ -521,6 +533,8 @@ protected:
     std::unique_ptr<LineModesQml> modesFace;
     std::unique_ptr<KeyToneQml> keyToneFace;
     std::unique_ptr<CallAudioQml> callAudioFace;
+    std::unique_ptr<KeyboardShortcutsNotifier> shortcuts;
+    std::unique_ptr<KeyboardShortcutsQml> shortcutsFace;
     std::unique_ptr<ViewSources<SettingsScreenModel::Sources>> settingsSources;
     std::unique_ptr<ViewSources<AccountListModel::Sources>> accountListSources;
     std::unique_ptr<ViewSources<BackupSectionModel::Sources>> backupSources;
@@ -1056,6 +1070,108 @@ TEST_F(SettingsScreenView, DialogsAndSheets_CloseWithEscape_TheShellKeepsTheKeys
             << "the shell gets the keys again";
     }
     EXPECT_EQ(history->state().size(), 1) << "Escape does not clear the history";
+}
+
+// GIVEN the settings screen inside the shell's keys, in a window too low for the whole list
+// WHEN Tab, Shift+Tab, Space, Return and Escape are pressed (real key events) THEN a ring shows
+// the focused entry or switch, the list scrolls to it, Return and Space open an entry or flip a
+// switch, Escape goes back with the focus on the entry that opened the screen, and a digit
+// still reaches the shell.
+TEST_F(SettingsScreenView, Keyboard_TabRingsTheEntries_ReturnOpens_EscapeComesBackToIt)
+{
+    ASSERT_TRUE(load(QSize(1000, 560), keyboardShellDocument));
+    QQuickItem *keys = find(QStringLiteral("shellKeys"));
+    QQuickItem *list = find(QStringLiteral("settingsList"));
+    ASSERT_TRUE(keys && list);
+    const auto focusedName = [&] {
+        QQuickItem *f = window->activeFocusItem();
+        return f ? f->objectName() : QString();
+    };
+    const auto ringShown = [&](QQuickItem *control) {
+        for (QQuickItem *child : control->childItems())
+            if (child->objectName() == QLatin1String("focusRing"))
+                return child->isVisible();
+        return false;
+    };
+    const auto inView = [&](QQuickItem *item) {
+        const QRectF r = item->mapRectToItem(list, QRectF(0, 0, item->width(), item->height()));
+        return r.top() >= 0 && r.bottom() <= list->height();
+    };
+    // Tab until the named control has the focus; every stop on the way is in view.
+    const auto tabTo = [&](const QString &name, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        for (int i = 0; i < 40 && focusedName() != name; ++i) {
+            QTest::keyClick(window.get(), Qt::Key_Tab, mods);
+            vtest::waitUntilStill(*window);
+            if (QQuickItem *f = window->activeFocusItem(); f && f != keys) {
+                EXPECT_TRUE(inView(f)) << f->objectName().toStdString() << " is out of view";
+            }
+        }
+        return focusedName() == name;
+    };
+
+    ASSERT_TRUE(tabTo(QStringLiteral("accountsEntry")));
+    EXPECT_TRUE(ringShown(find(QStringLiteral("accountsEntry"))));
+    screenshot(QStringLiteral("settings_keyboard_focus_entry"));
+    ASSERT_TRUE(tabTo(QStringLiteral("centralsEntry")));
+    EXPECT_FALSE(ringShown(find(QStringLiteral("accountsEntry")))) << "one ring at a time";
+
+    // A switch: Space and Return flip it
+    ASSERT_TRUE(tabTo(QStringLiteral("keyToneEntrySwitch")));
+    EXPECT_TRUE(ringShown(find(QStringLiteral("keyToneEntrySwitch"))));
+    screenshot(QStringLiteral("settings_keyboard_focus_switch"));
+    const bool tone = keyTone->state();
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    EXPECT_TRUE(vtest::waitUntil([&] { return keyTone->state() != tone; }, 3000));
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_TRUE(vtest::waitUntil([&] { return keyTone->state() == tone; }, 3000));
+
+    // Shift+Tab goes back
+    QTest::keyClick(window.get(), Qt::Key_Tab, Qt::ShiftModifier);
+    vtest::waitUntilStill(*window);
+    EXPECT_NE(focusedName(), QStringLiteral("keyToneEntrySwitch"));
+
+    // Far down the list: it scrolls to the entry; Return opens it, Escape comes back to it
+    ASSERT_TRUE(tabTo(QStringLiteral("shortcutsEntry")));
+    QQuickItem *shortcuts = find(QStringLiteral("shortcutsEntry"));
+    EXPECT_TRUE(inView(shortcuts));
+    EXPECT_GT(list->property("contentY").toReal(), 0);
+    EXPECT_TRUE(ringShown(shortcuts));
+    screenshot(QStringLiteral("settings_keyboard_focus_scrolled"));
+    const QStringList before = keys->property("taken").toStringList();
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor(QStringLiteral("keyboardShortcutsScreen")));
+    vtest::waitUntilStill(*window);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(vtest::waitUntil([&] { return !find(QStringLiteral("keyboardShortcutsScreen")); },
+                                 3000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return shortcuts->hasActiveFocus(); }, 3000))
+        << "the focus is on " << window->activeFocusItem();
+    vtest::waitUntilStill(*window);
+    EXPECT_TRUE(ringShown(shortcuts));
+    EXPECT_TRUE(inView(shortcuts));
+    EXPECT_EQ(keys->property("taken").toStringList(), before) << "Return and Escape were Ajustes'";
+    // Space opens it too
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    ASSERT_TRUE(waitFor(QStringLiteral("keyboardShortcutsScreen")));
+    vtest::waitUntilStill(*window);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(vtest::waitUntil([&] { return shortcuts->hasActiveFocus(); }, 3000));
+
+    // A digit is not the entry's: it reaches the shell
+    QTest::keyClick(window.get(), Qt::Key_7);
+    EXPECT_TRUE(vtest::waitUntil(
+        [&] { return keys->property("taken").toStringList().endsWith(QStringLiteral("7")); },
+        3000));
+
+    // The export's row inside its card: ringed, Return opens its dialog, Escape closes it
+    ASSERT_TRUE(tabTo(QStringLiteral("exportRow")));
+    EXPECT_TRUE(ringShown(find(QStringLiteral("exportRow"))));
+    screenshot(QStringLiteral("settings_keyboard_focus_card_row"));
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor(QStringLiteral("exportChoice")));
+    vtest::waitUntilStill(*window);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(vtest::waitUntil([&] { return !find(QStringLiteral("exportChoice")); }, 3000));
 }
 
 #include "settings_screen_view_test.moc"

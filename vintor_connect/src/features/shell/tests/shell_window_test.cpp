@@ -42,9 +42,11 @@ namespace {
 const QByteArray rootView = R"(
 import QtQuick
 import Vintor.Lines
+import Vintor.Settings
 import Vintor.Shell
 VintorConnectApp {
     linesRoot: Component { LinesScreen {} }
+    settingsRoot: Component { SettingsScreen {} }
 }
 )";
 
@@ -523,6 +525,87 @@ TEST_F(ShellWindow, Escape_HangsUpFromEverySection_UnlessSomethingInFrontTakesIt
     still();
     EXPECT_FALSE(ops("hangup").contains("hangup " + call));
     EXPECT_EQ(controller->state().calls().size(), 1);
+}
+
+// GIVEN "Ajustes" opened with Ctrl+5 WHEN Tab walks its entries and switches THEN the focus
+// is on them and the shell's keys still work from there: Return and Space answer a ringing
+// call (without opening the entry or flipping the switch), Escape hangs a call up, Ctrl+N
+// changes the section.
+TEST_F(ShellWindow, Ajustes_TabIntoTheEntries_TheShellKeysStillWork)
+{
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")}});
+    if (HasFatalFailure())
+        return;
+    const auto tabTo = [&](const QString &name) {
+        for (int i = 0; i < 60; ++i) {
+            QQuickItem *f = window->activeFocusItem();
+            if (f && f->objectName() == name)
+                return true;
+            key(Qt::Key_Tab);
+        }
+        return false;
+    };
+    const auto toAjustes = [&] {
+        key(Qt::Key_5, Qt::ControlModifier);
+        ASSERT_EQ(shell->currentIndex(), 4);
+        ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("settingsScreen")); }, 2000));
+        still();
+    };
+    toAjustes();
+    ASSERT_TRUE(tabTo(QStringLiteral("centralsEntry"))) << "the focus is on " << focusPath();
+    EXPECT_TRUE(focusInShell());
+    screenshot(QStringLiteral("shell_ajustes_keyboard_focus"));
+
+    // Return answers the ringing call; the entry stays closed
+    const SipCall first =
+        engine->ringIncoming(QStringLiteral("a"), QStringLiteral("sip:501@pbx.test"));
+    ASSERT_TRUE(waitUntil([&] { return controller->state().ringingCalls().size() == 1; }));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return ops("answer").contains("answer " + first.id()); }, 2000))
+        << "the focus is on " << focusPath();
+    still();
+    EXPECT_FALSE(find(QStringLiteral("centralsScreen"))) << "Return was the call's";
+
+    // Escape hangs the call up from the focused entry
+    engine->setCallState(first.id(), CallState::connected);
+    ASSERT_TRUE(waitUntil([&] {
+        const SipCall *call = controller->state().calls().find(first.id());
+        return call && call->state() == CallState::connected;
+    }));
+    settle();
+    ASSERT_EQ(window->activeFocusItem()->objectName(), QStringLiteral("centralsEntry"))
+        << focusPath();
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return ops("hangup").contains("hangup " + first.id()); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return controller->state().calls().isEmpty(); }));
+
+    // Space on a switch answers the ringing call; the switch keeps its place
+    ASSERT_TRUE(tabTo(QStringLiteral("keyToneEntrySwitch"))) << "the focus is on " << focusPath();
+    const bool tone = window->activeFocusItem()->property("checked").toBool();
+    const SipCall second =
+        engine->ringIncoming(QStringLiteral("a"), QStringLiteral("sip:502@pbx.test"));
+    ASSERT_TRUE(waitUntil([&] { return controller->state().ringingCalls().size() == 1; }));
+    key(Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return ops("answer").contains("answer " + second.id()); }, 2000))
+        << "the focus is on " << focusPath();
+    still();
+    EXPECT_EQ(find(QStringLiteral("keyToneEntrySwitch"))->property("checked").toBool(), tone)
+        << "Space was the call's";
+    engine->setCallState(second.id(), CallState::ended, QStringLiteral("Colgó el otro lado"));
+    ASSERT_TRUE(waitUntil([&] { return controller->state().calls().isEmpty(); }));
+
+    // Without a call, Return is the entry's; Escape comes back and Ctrl+2 still changes section
+    ASSERT_TRUE(tabTo(QStringLiteral("shortcutsEntry"))) << "the focus is on " << focusPath();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("keyboardShortcutsScreen")); }, 2000));
+    still();
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !find(QStringLiteral("keyboardShortcutsScreen")); }, 2000));
+    EXPECT_TRUE(waitUntil(
+        [&] { return find(QStringLiteral("shortcutsEntry"))->hasActiveFocus(); }, 2000))
+        << "the focus is on " << focusPath();
+    key(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(shell->currentIndex(), 1);
 }
 
 // GIVEN a connected call in a wide window (the calls column) and in a narrow one (the overlay)

@@ -1,0 +1,26 @@
+import QtQuick
+import Morvane.Ui
+
+// The ring around the control that the keyboard has reached: drawn just outside the control's
+// edges, in the primary colour, only while the focus came from the keyboard (a click shows
+// none).
+Rectangle {
+    id: ring
+    /// The control whose keyboard focus is shown; the parent by default.
+    property Item control: parent
+    property real gap: 3
+    property real controlRadius: 12
+    readonly property bool shown: control !== null && control.activeFocus
+                                  && (control.visualFocus === undefined || control.visualFocus)
+    objectName: "focusRing"
+    x: -gap
+    y: -gap
+    width: (control ? control.width : 0) + 2 * gap
+    height: (control ? control.height : 0) + 2 * gap
+    radius: controlRadius + gap
+    color: "transparent"
+    border.width: 2
+    border.color: Theme.colors.primary
+    visible: shown
+    z: 10
+}
