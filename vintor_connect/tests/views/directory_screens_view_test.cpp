@@ -869,7 +869,7 @@ TEST_F(DirectoryScreens, History_LineMenuAndActionTooltip)
 }
 
 // GIVEN 1000 calls WHEN Llamadas shows THEN the list holds one page of cards, and scrolling to
-// its end brings the next page.
+// its end brings the next page; once drawn, it makes cards ahead of the scroll.
 TEST_F(DirectoryScreens, HistoryList_IsHandedPages)
 {
     QList<CallLogEntry> entries;
@@ -884,6 +884,8 @@ TEST_F(DirectoryScreens, HistoryList_IsHandedPages)
     EXPECT_EQ(rows->rowCount(), HistoryScreenModel::pageSize);
     EXPECT_EQ(model->property("matchCount").toInt(), 1000);
     QQuickItem *list = find("historyList");
+    EXPECT_TRUE(waitUntil([&] { return list->property("cacheBuffer").toInt() > 0; }, 2000))
+        << "the cards ahead of the scroll are made once the first frame is drawn";
     for (int i = 0; i < 3; ++i) {
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
         settle();

@@ -197,12 +197,14 @@ FocusScope {
                 ScrollBar.vertical: ScrollBar {}
                 model: historyModel.rows
                 // Only the cards on screen are made for the first frame; the buffer ahead of
-                // the scroll comes once that frame is drawn.
+                // the scroll comes in a later turn of the event loop, once that frame is drawn
+                // (set at once, its cards would be made in the same turn as the frame).
                 cacheBuffer: 0
+                function fillBuffer() { cacheBuffer = 400 }
                 Connections {
                     target: list.Window.window
                     enabled: list.cacheBuffer === 0 && list.count > 0
-                    function onFrameSwapped() { list.cacheBuffer = 400 }
+                    function onFrameSwapped() { Qt.callLater(list.fillBuffer) }
                 }
                 // Cards scrolled away are kept and filled with the next rows instead of made
                 // anew.
