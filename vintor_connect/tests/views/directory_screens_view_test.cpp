@@ -843,8 +843,52 @@ TEST_F(DirectoryScreens, HistoryBadge_OpensTheUnseenCalls_MarkAllRead)
               QStringLiteral("No hay nada sin ver"));
 }
 
+// GIVEN calls on two lines WHEN "Filtrar por línea" is opened and a line picked THEN only that
+// line's calls stay, under a removable chip that brings them all back; a card's action tells
+// what it does while the pointer rests on it.
+TEST_F(DirectoryScreens, History_LineMenuAndActionTooltip)
+{
+    addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")},
+              {QStringLiteral("l2"), QStringLiteral("Soporte")}});
+    addEntry(QStringLiteral("a"), QStringLiteral("100"), CallOutcome::answered,
+             CallDirection::outgoing, 10, {}, QStringLiteral("l1"), {}, 2);
+    addEntry(QStringLiteral("b"), QStringLiteral("200"), CallOutcome::answered,
+             CallDirection::outgoing, 10, {}, QStringLiteral("l2"), {}, 1);
+    show(stackWith("import Vintor.History\n", "HistoryScreen {}"));
+    ASSERT_TRUE(waitUntil([&] { return texts("historyTitle").size() == 2; }, 2000));
+
+    click("historyLineMenu");
+    ASSERT_TRUE(waitUntil([&] { return find("historyLine_l2") != nullptr; }, 2000));
+    EXPECT_EQ(find("historyAllLines")->property("text").toString(),
+              QStringLiteral("Todas las líneas"));
+    click("historyLine_l2");
+    ASSERT_TRUE(waitUntil([&] { return texts("historyTitle") == QStringList{"200"}; }, 2000));
+    ASSERT_TRUE(find("historyLineChip"));
+    click("historyLineChip");
+    ASSERT_TRUE(waitUntil([&] { return texts("historyTitle").size() == 2; }, 2000));
+    EXPECT_FALSE(find("historyLineChip"));
+
+    QQuickItem *remove = inRow("historyCard", "remoteUser", QStringLiteral("200"), "historyDelete");
+    ASSERT_TRUE(remove);
+    QTest::mouseMove(host->window.get(), Host::sceneRect(remove).center().toPoint());
+    const auto tipShown = [&](const QString &text) {
+        QList<QQuickItem *> items{host->window->contentItem()};
+        while (!items.isEmpty()) {
+            QQuickItem *item = items.takeLast();
+            QObject *popup = item->parent();
+            if (item->isVisible() && popup && popup->inherits("QQuickToolTip") &&
+                popup->property("text").toString() == text)
+                return true;
+            items << item->childItems();
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil([&] { return tipShown(QStringLiteral("Borrar del historial")); }, 3000));
+    screenshot(QStringLiteral("history_action_tooltip"));
+}
+
 // GIVEN 1000 calls WHEN Llamadas shows THEN the list holds one page of cards, and scrolling to
-// its end brings the next page.
+// its end brings the next page; once drawn, it makes cards ahead of the scroll.
 TEST_F(DirectoryScreens, HistoryList_IsHandedPages)
 {
     QList<CallLogEntry> entries;
@@ -859,6 +903,8 @@ TEST_F(DirectoryScreens, HistoryList_IsHandedPages)
     EXPECT_EQ(rows->rowCount(), HistoryScreenModel::pageSize);
     EXPECT_EQ(model->property("matchCount").toInt(), 1000);
     QQuickItem *list = find("historyList");
+    EXPECT_TRUE(waitUntil([&] { return list->property("cacheBuffer").toInt() > 0; }, 2000))
+        << "the cards ahead of the scroll are made once the first frame is drawn";
     for (int i = 0; i < 3; ++i) {
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
         settle();

@@ -51,26 +51,34 @@ Row {
         }
         onClicked: CallPlacement.placeCall(button.number, button.line).then(button.report)
     }
-    RoundButton {
-        id: choose
-        objectName: "callButtonChoose"
-        visible: button.registered > 1
-        width: 28
-        height: 40
-        focusPolicy: Qt.NoFocus
-        ToolTip.visible: hovered
-        ToolTip.delay: 500
-        ToolTip.text: "Elegir línea"
-        Accessible.name: "Elegir línea"
-        contentItem: MorvaneIcon { icon: "arrow_drop_down"; size: 18 }
-        background: Rectangle {
-            radius: 14
-            color: MorvaneUi.withAlpha(Theme.colors.onSurface, choose.down ? 30 : choose.hovered ? 14 : 0)
+    // Made only while there is a line to choose: most call buttons never show it.
+    Loader {
+        active: button.registered > 1
+        visible: active
+        sourceComponent: chooseButton
+    }
+    Component {
+        id: chooseButton
+        RoundButton {
+            id: choose
+            objectName: "callButtonChoose"
+            width: 28
+            height: 40
+            focusPolicy: Qt.NoFocus
+            ToolTip.visible: hovered
+            ToolTip.delay: 500
+            ToolTip.text: "Elegir línea"
+            Accessible.name: "Elegir línea"
+            contentItem: MorvaneIcon { icon: "arrow_drop_down"; size: 18 }
+            background: Rectangle {
+                radius: 14
+                color: MorvaneUi.withAlpha(Theme.colors.onSurface, choose.down ? 30 : choose.hovered ? 14 : 0)
+            }
+            onClicked: button.picker().pick(button.line).then(value => {
+                if (value !== undefined && value !== null && String(value).length > 0)
+                    CallPlacement.placeCall(button.number, String(value)).then(button.report)
+            })
         }
-        onClicked: button.picker().pick(button.line).then(value => {
-            if (value !== undefined && value !== null && String(value).length > 0)
-                CallPlacement.placeCall(button.number, String(value)).then(button.report)
-        })
     }
     // Made on the first pick: a long list holds many call buttons, few of them ever pick.
     property LinePickerDialog linePicker: null

@@ -98,7 +98,7 @@ MorvaneCard {
                 font.pixelSize: Theme.text.bodySmall.size
             }
         }
-        RoundIconButton {
+        CardAction {
             objectName: "historyMarkRead"
             visible: card.unseen
             buttonIcon: "mark_email_read"
@@ -117,13 +117,13 @@ MorvaneCard {
                 onStarted: card.markRead()
             }
         }
-        RoundIconButton {
+        CardAction {
             objectName: "historyAddContact"
             buttonIcon: "person_add"
             tooltip: "Agregar a la agenda"
             onClicked: card.addToContacts(card.remoteUser)
         }
-        RoundIconButton {
+        CardAction {
             objectName: "historyDelete"
             buttonIcon: "delete"
             tooltip: "Borrar del historial"
@@ -133,5 +133,39 @@ MorvaneCard {
             number: card.remoteUri
             preferredLineId: card.accountId
         }
+    }
+
+    // A card's action: the looks of a round icon button from a few plain items, as a long list
+    // makes many of them; the hover shade shows only while hovered.
+    component CardAction: Item {
+        id: action
+        property string buttonIcon
+        property string tooltip
+        signal clicked()
+        implicitWidth: 44
+        implicitHeight: 44
+        Accessible.role: Accessible.Button
+        Accessible.name: tooltip
+        Accessible.onPressAction: action.clicked()
+        Rectangle {
+            anchors.fill: parent
+            radius: width / 2
+            visible: area.containsMouse
+            color: Theme.colors.surfaceContainerHigh
+        }
+        MorvaneIcon {
+            anchors.centerIn: parent
+            icon: action.buttonIcon
+            size: 22
+        }
+        MouseArea {
+            id: area
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: action.clicked()
+        }
+        ToolTip.visible: area.containsMouse && tooltip.length > 0
+        ToolTip.delay: 400
+        ToolTip.text: tooltip
     }
 }

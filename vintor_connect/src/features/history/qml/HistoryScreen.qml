@@ -30,21 +30,54 @@ FocusScope {
             historyModel.remove(id)
             return
         }
-        deleteDialog.text = question
-        deleteDialog.open().then(ok => { if (ok === true) historyModel.remove(id) })
+        const dialog = screen.made("deleteDialog", deleteDialogComponent)
+        dialog.text = question
+        dialog.open().then(ok => { if (ok === true) historyModel.remove(id) })
     }
     function askClearAll() {
-        clearDialog.ask(screen)
+        screen.made("clearDialog", clearDialogComponent).ask(screen)
     }
-    MorvaneDialog {
-        id: deleteDialog
-        title: "Borrar la llamada"
-        icon: "delete"
-        MorvaneDialogAction { objectName: "keepEntry"; text: "No"; value: false }
-        MorvaneDialogAction { objectName: "confirmDeleteEntry"; text: "Sí, borrar"; value: true; kind: "danger" }
+    // The dialogs and the line menu are made the first time they are needed: the screen opens
+    // sooner without them, and most visits use none.
+    property MorvaneDialog deleteDialog: null
+    property ClearHistoryDialog clearDialog: null
+    property Menu lineMenu: null
+    function made(name, component) {
+        if (!screen[name])
+            screen[name] = component.createObject(screen)
+        return screen[name]
     }
-    ClearHistoryDialog {
-        id: clearDialog
+    Component {
+        id: deleteDialogComponent
+        MorvaneDialog {
+            title: "Borrar la llamada"
+            icon: "delete"
+            MorvaneDialogAction { objectName: "keepEntry"; text: "No"; value: false }
+            MorvaneDialogAction { objectName: "confirmDeleteEntry"; text: "Sí, borrar"; value: true; kind: "danger" }
+        }
+    }
+    Component {
+        id: clearDialogComponent
+        ClearHistoryDialog {}
+    }
+    Component {
+        id: lineMenuComponent
+        Menu {
+            MenuItem {
+                objectName: "historyAllLines"
+                text: "Todas las líneas"
+                onTriggered: historyModel.lineFilter = ""
+            }
+            Repeater {
+                model: historyModel.lineChoices
+                MenuItem {
+                    required property var modelData
+                    objectName: "historyLine_" + modelData.id
+                    text: modelData.title
+                    onTriggered: historyModel.lineFilter = modelData.id
+                }
+            }
+        }
     }
 
     Rectangle {
@@ -132,24 +165,8 @@ FocusScope {
                     visible: historyModel.manyLines
                     buttonIcon: historyModel.lineFilter.length > 0 ? "filter_alt" : "filter_alt_off"
                     tooltip: "Filtrar por línea"
-                    onClicked: lineMenu.popup(lineButton, 0, lineButton.height)
-                    Menu {
-                        id: lineMenu
-                        MenuItem {
-                            objectName: "historyAllLines"
-                            text: "Todas las líneas"
-                            onTriggered: historyModel.lineFilter = ""
-                        }
-                        Repeater {
-                            model: historyModel.lineChoices
-                            MenuItem {
-                                required property var modelData
-                                objectName: "historyLine_" + modelData.id
-                                text: modelData.title
-                                onTriggered: historyModel.lineFilter = modelData.id
-                            }
-                        }
-                    }
+                    onClicked: screen.made("lineMenu", lineMenuComponent)
+                                     .popup(lineButton, 0, lineButton.height)
                 },
                 RoundIconButton {
                     objectName: "historyDetails"
@@ -180,7 +197,16 @@ FocusScope {
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
                 model: historyModel.rows
-                cacheBuffer: 400
+                // Only the cards on screen are made for the first frame; the buffer ahead of
+                // the scroll comes in a later turn of the event loop, once that frame is drawn
+                // (set at once, its cards would be made in the same turn as the frame).
+                cacheBuffer: 0
+                function fillBuffer() { cacheBuffer = 400 }
+                Connections {
+                    target: list.Window.window
+                    enabled: list.cacheBuffer === 0 && list.count > 0
+                    function onFrameSwapped() { Qt.callLater(list.fillBuffer) }
+                }
                 // Cards scrolled away are kept and filled with the next rows instead of made
                 // anew.
                 reuseItems: true
