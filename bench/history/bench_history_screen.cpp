@@ -1,11 +1,18 @@
-// Opens Llamadas over a stored history of 10,000 entries: the time from the start of the
-// history's load to the list's first frame, the longest event-loop gap meanwhile, and the frame
-// times while the list scrolls through its entries. Run: bench_history_screen [entries].
+// Opens Llamadas over a stored history of 10,000 entries, twice:
+// - in the program's shell, as the operator does: the shell shown on its first section with the
+//   history loaded and the other sections made ahead, as a few seconds after the start, then
+//   Ctrl+4; the time from the key to the first frame that shows cards, the longest
+//   event-loop gap meanwhile, and the frame times while the list scrolls through its entries;
+// - at the start, in a fresh QML engine: the screen made as the history's load begins, and the
+//   time from that start to the first frame with cards (the engine's first use of the modules,
+//   fonts and glyphs included).
+// Run: bench_history_screen [entries].
 
 #include "accounts_test_support.h"
 #include "app/composition.h"
 #include "fake_sip_engine.h"
 #include "features/history/history.h"
+#include "features/shell/presentation/shell_controller.h"
 #include "fonts/morvane_fonts.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
@@ -27,6 +34,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <vtest/quick_view.h>
+
 Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
 Q_IMPORT_QML_PLUGIN(Vintor_CallPlugin)
@@ -46,7 +55,7 @@ namespace {
 
 QQuickItem *findNamed(QQuickItem *item, const QString &name)
 {
-    if (item->objectName() == name)
+    if (item->objectName() == name && item->isVisible())
         return item;
     for (QQuickItem *child : item->childItems())
         if (QQuickItem *found = findNamed(child, name))
@@ -54,20 +63,158 @@ QQuickItem *findNamed(QQuickItem *item, const QString &name)
     return nullptr;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+/// A window's frames: when the first frame showing a history card was swapped, and, while
+/// `measuring`, each frame's time from synchronising to swap and the time between two swaps.
+class FrameWatch
 {
-    QGuiApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
-    storage_test::PrivateDataHome home;
-    home.enter();
-    accounts_test::installShippedConfig();
-    seed(home, count);
-    morvane::MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR),
-                                             QStringLiteral("Montserrat"),
-                                             QStringLiteral("DejaVu Sans Mono"));
+public:
+    explicit FrameWatch(QQuickWindow &window) : _window(window)
+    {
+        QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window,
+                         [this] { _frameStart = Clock::now(); }, Qt::DirectConnection);
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] {
+            const auto now = Clock::now();
+            if (firstSwap == Clock::time_point{})
+                firstSwap = now;
+            if (firstCards == Clock::time_point{} &&
+                findNamed(_window.contentItem(), QStringLiteral("historyCard")))
+                firstCards = now;
+            if (measuring) {
+                frameTimes.push_back(ms(now - _frameStart));
+                if (_lastSwap != Clock::time_point{})
+                    swapGaps.push_back(ms(now - _lastSwap));
+                _lastSwap = now;
+            }
+        });
+    }
 
+    Clock::time_point firstSwap{};
+    Clock::time_point firstCards{};
+    bool measuring = false;
+    std::vector<double> frameTimes;
+    std::vector<double> swapGaps;
+
+private:
+    QQuickWindow &_window;
+    Clock::time_point _frameStart{};
+    Clock::time_point _lastSwap{};
+};
+
+/// Scrolls the list a screenful every 16 ms for 5 s, the pages coming in, and prints its frames.
+void scroll(QQuickWindow &window, FrameWatch &frames, GapMeter &gaps)
+{
+    QQuickItem *list = findNamed(window.contentItem(), QStringLiteral("historyList"));
+    frames.measuring = true;
+    gaps.reset();
+    QElapsedTimer scrolling;
+    scrolling.start();
+    QTimer step;
+    step.setInterval(16);
+    QObject::connect(&step, &QTimer::timeout, list, [&] {
+        list->setProperty("contentY", list->property("contentY").toReal() + 90);
+    });
+    step.start();
+    vtest::waitUntil([&] { return scrolling.elapsed() > 5000; }, 6000, 1);
+    step.stop();
+    frames.measuring = false;
+    std::vector<double> &times = frames.frameTimes;
+    std::vector<double> &between = frames.swapGaps;
+    std::sort(times.begin(), times.end());
+    std::sort(between.begin(), between.end());
+    const auto at = [](const std::vector<double> &v, double q) {
+        return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+    };
+    std::printf("  scrolling %zu frames: frame (sync to swap) median %.2f ms, max %.2f ms; "
+                "between frames median %.1f ms, max %.1f ms; longest event-loop gap %.1f ms\n",
+                times.size(), at(times, 0.5), times.empty() ? 0 : times.back(), at(between, 0.5),
+                between.empty() ? 0 : between.back(), gaps.longest);
+}
+
+std::unique_ptr<QObject> make(QQmlComponent &component)
+{
+    std::unique_ptr<QObject> root(component.create());
+    if (!qobject_cast<QQuickItem *>(root.get())) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        root.reset();
+    }
+    return root;
+}
+
+void place(QObject *root, QQuickWindow &window)
+{
+    auto *item = qobject_cast<QQuickItem *>(root);
+    item->setParentItem(window.contentItem());
+    item->setSize(QSizeF(1280, 800));
+}
+
+/// The program's shell on its first section with the history loaded; Ctrl+4 opens Llamadas.
+bool openInTheShell()
+{
+    storage_test::resetStores();
+    QQmlEngine qml;
+    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&qml);
+    component.setData(R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Shell
+Item {
+    MainNavigationShell { anchors.fill: parent }
+    MorvaneToastHost { anchors.fill: parent }
+}
+)",
+                      QUrl(QStringLiteral("qrc:/bench/Shell.qml")));
+    StateScope scope;
+    sipEngineProvider.overrideWith(scope, std::make_unique<FakeSipEngine>());
+    readQmlFaces(scope);
+    CallHistoryNotifier *history = callHistoryProvider.read(scope);
+    ShellController *shell = shellControllerProvider.read(scope);
+    QQuickWindow window;
+    window.resize(1280, 800);
+    // As the program's window: objects made asynchronously are made between its frames.
+    qml.setIncubationController(window.incubationController());
+    FrameWatch frames(window);
+    std::unique_ptr<QObject> root = make(component);
+    if (!root)
+        return false;
+    place(root.get(), window);
+    window.show();
+    if (!vtest::waitUntil(
+            [&] {
+                return history->isLoaded() && frames.firstSwap != Clock::time_point{} &&
+                       shell->hasViewOf(AppSection::history);
+            },
+            60000, 1)) {
+        std::fprintf(stderr, "the shell did not show with the history and its sections\n");
+        return false;
+    }
+    vtest::waitUntilStill(window);
+    if (findNamed(window.contentItem(), QStringLiteral("historyCard"))) {
+        std::fprintf(stderr, "the shell opened on Llamadas\n");
+        return false;
+    }
+    frames.firstCards = {};
+    GapMeter gaps;
+    std::fprintf(stderr, "-- Ctrl+4\n");
+    const Clock::time_point pressed = Clock::now();
+    QTest::keyClick(&window, Qt::Key_4, Qt::ControlModifier);
+    if (!vtest::waitUntil([&] { return frames.firstCards != Clock::time_point{}; }, 10000, 1)) {
+        std::fprintf(stderr, "Ctrl+4 did not show the history's cards\n");
+        return false;
+    }
+    std::printf("in the shell (%lld entries loaded), Ctrl+4 to the first frame with cards: %.1f ms; "
+                "longest event-loop gap meanwhile %.1f ms\n",
+                static_cast<long long>(history->state().size()), ms(frames.firstCards - pressed),
+                gaps.longest);
+    vtest::waitUntilStill(window);
+    scroll(window, frames, gaps);
+    root.reset();
+    return true;
+}
+
+/// At the start: the screen made in a fresh engine as the history's load begins.
+bool openAtTheStart()
+{
     QQmlEngine qml;
     qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&qml);
@@ -84,7 +231,7 @@ Rectangle {
     // The view's types compiled once beforehand, as the running program has them.
     if (component.isError()) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-        return 1;
+        return false;
     }
 
     GapMeter gaps;
@@ -111,84 +258,49 @@ Rectangle {
 
     QQuickWindow window;
     window.resize(1280, 800);
+    FrameWatch frames(window);
     const Clock::time_point creating = Clock::now();
-    std::unique_ptr<QObject> root(component.create());
+    std::unique_ptr<QObject> root = make(component);
     const double createMs = ms(Clock::now() - creating);
-    auto *item = qobject_cast<QQuickItem *>(root.get());
-    if (!item) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-        return 1;
-    }
-    item->setParentItem(window.contentItem());
-    item->setSize(QSizeF(1280, 800));
+    if (!root)
+        return false;
+    place(root.get(), window);
     // The first frame that shows cards (the newest entries, read ahead of the rest, or the whole
     // history); the open ends once the history is loaded too.
-    Clock::time_point firstCards{};
-    Clock::time_point firstSwap{};
-    Clock::time_point frameStart{};
-    std::vector<double> frameTimes;
-    std::vector<double> swapGaps;
-    Clock::time_point lastSwap{};
-    bool measuring = false;
-    QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window,
-                     [&] { frameStart = Clock::now(); }, Qt::DirectConnection);
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
-        const auto now = Clock::now();
-        if (firstSwap == Clock::time_point{})
-            firstSwap = now;
-        if (firstCards == Clock::time_point{} &&
-            findNamed(window.contentItem(), QStringLiteral("historyCard")))
-            firstCards = now;
-        if (measuring) {
-            frameTimes.push_back(ms(now - frameStart));
-            if (lastSwap != Clock::time_point{})
-                swapGaps.push_back(ms(now - lastSwap));
-            lastSwap = now;
-        }
-    });
     window.show();
-    if (!vtest::waitUntil([&] { return firstCards != Clock::time_point{} && history->isLoaded(); },
-                          60000, 1)) {
+    if (!vtest::waitUntil(
+            [&] { return frames.firstCards != Clock::time_point{} && history->isLoaded(); }, 60000,
+            1)) {
         std::fprintf(stderr, "the history did not show\n");
-        return 1;
+        return false;
     }
-    const double firstFrameMs = ms(firstCards - opened);
-    const double openGap = gaps.longest;
-
-    // Scrolls a screenful every 16 ms through the first 2000 entries, the pages coming in.
-    QQuickItem *list = findNamed(window.contentItem(), QStringLiteral("historyList"));
-    measuring = true;
-    gaps.reset();
-    QElapsedTimer scrolling;
-    scrolling.start();
-    QTimer step;
-    step.setInterval(16);
-    QObject::connect(&step, &QTimer::timeout, list, [&] {
-        list->setProperty("contentY", list->property("contentY").toReal() + 90);
-    });
-    step.start();
-    vtest::waitUntil([&] { return scrolling.elapsed() > 5000; }, 6000, 1);
-    step.stop();
-    measuring = false;
-    const double scrollGap = gaps.longest;
-
-    std::sort(frameTimes.begin(), frameTimes.end());
-    std::sort(swapGaps.begin(), swapGaps.end());
-    const auto at = [](const std::vector<double> &v, double q) {
-        return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(q * double(v.size())))];
-    };
-    std::printf("entries: %lld\n", static_cast<long long>(history->state().size()));
-    std::printf("open to first frame with cards: %.1f ms\n", firstFrameMs);
-    std::printf("longest event-loop gap while opening: %.1f ms (the holders and faces made in "
-                "%.1f ms, the screen in %.1f ms; first frame at %.1f ms; newest entries read ahead at %.1f ms; history loaded at "
-                "%.1f ms, then %.1f ms until the next turn of the event loop)\n",
-                openGap, facesMs, createMs, ms(firstSwap - opened), newestAtMs, loadedAtMs,
-                afterLoadMs);
-    std::printf("scrolling %zu frames: frame (sync to swap) median %.2f ms, max %.2f ms; "
-                "between frames median %.1f ms, max %.1f ms; longest event-loop gap %.1f ms\n",
-                frameTimes.size(), at(frameTimes, 0.5), frameTimes.empty() ? 0 : frameTimes.back(),
-                at(swapGaps, 0.5), swapGaps.empty() ? 0 : swapGaps.back(), scrollGap);
+    std::printf("at the start, in a fresh engine: load begun to the first frame with cards: "
+                "%.1f ms; longest event-loop gap %.1f ms (the holders and faces made in %.1f ms, "
+                "the screen in %.1f ms; first frame at %.1f ms; newest entries read ahead at "
+                "%.1f ms; history loaded at %.1f ms, then %.1f ms until the next turn of the "
+                "event loop)\n",
+                ms(frames.firstCards - opened), gaps.longest, facesMs, createMs,
+                ms(frames.firstSwap - opened), newestAtMs, loadedAtMs, afterLoadMs);
+    scroll(window, frames, gaps);
     root.reset();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
+    storage_test::PrivateDataHome home;
+    home.enter();
+    accounts_test::installShippedConfig();
+    seed(home, count);
+    morvane::MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR),
+                                             QStringLiteral("Montserrat"),
+                                             QStringLiteral("DejaVu Sans Mono"));
+    // The fresh engine first: nothing of the QML modules or the fonts' glyphs is in use yet.
+    const bool ok = openAtTheStart() && openInTheShell();
     home.leave();
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -45,6 +45,10 @@ void Engine::setWindow(QQuickWindow *window)
         disconnect(_window, nullptr, this, nullptr);
     _window = window;
     if (_window) {
+        // Objects made asynchronously (views made ahead) are made in the window's idle time
+        // between frames, as a QQuickView would have them.
+        if (!_qmlEngine->incubationController())
+            _qmlEngine->setIncubationController(_window->incubationController());
         connect(_window, &QWindow::widthChanged, this, &Engine::fitRoot);
         connect(_window, &QWindow::heightChanged, this, &Engine::fitRoot);
         if (_root)

@@ -13,6 +13,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlIncubator>
 #include <QQuickWindow>
 
 #include <algorithm>
@@ -63,6 +64,27 @@ void ShellController::showToast(const QString &message, int type)
     Q_EMIT toastRequested(message, type);
 }
 
+/// Makes one section's view asynchronously; tells the shell when it is done.
+class ShellController::ViewIncubator : public QQmlIncubator
+{
+public:
+    ViewIncubator(AppSection section, std::function<void(ViewIncubator &)> done)
+        : QQmlIncubator(Asynchronous), section(section), _done(std::move(done))
+    {
+    }
+    const AppSection section;
+
+protected:
+    void statusChanged(Status status) override
+    {
+        if (status == Ready || status == Error)
+            _done(*this);
+    }
+
+private:
+    std::function<void(ViewIncubator &)> _done;
+};
+
 ShellController::ShellController(Sources sources, QObject *parent)
     : QObject(parent), _sources(std::move(sources)), _controller(&_sources.controller),
       _workspace(new morvane::MorvaneWorkspaceController(this)),
@@ -84,9 +106,17 @@ ShellController::ShellController(Sources sources, QObject *parent)
         Q_EMIT countsChanged();
         Q_EMIT layoutChanged();
     });
+    _preparation.setSingleShot(true);
+    _preparation.setInterval(preparationDelayMs);
+    QObject::connect(&_preparation, &QTimer::timeout, this, &ShellController::_prepareNextSection);
 }
 
-ShellController::~ShellController() = default;
+ShellController::~ShellController()
+{
+    // An unfinished view belongs to its engine: let go of it only while that engine lives.
+    if (_preparing && !_preparingEngine)
+        (void)_preparing.release();
+}
 
 ShellController *ShellController::create(QQmlEngine *, QJSEngine *js)
 {
@@ -113,6 +143,7 @@ void ShellController::start()
     _started = true;
     startLines();
     goTo(_current);
+    _preparation.start();
     Q_EMIT startedChanged();
 }
 
@@ -123,6 +154,8 @@ QObject *ShellController::currentView() const
 
 QObject *ShellController::viewOf(AppSection section)
 {
+    if (_preparing && _preparing->section == section && _preparing->isLoading())
+        _preparing->forceCompletion();
     if (QObject *existing = _views.value(section).data())
         return existing;
     const int index = int(section);
@@ -137,10 +170,47 @@ QObject *ShellController::viewOf(AppSection section)
         qWarning().noquote() << component->errorString();
         return nullptr;
     }
+    _adopt(section, view);
+    return view;
+}
+
+void ShellController::_adopt(AppSection section, QObject *view)
+{
     QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
     view->setParent(this);
     _views.insert(section, view);
-    return view;
+}
+
+void ShellController::_prepareNextSection()
+{
+    if (_preparing)
+        return;
+    for (AppSection section : allAppSections) {
+        const int index = int(section);
+        if (_views.value(section) || index >= _components.size())
+            continue;
+        auto *component = qvariant_cast<QQmlComponent *>(_components.at(index));
+        QQmlContext *context = component ? QQmlEngine::contextForObject(component) : nullptr;
+        // Without a window pacing the engine's incubation, a view made ahead would be made in
+        // one piece: it waits for its first visit instead.
+        if (!context || !context->engine()->incubationController())
+            return;
+        _preparingEngine = context->engine();
+        _preparing = std::make_unique<ViewIncubator>(section, [this](ViewIncubator &done) {
+            if (done.isReady())
+                _adopt(done.section, done.object());
+            else
+                qWarning().noquote() << "the view of a section could not be made ahead:"
+                                     << done.errors();
+            // Let go of the incubator once its call is over; the next section then follows.
+            QTimer::singleShot(0, this, [this] {
+                _preparing.reset();
+                _prepareNextSection();
+            });
+        });
+        component->create(*_preparing, context);
+        return;
+    }
 }
 
 void ShellController::setSectionComponents(QVariantList components)

@@ -22,6 +22,7 @@
 #include "qml_face.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "vintor_namespace.h"
@@ -116,8 +117,13 @@ public:
     [[nodiscard]] int currentIndex() const { return int(_current); }
     /// The view of the current section (none until its component is set).
     [[nodiscard]] QObject *currentView() const;
-    /// The section's view, made from its component the first time it is asked for.
+    /// The section's view, made from its component the first time it is asked for (a view
+    /// still being prepared is finished at once).
     [[nodiscard]] QObject *viewOf(AppSection section);
+    /// Whether the section's view is made, shown or prepared ahead.
+    [[nodiscard]] bool hasViewOf(AppSection section) const { return _views.value(section); }
+    /// How long after the shell's start the sections not yet shown begin to be prepared.
+    static constexpr int preparationDelayMs = 1500;
 
     [[nodiscard]] morvane::MorvaneWorkspaceController *workspace() const { return _workspace; }
     [[nodiscard]] QVariantList sectionComponents() const { return _components; }
@@ -186,6 +192,9 @@ private:
     void _onSectionRequest();
     [[nodiscard]] bool _silenced(const SipCall &call) const;
     [[nodiscard]] std::optional<QString> _lineTitle(const QString &lineId) const;
+    class ViewIncubator;
+    void _prepareNextSection();
+    void _adopt(AppSection section, QObject *view);
 
     Sources _sources;
     QPointer<SipController> _controller;
@@ -202,6 +211,11 @@ private:
     QMetaObject::Connection _focusNodeWindow;
     bool _linesStarted = false;
     QTimer _viewsNotified;
+    // The views of the sections not shown yet are made ahead, one at a time, in the window's
+    // idle time between frames: the first visit of a section then only shows it.
+    QTimer _preparation;
+    std::unique_ptr<ViewIncubator> _preparing;
+    QPointer<QQmlEngine> _preparingEngine;
 };
 
 } // namespace vintor

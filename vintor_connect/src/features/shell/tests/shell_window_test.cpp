@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QQmlComponent>
+#include <QQmlIncubationController>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -161,6 +162,8 @@ protected:
         ASSERT_TRUE(root) << component.errorString().toStdString();
         window = std::make_unique<QQuickWindow>();
         window->resize(size);
+        if (incubation)
+            qml.setIncubationController(incubation);
         // The program's frame: the texts at the window's device profile's scale.
         frame = std::make_unique<AppFrame>(window.get(), &qml);
         rootItem()->setParentItem(window->contentItem());
@@ -310,6 +313,16 @@ protected:
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<AppFrame> frame;
     std::unique_ptr<QObject> root;
+    /// The engine's incubation controller while the window shows (none: nothing is made
+    /// asynchronously).
+    QQmlIncubationController *incubation = nullptr;
+};
+
+/// Makes asynchronous objects only when told to.
+class ManualIncubation : public QQmlIncubationController
+{
+public:
+    void step() { incubateFor(5); }
 };
 
 } // namespace
@@ -728,4 +741,55 @@ TEST_F(ShellWindow, NarrowCallThenWide_LayoutRecovers)
     // AND no size on the way made a binding loop
     EXPECT_TRUE(QmlWarnings::lines().filter(QStringLiteral("Binding loop")).isEmpty())
         << QmlWarnings::lines().join('\n').toStdString();
+}
+
+// GIVEN the shell on Teclado in a window whose engine makes asynchronous objects when told to
+// (the program's window makes them between its frames) WHEN it has been shown a moment THEN
+// the other sections' views are made ahead, one at a time; a section visited while its view is
+// still being made is finished at once and shown; once all are made, a first visit of
+// Llamadas shows the view made ahead, which works as one made on the visit.
+TEST_F(ShellWindow, SectionsNotYetShown_AreMadeAheadBetweenFrames)
+{
+    ManualIncubation manual;
+    incubation = &manual;
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")}});
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(shell->currentSection(), AppSection::dialer);
+    EXPECT_FALSE(shell->hasViewOf(AppSection::lines));
+    // The first one under way (Líneas, the first in order).
+    ASSERT_TRUE(waitUntil([&] { return manual.incubatingObjectCount() > 0; }, 5000));
+    EXPECT_FALSE(shell->hasViewOf(AppSection::lines));
+    key(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(shell->currentSection(), AppSection::lines);
+    EXPECT_TRUE(shell->hasViewOf(AppSection::lines));
+    still();
+    EXPECT_TRUE(find(QStringLiteral("linesScreen")) || find(QStringLiteral("linesList")))
+        << "the lines' view is not on screen";
+    // The rest, in steps.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            manual.step();
+            return shell->hasViewOf(AppSection::contacts) &&
+                   shell->hasViewOf(AppSection::history) && shell->hasViewOf(AppSection::settings);
+        },
+        10000));
+    EXPECT_EQ(manual.incubatingObjectCount(), 0);
+    // A call ended after the view was made shows in it.
+    const QString call = connectedCall(QStringLiteral("a"), QStringLiteral("300"));
+    engine->setCallState(call, CallState::ended);
+    ASSERT_TRUE(waitUntil([&] { return controller->state().calls().isEmpty(); }, 2000));
+    QObject *history = shell->viewOf(AppSection::history);
+    key(Qt::Key_4, Qt::ControlModifier);
+    still();
+    EXPECT_EQ(shell->currentView(), history);
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("historyCard")) != nullptr; }, 3000))
+        << "Llamadas shows no card";
+    QQuickItem *search = find(QStringLiteral("historySearch"));
+    ASSERT_TRUE(search);
+    click(search);
+    type(QStringLiteral("300"));
+    EXPECT_EQ(search->property("text").toString(), QStringLiteral("300"));
+    EXPECT_TRUE(find(QStringLiteral("historyCard")));
+    screenshot(QStringLiteral("shell_history_made_ahead"));
 }
