@@ -6,7 +6,7 @@
 // - at the start, in a fresh QML engine: the screen made as the history's load begins, and the
 //   time from that start to the first frame with cards (the engine's first use of the modules,
 //   fonts and glyphs included).
-// Run: bench_history_screen [entries].
+// Each runs in a process of its own. Run: bench_history_screen [entries].
 
 #include "accounts_test_support.h"
 #include "app/composition.h"
@@ -21,6 +21,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -124,10 +125,15 @@ void scroll(QQuickWindow &window, FrameWatch &frames, GapMeter &gaps)
     const auto at = [](const std::vector<double> &v, double q) {
         return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(q * double(v.size())))];
     };
-    std::printf("  scrolling %zu frames: frame (sync to swap) median %.2f ms, max %.2f ms; "
-                "between frames median %.1f ms, max %.1f ms; longest event-loop gap %.1f ms\n",
-                times.size(), at(times, 0.5), times.empty() ? 0 : times.back(), at(between, 0.5),
-                between.empty() ? 0 : between.back(), gaps.longest);
+    const auto over = [](const std::vector<double> &v) {
+        return std::count_if(v.begin(), v.end(), [](double t) { return t > 16; });
+    };
+    std::printf("  scrolling %zu frames: frame (sync to swap) median %.2f ms, max %.2f ms, %ld "
+                "over 16 ms; between frames median %.1f ms, p99 %.1f ms, max %.1f ms; longest "
+                "event-loop gap %.1f ms, %d over 16 ms\n",
+                times.size(), at(times, 0.5), times.empty() ? 0 : times.back(), over(times),
+                at(between, 0.5), at(between, 0.99), between.empty() ? 0 : between.back(),
+                gaps.longest, gaps.overFrame);
 }
 
 std::unique_ptr<QObject> make(QQmlComponent &component)
@@ -148,7 +154,9 @@ void place(QObject *root, QQuickWindow &window)
 }
 
 /// The program's shell on its first section with the history loaded; Ctrl+4 opens Llamadas.
-bool openInTheShell()
+/// `madeAhead`: the other sections' views made ahead first, as a few seconds after the start;
+/// otherwise Llamadas is made on the key, as in the first moments after the start.
+bool openInTheShell(bool madeAhead)
 {
     storage_test::resetStores();
     QQmlEngine qml;
@@ -172,7 +180,8 @@ Item {
     QQuickWindow window;
     window.resize(1280, 800);
     // As the program's window: objects made asynchronously are made between its frames.
-    qml.setIncubationController(window.incubationController());
+    if (madeAhead)
+        qml.setIncubationController(window.incubationController());
     FrameWatch frames(window);
     std::unique_ptr<QObject> root = make(component);
     if (!root)
@@ -182,7 +191,7 @@ Item {
     if (!vtest::waitUntil(
             [&] {
                 return history->isLoaded() && frames.firstSwap != Clock::time_point{} &&
-                       shell->hasViewOf(AppSection::history);
+                       (!madeAhead || shell->hasViewOf(AppSection::history));
             },
             60000, 1)) {
         std::fprintf(stderr, "the shell did not show with the history and its sections\n");
@@ -195,17 +204,17 @@ Item {
     }
     frames.firstCards = {};
     GapMeter gaps;
-    std::fprintf(stderr, "-- Ctrl+4\n");
     const Clock::time_point pressed = Clock::now();
     QTest::keyClick(&window, Qt::Key_4, Qt::ControlModifier);
     if (!vtest::waitUntil([&] { return frames.firstCards != Clock::time_point{}; }, 10000, 1)) {
         std::fprintf(stderr, "Ctrl+4 did not show the history's cards\n");
         return false;
     }
-    std::printf("in the shell (%lld entries loaded), Ctrl+4 to the first frame with cards: %.1f ms; "
-                "longest event-loop gap meanwhile %.1f ms\n",
-                static_cast<long long>(history->state().size()), ms(frames.firstCards - pressed),
-                gaps.longest);
+    std::printf("in the shell (%lld entries loaded), %s, Ctrl+4 to the first frame with cards: "
+                "%.1f ms; longest event-loop gap meanwhile %.1f ms\n",
+                static_cast<long long>(history->state().size()),
+                madeAhead ? "its view made ahead" : "its view made on the key",
+                ms(frames.firstCards - pressed), gaps.longest);
     vtest::waitUntilStill(window);
     scroll(window, frames, gaps);
     root.reset();
@@ -286,12 +295,9 @@ Rectangle {
     return true;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+/// One measurement in this process: "start", "ahead" or "on-key".
+int measure(const QString &mode, int count)
 {
-    QGuiApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
     storage_test::PrivateDataHome home;
     home.enter();
     accounts_test::installShippedConfig();
@@ -299,8 +305,35 @@ int main(int argc, char **argv)
     morvane::MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR),
                                              QStringLiteral("Montserrat"),
                                              QStringLiteral("DejaVu Sans Mono"));
-    // The fresh engine first: nothing of the QML modules or the fonts' glyphs is in use yet.
-    const bool ok = openAtTheStart() && openInTheShell();
+    const bool ok = mode == QLatin1String("start")   ? openAtTheStart()
+                    : mode == QLatin1String("ahead") ? openInTheShell(true)
+                                                     : openInTheShell(false);
     home.leave();
     return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--measure"))
+        return measure(args.value(1), args.value(2).toInt());
+    const int count = args.isEmpty() ? 10000 : std::max(1, args.value(0).toInt());
+    // Each in a process of its own: nothing of one (the modules' types, the fonts' glyphs)
+    // is in use when the next begins.
+    for (const char *mode : {"start", "ahead", "on-key"}) {
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        run.start(app.applicationFilePath(),
+                  {QStringLiteral("--measure"), QString::fromLatin1(mode), QString::number(count)});
+        if (!run.waitForFinished(120000) || run.exitCode() != 0) {
+            std::fprintf(stderr, "the measurement \"%s\" failed\n", mode);
+            return 1;
+        }
+        std::printf("%s", run.readAllStandardOutput().constData());
+        std::fflush(stdout);
+    }
+    return 0;
 }

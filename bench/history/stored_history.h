@@ -30,7 +30,9 @@ public:
         _timer.setInterval(1);
         connect(&_timer, &QTimer::timeout, this, [this] {
             const auto now = Clock::now();
-            longest = std::max(longest, ms(now - _last));
+            const double gap = ms(now - _last);
+            longest = std::max(longest, gap);
+            overFrame += gap > 16 ? 1 : 0;
             _last = now;
         });
         _last = Clock::now();
@@ -42,9 +44,12 @@ public:
     void reset()
     {
         longest = 0;
+        overFrame = 0;
         _last = Clock::now();
     }
     double longest = 0;
+    /// How many pauses lasted longer than a frame at 60 Hz (16 ms).
+    int overFrame = 0;
 
 private:
     QTimer _timer;
