@@ -11,6 +11,8 @@
 #include "accounts_test_support.h"
 #include "app/composition.h"
 #include "fake_sip_engine.h"
+#include "features/account/account.h"
+#include "features/call/call.h"
 #include "features/history/history.h"
 #include "features/shell/presentation/shell_controller.h"
 #include "fonts/morvane_fonts.h"
@@ -174,8 +176,27 @@ Item {
                       QUrl(QStringLiteral("qrc:/bench/Shell.qml")));
     StateScope scope;
     sipEngineProvider.overrideWith(scope, std::make_unique<FakeSipEngine>());
+    // The two lines of the stored calls, registered: each card's call button resolves its
+    // line and offers the choice of the other.
+    auto vault = std::make_shared<PasswordVault>(
+        std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
+        []() -> QCoro::Task<bool> { co_return false; },
+        [](bool) -> QCoro::Task<void> { co_return; });
+    auto *repository = new AccountRepository(vault);
+    accountRepositoryProvider.overrideWith(scope, std::unique_ptr<AccountRepository>(repository));
+    for (const char *id : {"l1", "l2"}) {
+        SipAccount::Fields f;
+        f.id = QString::fromLatin1(id);
+        f.label = f.id == QLatin1String("l1") ? QStringLiteral("Recepción") : QStringLiteral("Ventas");
+        f.domain = QStringLiteral("pbx.test");
+        f.username = f.id;
+        if (!vtest::await(repository->save(SipAccountModel(SipAccount(f), true), QStringLiteral("pw")))
+                 .isSuccess())
+            return false;
+    }
     readQmlFaces(scope);
     CallHistoryNotifier *history = callHistoryProvider.read(scope);
+    SipController *controller = sipControllerProvider.read(scope);
     ShellController *shell = shellControllerProvider.read(scope);
     QQuickWindow window;
     window.resize(1280, 800);
@@ -191,10 +212,13 @@ Item {
     if (!vtest::waitUntil(
             [&] {
                 return history->isLoaded() && frames.firstSwap != Clock::time_point{} &&
+                       controller->state().isRegistered(QStringLiteral("l1")) &&
+                       controller->state().isRegistered(QStringLiteral("l2")) &&
                        (!madeAhead || shell->hasViewOf(AppSection::history));
             },
             60000, 1)) {
-        std::fprintf(stderr, "the shell did not show with the history and its sections\n");
+        std::fprintf(stderr, "the shell did not show with the history, its lines and its "
+                             "sections\n");
         return false;
     }
     vtest::waitUntilStill(window);
@@ -210,7 +234,7 @@ Item {
         std::fprintf(stderr, "Ctrl+4 did not show the history's cards\n");
         return false;
     }
-    std::printf("in the shell (%lld entries loaded), %s, Ctrl+4 to the first frame with cards: "
+    std::printf("in the shell (%lld entries loaded, 2 lines), %s, Ctrl+4 to the first frame with cards: "
                 "%.1f ms; longest event-loop gap meanwhile %.1f ms\n",
                 static_cast<long long>(history->state().size()),
                 madeAhead ? "its view made ahead" : "its view made on the key",
