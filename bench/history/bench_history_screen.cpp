@@ -103,22 +103,26 @@ private:
     Clock::time_point _lastSwap{};
 };
 
-/// Scrolls the list a screenful every 16 ms for 5 s, the pages coming in, and prints its frames.
+/// Scrolls the list 90 px every 16 ms for 5 s, the pages coming in, and prints its frames. As
+/// an animation does, each frame places the list where the time says and asks for the next
+/// one at once: the time between two frames is what one frame's work takes (moving the list,
+/// its cards filled, drawing), not a timer's.
 void scroll(QQuickWindow &window, FrameWatch &frames, GapMeter &gaps)
 {
     QQuickItem *list = findNamed(window.contentItem(), QStringLiteral("historyList"));
     frames.measuring = true;
     gaps.reset();
+    const qreal from = list->property("contentY").toReal();
     QElapsedTimer scrolling;
     scrolling.start();
-    QTimer step;
-    step.setInterval(16);
-    QObject::connect(&step, &QTimer::timeout, list, [&] {
-        list->setProperty("contentY", list->property("contentY").toReal() + 90);
-    });
-    step.start();
+    const auto place = [&] {
+        list->setProperty("contentY", from + 90.0 / 16.0 * double(scrolling.nsecsElapsed()) / 1e6);
+    };
+    const QMetaObject::Connection next =
+        QObject::connect(&window, &QQuickWindow::frameSwapped, list, place, Qt::QueuedConnection);
+    place();
     vtest::waitUntil([&] { return scrolling.elapsed() > 5000; }, 6000, 1);
-    step.stop();
+    QObject::disconnect(next);
     frames.measuring = false;
     std::vector<double> &times = frames.frameTimes;
     std::vector<double> &between = frames.swapGaps;
