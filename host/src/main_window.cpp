@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "app_delegate.h"
+#include "map_request_retry.h"
 #include "register_plugins.h"
 
 #include <vengine/engine.h>
@@ -24,6 +25,8 @@ QPointer<MainWindow> &mainWindowRef()
 MainWindow::MainWindow(QWindow *parent) : QQuickWindow(parent)
 {
     _minimizeToTray = false;
+    // A window manager starting together with the program may leave the window unshown.
+    new MapRequestRetry(this);
 }
 
 MainWindow::~MainWindow() = default;
