@@ -1,7 +1,9 @@
 #include "main_window.h"
 
 #include "app_delegate.h"
+#ifdef VINTOR_HOST_X11
 #include "map_request_retry.h"
+#endif
 #include "register_plugins.h"
 
 #include <vengine/engine.h>
@@ -25,8 +27,10 @@ QPointer<MainWindow> &mainWindowRef()
 MainWindow::MainWindow(QWindow *parent) : QQuickWindow(parent)
 {
     _minimizeToTray = false;
+#ifdef VINTOR_HOST_X11
     // A window manager starting together with the program may leave the window unshown.
     new MapRequestRetry(this);
+#endif
 }
 
 MainWindow::~MainWindow() = default;
