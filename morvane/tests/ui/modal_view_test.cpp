@@ -363,6 +363,7 @@ TEST_F(DeclaredDialogView, TabAndBacktabGoRoundTheDialogNeverBehindIt)
         }
         EXPECT_GE(visited.size(), 3) << "the field and both buttons are reached";
     }
+    screenshot(QStringLiteral("declared_dialog_tab_round"));
     QTest::keyClick(window.get(), Qt::Key_Tab);
     QTest::keyClick(window.get(), Qt::Key_4);
     QTest::keyClick(window.get(), Qt::Key_2);
