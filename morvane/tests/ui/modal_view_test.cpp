@@ -370,7 +370,7 @@ TEST_F(DeclaredDialogView, TabAndBacktabGoRoundTheDialogNeverBehindIt)
     EXPECT_TRUE(find("behindField")->property("text").toString().isEmpty());
 
     QTest::keyClick(window.get(), Qt::Key_Escape);
-    ASSERT_TRUE(vtest::waitUntil(
-        [&] { return root->property("result") != QVariant("pending"); }, 3000));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return root->property("result") != QVariant("pending"); }, 3000));
     EXPECT_FALSE(root->property("result").isValid());
 }
