@@ -64,10 +64,11 @@ bool MorvaneModalSurface::eventFilter(QObject *watched, QEvent *event)
         MorvaneModal::openSurface(window()) != this) {
         return QQuickItem::eventFilter(watched, event);
     }
-    const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+    // Focus in a popup the surface opened (a drop-down's list) is left to that popup.
     QQuickItem *focused = window()->activeFocusItem();
-    if (!focused || !isAncestorOf(focused))
-        focused = this;
+    if (!focused || (focused != this && !isAncestorOf(focused)))
+        return QQuickItem::eventFilter(watched, event);
+    const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
     if (QQuickItem *next = tabNeighbour(focused, forward); next && next != focused)
         next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
