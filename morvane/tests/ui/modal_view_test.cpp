@@ -3,6 +3,8 @@
 #include "modal/morvane_dialog.h"
 #include "modal/morvane_modal.h"
 
+#include <QSet>
+
 #include <qcoro/qcorotask.h>
 
 using namespace morvane;
@@ -207,6 +209,8 @@ Rectangle {
     property alias holder: holder
     function ask() { dialog.open().then(value => root.result = value) }
     function askHeld() { holder.item.open() }
+    // What the user was typing into when the dialog came up.
+    TextField { objectName: "behindField"; x: 20; y: 720; width: 300 }
     MorvaneDialog {
         id: dialog
         title: "Renombrar"
@@ -326,4 +330,47 @@ TEST_F(DeclaredDialogView, GoesWithTheViewItIsDeclaredIn)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return MorvaneModal::openSurface(window.get()) == nullptr; }));
     EXPECT_FALSE(shown("dialog"));
+}
+
+// GIVEN the user typing into a field of the view WHEN a dialog comes up over it and the user
+// goes round it with Tab and Shift+Tab THEN the focus never leaves the dialog for the view
+// behind: what is typed lands in the dialog, and Escape still closes it with nothing.
+TEST_F(DeclaredDialogView, TabAndBacktabGoRoundTheDialogNeverBehindIt)
+{
+    click("behindField");
+    ASSERT_TRUE(find("behindField")->hasActiveFocus());
+    ask();
+    ASSERT_TRUE(vtest::waitUntil([&] { return shown("nameField") != nullptr; }, 3000));
+    MorvaneModalSurface *surface = MorvaneModal::openSurface(window.get());
+    ASSERT_NE(surface, nullptr);
+
+    struct Round
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    // Further than the dialog's three stops each way, so that both ends are passed.
+    for (const Round round : {Round{Qt::Key_Tab, {}}, Round{Qt::Key_Backtab, Qt::ShiftModifier},
+                              Round{Qt::Key_Tab, Qt::ShiftModifier}}) {
+        QSet<QQuickItem *> visited;
+        for (int i = 0; i < 7; ++i) {
+            QTest::keyClick(window.get(), round.key, round.modifiers);
+            QQuickItem *focused = window->activeFocusItem();
+            ASSERT_TRUE(focused && surface->isAncestorOf(focused))
+                << "key " << round.key << " press " << i + 1 << " left the dialog for "
+                << (focused ? focused->objectName().toStdString() : "nothing");
+            visited.insert(focused);
+        }
+        EXPECT_GE(visited.size(), 3) << "the field and both buttons are reached";
+    }
+    screenshot(QStringLiteral("declared_dialog_tab_round"));
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    QTest::keyClick(window.get(), Qt::Key_4);
+    QTest::keyClick(window.get(), Qt::Key_2);
+    EXPECT_TRUE(find("behindField")->property("text").toString().isEmpty());
+
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return root->property("result") != QVariant("pending"); }, 3000));
+    EXPECT_FALSE(root->property("result").isValid());
 }

@@ -17,6 +17,7 @@
 #include "storage/sqlite_storage_driver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -241,4 +242,53 @@ TEST_F(AnsweringMachineEndToEnd, AnswerAndHangUpLine_EndsTheSippCallAtOnceWithou
         },
         1500);
     EXPECT_FALSE(played) << pulse.pactl({"list", "sink-inputs"}).toStdString();
+}
+
+// GIVEN alba's greeting file spoilt on disk after it was chosen: a WAV without samples, a WAV
+// cut inside its header, and bytes that are no sound at all WHEN a caller rings alba for each
+// THEN the machine still records what the caller says and hangs up at the limit: a greeting
+// that cannot be played is left out, the caller is not kept waiting in silence.
+TEST_F(AnsweringMachineEndToEnd, SpoiltGreetingFile_TheCallerIsStillRecorded)
+{
+    QByteArray format;
+    format.append("fmt ", 4);
+    for (const int byte :
+         {16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1f, 0, 0, 0x80, 0x3e, 0, 0, 2, 0, 16, 0})
+        format.append(char(byte));
+    const QByteArray noSamples =
+        QByteArray("RIFF\x24\x00\x00\x00WAVE", 12) + format + QByteArray("data\x00\x00\x00\x00", 8);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } greetings[] = {
+        {"a WAV without samples", noSamples},
+        {"a WAV cut inside its header", noSamples.left(20)},
+        {"bytes that are no sound", QByteArray("esto no es audio\n")},
+    };
+    int messages = 0;
+    for (const auto &greeting : greetings) {
+        SCOPED_TRACE(greeting.name);
+        QFile file(greetingPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(greeting.bytes);
+        file.close();
+
+        CallerMedia media(440, 0.5);
+        ASSERT_TRUE(media.start());
+        SippPeer caller(peers.path(), QStringLiteral("caller"));
+        ASSERT_TRUE(
+            caller.start(vtest::callerScenario("alba", registrar.port(), media.port()), 1, 60));
+        ++messages;
+        ASSERT_TRUE(vtest::waitUntil(
+            [&] { return voiceMessagesProvider.read(scope)->state().size() == messages; }, 20000))
+            << diagnostics().toStdString() << "\n"
+            << caller.log().toStdString();
+        int exitCode = -1;
+        EXPECT_TRUE(vtest::waitUntil([&] { return caller.exited(&exitCode); }, 10000));
+        EXPECT_EQ(exitCode, 0) << caller.log().toStdString();
+        const VoiceMessage message = voiceMessagesProvider.read(scope)->state().front();
+        EXPECT_GE(message.duration, std::chrono::milliseconds(2500));
+        EXPECT_LT(message.duration, std::chrono::milliseconds(6000));
+    }
 }

@@ -3,6 +3,7 @@
 #include "core/detach.h"
 #include "haptics/morvane_haptics.h"
 
+#include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -37,6 +38,63 @@ void MorvaneModalSurface::finish(const QVariant &value)
     _finished = true;
     setVisible(false);
     emit closed(value);
+}
+
+void MorvaneModalSurface::itemChange(ItemChange change, const ItemChangeData &data)
+{
+    if (change == ItemSceneChange) {
+        if (_watchedWindow)
+            _watchedWindow->removeEventFilter(this);
+        _watchedWindow = data.window;
+        if (_watchedWindow)
+            _watchedWindow->installEventFilter(this);
+    }
+    QQuickItem::itemChange(change, data);
+}
+
+bool MorvaneModalSurface::eventFilter(QObject *watched, QEvent *event)
+{
+    // Seen before the focused item: Qt Quick moves the focus along the window's whole chain
+    // from there, past the surface's last item into the views behind.
+    if (event->type() != QEvent::KeyPress || watched != window() || _finished)
+        return QQuickItem::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (!tab || (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) ||
+        MorvaneModal::openSurface(window()) != this) {
+        return QQuickItem::eventFilter(watched, event);
+    }
+    // Focus in a popup the surface opened (a drop-down's list) is left to that popup.
+    QQuickItem *focused = window()->activeFocusItem();
+    if (!focused || (focused != this && !isAncestorOf(focused)))
+        return QQuickItem::eventFilter(watched, event);
+    const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+    if (QQuickItem *next = tabNeighbour(focused, forward); next && next != focused)
+        next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+QQuickItem *MorvaneModalSurface::tabNeighbour(QQuickItem *from, bool forward)
+{
+    // The window's chain runs through every item; it is followed while it stays inside.
+    QQuickItem *next = from->nextItemInFocusChain(forward);
+    if (next && isAncestorOf(next))
+        return next;
+    // Past the first or the last of the surface's items: round to the other end.
+    QQuickItem *first = nextItemInFocusChain(true);
+    if (!first || !isAncestorOf(first))
+        return nullptr;
+    if (forward)
+        return first;
+    QQuickItem *last = first;
+    // Bounded: a chain that never leaves the surface must not hold the event loop.
+    for (int i = 0; i < 1000; ++i) {
+        QQuickItem *after = last->nextItemInFocusChain(true);
+        if (!after || after == first || !isAncestorOf(after))
+            break;
+        last = after;
+    }
+    return last;
 }
 
 MorvaneModalSurface *MorvaneModal::create(QQuickItem *context, const QString &file,

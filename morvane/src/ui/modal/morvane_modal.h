@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QString>
 #include <QVariant>
 #include <QtQmlIntegration/qqmlintegration.h>
@@ -29,7 +30,16 @@ public:
 Q_SIGNALS:
     void closed(const QVariant &value);
 
+protected:
+    void itemChange(ItemChange change, const ItemChangeData &data) override;
+    /// While it is the window's open surface, Tab and Shift+Tab go round its own items: the
+    /// focus never passes to the views behind it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    [[nodiscard]] QQuickItem *tabNeighbour(QQuickItem *from, bool forward);
+
+    QPointer<QQuickWindow> _watchedWindow;
     bool _finished = false;
 };
 
