@@ -350,6 +350,7 @@ TEST_F(DeclaredDialogView, TabAndBacktabGoRoundTheDialogNeverBehindIt)
         Qt::KeyboardModifiers modifiers;
     };
     // Further than the dialog's three stops each way, so that both ends are passed.
+    int ringsShown = 0;
     for (const Round round : {Round{Qt::Key_Tab, {}}, Round{Qt::Key_Backtab, Qt::ShiftModifier},
                               Round{Qt::Key_Tab, Qt::ShiftModifier}}) {
         QSet<QQuickItem *> visited;
@@ -360,9 +361,13 @@ TEST_F(DeclaredDialogView, TabAndBacktabGoRoundTheDialogNeverBehindIt)
                 << "key " << round.key << " press " << i + 1 << " left the dialog for "
                 << (focused ? focused->objectName().toStdString() : "nothing");
             visited.insert(focused);
+            // A button the keyboard reached shows where the focus is.
+            if (auto *ring = focused->findChild<QQuickItem *>(QStringLiteral("focusRing")))
+                ringsShown += ring->isVisible() ? 1 : 0;
         }
         EXPECT_GE(visited.size(), 3) << "the field and both buttons are reached";
     }
+    EXPECT_GT(ringsShown, 0) << "no button reached by Tab showed its focus ring";
     screenshot(QStringLiteral("declared_dialog_tab_round"));
     QTest::keyClick(window.get(), Qt::Key_Tab);
     QTest::keyClick(window.get(), Qt::Key_4);

@@ -52,6 +52,9 @@ Button {
             font.weight: Font.DemiBold
         }
     }
+    // Where the keyboard's focus is: dialogs and editors are worked with Tab and Space too.
+    FocusRing { controlRadius: button.height / 2 }
+
     background: Rectangle {
         radius: height / 2
         color: button.down ? Qt.darker(button.fill, 1.08)
