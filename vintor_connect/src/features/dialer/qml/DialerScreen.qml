@@ -100,10 +100,13 @@ FocusScope {
                 y: 20
                 spacing: 16
 
-                // The line chip.
+                // The line chip. It may be wider than the pad under it, up to the pane's
+                // width, and takes a second line before it cuts the line's name.
                 Item {
+                    id: chipSlot
                     width: parent.width
-                    height: 36
+                    height: Math.max(36, chip.height)
+                    readonly property real room: column.parent.width - 24
                     Text {
                         objectName: "dialerNoLine"
                         visible: !dialer.hasLine
@@ -116,10 +119,10 @@ FocusScope {
                         id: chip
                         objectName: "dialerLineChip"
                         visible: dialer.hasLine
-                        readonly property string text: chipLabel.text
+                        readonly property string text: dialer.chipText
                         anchors.horizontalCenter: parent.horizontalCenter
-                        height: 36
-                        width: Math.min(parent.width, chipRow.implicitWidth + 28)
+                        height: Math.max(36, chipLabel.height + 12)
+                        width: Math.min(chipSlot.room, chipRow.implicitWidth + 28)
                         radius: 18
                         color: chipTap.pressed ? Theme.colors.secondaryContainer
                              : chipHover.hovered && dialer.canChooseLine ? Theme.colors.surfaceContainerHighest
@@ -138,10 +141,15 @@ FocusScope {
                             }
                             Text {
                                 id: chipLabel
+                                objectName: "dialerLineChipLabel"
                                 anchors.verticalCenter: parent.verticalCenter
-                                width: Math.min(implicitWidth, column.width - 80)
+                                width: Math.min(implicitWidth, chipSlot.room - 80)
+                                wrapMode: Text.Wrap
+                                maximumLineCount: 2
+                                horizontalAlignment: Text.AlignHCenter
                                 elide: Text.ElideRight
-                                text: dialer.chipText
+                                // On two lines "(por defecto)" goes whole onto the second.
+                                text: dialer.chipText.replace("(por defecto)", "(por\u00a0defecto)")
                                 color: Theme.colors.onSurface
                                 font.pixelSize: Theme.text.labelLarge.size
                                 font.weight: 500

@@ -1,10 +1,12 @@
 #include "dialer_world.h"
 #include "features/contacts/contacts.h"
 #include "storage/morvane_storage.h"
+#include "theme/morvane_theme_manager.h"
 #include "ui/text/morvane_caret_blink.h"
 #include "view_test_support.h"
 
 #include <QQmlComponent>
+#include <QScopeGuard>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -69,9 +71,26 @@ Rectangle {
 }
 )";
 
+// The dialer alone, as a window too narrow for the calls column shows it.
+const QByteArray dialerAlone = R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Dialer
+Rectangle {
+    color: Theme.pageBackground
+    DialerScreen {
+        objectName: "dialer"
+        focus: true
+        anchors.fill: parent
+    }
+    MorvaneToastHost {}
+}
+)";
+
 // The framework's view helpers, reachable from this fixture.
 struct Host : ViewFixtureHost
 {
+    using ViewFixture::created;
     using ViewFixture::findAll;
     using ViewFixture::sceneRect;
     using ViewFixture::screenshot;
@@ -255,6 +274,40 @@ TEST_F(DialerView, LinePicker_SevenLines)
     EXPECT_TRUE(find("pickerHeader_RESULTADOS"));
     click(find("pickerLine_l5"));
     ASSERT_TRUE(waitUntil([&] { return text("dialerLineChip") == QStringLiteral("Llamar con Línea 5"); }, 2000));
+}
+
+// GIVEN the desktop's text scale and two lines WHEN the dialer shows beside the calls column, and
+// alone in a phone-wide window THEN the line chip reads whole ("(por defecto)" too), inside the
+// dialer's pane.
+TEST_F(DialerView, LineChip_WholeBesideTheCallsAndInANarrowWindow)
+{
+    morvane::MorvaneThemeManager::shared()->setTextScale(1.2);
+    const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
+    addLines({{QStringLiteral("l1"), QStringLiteral("Recepción")},
+              {QStringLiteral("l2"), QStringLiteral("Soporte")}});
+    struct Case
+    {
+        const QByteArray *document;
+        QSize size;
+        const char *shot;
+    };
+    for (const Case &c : {Case{&screens, {1000, 760}, "dialer_chip_beside_calls"},
+                          Case{&dialerAlone, {360, 720}, "dialer_chip_360"}}) {
+        SCOPED_TRACE(c.shot);
+        host->created.clear();
+        root = host->load(*c.document, {}, c.size);
+        ASSERT_TRUE(root);
+        vtest::waitUntilStill(*host->window);
+        EXPECT_EQ(text("dialerLineChip"), QStringLiteral("Llamar con Recepción (por defecto)"));
+        QQuickItem *label = find("dialerLineChipLabel");
+        ASSERT_TRUE(label);
+        EXPECT_FALSE(label->property("truncated").toBool())
+            << "cut at " << label->width() << " px in a pane of " << find("dialer")->width();
+        const QRectF chip = Host::sceneRect(find("dialerLineChip"));
+        EXPECT_TRUE(Host::sceneRect(find("dialer")).contains(chip))
+            << chip.x() << "," << chip.y() << " " << chip.width() << "x" << chip.height();
+        host->screenshot(QString::fromLatin1(c.shot));
+    }
 }
 
 // GIVEN a ringing, a connected and a held call WHEN the panel shows them THEN the groups and the
