@@ -747,6 +747,94 @@ TEST_F(LineScreens, CentralEditor_WithTwoLines_CountsAndRefusesDelete)
     EXPECT_EQ(accounts->state().first().account().domain(), QStringLiteral("old.examplex"));
 }
 
+// GIVEN the desktop's text scale, a short and a long line name WHEN the lines show in a phone-wide
+// and a wide window THEN a name that fits is whole, and one that does not is cut only where the
+// row's marks and actions begin.
+TEST_F(LineScreens, Rows_NameCutOnlyWhereTheActionsBegin)
+{
+    morvane::MorvaneThemeManager::shared()->setTextScale(1.2);
+    const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"));
+    const QString a = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"),
+                              QStringLiteral("Recepción"), {}, QStringLiteral("pw"), true);
+    addLine(QStringLiteral("202"), QStringLiteral("pbx-1"),
+            QStringLiteral("Soporte técnico nocturno de guardia"));
+    ASSERT_TRUE(waitRegistered(a));
+    struct Case
+    {
+        QSize window;
+        const char *shot;
+    };
+    for (const Case &c : {Case{{390, 800}, "lines_rows_390"}, Case{{1280, 800}, "lines_rows_1280"}}) {
+        SCOPED_TRACE(c.shot);
+        ASSERT_TRUE(load(c.window));
+        ASSERT_TRUE(vtest::waitUntil([&] { return inRow(QStringLiteral("Recepción"), "action_call"); }));
+        vtest::waitUntilStill(*window);
+        for (const QString &name :
+             {QStringLiteral("Recepción"), QStringLiteral("Soporte técnico nocturno de guardia")}) {
+            SCOPED_TRACE(name.toStdString());
+            QQuickItem *title = inRow(name, QStringLiteral("lineTitle"));
+            ASSERT_TRUE(title);
+            QQuickItem *titleRow = title->parentItem();
+            qreal used = title->width();
+            for (QQuickItem *mark : titleRow->childItems())
+                if (mark != title && mark->isVisible())
+                    used += mark->width() + titleRow->property("spacing").toReal();
+            if (name == QStringLiteral("Recepción")) {
+                EXPECT_FALSE(title->property("truncated").toBool())
+                    << "room for it: " << titleRow->width() << " px";
+            }
+            if (title->property("truncated").toBool()) {
+                EXPECT_LE(titleRow->width() - used, 1.0) << "cut with room to spare";
+            }
+        }
+        screenshot(QString::fromLatin1(c.shot));
+        root.reset();
+    }
+}
+
+// GIVEN no central, then one WHEN the centrals open, wide and narrow THEN "Agregar central"
+// sits under the centred notice, centred itself; under the list it closes the card's right edge.
+TEST_F(LineScreens, Centrals_AddButtonCentredUnderTheNotice_RightUnderTheList)
+{
+    morvane::MorvaneThemeManager::shared()->setTextScale(1.2);
+    const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
+    struct Case
+    {
+        QSize window;
+        bool withCentral;
+        const char *shot;
+    };
+    for (const Case &c : {Case{{1280, 800}, false, "centrals_empty"},
+                          Case{{390, 800}, false, "centrals_empty_390"},
+                          Case{{1280, 800}, true, "centrals_one"}}) {
+        SCOPED_TRACE(c.shot);
+        if (c.withCentral)
+            addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+        ASSERT_TRUE(load(c.window));
+        click("openCentrals");
+        ASSERT_EQ(depth(), 2);
+        vtest::waitUntilStill(*window);
+        QQuickItem *button = find(QStringLiteral("addCentral"));
+        ASSERT_TRUE(button);
+        const QRectF at = sceneRect(button);
+        if (c.withCentral) {
+            QQuickItem *row = find(QStringLiteral("centralRow"));
+            ASSERT_TRUE(row);
+            EXPECT_NEAR(at.right(), sceneRect(row).right(), 1.0);
+        } else {
+            QQuickItem *notice = find(QStringLiteral("noCentrals"));
+            ASSERT_TRUE(notice);
+            EXPECT_NEAR(at.center().x(), sceneRect(notice).center().x(), 1.0)
+                << "the button's centre is " << at.center().x() - sceneRect(notice).center().x()
+                << " px off the notice's";
+            EXPECT_GT(at.top(), sceneRect(notice).bottom());
+        }
+        screenshot(QString::fromLatin1(c.shot));
+        root.reset();
+    }
+}
+
 // GIVEN a line and a central without lines WHEN their editors' delete buttons are pressed THEN
 // each asks in a dialog naming what goes; "No" keeps it and the editor open, "Sí, borrar"
 // deletes it and closes the editor.
