@@ -312,10 +312,22 @@ FocusScope {
                     }
                 }
 
-                // Feature-code chips: the first two only fill the number.
+                // Feature-code chips: the first two only fill the number. Where the row would
+                // be wider than the pad (large text, narrow window) the chips' padding gives.
                 Row {
+                    id: codeChips
+                    objectName: "dialerCodeChips"
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 8
+                    readonly property real textsWidth: {
+                        let total = 0
+                        for (let i = 0; i < children.length; ++i)
+                            if (children[i].textWidth !== undefined)
+                                total += children[i].textWidth
+                        return total
+                    }
+                    readonly property real padding: Math.max(4, Math.min(14,
+                        (column.width - 2 * spacing - textsWidth) / 6))
                     Repeater {
                         model: [["*66", "*66 Buzón"], ["*8", "*8 Captura"], ["codes", "Códigos PBX"]]
                         Button {
@@ -326,8 +338,9 @@ FocusScope {
                             enabled: dialer.canCall
                             text: modelData[1]
                             font.pixelSize: Theme.text.labelLarge.size
-                            leftPadding: 14
-                            rightPadding: 14
+                            readonly property real textWidth: contentItem.implicitWidth
+                            leftPadding: codeChips.padding
+                            rightPadding: codeChips.padding
                             contentItem: Text {
                                 text: codeChip.text
                                 font: codeChip.font

@@ -277,8 +277,8 @@ TEST_F(DialerView, LinePicker_SevenLines)
 }
 
 // GIVEN the desktop's text scale and two lines WHEN the dialer shows beside the calls column, and
-// alone in a phone-wide window THEN the line chip reads whole ("(por defecto)" too), inside the
-// dialer's pane.
+// alone in a phone-wide window THEN the line chip reads whole ("(por defecto)" too), and it and
+// the feature-code chips stay inside the dialer's pane.
 TEST_F(DialerView, LineChip_WholeBesideTheCallsAndInANarrowWindow)
 {
     morvane::MorvaneThemeManager::shared()->setTextScale(1.2);
@@ -303,9 +303,13 @@ TEST_F(DialerView, LineChip_WholeBesideTheCallsAndInANarrowWindow)
         ASSERT_TRUE(label);
         EXPECT_FALSE(label->property("truncated").toBool())
             << "cut at " << label->width() << " px in a pane of " << find("dialer")->width();
-        const QRectF chip = Host::sceneRect(find("dialerLineChip"));
-        EXPECT_TRUE(Host::sceneRect(find("dialer")).contains(chip))
-            << chip.x() << "," << chip.y() << " " << chip.width() << "x" << chip.height();
+        // AND it, and the feature-code chips under the pad, stay inside the pane
+        const QRectF pane = Host::sceneRect(find("dialer"));
+        for (const char *name : {"dialerLineChip", "dialerCodeChips"}) {
+            const QRectF at = Host::sceneRect(find(name));
+            EXPECT_TRUE(pane.contains(at))
+                << name << " at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+        }
         host->screenshot(QString::fromLatin1(c.shot));
     }
 }
