@@ -524,6 +524,60 @@ TEST_F(LineScreens, EditingALine_PasswordNeverShownAndKeptWhenLeftEmpty)
     EXPECT_EQ(engine.passwords().value(id), QStringLiteral("secreta-201"));
 }
 
+// GIVEN the desktop's text scale and a phone-wide window WHEN a new and an existing line's
+// editor open THEN the form's cards, fields and buttons lie inside the window, the two save
+// buttons apart.
+TEST_F(LineScreens, LineEditor_PhoneWide_EverythingInsideTheWindow)
+{
+    morvane::MorvaneThemeManager::shared()->setTextScale(1.2);
+    const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+    addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"), {},
+            QStringLiteral("secreta-201"));
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "existing" : "new");
+        ASSERT_TRUE(load(QSize(360, 800)));
+        ASSERT_TRUE(vtest::waitUntil([&] { return inRow(QStringLiteral("Caja"), "lineTitle"); }));
+        click(existing ? inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")) : find("newLine"));
+        ASSERT_EQ(depth(), 2);
+        ASSERT_TRUE(vtest::waitUntil([&] { return find("accountPasswordInput") != nullptr; }, 3000));
+        vtest::waitUntilStill(*window);
+        QList<QQuickItem *> parts = findAll(QStringLiteral("cardFace"));
+        for (const char *name : {"accountCentral", "accountUserInput", "accountPasswordInput",
+                                 "saveWithoutRegistering", "saveAndRegister"}) {
+            parts << find(QString::fromLatin1(name));
+            ASSERT_TRUE(parts.last()) << name;
+        }
+        if (existing)
+            parts << find(QStringLiteral("accountPasswordNote")) << find(QStringLiteral("deleteAccount"));
+        ASSERT_FALSE(parts.contains(nullptr));
+        for (QQuickItem *part : parts) {
+            EXPECT_GE(sceneRect(part).left(), 0) << part->objectName().toStdString();
+            EXPECT_LE(sceneRect(part).right(), 360) << part->objectName().toStdString();
+        }
+        EXPECT_FALSE(sceneRect(find("saveAndRegister"))
+                         .intersects(sceneRect(find("saveWithoutRegistering"))));
+        // AND every field's label is whole, on two lines where one is too short
+        for (const char *name : {"accountUser", "accountPassword", "accountLabel", "accountTags",
+                                 "accountDisplayName"}) {
+            QQuickItem *field = find(QString::fromLatin1(name));
+            ASSERT_TRUE(field) << name;
+            QQuickItem *caption = field->childItems().value(0);
+            ASSERT_TRUE(caption) << name;
+            EXPECT_FALSE(caption->property("truncated").toBool()) << name;
+        }
+        // AND the central's name is cut with an ellipsis before the drop-down's arrows
+        QQuickItem *centralText = find(QStringLiteral("accountCentralText"));
+        ASSERT_TRUE(centralText) << "the drop-down draws its own text";
+        QQuickItem *arrows = find(QStringLiteral("accountCentral"))->property("indicator").value<QQuickItem *>();
+        ASSERT_TRUE(arrows);
+        EXPECT_LE(centralText->x() + centralText->width() - centralText->property("rightPadding").toReal(),
+                  arrows->x());
+        screenshot(QString::fromLatin1(existing ? "account_editor_existing_360" : "account_editor_new_360"));
+        root.reset();
+    }
+}
+
 TEST_F(LineScreens, Lines_FiltersChipsSelectionAndBulkRegister)
 {
     addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
