@@ -356,6 +356,34 @@ protected:
         return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     }
 
+    /// Every visible drop-down draws its choice as a text cut with an ellipsis, ending before
+    /// the drop-down's arrows.
+    void expectDropDownsElideBeforeTheirArrows() const
+    {
+        QList<QQuickItem *> all;
+        const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return;
+            if (item->inherits("QQuickComboBox"))
+                all << item;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(window->contentItem());
+        EXPECT_FALSE(all.isEmpty());
+        for (QQuickItem *combo : all) {
+            const std::string name = combo->objectName().toStdString();
+            auto *text = combo->property("contentItem").value<QQuickItem *>();
+            auto *arrows = combo->property("indicator").value<QQuickItem *>();
+            ASSERT_TRUE(text && arrows) << name;
+            EXPECT_EQ(text->property("elide").toInt(), int(Qt::ElideRight)) << name;
+            EXPECT_LE(text->x() + text->width() - text->property("rightPadding").toReal(),
+                      arrows->x() + 0.5)
+                << name;
+            EXPECT_LE(sceneRect(combo).right(), window->width()) << name;
+        }
+    }
+
     bool refusingKeychain = false;
     std::unique_ptr<CallMuteDefaultsNotifier> muteDefaults;
     std::unique_ptr<AccountsNotifierQml> accountsFace;
@@ -566,14 +594,20 @@ TEST_F(LineScreens, LineEditor_PhoneWide_EverythingInsideTheWindow)
             ASSERT_TRUE(caption) << name;
             EXPECT_FALSE(caption->property("truncated").toBool()) << name;
         }
-        // AND the central's name is cut with an ellipsis before the drop-down's arrows
-        QQuickItem *centralText = find(QStringLiteral("accountCentralText"));
-        ASSERT_TRUE(centralText) << "the drop-down draws its own text";
-        QQuickItem *arrows = find(QStringLiteral("accountCentral"))->property("indicator").value<QQuickItem *>();
-        ASSERT_TRUE(arrows);
-        EXPECT_LE(centralText->x() + centralText->width() - centralText->property("rightPadding").toReal(),
-                  arrows->x());
+        // AND every drop-down's choice is cut with an ellipsis before its arrows
+        expectDropDownsElideBeforeTheirArrows();
         screenshot(QString::fromLatin1(existing ? "account_editor_existing_360" : "account_editor_new_360"));
+        if (existing) {
+            // AND so in the editor of the line's central, with its audio profile and ringtone
+            click("editCentral");
+            ASSERT_EQ(depth(), 3);
+            vtest::waitUntilStill(*window);
+            for (QQuickItem *face : findAll(QStringLiteral("cardFace")))
+                EXPECT_LE(sceneRect(face).right(), 360);
+            EXPECT_GE(findAll(QStringLiteral("dropdown")).size(), 2) << "audio profile and ringtone";
+            expectDropDownsElideBeforeTheirArrows();
+            screenshot(QStringLiteral("central_editor_360"));
+        }
         root.reset();
     }
 }

@@ -126,11 +126,11 @@ MorvaneSideScreen {
                                 displayText: currentIndex < 0 ? "" : currentText
                                 onActivated: index => form.centralId = form.centralItems[index].id
                                 font.pixelSize: Theme.text.bodyLarge.size
-                                // Cut with an ellipsis short of the arrows, not under them.
+                                // Cut with an ellipsis short of the arrows (the box keeps their room), not under them.
                                 contentItem: Text {
                                     objectName: "accountCentralText"
-                                    leftPadding: 12
-                                    rightPadding: central.indicator ? central.indicator.width + 4 : 12
+                                    leftPadding: Math.max(0, 12 - central.leftPadding)
+                                    rightPadding: 0
                                     text: central.displayText
                                     font: central.font
                                     color: Theme.colors.onSurface
