@@ -463,6 +463,40 @@ TEST_F(DialerView, InCallKeypad_FastKeys_SentInOrderAndShownOnceSent)
     EXPECT_TRUE(waitUntil([&] { return sent->property("text").toString() == "12#96"; }, 2000));
 }
 
+// GIVEN the desktop's text scale WHEN the keyboard switches' screen shows in a phone-wide window
+// THEN each switch's texts, however many lines they wrap to, stay inside its row, and the rows
+// do not run into each other.
+TEST_F(DialerView, KeyboardShortcutsScreen_PhoneWide_TextsInsideTheirRows)
+{
+    morvane::MorvaneThemeManager::shared()->setTextScale(1.2);
+    const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
+    root = host->load(R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Shortcuts
+Rectangle {
+    color: Theme.pageBackground
+    KeyboardShortcutsScreen { anchors.fill: parent }
+}
+)", {}, QSize(360, 900));
+    ASSERT_TRUE(waitUntil([&] { return find("switchDialerDirectTyping") != nullptr; }, 2000));
+    vtest::waitUntilStill(*host->window);
+    const QList<QQuickItem *> details = host->findAll("detail");
+    ASSERT_GE(details.size(), 5);
+    QList<QRectF> rows;
+    for (QQuickItem *detail : details) {
+        QQuickItem *row = detail->parentItem()->parentItem();
+        const QRectF box = Host::sceneRect(row);
+        const std::string name = row->objectName().toStdString();
+        EXPECT_LE(Host::sceneRect(detail).bottom(), box.bottom()) << name;
+        EXPECT_GE(Host::sceneRect(detail->parentItem()).top(), box.top()) << name;
+        for (const QRectF &other : rows)
+            EXPECT_FALSE(box.adjusted(0, 0.5, 0, -0.5).intersects(other)) << name;
+        rows << box;
+    }
+    host->screenshot(QStringLiteral("keyboard_shortcuts_360"));
+}
+
 // GIVEN the keyboard switches' screen WHEN a switch is clicked and then the reset THEN the
 // switch's line follows, the stored object changes, and the reset turns every switch on with
 // its toast.
