@@ -356,6 +356,34 @@ protected:
         return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     }
 
+    /// Every visible drop-down draws its choice as a text cut with an ellipsis, ending before
+    /// the drop-down's arrows.
+    void expectDropDownsElideBeforeTheirArrows() const
+    {
+        QList<QQuickItem *> all;
+        const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return;
+            if (item->inherits("QQuickComboBox"))
+                all << item;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(window->contentItem());
+        EXPECT_FALSE(all.isEmpty());
+        for (QQuickItem *combo : all) {
+            const std::string name = combo->objectName().toStdString();
+            auto *text = combo->property("contentItem").value<QQuickItem *>();
+            auto *arrows = combo->property("indicator").value<QQuickItem *>();
+            ASSERT_TRUE(text && arrows) << name;
+            EXPECT_EQ(text->property("elide").toInt(), int(Qt::ElideRight)) << name;
+            EXPECT_LE(text->x() + text->width() - text->property("rightPadding").toReal(),
+                      arrows->x() + 0.5)
+                << name;
+            EXPECT_LE(sceneRect(combo).right(), window->width()) << name;
+        }
+    }
+
     bool refusingKeychain = false;
     std::unique_ptr<CallMuteDefaultsNotifier> muteDefaults;
     std::unique_ptr<AccountsNotifierQml> accountsFace;
@@ -522,6 +550,66 @@ TEST_F(LineScreens, EditingALine_PasswordNeverShownAndKeptWhenLeftEmpty)
     EXPECT_TRUE(waitToast(QStringLiteral("Registrada: Caja")));
     EXPECT_EQ(await(repository->readPassword(id)), QStringLiteral("secreta-201"));
     EXPECT_EQ(engine.passwords().value(id), QStringLiteral("secreta-201"));
+}
+
+// GIVEN the desktop's text scale and a phone-wide window WHEN a new and an existing line's
+// editor open THEN the form's cards, fields and buttons lie inside the window, the two save
+// buttons apart.
+TEST_F(LineScreens, LineEditor_PhoneWide_EverythingInsideTheWindow)
+{
+    morvane::MorvaneThemeManager::shared()->setTextScale(1.2);
+    const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+    addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"), {},
+            QStringLiteral("secreta-201"));
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "existing" : "new");
+        ASSERT_TRUE(load(QSize(360, 800)));
+        ASSERT_TRUE(vtest::waitUntil([&] { return inRow(QStringLiteral("Caja"), "lineTitle"); }));
+        click(existing ? inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")) : find("newLine"));
+        ASSERT_EQ(depth(), 2);
+        ASSERT_TRUE(vtest::waitUntil([&] { return find("accountPasswordInput") != nullptr; }, 3000));
+        vtest::waitUntilStill(*window);
+        QList<QQuickItem *> parts = findAll(QStringLiteral("cardFace"));
+        for (const char *name : {"accountCentral", "accountUserInput", "accountPasswordInput",
+                                 "saveWithoutRegistering", "saveAndRegister"}) {
+            parts << find(QString::fromLatin1(name));
+            ASSERT_TRUE(parts.last()) << name;
+        }
+        if (existing)
+            parts << find(QStringLiteral("accountPasswordNote")) << find(QStringLiteral("deleteAccount"));
+        ASSERT_FALSE(parts.contains(nullptr));
+        for (QQuickItem *part : parts) {
+            EXPECT_GE(sceneRect(part).left(), 0) << part->objectName().toStdString();
+            EXPECT_LE(sceneRect(part).right(), 360) << part->objectName().toStdString();
+        }
+        EXPECT_FALSE(sceneRect(find("saveAndRegister"))
+                         .intersects(sceneRect(find("saveWithoutRegistering"))));
+        // AND every field's label is whole, on two lines where one is too short
+        for (const char *name : {"accountUser", "accountPassword", "accountLabel", "accountTags",
+                                 "accountDisplayName"}) {
+            QQuickItem *field = find(QString::fromLatin1(name));
+            ASSERT_TRUE(field) << name;
+            QQuickItem *caption = field->childItems().value(0);
+            ASSERT_TRUE(caption) << name;
+            EXPECT_FALSE(caption->property("truncated").toBool()) << name;
+        }
+        // AND every drop-down's choice is cut with an ellipsis before its arrows
+        expectDropDownsElideBeforeTheirArrows();
+        screenshot(QString::fromLatin1(existing ? "account_editor_existing_360" : "account_editor_new_360"));
+        if (existing) {
+            // AND so in the editor of the line's central, with its audio profile and ringtone
+            click("editCentral");
+            ASSERT_EQ(depth(), 3);
+            vtest::waitUntilStill(*window);
+            for (QQuickItem *face : findAll(QStringLiteral("cardFace")))
+                EXPECT_LE(sceneRect(face).right(), 360);
+            EXPECT_GE(findAll(QStringLiteral("dropdown")).size(), 2) << "audio profile and ringtone";
+            expectDropDownsElideBeforeTheirArrows();
+            screenshot(QStringLiteral("central_editor_360"));
+        }
+        root.reset();
+    }
 }
 
 TEST_F(LineScreens, Lines_FiltersChipsSelectionAndBulkRegister)
@@ -745,6 +833,94 @@ TEST_F(LineScreens, CentralEditor_WithTwoLines_CountsAndRefusesDelete)
     EXPECT_EQ(centrals->state().first().domain(), QStringLiteral("old.examplex"));
     EXPECT_EQ(centrals->state().first().port(), 5080);
     EXPECT_EQ(accounts->state().first().account().domain(), QStringLiteral("old.examplex"));
+}
+
+// GIVEN the desktop's text scale, a short and a long line name WHEN the lines show in a phone-wide
+// and a wide window THEN a name that fits is whole, and one that does not is cut only where the
+// row's marks and actions begin.
+TEST_F(LineScreens, Rows_NameCutOnlyWhereTheActionsBegin)
+{
+    morvane::MorvaneThemeManager::shared()->setTextScale(1.2);
+    const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"));
+    const QString a = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"),
+                              QStringLiteral("Recepción"), {}, QStringLiteral("pw"), true);
+    addLine(QStringLiteral("202"), QStringLiteral("pbx-1"),
+            QStringLiteral("Soporte técnico nocturno de guardia"));
+    ASSERT_TRUE(waitRegistered(a));
+    struct Case
+    {
+        QSize window;
+        const char *shot;
+    };
+    for (const Case &c : {Case{{390, 800}, "lines_rows_390"}, Case{{1280, 800}, "lines_rows_1280"}}) {
+        SCOPED_TRACE(c.shot);
+        ASSERT_TRUE(load(c.window));
+        ASSERT_TRUE(vtest::waitUntil([&] { return inRow(QStringLiteral("Recepción"), "action_call"); }));
+        vtest::waitUntilStill(*window);
+        for (const QString &name :
+             {QStringLiteral("Recepción"), QStringLiteral("Soporte técnico nocturno de guardia")}) {
+            SCOPED_TRACE(name.toStdString());
+            QQuickItem *title = inRow(name, QStringLiteral("lineTitle"));
+            ASSERT_TRUE(title);
+            QQuickItem *titleRow = title->parentItem();
+            qreal used = title->width();
+            for (QQuickItem *mark : titleRow->childItems())
+                if (mark != title && mark->isVisible())
+                    used += mark->width() + titleRow->property("spacing").toReal();
+            if (name == QStringLiteral("Recepción")) {
+                EXPECT_FALSE(title->property("truncated").toBool())
+                    << "room for it: " << titleRow->width() << " px";
+            }
+            if (title->property("truncated").toBool()) {
+                EXPECT_LE(titleRow->width() - used, 1.0) << "cut with room to spare";
+            }
+        }
+        screenshot(QString::fromLatin1(c.shot));
+        root.reset();
+    }
+}
+
+// GIVEN no central, then one WHEN the centrals open, wide and narrow THEN "Agregar central"
+// sits under the centred notice, centred itself; under the list it closes the card's right edge.
+TEST_F(LineScreens, Centrals_AddButtonCentredUnderTheNotice_RightUnderTheList)
+{
+    morvane::MorvaneThemeManager::shared()->setTextScale(1.2);
+    const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
+    struct Case
+    {
+        QSize window;
+        bool withCentral;
+        const char *shot;
+    };
+    for (const Case &c : {Case{{1280, 800}, false, "centrals_empty"},
+                          Case{{390, 800}, false, "centrals_empty_390"},
+                          Case{{1280, 800}, true, "centrals_one"}}) {
+        SCOPED_TRACE(c.shot);
+        if (c.withCentral)
+            addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+        ASSERT_TRUE(load(c.window));
+        click("openCentrals");
+        ASSERT_EQ(depth(), 2);
+        vtest::waitUntilStill(*window);
+        QQuickItem *button = find(QStringLiteral("addCentral"));
+        ASSERT_TRUE(button);
+        const QRectF at = sceneRect(button);
+        if (c.withCentral) {
+            QQuickItem *row = find(QStringLiteral("centralRow"));
+            ASSERT_TRUE(row);
+            EXPECT_NEAR(at.right(), sceneRect(row).right(), 1.0);
+        } else {
+            QQuickItem *notice = find(QStringLiteral("noCentrals"));
+            ASSERT_TRUE(notice);
+            EXPECT_NEAR(at.center().x(), sceneRect(notice).center().x(), 1.0)
+                << "the button's centre is " << at.center().x() - sceneRect(notice).center().x()
+                << " px off the notice's";
+            EXPECT_GT(at.top(), sceneRect(notice).bottom());
+        }
+        screenshot(QString::fromLatin1(c.shot));
+        root.reset();
+    }
 }
 
 // GIVEN a line and a central without lines WHEN their editors' delete buttons are pressed THEN

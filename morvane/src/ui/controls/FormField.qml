@@ -28,7 +28,8 @@ Column {
         color: field.error.length > 0 ? Theme.colors.error : Theme.colors.onSurfaceVariant
         font.pixelSize: Theme.text.labelLarge.size
         font.weight: Font.Medium
-        elide: Text.ElideRight
+        // A label too long for a narrow form goes on, whole, on a second line.
+        wrapMode: Text.Wrap
     }
     TextField {
         id: input

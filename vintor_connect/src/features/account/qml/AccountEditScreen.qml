@@ -126,6 +126,17 @@ MorvaneSideScreen {
                                 displayText: currentIndex < 0 ? "" : currentText
                                 onActivated: index => form.centralId = form.centralItems[index].id
                                 font.pixelSize: Theme.text.bodyLarge.size
+                                // Cut with an ellipsis short of the arrows (the box keeps their room), not under them.
+                                contentItem: Text {
+                                    objectName: "accountCentralText"
+                                    leftPadding: Math.max(0, 12 - central.leftPadding)
+                                    rightPadding: 0
+                                    text: central.displayText
+                                    font: central.font
+                                    color: Theme.colors.onSurface
+                                    verticalAlignment: Text.AlignVCenter
+                                    elide: Text.ElideRight
+                                }
                                 background: Rectangle {
                                     radius: 10
                                     color: Theme.colors.surfaceContainerLowest
@@ -254,17 +265,14 @@ MorvaneSideScreen {
                 }
             }
 
-            RowLayout {
+            // From the end: "Guardar y registrar" last on the row, and on a row of its own when
+            // the two do not fit side by side.
+            Flow {
+                objectName: "accountSaveButtons"
                 Layout.fillWidth: true
+                Layout.preferredWidth: column.width
+                layoutDirection: Qt.RightToLeft
                 spacing: 12
-                Item { Layout.fillWidth: true }
-                ActionButton {
-                    objectName: "saveWithoutRegistering"
-                    text: "Guardar sin registrar"
-                    kind: "outlined"
-                    enabled: !form.saving
-                    onClicked: screen.save(false)
-                }
                 ActionButton {
                     objectName: "saveAndRegister"
                     text: "Guardar y registrar"
@@ -272,6 +280,13 @@ MorvaneSideScreen {
                     busy: form.saving
                     enabled: !form.saving
                     onClicked: screen.save(true)
+                }
+                ActionButton {
+                    objectName: "saveWithoutRegistering"
+                    text: "Guardar sin registrar"
+                    kind: "outlined"
+                    enabled: !form.saving
+                    onClicked: screen.save(false)
                 }
             }
 

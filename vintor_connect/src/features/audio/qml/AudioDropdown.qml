@@ -34,6 +34,17 @@ Column {
             combo.currentIndex = Qt.binding(() => field.currentIndex)
         }
         font.pixelSize: Theme.text.bodyLarge.size
+        // Cut with an ellipsis short of the arrows (the box keeps their room), not under them.
+        contentItem: Text {
+            objectName: "dropdownText"
+            leftPadding: Math.max(0, 12 - combo.leftPadding)
+            rightPadding: 0
+            text: combo.displayText
+            font: combo.font
+            color: Theme.colors.onSurface
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+        }
         background: Rectangle {
             radius: 10
             color: Theme.colors.surfaceContainerLowest

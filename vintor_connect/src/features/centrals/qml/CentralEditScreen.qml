@@ -143,6 +143,17 @@ MorvaneSideScreen {
                                 currentIndex: form.transportIndex
                                 onActivated: index => form.transportIndex = index
                                 font.pixelSize: Theme.text.bodyLarge.size
+                                // Cut with an ellipsis short of the arrows (the box keeps their room), not under them.
+                                contentItem: Text {
+                                    objectName: "centralTransportText"
+                                    leftPadding: Math.max(0, 12 - transport.leftPadding)
+                                    rightPadding: 0
+                                    text: transport.displayText
+                                    font: transport.font
+                                    color: Theme.colors.onSurface
+                                    verticalAlignment: Text.AlignVCenter
+                                    elide: Text.ElideRight
+                                }
                                 background: Rectangle {
                                     radius: 10
                                     color: Theme.colors.surfaceContainerLowest

@@ -118,7 +118,10 @@ MorvaneSideScreen {
             }
             ActionButton {
                 objectName: "addCentral"
-                Layout.alignment: Qt.AlignRight
+                // Under the list it closes the card's right edge; alone, it goes under the
+                // centred notice.
+                Layout.alignment: CentralsNotifier.centrals.count === 0 ? Qt.AlignHCenter
+                                                                        : Qt.AlignRight
                 text: "Agregar central"
                 leadingIcon: "add"
                 onClicked: Shell.openSubscreen(screen, editor, {})

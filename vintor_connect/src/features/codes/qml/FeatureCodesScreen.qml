@@ -100,6 +100,17 @@ MorvaneSideScreen {
                 currentIndex: codesModel.centralIndex
                 onActivated: index => codesModel.centralIndex = index
                 font.pixelSize: Theme.text.bodyLarge.size
+                // Cut with an ellipsis short of the arrows (the box keeps their room), not under them.
+                contentItem: Text {
+                    objectName: "featureCodesCentralText"
+                    leftPadding: Math.max(0, 12 - chooser.leftPadding)
+                    rightPadding: 0
+                    text: chooser.displayText
+                    font: chooser.font
+                    color: Theme.colors.onSurface
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                }
                 background: Rectangle {
                     radius: 10
                     color: Theme.colors.surfaceContainerLowest

@@ -129,6 +129,17 @@ MorvaneSideScreen {
                             currentIndex: form.lineIndex
                             onActivated: index => form.lineIndex = index
                             font.pixelSize: Theme.text.bodyLarge.size
+                            // Cut with an ellipsis short of the arrows (the box keeps their room), not under them.
+                            contentItem: Text {
+                                objectName: "contactLineText"
+                                leftPadding: Math.max(0, 12 - line.leftPadding)
+                                rightPadding: 0
+                                text: line.displayText
+                                font: line.font
+                                color: Theme.colors.onSurface
+                                verticalAlignment: Text.AlignVCenter
+                                elide: Text.ElideRight
+                            }
                             background: Rectangle {
                                 radius: 10
                                 color: Theme.colors.surfaceContainerLowest

@@ -100,10 +100,13 @@ FocusScope {
                 y: 20
                 spacing: 16
 
-                // The line chip.
+                // The line chip. It may be wider than the pad under it, up to the pane's
+                // width, and takes a second line before it cuts the line's name.
                 Item {
+                    id: chipSlot
                     width: parent.width
-                    height: 36
+                    height: Math.max(36, chip.height)
+                    readonly property real room: column.parent.width - 24
                     Text {
                         objectName: "dialerNoLine"
                         visible: !dialer.hasLine
@@ -116,10 +119,10 @@ FocusScope {
                         id: chip
                         objectName: "dialerLineChip"
                         visible: dialer.hasLine
-                        readonly property string text: chipLabel.text
+                        readonly property string text: dialer.chipText
                         anchors.horizontalCenter: parent.horizontalCenter
-                        height: 36
-                        width: Math.min(parent.width, chipRow.implicitWidth + 28)
+                        height: Math.max(36, chipLabel.height + 12)
+                        width: Math.min(chipSlot.room, chipRow.implicitWidth + 28)
                         radius: 18
                         color: chipTap.pressed ? Theme.colors.secondaryContainer
                              : chipHover.hovered && dialer.canChooseLine ? Theme.colors.surfaceContainerHighest
@@ -138,10 +141,15 @@ FocusScope {
                             }
                             Text {
                                 id: chipLabel
+                                objectName: "dialerLineChipLabel"
                                 anchors.verticalCenter: parent.verticalCenter
-                                width: Math.min(implicitWidth, column.width - 80)
+                                width: Math.min(implicitWidth, chipSlot.room - 80)
+                                wrapMode: Text.Wrap
+                                maximumLineCount: 2
+                                horizontalAlignment: Text.AlignHCenter
                                 elide: Text.ElideRight
-                                text: dialer.chipText
+                                // On two lines "(por defecto)" goes whole onto the second.
+                                text: dialer.chipText.replace("(por defecto)", "(por\u00a0defecto)")
                                 color: Theme.colors.onSurface
                                 font.pixelSize: Theme.text.labelLarge.size
                                 font.weight: 500
@@ -304,10 +312,22 @@ FocusScope {
                     }
                 }
 
-                // Feature-code chips: the first two only fill the number.
+                // Feature-code chips: the first two only fill the number. Where the row would
+                // be wider than the pad (large text, narrow window) the chips' padding gives.
                 Row {
+                    id: codeChips
+                    objectName: "dialerCodeChips"
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 8
+                    readonly property real textsWidth: {
+                        let total = 0
+                        for (let i = 0; i < children.length; ++i)
+                            if (children[i].textWidth !== undefined)
+                                total += children[i].textWidth
+                        return total
+                    }
+                    readonly property real padding: Math.max(4, Math.min(14,
+                        (column.width - 2 * spacing - textsWidth) / 6))
                     Repeater {
                         model: [["*66", "*66 Buzón"], ["*8", "*8 Captura"], ["codes", "Códigos PBX"]]
                         Button {
@@ -318,8 +338,9 @@ FocusScope {
                             enabled: dialer.canCall
                             text: modelData[1]
                             font.pixelSize: Theme.text.labelLarge.size
-                            leftPadding: 14
-                            rightPadding: 14
+                            readonly property real textWidth: contentItem.implicitWidth
+                            leftPadding: codeChips.padding
+                            rightPadding: codeChips.padding
                             contentItem: Text {
                                 text: codeChip.text
                                 font: codeChip.font

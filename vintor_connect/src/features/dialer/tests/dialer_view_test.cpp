@@ -1,10 +1,12 @@
 #include "dialer_world.h"
 #include "features/contacts/contacts.h"
 #include "storage/morvane_storage.h"
+#include "theme/morvane_theme_manager.h"
 #include "ui/text/morvane_caret_blink.h"
 #include "view_test_support.h"
 
 #include <QQmlComponent>
+#include <QScopeGuard>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -69,9 +71,26 @@ Rectangle {
 }
 )";
 
+// The dialer alone, as a window too narrow for the calls column shows it.
+const QByteArray dialerAlone = R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Dialer
+Rectangle {
+    color: Theme.pageBackground
+    DialerScreen {
+        objectName: "dialer"
+        focus: true
+        anchors.fill: parent
+    }
+    MorvaneToastHost {}
+}
+)";
+
 // The framework's view helpers, reachable from this fixture.
 struct Host : ViewFixtureHost
 {
+    using ViewFixture::created;
     using ViewFixture::findAll;
     using ViewFixture::sceneRect;
     using ViewFixture::screenshot;
@@ -257,6 +276,44 @@ TEST_F(DialerView, LinePicker_SevenLines)
     ASSERT_TRUE(waitUntil([&] { return text("dialerLineChip") == QStringLiteral("Llamar con Línea 5"); }, 2000));
 }
 
+// GIVEN the desktop's text scale and two lines WHEN the dialer shows beside the calls column, and
+// alone in a phone-wide window THEN the line chip reads whole ("(por defecto)" too), and it and
+// the feature-code chips stay inside the dialer's pane.
+TEST_F(DialerView, LineChip_WholeBesideTheCallsAndInANarrowWindow)
+{
+    morvane::MorvaneThemeManager::shared()->setTextScale(1.2);
+    const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
+    addLines({{QStringLiteral("l1"), QStringLiteral("Recepción")},
+              {QStringLiteral("l2"), QStringLiteral("Soporte")}});
+    struct Case
+    {
+        const QByteArray *document;
+        QSize size;
+        const char *shot;
+    };
+    for (const Case &c : {Case{&screens, {1000, 760}, "dialer_chip_beside_calls"},
+                          Case{&dialerAlone, {360, 720}, "dialer_chip_360"}}) {
+        SCOPED_TRACE(c.shot);
+        host->created.clear();
+        root = host->load(*c.document, {}, c.size);
+        ASSERT_TRUE(root);
+        vtest::waitUntilStill(*host->window);
+        EXPECT_EQ(text("dialerLineChip"), QStringLiteral("Llamar con Recepción (por defecto)"));
+        QQuickItem *label = find("dialerLineChipLabel");
+        ASSERT_TRUE(label);
+        EXPECT_FALSE(label->property("truncated").toBool())
+            << "cut at " << label->width() << " px in a pane of " << find("dialer")->width();
+        // AND it, and the feature-code chips under the pad, stay inside the pane
+        const QRectF pane = Host::sceneRect(find("dialer"));
+        for (const char *name : {"dialerLineChip", "dialerCodeChips"}) {
+            const QRectF at = Host::sceneRect(find(name));
+            EXPECT_TRUE(pane.contains(at))
+                << name << " at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+        }
+        host->screenshot(QString::fromLatin1(c.shot));
+    }
+}
+
 // GIVEN a ringing, a connected and a held call WHEN the panel shows them THEN the groups and the
 // cards read as they should; the in-call keypad sends tones from taps and keys, the transfer
 // dialog sends the REFER target, and the shell's keys answer and hang up.
@@ -404,6 +461,40 @@ TEST_F(DialerView, InCallKeypad_FastKeys_SentInOrderAndShownOnceSent)
     EXPECT_EQ(sent->property("text").toString(), QStringLiteral("12#9"));
     QTest::keyClick(host->window.get(), '6');
     EXPECT_TRUE(waitUntil([&] { return sent->property("text").toString() == "12#96"; }, 2000));
+}
+
+// GIVEN the desktop's text scale WHEN the keyboard switches' screen shows in a phone-wide window
+// THEN each switch's texts, however many lines they wrap to, stay inside its row, and the rows
+// do not run into each other.
+TEST_F(DialerView, KeyboardShortcutsScreen_PhoneWide_TextsInsideTheirRows)
+{
+    morvane::MorvaneThemeManager::shared()->setTextScale(1.2);
+    const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
+    root = host->load(R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Shortcuts
+Rectangle {
+    color: Theme.pageBackground
+    KeyboardShortcutsScreen { anchors.fill: parent }
+}
+)", {}, QSize(360, 900));
+    ASSERT_TRUE(waitUntil([&] { return find("switchDialerDirectTyping") != nullptr; }, 2000));
+    vtest::waitUntilStill(*host->window);
+    const QList<QQuickItem *> details = host->findAll("detail");
+    ASSERT_GE(details.size(), 5);
+    QList<QRectF> rows;
+    for (QQuickItem *detail : details) {
+        QQuickItem *row = detail->parentItem()->parentItem();
+        const QRectF box = Host::sceneRect(row);
+        const std::string name = row->objectName().toStdString();
+        EXPECT_LE(Host::sceneRect(detail).bottom(), box.bottom()) << name;
+        EXPECT_GE(Host::sceneRect(detail->parentItem()).top(), box.top()) << name;
+        for (const QRectF &other : rows)
+            EXPECT_FALSE(box.adjusted(0, 0.5, 0, -0.5).intersects(other)) << name;
+        rows << box;
+    }
+    host->screenshot(QStringLiteral("keyboard_shortcuts_360"));
 }
 
 // GIVEN the keyboard switches' screen WHEN a switch is clicked and then the reset THEN the

@@ -59,13 +59,13 @@ Rectangle {
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 8
-        spacing: 12
+        anchors.leftMargin: row.narrow ? 8 : 12
+        anchors.rightMargin: row.narrow ? 4 : 8
+        spacing: row.narrow ? 8 : 12
 
         Item {
-            Layout.preferredWidth: 40
-            Layout.preferredHeight: 40
+            Layout.preferredWidth: row.narrow ? 36 : 40
+            Layout.preferredHeight: row.narrow ? 36 : 40
             CheckBox {
                 objectName: "lineCheck"
                 visible: row.selectionMode
@@ -77,7 +77,7 @@ Rectangle {
                 objectName: "lineBadge"
                 visible: !row.selectionMode
                 anchors.fill: parent
-                radius: 20
+                radius: width / 2
                 color: MorvaneUi.withAlpha(row.badgeColor, row.ringing ? 70 : 36)
                 readonly property string tooltip: row.statusText
                 ToolTip.visible: badgeArea.containsMouse
@@ -102,12 +102,16 @@ Rectangle {
             Layout.alignment: Qt.AlignVCenter
             spacing: 2
             Row {
+                id: titleRow
                 width: parent.width
                 spacing: 6
+                // Room kept after the name only for the marks the line shows.
+                readonly property real marks: (row.isDefault ? 18 + spacing : 0)
+                                              + (row.shownModeIcon.length > 0 ? 18 + spacing : 0)
                 Text {
                     id: titleText
                     objectName: "lineTitle"
-                    width: Math.min(implicitWidth, parent.width - 56)
+                    width: Math.min(implicitWidth, titleRow.width - titleRow.marks)
                     text: row.title
                     elide: Text.ElideRight
                     color: Theme.colors.onSurface

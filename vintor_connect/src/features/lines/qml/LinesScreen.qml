@@ -89,7 +89,8 @@ FocusScope {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 16
+        // Narrow, the rows keep the margin's room for the lines' names.
+        anchors.margins: screen.narrow ? 10 : 16
         spacing: 12
 
         // Search and filters; from 560 wide the controls sit beside the search field, in the

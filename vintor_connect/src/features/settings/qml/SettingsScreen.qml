@@ -316,19 +316,29 @@ FocusScope {
                 objectName: "aboutCard"
                 width: column.width
                 Row {
+                    id: about
+                    width: parent.width
                     spacing: 14
-                    MorvaneLogo { size: 40; anchors.verticalCenter: parent.verticalCenter }
+                    MorvaneLogo { id: aboutLogo; size: 40; anchors.verticalCenter: parent.verticalCenter }
+                    // Within the card: in a narrow window the texts wrap rather than run past it.
                     Column {
+                        width: about.width - aboutLogo.width - about.spacing
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
                         Text {
+                            objectName: "aboutTitle"
+                            width: parent.width
                             text: "Vintor Doduror 1.10.0"
+                            wrapMode: Text.Wrap
                             color: Theme.colors.onSurface
                             font.pixelSize: Theme.text.titleMedium.size
                             font.weight: Font.DemiBold
                         }
                         Text {
+                            objectName: "aboutSubtitle"
+                            width: parent.width
                             text: "Softphone SIP para centrales Asterisk"
+                            wrapMode: Text.Wrap
                             color: Theme.colors.onSurfaceVariant
                             font.pixelSize: Theme.text.bodyMedium.size
                         }

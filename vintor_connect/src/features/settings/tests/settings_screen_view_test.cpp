@@ -988,15 +988,15 @@ TEST_F(SettingsScreenView, ClearHistory_AsksFirst_KeptOnNo_ClearedOnYes)
     EXPECT_TRUE(waitToast(QStringLiteral("Historial borrado"))) << toast().toStdString();
 }
 
-// GIVEN the desktop's text scale, in a wide and in a narrow window THEN every entry's title
-// starts at the same place, whatever card holds it, and the password storage's texts stay
-// inside their row however many lines they take.
+// GIVEN the desktop's text scale, in a wide, a narrow and a phone-wide window THEN every entry's
+// title starts at the same place, whatever card holds it, the password storage's texts stay
+// inside their row however many lines they take, and the about card's texts inside their card.
 TEST_F(SettingsScreenView, EntriesLineUp_TextsInsideTheirRows_WideAndNarrow)
 {
     giveTray(true);
     morvane::MorvaneThemeManager::shared()->setTextScale(1.15);
     const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
-    for (const QSize size : {QSize(1280, 900), QSize(480, 800)}) {
+    for (const QSize size : {QSize(1280, 900), QSize(480, 800), QSize(360, 800)}) {
         SCOPED_TRACE(size.width());
         newViews();
         ASSERT_TRUE(load(size, wiredSettingsDocument));
@@ -1029,8 +1029,25 @@ TEST_F(SettingsScreenView, EntriesLineUp_TextsInsideTheirRows_WideAndNarrow)
         const QRectF rowRect = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
         EXPECT_GE(storage->mapToScene(QPointF()).y(), rowRect.top());
         EXPECT_LE(subtitle->mapToScene(QPointF(0, subtitle->height())).y(), rowRect.bottom());
-        if (size.width() < 600)
+        QQuickItem *about = find(QStringLiteral("aboutCard"));
+        ASSERT_TRUE(about);
+        const QRectF card = about->mapRectToScene(QRectF(0, 0, about->width(), about->height()));
+        for (const QString &text : {QStringLiteral("Vintor Doduror 1.10.0"),
+                                    QStringLiteral("Softphone SIP para centrales Asterisk")}) {
+            QQuickItem *t = titled(text);
+            ASSERT_TRUE(t) << text.toStdString();
+            const QRectF at = t->mapRectToScene(QRectF(0, 0, t->width(), t->height()));
+            EXPECT_TRUE(card.contains(at)) << text.toStdString() << " ends at " << at.right()
+                                           << " in a card ending at " << card.right();
+        }
+        if (size.width() == 480)
             screenshot(QStringLiteral("settings_screen_narrow"));
+        if (size.width() == 360) {
+            QQuickItem *list = find(QStringLiteral("settingsList"));
+            list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+            vtest::waitUntilStill(*window);
+            screenshot(QStringLiteral("settings_screen_360_end"));
+        }
     }
 }
 

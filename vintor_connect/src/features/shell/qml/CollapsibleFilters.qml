@@ -23,6 +23,13 @@ Item {
                && Shell.phoneOrTablet(window)
     }
     readonly property bool narrow: width < 560
+    // The height of the tallest action, which the toggle is centred on.
+    readonly property real firstActionHeight: {
+        let most = 0
+        for (let i = 0; i < actions.length; ++i)
+            most = Math.max(most, actions[i].height)
+        return most
+    }
     readonly property bool unfolded: !foldable || open
 
     implicitHeight: column.implicitHeight
@@ -36,13 +43,17 @@ Item {
         RowLayout {
             visible: filters.foldable
             Layout.fillWidth: true
+            // Round and as tall as the round actions, level with the first row of them.
             MorvaneBadge {
                 objectName: "filtersBadge"
                 Layout.alignment: Qt.AlignTop
+                Layout.topMargin: Math.max(0, (filters.firstActionHeight - toggle.height) / 2)
                 count: filters.open ? 0 : filters.activeFilterCount
                 child: ToolButton {
                     id: toggle
                     objectName: "filtersToggle"
+                    width: 44
+                    height: 44
                     checkable: true
                     checked: filters.open
                     onClicked: filters.open = !filters.open
@@ -50,7 +61,14 @@ Item {
                     ToolTip.text: filters.open ? "Ocultar búsqueda y filtros" : "Buscar y filtrar"
                     contentItem: MorvaneIcon {
                         icon: filters.open ? "filter_list_off" : "filter_list"
-                        color: Theme.colors.primary
+                        color: filters.open ? Theme.colors.onSecondaryContainer : Theme.colors.primary
+                    }
+                    background: Rectangle {
+                        objectName: "filtersToggleFace"
+                        radius: width / 2
+                        color: toggle.checked ? Theme.colors.secondaryContainer
+                               : toggle.hovered ? Theme.colors.surfaceContainerHigh
+                               : MorvaneUi.withAlpha(Theme.colors.surface, 0)
                     }
                 }
             }

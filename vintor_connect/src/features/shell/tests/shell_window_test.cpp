@@ -792,4 +792,50 @@ TEST_F(ShellWindow, SectionsNotYetShown_AreMadeAheadBetweenFrames)
     EXPECT_EQ(search->property("text").toString(), QStringLiteral("300"));
     EXPECT_TRUE(find(QStringLiteral("historyCard")));
     screenshot(QStringLiteral("shell_history_made_ahead"));
+
+// GIVEN a phone-wide window at the program's text scale WHEN the lines' filter bar is shown
+// folded and then opened THEN its toggle is round and as tall as the round actions, level with
+// the first row of actions, and no control of the bar covers another or leaves the window.
+TEST_F(ShellWindow, LinesFilterBar_At360_ToggleLevelWithTheActions_NothingOverlaps)
+{
+    show({{QStringLiteral("l1"), QStringLiteral("Recepción")},
+          {QStringLiteral("l2"), QStringLiteral("Soporte")}},
+         QSize(360, 800));
+    key(Qt::Key_1, Qt::ControlModifier);
+    still();
+    QQuickItem *toggle = find(QStringLiteral("filtersToggle"));
+    ASSERT_TRUE(toggle) << "the bar folds in a phone-wide window";
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open" : "folded");
+        if (open) {
+            click(toggle);
+            still();
+        }
+        QList<QQuickItem *> controls{toggle};
+        for (const char *name : {"newLine", "openCentrals", "sortButton", "detailsToggle"}) {
+            QQuickItem *control = find(QString::fromLatin1(name));
+            ASSERT_TRUE(control) << name;
+            controls << control;
+        }
+        if (open) {
+            controls << find(QStringLiteral("lineSearch")) << findAll(QStringLiteral("statusChip"));
+            ASSERT_TRUE(controls.size() > 6 && !controls.contains(nullptr));
+        }
+        for (int i = 0; i < controls.size(); ++i) {
+            const QRectF a = sceneRect(controls[i]);
+            const std::string name = controls[i]->objectName().toStdString();
+            EXPECT_GE(a.left(), 0) << name;
+            EXPECT_LE(a.right(), 360) << name;
+            for (int j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(a.adjusted(0.5, 0.5, -0.5, -0.5).intersects(sceneRect(controls[j])))
+                    << name << " covers " << controls[j]->objectName().toStdString();
+        }
+        QQuickItem *face = find(QStringLiteral("filtersToggleFace"));
+        ASSERT_TRUE(face) << "the toggle draws its own round face";
+        EXPECT_NEAR(face->property("radius").toReal(), face->width() / 2, 0.5);
+        EXPECT_EQ(toggle->height(), find(QStringLiteral("sortButton"))->height());
+        EXPECT_NEAR(sceneRect(toggle).center().y(),
+                    sceneRect(find(QStringLiteral("newLine"))).center().y(), 1.0);
+        screenshot(QString::fromLatin1(open ? "lines_filters_360_open" : "lines_filters_360"));
+    }
 }

@@ -25,8 +25,10 @@ MorvaneSideScreen {
         property bool checked
         signal toggled(bool on)
         width: parent ? parent.width : 0
-        height: 64
+        // Taller than its least when a narrow window wraps its texts.
+        height: Math.max(64, texts.implicitHeight + 16)
         Column {
+            id: texts
             anchors.left: parent.left
             anchors.right: toggle.left
             anchors.rightMargin: 12
