@@ -792,6 +792,7 @@ TEST_F(ShellWindow, SectionsNotYetShown_AreMadeAheadBetweenFrames)
     EXPECT_EQ(search->property("text").toString(), QStringLiteral("300"));
     EXPECT_TRUE(find(QStringLiteral("historyCard")));
     screenshot(QStringLiteral("shell_history_made_ahead"));
+}
 
 // GIVEN a phone-wide window at the program's text scale WHEN the lines' filter bar is shown
 // folded and then opened THEN its toggle is round and as tall as the round actions, level with
