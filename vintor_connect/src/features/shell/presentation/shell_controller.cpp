@@ -10,6 +10,7 @@
 #include "stack/morvane_stack_controller.h"
 #include "workspace/morvane_workspace_controller.h"
 
+#include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -109,6 +110,13 @@ ShellController::ShellController(Sources sources, QObject *parent)
     _preparation.setSingleShot(true);
     _preparation.setInterval(preparationDelayMs);
     QObject::connect(&_preparation, &QTimer::timeout, this, &ShellController::_prepareNextSection);
+    // A view half made belongs to its engine, which goes once the event loop has ended.
+    if (QCoreApplication::instance())
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                         [this] {
+                             _preparation.stop();
+                             _preparing.reset();
+                         });
 }
 
 ShellController::~ShellController()
@@ -158,10 +166,7 @@ QObject *ShellController::viewOf(AppSection section)
         _preparing->forceCompletion();
     if (QObject *existing = _views.value(section).data())
         return existing;
-    const int index = int(section);
-    if (index >= _components.size())
-        return nullptr;
-    auto *component = qvariant_cast<QQmlComponent *>(_components.at(index));
+    QQmlComponent *component = _component(section);
     if (!component)
         return nullptr;
     QQmlContext *context = QQmlEngine::contextForObject(component);
@@ -172,6 +177,11 @@ QObject *ShellController::viewOf(AppSection section)
     }
     _adopt(section, view);
     return view;
+}
+
+QQmlComponent *ShellController::_component(AppSection section) const
+{
+    return _componentRefs.value(int(section)).data();
 }
 
 void ShellController::_adopt(AppSection section, QObject *view)
@@ -186,10 +196,9 @@ void ShellController::_prepareNextSection()
     if (_preparing)
         return;
     for (AppSection section : allAppSections) {
-        const int index = int(section);
-        if (_views.value(section) || index >= _components.size())
+        if (_views.value(section))
             continue;
-        auto *component = qvariant_cast<QQmlComponent *>(_components.at(index));
+        QQmlComponent *component = _component(section);
         QQmlContext *context = component ? QQmlEngine::contextForObject(component) : nullptr;
         // Without a window pacing the engine's incubation, a view made ahead would be made in
         // one piece: it waits for its first visit instead.
@@ -216,6 +225,9 @@ void ShellController::_prepareNextSection()
 void ShellController::setSectionComponents(QVariantList components)
 {
     _components = std::move(components);
+    _componentRefs.clear();
+    for (const QVariant &component : std::as_const(_components))
+        _componentRefs.append(qvariant_cast<QQmlComponent *>(component));
     Q_EMIT sectionComponentsChanged();
     if (_started && !currentView())
         goTo(_current);

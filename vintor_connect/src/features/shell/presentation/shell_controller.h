@@ -201,6 +201,10 @@ private:
     morvane::MorvaneWorkspaceController *_workspace;
     AppSection _current = AppSection::dialer;
     QVariantList _components;
+    // The same, followed: a component goes with the view that declared it, and the views made
+    // ahead are asked for on a timer.
+    QList<QPointer<QQmlComponent>> _componentRefs;
+    [[nodiscard]] QQmlComponent *_component(AppSection section) const;
     QHash<AppSection, QPointer<QObject>> _views;
     SipState _previous;
     QSet<QString> _notifiedCallIds;
