@@ -61,7 +61,7 @@ QStringList VirtualDisplay::environment() const
     return {QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DISPLAY=") + _display};
 }
 
-QString VirtualDisplay::_run(const QString &program, const QStringList &args) const
+QString VirtualDisplay::run(const QString &program, const QStringList &args) const
 {
     QProcess process;
     auto env = QProcessEnvironment::systemEnvironment();
@@ -78,7 +78,7 @@ QString VirtualDisplay::_run(const QString &program, const QStringList &args) co
 
 QString VirtualDisplay::xdotool(const QStringList &args) const
 {
-    return _run(QStringLiteral("xdotool"), args);
+    return run(QStringLiteral("xdotool"), args);
 }
 
 QString VirtualDisplay::windowOf(qint64 pid, const QString &name) const

@@ -7,8 +7,6 @@
 #include <vtest/test_process.h>
 #include <vtest/virtual_display.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,41 +15,26 @@ namespace {
 
 const QString windowName = QStringLiteral("Vintor Doduror");
 
-/// Runs a short X client on `display` to its end; its standard output.
-QString runX(const QString &display, const QString &program, const QStringList &args)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return {};
-    }
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
-
 /// The state the window manager gave the window (WM_STATE), as xprop tells it.
-QString wmStateOf(const QString &display, const QString &window)
+QString wmStateOf(const vtest::VirtualDisplay &display, const QString &window)
 {
-    return runX(display, QStringLiteral("xprop"),
-                {QStringLiteral("-id"), window, QStringLiteral("WM_STATE")})
+    return display
+        .run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_STATE")})
         .simplified();
 }
 
 /// Each window of process `pid` named like the program's: its map state and WM_STATE.
-QString windowsOf(const QString &display, qint64 pid)
+QString windowsOf(const vtest::VirtualDisplay &display, qint64 pid)
 {
     QString text;
-    const QStringList windows = runX(display, QStringLiteral("xdotool"),
-                                     {QStringLiteral("search"), QStringLiteral("--pid"),
-                                      QString::number(pid), QStringLiteral("--name"), windowName})
-                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList windows =
+        display
+            .xdotool({QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid),
+                      QStringLiteral("--name"), windowName})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &window : windows) {
         const QString info =
-            runX(display, QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+            display.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
         const qsizetype at = info.indexOf(QStringLiteral("Map State:"));
         text +=
             QStringLiteral("  window %1: %2, %3\n")
@@ -95,12 +78,12 @@ TEST(WindowWithWindowManager, StartedTogether_TheWindowIsShownFramedEveryTime)
             [&] {
                 window = display.windowOf(program.pid(), windowName);
                 return !window.isEmpty() &&
-                       wmStateOf(display.display(), window).contains(QStringLiteral("Normal"));
+                       wmStateOf(display, window).contains(QStringLiteral("Normal"));
             },
             12000, 50);
         if (!shown)
             withdrawn += QStringLiteral("start %1 of %2:\n").arg(round).arg(starts) +
-                         windowsOf(display.display(), program.pid());
+                         windowsOf(display, program.pid());
         else if (start == starts) {
             display.waitForStill(300, 8000);
             display.screenshot(QStringLiteral(SCREENSHOT_DIR "/window_map_with_openbox.png"));

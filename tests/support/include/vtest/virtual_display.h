@@ -27,6 +27,8 @@ public:
 
     /// Runs xdotool on this display (bounded in time); gives its output.
     QString xdotool(const QStringList &args) const;
+    /// Runs a short X client (xprop, xwininfo, …) on the display to its end; its standard output.
+    QString run(const QString &program, const QStringList &args) const;
     /// The id of the viewable window of process `pid` named `name`; empty when there is none.
     [[nodiscard]] QString windowOf(qint64 pid, const QString &name) const;
 
@@ -41,7 +43,6 @@ public:
 
 private:
     [[nodiscard]] QString _log() const { return _folder + QStringLiteral("/xvfb.log"); }
-    QString _run(const QString &program, const QStringList &args) const;
 
     QString _folder;
     QString _display;
