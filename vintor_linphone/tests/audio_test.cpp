@@ -388,5 +388,7 @@ TEST(StuckTestGuardDeathTest, AStuckTest_EndsTheRunWithAFailureNamingIt)
         "StuckTestGuardDeathTest.AStuckTest_EndsTheRunWithAFailureNamingIt did not finish "
         "within 1 s");
     // AND a test that finishes in time goes on
-    { StuckTestGuard guard(std::chrono::seconds(1)); }
+    {
+        StuckTestGuard guard(std::chrono::seconds(1));
+    }
 }
