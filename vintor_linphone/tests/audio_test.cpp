@@ -7,6 +7,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <future>
+#include <memory>
 
 using namespace vintor;
 
@@ -23,15 +25,30 @@ std::optional<AudioDevice> deviceNamed(const QList<AudioDevice> &devices, const 
     return std::nullopt;
 }
 
-/// Starts a task; `done` is set when it ends and `error` holds its failure.
-QCoro::Task<> observe(QCoro::Task<> task, bool *done, std::optional<SipException> *error)
+/// What a task running by itself came to.
+struct Outcome
+{
+    bool done = false;
+    std::optional<SipException> error;
+};
+
+QCoro::Task<> recordOutcome(QCoro::Task<> task, std::shared_ptr<Outcome> outcome)
 {
     try {
         co_await std::move(task);
     } catch (const SipException &e) {
-        *error = e;
+        outcome->error = e;
     }
-    *done = true;
+    outcome->done = true;
+}
+
+/// Starts a task and gives its outcome, which the task shares: a test that stops early (a
+/// failed assertion) leaves the task nothing gone to write to when it ends later.
+std::shared_ptr<Outcome> observe(QCoro::Task<> task)
+{
+    auto outcome = std::make_shared<Outcome>();
+    QCoro::Task<> running = recordOutcome(std::move(task), outcome); // runs on by itself
+    return outcome;
 }
 
 /// Waits until the sound server carries a playback stream that `before` did not list.
@@ -137,34 +154,30 @@ TEST_F(Audio, PlayLocal_OnTheChosenOutput_UntilPlayedOrStopped)
     // WHEN a short file plays on the second speaker THEN it completes after about its length
     QElapsedTimer timer;
     timer.start();
-    bool done = false;
-    std::optional<SipException> error;
-    auto playing = observe(a->playLocal(shortTone, speaker->id()), &done, &error);
+    const auto playing = observe(a->playLocal(shortTone, speaker->id()));
     // AND the sound server carries a stream on that sink meanwhile
     const QString sinkIndex = pulse->sinkIndex("spk2");
     EXPECT_TRUE(vtest::waitUntil([&] { return pulse->hasStreamOn(sinkIndex); }, 1500));
-    ASSERT_TRUE(vtest::waitUntil([&] { return done; }, 5000));
-    EXPECT_FALSE(error) << error->toString().toStdString();
+    ASSERT_TRUE(vtest::waitUntil([&] { return playing->done; }, 5000));
+    EXPECT_FALSE(playing->error) << playing->error->toString().toStdString();
     EXPECT_GE(timer.elapsed(), 400);
     EXPECT_LT(timer.elapsed(), 3600);
 
     // WHEN a long file plays and a second one starts THEN the first ends, the second plays
-    bool firstDone = false, secondDone = false;
-    std::optional<SipException> firstError, secondError;
     QStringList streams = pulse->playbackStreams();
-    auto first = observe(a->playLocal(longTone), &firstDone, &firstError);
+    const auto first = observe(a->playLocal(longTone));
     waitForNewStream(*pulse, streams);
     timer.restart();
     streams = pulse->playbackStreams();
-    auto second = observe(a->playLocal(longTone), &secondDone, &secondError);
-    ASSERT_TRUE(vtest::waitUntil([&] { return firstDone; }, 1000));
-    EXPECT_FALSE(firstError);
-    EXPECT_FALSE(secondDone);
+    const auto second = observe(a->playLocal(longTone));
+    ASSERT_TRUE(vtest::waitUntil([&] { return first->done; }, 1000));
+    EXPECT_FALSE(first->error);
+    EXPECT_FALSE(second->done);
     // AND stopping ends the second at once
     waitForNewStream(*pulse, streams, 1000);
     awaitTask(a->stopLocalPlayback());
-    ASSERT_TRUE(vtest::waitUntil([&] { return secondDone; }, 500));
-    EXPECT_FALSE(secondError);
+    ASSERT_TRUE(vtest::waitUntil([&] { return second->done; }, 500));
+    EXPECT_FALSE(second->error);
     EXPECT_LT(timer.elapsed(), 2000);
 
     // AND unknown outputs and missing files are refused
@@ -179,13 +192,11 @@ TEST_F(Audio, PlayLocal_OnTheChosenOutput_UntilPlayedOrStopped)
 TEST_F(Audio, Dispose_WhileLocalPlayback_StopsItFirst)
 {
     const QString longTone = toneFile("long.wav", 5);
-    bool done = false;
-    std::optional<SipException> error;
     const QStringList streams = pulse->playbackStreams();
-    auto playing = observe(a->playLocal(longTone), &done, &error);
+    const auto playing = observe(a->playLocal(longTone));
     waitForNewStream(*pulse, streams);
     awaitTask(a->dispose());
-    EXPECT_TRUE(vtest::waitUntil([&] { return done; }, 1000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return playing->done; }, 1000));
 }
 
 TEST_F(Audio, MicRecording_ToWav_WithLengthAndLevel)
@@ -228,14 +239,12 @@ TEST_F(Audio, PlayToCall_ConnectedCall_UntilPlayedOrEnded)
     EXPECT_EQ(missing->message(), "No existe el archivo " + dir.path() + "/none.wav");
 
     // WHEN the remote side hangs up during a long file THEN the playback ends with the call
-    bool done = false;
-    std::optional<SipException> error;
-    auto playing = observe(a->playToCall(out, toneFile("long.wav", 6)), &done, &error);
+    const auto playing = observe(a->playToCall(out, toneFile("long.wav", 6)));
     vtest::runFor(500); // into the file (its start is not reported)
     awaitTask(b->hangup(in));
     ASSERT_TRUE(waitForState(*seenA, out, CallState::ended));
     timer.restart();
-    EXPECT_TRUE(vtest::waitUntil([&] { return done; }, 1000));
+    EXPECT_TRUE(vtest::waitUntil([&] { return playing->done; }, 1000));
     EXPECT_LT(timer.elapsed(), 500);
 }
 
@@ -315,13 +324,11 @@ TEST_F(Audio, Dispose_WhilePlayingIntoACall_StopsThePlaybackFirst)
 {
     const auto [out, in] = connectAtoB();
     ASSERT_FALSE(out.isEmpty());
-    bool done = false;
-    std::optional<SipException> error;
-    auto playing = observe(a->playToCall(out, toneFile("long.wav", 6)), &done, &error);
+    const auto playing = observe(a->playToCall(out, toneFile("long.wav", 6)));
     vtest::runFor(300); // into the file (its start is not reported)
     // WHEN the engine is disposed mid-playback THEN the playback has ended before the core went
     awaitTask(a->dispose());
-    EXPECT_TRUE(done);
+    EXPECT_TRUE(playing->done);
     EXPECT_TRUE(vtest::waitUntil([&] { return !seenB->lastOf(in)->isLive(); }, 5000));
 }
 
@@ -366,4 +373,22 @@ TEST_F(Audio, IncomingCall_TakesTheContactRingtoneAndTheLineRinger)
     ASSERT_TRUE(vtest::waitUntil([&] { return b->activeCalls().size() == 1; }, 5000));
     EXPECT_EQ(coreText("linphone_core_get_ring"), lineTone);
     awaitTask(a->hangup(second.id()));
+}
+
+TEST(StuckTestGuardDeathTest, AStuckTest_EndsTheRunWithAFailureNamingIt)
+{
+    // A thread that never comes back stands for a core thread stuck inside the sound library.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            StuckTestGuard guard(std::chrono::seconds(1));
+            std::promise<void>().get_future().wait();
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE),
+        "StuckTestGuardDeathTest.AStuckTest_EndsTheRunWithAFailureNamingIt did not finish "
+        "within 1 s");
+    // AND a test that finishes in time goes on
+    {
+        StuckTestGuard guard(std::chrono::seconds(1));
+    }
 }

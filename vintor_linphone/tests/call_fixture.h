@@ -2,7 +2,62 @@
 
 #include "engine_test_support.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
 using namespace vintor;
+
+/// Ends the run with a failure when a test has not finished within its bound. Two cores in one
+/// process can get stuck for good inside the sound library when both stop their PulseAudio
+/// streams at once (one hangs up while the other takes the BYE); an engine whose core thread
+/// never comes back can be neither disposed nor destroyed, so the test would otherwise hang
+/// until ctest's time-out and tell nothing.
+class StuckTestGuard
+{
+public:
+    explicit StuckTestGuard(std::chrono::seconds bound)
+    {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string name =
+            info ? std::string(info->test_suite_name()) + "." + info->name() : "the test";
+        _watch = std::thread([this, bound, name] {
+            std::unique_lock lock(_mutex);
+            if (_wake.wait_for(lock, bound, [this] { return _finished; }))
+                return;
+            std::fprintf(stderr,
+                         "%s did not finish within %lld s: an engine's core thread is stuck "
+                         "(run with VINTOR_KEEP_TEST_FILES set and look at its log); ending the "
+                         "run\n",
+                         name.c_str(), static_cast<long long>(bound.count()));
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(EXIT_FAILURE);
+        });
+    }
+    ~StuckTestGuard()
+    {
+        {
+            std::lock_guard lock(_mutex);
+            _finished = true;
+        }
+        _wake.notify_one();
+        _watch.join();
+    }
+    StuckTestGuard(const StuckTestGuard &) = delete;
+    StuckTestGuard &operator=(const StuckTestGuard &) = delete;
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    bool _finished = false;
+    std::thread _watch;
+};
 
 /// Two engines with one line each ("a" for user a<N>, "b" for user b<N>) registered at a
 /// Kamailio started for the suite, with sound devices from a PulseAudio started for the suite.
@@ -27,6 +82,7 @@ protected:
     }
     void SetUp() override
     {
+        guard.emplace(kTestBound);
         ++serial;
         // Set VINTOR_KEEP_TEST_FILES to look at the engines' logs after a failure.
         dir.setAutoRemove(qEnvironmentVariableIsEmpty("VINTOR_KEEP_TEST_FILES"));
@@ -47,6 +103,7 @@ protected:
     {
         awaitTask(a->dispose());
         awaitTask(b->dispose());
+        guard.reset();
     }
 
     void registerLine(LinphoneSipEngine &engine, const QString &id, const QString &user)
@@ -119,6 +176,9 @@ protected:
         return path;
     }
 
+    /// Well above what the slowest test takes on a loaded machine, well below ctest's time-out.
+    static constexpr std::chrono::seconds kTestBound{60};
+
     static inline QTemporaryDir *folder = nullptr;
     static inline KamailioRegistrar *registrar = nullptr;
     static inline PulseAudioServer *pulse = nullptr;
@@ -130,4 +190,5 @@ protected:
     std::unique_ptr<LinphoneSipEngine> b;
     std::unique_ptr<EngineRecorder> seenA;
     std::unique_ptr<EngineRecorder> seenB;
+    std::optional<StuckTestGuard> guard;
 };
