@@ -3,9 +3,22 @@
 #include "features/backup/domain/backup_codec.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QFuture>
+#include <QPromise>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QThreadPool>
+
+#include <qcoro/qcorofuture.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "vintor_namespace.h"
 
@@ -17,6 +30,17 @@ namespace {
 {
     throw BackupFileError(message.toStdString());
 }
+
+/// Closes a descriptor when it goes.
+struct Descriptor
+{
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 } // namespace
 
@@ -38,16 +62,35 @@ void writeJsonFile(const QString &path, const QString &text, bool ownerOnly)
 
 QString readJsonFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.exists() && info.size() > BackupCodec::maxDocumentBytes)
+    // Opened without waiting: a named pipe or a device would otherwise block the open (a pipe
+    // until someone writes into it) or never end; only a plain file is read.
+    const Descriptor file{
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    const int fd = file.fd;
+    if (fd < 0)
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0)
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(info.st_mode))
+        fail(QStringLiteral("no es un archivo común"));
+    if (info.st_size > BackupCodec::maxDocumentBytes)
         throw BackupFormatException(BackupCodec::tooLargeMessage);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(file.errorString());
     // Read one byte past the cap: a file that grew since it was looked at is still refused.
-    const QByteArray bytes = file.read(BackupCodec::maxDocumentBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        fail(file.errorString());
+    QByteArray bytes;
+    char buffer[65536];
+    while (bytes.size() <= BackupCodec::maxDocumentBytes) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            fail(QString::fromLocal8Bit(std::strerror(errno)));
+        if (got == 0)
+            break;
+        bytes.append(buffer, qsizetype(got));
+    }
     if (bytes.size() > BackupCodec::maxDocumentBytes)
         throw BackupFormatException(BackupCodec::tooLargeMessage);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -55,6 +98,25 @@ QString readJsonFile(const QString &path)
     if (decoder.hasError())
         fail(QStringLiteral("el archivo no es texto UTF-8"));
     return text;
+}
+
+QCoro::Task<QString> readJsonFileOffTheLoop(QString path)
+{
+    auto promise = std::make_shared<QPromise<QString>>();
+    QFuture<QString> read = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path = std::move(path)] {
+        try {
+            promise->addResult(readJsonFile(path));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    auto waiting = qCoro(read).waitForFinished();
+    co_await waiting;
+    // Throws what the read threw.
+    co_return read.takeResult();
 }
 
 QCoro::Task<bool> saveJsonFile(JsonFileDialogs &dialogs, QString text, QString fileName,
@@ -74,7 +136,8 @@ QCoro::Task<std::optional<QString>> pickJsonFile(JsonFileDialogs &dialogs)
     const std::optional<QString> path = co_await asking;
     if (!path)
         co_return std::nullopt;
-    co_return readJsonFile(*path);
+    auto reading = readJsonFileOffTheLoop(*path);
+    co_return co_await reading;
 }
 
 } // namespace vintor

@@ -34,13 +34,17 @@ public:
 QCoro::Task<bool> saveJsonFile(JsonFileDialogs &dialogs, QString text, QString fileName,
                                bool ownerOnly);
 
-/// Asks for a file and reads it as UTF-8. Nothing when cancelled; throws `BackupFileError` for
-/// a file that cannot be read or is not UTF-8, and `BackupFormatException` for one above the
-/// export's size cap, before reading it.
+/// Asks for a file and reads it as UTF-8 on a pool thread, so that a slow disk never holds the
+/// event loop. Nothing when cancelled; throws `BackupFileError` for a file that cannot be read,
+/// is not a plain file (a named pipe, a device, a folder) or is not UTF-8, and
+/// `BackupFormatException` for one above the export's size cap, before reading it.
 QCoro::Task<std::optional<QString>> pickJsonFile(JsonFileDialogs &dialogs);
 
-/// Writes and reads the files themselves (what the two above do past their dialog).
+/// Writes and reads the files themselves (what the two above do past their dialog). The read
+/// opens the file without waiting and reads only a plain file.
 void writeJsonFile(const QString &path, const QString &text, bool ownerOnly);
 [[nodiscard]] QString readJsonFile(const QString &path);
+/// `readJsonFile` on a pool thread; throws what it throws.
+QCoro::Task<QString> readJsonFileOffTheLoop(QString path);
 
 } // namespace vintor

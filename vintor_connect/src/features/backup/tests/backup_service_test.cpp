@@ -12,6 +12,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 using namespace vintor;
@@ -470,4 +478,42 @@ TEST(BackupFiles, ReadingRefusesLargeAndNonUtf8Files)
         EXPECT_STREQ(error.what(), "el archivo no es texto UTF-8");
     }
     EXPECT_THROW((void)readJsonFile(folder.filePath("missing.json")), BackupFileError);
+}
+
+// GIVEN a named pipe nobody writes into, a device and a folder chosen as the backup file
+// WHEN the file is opened THEN each is refused at once as not a plain file, without waiting
+// for a writer (the pipe blocked the event loop until one came).
+TEST(BackupFiles, OpeningAPipeDeviceOrFolder_RefusedAtOnce)
+{
+    QTemporaryDir folder;
+    const QString pipe = folder.filePath("backup.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // Should the open wait for a writer after all, one comes after a while, so that the test
+    // fails instead of hanging.
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 100 && !done; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (i < 50)
+                continue;
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    for (const QString &path : {pipe, QStringLiteral("/dev/zero"), folder.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        ScriptedDialogs dialogs;
+        dialogs.path = path;
+        try {
+            (void)await(pickJsonFile(dialogs));
+            ADD_FAILURE() << "read";
+        } catch (const BackupFileError &error) {
+            EXPECT_STREQ(error.what(), "no es un archivo común");
+        } catch (const std::exception &other) {
+            ADD_FAILURE() << other.what();
+        }
+    }
+    done = true;
+    writer.join();
 }
