@@ -142,34 +142,44 @@ QCoro::Task<void> CallHistoryNotifier::_load()
         const SqlQueryResult table = co_await probing;
         if (table.rows.isEmpty())
             co_return; // nothing was ever saved
+        // The pages follow the rows' order, never arithmetic on their ids (any 64-bit value
+        // is a valid row id, and the distance between two can overflow): one query numbers the
+        // rows from the last written one and names the row id that opens each page (about
+        // `historyLoadPage` rows, at most `historyLoadPages` pages) and the lowest row id,
+        // with the count.
         auto measuring = database->query(
-            QStringLiteral("SELECT min(rowid), max(rowid), count(*) FROM \"%1\"")
-                .arg(policy.collectionName));
+            QStringLiteral(
+                "WITH numbered AS (SELECT rowid AS id, row_number() OVER (ORDER BY rowid DESC) "
+                "- 1 AS n, count(*) OVER () AS total FROM \"%1\"), paged AS (SELECT id, n, "
+                "total, max(%2, (total + %3 - 1) / %3) AS span FROM numbered) SELECT id, total, "
+                "n % span = 0 FROM paged WHERE n % span = 0 OR n = total - 1 ORDER BY id DESC")
+                .arg(policy.collectionName, QString::number(historyLoadPage),
+                     QString::number(historyLoadPages)));
         const SqlQueryResult extent = co_await measuring;
         if (!self)
             co_return;
-        const QVariantList bounds = extent.rows.value(0);
-        const qint64 rows = bounds.value(2).toLongLong();
-        if (rows == 0)
+        if (extent.rows.isEmpty())
             co_return;
-        // The pages are ranges of row ids, all asked for at once: the worker reads them one
-        // after another without waiting for the event loop, and each page is parsed on a pool
-        // thread of its own as soon as it is read. The last written rows come first: they
-        // hold the newest calls, which are offered before the rest (a screenful, sorted; the
-        // whole list then sorts exactly).
-        const qint64 first = bounds.value(0).toLongLong();
-        const qint64 last = bounds.value(1).toLongLong();
-        const qint64 pages = std::clamp<qint64>(rows / historyLoadPage, 1, historyLoadPages);
-        const qint64 span = (last - first) / pages + 1;
+        const qint64 rows = extent.rows.value(0).value(1).toLongLong();
+        const qint64 lowest = extent.rows.last().value(0).toLongLong();
+        QList<qint64> opens;
+        for (const QVariantList &row : extent.rows) {
+            if (row.value(2).toLongLong() != 0)
+                opens << row.value(0).toLongLong();
+        }
+        // Every page is asked for at once: the worker reads them one after another without
+        // waiting for the event loop, and each page is parsed on a pool thread of its own as
+        // soon as it is read. The last written rows come first: they hold the newest calls,
+        // which are offered before the rest (a screenful, sorted; the whole list then sorts
+        // exactly). A page ends just above where the next one opens: that id is below the
+        // page's own first one, so adding one cannot overflow.
         const QString sql =
             QStringLiteral("SELECT rowid, data FROM \"%1\" WHERE rowid BETWEEN ? AND ?")
                 .arg(policy.collectionName);
         std::vector<QCoro::Task<std::vector<CallLogEntry>>> parsing;
-        for (qint64 to = last; to >= first; to -= span) {
-            const qint64 from = std::max(first, to - span + 1);
-            parsing.push_back(pageParsed(database, sql, {from, to}));
-            if (from == first)
-                break;
+        for (qsizetype i = 0; i < opens.size(); ++i) {
+            const qint64 from = i + 1 < opens.size() ? opens[i + 1] + 1 : lowest;
+            parsing.push_back(pageParsed(database, sql, {from, opens[i]}));
         }
         // A page that did not parse fails the load once the others are done with.
         std::vector<std::vector<CallLogEntry>> parsed(parsing.size());

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
+#include <limits>
+
 using namespace vintor;
 using namespace accounts_test;
 using Json = MorvaneJson;
@@ -179,6 +183,50 @@ TEST_F(History, LongHistory_NewestReadAheadThenTheWholeListInStartOrder)
         << "the one deleted while loading stays out";
     for (qsizetype k = 1; k < history->state().size(); ++k)
         ASSERT_GT(history->state()[k - 1].startedAt(), history->state()[k].startedAt()) << k;
+}
+
+// GIVEN a stored history whose row ids reach both ends of the 64-bit range (as an edited or
+// merged database can hold), 800 rows in all WHEN the history loads THEN every entry is there
+// once, in start order (the pages once came from arithmetic on the ids, which overflowed and
+// asked for a page per id, until memory ran out at every start).
+TEST_F(History, ExtremeRowIds_LoadEveryEntryInStartOrder)
+{
+    {
+        auto history = loadedHistory();
+        vtest::await(history->add(CallLogEntry::fromCall(
+            finalCall("seed", CallDirection::incoming, CallState::ended, {}, 1600000000000))));
+    }
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    constexpr qint64 least = std::numeric_limits<qint64>::min();
+    QList<qint64> rowIds{least, least + 1, most - 1, most};
+    for (qint64 id = 1; rowIds.size() < 800; ++id)
+        rowIds << id;
+    QString sql = QStringLiteral("BEGIN; DELETE FROM call_log;");
+    for (qsizetype i = 0; i < rowIds.size(); ++i) {
+        // Start times unrelated to the row ids' order.
+        const qint64 start = 1700000000000 + qint64((i * 7919) % rowIds.size()) * 60000;
+        const CallLogEntry entry = CallLogEntry::fromCall(finalCall(
+            QStringLiteral("c%1").arg(i), CallDirection::incoming, CallState::ended, {}, start));
+        sql += QStringLiteral("INSERT INTO call_log (rowid, id, data, updated_at) VALUES (%1, "
+                              "'%2', '%3', '%4');")
+                   .arg(QString::number(rowIds[i]), entry.id(),
+                        QString::fromStdString(entry.toJson().dump()),
+                        entry.updatedAt().toIso8601String());
+    }
+    storage_test::execFile(databaseFile("vintor_app.db"), sql + QStringLiteral("COMMIT;"));
+    restart();
+
+    auto history = loadedHistory();
+    ASSERT_TRUE(history->isLoaded());
+    ASSERT_EQ(history->state().size(), rowIds.size());
+    QSet<QString> seen;
+    for (qsizetype k = 0; k < history->state().size(); ++k) {
+        seen.insert(history->state()[k].id());
+        if (k > 0) {
+            ASSERT_GT(history->state()[k - 1].startedAt(), history->state()[k].startedAt()) << k;
+        }
+    }
+    EXPECT_EQ(seen.size(), rowIds.size());
 }
 
 TEST_F(History, ReadTracking_UnseenRulesAndBadge)
