@@ -29,8 +29,9 @@ struct Descriptor
     }
 };
 
-/// The last `limit` bytes of the regular file `name` in the folder `dir`, with how many were
-/// left out before them; none when it is not a regular file or cannot be read.
+/// The whole lines within the last `limit` bytes of the regular file `name` in the folder
+/// `dir`, with how many bytes were left out before them; none when it is not a regular file or
+/// cannot be read.
 std::optional<std::pair<QByteArray, qint64>> tailOf(int dir, const QByteArray &name, qint64 limit)
 {
     Descriptor file{
@@ -49,16 +50,32 @@ std::optional<std::pair<QByteArray, qint64>> tailOf(int dir, const QByteArray &n
     QByteArray bytes;
     bytes.reserve(qsizetype(std::min(size, limit)));
     char buffer[65536];
+    bool whole = false;
     while (bytes.size() < limit) {
         const ssize_t got =
             ::read(file.fd, buffer, size_t(std::min<qint64>(sizeof buffer, limit - bytes.size())));
         if (got < 0)
             return std::nullopt;
-        if (got == 0)
+        if (got == 0) {
+            whole = true;
             break;
+        }
         bytes.append(buffer, qsizetype(got));
     }
-    return std::make_pair(bytes, skipped);
+    // Only whole lines: what is left of a line cut at the start, or at the end when the file
+    // grew while it was read, could be the rest of a password that no longer reads as one.
+    qint64 left = skipped;
+    if (skipped > 0) {
+        const qsizetype start = bytes.indexOf('\n');
+        const qsizetype cut = start < 0 ? bytes.size() : start + 1;
+        bytes.remove(0, cut);
+        left += cut;
+    }
+    if (!whole) {
+        const qsizetype end = bytes.lastIndexOf('\n');
+        bytes.truncate(end < 0 ? 0 : end + 1);
+    }
+    return std::make_pair(bytes, left);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "sip_log_redaction.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 
@@ -29,38 +30,112 @@ QString jsonEscapedAscii(const QString &text)
     return QString::fromStdString(dumped.substr(1, dumped.size() - 2));
 }
 
-/// The forms under which a password can have reached a log line.
-QStringList formsOf(const QString &password)
+/// `text` escaped for XML or HTML, with each quote written both ways the writers use.
+QStringList xmlEscaped(const QString &text)
 {
-    QStringList forms{password,
-                      jsonEscaped(password),
-                      jsonEscapedAscii(password),
-                      QString::fromLatin1(QUrl::toPercentEncoding(password)),
-                      QString::fromLatin1(QUrl::toPercentEncoding(password)).toLower(),
-                      QString::fromLatin1(password.toUtf8().toPercentEncoding(
-                          QByteArray(), QByteArray("!$&'()*+,;=:@")))};
-    forms.removeDuplicates();
-    // The longest first, so that a form holding another is replaced whole.
-    std::sort(forms.begin(), forms.end(),
-              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    QString named = text;
+    named.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+        .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+        .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    QString numeric = named;
+    named.replace(QLatin1Char('"'), QStringLiteral("&quot;"))
+        .replace(QLatin1Char('\''), QStringLiteral("&apos;"));
+    numeric.replace(QLatin1Char('"'), QStringLiteral("&#34;"))
+        .replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+    return {named, numeric};
+}
+
+/// The percent-encoded forms of a password: every character but the unreserved ones encoded,
+/// or the sub-delimiters of a URL's user part left as they are; each also with the spaces of
+/// a form's field ("+").
+QStringList percentEncoded(const QString &password)
+{
+    const QByteArray utf8 = password.toUtf8();
+    QStringList forms{QString::fromLatin1(utf8.toPercentEncoding()),
+                      QString::fromLatin1(utf8.toPercentEncoding(QByteArray("!$&'()*+,;=:@")))};
+    if (password.contains(QLatin1Char(' '))) {
+        for (const QString &form : QStringList(forms))
+            forms << QString(form).replace(QStringLiteral("%20"), QStringLiteral("+"));
+    }
     return forms;
+}
+
+/// A pattern for a percent-encoded text whose escapes may be written with hex digits of either
+/// case (only the digits: the password's own letters keep theirs).
+QRegularExpression anyHexCase(const QString &encoded)
+{
+    QString pattern;
+    for (qsizetype i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] == QLatin1Char('%') && i + 2 < encoded.size()) {
+            pattern += QLatin1Char('%');
+            for (const QChar digit : {encoded[i + 1], encoded[i + 2]}) {
+                if (digit.isLetter())
+                    pattern +=
+                        QStringLiteral("[") + digit.toUpper() + digit.toLower() + QLatin1Char(']');
+                else
+                    pattern += digit;
+            }
+            i += 2;
+            continue;
+        }
+        pattern += QRegularExpression::escape(QString(encoded[i]));
+    }
+    return QRegularExpression(pattern);
+}
+
+/// The base64 of "user:password", as an HTTP or SIP Basic authorization carries it.
+QStringList basicCredentials(const QString &password, const QStringList &users)
+{
+    QStringList forms;
+    for (const QString &user : users) {
+        if (!user.isEmpty())
+            forms << QString::fromLatin1((user + QLatin1Char(':') + password).toUtf8().toBase64());
+    }
+    return forms;
+}
+
+/// The literal forms under which a password can have reached a log line: as typed, escaped
+/// inside a JSON string, escaped for XML, and the base64 of a Basic authorization.
+QStringList literalFormsOf(const QString &password, const QStringList &users)
+{
+    QStringList forms{password, jsonEscaped(password), jsonEscapedAscii(password)};
+    forms << xmlEscaped(password) << basicCredentials(password, users);
+    forms.removeDuplicates();
+    return forms;
+}
+
+bool longestFirst(const QString &a, const QString &b)
+{
+    return a.size() > b.size();
 }
 
 } // namespace
 
-QString redactSecrets(QString text, const QStringList &passwords)
+QString redactSecrets(QString text, const QStringList &passwords, const QStringList &users)
 {
     QSet<QString> seen;
-    QStringList forms;
+    QStringList literal;
+    QStringList encoded;
     for (const QString &password : passwords) {
         if (password.size() < shortestHiddenPassword || seen.contains(password))
             continue;
         seen.insert(password);
-        forms << formsOf(password);
+        literal << literalFormsOf(password, users);
+        encoded << percentEncoded(password);
     }
-    std::stable_sort(forms.begin(), forms.end(),
-                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    for (const QString &form : std::as_const(forms))
+    literal.removeDuplicates();
+    encoded.removeDuplicates();
+    // The longest first, so that a form holding another is replaced whole; the percent-encoded
+    // forms before the rest, as they hold the password's plain letters.
+    std::stable_sort(encoded.begin(), encoded.end(), longestFirst);
+    for (const QString &form : std::as_const(encoded)) {
+        if (form.contains(QLatin1Char('%')))
+            text.replace(anyHexCase(form), hidden);
+        else
+            text.replace(form, hidden);
+    }
+    std::stable_sort(literal.begin(), literal.end(), longestFirst);
+    for (const QString &form : std::as_const(literal))
         text.replace(form, hidden);
     return text;
 }
@@ -116,7 +191,14 @@ QString buildDiagnosticReport(const DiagnosticReportInputs &in)
         line(QStringLiteral("(sin log)"));
     }
     // Over the whole text: a SIP message can also have reached the application's own log.
-    return redactSecrets(redactSipAuthorization(out), in.passwords);
+    QStringList users;
+    for (const SipAccount &account : in.lines) {
+        users << account.username();
+        if (account.authUsername())
+            users << *account.authUsername();
+    }
+    users.removeDuplicates();
+    return redactSecrets(redactSipAuthorization(out), in.passwords, users);
 }
 
 QString diagnosticReportFileName(const QDateTime &at)

@@ -40,10 +40,12 @@ struct DiagnosticReportInputs
 [[nodiscard]] QString buildDiagnosticReport(const DiagnosticReportInputs &inputs);
 
 /// `text` with every form of each password of 4 characters or more that the program may have
-/// written (as typed, escaped inside a JSON string, percent-encoded in a URL) replaced by
-/// "********". Shorter passwords are left: hiding every occurrence of so short a text would
-/// change unrelated parts of the report.
-[[nodiscard]] QString redactSecrets(QString text, const QStringList &passwords);
+/// written replaced by "********": as typed, escaped inside a JSON string or for XML,
+/// percent-encoded in a URL or a form (the escapes' hex digits in either case), and the base64
+/// of "user:password" for each of `users`. Shorter passwords are left: hiding every occurrence
+/// of so short a text would change unrelated parts of the report.
+[[nodiscard]] QString redactSecrets(QString text, const QStringList &passwords,
+                                    const QStringList &users = {});
 
 /// "vintor-connect-diagnostico-YYYYMMDD-HHmm.txt" for the local time `at`.
 [[nodiscard]] QString diagnosticReportFileName(const QDateTime &at);

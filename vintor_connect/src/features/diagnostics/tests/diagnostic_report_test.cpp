@@ -146,6 +146,94 @@ TEST(DiagnosticReport, EveryFormOfEveryPassword_AndAuthorizationHeaders_AreHidde
     EXPECT_TRUE(report.contains("********@pbx.local:5060"));
 }
 
+// Each row: a password and the text under which a writer of the program (or of the engine's
+// log) can have put it; none may reach the report.
+TEST(DiagnosticReport, PasswordForms_Table_EveryOneHidden)
+{
+    const QString tricky = QStringLiteral("Per%cent%41/Pass?&=Lynx-33");
+    const QString spaced = QStringLiteral("dos palabras 99");
+    const QString marked = QStringLiteral("a<b>&\"c'd");
+    const QString accented = QStringLiteral("contraseña-ñandú");
+    const struct
+    {
+        const char *what;
+        QString password;
+        QString planted;
+    } rows[] = {
+        {"percent-encoded, upper-case hex", tricky,
+         QStringLiteral("Per%25cent%2541%2FPass%3F%26%3DLynx-33")},
+        {"percent-encoded, lower-case hex only", tricky,
+         QStringLiteral("Per%25cent%2541%2fPass%3f%26%3dLynx-33")},
+        {"percent-encoded, hex of both cases", tricky,
+         QStringLiteral("Per%25cent%2541%2FPass%3f%26%3DLynx-33")},
+        {"a URL's user part, sub-delimiters kept", tricky,
+         QStringLiteral("Per%25cent%2541%2fPass%3f&=Lynx-33")},
+        {"a form's field, spaces as +", spaced, QStringLiteral("dos+palabras+99")},
+        {"a URL, spaces as %20", spaced, QStringLiteral("dos%20palabras%2099")},
+        {"UTF-8 percent-encoded, lower case", accented,
+         QStringLiteral("contrase%c3%b1a-%c3%b1and%c3%ba")},
+        {"XML, named escapes", marked, QStringLiteral("a&lt;b&gt;&amp;&quot;c&apos;d")},
+        {"XML, numeric quotes", marked, QStringLiteral("a&lt;b&gt;&amp;&#34;c&#39;d")},
+        {"JSON, non-ASCII escaped", accented, QStringLiteral("contrase\\u00f1a-\\u00f1and\\u00fa")},
+        {"as typed", marked, marked},
+        {"Basic authorization of user:password, in a line of its own", spaced,
+         QString::fromLatin1(QByteArray("201:dos palabras 99").toBase64())},
+        {"Basic authorization of the authentication user", spaced,
+         QString::fromLatin1(QByteArray("auth-201:dos palabras 99").toBase64())},
+    };
+    for (const auto &row : rows) {
+        DiagnosticReportInputs in;
+        SipAccount::Fields f;
+        f.id = QStringLiteral("a");
+        f.username = QStringLiteral("201");
+        f.authUsername = QStringLiteral("auth-201");
+        f.domain = QStringLiteral("pbx.local");
+        in.lines = {SipAccount(f)};
+        in.entries << DiagnosticEntry(at(2026, 1, 1, 0, 0), QStringLiteral("App"),
+                                      QStringLiteral("<") + row.planted + QStringLiteral(">"));
+        in.engineLog = QStringLiteral("GET /x?credentials=") + row.planted +
+                       QStringLiteral(" HTTP/1.1\nX-Token: Basic ") + row.planted +
+                       QStringLiteral("\n");
+        in.passwords = {row.password};
+        const QString report = buildDiagnosticReport(in);
+        EXPECT_FALSE(report.contains(row.planted)) << row.what;
+        EXPECT_TRUE(report.contains(QStringLiteral("[App] <********>"))) << row.what;
+        EXPECT_TRUE(report.contains(QStringLiteral("credentials=******** HTTP/1.1"))) << row.what;
+    }
+}
+
+// GIVEN an engine log longer than the report takes of it, a password written where the cut
+// falls WHEN the report is built THEN no part of the password is left (the cut once left its
+// last 8 to 32 characters, which no longer read as the password).
+TEST(EngineLog, APasswordWhereTheCapCutsTheLog_LeavesNoTail)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray password = "Lynx-33-uno-dos-tres-cuatro-cinco-seis-7"; // 40 characters
+    ASSERT_EQ(password.size(), 40);
+    for (const qsizetype tail : {8, 20, 32}) {
+        // The last `tail` characters of the password fall inside the last 4096 bytes.
+        const QByteArray after = "\n" + QByteArray(4096 - tail - 1, 'x').replace(100, 1, "\n");
+        writeFile(dir.filePath("linphone1.log"),
+                  QByteArray(5000, 'y') + "\nauth passwd=" + password + after);
+        const std::optional<QString> log = readEngineLog(dir.path(), 4096, 8192);
+        ASSERT_TRUE(log);
+        DiagnosticReportInputs in;
+        in.engineLog = log;
+        in.passwords = {QString::fromLatin1(password)};
+        const QString report = buildDiagnosticReport(in);
+        EXPECT_FALSE(report.contains(QString::fromLatin1(password.right(tail)))) << tail;
+        EXPECT_TRUE(report.contains(QStringLiteral("(… se omitieron los primeros "))) << tail;
+    }
+    // The same when the cut is the whole report's, on the second file.
+    writeFile(dir.filePath("linphone2.log"), QByteArray(100, 'z') + "\n");
+    writeFile(dir.filePath("linphone1.log"),
+              "auth passwd=" + password + "\n" + QByteArray(50, 'w') + "\n");
+    const QString both = *readEngineLog(dir.path(), 4096, 101 + 60);
+    EXPECT_FALSE(both.contains(QString::fromLatin1(password.right(8))));
+    EXPECT_TRUE(both.contains(QString(50, QLatin1Char('w'))));
+}
+
 TEST(EngineLog, FilesByNameNewestNameFirst_NeverThroughALink_Capped)
 {
     QTemporaryDir dir;
@@ -172,10 +260,11 @@ TEST(EngineLog, FilesByNameNewestNameFirst_NeverThroughALink_Capped)
     QFile::remove(dir.filePath("../linked-logs-" + QFileInfo(dir.path()).fileName()));
 
     // Each file gives at most its last bytes, the cut told; the whole is bounded too.
-    writeFile(dir.filePath("linphone2.log"), QByteArray(100, 'a') + "FIN\n");
+    // Only whole lines: the cut one goes with what was left out.
+    writeFile(dir.filePath("linphone2.log"), QByteArray(100, 'a') + "\nFIN\n");
     const QString capped = *readEngineLog(dir.path(), 10, 14);
-    EXPECT_EQ(capped.toStdString(), "--- linphone2.log\n(… se omitieron los primeros 94 bytes)\n"
-                                    "aaaaaaFIN\n--- linphone1.log\nuno\n");
+    EXPECT_EQ(capped.toStdString(), "--- linphone2.log\n(… se omitieron los primeros 101 bytes)\n"
+                                    "FIN\n--- linphone1.log\nuno\n");
 }
 
 TEST(DiagnosticReporter, APasswordChangedDuringTheRun_StaysHiddenInTheExportedFile)
