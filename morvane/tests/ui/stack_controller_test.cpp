@@ -1,6 +1,8 @@
 #include "stack/morvane_stack_controller.h"
 #include "test_screens.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -202,4 +204,82 @@ TEST_F(StackFixture, StackCopyAndShared)
     stack->push(&s);
     EXPECT_EQ(before.size(), 1);
     EXPECT_EQ(MorvaneStackController::shared(), MorvaneStackController::shared());
+}
+
+// Each row: levels given to the stack pushed over the root, an operation, and which of them
+// must be gone once the deferred deletions ran (a screen not given stays its maker's).
+TEST_F(StackFixture, ScreensGivenToTheStack_DestroyedOnceNoLevelHoldsThem)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(MorvaneStackController &, QList<QObject *> &)> op;
+        QList<bool> gone;
+    } rows[] = {
+        {"pop", [](auto &s, auto &) { s.pop(); }, {false, true}},
+        {"popToRoot", [](auto &s, auto &) { s.popToRoot(); }, {true, true}},
+        {"clear", [](auto &s, auto &) { s.clear(); }, {true, true}},
+        {"clearAndPush of one still held",
+         [](auto &s, auto &screens) { s.clearAndPush(screens[1]); },
+         {true, false}},
+        {"updateRootScreen, twice",
+         [](auto &s, auto &) {
+             auto *first = new PlainScreen;
+             MorvaneStackable::giveToStack(first);
+             QPointer<QObject> replaced = first;
+             s.updateRootScreen(first);
+             auto *second = new PlainScreen;
+             MorvaneStackable::giveToStack(second);
+             s.updateRootScreen(second);
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             EXPECT_TRUE(replaced.isNull());
+         },
+         {false, false}},
+        {"moved to another stack, then popped there",
+         [](auto &s, auto &screens) {
+             MorvaneStackController other;
+             other.takeEntriesFrom(&s);
+             EXPECT_TRUE(s.isEmpty());
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             EXPECT_EQ(screens[0]->parent(), &other) << "moved with its level";
+             other.pop();
+         },
+         {true, true}},
+    };
+    for (const auto &row : rows) {
+        SetUp();
+        QList<QObject *> screens{new PlainScreen, new PlainScreen};
+        QList<QPointer<QObject>> watched;
+        for (QObject *screen : screens) {
+            MorvaneStackable::giveToStack(screen);
+            watched << screen;
+            stack->push(screen);
+        }
+        PlainScreen kept;
+        stack->push(&kept);
+        stack->pop();
+        row.op(*stack, screens);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (qsizetype i = 0; i < screens.size(); ++i)
+            EXPECT_EQ(watched[i].isNull(), row.gone[i]) << row.what << ": level " << i + 1;
+        stack.reset();
+        // What the stack still held goes with it.
+        for (const QPointer<QObject> &screen : watched)
+            EXPECT_TRUE(screen.isNull()) << row.what;
+    }
+
+    // A stackable given to the stack goes with its content, and a root given to it when the
+    // root is replaced.
+    SetUp();
+    auto *stackable = new StackableScreen;
+    stackable->title = QStringLiteral("Propio");
+    stackable->content = new PlainScreen(stackable);
+    QPointer<QObject> content = stackable->content;
+    MorvaneStackable::giveToStack(stackable);
+    stack->push(stackable);
+    EXPECT_EQ(stack->top()->screen, content);
+    stack->pop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(content.isNull());
+    EXPECT_EQ(stack->top()->screen, &root) << "the root, not given, stays";
 }

@@ -14,9 +14,11 @@
 #include "features/lines/presentation/call_mute_defaults_qml.h"
 #include "features/shell/presentation/shell_controller.h"
 #include "fonts/morvane_fonts.h"
+#include "stack/morvane_stack_controller.h"
 #include "theme/morvane_theme_manager.h"
 #include "toast/morvane_toast.h"
 
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -550,6 +552,49 @@ TEST_F(LineScreens, EditingALine_PasswordNeverShownAndKeptWhenLeftEmpty)
     EXPECT_TRUE(waitToast(QStringLiteral("Registrada: Caja")));
     EXPECT_EQ(await(repository->readPassword(id)), QStringLiteral("secreta-201"));
     EXPECT_EQ(engine.passwords().value(id), QStringLiteral("secreta-201"));
+}
+
+// GIVEN a line WHEN its editor is opened from the row and closed with Escape, 200 times, a
+// password typed into it the first time THEN each closed editor is destroyed with its form
+// (with the typed password) before the next opens, and none is left alive at the end (closed
+// screens once stayed in memory for the whole run).
+TEST_F(LineScreens, LineEditor_OpenedAndClosed200Times_EveryClosedOneDestroyed)
+{
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+    addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"), {},
+            QStringLiteral("secreta-201"));
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(vtest::waitUntil([&] { return inRow(QStringLiteral("Caja"), "lineTitle"); }));
+    auto *stack =
+        find(QStringLiteral("stack"))->property("inUse").value<morvane::MorvaneStackController *>();
+    ASSERT_TRUE(stack);
+
+    QList<QPointer<QObject>> closed;
+    for (int round = 0; round < 200; ++round) {
+        click(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));
+        ASSERT_EQ(depth(), 2) << round;
+        const QPointer<QObject> editor = stack->top()->screen;
+        ASSERT_TRUE(editor) << round;
+        const QPointer<AccountEditForm> form = editor->findChild<AccountEditForm *>();
+        ASSERT_TRUE(form) << round;
+        if (round == 0) {
+            type(QStringLiteral("accountPassword"), QStringLiteral("tecleada"));
+            ASSERT_EQ(form->property("password").toString(), QStringLiteral("tecleada"));
+        }
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        settle();
+        ASSERT_EQ(depth(), 1) << round;
+        ASSERT_TRUE(vtest::waitUntil([&] { return editor.isNull() && form.isNull(); }, 3000))
+            << "the editor closed in round " << round << " is still alive";
+        closed << editor;
+    }
+    EXPECT_EQ(std::count_if(closed.cbegin(), closed.cend(),
+                            [](const QPointer<QObject> &screen) { return !screen.isNull(); }),
+              0);
+    // The lines screen under it is still there and answers.
+    click(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));
+    EXPECT_EQ(depth(), 2);
+    screenshot(QStringLiteral("line_editor_after_200_closings"));
 }
 
 // GIVEN the desktop's text scale and a phone-wide window WHEN a new and an existing line's

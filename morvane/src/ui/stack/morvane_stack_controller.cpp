@@ -3,7 +3,9 @@
 #include <QJSEngine>
 #include <QMetaProperty>
 
+#include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace morvane {
 
@@ -84,6 +86,21 @@ std::optional<MorvaneOverflowBehavior> overflowBehavior(const QObject *screen)
     return static_cast<MorvaneOverflowBehavior>(index);
 }
 
+namespace {
+constexpr char givenToStack[] = "morvaneGivenToStack";
+} // namespace
+
+void giveToStack(QObject *screen)
+{
+    if (screen)
+        screen->setProperty(givenToStack, true);
+}
+
+bool isGivenToStack(const QObject *screen)
+{
+    return screen && screen->property(givenToStack).toBool();
+}
+
 } // namespace MorvaneStackable
 
 MorvaneStackController::MorvaneStackController(QObject *parent)
@@ -100,6 +117,7 @@ MorvaneStackController::MorvaneStackController(const Init &init, QObject *parent
     // The root is the screen itself; a stackable's own title and actions are not consulted.
     MorvaneStackEntry root;
     root.screen = init.initialScreen;
+    root.pushed = init.initialScreen;
     root.title = init.initialTitle;
     root.subtitle = init.initialSubtitle;
     root.actions = init.initialActions;
@@ -133,10 +151,31 @@ QVariantList MorvaneStackController::stackVariant() const
     return out;
 }
 
-void MorvaneStackController::hold(QObject *screen) const
+void MorvaneStackController::hold(QObject *screen)
 {
-    if (screen)
-        QJSEngine::setObjectOwnership(screen, QJSEngine::CppOwnership);
+    if (!screen)
+        return;
+    QJSEngine::setObjectOwnership(screen, QJSEngine::CppOwnership);
+    // A screen given to the stack goes with the stack too, should the stack go first.
+    if (MorvaneStackable::isGivenToStack(screen) && !screen->parent())
+        screen->setParent(this);
+}
+
+void MorvaneStackController::dispose(const QList<MorvaneStackEntry> &gone)
+{
+    const auto held = [this](const QObject *screen) {
+        return std::any_of(_entries.cbegin(), _entries.cend(), [screen](const auto &entry) {
+            return entry.screen == screen || entry.pushed == screen;
+        });
+    };
+    for (const MorvaneStackEntry &entry : gone) {
+        for (QObject *screen : {entry.pushed.data(), entry.screen.data()}) {
+            // Later, not now: the screen may be running the handler that closed it.
+            if (MorvaneStackable::isGivenToStack(screen) && screen->parent() == this &&
+                !held(screen))
+                screen->deleteLater();
+        }
+    }
 }
 
 void MorvaneStackController::haptic()
@@ -164,6 +203,7 @@ MorvaneStackEntry MorvaneStackController::entryFor(QObject *screen,
         entry.actions = level.actions;
         entry.overflowBehavior = level.overflowBehavior.value_or(MorvaneOverflowBehavior::none);
     }
+    entry.pushed = screen;
     entry.key = MorvaneStackEntry::newKey();
     return entry;
 }
@@ -183,8 +223,9 @@ bool MorvaneStackController::pop()
     if (_entries.size() < 2)
         return false;
     haptic();
-    _entries.removeLast();
+    const QList<MorvaneStackEntry> gone{_entries.takeLast()};
     Q_EMIT changed();
+    dispose(gone);
     return true;
 }
 
@@ -193,22 +234,26 @@ void MorvaneStackController::popToRoot()
     if (_entries.size() < 2)
         return;
     haptic();
+    const QList<MorvaneStackEntry> gone = _entries.mid(1);
     _entries.resize(1);
     Q_EMIT changed();
+    dispose(gone);
 }
 
 void MorvaneStackController::clear()
 {
     if (_entries.isEmpty())
         return;
-    _entries.clear();
+    const QList<MorvaneStackEntry> gone = std::exchange(_entries, {});
     Q_EMIT changed();
+    dispose(gone);
 }
 
 void MorvaneStackController::clearAndPush(QObject *stackable)
 {
-    _entries.clear();
+    const QList<MorvaneStackEntry> gone = std::exchange(_entries, {});
     push(stackable);
+    dispose(gone);
 }
 
 void MorvaneStackController::updateTop(const QString &title, std::optional<QString> subtitle,
@@ -236,6 +281,7 @@ void MorvaneStackController::updateRootScreen(QObject *screen, const MorvaneStac
     if (_entries.isEmpty()) {
         MorvaneStackEntry root;
         root.screen = screen;
+        root.pushed = screen;
         root.title = level.title;
         root.subtitle = level.subtitle;
         root.actions = level.actions;
@@ -245,7 +291,9 @@ void MorvaneStackController::updateRootScreen(QObject *screen, const MorvaneStac
         return;
     }
     MorvaneStackEntry &root = _entries.first();
+    const QList<MorvaneStackEntry> gone{root};
     root.screen = screen;
+    root.pushed = screen;
     if (level.title)
         root.title = level.title;
     if (level.subtitle)
@@ -254,6 +302,7 @@ void MorvaneStackController::updateRootScreen(QObject *screen, const MorvaneStac
         root.actions = level.actions;
     root.overflowBehavior = behavior.value_or(MorvaneOverflowBehavior::none);
     Q_EMIT changed();
+    dispose(gone);
 }
 
 void MorvaneStackController::togglePin(bool pinned)
@@ -289,8 +338,14 @@ void MorvaneStackController::takeEntriesFrom(MorvaneStackController *other)
 {
     if (!other || other == this || other->_entries.isEmpty())
         return;
-    for (const MorvaneStackEntry &entry : std::as_const(other->_entries))
+    for (const MorvaneStackEntry &entry : std::as_const(other->_entries)) {
+        // The screens given to the stacks move with their levels.
+        for (QObject *screen : {entry.pushed.data(), entry.screen.data()})
+            if (screen && screen->parent() == other)
+                screen->setParent(this);
+        hold(entry.pushed);
         hold(entry.screen);
+    }
     _entries.append(std::exchange(other->_entries, {}));
     Q_EMIT other->changed();
     Q_EMIT changed();

@@ -28,6 +28,8 @@ struct MorvaneStackEntry
     Q_PROPERTY(quint64 key MEMBER key CONSTANT)
 public:
     QPointer<QObject> screen;
+    /// What was pushed: the screen, or the stackable whose content `screen` is.
+    QPointer<QObject> pushed;
     std::optional<QString> title;
     std::optional<QString> subtitle;
     std::optional<QList<QObject *>> actions;
@@ -55,6 +57,12 @@ std::optional<QString> stackTitle(const QObject *screen);
 std::optional<QString> stackSubtitle(const QObject *screen);
 std::optional<QList<QObject *>> stackActions(const QObject *screen);
 std::optional<MorvaneOverflowBehavior> overflowBehavior(const QObject *screen);
+/// Hands a screen made for a stack over to the stacks: the stack that holds it keeps it (as
+/// its QObject child) and destroys it once its level leaves (popped, cleared, its root
+/// replaced), unless the level moved to another stack. Screens not handed over belong to
+/// whoever made them.
+void giveToStack(QObject *screen);
+[[nodiscard]] bool isGivenToStack(const QObject *screen);
 } // namespace MorvaneStackable
 
 /// What a push or an in-place update is given; each member optional.
@@ -68,7 +76,8 @@ struct MorvaneStackLevel
 
 /// An ordered list of levels, root first, and the pinned flag. One notification (`changed`)
 /// per change; operations that change nothing do not notify. Held screens are kept with C++
-/// ownership.
+/// ownership; those given to the stack (`MorvaneStackable::giveToStack`) are destroyed, after
+/// the notification, once no level holds them.
 class MorvaneStackController : public QObject
 {
     Q_OBJECT
@@ -137,7 +146,9 @@ Q_SIGNALS:
 
 private:
     MorvaneStackEntry entryFor(QObject *screen, const MorvaneStackLevel &level) const;
-    void hold(QObject *screen) const;
+    void hold(QObject *screen);
+    /// Destroys the screens given to the stack that `gone` held and no level holds now.
+    void dispose(const QList<MorvaneStackEntry> &gone);
     void haptic();
 
     QList<MorvaneStackEntry> _entries;

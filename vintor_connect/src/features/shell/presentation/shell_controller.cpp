@@ -351,8 +351,10 @@ QObject *ShellController::openSubscreen(QQuickItem *context, QObject *screen,
             qWarning().noquote() << component->errorString();
             return nullptr;
         }
-        // The stack that shows it keeps it; the view that asked only gets to see it.
+        // The stack that shows it keeps it, and destroys it once it is closed (with what its
+        // form held, a typed password too); the view that asked only gets to see it.
         QQmlEngine::setObjectOwnership(screen, QQmlEngine::CppOwnership);
+        morvane::MorvaneStackable::giveToStack(screen);
     }
     if (!screen)
         return nullptr;
