@@ -2,7 +2,10 @@
 
 #include "app_paths.h"
 #include "core/detach.h"
+#include "features/diagnostics/data/secrets_of_the_run.h"
 #include "features/diagnostics/domain/diagnostic_log.h"
+#include "features/diagnostics/domain/diagnostic_report.h"
+#include "sip_log_redaction.h"
 
 #include <QtGlobal>
 
@@ -48,6 +51,11 @@ QString platformName()
 void startDiagnosticLog()
 {
     clearSessionLogs();
+    // A message too long for an entry is cut; the passwords of the run are hidden first, so
+    // that none is cut into a part that the report would no longer recognise.
+    DiagnosticLog::instance()->setRedaction([](const QString &text) {
+        return redactSecrets(redactSipAuthorization(text), secretsOfTheRun());
+    });
     logDiagnostic(QStringLiteral("App"), QStringLiteral("Inicio (") + platformName()
                                              + QLatin1Char(')'));
     if (!installed) {
@@ -68,6 +76,7 @@ void stopDiagnosticLogHooks()
         previousHandler = nullptr;
         installed = false;
     }
+    DiagnosticLog::instance()->setRedaction({});
     setDetachedErrorSink({});
 }
 

@@ -373,9 +373,9 @@ void SipController::_onCall(const SipCall &call)
                 .arg(call.id(), memberName(call.direction()), _lineName(call.accountId()),
                      call.direction() == CallDirection::incoming ? QStringLiteral("de")
                                                                  : QStringLiteral("a"),
-                     call.remoteUser(), memberName(call.state()));
+                     remoteTextForLog(call.remoteUser()), memberName(call.state()));
         if (call.endReason())
-            text += QStringLiteral(" (") + *call.endReason() + QLatin1Char(')');
+            text += QStringLiteral(" (") + remoteTextForLog(*call.endReason()) + QLatin1Char(')');
         logDiagnostic(sipTag, text);
     }
 
@@ -423,7 +423,7 @@ void SipController::_onRegistration(const AccountRegistration &event)
     QString text =
         QStringLiteral("Registro %1: %2").arg(_lineName(event.id()), memberName(state.status()));
     if (state.message())
-        text += QStringLiteral(" (") + *state.message() + QLatin1Char(')');
+        text += QStringLiteral(" (") + remoteTextForLog(*state.message()) + QLatin1Char(')');
     logDiagnostic(sipTag, text);
 
     SipState::Registrations registrations = _state.registrations();

@@ -606,6 +606,27 @@ TEST_F(Controller, Log_CallStates_OneLinePerStateChangeNoneForMute)
         }));
 }
 
+// GIVEN a caller whose user part is 64 kB long and holds line breaks (it comes as the caller
+// sends it) WHEN the call rings THEN its log line names it on one line, cut to a short length
+// (it was logged whole).
+TEST_F(Controller, Log_AHugeRemoteUser_LoggedOnOneLineCutShort)
+{
+    connectLine("l1", "alice");
+    const int before = newLogTagged("SIP").size();
+    const QString user = QString(32 * 1024, QLatin1Char('u')) +
+                         QStringLiteral("\n00:00:00.000 [SIP] ") +
+                         QString(32 * 1024, QLatin1Char('v'));
+    const SipCall call = ring("l1", QStringLiteral("sip:") + user + QStringLiteral("@pbx.test"));
+    const QStringList lines = newLogTagged("SIP").mid(before);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("[SIP] Llamada ") + call.id() +
+                                    QStringLiteral(" incoming por alice@pbx.test de uuu")))
+        << lines[0].left(200).toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("…: incoming")));
+    EXPECT_LE(lines[0].size(), 200);
+    EXPECT_FALSE(lines[0].contains(QLatin1Char('\n')));
+}
+
 // --- Accessors -------------------------------------------------------------------------------
 
 TEST(CallProviders, ControllerFromScope_UsesAutomatedCallsAndStoredMuteDefaults)

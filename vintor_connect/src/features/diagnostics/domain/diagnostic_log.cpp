@@ -5,6 +5,8 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <algorithm>
+
 #include "vintor_namespace.h"
 
 namespace vintor {
@@ -42,14 +44,59 @@ DiagnosticLog *DiagnosticLog::instance()
     return log;
 }
 
+namespace {
+
+qsizetype sizeOf(const DiagnosticEntry &entry)
+{
+    return entry.tag().size() + entry.message().size();
+}
+
+/// `message` within `maxEntryChars`: its whole lines that fit (a line cut in the middle
+/// could end in part of a password), else its first characters, and how many were left out.
+QString bounded(const QString &message)
+{
+    qsizetype keep = DiagnosticLog::maxEntryChars;
+    const qsizetype lineEnd = message.lastIndexOf(QLatin1Char('\n'), keep - 1);
+    if (lineEnd > 0)
+        keep = lineEnd;
+    else if (message.at(keep - 1).isHighSurrogate())
+        --keep;
+    return message.left(keep) + QStringLiteral("\n(… se omitieron los últimos ") +
+           QString::number(message.size() - keep) + QStringLiteral(" caracteres)");
+}
+
+} // namespace
+
+void DiagnosticLog::setRedaction(Redaction redaction)
+{
+    const QMutexLocker lock(&_mutex);
+    _redaction = std::move(redaction);
+}
+
 void DiagnosticLog::add(const QString &tag, const QString &message)
 {
+    QString text = message;
+    if (text.size() > maxEntryChars) {
+        Redaction redaction;
+        {
+            const QMutexLocker lock(&_mutex);
+            redaction = _redaction;
+        }
+        if (redaction)
+            text = redaction(text);
+        if (text.size() > maxEntryChars)
+            text = bounded(text);
+    }
     bool schedule = false;
     {
         const QMutexLocker lock(&_mutex);
-        _entries.emplace_back(_clock(), tag, message);
-        while (static_cast<qsizetype>(_entries.size()) > maxEntries)
+        _entries.emplace_back(_clock(), tag.left(maxEntryChars), std::move(text));
+        _totalChars += sizeOf(_entries.back());
+        while (static_cast<qsizetype>(_entries.size()) > maxEntries ||
+               (_totalChars > maxTotalChars && _entries.size() > 1)) {
+            _totalChars -= sizeOf(_entries.front());
             _entries.pop_front();
+        }
         if (!_changeScheduled) {
             _changeScheduled = true;
             schedule = true;
@@ -78,6 +125,23 @@ void DiagnosticLog::deliverChange()
 void logDiagnostic(const QString &tag, const QString &message)
 {
     DiagnosticLog::instance()->add(tag, message);
+}
+
+QString remoteTextForLog(const QString &text, qsizetype maxChars)
+{
+    QString line = text;
+    if (line.size() > maxChars) {
+        qsizetype keep = std::max<qsizetype>(maxChars - 1, 0);
+        if (keep > 0 && line.at(keep - 1).isHighSurrogate())
+            --keep;
+        line = line.left(keep) + QStringLiteral("…");
+    }
+    for (QChar &c : line) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return line;
 }
 
 } // namespace vintor

@@ -66,6 +66,77 @@ TEST_F(DiagnosticLogTest, Add_5001Entries_OldestDroppedAndBoundKept)
     EXPECT_EQ(entries.last().time(), at(12, 0, 0, 0));
 }
 
+// Each row: a message too long for an entry, and what the entry keeps of it.
+TEST_F(DiagnosticLogTest, Add_LongMessages_CutToWholeLinesWithinTheBound)
+{
+    QString lines;
+    for (int i = 0; i < 10; ++i)
+        lines += QString(1000, QLatin1Char('a' + i)) + QLatin1Char('\n');
+    const QString password = QStringLiteral("Lynx-33-contraseña-larga");
+    const QString straddling = QString(DiagnosticLog::maxEntryChars - 10, QLatin1Char('x')) +
+                               QStringLiteral(" pw=") + password + QStringLiteral(" fin");
+    const struct
+    {
+        const char *what;
+        QString message;
+        QString kept;
+        qsizetype omitted;
+    } rows[] = {
+        {"one line of 64 kB: its first characters", QString(65536, QLatin1Char('z')),
+         QString(DiagnosticLog::maxEntryChars, QLatin1Char('z')),
+         65536 - DiagnosticLog::maxEntryChars},
+        {"ten lines of 1000: the first eight whole", lines, lines.left(8 * 1001 - 1),
+         lines.size() - (8 * 1001 - 1)},
+        {"a password where the cut falls: hidden before the cut", straddling,
+         straddling.left(DiagnosticLog::maxEntryChars - 10) + QStringLiteral(" pw=*"), -1},
+    };
+    for (const auto &row : rows) {
+        DiagnosticLog log(fixedClock());
+        log.setRedaction([&](const QString &text) {
+            return QString(text).replace(password, QStringLiteral("********"));
+        });
+        log.add(QStringLiteral("Error"), row.message);
+        ASSERT_EQ(log.entries().size(), 1);
+        const QString message = log.entries().at(0).message();
+        EXPECT_TRUE(message.startsWith(row.kept)) << row.what;
+        EXPECT_LE(message.size(), DiagnosticLog::maxEntryChars + 64) << row.what;
+        if (row.omitted >= 0) {
+            EXPECT_EQ(
+                message.mid(row.kept.size()),
+                QStringLiteral("\n(… se omitieron los últimos %1 caracteres)").arg(row.omitted))
+                << row.what;
+        }
+        EXPECT_FALSE(message.contains(QStringLiteral("Lynx"))) << row.what;
+    }
+    // A message within the bound is kept as it is, its line breaks too.
+    DiagnosticLog log(fixedClock());
+    log.add(QStringLiteral("Error"), lines.left(3000));
+    ASSERT_EQ(log.entries().size(), 1);
+    EXPECT_EQ(log.entries().at(0).message(), lines.left(3000));
+}
+
+// GIVEN 5000 entries of 64 kB each WHEN they are logged THEN the log holds at most its total
+// of characters, the newest entries, and the report printed over it stays as small (the log
+// once held 618 MB, and its report 625 MB more).
+TEST_F(DiagnosticLogTest, Add_5000EntriesOf64kB_TheLogAndItsReportStayBounded)
+{
+    DiagnosticLog log(fixedClock());
+    const QString big(64 * 1024, QLatin1Char('m'));
+    for (int i = 0; i < 5000; ++i)
+        log.add(QStringLiteral("App"), QString::number(i) + big);
+    const QList<DiagnosticEntry> entries = log.entries();
+    qsizetype total = 0;
+    for (const DiagnosticEntry &entry : entries)
+        total += entry.tag().size() + entry.message().size();
+    EXPECT_LE(total, DiagnosticLog::maxTotalChars);
+    EXPECT_GT(entries.size(), 100);
+    EXPECT_TRUE(entries.last().message().startsWith(QStringLiteral("4999m")));
+    qsizetype printed = 0;
+    for (const DiagnosticEntry &entry : entries)
+        printed += entry.toString().size() + 1;
+    EXPECT_LE(printed, DiagnosticLog::maxTotalChars + 20 * entries.size());
+}
+
 TEST_F(DiagnosticLogTest, Entries_LaterAdds_DoNotChangeACopy)
 {
     // GIVEN a copy of the entries
