@@ -137,9 +137,7 @@ Item {
     }
     vtest::waitUntilStill(window);
     QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier);
-    const auto row = [&] {
-        return findNamed(window.contentItem(), QStringLiteral("lineTitle"));
-    };
+    const auto row = [&] { return findNamed(window.contentItem(), QStringLiteral("lineTitle")); };
     if (!vtest::waitUntil([&] { return row() != nullptr; }, 10000)) {
         std::fprintf(stderr, "Líneas did not show the line\n");
         return 1;

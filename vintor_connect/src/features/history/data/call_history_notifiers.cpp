@@ -143,16 +143,19 @@ QCoro::Task<void> CallHistoryNotifier::_load()
         if (table.rows.isEmpty())
             co_return; // nothing was ever saved
         // The pages follow the rows' order, never arithmetic on their ids (any 64-bit value
-        // is a valid row id, and the distance between two can overflow): one query numbers the
-        // rows from the last written one and names the row id that opens each page (about
-        // `historyLoadPage` rows, at most `historyLoadPages` pages) and the lowest row id,
-        // with the count.
+        // is a valid row id, and the distance between two can overflow): one query steps down
+        // the table's row ids from the last written one and names the id that opens each page
+        // (about `historyLoadPage` rows, at most `historyLoadPages` pages), with the count and
+        // the lowest id. Each step is a seek and a walk of one page's rows in the table's own
+        // order, so that the whole costs about one pass over the ids.
         auto measuring = database->query(
             QStringLiteral(
-                "WITH numbered AS (SELECT rowid AS id, row_number() OVER (ORDER BY rowid DESC) "
-                "- 1 AS n, count(*) OVER () AS total FROM \"%1\"), paged AS (SELECT id, n, "
-                "total, max(%2, (total + %3 - 1) / %3) AS span FROM numbered) SELECT id, total, "
-                "n % span = 0 FROM paged WHERE n % span = 0 OR n = total - 1 ORDER BY id DESC")
+                "WITH RECURSIVE total(n) AS (SELECT count(*) FROM \"%1\"), span(s) AS (SELECT "
+                "max(%2, (n + %3 - 1) / %3) FROM total), opens(id) AS (SELECT max(rowid) FROM "
+                "\"%1\" UNION ALL SELECT (SELECT rowid FROM \"%1\" WHERE rowid <= opens.id ORDER "
+                "BY rowid DESC LIMIT 1 OFFSET (SELECT s FROM span)) FROM opens WHERE opens.id IS "
+                "NOT NULL) SELECT id, (SELECT n FROM total), (SELECT min(rowid) FROM \"%1\") "
+                "FROM opens WHERE id IS NOT NULL")
                 .arg(policy.collectionName, QString::number(historyLoadPage),
                      QString::number(historyLoadPages)));
         const SqlQueryResult extent = co_await measuring;
@@ -161,12 +164,10 @@ QCoro::Task<void> CallHistoryNotifier::_load()
         if (extent.rows.isEmpty())
             co_return;
         const qint64 rows = extent.rows.value(0).value(1).toLongLong();
-        const qint64 lowest = extent.rows.last().value(0).toLongLong();
+        const qint64 lowest = extent.rows.value(0).value(2).toLongLong();
         QList<qint64> opens;
-        for (const QVariantList &row : extent.rows) {
-            if (row.value(2).toLongLong() != 0)
-                opens << row.value(0).toLongLong();
-        }
+        for (const QVariantList &row : extent.rows)
+            opens << row.value(0).toLongLong();
         // Every page is asked for at once: the worker reads them one after another without
         // waiting for the event loop, and each page is parsed on a pool thread of its own as
         // soon as it is read. The last written rows come first: they hold the newest calls,
