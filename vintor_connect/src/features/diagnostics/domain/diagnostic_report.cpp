@@ -8,6 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <vector>
+
 #include "vintor_namespace.h"
 
 namespace vintor {
@@ -104,11 +107,6 @@ QStringList literalFormsOf(const QString &password, const QStringList &users)
     return forms;
 }
 
-bool longestFirst(const QString &a, const QString &b)
-{
-    return a.size() > b.size();
-}
-
 } // namespace
 
 QString redactSecrets(QString text, const QStringList &passwords, const QStringList &users)
@@ -123,20 +121,36 @@ QString redactSecrets(QString text, const QStringList &passwords, const QStringL
         literal << literalFormsOf(password, users);
         encoded << percentEncoded(password);
     }
-    literal.removeDuplicates();
-    encoded.removeDuplicates();
-    // The longest first, so that a form holding another is replaced whole; the percent-encoded
-    // forms before the rest, as they hold the password's plain letters.
-    std::stable_sort(encoded.begin(), encoded.end(), longestFirst);
-    for (const QString &form : std::as_const(encoded)) {
-        if (form.contains(QLatin1Char('%')))
-            text.replace(anyHexCase(form), hidden);
-        else
-            text.replace(form, hidden);
+    // One list, the longest first, so that a form holding another (of the same password or of
+    // another one) is replaced whole; a form with escapes matches their hex digits in either
+    // case.
+    struct Form
+    {
+        QString text;
+        bool escaped;
+    };
+    std::vector<Form> forms;
+    QSet<QString> listed;
+    for (const QString &form : std::as_const(literal)) {
+        if (!listed.contains(form)) {
+            listed.insert(form);
+            forms.push_back({form, false});
+        }
     }
-    std::stable_sort(literal.begin(), literal.end(), longestFirst);
-    for (const QString &form : std::as_const(literal))
-        text.replace(form, hidden);
+    for (const QString &form : std::as_const(encoded)) {
+        if (!listed.contains(form)) {
+            listed.insert(form);
+            forms.push_back({form, form.contains(QLatin1Char('%'))});
+        }
+    }
+    std::stable_sort(forms.begin(), forms.end(),
+                     [](const Form &a, const Form &b) { return a.text.size() > b.text.size(); });
+    for (const Form &form : forms) {
+        if (form.escaped)
+            text.replace(anyHexCase(form.text), hidden);
+        else
+            text.replace(form.text, hidden);
+    }
     return text;
 }
 

@@ -200,6 +200,10 @@ TEST(DiagnosticReport, PasswordForms_Table_EveryOneHidden)
         EXPECT_TRUE(report.contains(QStringLiteral("[App] <********>"))) << row.what;
         EXPECT_TRUE(report.contains(QStringLiteral("credentials=******** HTTP/1.1"))) << row.what;
     }
+    // A password that holds another is hidden whole, whichever form each took.
+    EXPECT_EQ(redactSecrets(QStringLiteral("<Lynx%e9> <Lynx%25e9> <Lynx>"),
+                            {QStringLiteral("Lynx"), QStringLiteral("Lynx%e9")}),
+              QStringLiteral("<********> <********> <********>"));
 }
 
 // GIVEN an engine log longer than the report takes of it, a password written where the cut
