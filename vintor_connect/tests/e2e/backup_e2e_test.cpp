@@ -163,9 +163,9 @@ TEST_F(BackupEndToEnd, ImportDuringACall_TheCallGoesOnAndTheLineIsNotRegisteredA
     key(QStringLiteral("Escape"));
     // AND a caller on the line, answered with Return
     SippPeer caller(_folder.path(), QStringLiteral("caller"));
-    ASSERT_TRUE(caller.start(vtest::callerScenario(QStringLiteral("201"), _registrar->port(),
-                                                   vtest::freeUdpPort()),
-                             1, 120));
+    ASSERT_TRUE(caller.start(
+        vtest::callerScenario(QStringLiteral("201"), _registrar->port(), vtest::freeUdpPort()), 1,
+        120));
     ASSERT_TRUE(vtest::waitUntil(
         [&] { return caller.messages().contains(QStringLiteral("SIP/2.0 180")); }, 10000))
         << caller.log().toStdString() << fileText(programLog()).toStdString();
