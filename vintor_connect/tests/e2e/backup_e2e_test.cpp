@@ -131,3 +131,97 @@ TEST_F(BackupEndToEnd, ExportWipeImport_TheLineRegistersAgain)
     screenshot(QStringLiteral("e2e_lines_after_import"));
     EXPECT_FALSE(fileText(programLog()).contains(testPassword(QStringLiteral("201"))));
 }
+
+TEST_F(BackupEndToEnd, ImportDuringACall_TheCallGoesOnAndTheLineIsNotRegisteredAgain)
+{
+    // GIVEN the program with a line made in its editor and registered, and its configuration
+    // exported with the passwords into a file (from a fresh profile)
+    QDir(appDataDir()).removeRecursively();
+    startProgram();
+    if (HasFatalFailure())
+        return;
+    makeCentralForTheRegistrar();
+    typeLine(QStringLiteral("201"));
+    click(1050, 837);
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return _registrar->registeredUsers().contains(QStringLiteral("201")); }, 20000))
+        << fileText(programLog()).toStdString();
+    _display.waitForStill(500, 5000);
+    openSettingsAtTheBackup();
+    click(850, 440);
+    click(483, 569);
+    click(923, 683);
+    click(767, 861);
+    const QString exported = readClipboard();
+    ASSERT_TRUE(exported.contains(testPassword(QStringLiteral("201")))) << exported.toStdString();
+    const QString file = _folder.filePath(QStringLiteral("vintor-configuracion.json"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(exported.toUtf8());
+    }
+    key(QStringLiteral("Escape"));
+    // AND a caller on the line, answered with Return
+    SippPeer caller(_folder.path(), QStringLiteral("caller"));
+    ASSERT_TRUE(caller.start(
+        vtest::callerScenario(QStringLiteral("201"), _registrar->port(), vtest::freeUdpPort()), 1,
+        120));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return caller.messages().contains(QStringLiteral("SIP/2.0 180")); }, 10000))
+        << caller.log().toStdString() << fileText(programLog()).toStdString();
+    _display.waitForStill(300, 5000);
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return caller.messages().contains(QStringLiteral("SIP/2.0 200")); }, 10000))
+        << caller.messages().toStdString() << fileText(programLog()).toStdString();
+    _display.waitForStill(300, 5000);
+    screenshot(QStringLiteral("e2e_import_during_call_answered"));
+    const auto acceptedRegisters = [&] {
+        return _registrar->log().count(QStringLiteral("accepted-register 201 expires="));
+    };
+    const qsizetype registers = acceptedRegisters();
+
+    // WHEN the operator imports that file during the call: "Importar configuración", "Abrir
+    // archivo…", the file, "Importar", "Combinar" (the choice it starts at) and "Importar"
+    openSettingsAtTheBackup();
+    click(850, 505);
+    screenshot(QStringLiteral("e2e_import_during_call_sheet"));
+    click(620, 558);
+    QString dialog;
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] {
+            dialog = _display
+                         .xdotool({QStringLiteral("search"), QStringLiteral("--all"),
+                                   QStringLiteral("--pid"), QString::number(_program.pid()),
+                                   QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                   QStringLiteral("Importar configuraci")})
+                         .section(QLatin1Char('\n'), 0, 0)
+                         .trimmed();
+            return !dialog.isEmpty();
+        },
+        10000))
+        << fileText(programLog()).toStdString();
+    typeText(file);
+    key(QStringLiteral("Return"));
+    screenshot(QStringLiteral("e2e_import_during_call_file_read"));
+    click(959, 861);
+    screenshot(QStringLiteral("e2e_import_during_call_dialog"));
+    click(922, 719);
+    // (the import has ended once its green toast shows at the foot of the window)
+    const auto toastShown = [&] {
+        const QRgb foot = _display.grab().pixel(700, 860);
+        return qGreen(foot) > qRed(foot) + 12 && qGreen(foot) > qBlue(foot);
+    };
+    EXPECT_TRUE(vtest::waitUntil(toastShown, 10000));
+    screenshot(QStringLiteral("e2e_import_during_call_imported"));
+
+    // THEN the call goes on: the caller got no BYE
+    EXPECT_FALSE(caller.messages().contains(QStringLiteral("BYE sip:")))
+        << caller.messages().toStdString();
+    EXPECT_FALSE(caller.exited());
+    // AND the line neither left the registrar nor registered again
+    EXPECT_EQ(_registrar->unregistersOf(QStringLiteral("201")), 0);
+    EXPECT_EQ(acceptedRegisters(), registers);
+    EXPECT_TRUE(_registrar->registeredUsers().contains(QStringLiteral("201")));
+    caller.stop();
+}

@@ -1,11 +1,15 @@
 #include "features/account/data/accounts_notifier.h"
 
+#include "core/detach.h"
 #include "features/account/domain/central_assignment.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/diagnostics/diagnostics.h"
 #include "sip_uri_check.h"
 
+#include <QSet>
+
+#include <utility>
 #include <vector>
 
 #include "vintor_namespace.h"
@@ -24,6 +28,17 @@ QString causeText(const Failure &failure)
     return failure.cause() ? describeThrown(failure.cause()) : QStringLiteral("null");
 }
 
+/// Whether registering `next` would register the line as `current` already does: the texts
+/// that only name or group the line (label, tags) play no part in its registration.
+bool sameRegistration(const SipAccount &current, const SipAccount &next)
+{
+    return current.id() == next.id() && current.domain() == next.domain() &&
+           current.port() == next.port() && current.transport() == next.transport() &&
+           current.username() == next.username() && current.authUsername() == next.authUsername() &&
+           current.displayName() == next.displayName() && current.wsUrl() == next.wsUrl() &&
+           current.codecs() == next.codecs();
+}
+
 } // namespace
 
 // Every awaited task is first held in a named value: GCC 12 destroys temporaries of a co_await
@@ -33,6 +48,9 @@ AccountsNotifier::AccountsNotifier(AccountRepository *repository, CentralsNotifi
                                    SipController *controller, QObject *parent)
     : QObject(parent), _repository(repository), _centrals(centrals), _controller(controller)
 {
+    if (controller)
+        QObject::connect(controller, &SipController::stateChanged, this,
+                         &AccountsNotifier::runAfterCalls);
 }
 
 SipController *AccountsNotifier::controller() const
@@ -175,6 +193,8 @@ QCoro::Task<Result<void>> AccountsNotifier::save(SipAccount account,
     QPointer<AccountsNotifier> self(this);
     const std::optional<SipAccountModel> existing = byId(account.id());
     const std::optional<Central> central = _centrals ? _centrals->byId(centralId) : std::nullopt;
+    // What the user saves now takes the place of what waited for the line's calls to end.
+    _afterCalls.remove(account.id());
     if (!central)
         co_return unknown(QStringLiteral("No existe la central"));
     const MorvaneDateTime now = MorvaneDateTime::now();
@@ -217,6 +237,7 @@ QCoro::Task<Result<void>> AccountsNotifier::save(SipAccount account,
 QCoro::Task<Result<void>> AccountsNotifier::remove(QString lineId)
 {
     QPointer<AccountsNotifier> self(this);
+    _afterCalls.remove(lineId);
     if (_controller) {
         auto disconnecting = _controller->disconnect(lineId);
         [[maybe_unused]] const auto outcome = co_await disconnecting;
@@ -251,6 +272,7 @@ QCoro::Task<void> AccountsNotifier::setAutoRegister(SipAccountModel line, bool a
 QCoro::Task<Result<void>> AccountsNotifier::connect(QString lineId)
 {
     QPointer<AccountsNotifier> self(this);
+    _afterCalls.remove(lineId);
     const std::optional<SipAccountModel> line = byId(lineId);
     if (!line)
         co_return unknown(QStringLiteral("No existe la cuenta"));
@@ -272,6 +294,7 @@ QCoro::Task<Result<void>> AccountsNotifier::connect(QString lineId)
 QCoro::Task<Result<void>> AccountsNotifier::disconnect(QString lineId)
 {
     QPointer<AccountsNotifier> self(this);
+    _afterCalls.remove(lineId);
     if (const std::optional<SipAccountModel> line = byId(lineId)) {
         auto marking = setAutoRegister(*line, false);
         co_await marking;
@@ -324,14 +347,13 @@ QCoro::Task<int> AccountsNotifier::applyCentral(Central central)
         putLine(record);
         if (_controller && _controller->state().registrationOf(record.id()).status() !=
                                RegistrationStatus::unregistered) {
+            // The password stays: only a changed connection registers the line again.
             auto reading = _repository->readPassword(record.id());
             const std::optional<QString> password = co_await reading;
             if (!self)
                 co_return saved;
-            if (password && !password->isEmpty() && _controller) {
-                auto connecting = _controller->connect(record.account(), *password);
-                [[maybe_unused]] const auto outcome = co_await connecting;
-            }
+            auto settling = settleRegistration(record.account(), true, password);
+            co_await settling;
             if (!self)
                 co_return saved;
         }
@@ -346,6 +368,18 @@ QCoro::Task<Result<int>> AccountsNotifier::import(QList<SipAccountModel> lines,
     const auto gone = [] {
         return Result<int>::err(UnknownFailure(QStringLiteral("No existe la cuenta")));
     };
+    // The passwords the registered lines use now, to tell afterwards whether one changed.
+    QHash<QString, std::optional<QString>> passwordsBefore;
+    for (const SipAccountModel &line : lines) {
+        if (!_controller || _controller->state().registrationOf(line.id()).status() ==
+                                RegistrationStatus::unregistered)
+            continue;
+        auto reading = _repository->readPassword(line.id());
+        std::optional<QString> password = co_await reading;
+        if (!self)
+            co_return gone();
+        passwordsBefore.insert(line.id(), std::move(password));
+    }
     if (replace) {
         auto replacing = replaceWith(lines, passwords);
         const Result<void> replaced = co_await replacing;
@@ -355,13 +389,9 @@ QCoro::Task<Result<int>> AccountsNotifier::import(QList<SipAccountModel> lines,
             co_return Result<int>::err(replaced.failure());
     } else {
         for (const SipAccountModel &line : lines) {
+            // A registered line stays registered while it is stored: whether it registers
+            // again is settled once every line is in.
             const std::optional<SipAccountModel> existing = byId(line.id());
-            if (existing && _controller && _controller->state().isRegistered(line.id())) {
-                auto disconnecting = _controller->disconnect(line.id());
-                [[maybe_unused]] const auto outcome = co_await disconnecting;
-                if (!self)
-                    co_return gone();
-            }
             const MorvaneDateTime now = MorvaneDateTime::now();
             const SipAccountModel record(line.account(), line.autoRegister(), line.centralId(),
                                          existing ? existing->createdAt() : now, now);
@@ -381,8 +411,16 @@ QCoro::Task<Result<int>> AccountsNotifier::import(QList<SipAccountModel> lines,
     co_await assigning;
     if (!self)
         co_return gone();
-    auto registering = registerAll(lines);
-    co_await registering;
+    // Tasks start running when created: all of them are under way before the first is awaited.
+    std::vector<QCoro::Task<void>> settling;
+    for (const SipAccountModel &line : lines) {
+        const std::optional<SipAccountModel> stored = byId(line.id());
+        settling.push_back(settleRegistration(stored ? stored->account() : line.account(),
+                                              line.autoRegister(),
+                                              passwordsBefore.value(line.id())));
+    }
+    for (auto &task : settling)
+        co_await task;
     co_return Result<int>::ok(int(lines.size()));
 }
 
@@ -409,11 +447,15 @@ QCoro::Task<Result<void>> AccountsNotifier::replaceWith(QList<SipAccountModel> l
         co_return replaced;
     const QList<SipAccountModel> previous = _state;
     setState(records);
-    // The lines before are gone from the store: off the PBX, and their passwords with them.
+    QSet<QString> kept;
+    for (const SipAccountModel &line : records)
+        kept.insert(line.id());
+    // The lines before that are gone from the store go off the PBX (once their calls have
+    // ended), and their passwords with them; a line that stays is settled with the others.
     for (const SipAccountModel &line : previous) {
-        if (_controller) {
-            auto disconnecting = _controller->disconnect(line.id());
-            [[maybe_unused]] const auto outcome = co_await disconnecting;
+        if (_controller && !kept.contains(line.id())) {
+            auto unregistering = reRegisterWhenIdle(line.id(), false);
+            co_await unregistering;
         }
         if (!self)
             co_return unknown(QStringLiteral("No existe la cuenta"));
@@ -442,15 +484,110 @@ QCoro::Task<Result<void>> AccountsNotifier::replaceWith(QList<SipAccountModel> l
 QCoro::Task<Result<void>> AccountsNotifier::forgetPassword(QString lineId)
 {
     QPointer<AccountsNotifier> self(this);
-    if (_controller) {
-        auto disconnecting = _controller->disconnect(lineId);
-        [[maybe_unused]] const auto outcome = co_await disconnecting;
-    }
+    auto clearing = _repository->writePassword(lineId, std::nullopt);
+    const Result<void> outcome = co_await clearing;
     if (!self)
         co_return unknown(QStringLiteral("No existe la cuenta"));
-    auto clearing = _repository->writePassword(lineId, std::nullopt);
-    auto outcome = co_await clearing;
+    if (_controller &&
+        _controller->state().registrationOf(lineId).status() != RegistrationStatus::unregistered) {
+        auto unregistering = reRegisterWhenIdle(lineId, false);
+        co_await unregistering;
+    }
     co_return outcome;
+}
+
+QCoro::Task<void> AccountsNotifier::settleRegistration(SipAccount account, bool registerLine,
+                                                       std::optional<QString> passwordBefore)
+{
+    QPointer<AccountsNotifier> self(this);
+    if (!_controller)
+        co_return;
+    const QString lineId = account.id();
+    const RegistrationStatus status = _controller->state().registrationOf(lineId).status();
+    if (!registerLine) {
+        if (status == RegistrationStatus::unregistered) {
+            _afterCalls.remove(lineId);
+            co_return;
+        }
+        auto unregistering = reRegisterWhenIdle(lineId, false);
+        co_await unregistering;
+        co_return;
+    }
+    auto reading = _repository->readPassword(lineId);
+    const std::optional<QString> password = co_await reading;
+    if (!self || !_controller)
+        co_return;
+    const bool hasPassword = password && !password->isEmpty();
+    const auto known = _controller->knownLines().constFind(lineId);
+    const bool unchanged =
+        (status == RegistrationStatus::registered || status == RegistrationStatus::registering) &&
+        known != _controller->knownLines().cend() && sameRegistration(*known, account) &&
+        hasPassword && password == passwordBefore;
+    if (unchanged) {
+        _afterCalls.remove(lineId);
+        co_return;
+    }
+    if (!hasPassword && status == RegistrationStatus::unregistered) {
+        _afterCalls.remove(lineId);
+        co_return;
+    }
+    auto reRegistering = reRegisterWhenIdle(lineId, hasPassword);
+    co_await reRegistering;
+}
+
+QCoro::Task<void> AccountsNotifier::reRegisterWhenIdle(QString lineId, bool registerLine)
+{
+    // Registering again or unregistering would end the line's calls (or take their dialog's
+    // account away): that waits until the last of them has ended.
+    if (_controller && !_controller->state().callsOf(lineId).isEmpty()) {
+        _afterCalls.insert(lineId, registerLine);
+        co_return;
+    }
+    _afterCalls.remove(lineId);
+    auto running = reRegisterNow(lineId, registerLine);
+    co_await running;
+}
+
+QCoro::Task<void> AccountsNotifier::reRegisterNow(QString lineId, bool registerLine)
+{
+    QPointer<AccountsNotifier> self(this);
+    if (!_controller)
+        co_return;
+    std::optional<QString> password;
+    const std::optional<SipAccountModel> line = registerLine ? byId(lineId) : std::nullopt;
+    if (line) {
+        auto reading = _repository->readPassword(lineId);
+        password = co_await reading;
+        if (!self || !_controller)
+            co_return;
+    }
+    // The outcomes are the controller's to log.
+    if (line && password && !password->isEmpty()) {
+        auto connecting = _controller->connect(line->account(), *password);
+        [[maybe_unused]] const auto outcome = co_await connecting;
+        co_return;
+    }
+    auto disconnecting = _controller->disconnect(lineId);
+    [[maybe_unused]] const auto outcome = co_await disconnecting;
+}
+
+void AccountsNotifier::runAfterCalls()
+{
+    if (_afterCalls.isEmpty() || !_controller)
+        return;
+    QList<std::pair<QString, bool>> ready;
+    for (auto it = _afterCalls.begin(); it != _afterCalls.end();) {
+        if (_controller->state().callsOf(it.key()).isEmpty()) {
+            ready.append({it.key(), it.value()});
+            it = _afterCalls.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto &[lineId, registerLine] : ready)
+        detach(reRegisterNow(lineId, registerLine), QStringLiteral("Registro de la línea ") +
+                                                        lineId +
+                                                        QStringLiteral(" tras sus llamadas"));
 }
 
 } // namespace vintor

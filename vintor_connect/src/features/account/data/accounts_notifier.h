@@ -68,14 +68,17 @@ public:
     [[nodiscard]] QMap<QString, int> countByCentral() const override;
 
     /// Lays an edited central over its lines, saves them and registers again those that are
-    /// not unregistered; gives the number of lines saved.
+    /// not unregistered and whose connection changed (once their calls have ended, for a line
+    /// in a call); gives the number of lines saved.
     QCoro::Task<int> applyCentral(Central central) override;
     QMetaObject::Connection onLinesChanged(QObject *context,
                                            std::function<void()> changed) override;
     /// Gives every line without an existing central one (matching or new centrals).
     QCoro::Task<void> assignMissingCentrals();
     /// Stores the given lines, with the passwords given by line id (an empty one removes it;
-    /// none leaves it), assigns centrals and registers the automatic ones. With `replace` the
+    /// none leaves it), assigns centrals and registers the automatic ones. A line registered
+    /// with the same connection and password stays as it is; one that changed registers again,
+    /// or unregisters, once its calls have ended, so that no call is cut. With `replace` the
     /// given lines take the place of all current ones in one transaction (a failure leaves the
     /// stored lines as they were), and the passwords of the lines before are removed. Gives
     /// the number of given lines, or the first failure.
@@ -99,11 +102,25 @@ private:
     QCoro::Task<void> registerAll(QList<SipAccountModel> lines);
     QCoro::Task<Result<void>> replaceWith(QList<SipAccountModel> lines,
                                           QHash<QString, QString> passwords);
+    /// Brings the line's registration to what `account` and `registerLine` ask: nothing while
+    /// it is registered (or registering) with the same connection and the same password as
+    /// `passwordBefore`; else registered again (or unregistered without a password or when
+    /// not asked), at once, or once the line's calls have ended.
+    QCoro::Task<void> settleRegistration(SipAccount account, bool registerLine,
+                                         std::optional<QString> passwordBefore);
+    /// Registers the line again with its current record and stored password (`registerLine`)
+    /// or unregisters it, now when it has no live call, else once its calls have ended.
+    QCoro::Task<void> reRegisterWhenIdle(QString lineId, bool registerLine);
+    QCoro::Task<void> reRegisterNow(QString lineId, bool registerLine);
+    /// Starts what waits for lines whose calls have all ended.
+    void runAfterCalls();
 
     AccountRepository *_repository;
     QPointer<CentralsNotifier> _centrals;
     QPointer<SipController> _controller;
     QList<SipAccountModel> _state;
+    /// Lines to register again (true) or unregister (false) once their calls have ended.
+    QHash<QString, bool> _afterCalls;
 };
 
 } // namespace vintor

@@ -508,6 +508,47 @@ TEST_F(AccountsNotifierTest, Import_ReplaceDeletesAllThenSavesAndRegisters)
     EXPECT_EQ(await(repository->loadAll()).value().size(), 2);
 }
 
+TEST_F(AccountsNotifierTest, Import_LineToGoOffDuringACall_UnregistersOnlyOnceTheCallEnds)
+{
+    const struct
+    {
+        const char *what;
+        bool replace;
+        QList<SipAccountModel> given;
+    } cases[] = {
+        {"a replace without the line",
+         true,
+         {SipAccountModel(account("y", "202", "pbx.example"), false, QStringLiteral("pbx-1"))}},
+        {"a merge that turns its automatic registration off",
+         false,
+         {SipAccountModel(account("x", "201", "pbx.example"), false, QStringLiteral("pbx-1"))}},
+    };
+    await(centrals->save(central("pbx-1", "pbx.example")));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // GIVEN line x registered and talking
+        ASSERT_TRUE(await(notifier->import({SipAccountModel(account("x", "201", "pbx.example"),
+                                                            true, QStringLiteral("pbx-1"))},
+                                           {{"x", "pw-x"}}, true))
+                        .isSuccess());
+        ASSERT_TRUE(registered("x"));
+        const SipCall call = engine.ringIncoming("x", "sip:300@pbx.example");
+        engine.setCallState(call.id(), CallState::connected);
+        ASSERT_TRUE(vtest::waitUntil([&] { return !controller->state().callsOf("x").isEmpty(); }));
+        engine.clearOperations();
+        // WHEN an import takes it off the PBX
+        ASSERT_TRUE(await(notifier->import(c.given, {}, c.replace)).isSuccess());
+        // THEN it stays registered with its call
+        EXPECT_TRUE(engine.operationsNamed("unregister").isEmpty());
+        EXPECT_TRUE(controller->state().isRegistered("x"));
+        EXPECT_EQ(controller->state().callsOf("x").value(0).state(), CallState::connected);
+        // WHEN the call ends THEN it is unregistered
+        engine.setCallState(call.id(), CallState::ended, QStringLiteral("Colgada"));
+        EXPECT_TRUE(vtest::waitUntil([&] { return !controller->state().isRegistered("x"); }, 3000));
+        EXPECT_EQ(engine.operationsNamed("unregister"), QStringList{"unregister x"});
+    }
+}
+
 TEST_F(AccountsNotifierTest, CallAccount_SelectedRegisteredElseFirstRegistered)
 {
     await(centrals->save(central("pbx-1", "pbx.example")));

@@ -381,7 +381,7 @@ TEST_F(BackupServiceTest, Import_PasswordNeverFollowsALineToAnotherServer)
             EXPECT_TRUE(outcome.message.contains("Ventas")) << outcome.message.toStdString();
             // AND the old password never reached the engine with the new server
             EXPECT_FALSE(engine.operationsNamed("register").contains("register a"));
-            EXPECT_FALSE(controller->state().isRegistered("a"));
+            EXPECT_TRUE(vtest::waitUntil([&] { return !controller->state().isRegistered("a"); }));
         } else {
             EXPECT_TRUE(registered("a"));
             EXPECT_EQ(engine.passwords().value("a"), *c.passwordAfter);
