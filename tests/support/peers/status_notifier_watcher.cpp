@@ -21,10 +21,10 @@ bool StatusNotifierWatcher::start()
     if (!_process.start(QStringLiteral(VTEST_STATUS_NOTIFIER_WATCHER), {}, _log()))
         return false;
     return pollUntil(
-        [&] {
-            return !_process.running() || bus.interface()->isServiceRegistered(watcherName);
-        },
-        10000) &&
+               [&] {
+                   return !_process.running() || bus.interface()->isServiceRegistered(watcherName);
+               },
+               10000) &&
            _process.running();
 }
 

@@ -40,8 +40,7 @@ public Q_SLOTS:
     {
         const bool isPath = service.startsWith(QLatin1Char('/'));
         const QString owner = isPath ? message.service() : service;
-        const QString item =
-            owner + (isPath ? service : QStringLiteral("/StatusNotifierItem"));
+        const QString item = owner + (isPath ? service : QStringLiteral("/StatusNotifierItem"));
         if (_items.contains(item))
             return;
         _items.append(item);
