@@ -79,9 +79,11 @@ void askToClose(const QString &display, const QString &window)
         event.type = atom("WM_PROTOCOLS");
         event.data.data32[0] = atom("WM_DELETE_WINDOW");
         event.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char *>(&event));
-        xcb_flush(connection);
+        // Checked, so that the server has taken the request in before the connection goes: a
+        // connection closed right after its last request can lose it on a busy server.
+        std::free(xcb_request_check(
+            connection, xcb_send_event_checked(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                                               reinterpret_cast<const char *>(&event))));
     }
     xcb_disconnect(connection);
 }
@@ -302,20 +304,6 @@ protected:
     {
         return _display.windowOf(_program.pid(), QStringLiteral("Vintor Doduror"));
     }
-    /// Closes the window as a window manager's close button does; a person whose click did
-    /// nothing (a loaded machine can be slow to hand it over) clicks again.
-    bool closeWindow()
-    {
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            const QString shown = window();
-            if (shown.isEmpty())
-                return true;
-            askToClose(_display.display(), shown);
-            if (vtest::waitUntil([&] { return window().isEmpty(); }, 3000))
-                return true;
-        }
-        return false;
-    }
     [[nodiscard]] QString programLog() const { return _folder.filePath("program.log"); }
     [[nodiscard]] std::string logs() const
     {
@@ -403,7 +391,8 @@ TEST_F(TrayStatusNotifierEndToEnd, ItemIsTheProgramsActivateShowsTheWindowQuitEn
     ASSERT_FALSE(menu.isEmpty());
 
     // WHEN the window is closed, it hides and the line stays registered
-    ASSERT_TRUE(closeWindow()) << logs();
+    askToClose(_display.display(), window());
+    ASSERT_TRUE(vtest::waitUntil([&] { return window().isEmpty(); }, 10000)) << logs();
     ASSERT_TRUE(_program.running()) << logs();
     EXPECT_TRUE(_registrar->registeredUsers().contains(user));
 
