@@ -97,9 +97,11 @@ xcb_window_t programWindow(const QString &display, qint64 pid, bool close)
         event.type = protocols;
         event.data.data32[0] = deleteWindow;
         event.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(connection, 0, target, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char *>(&event));
-        xcb_flush(connection);
+        // Checked, so that the server has taken the request in before the connection goes: a
+        // connection closed right after its last request can lose it on a busy server.
+        std::free(xcb_request_check(
+            connection, xcb_send_event_checked(connection, 0, target, XCB_EVENT_MASK_NO_EVENT,
+                                               reinterpret_cast<const char *>(&event))));
     }
     xcb_disconnect(connection);
     return target;

@@ -1,0 +1,48 @@
+#include "vtest/status_notifier_watcher.h"
+
+#include "poll_until.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
+namespace vtest {
+
+namespace {
+const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+} // namespace
+
+bool StatusNotifierWatcher::start()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    if (!_process.start(QStringLiteral(VTEST_STATUS_NOTIFIER_WATCHER), {}, _log()))
+        return false;
+    return pollUntil(
+               [&] {
+                   return !_process.running() || bus.interface()->isServiceRegistered(watcherName);
+               },
+               10000) &&
+           _process.running();
+}
+
+void StatusNotifierWatcher::stop()
+{
+    _process.stop();
+}
+
+QStringList StatusNotifierWatcher::items() const
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        watcherName, QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << watcherName << QStringLiteral("RegisteredStatusNotifierItems");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().constFirst().value<QDBusVariant>().variant().toStringList();
+}
+
+} // namespace vtest

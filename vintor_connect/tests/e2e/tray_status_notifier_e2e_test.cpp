@@ -1,0 +1,420 @@
+// The program in a StatusNotifierItem tray (KDE Plasma's, GNOME's with the AppIndicator
+// extension), end to end: the real host with App on a virtual display, one stored line
+// registered at a local Kamailio, and a tray's watcher on the session bus. The test reads the
+// item and its menu over D-Bus as the desktop's tray does: the item registers with the program's
+// icon, tooltip and menu; activating it brings the hidden window back; the menu's "Salir de
+// Vintor Doduror" ends the program with the line unregistered, and the item leaves the tray.
+#include "accounts_test_support.h"
+#include "app/app_identity.h"
+#include "data/morvane_data.h"
+#include "features/account/account.h"
+#include "features/centrals/centrals.h"
+#include "storage/morvane_storage.h"
+#include "storage/sqlite_storage_driver.h"
+
+#include <vengine/engine.h>
+#include <vplugins/keychain_plugin.h>
+#include <vplugins/sqlite_plugin.h>
+#include <vtest/await.h>
+#include <vtest/kamailio_registrar.h>
+#include <vtest/status_notifier_watcher.h>
+#include <vtest/virtual_display.h>
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <xcb/xcb.h>
+
+#include <cstring>
+
+using namespace vintor;
+using namespace accounts_test;
+using vtest::fileText;
+using vtest::KamailioRegistrar;
+using vtest::testPassword;
+using vtest::TestProcess;
+using vtest::VirtualDisplay;
+
+namespace {
+
+const QString user = QStringLiteral("alba");
+const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
+/// The program's teal and the white of its handset, as tools/draw-tray-icons.sh draws them.
+const QRgb teal = qRgb(0x17, 0x69, 0x5c);
+const QRgb white = qRgb(0xff, 0xff, 0xff);
+
+bool near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) < 24 && std::abs(qGreen(a) - qGreen(b)) < 24 &&
+           std::abs(qBlue(a) - qBlue(b)) < 24;
+}
+
+/// Asks the window with X id `window` to close as a window manager's close button does
+/// (WM_DELETE_WINDOW).
+void askToClose(const QString &display, const QString &window)
+{
+    xcb_connection_t *connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    const auto atom = [&](const char *name) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    };
+    if (!xcb_connection_has_error(connection)) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window.toUInt();
+        event.type = atom("WM_PROTOCOLS");
+        event.data.data32[0] = atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        // Checked, so that the server has taken the request in before the connection goes: a
+        // connection closed right after its last request can lose it on a busy server.
+        std::free(xcb_request_check(
+            connection, xcb_send_event_checked(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                                               reinterpret_cast<const char *>(&event))));
+    }
+    xcb_disconnect(connection);
+}
+
+/// An item's icon images as the protocol carries them (a(iiay): width, height, ARGB32 in
+/// network byte order).
+QList<QImage> imagesIn(const QDBusArgument &images)
+{
+    QList<QImage> found;
+    images.beginArray();
+    while (!images.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray pixels;
+        images.beginStructure();
+        images >> width >> height >> pixels;
+        images.endStructure();
+        if (width <= 0 || height <= 0 || pixels.size() != qsizetype(width) * height * 4)
+            continue;
+        QImage image(width, height, QImage::Format_ARGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.setPixel(x, y,
+                               qFromBigEndian<quint32>(pixels.constData() + 4 * (y * width + x)));
+        found.append(image);
+    }
+    images.endArray();
+    return found;
+}
+
+/// One entry of a dbusmenu layout ((ia{sv}av)) and the entries under it.
+struct MenuEntry
+{
+    int id = 0;
+    QVariantMap properties;
+    QList<MenuEntry> children;
+
+    /// "---" for a separator, else the label with " (deshabilitado)" when disabled.
+    [[nodiscard]] QString text() const
+    {
+        if (properties.value(QStringLiteral("type")).toString() == QLatin1String("separator"))
+            return QStringLiteral("---");
+        QString label = properties.value(QStringLiteral("label")).toString();
+        if (!properties.value(QStringLiteral("enabled"), true).toBool())
+            label += QStringLiteral(" (deshabilitado)");
+        return label;
+    }
+};
+
+MenuEntry menuEntryOf(const QDBusArgument &layout)
+{
+    MenuEntry entry;
+    layout.beginStructure();
+    layout >> entry.id >> entry.properties;
+    layout.beginArray();
+    while (!layout.atEnd()) {
+        QDBusVariant child;
+        layout >> child;
+        entry.children.append(menuEntryOf(child.variant().value<QDBusArgument>()));
+    }
+    layout.endArray();
+    layout.endStructure();
+    return entry;
+}
+
+/// The desktop's side of the program's tray item: its properties, its menu and its actions,
+/// read and called over the session bus.
+class TrayItem
+{
+public:
+    explicit TrayItem(const QString &registered)
+        : _service(registered.section(QLatin1Char('/'), 0, 0)),
+          _path(QLatin1Char('/') + registered.section(QLatin1Char('/'), 1))
+    {
+    }
+
+    [[nodiscard]] QVariant property(const QString &name) const
+    {
+        return propertyOf(_path, itemInterface, name);
+    }
+    [[nodiscard]] QList<QImage> iconPixmaps() const
+    {
+        return imagesIn(property(QStringLiteral("IconPixmap")).value<QDBusArgument>());
+    }
+    /// The tooltip's title and text.
+    [[nodiscard]] QStringList toolTip() const
+    {
+        const QVariant value = property(QStringLiteral("ToolTip"));
+        if (!value.canConvert<QDBusArgument>())
+            return {};
+        const auto tip = value.value<QDBusArgument>();
+        QString iconName;
+        QString title;
+        QString text;
+        tip.beginStructure();
+        tip >> iconName;
+        imagesIn(tip);
+        tip >> title >> text;
+        tip.endStructure();
+        return {title, text};
+    }
+    /// The menu's entries under its root, after telling the menu it is about to show.
+    [[nodiscard]] QList<MenuEntry> menu() const
+    {
+        const QString path = menuPath();
+        if (path.isEmpty())
+            return {};
+        const QDBusMessage shown = call(path, menuInterface, QStringLiteral("AboutToShow"), {0});
+        Q_UNUSED(shown);
+        const QDBusMessage reply =
+            call(path, menuInterface, QStringLiteral("GetLayout"), {0, -1, QStringList()});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+            return {};
+        return menuEntryOf(reply.arguments().at(1).value<QDBusArgument>()).children;
+    }
+    /// A click on the icon, as the tray sends it.
+    bool activate() const
+    {
+        return call(_path, itemInterface, QStringLiteral("Activate"), {0, 0}).type() ==
+               QDBusMessage::ReplyMessage;
+    }
+    /// A click on the menu's entry `id`.
+    bool click(int id) const
+    {
+        return call(menuPath(), menuInterface, QStringLiteral("Event"),
+                    {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QVariant(0))),
+                     0u})
+                   .type() == QDBusMessage::ReplyMessage;
+    }
+
+private:
+    [[nodiscard]] QString menuPath() const
+    {
+        return property(QStringLiteral("Menu")).value<QDBusObjectPath>().path();
+    }
+    [[nodiscard]] QDBusMessage call(const QString &path, const QString &interface,
+                                    const QString &method, const QVariantList &arguments) const
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(_service, path, interface, method);
+        message.setArguments(arguments);
+        return QDBusConnection::sessionBus().call(message, QDBus::Block, 5000);
+    }
+    [[nodiscard]] QVariant propertyOf(const QString &path, const QString &interface,
+                                      const QString &name) const
+    {
+        const QDBusMessage reply = call(path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                        QStringLiteral("Get"), {interface, name});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().constFirst().value<QDBusVariant>().variant();
+    }
+
+    QString _service;
+    QString _path;
+};
+
+class TrayStatusNotifierEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::exists(QStringLiteral(HOST_PROGRAM_PATH)));
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+        installAppIdentity();
+        ASSERT_TRUE(_folder.isValid());
+        _registrar = std::make_unique<KamailioRegistrar>(_folder.path());
+        ASSERT_TRUE(_registrar->start()) << _registrar->log().toStdString();
+        storeLine();
+        ASSERT_TRUE(_display.start()) << _display.log().toStdString();
+        ASSERT_TRUE(_watcher.start()) << _watcher.log().toStdString();
+        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    }
+    void TearDown() override
+    {
+        _program.stop();
+        _watcher.stop();
+        _display.stop();
+    }
+
+    /// One central on the registrar and one line marked for automatic registration, stored
+    /// through the real plug-ins (records in SQLite, the password in the keychain).
+    void storeLine()
+    {
+        vengine::Engine uiEngine;
+        vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+        vplugins::registerKeychainStoragePlugin(
+            uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
+        installShippedConfig();
+        restartStores();
+        StateScope setup;
+        Central::Fields f;
+        f.id = QStringLiteral("pbx-tray");
+        f.name = QStringLiteral("Kamailio de prueba");
+        f.domain = QStringLiteral("127.0.0.1");
+        f.port = _registrar->port();
+        const Central central(f);
+        await(centralsProvider.read(setup)->loaded());
+        await(centralsProvider.read(setup)->save(central));
+        SipAccount::Fields a;
+        a.id = QStringLiteral("linea-") + user;
+        a.label = QStringLiteral("Recepción");
+        a.username = user;
+        const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
+        const Result<void> saved =
+            await(accountRepositoryProvider.read(setup)->save(line, testPassword(user)));
+        ASSERT_TRUE(saved.isSuccess()) << saved.toString().toStdString();
+        setup.dispose();
+        restartStores();
+    }
+    static void restartStores()
+    {
+        await(SqliteStorageDriver::shared().resetForTesting());
+        MorvaneStorage::resetForTesting();
+        MorvaneData::resetForTesting();
+    }
+
+    [[nodiscard]] QString window() const
+    {
+        return _display.windowOf(_program.pid(), QStringLiteral("Vintor Doduror"));
+    }
+    [[nodiscard]] QString programLog() const { return _folder.filePath("program.log"); }
+    [[nodiscard]] std::string logs() const
+    {
+        return (fileText(programLog()) + _watcher.log()).toStdString();
+    }
+
+    QTemporaryDir _folder;
+    std::unique_ptr<KamailioRegistrar> _registrar;
+    VirtualDisplay _display{_folder.path()};
+    vtest::StatusNotifierWatcher _watcher{_folder.path()};
+    TestProcess _program;
+};
+
+} // namespace
+
+TEST_F(TrayStatusNotifierEndToEnd, ItemIsTheProgramsActivateShowsTheWindowQuitEndsTheProgram)
+{
+    // GIVEN a desktop whose tray speaks StatusNotifierItem, and the program started on it
+    ASSERT_TRUE(_program.start(QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(),
+                               _display.environment()));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return _registrar->registeredUsers().contains(user); }, 40000))
+        << logs();
+    ASSERT_TRUE(vtest::waitUntil([&] { return !window().isEmpty(); }, 20000)) << logs();
+
+    // THEN its item is registered with the tray's watcher
+    ASSERT_TRUE(vtest::waitUntil([&] { return !_watcher.items().isEmpty(); }, 20000)) << logs();
+    const QStringList items = _watcher.items();
+    ASSERT_EQ(items.size(), 1) << items.join(QLatin1Char(' ')).toStdString();
+    const TrayItem item(items.constFirst());
+
+    // AND it shows, with the program's tooltip once the line is registered
+    const QString tooltip = QStringLiteral("Vintor Doduror · 1 de 1 línea registrada");
+    EXPECT_TRUE(vtest::waitUntil([&] { return item.toolTip().value(0) == tooltip; }, 10000, 100))
+        << item.toolTip().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(item.property(QStringLiteral("Status")).toString(), QStringLiteral("Active"));
+    EXPECT_EQ(item.property(QStringLiteral("Title")).toString(), QStringLiteral("Vintor Doduror"));
+
+    // AND its icon is the program's: the white handset on the program's teal
+    const QList<QImage> pixmaps = item.iconPixmaps();
+    ASSERT_FALSE(pixmaps.isEmpty())
+        << "IconName: " << item.property(QStringLiteral("IconName")).toString().toStdString();
+    // The largest of the sizes offered.
+    QImage icon;
+    QStringList sizes;
+    for (const QImage &pixmap : pixmaps) {
+        sizes.append(QStringLiteral("%1x%2").arg(pixmap.width()).arg(pixmap.height()));
+        if (pixmap.width() > icon.width())
+            icon = pixmap;
+    }
+    icon.save(QStringLiteral(SCREENSHOT_DIR "/e2e_tray_status_notifier_icon.png"));
+    // It is the shipped image, pixel for pixel (up to the rounding of premultiplied alpha)...
+    const QImage shipped = QImage(QStringLiteral(VINTOR_TRAY_ICON_DIR "/tray_template.png"))
+                               .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(icon.size(), shipped.size()) << sizes.join(QLatin1Char(' ')).toStdString();
+    int differing = 0;
+    int tealPixels = 0;
+    int whitePixels = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x) {
+            const QRgb pixel = icon.pixel(x, y);
+            const QRgb expected = shipped.pixel(x, y);
+            differing += std::abs(qAlpha(pixel) - qAlpha(expected)) > 2 ||
+                         (qAlpha(expected) > 64 && !near(pixel, expected));
+            tealPixels += qAlpha(pixel) > 200 && near(pixel, teal);
+            whitePixels += qAlpha(pixel) > 200 && near(pixel, white);
+        }
+    EXPECT_EQ(differing, 0);
+    // ...the white handset on the program's teal, not a blank or one-coloured square.
+    const int area = icon.width() * icon.height();
+    EXPECT_GT(tealPixels, area / 2);
+    EXPECT_GT(whitePixels, area / 40);
+    // The handset runs from the top left to the bottom right: the bottom left is teal.
+    EXPECT_TRUE(near(icon.pixel(icon.width() / 4, 3 * icon.height() / 4), teal));
+
+    // AND its menu is the program's
+    const QList<MenuEntry> menu = item.menu();
+    QStringList texts;
+    for (const MenuEntry &entry : menu)
+        texts.append(entry.text());
+    EXPECT_EQ(texts,
+              (QStringList{QStringLiteral("Mostrar Vintor Doduror"), QStringLiteral("---"),
+                           QStringLiteral("1 de 1 línea registrada (deshabilitado)"),
+                           QStringLiteral("---"), QStringLiteral("Salir de Vintor Doduror")}));
+    ASSERT_FALSE(menu.isEmpty());
+
+    // WHEN the window is closed, it hides and the line stays registered
+    askToClose(_display.display(), window());
+    ASSERT_TRUE(vtest::waitUntil([&] { return window().isEmpty(); }, 10000)) << logs();
+    ASSERT_TRUE(_program.running()) << logs();
+    EXPECT_TRUE(_registrar->registeredUsers().contains(user));
+
+    // WHEN the tray activates the item, THEN the window shows again
+    ASSERT_TRUE(item.activate()) << logs();
+    ASSERT_TRUE(vtest::waitUntil([&] { return !window().isEmpty(); }, 10000)) << logs();
+    _display.waitForStill(300, 5000);
+    _display.screenshot(QStringLiteral(SCREENSHOT_DIR "/e2e_tray_status_notifier_shown.png"));
+
+    // WHEN "Salir de Vintor Doduror" is clicked in the tray's menu
+    QElapsedTimer since;
+    since.start();
+    ASSERT_TRUE(item.click(menu.constLast().id)) << logs();
+
+    // THEN the program ends by itself within 5 s with the line unregistered once, and its item
+    // leaves the tray
+    int exitCode = -2;
+    ASSERT_TRUE(vtest::waitUntil([&] { return _program.exited(&exitCode); }, 8000)) << logs();
+    EXPECT_LE(since.elapsed(), 5000);
+    EXPECT_EQ(exitCode, 0) << logs();
+    EXPECT_FALSE(_registrar->registeredUsers().contains(user)) << _registrar->log().toStdString();
+    EXPECT_EQ(_registrar->unregistersOf(user), 1);
+    EXPECT_TRUE(vtest::waitUntil([&] { return _watcher.items().isEmpty(); }, 5000))
+        << _watcher.log().toStdString();
+}
