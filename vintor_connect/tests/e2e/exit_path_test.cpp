@@ -259,21 +259,17 @@ TEST_F(ExitPathTest, ClosedWindow_UnregistersTheLinesAndExitsWithin5s)
     ASSERT_TRUE(vtest::waitUntil(
         [&] { return programWindow(display.display(), _program.pid(), false); }, 10000))
         << "the program shows no window on " << display.display().toStdString();
-    // (as a person would, once the window shows what it draws: a close that arrives before the
-    // toolkit has taken in its own window's mapping can go unseen, and a person whose click
-    // did nothing clicks again)
+    // (as a person would, once the window shows what it draws)
     display.waitForChange(blank, 10000);
-    // WHEN the window is closed the way a window manager's close button does it
+    // WHEN the window is closed once, the way a window manager's close button does it
     QElapsedTimer since;
-    bool closed = false;
-    // (a loaded machine can take a while to hand the message to the toolkit)
-    for (int attempt = 0; attempt < 4 && !closed; ++attempt) {
-        since.start();
-        ASSERT_TRUE(programWindow(display.display(), _program.pid(), true));
-        closed = vtest::waitUntil(
-            [&] { return !programWindow(display.display(), _program.pid(), false); }, 3000);
-    }
-    ASSERT_TRUE(closed) << "the window stayed after four closes";
+    since.start();
+    ASSERT_TRUE(programWindow(display.display(), _program.pid(), true));
+    // THEN the window goes at the first close
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return !programWindow(display.display(), _program.pid(), false); }, 3000))
+        << "the window stayed after its close\n"
+        << fileText(programLog()).toStdString();
     // THEN it ends by itself within 5 s, successfully, with the lines unregistered
     expectEndsCleanlyWithin5s(since);
 }

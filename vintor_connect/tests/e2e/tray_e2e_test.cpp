@@ -211,17 +211,12 @@ protected:
             << fileText(programLog()).toStdString();
         ASSERT_TRUE(vtest::waitUntil([&] { return windowShown(); }, 20000));
     }
-    /// Closes the window as a window manager's close button does; a person whose click did
-    /// nothing (a loaded machine can be slow to hand it over) clicks again.
+    /// Closes the window once, as a window manager's close button does; true once it is gone.
     bool closeWindow()
     {
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            if (!mainWindow(_display.display(), _program.pid(), true))
-                return true;
-            if (vtest::waitUntil([&] { return !windowShown(); }, 3000))
-                return true;
-        }
-        return false;
+        if (!mainWindow(_display.display(), _program.pid(), true))
+            return false;
+        return vtest::waitUntil([&] { return !windowShown(); }, 3000);
     }
     [[nodiscard]] bool windowShown() const
     {
