@@ -385,11 +385,11 @@ QCoro::Task<std::chrono::milliseconds> LinphoneCoreSession::stopMicRecording()
     const int32_t length = b.linphone_recorder_get_duration(recorder);
     b.linphone_recorder_close(recorder);
     b.linphone_recorder_unref(recorder);
-    // A file holding only its header means nothing was captured (no capture device): that is
-    // a failed recording, not one with a length.
+    // A file holding only its header means nothing was captured (no capture device): the
+    // recording holds no sound, so its length is zero, whatever time the recorder counted.
     const QFileInfo file(_micRecordingPath);
     if (!file.exists() || file.size() <= kEmptyWavSize)
-        throw SipException(QStringLiteral("No se pudo grabar del micrófono"));
+        co_return std::chrono::milliseconds(0);
     co_return std::chrono::milliseconds(length < 0 ? 0 : length);
 }
 
