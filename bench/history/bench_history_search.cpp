@@ -39,12 +39,12 @@ bool addLines(StateScope &scope)
     for (const char *id : {"l1", "l2"}) {
         SipAccount::Fields f;
         f.id = QString::fromLatin1(id);
-        f.label = f.id == QLatin1String("l1") ? QStringLiteral("Recepción")
-                                               : QStringLiteral("Ventas");
+        f.label =
+            f.id == QLatin1String("l1") ? QStringLiteral("Recepción") : QStringLiteral("Ventas");
         f.domain = QStringLiteral("pbx.test");
         f.username = f.id;
-        if (!vtest::await(repository->save(SipAccountModel(SipAccount(f), true),
-                                           QStringLiteral("pw")))
+        if (!vtest::await(
+                 repository->save(SipAccountModel(SipAccount(f), true), QStringLiteral("pw")))
                  .isSuccess())
             return false;
     }

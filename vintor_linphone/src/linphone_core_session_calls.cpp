@@ -403,9 +403,8 @@ void LinphoneCoreSession::_onCallStateChanged(LinphoneCall *native, LinphoneCall
     }
     // The call's media has stopped, and with it the recorder: its file gets the header sizes
     // of what it holds (again once the call is released, in case the recorder closed later).
-    if (entry->recordFile &&
-        (state == LinphoneCallStateEnd || state == LinphoneCallStateError ||
-         state == LinphoneCallStateReleased))
+    if (entry->recordFile && (state == LinphoneCallStateEnd || state == LinphoneCallStateError ||
+                              state == LinphoneCallStateReleased))
         repairWavSizes(*entry->recordFile);
     _update(*entry, entry->call.copyWith(changes));
 

@@ -206,7 +206,8 @@ QByteArray le32(quint32 v)
 TEST(LinphoneSipEngine_Helpers, RepairWavSizes_DataSizeIsTheDatasOwn)
 {
     QTemporaryDir dir;
-    const QByteArray fmt = "fmt " + le32(16) + QByteArray::fromHex("01000100401f0000803e000002001000");
+    const QByteArray fmt =
+        "fmt " + le32(16) + QByteArray::fromHex("01000100401f0000803e000002001000");
     const QByteArray samples(95476, '\x11');
     struct Case
     {
@@ -221,8 +222,8 @@ TEST(LinphoneSipEngine_Helpers, RepairWavSizes_DataSizeIsTheDatasOwn)
          "RIFF" + le32(95520 - 8) + "WAVE" + fmt + "data" + le32(95476) + samples},
         {"both sizes zero, a chunk before data",
          "RIFF" + le32(0) + "WAVE" + fmt + list + "data" + le32(0) + samples,
-         "RIFF" + le32(quint32(4 + fmt.size() + list.size() + 8 + samples.size())) + "WAVE" +
-             fmt + list + "data" + le32(95476) + samples},
+         "RIFF" + le32(quint32(4 + fmt.size() + list.size() + 8 + samples.size())) + "WAVE" + fmt +
+             list + "data" + le32(95476) + samples},
         {"already right", "RIFF" + le32(95512) + "WAVE" + fmt + "data" + le32(95476) + samples,
          "RIFF" + le32(95512) + "WAVE" + fmt + "data" + le32(95476) + samples},
         {"not a WAV", QByteArray("OggS") + samples, QByteArray("OggS") + samples},
@@ -241,4 +242,3 @@ TEST(LinphoneSipEngine_Helpers, RepairWavSizes_DataSizeIsTheDatasOwn)
         EXPECT_TRUE(got == c.after) << c.what << ": " << got.left(48).toHex().toStdString();
     }
 }
-

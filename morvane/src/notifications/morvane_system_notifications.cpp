@@ -136,9 +136,9 @@ QCoro::Task<bool> MorvaneSystemNotifications::show(QString title, QString body,
     co_return outcome.shown();
 }
 
-QCoro::Task<MorvaneShowOutcome> MorvaneSystemNotifications::deliver(QString title, QString body,
-                                                                    std::optional<QString> channelId,
-                                                                    qint64 id)
+QCoro::Task<MorvaneShowOutcome>
+MorvaneSystemNotifications::deliver(QString title, QString body, std::optional<QString> channelId,
+                                    qint64 id)
 {
     if (!state().globalEnabled || (channelId && !isChannelEnabled(*channelId)))
         co_return MorvaneShowOutcome{.suppressed = true, .failure = std::nullopt};

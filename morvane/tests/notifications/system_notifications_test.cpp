@@ -270,8 +270,8 @@ TEST_F(SystemNotificationsTest, PermissionStatusAndSettings_MapThePluginsAnswers
     EXPECT_FALSE(await(MorvaneSystemNotifications::openOsSettings()));
     EXPECT_FALSE(
         await(MorvaneSystemNotifications::show(QStringLiteral("a"), QStringLiteral("b"), {}, 1)));
-    const MorvaneShowOutcome unreached = await(
-        MorvaneSystemNotifications::deliver(QStringLiteral("a"), QStringLiteral("b"), {}, 1));
+    const MorvaneShowOutcome unreached =
+        await(MorvaneSystemNotifications::deliver(QStringLiteral("a"), QStringLiteral("b"), {}, 1));
     EXPECT_FALSE(unreached.suppressed);
     ASSERT_TRUE(unreached.failure);
     EXPECT_EQ(unreached.failure->code, QStringLiteral("notifications_unavailable"));

@@ -60,8 +60,7 @@ Rectangle {
     {
         QQuickItem *item = find(name);
         ASSERT_TRUE(item) << name;
-        QTest::mouseClick(window.get(), Qt::LeftButton, {},
-                          sceneRect(item).center().toPoint());
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, sceneRect(item).center().toPoint());
         vtest::settle(*window);
     }
     [[nodiscard]] QString toast() const
@@ -79,8 +78,8 @@ Rectangle {
     {
         const QString before = toast();
         click("testNotification");
-        ASSERT_TRUE(vtest::waitUntil([&] { return toast() != before && !toast().isEmpty(); },
-                                     10000))
+        ASSERT_TRUE(
+            vtest::waitUntil([&] { return toast() != before && !toast().isEmpty(); }, 10000))
             << "no toast after " << before.toStdString();
         EXPECT_EQ(toast(), expected);
         EXPECT_EQ(toastType(), type) << expected.toStdString();
@@ -116,7 +115,8 @@ TEST_F(NotificationSettingsView, TestButton_EachToastSaysWhatBecameOfTheNotifica
         },
         10000))
         << toast().toStdString();
-    EXPECT_GT(toast().size(), QStringLiteral("No se pudo mostrar la notificación de prueba: ").size());
+    EXPECT_GT(toast().size(),
+              QStringLiteral("No se pudo mostrar la notificación de prueba: ").size());
     EXPECT_EQ(toastType(), ToastType::error);
     screenshot(QStringLiteral("notification-test-refused"));
     server.failNotifyWith.clear();

@@ -111,15 +111,16 @@ QCoro::QmlTask MorvaneNotificationSettingsModel::sendTest()
         }
         if (!allowed) {
             // On a desktop without a notification server nothing was refused: there is nobody
-            // to show it.
+            // to show it. When the system does not say, the test goes and tells its own outcome.
             auto reading = MorvaneSystemNotifications::osStatus();
             const MorvaneOsNotificationStatus status = co_await reading;
             if (status == MorvaneOsNotificationStatus::noService)
                 co_return outcome("noService", noService);
-            co_return outcome("denied",
-                              text(QStringLiteral("notifications.permission_denied"),
-                                   QStringLiteral("Permiso de notificaciones denegado en el "
-                                                  "sistema.")));
+            if (status != MorvaneOsNotificationStatus::unknown)
+                co_return outcome("denied",
+                                  text(QStringLiteral("notifications.permission_denied"),
+                                       QStringLiteral("Permiso de notificaciones denegado en el "
+                                                      "sistema.")));
         }
         const auto registered = MorvaneSystemNotifications::registeredChannels();
         std::optional<QString> channel;
@@ -139,16 +140,15 @@ QCoro::QmlTask MorvaneNotificationSettingsModel::sendTest()
                                    QStringLiteral("La notificación fue silenciada por tus "
                                                   "preferencias actuales.")));
         // No server on the bus, or no plug-in to reach one: the same for the user.
-        if (shown.failure && (shown.failure->code == QLatin1String("no_service") ||
-                              shown.failure->code ==
-                                  QLatin1String(MorvaneNotificationsClient::unavailable)))
+        if (shown.failure &&
+            (shown.failure->code == QLatin1String("no_service") ||
+             shown.failure->code == QLatin1String(MorvaneNotificationsClient::unavailable)))
             co_return outcome("noService", noService);
         if (shown.failure)
-            co_return outcome("failed",
-                              text(QStringLiteral("notifications.test_failed"),
-                                   QStringLiteral("No se pudo mostrar la notificación de "
-                                                  "prueba: ")) +
-                                  shown.failure->message);
+            co_return outcome("failed", text(QStringLiteral("notifications.test_failed"),
+                                             QStringLiteral("No se pudo mostrar la notificación de "
+                                                            "prueba: ")) +
+                                            shown.failure->message);
         co_return outcome("sent", text(QStringLiteral("notifications.test_sent"),
                                        QStringLiteral("Notificación de prueba enviada.")));
     }();

@@ -289,8 +289,7 @@ void AudioDevicesQml::_refresh()
 {
     if (!_notifier)
         return;
-    _devices.applyValues(_notifier->state().devices,
-                         [](const AudioDevice &d) { return d.id(); });
+    _devices.applyValues(_notifier->state().devices, [](const AudioDevice &d) { return d.id(); });
     Q_EMIT stateChanged();
 }
 

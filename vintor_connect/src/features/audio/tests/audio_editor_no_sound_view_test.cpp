@@ -102,8 +102,7 @@ TEST_F(EditorWithoutSound, MicrophoneRecordsNothing_TestShownWithItsLengthOfZero
         << toast().toStdString();
     click(find(QStringLiteral("micTest")));
 
-    ASSERT_TRUE(vtest::waitUntil([&] { return form()->hasTest(); }, 5000))
-        << toast().toStdString();
+    ASSERT_TRUE(vtest::waitUntil([&] { return form()->hasTest(); }, 5000)) << toast().toStdString();
     EXPECT_FALSE(form()->recording());
     EXPECT_EQ(textOf(QStringLiteral("micTestText")),
               QStringLiteral("Prueba de 0.0 s: escuchala con ▶ en la salida"));

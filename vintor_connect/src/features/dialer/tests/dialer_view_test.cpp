@@ -489,9 +489,9 @@ TEST_F(DialerView, InCallKeypad_ToneRefused_RestSentInOrderAndTheMissingOneNamed
     // WHEN "1" is typed, and while it is being sent the engine is to refuse the next tone
     QTest::keyClick(host->window.get(), '1');
     ASSERT_TRUE(waitUntil([&] { return !ops("sendDtmf").isEmpty(); }, 2000));
-    engine->failNext(QStringLiteral("sendDtmf"),
-                     SipException(QStringLiteral(
-                         "No se pudo mandar el DTMF (¿hay otro envío en curso?)")));
+    engine->failNext(
+        QStringLiteral("sendDtmf"),
+        SipException(QStringLiteral("No se pudo mandar el DTMF (¿hay otro envío en curso?)")));
     for (const char c : {'2', '3', '4'})
         QTest::keyClick(host->window.get(), c);
     // THEN every tone typed was asked for in order, and the ones after the refused one went out

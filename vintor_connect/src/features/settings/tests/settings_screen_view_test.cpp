@@ -1,5 +1,7 @@
 // The settings screen and the backup's dialogs and sheets as a person uses them: the real QML
 // in an offscreen window, real mouse events, the real holders behind them, and screenshots.
+#include "config/morvane_config.h"
+#include "core/morvane.h"
 #include "features/account/presentation/account_list_model.h"
 #include "features/account/presentation/accounts_qml.h"
 #include "features/account/presentation/call_account_qml.h"
@@ -17,8 +19,6 @@
 #include "features/shortcuts/presentation/keyboard_shortcuts_qml.h"
 #include "features/tray/presentation/tray_settings_qml.h"
 #include "features/tray/tray.h"
-#include "config/morvane_config.h"
-#include "core/morvane.h"
 #include "fonts/morvane_fonts.h"
 #include "line_world.h"
 #include "notifications/morvane_system_notifications.h"
@@ -1069,7 +1069,7 @@ TEST_F(SettingsScreenView, EntriesLineUp_TextsInsideTheirRows_WideAndNarrow)
         for (const QString &text :
              {QStringLiteral("Vintor Doduror ") +
                   morvane::Morvane::config().branding.versionText.value_or(QString()),
-                                    QStringLiteral("Softphone SIP para centrales Asterisk")}) {
+              QStringLiteral("Softphone SIP para centrales Asterisk")}) {
             QQuickItem *t = titled(text);
             ASSERT_TRUE(t) << text.toStdString();
             const QRectF at = t->mapRectToScene(QRectF(0, 0, t->width(), t->height()));
