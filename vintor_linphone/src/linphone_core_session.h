@@ -98,6 +98,10 @@ public:
 
     QCoro::Task<> dispose();
 
+    /// Writes the sizes a WAV file's header should hold: the RIFF size from the file's length
+    /// and the data chunk's from the bytes after its header (liblinphone's call recorder writes
+    /// the whole file's length there). A file that is not RIFF/WAVE is left as it is.
+    static void repairWavSizes(const QString &path);
     /// The level in 0..1 for a recorder's capture volume (linear up to 1, negative in dB).
     [[nodiscard]] static double levelFromCaptureVolume(float volume);
     /// The "bline" contact parameter value of a line id.
@@ -144,6 +148,8 @@ private:
         bool speakerMuted = false;
         /// Between startRecording and stopRecording.
         bool recording = false;
+        /// The file `answer` asked liblinphone to record the call into.
+        std::optional<QString> recordFile;
     };
 
     struct DevicePair

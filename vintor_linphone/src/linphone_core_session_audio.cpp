@@ -2,7 +2,11 @@
 
 #include <QCoroTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -385,12 +389,44 @@ QCoro::Task<std::chrono::milliseconds> LinphoneCoreSession::stopMicRecording()
     const int32_t length = b.linphone_recorder_get_duration(recorder);
     b.linphone_recorder_close(recorder);
     b.linphone_recorder_unref(recorder);
-    // A file holding only its header means nothing was captured (no capture device): that is
-    // a failed recording, not one with a length.
+    repairWavSizes(_micRecordingPath);
+    // A file holding only its header means nothing was captured (no capture device): the
+    // recording holds no sound, so its length is zero, whatever time the recorder counted.
     const QFileInfo file(_micRecordingPath);
     if (!file.exists() || file.size() <= kEmptyWavSize)
-        throw SipException(QStringLiteral("No se pudo grabar del micrófono"));
+        co_return std::chrono::milliseconds(0);
     co_return std::chrono::milliseconds(length < 0 ? 0 : length);
+}
+
+void LinphoneCoreSession::repairWavSizes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return;
+    const qint64 size = file.size();
+    const QByteArray head = file.read(std::min<qint64>(size, 64 * 1024));
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+        return;
+    const auto writeSize = [&](qint64 at, qint64 value) {
+        const quint32 wanted = quint32(std::clamp<qint64>(value, 0, 0xFFFFFFFFLL));
+        if (qFromLittleEndian<quint32>(head.constData() + at) == wanted)
+            return;
+        uchar bytes[4];
+        qToLittleEndian(wanted, bytes);
+        file.seek(at);
+        file.write(reinterpret_cast<const char *>(bytes), 4);
+    };
+    // The chunks before "data" keep their sizes; "data" runs to the end of the file.
+    qint64 at = 12;
+    while (at + 8 <= head.size()) {
+        const quint32 length = qFromLittleEndian<quint32>(head.constData() + at + 4);
+        if (head.mid(at, 4) == "data") {
+            writeSize(4, size - 8);
+            writeSize(at + 4, size - (at + 8));
+            return;
+        }
+        at += 8 + qint64(length) + (length & 1);
+    }
 }
 
 double LinphoneCoreSession::levelFromCaptureVolume(float volume)

@@ -401,6 +401,11 @@ void LinphoneCoreSession::_onCallStateChanged(LinphoneCall *native, LinphoneCall
     default:
         break;
     }
+    // The call's media has stopped, and with it the recorder: its file gets the header sizes
+    // of what it holds (again once the call is released, in case the recorder closed later).
+    if (entry->recordFile && (state == LinphoneCallStateEnd || state == LinphoneCallStateError ||
+                              state == LinphoneCallStateReleased))
+        repairWavSizes(*entry->recordFile);
     _update(*entry, entry->call.copyWith(changes));
 
     if (state == LinphoneCallStateReleased) {
@@ -471,6 +476,7 @@ QCoro::Task<> LinphoneCoreSession::answer(QString callId, std::optional<QString>
     if (recordTo) {
         QDir().mkpath(QFileInfo(*recordTo).absolutePath());
         b.linphone_call_params_set_record_file(params, recordTo->toUtf8().constData());
+        entry->recordFile = recordTo;
     }
     const int32_t result = b.linphone_call_accept_with_params(entry->native, params);
     b.linphone_call_params_unref(params);

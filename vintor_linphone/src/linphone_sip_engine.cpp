@@ -168,6 +168,11 @@ double LinphoneSipEngine::levelFromCaptureVolume(float volume)
     return LinphoneCoreSession::levelFromCaptureVolume(volume);
 }
 
+void LinphoneSipEngine::repairWavSizes(const QString &path)
+{
+    LinphoneCoreSession::repairWavSizes(path);
+}
+
 QString LinphoneSipEngine::lineParamValue(const QString &lineId)
 {
     return LinphoneCoreSession::lineParamValue(lineId);

@@ -87,6 +87,9 @@ public:
     [[nodiscard]] static double levelFromCaptureVolume(float volume);
     /// The "bline" contact parameter value of a line id.
     [[nodiscard]] static QString lineParamValue(const QString &lineId);
+    /// Sets a WAV file's RIFF and data sizes from what the file holds (the engine does it to
+    /// every call recording once the call's media has stopped).
+    static void repairWavSizes(const QString &path);
     /// How long `registerAccount` waits for the outcome; 15 s unless a test shortens it.
     void setRegistrationWait(std::chrono::milliseconds wait);
     /// The name the engine announces itself with, followed by liblinphone's version. Takes

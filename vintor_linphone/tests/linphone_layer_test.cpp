@@ -186,3 +186,59 @@ TEST(LinphoneSipEngine_Helpers, LineParamAndCaptureLevel)
     for (const auto &[volume, level] : levels)
         EXPECT_NEAR(LinphoneSipEngine::levelFromCaptureVolume(volume), level, 1e-3) << volume;
 }
+
+namespace {
+
+QByteArray le32(quint32 v)
+{
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[i] = char((v >> (8 * i)) & 0xFF);
+    return out;
+}
+
+} // namespace
+
+// GIVEN recordings whose header sizes are wrong the way liblinphone's call recorder writes them
+// (the data chunk's size is the whole file's) WHEN they are repaired THEN the RIFF size is the
+// file's length less 8 and the data size the bytes after the data header; other chunks keep
+// theirs, and a file that is not a WAV is left as it is.
+TEST(LinphoneSipEngine_Helpers, RepairWavSizes_DataSizeIsTheDatasOwn)
+{
+    QTemporaryDir dir;
+    const QByteArray fmt =
+        "fmt " + le32(16) + QByteArray::fromHex("01000100401f0000803e000002001000");
+    const QByteArray samples(95476, '\x11');
+    struct Case
+    {
+        const char *what;
+        QByteArray before;
+        QByteArray after;
+    };
+    const QByteArray list = "LIST" + le32(3) + "abc" + QByteArray(1, '\0');
+    const Case cases[] = {
+        {"whole file's size as data size",
+         "RIFF" + le32(95520 - 8) + "WAVE" + fmt + "data" + le32(95520) + samples,
+         "RIFF" + le32(95520 - 8) + "WAVE" + fmt + "data" + le32(95476) + samples},
+        {"both sizes zero, a chunk before data",
+         "RIFF" + le32(0) + "WAVE" + fmt + list + "data" + le32(0) + samples,
+         "RIFF" + le32(quint32(4 + fmt.size() + list.size() + 8 + samples.size())) + "WAVE" + fmt +
+             list + "data" + le32(95476) + samples},
+        {"already right", "RIFF" + le32(95512) + "WAVE" + fmt + "data" + le32(95476) + samples,
+         "RIFF" + le32(95512) + "WAVE" + fmt + "data" + le32(95476) + samples},
+        {"not a WAV", QByteArray("OggS") + samples, QByteArray("OggS") + samples},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(QStringLiteral("m.wav"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.before);
+        out.close();
+        LinphoneSipEngine::repairWavSizes(path);
+        QFile in(path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray got = in.readAll();
+        EXPECT_EQ(got.size(), c.after.size()) << c.what;
+        EXPECT_TRUE(got == c.after) << c.what << ": " << got.left(48).toHex().toStdString();
+    }
+}

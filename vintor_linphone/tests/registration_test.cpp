@@ -504,7 +504,7 @@ TEST_F(Registration, Dispose_RegisteredLine_UnregistersAndClosesEverything)
     EXPECT_TRUE(engine->registrations().isEmpty());
 }
 
-TEST_F(Registration, NoSoundServer_EngineWorks_AndAnEmptyRecordingFails)
+TEST_F(Registration, NoSoundServer_EngineWorks_AndAnEmptyRecordingHasNoLength)
 {
     // GIVEN no sound server (the test runs without one)
     // THEN the engine lists what liblinphone reports
@@ -516,12 +516,13 @@ TEST_F(Registration, NoSoundServer_EngineWorks_AndAnEmptyRecordingFails)
     const QString path = dir.path() + "/mic.wav";
     ASSERT_FALSE(failureOf(engine->startMicRecording(path)));
     vtest::runFor(600); // a recording of 0.6 s
-    // THEN the file holds only its header, and stopping reports a failure, not a length
+    // THEN the file holds only its header, and stopping gives a length of zero, not a failure
     const auto stopped = failureOf(engine->stopMicRecording());
     EXPECT_LE(QFileInfo(path).size(), 44);
-    ASSERT_TRUE(stopped);
-    EXPECT_EQ(stopped->message(), "No se pudo grabar del micrófono");
+    EXPECT_FALSE(stopped) << stopped->message().toStdString();
     EXPECT_EQ(engine->micRecordingLevel(), 0.0);
+    ASSERT_FALSE(failureOf(engine->startMicRecording(path)));
+    EXPECT_EQ(awaitTask(engine->stopMicRecording()), std::chrono::milliseconds(0));
 }
 
 TEST_F(Registration, TwoLines_CodecUnionAndDefaultAccount)

@@ -65,20 +65,25 @@ MorvaneNativeNotificationDriver::initialize(std::vector<MorvaneNotificationChann
     co_return ready;
 }
 
-QCoro::Task<bool>
+QCoro::Task<std::optional<MorvaneNotificationFailure>>
 MorvaneNativeNotificationDriver::showNotification(qint64 id, QString title, QString body,
                                                   std::optional<MorvaneNotificationChannel> channel)
 {
     const MorvaneNotificationChannel used = channel.value_or(defaultChannel());
+    std::optional<MorvaneNotificationFailure> failure;
     try {
         auto showing = _client.show(id, title, body, used.id, used.playSound);
         co_await showing;
+    } catch (const MorvaneNotificationError &error) {
+        failure = MorvaneNotificationFailure{error.code(), error.message()};
     } catch (const std::exception &error) {
-        qDebug().noquote() << "MorvaneNativeNotificationDriver showNotification error:"
-                           << error.what();
-        co_return false;
+        failure = MorvaneNotificationFailure{QStringLiteral("notification_error"),
+                                             QString::fromLocal8Bit(error.what())};
     }
-    co_return true;
+    if (failure)
+        qDebug().noquote() << "MorvaneNativeNotificationDriver showNotification error:"
+                           << failure->code + QStringLiteral(": ") + failure->message;
+    co_return failure;
 }
 
 QCoro::Task<bool> MorvaneNativeNotificationDriver::requestPermissions()
@@ -91,7 +96,8 @@ QCoro::Task<bool> MorvaneNativeNotificationDriver::requestPermissions()
         qDebug().noquote() << "MorvaneNativeNotificationDriver requestPermissions notice:"
                            << error.what();
     }
-    co_return false;
+    // The system could not be asked: what is shown next reports its own outcome.
+    co_return true;
 }
 
 QCoro::Task<bool> MorvaneNativeNotificationDriver::hasPermission()
@@ -104,7 +110,7 @@ QCoro::Task<bool> MorvaneNativeNotificationDriver::hasPermission()
         qDebug().noquote() << "MorvaneNativeNotificationDriver hasPermission notice:"
                            << error.what();
     }
-    co_return false;
+    co_return true;
 }
 
 QCoro::Task<MorvaneOsNotificationStatus> MorvaneNativeNotificationDriver::osStatus()

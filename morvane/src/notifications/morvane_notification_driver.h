@@ -19,6 +19,17 @@ enum class MorvaneOsNotificationStatus { enabled, silenced, blocked, noService, 
 MorvaneOsNotificationStatus osNotificationStatusFromText(const QString &text);
 QString memberName(MorvaneOsNotificationStatus status);
 
+/// Why the system did not take a notification: the plug-in's code ("no_service",
+/// "notification_error", "notifications_unavailable", …) and its message.
+struct MorvaneNotificationFailure
+{
+    QString code;
+    QString message;
+
+    friend bool operator==(const MorvaneNotificationFailure &,
+                           const MorvaneNotificationFailure &) = default;
+};
+
 /// Hands notifications to the system.
 class MorvaneNotificationDriver
 {
@@ -27,8 +38,9 @@ public:
 
     /// Prepares the system service once; whether it is ready.
     virtual QCoro::Task<bool> initialize(std::vector<MorvaneNotificationChannel> channels) = 0;
-    /// Whether the system took the notification (`channel` none: the default channel).
-    virtual QCoro::Task<bool>
+    /// Hands the notification to the system (`channel` none: the default channel); none when
+    /// the system took it, else why not.
+    virtual QCoro::Task<std::optional<MorvaneNotificationFailure>>
     showNotification(qint64 id, QString title, QString body,
                      std::optional<MorvaneNotificationChannel> channel) = 0;
     virtual QCoro::Task<bool> requestPermissions() = 0;
@@ -53,8 +65,11 @@ public:
         MorvaneNotificationsClient client = MorvaneNotificationsClient());
 
     QCoro::Task<bool> initialize(std::vector<MorvaneNotificationChannel> channels) override;
-    QCoro::Task<bool> showNotification(qint64 id, QString title, QString body,
-                                       std::optional<MorvaneNotificationChannel> channel) override;
+    QCoro::Task<std::optional<MorvaneNotificationFailure>>
+    showNotification(qint64 id, QString title, QString body,
+                     std::optional<MorvaneNotificationChannel> channel) override;
+    /// Whether notifications are allowed (both): a request or check that fails counts as
+    /// allowed, so that what is shown next reports its own outcome.
     QCoro::Task<bool> requestPermissions() override;
     QCoro::Task<bool> hasPermission() override;
     QCoro::Task<MorvaneOsNotificationStatus> osStatus() override;

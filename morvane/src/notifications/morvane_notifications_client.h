@@ -20,15 +20,18 @@ namespace morvane {
 class MorvaneNotificationError : public std::runtime_error
 {
 public:
-    MorvaneNotificationError(QString code, const QString &message)
+    MorvaneNotificationError(QString code, QString message)
         : std::runtime_error((code + QStringLiteral(": ") + message).toStdString()),
-          _code(std::move(code))
+          _code(std::move(code)), _message(std::move(message))
     {
     }
     [[nodiscard]] const QString &code() const { return _code; }
+    /// The plug-in's or the bus's own words.
+    [[nodiscard]] const QString &message() const { return _message; }
 
 private:
     QString _code;
+    QString _message;
 };
 
 /// The library's side of the host's notifications channel "vintor/notifications".

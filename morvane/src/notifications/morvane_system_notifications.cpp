@@ -131,8 +131,17 @@ bool MorvaneSystemNotifications::isChannelEnabled(const QString &channelId)
 QCoro::Task<bool> MorvaneSystemNotifications::show(QString title, QString body,
                                                    std::optional<QString> channelId, qint64 id)
 {
+    auto delivering = deliver(std::move(title), std::move(body), std::move(channelId), id);
+    const MorvaneShowOutcome outcome = co_await delivering;
+    co_return outcome.shown();
+}
+
+QCoro::Task<MorvaneShowOutcome>
+MorvaneSystemNotifications::deliver(QString title, QString body, std::optional<QString> channelId,
+                                    qint64 id)
+{
     if (!state().globalEnabled || (channelId && !isChannelEnabled(*channelId)))
-        co_return false;
+        co_return MorvaneShowOutcome{.suppressed = true, .failure = std::nullopt};
     std::optional<MorvaneNotificationChannel> channel;
     if (channelId) {
         if (const MorvaneNotificationChannel *found = findChannel(*channelId))
@@ -140,8 +149,8 @@ QCoro::Task<bool> MorvaneSystemNotifications::show(QString title, QString body,
     }
     const auto current = driver();
     auto showing = current->showNotification(id, title, body, channel);
-    const bool shown = co_await showing;
-    co_return shown;
+    std::optional<MorvaneNotificationFailure> failure = co_await showing;
+    co_return MorvaneShowOutcome{.suppressed = false, .failure = std::move(failure)};
 }
 
 std::vector<MorvaneNotificationChannel> MorvaneSystemNotifications::registeredChannels()

@@ -46,6 +46,17 @@ private:
     QMap<QString, bool> _channelPreferences;
 };
 
+/// What became of a notification handed to the service.
+struct MorvaneShowOutcome
+{
+    /// The global switch or the channel's is off: nothing reached the system.
+    bool suppressed = false;
+    /// Why the system did not take it, when it did not.
+    std::optional<MorvaneNotificationFailure> failure;
+
+    [[nodiscard]] bool shown() const { return !suppressed && !failure; }
+};
+
 /// The framework's one service for the system's notifications: the configured channels, the
 /// user's global and per-channel switches (stored in the settings store) and the driver.
 class MorvaneSystemNotifications
@@ -65,6 +76,10 @@ public:
     /// the system failed to take it.
     static QCoro::Task<bool> show(QString title, QString body, std::optional<QString> channelId,
                                   qint64 id);
+    /// As `show`, telling the outcome apart: suppressed by the switches, or why the system did
+    /// not take it.
+    static QCoro::Task<MorvaneShowOutcome> deliver(QString title, QString body,
+                                                   std::optional<QString> channelId, qint64 id);
 
     [[nodiscard]] static bool isChannelEnabled(const QString &channelId);
     [[nodiscard]] static std::vector<MorvaneNotificationChannel> registeredChannels();

@@ -262,13 +262,19 @@ TEST_F(SystemNotificationsTest, PermissionStatusAndSettings_MapThePluginsAnswers
     vengine::BinaryMessenger empty;
     MorvaneSystemNotifications::resetForTesting(std::make_shared<MorvaneNativeNotificationDriver>(
         std::nullopt, std::nullopt, std::nullopt, MorvaneNotificationsClient(&empty)));
-    // THEN every failure is reported as one: not granted, not allowed, status unknown
-    EXPECT_FALSE(await(MorvaneSystemNotifications::requestPermission()));
-    EXPECT_FALSE(await(MorvaneSystemNotifications::hasPermission()));
+    // THEN a permission that cannot be asked or checked counts as granted (what is shown next
+    // tells its own outcome), the status is unknown and nothing is shown
+    EXPECT_TRUE(await(MorvaneSystemNotifications::requestPermission()));
+    EXPECT_TRUE(await(MorvaneSystemNotifications::hasPermission()));
     EXPECT_EQ(await(MorvaneSystemNotifications::osStatus()), MorvaneOsNotificationStatus::unknown);
     EXPECT_FALSE(await(MorvaneSystemNotifications::openOsSettings()));
     EXPECT_FALSE(
         await(MorvaneSystemNotifications::show(QStringLiteral("a"), QStringLiteral("b"), {}, 1)));
+    const MorvaneShowOutcome unreached =
+        await(MorvaneSystemNotifications::deliver(QStringLiteral("a"), QStringLiteral("b"), {}, 1));
+    EXPECT_FALSE(unreached.suppressed);
+    ASSERT_TRUE(unreached.failure);
+    EXPECT_EQ(unreached.failure->code, QStringLiteral("notifications_unavailable"));
     auto driver = std::make_shared<MorvaneNativeNotificationDriver>(
         std::nullopt, std::nullopt, std::nullopt, MorvaneNotificationsClient(&empty));
     EXPECT_FALSE(await(driver->initialize({})));

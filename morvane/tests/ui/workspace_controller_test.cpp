@@ -170,7 +170,7 @@ TEST(WorkspaceController, NoOps_NeitherNotifyNorPlay)
     w.setDynamicScreen(&v.c);
     EXPECT_EQ(w.activePane(), Pane::fixedPane) << "the same screen changes nothing";
     EXPECT_EQ(changes.size(), 1);
-    EXPECT_EQ(haptics.requests().size(), 0);
+    EXPECT_EQ(haptics.total(), 0);
 }
 
 TEST(WorkspaceController, IsScreenPinned_IdentityKeysAndSharedControllers)

@@ -94,6 +94,17 @@ void SnapshotListModel::apply(QList<Row> next)
         Q_EMIT countChanged();
 }
 
+void SnapshotListModel::append(QList<Row> rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int first = count();
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    _rows.append(std::move(rows));
+    endInsertRows();
+    Q_EMIT countChanged();
+}
+
 QVariant SnapshotListModel::get(const QString &key) const
 {
     const int i = indexOf(key);

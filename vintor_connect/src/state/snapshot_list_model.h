@@ -41,6 +41,9 @@ public:
 
     /// Turns the model's rows into `rows` (keys must be unique) with row signals only.
     void apply(QList<Row> rows);
+    /// Adds `rows` after the last one in one insert, in time of their own number (their keys
+    /// must be new to the model): the next page of a long list.
+    void append(QList<Row> rows);
 
     [[nodiscard]] int count() const { return int(_rows.size()); }
     [[nodiscard]] const QList<Row> &rows() const { return _rows; }
@@ -85,6 +88,14 @@ public:
         for (const T &value : values)
             rows.append(Row{keyOf(value), QVariant::fromValue(value)});
         apply(std::move(rows));
+    }
+    /// Appends `values`, each keyed by `keyOf` (see `append`).
+    template <typename Range, typename KeyOf> void appendValues(const Range &values, KeyOf keyOf)
+    {
+        QList<Row> rows;
+        for (const T &value : values)
+            rows.append(Row{keyOf(value), QVariant::fromValue(value)});
+        append(std::move(rows));
     }
 };
 

@@ -63,6 +63,33 @@ bool sox(const QStringList &args)
     return process.waitForFinished(20000) && process.exitCode() == 0;
 }
 
+/// What sox says reading the whole file (its warnings, such as a premature end).
+QString soxReading(const QString &path)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("sox"), {path, QStringLiteral("-n")});
+    process.waitForFinished(20000);
+    return QString::fromLocal8Bit(process.readAll());
+}
+
+/// The size a WAV file's "data" chunk header gives, and the bytes that follow that header.
+std::pair<qint64, qint64> dataSizes(QByteArrayView wav)
+{
+    qint64 at = 12;
+    const auto le32 = [&](qint64 i) {
+        return qint64(quint8(wav[i])) | qint64(quint8(wav[i + 1])) << 8 |
+               qint64(quint8(wav[i + 2])) << 16 | qint64(quint8(wav[i + 3])) << 24;
+    };
+    while (at + 8 <= wav.size()) {
+        const qint64 length = le32(at + 4);
+        if (wav.sliced(at, 4) == QByteArrayView("data"))
+            return {length, wav.size() - (at + 8)};
+        at += 8 + length + (length & 1);
+    }
+    return {-1, -1};
+}
+
 /// Two lines at a local Kamailio, with real sound devices (null sinks), stored and registered
 /// through the app's holders, with the app's services running: "alba" with its answering
 /// machine answering at once and recording at most 3 s, "bruno" answering and hanging up.
@@ -205,6 +232,11 @@ TEST_F(AnsweringMachineEndToEnd, SippCaller_IsGreetedRecordedAndCutAtTheLimit)
     const QList<float> samples = vtest::wavSamples(message.path, &rate);
     EXPECT_GT(vtest::loudSeconds(samples, rate), 2.0) << "RMS " << vtest::rmsOf(samples);
     EXPECT_NEAR(vtest::toneFrequency(samples, rate), 440, 30);
+    // AND its header gives the sizes of what it holds, so that any player reads it to the end
+    const auto [declared, held] = dataSizes(recorded->bytes());
+    EXPECT_EQ(declared, held);
+    EXPECT_FALSE(soxReading(message.path).contains(QLatin1String("Premature EOF")))
+        << soxReading(message.path).toStdString();
 
     // AND the history entry is the machine's
     const auto entry = markedEntry(AutoHandled::answeringMachine, 10000);

@@ -14,6 +14,7 @@
 #include "theme/morvane_theme_manager.h"
 #include "view_test_support.h"
 
+#include <QAbstractItemModelTester>
 #include <QQmlComponent>
 #include <QScopeGuard>
 #include <QTest>
@@ -905,10 +906,31 @@ TEST_F(DirectoryScreens, HistoryList_IsHandedPages)
     QQuickItem *list = find("historyList");
     EXPECT_TRUE(waitUntil([&] { return list->property("cacheBuffer").toInt() > 0; }, 2000))
         << "the cards ahead of the scroll are made once the first frame is drawn";
+    // Each page is added after the rows shown, in order, as the model's own signals say.
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QStringList before;
+    for (int r = 0; r < rows->rowCount(); ++r)
+        before << rows->index(r, 0).data(Qt::DisplayRole).toString();
     for (int i = 0; i < 3; ++i) {
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
         settle();
     }
     EXPECT_GT(rows->rowCount(), HistoryScreenModel::pageSize);
     EXPECT_LT(rows->rowCount(), 1000);
+    QStringList after;
+    for (int r = 0; r < rows->rowCount(); ++r)
+        after << rows->index(r, 0).data(Qt::DisplayRole).toString();
+    EXPECT_EQ(after.mid(0, before.size()), before);
+    EXPECT_EQ(QSet<QString>(after.begin(), after.end()).size(), after.size());
+
+    // WHEN a search is typed with spaces and capitals THEN it is the trimmed, lower-cased text
+    // that is looked for, and the paging starts again from one page
+    model->setProperty("query", QStringLiteral("  1999 "));
+    settle();
+    EXPECT_EQ(model->property("matchCount").toInt(), 1);
+    EXPECT_EQ(rows->rowCount(), 1);
+    model->setProperty("query", QStringLiteral(" 19"));
+    settle();
+    EXPECT_EQ(model->property("matchCount").toInt(), 119); // 1019, …, 1190–1199, 1900–1999
+    EXPECT_EQ(rows->rowCount(), HistoryScreenModel::pageSize);
 }

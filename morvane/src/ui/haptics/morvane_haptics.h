@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QList>
 #include <QObject>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 // Its enumerators include names that platform headers define as macros (`None`).
 #include "core/foreign_macros_push.h"
+
+#include <array>
 
 namespace morvane {
 
@@ -30,8 +31,9 @@ Q_ENUM_NS(MorvaneHaptic)
 } // namespace MorvaneHapticKind
 using MorvaneHaptic = MorvaneHapticKind::MorvaneHaptic;
 
-/// Plays haptic feedback. A desktop has none to play, so the service only records each
-/// request (what the controls asked for stays observable) and never fails.
+/// Plays haptic feedback. A desktop has none to play, so the service only counts the requests
+/// of each kind (what the controls asked for stays observable, in a fixed size however long
+/// the program runs) and never fails.
 class MorvaneHaptics : public QObject
 {
     Q_OBJECT
@@ -44,15 +46,17 @@ public:
     /// Starts the feedback and returns at once; `none` plays nothing and is not recorded.
     Q_INVOKABLE void trigger(morvane::MorvaneHapticKind::MorvaneHaptic kind);
 
-    [[nodiscard]] const QList<MorvaneHaptic> &requests() const { return _requests; }
-    [[nodiscard]] int count(MorvaneHaptic kind) const { return int(_requests.count(kind)); }
-    void clear() { _requests.clear(); }
+    /// The requests of that kind since the start or the last `clear`.
+    [[nodiscard]] qint64 count(MorvaneHaptic kind) const;
+    /// Every request since the start or the last `clear`.
+    [[nodiscard]] qint64 total() const;
+    void clear() { _counts.fill(0); }
 
 Q_SIGNALS:
     void triggered(morvane::MorvaneHapticKind::MorvaneHaptic kind);
 
 private:
-    QList<MorvaneHaptic> _requests;
+    std::array<qint64, MorvaneHaptic::heavy + 1> _counts{};
 };
 
 } // namespace morvane

@@ -3,6 +3,7 @@
 #include "core/detach.h"
 #include "i18n/morvane_i18n.h"
 #include "notifications/morvane_system_notifications.h"
+#include "toast/morvane_toast.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -90,27 +91,66 @@ void MorvaneNotificationSettingsModel::setChannelEnabled(const QString &channelI
 QCoro::QmlTask MorvaneNotificationSettingsModel::sendTest()
 {
     return []() -> QCoro::Task<QVariant> {
+        const auto outcome = [](const char *name, const QString &message) {
+            const QString outcomeName = QString::fromLatin1(name);
+            const int type = outcomeName == QLatin1String("sent")       ? ToastType::success
+                             : outcomeName == QLatin1String("silenced") ? ToastType::info
+                             : outcomeName == QLatin1String("failed")   ? ToastType::error
+                                                                        : ToastType::warning;
+            return QVariantMap{{QStringLiteral("outcome"), outcomeName},
+                               {QStringLiteral("message"), message},
+                               {QStringLiteral("type"), type}};
+        };
+        const QString noService = text(QStringLiteral("notifications.os_no_service_title"),
+                                       QStringLiteral("No hay servicio de notificaciones"));
         auto checking = MorvaneSystemNotifications::hasPermission();
         bool allowed = co_await checking;
         if (!allowed) {
             auto asking = MorvaneSystemNotifications::requestPermission();
             allowed = co_await asking;
         }
-        if (!allowed)
-            co_return QStringLiteral("denied");
+        if (!allowed) {
+            // On a desktop without a notification server nothing was refused: there is nobody
+            // to show it. When the system does not say, the test goes and tells its own outcome.
+            auto reading = MorvaneSystemNotifications::osStatus();
+            const MorvaneOsNotificationStatus status = co_await reading;
+            if (status == MorvaneOsNotificationStatus::noService)
+                co_return outcome("noService", noService);
+            if (status != MorvaneOsNotificationStatus::unknown)
+                co_return outcome("denied",
+                                  text(QStringLiteral("notifications.permission_denied"),
+                                       QStringLiteral("Permiso de notificaciones denegado en el "
+                                                      "sistema.")));
+        }
         const auto registered = MorvaneSystemNotifications::registeredChannels();
         std::optional<QString> channel;
         if (!registered.empty())
             channel = registered.front().id;
-        auto showing = MorvaneSystemNotifications::show(
+        auto delivering = MorvaneSystemNotifications::deliver(
             text(QStringLiteral("notifications.test_title"),
                  QStringLiteral("Notificación de Prueba")),
             text(QStringLiteral("notifications.test_body"),
                  QStringLiteral("El sistema de notificaciones está configurado y funcionando "
                                 "correctamente.")),
             channel, 99999);
-        const bool shown = co_await showing;
-        co_return shown ? QStringLiteral("sent") : QStringLiteral("silenced");
+        const MorvaneShowOutcome shown = co_await delivering;
+        if (shown.suppressed)
+            co_return outcome("silenced",
+                              text(QStringLiteral("notifications.test_silenced"),
+                                   QStringLiteral("La notificación fue silenciada por tus "
+                                                  "preferencias actuales.")));
+        // No server on the bus, or no plug-in to reach one: the same for the user.
+        if (shown.failure &&
+            (shown.failure->code == QLatin1String("no_service") ||
+             shown.failure->code == QLatin1String(MorvaneNotificationsClient::unavailable)))
+            co_return outcome("noService", noService);
+        if (shown.failure)
+            co_return outcome("failed", text(QStringLiteral("notifications.test_failed"),
+                                             QStringLiteral("No se pudo mostrar la notificación de "
+                                                            "prueba: ")) +
+                                            shown.failure->message);
+        co_return outcome("sent", text(QStringLiteral("notifications.test_sent"),
+                                       QStringLiteral("Notificación de prueba enviada.")));
     }();
 }
 

@@ -50,7 +50,9 @@ public:
 
     Q_INVOKABLE void setGlobalEnabled(bool enabled);
     Q_INVOKABLE void setChannelEnabled(const QString &channelId, bool enabled);
-    /// "denied", "sent" or "silenced".
+    /// Sends the test notification; answers {outcome, message, type}: the outcome's name
+    /// ("sent", "silenced", "denied", "noService" or "failed"), the toast's text saying what
+    /// happened, and its `ToastType`.
     Q_INVOKABLE QCoro::QmlTask sendTest();
     /// True when the system's settings opened.
     Q_INVOKABLE QCoro::QmlTask openOsSettings();

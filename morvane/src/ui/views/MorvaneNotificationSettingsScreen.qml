@@ -150,15 +150,10 @@ MorvaneSideScreen {
                 text: screen.t("notifications.test_btn", "Probar Notificación del Sistema")
                 onClicked: {
                     MorvaneUi.haptic()
-                    settings.sendTest().then(outcome => {
+                    settings.sendTest().then(result => {
                         if (!screen)
                             return
-                        if (outcome === "denied")
-                            MorvaneToast.show(screen, screen.t("notifications.permission_denied", "Permiso de notificaciones denegado en el sistema."), ToastType.Warning)
-                        else if (outcome === "sent")
-                            MorvaneToast.show(screen, screen.t("notifications.test_sent", "Notificación de prueba enviada."), ToastType.Success)
-                        else
-                            MorvaneToast.show(screen, screen.t("notifications.test_silenced", "La notificación fue silenciada por tus preferencias actuales."), ToastType.Info)
+                        MorvaneToast.show(screen, result.message, result.type)
                     })
                 }
             }

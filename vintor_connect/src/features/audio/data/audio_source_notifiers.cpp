@@ -5,6 +5,8 @@
 
 #include <QDebug>
 
+#include <exception>
+
 #include "vintor_namespace.h"
 
 namespace vintor {
@@ -18,36 +20,51 @@ void AudioDevicesNotifier::load()
 {
     if (_requested)
         return;
-    _requested = true;
-    detach(_fetch(), QStringLiteral("Lista de dispositivos de audio"));
+    _start();
 }
 
 void AudioDevicesNotifier::invalidate()
 {
-    _requested = true;
-    detach(_fetch(), QStringLiteral("Lista de dispositivos de audio"));
+    _start();
 }
 
-QCoro::Task<void> AudioDevicesNotifier::_fetch()
+void AudioDevicesNotifier::_start()
+{
+    _requested = true;
+    _publish(AudioDevicesState{.devices = {}, .loading = true, .error = std::nullopt});
+    detach(_fetch(++_ticket), QStringLiteral("Lista de dispositivos de audio"));
+}
+
+void AudioDevicesNotifier::_publish(AudioDevicesState state)
+{
+    if (state == _state)
+        return;
+    _state = std::move(state);
+    Q_EMIT stateChanged();
+}
+
+QCoro::Task<void> AudioDevicesNotifier::_fetch(quint64 ticket)
 {
     QPointer<AudioDevicesNotifier> self(this);
-    if (!_engine)
-        co_return;
-    QList<AudioDevice> devices;
-    try {
-        auto listing = _engine->audioDevices(true);
-        devices = co_await listing;
-    } catch (const SipException &e) {
-        qDebug().noquote() << QStringLiteral("[Vintor Audio] ") + e.message();
-        co_return;
+    QPointer<SipEngine> engine = _engine;
+    AudioDevicesState read;
+    if (!engine) {
+        read.error = QStringLiteral("El motor SIP ya se cerró");
+    } else {
+        try {
+            auto listing = engine->audioDevices(true);
+            read.devices = co_await listing;
+        } catch (const SipException &e) {
+            read.error = e.message();
+        } catch (const std::exception &e) {
+            read.error = QString::fromLocal8Bit(e.what());
+        }
     }
-    if (!self)
+    if (read.error)
+        qDebug().noquote() << QStringLiteral("[Vintor Audio] ") + *read.error;
+    if (!self || ticket != self->_ticket)
         co_return;
-    _loaded = true;
-    if (devices != _devices) {
-        _devices = std::move(devices);
-        Q_EMIT stateChanged();
-    }
+    self->_publish(std::move(read));
 }
 
 BuiltInRingtonesNotifier::BuiltInRingtonesNotifier(SipEngine &engine, QObject *parent)

@@ -15,6 +15,19 @@
 
 namespace vintor {
 
+/// What the device list shows: the engine's devices once read, whether a reading is under way,
+/// and why the last one failed.
+struct AudioDevicesState
+{
+    /// Empty while a reading is under way and after a failed one.
+    QList<AudioDevice> devices;
+    bool loading = false;
+    /// The engine's message when the last reading failed.
+    std::optional<QString> error;
+
+    friend bool operator==(const AudioDevicesState &, const AudioDevicesState &) = default;
+};
+
 /// The sound devices the engine sees, asked (with a rescan) on the first `load` and kept until
 /// `invalidate` asks again. Nothing is asked before a reader needs the list, so creating the
 /// holder does not start the engine.
@@ -24,25 +37,30 @@ class AudioDevicesNotifier : public QObject
 public:
     explicit AudioDevicesNotifier(SipEngine &engine, QObject *parent = nullptr);
 
-    [[nodiscard]] const QList<AudioDevice> &state() const { return _devices; }
-    [[nodiscard]] bool isLoaded() const { return _loaded; }
+    [[nodiscard]] const AudioDevicesState &state() const { return _state; }
+    /// A reading has ended, with the devices or with a failure.
+    [[nodiscard]] bool isLoaded() const { return _requested && !_state.loading; }
 
-    /// Asks the engine once; later calls complete at once. An engine failure is printed and
-    /// leaves the list as it was (a later `invalidate` asks again).
+    /// Asks the engine once; later calls complete at once. A failure ends the reading with
+    /// its message (and is printed); a later `invalidate` asks again.
     void load();
-    /// Asks the engine again, with a rescan ("Buscar de nuevo").
+    /// Asks the engine again, with a rescan ("Buscar de nuevo"); the state shows it loading
+    /// at once.
     void invalidate();
 
 Q_SIGNALS:
     void stateChanged();
 
 private:
-    QCoro::Task<void> _fetch();
+    QCoro::Task<void> _fetch(quint64 ticket);
+    void _start();
+    void _publish(AudioDevicesState state);
 
     QPointer<SipEngine> _engine;
-    QList<AudioDevice> _devices;
+    AudioDevicesState _state;
     bool _requested = false;
-    bool _loaded = false;
+    /// The latest reading's number: an older one that ends later changes nothing.
+    quint64 _ticket = 0;
 };
 
 /// The file names of the engine's built-in ringtones that are installed, asked once.

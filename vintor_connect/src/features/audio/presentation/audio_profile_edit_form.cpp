@@ -90,7 +90,15 @@ void AudioProfileEditForm::setName(const QString &name)
 
 bool AudioProfileEditForm::devicesLoading() const
 {
-    return _sources.devices && !_sources.devices->isLoaded();
+    return _sources.devices && _sources.devices->state().loading;
+}
+
+QString AudioProfileEditForm::devicesError() const
+{
+    if (!_sources.devices || !_sources.devices->state().error)
+        return {};
+    return QStringLiteral("No se pudieron leer los dispositivos: ") +
+           *_sources.devices->state().error;
 }
 
 QVariantList AudioProfileEditForm::pickerItems(const std::optional<DeviceChoice> &chosen,
@@ -99,7 +107,7 @@ QVariantList AudioProfileEditForm::pickerItems(const std::optional<DeviceChoice>
     QVariantList items{item(QString(), QStringLiteral("Del sistema"))};
     bool listed = false;
     if (_sources.devices) {
-        for (const AudioDevice &device : _sources.devices->state()) {
+        for (const AudioDevice &device : _sources.devices->state().devices) {
             if (record ? !device.canRecord() : !device.canPlay())
                 continue;
             items.append(item(device.id(), deviceLabel(device.name())));
@@ -132,7 +140,7 @@ AudioProfileEditForm::choiceAt(int index, bool record,
         return std::nullopt;
     const QString id = items[index].toMap().value(QStringLiteral("value")).toString();
     if (_sources.devices) {
-        for (const AudioDevice &device : _sources.devices->state()) {
+        for (const AudioDevice &device : _sources.devices->state().devices) {
             if (device.id() == id && (record ? device.canRecord() : device.canPlay()))
                 return DeviceChoice(device.id(), device.name());
         }
@@ -185,10 +193,9 @@ void AudioProfileEditForm::chooseRinger(int index)
 
 void AudioProfileEditForm::rescan()
 {
-    if (_sources.devices) {
+    // The holder announces the new reading, and the form follows its signal.
+    if (_sources.devices)
         _sources.devices->invalidate();
-        Q_EMIT devicesChanged();
-    }
 }
 
 QString AudioProfileEditForm::testText() const
@@ -233,7 +240,13 @@ void AudioProfileEditForm::sample()
         Q_EMIT testChanged();
         return;
     }
-    detach(stopMicTest(), QStringLiteral("Fin de la prueba del micrófono"));
+    auto stopping = [](QPointer<AudioProfileEditForm> self) -> QCoro::Task<void> {
+        auto stopped = self->stopMicTest();
+        const QString error = co_await stopped;
+        if (self && !error.isEmpty())
+            Q_EMIT self->testFailed(error);
+    };
+    detach(stopping(this), QStringLiteral("Fin de la prueba del micrófono"));
 }
 
 QCoro::Task<QString> AudioProfileEditForm::startMicTest()
@@ -266,19 +279,30 @@ QCoro::Task<QString> AudioProfileEditForm::startMicTest()
     co_return QString();
 }
 
-QCoro::Task<void> AudioProfileEditForm::stopMicTest()
+QCoro::Task<QString> AudioProfileEditForm::stopMicTest()
 {
     QPointer<AudioProfileEditForm> self(this);
     QPointer<SipEngine> engine = _sources.engine;
     if (!engine || !recording())
-        co_return;
+        co_return QString();
     _levelTimer.stop();
     // Marked stopped before the wait, so a second stop (button and time limit) does nothing.
     _recordStart.reset();
-    auto stopping = engine->stopMicRecording();
-    const std::chrono::milliseconds duration = co_await stopping;
+    std::chrono::milliseconds duration{0};
+    try {
+        auto stopping = engine->stopMicRecording();
+        duration = co_await stopping;
+    } catch (const SipException &e) {
+        // No test to listen to: the editor says why and is ready for another.
+        if (self) {
+            _hasTest = false;
+            _levels.clear();
+            Q_EMIT testChanged();
+        }
+        co_return e.message();
+    }
     if (!self)
-        co_return;
+        co_return QString();
     _testDurationMs = duration.count();
     _hasTest = true;
     if (const std::optional<AudioFileBytes> bytes = readAudioFile(_testPath)) {
@@ -286,6 +310,7 @@ QCoro::Task<void> AudioProfileEditForm::stopMicTest()
             _levels = QList<qreal>(peaks->begin(), peaks->end());
     }
     Q_EMIT testChanged();
+    co_return QString();
 }
 
 QCoro::Task<std::optional<QString>> AudioProfileEditForm::ringerFile()
@@ -351,8 +376,7 @@ QCoro::QmlTask AudioProfileEditForm::toggleMicTest()
             co_return QString();
         if (self->recording()) {
             auto stopping = self->stopMicTest();
-            co_await stopping;
-            co_return QString();
+            co_return co_await stopping;
         }
         auto starting = self->startMicTest();
         co_return co_await starting;

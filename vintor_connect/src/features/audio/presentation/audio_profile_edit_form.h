@@ -35,6 +35,8 @@ class AudioProfileEditForm : public QObject
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
     Q_PROPERTY(bool canSave READ canSave NOTIFY nameChanged)
     Q_PROPERTY(bool devicesLoading READ devicesLoading NOTIFY devicesChanged)
+    /// "No se pudieron leer los dispositivos: " and the engine's message, or "".
+    Q_PROPERTY(QString devicesError READ devicesError NOTIFY devicesChanged)
     /// {value, text} maps; "Del sistema" (value "") first.
     Q_PROPERTY(QVariantList microphones READ microphones NOTIFY devicesChanged)
     Q_PROPERTY(QVariantList outputs READ outputs NOTIFY devicesChanged)
@@ -65,6 +67,7 @@ public:
     void setName(const QString &name);
     [[nodiscard]] bool canSave() const { return !_name.trimmed().isEmpty(); }
     [[nodiscard]] bool devicesLoading() const;
+    [[nodiscard]] QString devicesError() const;
     [[nodiscard]] QVariantList microphones() const;
     [[nodiscard]] QVariantList outputs() const;
     [[nodiscard]] QVariantList ringers() const;
@@ -100,7 +103,8 @@ public:
     Q_INVOKABLE QCoro::QmlTask removeFromView();
 
     QCoro::Task<QString> startMicTest();
-    QCoro::Task<void> stopMicTest();
+    /// Answers the engine's message when the recording could not be stopped, else empty.
+    QCoro::Task<QString> stopMicTest();
     QCoro::Task<QString> play(QString what);
 
 Q_SIGNALS:
@@ -109,6 +113,8 @@ Q_SIGNALS:
     void devicesChanged();
     void testChanged();
     void playingChanged();
+    /// The test stopped at its time limit could not be ended; the view shows why.
+    void testFailed(const QString &message);
 
 private:
     enum class Playing { none, output, ringer };

@@ -289,7 +289,7 @@ void AudioDevicesQml::_refresh()
 {
     if (!_notifier)
         return;
-    _devices.applyValues(_notifier->state(), [](const AudioDevice &d) { return d.id(); });
+    _devices.applyValues(_notifier->state().devices, [](const AudioDevice &d) { return d.id(); });
     Q_EMIT stateChanged();
 }
 
@@ -297,7 +297,7 @@ bool AudioDevicesQml::isConnected(const QString &deviceId, const QString &role) 
 {
     const auto parsed = roleFrom(role);
     return _notifier && parsed &&
-           isDevicePresent(_notifier->state(), DeviceChoice(deviceId, deviceId), *parsed);
+           isDevicePresent(_notifier->state().devices, DeviceChoice(deviceId, deviceId), *parsed);
 }
 
 QString AudioDevicesQml::label(const QString &name) const

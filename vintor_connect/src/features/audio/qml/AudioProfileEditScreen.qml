@@ -17,6 +17,7 @@ MorvaneSideScreen {
     AudioProfileEditForm {
         id: form
         Component.onCompleted: start(screen.profileId)
+        onTestFailed: message => screen.report(message)
     }
 
     function report(message) {
@@ -107,9 +108,19 @@ MorvaneSideScreen {
                         }
                     }
                     ProgressBar {
+                        objectName: "devicesLoading"
                         visible: form.devicesLoading
                         width: parent.width
                         indeterminate: true
+                    }
+                    Text {
+                        objectName: "devicesError"
+                        visible: text.length > 0
+                        width: parent.width
+                        text: form.devicesError
+                        wrapMode: Text.Wrap
+                        color: Theme.colors.error
+                        font.pixelSize: Theme.text.bodyMedium.size
                     }
                     Text {
                         width: parent.width

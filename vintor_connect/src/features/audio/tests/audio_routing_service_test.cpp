@@ -293,17 +293,26 @@ TEST_F(AudioRouting, DeviceAndRingtoneLists_AskedOnFirstNeedAndOnRescan)
     ASSERT_TRUE(vtest::waitUntil([&] { return devices->isLoaded() && builtIns->isLoaded(); }));
     EXPECT_EQ(engine->operationsNamed("audioDevices"), QStringList{"audioDevices reload"});
     EXPECT_EQ(count("builtInRingtones"), 1);
-    EXPECT_EQ(devices->state().size(), 1);
+    EXPECT_EQ(devices->state().devices.size(), 1);
+    EXPECT_FALSE(devices->state().loading);
+    EXPECT_EQ(devices->state().error, std::nullopt);
     EXPECT_EQ(builtIns->state(), (QStringList{"oldphone-mono.wav", "its_a_game.mkv"}));
-    // WHEN a rescan fails THEN the list stays and the failure is printed; the next one works
+    // WHEN a rescan fails THEN it shows loading at once, then ends with the failure (printed
+    // too) and no devices; the next one works
     engine->failNext("audioDevices", SipException("El motor SIP ya se cerró"));
+    engine->setLatency(std::chrono::milliseconds(20));
     devices->invalidate();
-    settle();
-    EXPECT_EQ(devices->state().size(), 1);
+    EXPECT_TRUE(devices->state().loading);
+    EXPECT_TRUE(devices->state().devices.isEmpty());
+    ASSERT_TRUE(vtest::waitUntil([&] { return !devices->state().loading; }));
+    EXPECT_EQ(devices->state().error, std::optional<QString>("El motor SIP ya se cerró"));
+    EXPECT_TRUE(devices->state().devices.isEmpty());
     EXPECT_TRUE(debugLines.contains("[Vintor Audio] El motor SIP ya se cerró"));
-    engine->setAudioDeviceList({});
+    engine->setLatency(std::chrono::milliseconds(0));
     devices->invalidate();
-    ASSERT_TRUE(vtest::waitUntil([&] { return devices->state().isEmpty(); }));
+    ASSERT_TRUE(vtest::waitUntil([&] { return !devices->state().loading; }));
+    EXPECT_EQ(devices->state().error, std::nullopt);
+    EXPECT_EQ(devices->state().devices.size(), 1);
 }
 
 TEST_F(AudioRouting, Faces_EditProfilesAndShowWhereEachValueComesFrom)

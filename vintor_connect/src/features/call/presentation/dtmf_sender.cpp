@@ -5,9 +5,30 @@
 #include "features/dialer/dialer.h"
 #include "qml_face.h"
 
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
 #include "vintor_namespace.h"
 
 namespace vintor {
+
+namespace {
+
+/// After a refusal, about a tone's time before the next one: a send the engine still had under
+/// way has left by then, and the next tone is not refused for the same reason.
+constexpr std::chrono::milliseconds refusalPause{200};
+
+QString notSentText(const QStringList &notSent, const QString &reason)
+{
+    if (notSent.size() == 1 && notSent.first().size() == 1)
+        return QStringLiteral("No se mandó el tono ") + notSent.first() + QStringLiteral(": ") +
+               reason;
+    return QStringLiteral("No se mandaron los tonos ") + notSent.join(QStringLiteral(", ")) +
+           QStringLiteral(": ") + reason;
+}
+
+} // namespace
 
 DtmfSender::DtmfSender(QObject *parent)
     : DtmfSender(ViewSources<DialerSources>::current().placer
@@ -63,14 +84,21 @@ QCoro::Task<> DtmfSender::_drain(QPointer<DtmfSender> self)
             Q_EMIT self->pendingChanged();
             continue;
         }
-        // What was typed after a tone that did not go out would reach the far end out of
-        // order, or not mean what was meant: it is not sent.
-        self->_queue.clear();
+        // The rest still goes, in order: an IVR menu gets what was typed after it, and the
+        // user is told exactly which tones are missing, to type them again.
+        self->_queue.removeFirst();
+        self->_notSent.append(digits);
         Q_EMIT self->pendingChanged();
-        Q_EMIT self->failed(result.failure().message());
+        Q_EMIT self->failed(notSentText(self->_notSent, result.failure().message()));
+        if (self && !self->_queue.isEmpty()) {
+            auto pausing = QCoro::sleepFor(refusalPause);
+            co_await pausing;
+        }
     }
-    if (self)
+    if (self) {
+        self->_notSent.clear();
         self->_draining = false;
+    }
 }
 
 } // namespace vintor

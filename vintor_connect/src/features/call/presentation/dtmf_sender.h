@@ -16,7 +16,9 @@ class SipController;
 
 /// The in-call keypad's tones for one call. The engine sends one tone at a time and refuses
 /// another meanwhile, so the tones typed go out one after another, in the order typed, each
-/// once the one before it has been sent. `sentDigits` holds only what was sent.
+/// once the one before it has been sent. A tone the engine refuses is left out and the rest
+/// still go, in order; `failed` names every tone left out since the keypad was last idle.
+/// `sentDigits` holds only what was sent.
 class DtmfSender : public QObject
 {
     Q_OBJECT
@@ -43,7 +45,8 @@ Q_SIGNALS:
     void callIdChanged();
     void sentDigitsChanged();
     void pendingChanged();
-    /// A send failed with this message; the tones queued after it are dropped.
+    /// A tone (or code) was refused: the message names the ones not sent since the keypad was
+    /// last idle, then the engine's reason ("No se mandó el tono 2: …").
     void failed(const QString &message);
 
 private:
@@ -53,6 +56,8 @@ private:
     QString _callId;
     QString _sent;
     QStringList _queue;
+    /// The tones refused since the queue was last empty.
+    QStringList _notSent;
     bool _draining = false;
 };
 

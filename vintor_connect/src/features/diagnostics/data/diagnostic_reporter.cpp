@@ -6,6 +6,9 @@
 #include "features/diagnostics/domain/diagnostic_log.h"
 #include "features/diagnostics/domain/diagnostic_report.h"
 
+#include "config/morvane_config.h"
+#include "core/morvane.h"
+
 #include <QFile>
 #include <QSysInfo>
 
@@ -39,7 +42,7 @@ QCoro::Task<QString> DiagnosticReporter::report() const
     const auto now = _now;
 
     DiagnosticReportInputs in;
-    in.version = buildVersion();
+    in.version = configuredVersion();
     in.platform = platformDescription();
     const QList<HealthLine> lines = sources.lines ? sources.lines() : QList<HealthLine>{};
     for (const HealthLine &line : lines)
@@ -128,9 +131,11 @@ QString platformDescription()
     return QSysInfo::productType() + QLatin1Char(' ') + QSysInfo::productVersion();
 }
 
-QString buildVersion()
+QString configuredVersion()
 {
-    return QStringLiteral(VINTOR_VERSION);
+    if (!morvane::Morvane::isInitialized())
+        return {};
+    return morvane::Morvane::config().branding.versionText.value_or(QString());
 }
 
 } // namespace vintor

@@ -55,7 +55,8 @@ void writeOwnerOnlyFile(const QString &path, const QByteArray &bytes);
 /// The operating system and its version ("debian 12").
 [[nodiscard]] QString platformDescription();
 
-/// The program's version, as the build gives it.
-[[nodiscard]] QString buildVersion();
+/// The program's version, the configuration's branding `versionText` (what the splash and the
+/// settings screen show); empty while the framework is not initialised or none is set.
+[[nodiscard]] QString configuredVersion();
 
 } // namespace vintor

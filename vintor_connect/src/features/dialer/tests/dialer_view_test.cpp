@@ -452,15 +452,60 @@ TEST_F(DialerView, InCallKeypad_FastKeys_SentInOrderAndShownOnceSent)
     EXPECT_EQ(toast(), QString()) << "no send was refused";
     host->screenshot(QStringLiteral("calls_panel_keypad_sent_in_order"));
 
-    // WHEN the engine fails a tone THEN its failure is toasted and it is not shown as sent;
-    // the next key goes out again
+    // WHEN the engine fails a tone THEN the toast names it with the engine's reason and it is
+    // not shown as sent; the next key goes out again
     engine->failNext(QStringLiteral("sendDtmf"), SipException(QStringLiteral("DTMF inválido: x")));
     QTest::keyClick(host->window.get(), '5');
     ASSERT_TRUE(waitUntil([&] { return !toast().isEmpty(); }, 2000));
-    EXPECT_EQ(toast(), QStringLiteral("DTMF inválido: x"));
+    EXPECT_EQ(toast(), QStringLiteral("No se mandó el tono 5: DTMF inválido: x"));
     EXPECT_EQ(sent->property("text").toString(), QStringLiteral("12#9"));
     QTest::keyClick(host->window.get(), '6');
     EXPECT_TRUE(waitUntil([&] { return sent->property("text").toString() == "12#96"; }, 2000));
+}
+
+// GIVEN a connected call whose engine takes 150 ms a tone WHEN "1234" is typed on the in-call
+// keypad and the engine refuses the "2" THEN the "3" and "4" still go out after it, in order,
+// and the toast says exactly which tone was not sent (an IVR menu gets what was typed after it).
+TEST_F(DialerView, InCallKeypad_ToneRefused_RestSentInOrderAndTheMissingOneNamed)
+{
+    addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")}});
+    const SipCall talk =
+        vtest::await(controller()->call(QStringLiteral("4200"), QStringLiteral("l1"))).value();
+    engine->setCallState(talk.id(), CallState::connected);
+    engine->setDtmfDigitTime(std::chrono::milliseconds(150));
+    show(QSize(1180, 800));
+    const QByteArray cardName = "activeCard_" + talk.id().toUtf8();
+    ASSERT_TRUE(waitUntil([&] { return find(cardName.constData()) != nullptr; }, 2000));
+    QQuickItem *card = find(cardName.constData());
+    const auto inCard = [&](const char *name) -> QQuickItem * {
+        for (QQuickItem *item : host->findAll(name))
+            if (card->isAncestorOf(item) && item->isVisible())
+                return item;
+        return nullptr;
+    };
+    click(inCard("control_Teclado"));
+    vtest::settle(*host->window);
+    const QString id = talk.id();
+    // WHEN "1" is typed, and while it is being sent the engine is to refuse the next tone
+    QTest::keyClick(host->window.get(), '1');
+    ASSERT_TRUE(waitUntil([&] { return !ops("sendDtmf").isEmpty(); }, 2000));
+    engine->failNext(
+        QStringLiteral("sendDtmf"),
+        SipException(QStringLiteral("No se pudo mandar el DTMF (¿hay otro envío en curso?)")));
+    for (const char c : {'2', '3', '4'})
+        QTest::keyClick(host->window.get(), c);
+    // THEN every tone typed was asked for in order, and the ones after the refused one went out
+    QQuickItem *sent = inCard("sentDigits");
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(waitUntil([&] { return sent->property("text").toString() == "134"; }, 5000))
+        << sent->property("text").toString().toStdString() << " "
+        << ops("sendDtmf").join(' ').toStdString();
+    EXPECT_EQ(ops("sendDtmf"), (QStringList{"sendDtmf " + id + " 1", "sendDtmf " + id + " 2",
+                                            "sendDtmf " + id + " 3", "sendDtmf " + id + " 4"}));
+    // AND the toast names the tone that did not go, with the engine's reason
+    EXPECT_EQ(toast(), QStringLiteral("No se mandó el tono 2: No se pudo mandar el DTMF "
+                                      "(¿hay otro envío en curso?)"));
+    host->screenshot(QStringLiteral("calls_panel_keypad_tone_refused"));
 }
 
 // GIVEN the desktop's text scale WHEN the keyboard switches' screen shows in a phone-wide window

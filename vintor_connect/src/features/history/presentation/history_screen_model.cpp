@@ -250,8 +250,21 @@ void HistoryScreenModel::showMore()
 {
     if (_shown >= _matching.size())
         return;
+    const qsizetype from = std::min<qsizetype>(_shown, _matching.size());
     _shown += pageSize;
-    _applyPage();
+    // Only the next page's cards are made and added: a page costs the same however many rows
+    // are shown already.
+    if (!_history || _rows.count() != from) {
+        _applyPage();
+        return;
+    }
+    const qsizetype to = std::min<qsizetype>(_shown, _matching.size());
+    QList<HistoryRow> page;
+    page.reserve(to - from);
+    for (qsizetype k = from; k < to; ++k)
+        page.append(_rowAt(k));
+    _rows.appendValues(page, [](const HistoryRow &row) { return row.id; });
+    Q_EMIT rowsChanged();
 }
 
 void HistoryScreenModel::toggleDetails()
@@ -260,7 +273,18 @@ void HistoryScreenModel::toggleDetails()
         _sources.toggleDetails();
 }
 
-bool HistoryScreenModel::_passes(const CallLogEntry &entry, const VoiceMessage *message) const
+HistoryScreenModel::Search HistoryScreenModel::_search() const
+{
+    Search search{_query.trimmed().toLower(), {}};
+    if (!search.query.isEmpty() && _accounts)
+        for (const SipAccountModel &line : _accounts->state())
+            if (line.account().title().toLower().contains(search.query))
+                search.matchingLines.insert(line.account().id());
+    return search;
+}
+
+bool HistoryScreenModel::_passes(const CallLogEntry &entry, const VoiceMessage *message,
+                                 const Search &search) const
 {
     if (!_lineFilter.isEmpty() && entry.accountId().value_or(QString()) != _lineFilter)
         return false;
@@ -284,13 +308,13 @@ bool HistoryScreenModel::_passes(const CallLogEntry &entry, const VoiceMessage *
         if (anyOutcome && !outcomeMatched)
             return false;
     }
-    const QString query = _query.trimmed().toLower();
-    if (query.isEmpty())
+    if (search.query.isEmpty())
         return true;
     const auto &f = entry.fields();
-    return f.remoteUser.toLower().contains(query) ||
-           f.remoteDisplayName.value_or(QString()).toLower().contains(query) ||
-           _lineTitle(f.accountId).toLower().contains(query);
+    if (f.accountId && search.matchingLines.contains(*f.accountId))
+        return true;
+    return f.remoteUser.toLower().contains(search.query) ||
+           f.remoteDisplayName.value_or(QString()).toLower().contains(search.query);
 }
 
 QString HistoryScreenModel::outcomeText(const CallLogEntry &entry)
@@ -384,6 +408,7 @@ void HistoryScreenModel::_refresh()
     if (_history) {
         const QList<CallLogEntry> &entries = _entries();
         const HistoryRead read = _read ? _read->state() : HistoryRead();
+        const Search search = _search();
         for (qsizetype i = 0; i < entries.size(); ++i) {
             const CallLogEntry &entry = entries[i];
             const auto found = _messageById.constFind(entry.callId());
@@ -391,7 +416,7 @@ void HistoryScreenModel::_refresh()
             if (!_anyUnseen)
                 _anyUnseen = read.isUnseen(entry, message ? std::optional<VoiceMessage>(*message)
                                                           : std::nullopt);
-            if (_passes(entry, message))
+            if (_passes(entry, message, search))
                 _matching.append(i);
         }
     }
@@ -408,17 +433,20 @@ void HistoryScreenModel::_applyPage()
     // Only the cards of the pages shown are made: a long history costs one page at a time.
     QList<HistoryRow> rows;
     if (_history) {
-        const QList<CallLogEntry> &entries = _entries();
         const qsizetype shown = std::min<qsizetype>(_shown, _matching.size());
         rows.reserve(shown);
-        for (qsizetype k = 0; k < shown; ++k) {
-            const CallLogEntry &entry = entries[_matching[k]];
-            const auto found = _messageById.constFind(entry.callId());
-            rows.append(_row(entry, found == _messageById.cend() ? nullptr : &*found));
-        }
+        for (qsizetype k = 0; k < shown; ++k)
+            rows.append(_rowAt(k));
     }
     _rows.applyValues(rows, [](const HistoryRow &row) { return row.id; });
     Q_EMIT rowsChanged();
+}
+
+HistoryRow HistoryScreenModel::_rowAt(qsizetype k) const
+{
+    const CallLogEntry &entry = _entries()[_matching[k]];
+    const auto found = _messageById.constFind(entry.callId());
+    return _row(entry, found == _messageById.cend() ? nullptr : &*found);
 }
 
 QCoro::QmlTask HistoryScreenModel::markRead(const QString &callId)

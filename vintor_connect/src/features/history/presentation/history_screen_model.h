@@ -171,7 +171,17 @@ private:
     void _refresh();
     void _applyPage();
     void _takeUnseenRequest();
-    [[nodiscard]] bool _passes(const CallLogEntry &entry, const VoiceMessage *message) const;
+    /// The search as typed, made ready once for a pass over every entry: the query trimmed
+    /// and lower-cased, and the lines whose title holds it.
+    struct Search
+    {
+        QString query;
+        QSet<QString> matchingLines;
+    };
+    [[nodiscard]] Search _search() const;
+    [[nodiscard]] bool _passes(const CallLogEntry &entry, const VoiceMessage *message,
+                               const Search &search) const;
+    [[nodiscard]] HistoryRow _rowAt(qsizetype k) const;
     [[nodiscard]] HistoryRow _row(const CallLogEntry &entry, const VoiceMessage *message) const;
     [[nodiscard]] QString _lineTitle(const std::optional<QString> &lineId) const;
     [[nodiscard]] QDateTime _now() const;

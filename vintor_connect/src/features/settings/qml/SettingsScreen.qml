@@ -328,7 +328,9 @@ FocusScope {
                         Text {
                             objectName: "aboutTitle"
                             width: parent.width
-                            text: "Vintor Doduror 1.10.0"
+                            // The version the splash and the diagnostic report give too.
+                            readonly property string version: MorvaneUi.branding().versionText
+                            text: version.length > 0 ? "Vintor Doduror " + version : "Vintor Doduror"
                             wrapMode: Text.Wrap
                             color: Theme.colors.onSurface
                             font.pixelSize: Theme.text.titleMedium.size

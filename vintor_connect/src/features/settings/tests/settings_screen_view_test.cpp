@@ -1,5 +1,7 @@
 // The settings screen and the backup's dialogs and sheets as a person uses them: the real QML
 // in an offscreen window, real mouse events, the real holders behind them, and screenshots.
+#include "config/morvane_config.h"
+#include "core/morvane.h"
 #include "features/account/presentation/account_list_model.h"
 #include "features/account/presentation/accounts_qml.h"
 #include "features/account/presentation/call_account_qml.h"
@@ -7,6 +9,7 @@
 #include "features/backup/backup.h"
 #include "features/backup/presentation/backup_section_model.h"
 #include "features/centrals/presentation/centrals_qml.h"
+#include "features/diagnostics/data/diagnostic_reporter.h"
 #include "features/diagnostics/presentation/diagnostics_qml.h"
 #include "features/history/presentation/history_screen_model.h"
 #include "features/lines/presentation/line_modes_qml.h"
@@ -991,6 +994,37 @@ TEST_F(SettingsScreenView, ClearHistory_AsksFirst_KeptOnNo_ClearedOnYes)
 // GIVEN the desktop's text scale, in a wide, a narrow and a phone-wide window THEN every entry's
 // title starts at the same place, whatever card holds it, the password storage's texts stay
 // inside their row however many lines they take, and the about card's texts inside their card.
+// GIVEN the shipped configuration WHEN the splash shows, the settings screen shows its about
+// card and the diagnostic report is made THEN all three give one version, the configuration's.
+TEST_F(SettingsScreenView, Version_SplashAboutCardAndReport_OneNumberFromTheConfiguration)
+{
+    ASSERT_TRUE(morvane::Morvane::isInitialized());
+    const QString version = morvane::Morvane::config().branding.versionText.value_or(QString());
+    ASSERT_FALSE(version.isEmpty()) << "the shipped configuration gives no version";
+
+    ASSERT_TRUE(load(QSize(1280, 900), R"(
+import QtQuick
+import Morvane.Ui
+Rectangle {
+    color: Theme.pageBackground
+    MorvaneSplashScreen { anchors.fill: parent; minimumMs: 600000 }
+}
+)"));
+    QQuickItem *splashVersion = find(QStringLiteral("splashVersion"));
+    ASSERT_TRUE(splashVersion) << "the splash shows no version";
+    EXPECT_EQ(splashVersion->property("text").toString(), version);
+
+    ASSERT_TRUE(load());
+    QQuickItem *about = find(QStringLiteral("aboutTitle"));
+    ASSERT_TRUE(about);
+    EXPECT_EQ(about->property("text").toString(), QStringLiteral("Vintor Doduror ") + version);
+
+    DiagnosticReporter reporter(DiagnosticsSources{}, nullptr, nullptr, {}, {});
+    const QStringList report = vtest::await(reporter.report()).split(QLatin1Char('\n'));
+    ASSERT_GT(report.size(), 1);
+    EXPECT_EQ(report[1], QStringLiteral("Versión: ") + version);
+}
+
 TEST_F(SettingsScreenView, EntriesLineUp_TextsInsideTheirRows_WideAndNarrow)
 {
     giveTray(true);
@@ -1032,8 +1066,10 @@ TEST_F(SettingsScreenView, EntriesLineUp_TextsInsideTheirRows_WideAndNarrow)
         QQuickItem *about = find(QStringLiteral("aboutCard"));
         ASSERT_TRUE(about);
         const QRectF card = about->mapRectToScene(QRectF(0, 0, about->width(), about->height()));
-        for (const QString &text : {QStringLiteral("Vintor Doduror 1.10.0"),
-                                    QStringLiteral("Softphone SIP para centrales Asterisk")}) {
+        for (const QString &text :
+             {QStringLiteral("Vintor Doduror ") +
+                  morvane::Morvane::config().branding.versionText.value_or(QString()),
+              QStringLiteral("Softphone SIP para centrales Asterisk")}) {
             QQuickItem *t = titled(text);
             ASSERT_TRUE(t) << text.toStdString();
             const QRectF at = t->mapRectToScene(QRectF(0, 0, t->width(), t->height()));
