@@ -52,6 +52,7 @@ QCoro::Task<void> probedWrite(std::shared_ptr<StoreProbe> probe, QString k, Morv
 SettingStore probedStore(const std::shared_ptr<StoreProbe> &probe)
 {
     return {[probe](QString k) { return probedRead(probe, std::move(k)); },
+            [probe](QString k, MorvaneJson v) { return probedWrite(probe, std::move(k), v); },
             [probe](QString k, MorvaneJson v) { return probedWrite(probe, std::move(k), v); }};
 }
 
