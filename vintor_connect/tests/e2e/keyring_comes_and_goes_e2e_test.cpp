@@ -101,7 +101,8 @@ protected:
     {
         const QString text = _keyring.lookup(vengine::applicationIdentity().keychainService,
                                              QStringLiteral("sip_passwords"));
-        return text.isEmpty() ? MorvaneJson() : MorvaneJson::parse(text.toStdString(), nullptr, false);
+        return text.isEmpty() ? MorvaneJson()
+                              : MorvaneJson::parse(text.toStdString(), nullptr, false);
     }
     bool registersAll(const QStringList &users, int timeoutMs = 20000)
     {
@@ -179,7 +180,8 @@ TEST_F(KeyringComesAndGoes, SessionWithoutKeyring_PasswordsKeptAndMergedBack)
     EXPECT_TRUE(_registrar->registeredUsers().isEmpty());
     // AND the health screen says the passwords cannot be read, not that they are in the keychain
     openHealthScreen();
-    EXPECT_TRUE(readsOnScreen(healthCards, QStringLiteral("No se pueden leer las contraseñas"), &read))
+    EXPECT_TRUE(
+        readsOnScreen(healthCards, QStringLiteral("No se pueden leer las contraseñas"), &read))
         << read.toStdString();
     EXPECT_FALSE(read.contains(QStringLiteral("En el llavero del sistema"))) << read.toStdString();
     screenshot(QStringLiteral("e2e_keyring_gone_health"));
@@ -196,8 +198,8 @@ TEST_F(KeyringComesAndGoes, SessionWithoutKeyring_PasswordsKeptAndMergedBack)
     click(882, 594);
     // THEN the new line registers with its password from the file
     ASSERT_TRUE(registersAll({newUser})) << fileText(programLog()).toStdString();
-    EXPECT_TRUE(fileText(appDataDir() + QStringLiteral("/passwords.json"))
-                    .contains(testPassword(newUser)));
+    EXPECT_TRUE(
+        fileText(appDataDir() + QStringLiteral("/passwords.json")).contains(testPassword(newUser)));
     EXPECT_FALSE(_registrar->registeredUsers().contains(keychainUsers.first()));
 
     // WHEN the program is closed and started again in a session with the keyring

@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 using namespace vintor;
 using namespace accounts_test;
@@ -269,6 +270,11 @@ struct RefusedImport
     /// The import's failure; none when it goes through.
     std::optional<QString> failure;
 };
+
+void PrintTo(const RefusedImport &c, std::ostream *out)
+{
+    *out << c.what;
+}
 
 class RefusedImportTest : public KeyringSessionsTest,
                           public ::testing::WithParamInterface<RefusedImport>
