@@ -136,6 +136,25 @@ QCoro::Task<void> MorvaneStorage::setValue(QString key, MorvaneJson value)
     }
 }
 
+QCoro::Task<void> MorvaneStorage::storeValue(QString key, MorvaneJson value)
+{
+    SqliteStorageDriver *driver = resolveDriver();
+    if (driver) {
+        auto acquireTask = state().writeLock.acquire();
+        const auto turn = co_await acquireTask;
+        auto setKeyValueTask = driver->setKeyValue(key, value);
+        co_await setKeyValueTask;
+    }
+    state().memory.insert(key, std::move(value));
+    noteChange(key, driver != nullptr);
+}
+
+QCoro::Task<void> MorvaneStorage::storeJson(QString key, MorvaneJson json)
+{
+    auto storing = storeValue(std::move(key), MorvaneJson(json.dump()));
+    co_await storing;
+}
+
 QCoro::Task<void> MorvaneStorage::remove(QString key)
 {
     state().memory.remove(key);

@@ -43,6 +43,13 @@ public:
     }
     static QCoro::Task<void> setValue(QString key, MorvaneJson value);
 
+    /// Writes the value through first and only then puts it into memory, for a change that must
+    /// not be taken unless it is stored: a failed write is thrown (`DatabaseException`) and
+    /// leaves the store as it was. Without a settings table it only changes memory.
+    static QCoro::Task<void> storeValue(QString key, MorvaneJson value);
+    /// `storeValue` of the object's JSON text.
+    static QCoro::Task<void> storeJson(QString key, MorvaneJson json);
+
     /// Removes the key from memory, then deletes its row.
     static QCoro::Task<void> remove(QString key);
 

@@ -108,12 +108,12 @@ SettingEntries SettingEntries::whole()
 
 SettingStore SettingStore::jsonText()
 {
-    return {&readJsonText, &MorvaneStorage::setJson};
+    return {&readJsonText, &MorvaneStorage::setJson, &MorvaneStorage::storeJson};
 }
 
 SettingStore SettingStore::plainValue()
 {
-    return {&readPlain, &MorvaneStorage::setValue};
+    return {&readPlain, &MorvaneStorage::setValue, &MorvaneStorage::storeValue};
 }
 
 namespace stored_setting_detail {

@@ -67,6 +67,8 @@ struct SettingStore
 {
     std::function<QCoro::Task<std::optional<MorvaneJson>>(QString key)> read;
     std::function<QCoro::Task<void>(QString key, MorvaneJson value)> write;
+    /// Writes first and only then takes the value; a failed write is thrown.
+    std::function<QCoro::Task<void>(QString key, MorvaneJson value)> store;
 
     /// A JSON value written as its text (`MorvaneStorage::setJson`); a stored text holding
     /// JSON reads as that JSON, any other value as it is.
@@ -94,6 +96,8 @@ void warn(const QString &text, const std::exception_ptr &error);
 ///   the current entries over the kept ones that this run did not change. A value that does
 ///   not read is reported once, as a warning with `unreadableText`; failed writes likewise
 ///   with `unwrittenText`. Neither reaches the owner: its value in memory stays.
+/// - A `commit` is stored before it is applied: its failed write reaches the caller and
+///   changes nothing.
 ///
 /// The owner keeps the setting as a member; work still running when the owner goes finishes
 /// without calling it back (a change made before the load is still written).
@@ -189,6 +193,33 @@ public:
         co_await writing;
     }
 
+    /// Writes `next` once the load has finished and only then makes it the value (reporting
+    /// `changed` when it differs), for a change that must not be shown unless it is stored. A
+    /// failed write is thrown to the caller: the value, and what is stored, stay as they were.
+    QCoro::Task<void> commit(State next, SettingTouch touch)
+    {
+        const std::shared_ptr<Core> core = _core;
+        if (!core->loaded) {
+            start(core);
+            auto waiting = core->loading->wait();
+            co_await waiting;
+        }
+        std::optional<MorvaneJson> kept = touch.everything() ? std::nullopt : core->kept;
+        QSet<QString> touched = core->touched;
+        touched.unite(touch.keys());
+        MorvaneJson value = storedForm(core->options, core->options.encode(next), kept, touched);
+        const auto &write =
+            core->options.store.store ? core->options.store.store : core->options.store.write;
+        auto writing = write(core->options.key, std::move(value));
+        co_await writing;
+        core->note(touch);
+        if (next != core->value) {
+            core->value = std::move(next);
+            if (core->alive && core->options.changed)
+                core->options.changed();
+        }
+    }
+
 private:
     struct Core
     {
@@ -280,7 +311,8 @@ private:
             co_await waiting;
         }
         try {
-            MorvaneJson value = storedForm(*core);
+            MorvaneJson value = storedForm(core->options, core->options.encode(core->value),
+                                           core->kept, core->touched);
             auto writing = core->options.store.write(core->options.key, std::move(value));
             co_await writing;
         } catch (...) {
@@ -288,23 +320,25 @@ private:
         }
     }
 
-    static MorvaneJson storedForm(const Core &core)
+    /// The encoded value with the kept entries that this run did not change laid under it.
+    static MorvaneJson storedForm(const Options &options, MorvaneJson encoded,
+                                  const std::optional<MorvaneJson> &kept,
+                                  const QSet<QString> &touched)
     {
-        MorvaneJson encoded = core.options.encode(core.value);
-        if (!core.kept)
+        if (!kept)
             return encoded;
-        std::vector<SettingEntries::Entry> current = core.options.entries.split(encoded);
+        std::vector<SettingEntries::Entry> current = options.entries.split(encoded);
         QSet<QString> present;
         for (const auto &entry : current)
             present.insert(entry.first);
         std::vector<SettingEntries::Entry> written;
-        for (auto &entry : core.options.entries.split(*core.kept)) {
-            if (!core.touched.contains(entry.first) && !present.contains(entry.first))
+        for (auto &entry : options.entries.split(*kept)) {
+            if (!touched.contains(entry.first) && !present.contains(entry.first))
                 written.push_back(std::move(entry));
         }
         for (auto &entry : current)
             written.push_back(std::move(entry));
-        return core.options.entries.join(std::move(written));
+        return options.entries.join(std::move(written));
     }
 
     std::shared_ptr<Core> _core;

@@ -49,10 +49,20 @@ QCoro::Task<void> probedWrite(std::shared_ptr<StoreProbe> probe, QString k, Morv
     co_await writing;
 }
 
+QCoro::Task<void> probedStoreFirst(std::shared_ptr<StoreProbe> probe, QString k, MorvaneJson value)
+{
+    ++probe->writes;
+    if (probe->failWrites)
+        throw std::runtime_error("disk full");
+    auto storing = MorvaneStorage::storeJson(std::move(k), std::move(value));
+    co_await storing;
+}
+
 SettingStore probedStore(const std::shared_ptr<StoreProbe> &probe)
 {
     return {[probe](QString k) { return probedRead(probe, std::move(k)); },
-            [probe](QString k, MorvaneJson v) { return probedWrite(probe, std::move(k), v); }};
+            [probe](QString k, MorvaneJson v) { return probedWrite(probe, std::move(k), v); },
+            [probe](QString k, MorvaneJson v) { return probedStoreFirst(probe, std::move(k), v); }};
 }
 
 /// {name: integer}; any member that is not an integer fails the whole value.
@@ -309,6 +319,26 @@ TEST_F(StoredSettingTest, FailedWrite_WarnsAndKeepsTheValue)
     EXPECT_EQ(setting->value(), (Map{{"a", 1}}));
     EXPECT_TRUE(log.contains(unwritten + QStringLiteral(": disk full")));
     EXPECT_EQ(warnings(log, unreadable), 0);
+}
+
+TEST_F(StoredSettingTest, Commit_StoredBeforeShown_AFailedWriteThrowsAndChangesNothing)
+{
+    // GIVEN a loaded setting whose value was committed once
+    auto setting = mapSetting(probe, counts);
+    await(setting->load());
+    await(setting->commit(Map{{"a", 1}}, SettingTouch::all()));
+    EXPECT_EQ(setting->value(), (Map{{"a", 1}}));
+    EXPECT_EQ(storedText(), R"({"a":1})");
+    EXPECT_EQ(counts->changed, 1);
+    // WHEN a commit meets a store that refuses the write
+    probe->failWrites = true;
+    StorageLogCapture log;
+    EXPECT_THROW(await(setting->commit(Map{{"b", 2}}, SettingTouch::all())), std::runtime_error);
+    // THEN the caller learns it, and neither the value nor the store changed, unannounced
+    EXPECT_EQ(setting->value(), (Map{{"a", 1}}));
+    EXPECT_EQ(storedText(), R"({"a":1})");
+    EXPECT_EQ(counts->changed, 1);
+    EXPECT_EQ(warnings(log, unwritten), 0);
 }
 
 TEST_F(StoredSettingTest, MergeRulesAndEntryShapes_SingleValuesAndRecordLists)

@@ -96,7 +96,7 @@ std::optional<Item> parseItem(const QVariant &arguments, QString *error)
     return item;
 }
 
-QCoro::Task<JobOutcome> runJob(QKeychain::Job *rawJob)
+QCoro::Task<JobOutcome> runJobOnce(QKeychain::Job *rawJob)
 {
     // Not auto-deleted: the job must stay readable until this coroutine has taken its results.
     std::unique_ptr<QKeychain::Job, DeleteLater> job(rawJob);
@@ -111,6 +111,19 @@ QCoro::Task<JobOutcome> runJob(QKeychain::Job *rawJob)
             outcome.text = read->textData();
     }
     co_return outcome;
+}
+
+/// Runs the job `make` gives. A keychain service that restarted since the process first
+/// reached it (a keyring that came back) refuses every call through the old connection: after a
+/// failure of another kind than the item's, the connection is dropped and the job runs once more.
+QCoro::Task<JobOutcome> runJob(std::function<QKeychain::Job *()> make)
+{
+    auto first = runJobOnce(make());
+    JobOutcome outcome = co_await first;
+    if (outcome.error != QKeychain::OtherError || !keychain::forgetSecretServiceConnection())
+        co_return outcome;
+    auto again = runJobOnce(make());
+    co_return co_await again;
 }
 
 /// Turns a failed job into the channel's error, telling a missing service apart.
@@ -149,9 +162,11 @@ QCoro::Task<std::optional<MethodOutcome>> lockedInstead(Item item)
 
 QCoro::Task<MethodOutcome> readItem(Item item)
 {
-    auto *job = new QKeychain::ReadPasswordJob(item.service);
-    job->setKey(item.key);
-    auto runJobTask = runJob(job);
+    auto runJobTask = runJob([item] {
+        auto *job = new QKeychain::ReadPasswordJob(item.service);
+        job->setKey(item.key);
+        return job;
+    });
     JobOutcome outcome = co_await runJobTask;
     if (outcome.error == QKeychain::NoError)
         co_return MethodOutcome::success(std::move(outcome.text));
@@ -179,10 +194,12 @@ QCoro::Task<MethodOutcome> containsItem(Item item)
 
 QCoro::Task<MethodOutcome> writeItem(Item item, QString value)
 {
-    auto *job = new QKeychain::WritePasswordJob(item.service);
-    job->setKey(item.key);
-    job->setTextData(value);
-    auto runJobTask = runJob(job);
+    auto runJobTask = runJob([item, value] {
+        auto *job = new QKeychain::WritePasswordJob(item.service);
+        job->setKey(item.key);
+        job->setTextData(value);
+        return job;
+    });
     JobOutcome outcome = co_await runJobTask;
     if (outcome.error == QKeychain::NoError)
         co_return MethodOutcome::success(QVariant::fromValue(nullptr));
@@ -193,9 +210,11 @@ QCoro::Task<MethodOutcome> writeItem(Item item, QString value)
 
 QCoro::Task<MethodOutcome> deleteItem(Item item)
 {
-    auto *job = new QKeychain::DeletePasswordJob(item.service);
-    job->setKey(item.key);
-    auto runJobTask = runJob(job);
+    auto runJobTask = runJob([item] {
+        auto *job = new QKeychain::DeletePasswordJob(item.service);
+        job->setKey(item.key);
+        return job;
+    });
     JobOutcome outcome = co_await runJobTask;
     if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound) {
         auto failureTask = failure(std::move(outcome));

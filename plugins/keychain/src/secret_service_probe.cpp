@@ -9,6 +9,8 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingReply>
 #include <QMap>
+
+#include <dlfcn.h>
 #endif
 
 namespace vplugins::keychain {
@@ -75,6 +77,22 @@ QCoro::Task<bool> keychainServiceReachable()
     co_return activatable.isError() || activatable.value().contains(secretsService);
 }
 
+bool forgetSecretServiceConnection()
+{
+    // QtKeychain reaches the service through libsecret, loaded at run time; only a library
+    // already loaded is asked, never loaded here.
+    void *library = ::dlopen("libsecret-1.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (!library)
+        return false;
+    using Disconnect = void (*)();
+    const auto disconnect =
+        reinterpret_cast<Disconnect>(::dlsym(library, "secret_service_disconnect"));
+    if (disconnect)
+        disconnect();
+    ::dlclose(library);
+    return disconnect != nullptr;
+}
+
 #else
 
 QCoro::Task<ItemState> lookUpItem(QString, QString)
@@ -85,6 +103,11 @@ QCoro::Task<ItemState> lookUpItem(QString, QString)
 QCoro::Task<bool> keychainServiceReachable()
 {
     co_return true;
+}
+
+bool forgetSecretServiceConnection()
+{
+    return false;
 }
 
 #endif

@@ -22,4 +22,10 @@ QCoro::Task<ItemState> lookUpItem(QString service, QString key);
 /// org.freedesktop.secrets has an owner or can be activated). True where it cannot be told.
 QCoro::Task<bool> keychainServiceReachable();
 
+/// Drops the connection to the secret service that the platform's library keeps for the
+/// process (on Linux, libsecret's), so that the next call connects afresh: one kept from a
+/// service that has since restarted only answers that its session does not exist. False when
+/// there is none to drop.
+bool forgetSecretServiceConnection();
+
 } // namespace vplugins::keychain

@@ -370,6 +370,7 @@ DiagnosticsSources diagnosticsSources(StateScope &scope)
         .readPassword = [vault](QString lineId) { return vault->readPassword(std::move(lineId)); },
         .registrations = registrations,
         .plainPasswords = [plain] { return plain && plain->state(); },
+        .passwordProblem = [vault] { return vault->readProblem(); },
         .engine =
             [engine] {
                 const auto *linphone = qobject_cast<const LinphoneSipEngine *>(engine.data());

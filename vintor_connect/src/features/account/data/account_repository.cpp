@@ -161,6 +161,39 @@ QCoro::Task<Result<void>> AccountRepository::writePassword(QString lineId,
     co_return outcome;
 }
 
+QCoro::Task<Result<PasswordVault::Entries>>
+AccountRepository::writePasswords(PasswordVault::Entries changes) const
+{
+    auto vault = _vault;
+    PasswordVault::Entries before;
+    auto work = [&changes, &vault, &before]() -> QCoro::Task<void> {
+        auto writing = vault->writePasswords(changes);
+        before = co_await writing;
+    };
+    GuardErrorMapper onError = [](const std::exception_ptr &thrown) -> Failure {
+        if (auto failure = thrownFailure(thrown); failure && failure->isKeychainFailure())
+            return *failure;
+        if (auto failure = thrownFailure(thrown);
+            failure && failure->message() == kInvalidPasswordMessage)
+            return *failure;
+        return StorageFailure(QStringLiteral("No se pudo guardar la contraseña"), std::nullopt,
+                              thrown);
+    };
+    auto guarded = runGuarded(std::move(work), std::move(onError));
+    const Result<void> outcome = co_await guarded;
+    if (outcome.isError())
+        co_return Result<PasswordVault::Entries>::err(outcome.failure());
+    co_return Result<PasswordVault::Entries>::ok(std::move(before));
+}
+
+QCoro::Task<std::optional<QString>> AccountRepository::readProblem() const
+{
+    auto vault = _vault;
+    auto asking = vault->readProblem();
+    auto outcome = co_await asking;
+    co_return outcome;
+}
+
 QCoro::Task<std::optional<QString>> AccountRepository::readPassword(QString lineId) const
 {
     auto vault = _vault;

@@ -45,8 +45,15 @@ public:
     /// A password holding NUL is refused as in `save`; a `KeychainFailure` passes through; any
     /// other error is `StorageFailure` "No se pudo guardar la contraseña".
     QCoro::Task<Result<void>> writePassword(QString lineId, std::optional<QString> password) const;
+    /// Sets or removes the passwords of several lines in one write: all of them, or none
+    /// (`PasswordVault::writePasswords`). Gives what the lines had before. Failures as in
+    /// `writePassword`.
+    QCoro::Task<Result<PasswordVault::Entries>>
+    writePasswords(PasswordVault::Entries changes) const;
     /// The line's stored password, or nothing.
     QCoro::Task<std::optional<QString>> readPassword(QString lineId) const;
+    /// Why the stored passwords cannot be read now; none when they can.
+    QCoro::Task<std::optional<QString>> readProblem() const;
 
     /// Whether the passwords are kept in the plain file.
     QCoro::Task<bool> plainStorage() const;

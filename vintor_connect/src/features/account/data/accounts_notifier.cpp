@@ -23,6 +23,12 @@ Result<void> unknown(const QString &message)
     return Result<void>::err(UnknownFailure(message));
 }
 
+/// The line's error when its stored password could not be read.
+QString unreadPasswordMessage(const QString &problem)
+{
+    return QStringLiteral("No se pudo leer la contraseña: ") + problem;
+}
+
 QString causeText(const Failure &failure)
 {
     return failure.cause() ? describeThrown(failure.cause()) : QStringLiteral("null");
@@ -129,8 +135,17 @@ QCoro::Task<void> AccountsNotifier::registerWithStoredPassword(SipAccount accoun
     QPointer<AccountsNotifier> self(this);
     auto reading = _repository->readPassword(account.id());
     const std::optional<QString> password = co_await reading;
-    if (!self || !_controller || !password || password->isEmpty())
+    if (!self || !_controller)
         co_return;
+    if (!password || password->isEmpty()) {
+        // A line without a stored password stays unregistered without a word; one whose
+        // password could not be read says why.
+        auto asking = _repository->readProblem();
+        const std::optional<QString> problem = co_await asking;
+        if (self && _controller && problem)
+            _controller->reportNotRegistered(account, unreadPasswordMessage(*problem));
+        co_return;
+    }
     // The outcome is the controller's to log; a line that does not register stays so.
     auto connecting = _controller->connect(std::move(account), *password);
     [[maybe_unused]] const auto outcome = co_await connecting;
@@ -278,8 +293,13 @@ QCoro::Task<Result<void>> AccountsNotifier::connect(QString lineId)
         co_return unknown(QStringLiteral("No existe la cuenta"));
     auto reading = _repository->readPassword(lineId);
     const std::optional<QString> password = co_await reading;
-    if (!password || password->isEmpty())
-        co_return Result<void>::err(NetworkFailure(missingPasswordMessage, QStringLiteral("401")));
+    if (!password || password->isEmpty()) {
+        auto asking = _repository->readProblem();
+        const std::optional<QString> problem = co_await asking;
+        co_return Result<void>::err(
+            NetworkFailure(problem ? unreadPasswordMessage(*problem) : missingPasswordMessage,
+                           QStringLiteral("401")));
+    }
     if (!self)
         co_return unknown(QStringLiteral("No existe la cuenta"));
     auto marking = setAutoRegister(*line, true);
@@ -439,12 +459,41 @@ QCoro::Task<Result<void>> AccountsNotifier::replaceWith(QList<SipAccountModel> l
         records.append(
             SipAccountModel(line.account(), line.autoRegister(), line.centralId(), now, now));
     }
+    // The lines and their passwords change together or not at all. The new passwords are
+    // stored first, in one write, beside the old ones; then the lines in one transaction; the
+    // passwords of the lines before go only once their lines are gone.
+    PasswordVault::Entries given;
+    for (auto it = passwords.cbegin(); it != passwords.cend(); ++it)
+        given.insert(it.key(), it.value());
+    PasswordVault::Entries before;
+    if (!given.isEmpty()) {
+        auto writing = _repository->writePasswords(given);
+        const Result<PasswordVault::Entries> written = co_await writing;
+        if (!self)
+            co_return unknown(QStringLiteral("No existe la cuenta"));
+        if (written.isError())
+            co_return Result<void>::err(written.failure());
+        before = written.value();
+    }
     auto replacing = _repository->replaceAll(records);
     const Result<void> replaced = co_await replacing;
     if (!self)
         co_return unknown(QStringLiteral("No existe la cuenta"));
-    if (replaced.isError())
+    if (replaced.isError()) {
+        if (!before.isEmpty()) {
+            auto restoring = _repository->writePasswords(before);
+            const Result<PasswordVault::Entries> restored = co_await restoring;
+            if (restored.isError())
+                logDiagnostic(
+                    QStringLiteral("Error"),
+                    QStringLiteral("No se devolvieron las contraseñas de antes de la "
+                                   "importación: %1 (%2)")
+                        .arg(restored.failure().message(), causeText(restored.failure())));
+            if (!self)
+                co_return unknown(QStringLiteral("No existe la cuenta"));
+        }
         co_return replaced;
+    }
     const QList<SipAccountModel> previous = _state;
     setState(records);
     QSet<QString> kept;
@@ -452,6 +501,7 @@ QCoro::Task<Result<void>> AccountsNotifier::replaceWith(QList<SipAccountModel> l
         kept.insert(line.id());
     // The lines before that are gone from the store go off the PBX (once their calls have
     // ended), and their passwords with them; a line that stays is settled with the others.
+    PasswordVault::Entries dropped;
     for (const SipAccountModel &line : previous) {
         if (_controller && !kept.contains(line.id())) {
             auto unregistering = reRegisterWhenIdle(line.id(), false);
@@ -459,24 +509,19 @@ QCoro::Task<Result<void>> AccountsNotifier::replaceWith(QList<SipAccountModel> l
         }
         if (!self)
             co_return unknown(QStringLiteral("No existe la cuenta"));
-        if (passwords.contains(line.id()))
-            continue;
-        auto clearing = _repository->writePassword(line.id(), std::nullopt);
-        const Result<void> cleared = co_await clearing;
-        if (!self)
-            co_return unknown(QStringLiteral("No existe la cuenta"));
-        if (cleared.isError())
-            co_return cleared;
-    }
-    for (const SipAccountModel &line : records) {
         if (!passwords.contains(line.id()))
-            continue;
-        auto writing = _repository->writePassword(line.id(), passwords.value(line.id()));
-        const Result<void> written = co_await writing;
-        if (!self)
-            co_return unknown(QStringLiteral("No existe la cuenta"));
-        if (written.isError())
-            co_return written;
+            dropped.insert(line.id(), std::nullopt);
+    }
+    if (!dropped.isEmpty()) {
+        auto clearing = _repository->writePasswords(dropped);
+        const Result<PasswordVault::Entries> cleared = co_await clearing;
+        // The import is whole already: what is left is passwords of lines that no longer
+        // exist, which nothing reads.
+        if (cleared.isError())
+            logDiagnostic(QStringLiteral("Error"),
+                          QStringLiteral("No se borraron las contraseñas de las cuentas "
+                                         "reemplazadas: %1 (%2)")
+                              .arg(cleared.failure().message(), causeText(cleared.failure())));
     }
     co_return Result<void>::ok();
 }

@@ -41,7 +41,8 @@ public:
 
     /// Loads the lines, gives those without a valid central one, then reads the passwords of
     /// the lines marked for automatic registration and registers those that have one, all in
-    /// parallel; completes when all of them have.
+    /// parallel; completes when all of them have. A line whose password could not be read is
+    /// shown as failed with the reason.
     QCoro::Task<void> bootstrap();
 
     /// Saves the account with its central's connection and the password, then registers it
@@ -54,8 +55,9 @@ public:
     /// Unregisters the line, then deletes it with its password.
     QCoro::Task<Result<void>> remove(QString lineId);
     /// Registers the line with its stored password and marks it for automatic registration.
-    /// `NetworkFailure` "Falta la contraseña: editá la cuenta para cargarla" (code "401")
-    /// without a stored password.
+    /// `NetworkFailure` (code "401") "Falta la contraseña: editá la cuenta para cargarla"
+    /// without a stored password, "No se pudo leer la contraseña: " and why when the stored
+    /// passwords cannot be read.
     QCoro::Task<Result<void>> connect(QString lineId);
     /// Clears the line's automatic registration and unregisters it.
     QCoro::Task<Result<void>> disconnect(QString lineId);
@@ -79,9 +81,10 @@ public:
     /// none leaves it), assigns centrals and registers the automatic ones. A line registered
     /// with the same connection and password stays as it is; one that changed registers again,
     /// or unregisters, once its calls have ended, so that no call is cut. With `replace` the
-    /// given lines take the place of all current ones in one transaction (a failure leaves the
-    /// stored lines as they were), and the passwords of the lines before are removed. Gives
-    /// the number of given lines, or the first failure.
+    /// given lines and their passwords take the place of all current ones together or not at
+    /// all: the passwords in one write, then the lines in one transaction (a failure of either
+    /// leaves lines and passwords as they were), then the passwords of the lines before are
+    /// removed. Gives the number of given lines, or the first failure.
     QCoro::Task<Result<int>> import(QList<SipAccountModel> lines, QHash<QString, QString> passwords,
                                     bool replace);
 

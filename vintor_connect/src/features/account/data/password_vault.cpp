@@ -83,10 +83,10 @@ struct PasswordVaultState
     MorvaneJson vault = MorvaneJson::object();
     std::shared_ptr<morvane_async::SharedCompletion<void>> vaultLoad;
 
+    /// Whether the last failed read was the keychain's (else the plain file's).
+    bool vaultErrorInKeychain = false;
+
     morvane_async::FifoLock writeChain;
-    /// The store given up by a move while its vault could not be read: it still holds entries
-    /// nobody read, so it is neither emptied nor, on a move back, simply overwritten.
-    std::shared_ptr<SecretStore> unreadStore;
 
     [[nodiscard]] std::shared_ptr<SecretStore> activeStore() const
     {
@@ -138,10 +138,13 @@ QCoro::Task<void> loadVault(std::shared_ptr<State> s,
     using Status = State::VaultStatus;
     std::exception_ptr error;
     MorvaneJson vault = MorvaneJson::object();
+    bool inKeychain = false;
     try {
         auto mode = ensureMode(s);
         co_await mode;
-        auto reading = s->activeStore()->read(secretKey());
+        const std::shared_ptr<SecretStore> store = s->activeStore();
+        inKeychain = store == s->keychainStore;
+        auto reading = store->read(secretKey());
         const std::optional<QString> text = co_await reading;
         if (text)
             vault = decodeVault(*text);
@@ -151,6 +154,7 @@ QCoro::Task<void> loadVault(std::shared_ptr<State> s,
     if (error) {
         s->vaultStatus = Status::unreadable;
         s->vaultError = error;
+        s->vaultErrorInKeychain = inKeychain;
         s->vault = MorvaneJson::object();
     } else {
         s->vaultStatus = Status::read;
@@ -181,13 +185,10 @@ QCoro::Task<void> ensureVault(std::shared_ptr<State> s, bool retryUnreadable)
     co_await waiting;
 }
 
-/// Stores the whole vault, as it stands when its turn in the write chain comes, in the store
-/// active at that moment.
-QCoro::Task<void> persistVault(std::shared_ptr<State> s)
+/// Writes the whole vault into `store` (deleting its secret when the vault is empty). The
+/// caller holds its turn in the write chain.
+QCoro::Task<void> storeVault(std::shared_ptr<State> s, std::shared_ptr<SecretStore> store)
 {
-    auto acquireTask = s->writeChain.acquire();
-    const auto turn = co_await acquireTask;
-    const std::shared_ptr<SecretStore> store = s->activeStore();
     std::exception_ptr error;
     try {
         if (s->vault.empty()) {
@@ -207,6 +208,27 @@ QCoro::Task<void> persistVault(std::shared_ptr<State> s)
     std::rethrow_exception(error);
 }
 
+/// Stores the whole vault, as it stands when its turn in the write chain comes, in the store
+/// active at that moment.
+QCoro::Task<void> persistVault(std::shared_ptr<State> s)
+{
+    auto acquireTask = s->writeChain.acquire();
+    const auto turn = co_await acquireTask;
+    auto storing = storeVault(s, s->activeStore());
+    co_await storing;
+}
+
+/// Refuses to go on while the stored vault could not be read: storing now would replace the
+/// passwords nobody read.
+void requireReadVault(const std::shared_ptr<State> &s)
+{
+    if (s->vaultStatus == State::VaultStatus::read)
+        return;
+    if (s->activeStore() == s->keychainStore)
+        throw KeychainFailure(passwordRefused, std::nullopt, s->vaultError);
+    std::rethrow_exception(s->vaultError);
+}
+
 QCoro::Task<void> writeLinePassword(std::shared_ptr<State> s, QString lineId,
                                     std::optional<QString> password)
 {
@@ -216,12 +238,7 @@ QCoro::Task<void> writeLinePassword(std::shared_ptr<State> s, QString lineId,
         throw StorageFailure(kInvalidPasswordMessage);
     auto loading = ensureVault(s, true);
     co_await loading;
-    if (s->vaultStatus != State::VaultStatus::read) {
-        // Storing now would replace the passwords that could not be read.
-        if (s->activeStore() == s->keychainStore)
-            throw KeychainFailure(passwordRefused, std::nullopt, s->vaultError);
-        std::rethrow_exception(s->vaultError);
-    }
+    requireReadVault(s);
     if (password && !password->isEmpty())
         s->vault[lineId.toStdString()] = password->toStdString();
     else
@@ -236,10 +253,59 @@ QCoro::Task<void> writeLinePassword(std::shared_ptr<State> s, QString lineId,
     }
 }
 
+QCoro::Task<PasswordVault::Entries> writeLinePasswords(std::shared_ptr<State> s,
+                                                       PasswordVault::Entries changes)
+{
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        if (it.value() && !isValidSipPassword(*it.value()))
+            throw StorageFailure(kInvalidPasswordMessage);
+    }
+    // The turn is held from before the change until it is stored, so that no other persist
+    // carries a change that is then taken back.
+    auto acquireTask = s->writeChain.acquire();
+    const auto turn = co_await acquireTask;
+    auto loading = ensureVault(s, true);
+    co_await loading;
+    requireReadVault(s);
+    PasswordVault::Entries before;
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        const std::string id = it.key().toStdString();
+        const auto found = s->vault.find(id);
+        before.insert(it.key(), found != s->vault.end()
+                                    ? std::optional<QString>(
+                                          QString::fromStdString(found->get<std::string>()))
+                                    : std::nullopt);
+        if (it.value() && !it.value()->isEmpty())
+            s->vault[id] = it.value()->toStdString();
+        else
+            s->vault.erase(id);
+    }
+    std::exception_ptr error;
+    try {
+        auto storing = storeVault(s, s->activeStore());
+        co_await storing;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        // All or nothing: the vault in memory goes back to what the store still holds.
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (it.value())
+                s->vault[it.key().toStdString()] = it.value()->toStdString();
+            else
+                s->vault.erase(it.key().toStdString());
+        }
+        std::rethrow_exception(error);
+    }
+    co_return before;
+}
+
 QCoro::Task<std::optional<QString>> readLinePassword(std::shared_ptr<State> s, QString lineId)
 {
     try {
-        auto loading = ensureVault(s, false);
+        // A vault that could not be read is read again: the keychain may have come up or been
+        // unlocked since.
+        auto loading = ensureVault(s, true);
         co_await loading;
         const auto it = s->vault.find(lineId.toStdString());
         if (it != s->vault.end())
@@ -256,15 +322,21 @@ QCoro::Task<std::optional<QString>> readLinePassword(std::shared_ptr<State> s, Q
     }
 }
 
-/// The vault stored in `store` with `vault`'s entries laid over it.
-QCoro::Task<MorvaneJson> mergedWithStored(std::shared_ptr<SecretStore> store, MorvaneJson vault)
+/// Why the stored vault cannot be read now, as the user is told it; none when it can.
+QString unreadableReason(const State &s)
 {
-    auto reading = store->read(secretKey());
-    const std::optional<QString> text = co_await reading;
-    MorvaneJson merged = text ? decodeVault(*text) : MorvaneJson::object();
-    for (const auto &[lineId, password] : vault.items())
-        merged[lineId] = password;
-    co_return merged;
+    if (!s.vaultErrorInKeychain)
+        return QStringLiteral("no se pudo leer el archivo de contraseñas");
+    try {
+        std::rethrow_exception(s.vaultError);
+    } catch (const SecretStoreError &error) {
+        if (error.code() == QLatin1String("keychain_unavailable"))
+            return QStringLiteral("no hay llavero del sistema en esta sesión");
+        if (error.code() == QLatin1String("keychain_locked"))
+            return QStringLiteral("el llavero del sistema está bloqueado");
+    } catch (...) {
+    }
+    return QStringLiteral("el llavero del sistema no responde");
 }
 
 QCoro::Task<void> moveVault(std::shared_ptr<State> s, bool plain)
@@ -284,15 +356,22 @@ QCoro::Task<void> moveVault(std::shared_ptr<State> s, bool plain)
     const std::shared_ptr<SecretStore> newStore = plain ? s->plainStore : s->keychainStore;
     // A vault that cannot be read (no keychain service, a locked one) counts as empty: the
     // move goes on with nothing to copy, and the old store keeps what nobody read.
-    const bool oldUnread = s->vaultStatus != State::VaultStatus::read;
-    MorvaneJson vault = oldUnread ? MorvaneJson::object() : s->vault;
+    const bool oldRead = s->vaultStatus == State::VaultStatus::read;
+    MorvaneJson vault = MorvaneJson::object();
     std::exception_ptr error;
     try {
-        if (newStore == s->unreadStore) {
-            auto merging = mergedWithStored(newStore, vault);
-            vault = co_await merging;
+        // The new store may hold passwords already, left there by a run that could not read
+        // it: they are kept, with the vault laid over them. A store that cannot be read is
+        // not written over.
+        auto reading = newStore->read(secretKey());
+        const std::optional<QString> text = co_await reading;
+        const MorvaneJson stored = text ? decodeVault(*text) : MorvaneJson::object();
+        vault = stored;
+        if (oldRead) {
+            for (const auto &[lineId, password] : s->vault.items())
+                vault[lineId] = password;
         }
-        if (!vault.empty()) {
+        if (vault != stored) {
             auto writing = newStore->write(secretKey(), QString::fromStdString(vault.dump()));
             co_await writing;
         }
@@ -309,8 +388,7 @@ QCoro::Task<void> moveVault(std::shared_ptr<State> s, bool plain)
     s->vault = std::move(vault);
     s->vaultStatus = State::VaultStatus::read;
     s->vaultError = nullptr;
-    s->unreadStore = oldUnread ? oldStore : nullptr;
-    if (!oldUnread) {
+    if (oldRead) {
         detach(dropVaultSecret(oldStore),
                QStringLiteral("Borrado de las contraseñas del almacén que ya no se usa"));
     }
@@ -370,6 +448,25 @@ QCoro::Task<void> PasswordVault::writePassword(QString lineId,
     if (password)
         rememberSecret(*password);
     return writeLinePassword(_state, std::move(lineId), std::move(password));
+}
+
+QCoro::Task<PasswordVault::Entries> PasswordVault::writePasswords(Entries changes) const
+{
+    for (const std::optional<QString> &password : std::as_const(changes)) {
+        if (password)
+            rememberSecret(*password);
+    }
+    return writeLinePasswords(_state, std::move(changes));
+}
+
+QCoro::Task<std::optional<QString>> PasswordVault::readProblem() const
+{
+    const std::shared_ptr<State> s = _state;
+    auto loading = ensureVault(s, true);
+    co_await loading;
+    if (s->vaultStatus == State::VaultStatus::read)
+        co_return std::nullopt;
+    co_return unreadableReason(*s);
 }
 
 QCoro::Task<bool> PasswordVault::plainStorage() const

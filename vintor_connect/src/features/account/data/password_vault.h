@@ -3,6 +3,7 @@
 #include "core/result.h"
 #include "features/account/data/secret_store.h"
 
+#include <QHash>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -21,11 +22,12 @@ struct PasswordVaultState;
 /// one secret "sip_passwords" in the active store — the system keychain, or the plain file
 /// when the user chose plain storage (setting `vintor_password_storage`).
 ///
-/// The mode and the vault are each read once and then held; every write stores the whole
-/// vault, and writes run one after another in the order they were started. A vault whose read
-/// failed counts as empty for reading and is read again before any write; while it cannot be
-/// read, writes fail, so a stored vault is never replaced by a partial one. A move counts it as
-/// empty and leaves it in the store given up; a later move back lays the vault over it.
+/// The mode is read once and then held; so is the vault, once it reads. A vault whose read
+/// failed counts as empty and is read again at the next read or write; while it cannot be
+/// read, writes fail, so a stored vault is never replaced by a partial one. Every write stores
+/// the whole vault, and writes run one after another in the order they were started. A move
+/// between the stores lays the vault over what the new store holds already (never writing over
+/// a store it cannot read), and empties the old store only when its vault was read.
 /// Passwords appear in no failure, log or debug line.
 ///
 /// The object may be destroyed while operations are pending: they keep its state alive.
@@ -35,6 +37,9 @@ public:
     static constexpr auto secretName = "sip_passwords";
     static constexpr auto legacySecretPrefix = "sip_password_";
     static constexpr auto storageModeKey = "vintor_password_storage";
+
+    /// Passwords by line id; nothing for no password.
+    using Entries = QHash<QString, std::optional<QString>>;
 
     /// Reads the mode: true for plain storage. A failure counts as the keychain.
     using ModeLoader = std::function<QCoro::Task<bool>()>;
@@ -66,11 +71,24 @@ public:
     /// plain file cannot be read or written.
     QCoro::Task<void> writePassword(QString lineId, std::optional<QString> password) const;
 
+    /// Sets or removes the passwords of several lines (each as `writePassword` does) and
+    /// stores them in one write: either all of them are stored, or the vault stays as it was
+    /// (the write's failure is thrown as `writePassword` throws it). Gives what the lines had
+    /// before, so that the change can be taken back.
+    QCoro::Task<Entries> writePasswords(Entries changes) const;
+
+    /// Why the stored passwords cannot be read now, in a few words for the user ("no hay
+    /// llavero del sistema en esta sesión"); none when they can. Reads the vault again when
+    /// its last read failed.
+    QCoro::Task<std::optional<QString>> readProblem() const;
+
     /// Whether the passwords are kept in the plain file.
     QCoro::Task<bool> plainStorage() const;
 
-    /// Moves the vault into the other store and remembers the mode. Nothing happens when the
-    /// mode is already `plain`. A vault that cannot be read moves as an empty one. Fails with
+    /// Moves the vault into the other store, over what that store holds already, and remembers
+    /// the mode. Nothing happens when the mode is already `plain`. A vault that cannot be read
+    /// moves as an empty one and stays where it is; a new store that cannot be read fails the
+    /// move. Fails with
     /// `KeychainFailure` "El llavero del sistema no deja guardar" when the keychain refuses the
     /// vault, else with `StorageFailure` "No se pudo cambiar dónde se guardan las contraseñas";
     /// mode and stores are then unchanged.

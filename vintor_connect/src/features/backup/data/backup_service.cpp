@@ -100,13 +100,13 @@ QCoro::Task<QString> BackupService::exportText(QSet<BackupPart> chosen, bool pas
     co_return BackupCodec::encode(accounts, centrals, contacts, codes);
 }
 
-QCoro::Task<QStringList> BackupService::forgetPasswordsOfMovedCentrals(QList<Central> imported)
+QCoro::Task<QList<SipAccountModel>> BackupService::linesOfMovedCentrals(QList<Central> imported)
 {
     QPointer<BackupService> self(this);
-    QStringList forgotten;
+    QList<SipAccountModel> moving;
     for (const Central &central : imported) {
         if (!_centrals || !_accounts)
-            co_return forgotten;
+            co_return moving;
         const std::optional<Central> stored = _centrals->byId(central.id());
         if (!stored || sameServer(*stored, central))
             continue;
@@ -117,16 +117,27 @@ QCoro::Task<QStringList> BackupService::forgetPasswordsOfMovedCentrals(QList<Cen
             auto reading = _accounts->savedPassword(line.id());
             const std::optional<QString> password = co_await reading;
             if (!self || !_accounts)
-                co_return forgotten;
-            if (!password || password->isEmpty())
-                continue;
-            auto forgetting = _accounts->forgetPassword(line.id());
-            const Result<void> outcome = co_await forgetting;
-            if (!self)
-                co_return forgotten;
-            if (outcome.isSuccess())
-                forgotten.append(line.account().title());
+                co_return moving;
+            if (password && !password->isEmpty())
+                moving.append(line);
         }
+    }
+    co_return moving;
+}
+
+QCoro::Task<QStringList> BackupService::forgetPasswords(QList<SipAccountModel> lines)
+{
+    QPointer<BackupService> self(this);
+    QStringList forgotten;
+    for (const SipAccountModel &line : lines) {
+        if (!_accounts)
+            co_return forgotten;
+        auto forgetting = _accounts->forgetPassword(line.id());
+        const Result<void> outcome = co_await forgetting;
+        if (!self)
+            co_return forgotten;
+        if (outcome.isSuccess())
+            forgotten.append(line.account().title());
     }
     co_return forgotten;
 }
@@ -167,16 +178,24 @@ QCoro::Task<BackupImportOutcome> BackupService::importData(BackupData data, QSet
 
     if (chosen.contains(BackupPart::centrals) && data.centrals) {
         const QList<Central> imported = *data.centrals;
-        // Before the lines take the new connection, while their old one is still known.
-        auto forgetting = forgetPasswordsOfMovedCentrals(imported);
-        needPassword += co_await forgetting;
+        // Found while the lines' old connection is still known; forgotten only once the new
+        // centrals are stored, so that an import that fails changes nothing.
+        auto finding = linesOfMovedCentrals(imported);
+        const QList<SipAccountModel> moving = co_await finding;
         if (!self || !_centrals || !_accounts)
             co_return ended();
         auto importing = _centrals->import(imported, replace);
-        const int n = co_await importing;
+        const Result<int> n = co_await importing;
         if (!self || !_accounts)
             co_return ended();
-        texts.append(QString::number(n) + QStringLiteral(" centrales"));
+        if (n.isError())
+            co_return BackupImportOutcome{
+                BackupImportOutcome::Kind::error, n.failure().message(), {}};
+        auto forgetting = forgetPasswords(moving);
+        needPassword += co_await forgetting;
+        if (!self || !_accounts)
+            co_return ended();
+        texts.append(QString::number(n.value()) + QStringLiteral(" centrales"));
         for (const Central &central : imported) {
             auto applying = _accounts->applyCentral(central);
             co_await applying;

@@ -68,7 +68,8 @@ public:
     QCoro::Task<QString> exportText(QSet<BackupPart> chosen, bool passwords);
 
     /// Applies the chosen sections of `data` in document order, each merged or replacing its
-    /// section; a lines or contacts failure ends the import, earlier sections stay.
+    /// section; a section that cannot be stored ends the import as it was, earlier sections
+    /// stay.
     QCoro::Task<BackupImportOutcome> importData(BackupData data, QSet<BackupPart> chosen,
                                                 bool passwords, bool replace);
 
@@ -79,7 +80,10 @@ public:
     [[nodiscard]] static QString exportFileName(const MorvaneDateTime &at = MorvaneDateTime::now());
 
 private:
-    QCoro::Task<QStringList> forgetPasswordsOfMovedCentrals(QList<Central> imported);
+    /// The lines with a stored password whose central `imported` moves to another server.
+    QCoro::Task<QList<SipAccountModel>> linesOfMovedCentrals(QList<Central> imported);
+    /// Unregisters the lines and drops their passwords; gives the titles of those dropped.
+    QCoro::Task<QStringList> forgetPasswords(QList<SipAccountModel> lines);
     QCoro::Task<QStringList> movedLines(QList<SipAccountModel> lines, const QSet<QString> &carried);
 
     QPointer<AccountsNotifier> _accounts;

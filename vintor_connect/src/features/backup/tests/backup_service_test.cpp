@@ -230,7 +230,7 @@ TEST_F(BackupServiceTest, Import_MergeOrReplacePerSectionWithTheResultText)
         SCOPED_TRACE(c.what);
         // GIVEN one stored item of each section
         ASSERT_TRUE(await(contacts->import({contact("ct-1", "Ana")}, true)).isSuccess());
-        await(centrals->import({central("pbx-1", "pbx.example")}, true));
+        ASSERT_TRUE(await(centrals->import({central("pbx-1", "pbx.example")}, true)).isSuccess());
         ASSERT_TRUE(await(accounts->import({SipAccountModel(account("a", "pbx.example"), true,
                                                             QStringLiteral("pbx-1"))},
                                            {{"a", "a-pw"}}, true))
@@ -360,7 +360,7 @@ TEST_F(BackupServiceTest, Import_PasswordNeverFollowsALineToAnotherServer)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         // GIVEN a registered line of pbx.example with its stored password
-        await(centrals->import({central("pbx-1", "pbx.example")}, true));
+        ASSERT_TRUE(await(centrals->import({central("pbx-1", "pbx.example")}, true)).isSuccess());
         ASSERT_TRUE(
             await(accounts->import({SipAccountModel(account("a", "pbx.example", 5060, "Ventas"),
                                                     true, QStringLiteral("pbx-1"))},
@@ -415,6 +415,78 @@ TEST_F(BackupServiceTest, ImportReplace_FailingHalfway_LeavesTheStoredLines)
     EXPECT_EQ(await(repository->readPassword("a")), "a-pw");
     EXPECT_FALSE(await(repository->readPassword("n1")));
     EXPECT_TRUE(controller->state().isRegistered("a"));
+}
+
+TEST_F(BackupServiceTest, ImportReplace_CentralsOrCodesCannotBeStored_SaysSoAndChangesNothing)
+{
+    // GIVEN a registered line of its central, with its password, and the feature codes stored
+    await(centrals->save(central("pbx-1", "pbx.example")));
+    storeLines({{account("a", "pbx.example"), "pbx-1"}});
+    ASSERT_TRUE(registered("a"));
+    ASSERT_TRUE(await(codes->import({code("vm", "*97")}, true)).isSuccess());
+    const QString settingsDb = databaseFile("vintor_settings.db");
+    const QList<Central> fourCentrals{central("pbx-1", "moved.example"),
+                                      central("pbx-2", "b.example"), central("pbx-3", "c.example"),
+                                      central("pbx-4", "d.example")};
+    const struct
+    {
+        const char *what;
+        const char *key;
+        QString document;
+        QSet<BackupPart> chosen;
+        const char *message;
+    } cases[] = {
+        {"four centrals",
+         "vintor_centrals",
+         BackupCodec::encode(std::nullopt, fourCentrals, std::nullopt, std::nullopt),
+         {BackupPart::centrals},
+         "No se pudieron guardar las centrales"},
+        {"the feature codes",
+         "vintor_feature_codes",
+         BackupCodec::encode(std::nullopt, std::nullopt, std::nullopt,
+                             QList<FeatureCode>{code("x", "*1"), code("y", "*2")}),
+         {BackupPart::featureCodes},
+         "No se pudieron guardar los códigos de la central"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto storedBefore =
+            queryFile(settingsDb, "SELECT * FROM morvane_settings ORDER BY key");
+        const QList<Central> centralsBefore = centrals->state();
+        const QList<FeatureCode> codesBefore = codes->state();
+        const QList<SipAccountModel> linesBefore = accounts->state();
+        // (the settings file refuses to store that setting, as a full disk would)
+        for (const char *event : {"INSERT", "UPDATE"})
+            storage_test::execFile(
+                settingsDb, QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON morvane_settings "
+                                           "WHEN NEW.key = '%2' BEGIN SELECT RAISE(ABORT, "
+                                           "'disk full'); END")
+                                .arg(QLatin1String(event), QLatin1String(c.key)));
+        // WHEN the section is imported, replacing the current one
+        const BackupImportOutcome outcome = importText(c.document, c.chosen, false, true);
+        for (const char *event : {"INSERT", "UPDATE"})
+            storage_test::execFile(
+                settingsDb, QStringLiteral("DROP TRIGGER refuse_%1").arg(QLatin1String(event)));
+        // THEN the import says it failed
+        EXPECT_EQ(outcome.kind, BackupImportOutcome::Kind::error);
+        EXPECT_EQ(outcome.message, c.message);
+        // AND nothing changed: neither the screens' holders nor the file, the line kept its
+        // central, its connection, its password and its registration
+        EXPECT_EQ(centrals->state(), centralsBefore);
+        EXPECT_EQ(codes->state(), codesBefore);
+        EXPECT_EQ(accounts->state(), linesBefore);
+        EXPECT_EQ(queryFile(settingsDb, "SELECT * FROM morvane_settings ORDER BY key"),
+                  storedBefore);
+        EXPECT_EQ(await(repository->readPassword("a")), "a-pw");
+        EXPECT_TRUE(controller->state().isRegistered("a"));
+    }
+    // AND the next start shows what was there before
+    restartProgram();
+    EXPECT_EQ(ids(centrals->state()), QStringList{"pbx-1"});
+    EXPECT_EQ(centrals->state().at(0).domain(), "pbx.example");
+    EXPECT_EQ(ids(codes->state()), QStringList{"vm"});
+    ASSERT_EQ(ids(accounts->state()), QStringList{"a"});
+    EXPECT_EQ(accounts->state().at(0).account().domain(), "pbx.example");
 }
 
 TEST_F(BackupServiceTest, ExportWipeImport_SameServerRegistersAtOnceWithCarriedPasswords)

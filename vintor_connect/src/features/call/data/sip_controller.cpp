@@ -93,6 +93,18 @@ QCoro::Task<Result<void>> SipController::disconnect(QString lineId)
     return _guard([this, lineId = std::move(lineId)] { return _engine->unregister(lineId); });
 }
 
+void SipController::reportNotRegistered(const SipAccount &account, const QString &reason)
+{
+    if (_disposed || _state.isRegistered(account.id()))
+        return;
+    logDiagnostic(errorTag,
+                  QStringLiteral("No se registró %1: %2")
+                      .arg(account.username() + QLatin1Char('@') + account.domain(), reason));
+    SipState::Registrations registrations = _state.registrations();
+    registrations.put(account.id(), RegistrationState(RegistrationStatus::failed, reason));
+    _publish(_state.copyWith({.registrations = std::move(registrations)}));
+}
+
 QCoro::Task<Result<SipCall>> SipController::call(QString target, QString lineId)
 {
     // The call is handed out beside the guarded run rather than as its value, and the guarded

@@ -66,6 +66,10 @@ public:
     QCoro::Task<Result<void>> connect(SipAccount account, QString password);
     /// Unregisters the line; it stays among the known lines.
     QCoro::Task<Result<void>> disconnect(QString lineId);
+    /// Shows the line as failed with `reason` when it could not even be asked to register (its
+    /// password could not be read), and logs why under "Error". A registered line is left as
+    /// it is.
+    void reportNotRegistered(const SipAccount &account, const QString &reason);
     /// Dials `target` (as typed) from the line. Refused while the line is already dialling;
     /// holds the other connected calls that are not automated, then applies the line's
     /// outgoing mute defaults to the new call.

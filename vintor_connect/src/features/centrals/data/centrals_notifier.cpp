@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include <exception>
 #include <stdexcept>
 
 #include "vintor_namespace.h"
@@ -104,12 +105,15 @@ std::optional<Central> CentralsNotifier::byId(const std::optional<QString> &id) 
     return std::nullopt;
 }
 
-QCoro::Task<int> CentralsNotifier::import(QList<Central> centrals, bool replace)
+QCoro::Task<Result<int>> CentralsNotifier::import(QList<Central> centrals, bool replace)
 {
     const int count = int(centrals.size());
     QSet<QString> imported;
     for (const Central &central : centrals)
         imported.insert(central.id());
+    // Taken once the stored list is in: the centrals kept are those of the list as stored.
+    auto loading = loaded();
+    co_await loading;
     QList<Central> next;
     if (!replace) {
         for (const Central &central : state()) {
@@ -118,11 +122,20 @@ QCoro::Task<int> CentralsNotifier::import(QList<Central> centrals, bool replace)
         }
     }
     next.append(centrals);
-    // A replacing import leaves nothing of the stored list, read or not.
-    auto writing = change(std::move(next), replace ? SettingTouch::all()
-                                                   : SettingTouch::entries(std::move(imported)));
-    co_await writing;
-    co_return count;
+    // A replacing import leaves nothing of the stored list, read or not. The lines are saved
+    // against the new centrals after this: they must exist on disk, not only here.
+    std::exception_ptr failure;
+    try {
+        auto writing = _setting.commit(std::move(next), replace ? SettingTouch::all()
+                                                                : SettingTouch::entries(imported));
+        co_await writing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_return Result<int>::err(StorageFailure(
+            QStringLiteral("No se pudieron guardar las centrales"), std::nullopt, failure));
+    co_return Result<int>::ok(count);
 }
 
 void CentralFilterNotifier::set(std::optional<QString> centralId)

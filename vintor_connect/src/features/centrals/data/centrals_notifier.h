@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/result.h"
 #include "features/centrals/domain/central.h"
 #include "storage/stored_setting.h"
 
@@ -40,8 +41,10 @@ public:
     /// Nothing for no id; else the first central with that id.
     [[nodiscard]] std::optional<Central> byId(const std::optional<QString> &id) const;
     /// With `replace` the list becomes `centrals`; otherwise the kept centrals whose ids are not
-    /// imported, followed by the imported ones. Writes; gives the number imported.
-    QCoro::Task<int> import(QList<Central> centrals, bool replace);
+    /// imported, followed by the imported ones. Stored first and only then shown; gives the
+    /// number imported, or `StorageFailure` "No se pudieron guardar las centrales" with the list
+    /// and the store as they were.
+    QCoro::Task<Result<int>> import(QList<Central> centrals, bool replace);
 
 Q_SIGNALS:
     void stateChanged();

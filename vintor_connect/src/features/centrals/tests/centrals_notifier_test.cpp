@@ -82,14 +82,15 @@ TEST_F(CentralsNotifierTest, Import_MergeAndReplace)
     for (const Case &c : cases) {
         // GIVEN centrals a, b, c
         auto notifier = loadedNotifier();
-        await(notifier->import({}, true));
+        ASSERT_TRUE(await(notifier->import({}, true)).isSuccess());
         for (const char *id : {"a", "b", "c"})
             await(notifier->save(central(id, "old.example")));
         // WHEN b (already there) and d are imported
-        const int count = await(
+        const Result<int> count = await(
             notifier->import({central("b", "new.example"), central("d", "d.example")}, c.replace));
         // THEN a merge drops the old b and puts the imported ones last; a replace keeps only them
-        EXPECT_EQ(count, 2);
+        ASSERT_TRUE(count.isSuccess());
+        EXPECT_EQ(count.value(), 2);
         EXPECT_EQ(ids(notifier->state()), c.expected) << c.replace;
         EXPECT_EQ(notifier->byId(QStringLiteral("b"))->domain(), "new.example");
     }
@@ -178,7 +179,7 @@ TEST_F(CentralsNotifierTest, Load_UnreadableList_KeptForTheCentralsThisRunDidNot
               R"({"id":"n","domain":"n.example","port":5060,"transport":"udp"},)"
               R"({"id":"z","domain":"z.example","port":5060,"transport":"udp"}])");
     // AND a replacing import leaves nothing of the stored list
-    await(notifier->import({central("r", "r.example")}, true));
+    ASSERT_TRUE(await(notifier->import({central("r", "r.example")}, true)).isSuccess());
     restart();
     EXPECT_EQ(ids(loadedNotifier()->state()), (QStringList{"r"}));
 }

@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include <exception>
 #include <stdexcept>
 #include <utility>
 
@@ -139,6 +140,9 @@ QCoro::Task<Result<int>> FeatureCodesNotifier::import(List codes, bool replace)
     if (Result<void> refused = refusalOf(codes); refused.isError())
         co_return Result<int>::err(refused.failure());
     const int count = int(codes.size());
+    // Taken once the stored list is in: the codes kept are those of the list as stored.
+    auto loading = loaded();
+    co_await loading;
     List next;
     if (!replace) {
         QSet<QString> imported;
@@ -150,8 +154,18 @@ QCoro::Task<Result<int>> FeatureCodesNotifier::import(List codes, bool replace)
         }
     }
     next.append(std::move(codes));
-    auto writing = change(std::move(next));
-    co_await writing;
+    // Stored before it is shown: an import that cannot be stored changes nothing.
+    std::exception_ptr failure;
+    try {
+        auto writing = _setting.commit(std::move(next), SettingTouch::all());
+        co_await writing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_return Result<int>::err(
+            StorageFailure(QStringLiteral("No se pudieron guardar los códigos de la central"),
+                           std::nullopt, failure));
     co_return Result<int>::ok(count);
 }
 

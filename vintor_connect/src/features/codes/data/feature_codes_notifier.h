@@ -47,8 +47,10 @@ public:
     /// The built-in codes afresh, followed by every per-central entry in its order; writes.
     QCoro::Task<void> resetToDefaults();
     /// With `replace` the list becomes `codes`; otherwise the codes whose (central, id) is not
-    /// imported, followed by the imported ones. Writes; gives the number imported. A code
-    /// holding characters no feature code may hold refuses the whole import.
+    /// imported, followed by the imported ones. Stored first and only then shown; gives the
+    /// number imported, or `StorageFailure` "No se pudieron guardar los códigos de la central"
+    /// with the list and the store as they were. A code holding characters no feature code may
+    /// hold refuses the whole import.
     QCoro::Task<Result<int>> import(QList<FeatureCode> codes, bool replace);
 
 Q_SIGNALS:

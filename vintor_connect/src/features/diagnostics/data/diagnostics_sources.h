@@ -29,6 +29,8 @@ struct DiagnosticsSources
     /// The lines' registrations by line id.
     std::function<QMap<QString, RegistrationState>()> registrations;
     std::function<bool()> plainPasswords;
+    /// Why the stored passwords cannot be read now; none when they can.
+    std::function<QCoro::Task<std::optional<QString>>()> passwordProblem{};
     std::function<SipEngineHealth()> engine;
     /// The sound devices, rescanned; none when they cannot be listed.
     std::function<QCoro::Task<std::optional<QList<AudioDevice>>>()> audioDevices;

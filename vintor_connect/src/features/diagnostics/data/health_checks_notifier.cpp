@@ -53,6 +53,14 @@ QCoro::Task<QList<HealthCheck>> HealthChecksNotifier::compute(DiagnosticsSources
     inputs.lines = sources.lines ? sources.lines() : QList<HealthLine>{};
     inputs.registrations =
         sources.registrations ? sources.registrations() : QMap<QString, RegistrationState>{};
+    if (sources.passwordProblem) {
+        try {
+            auto asking = sources.passwordProblem();
+            inputs.passwordProblem = co_await asking;
+        } catch (...) {
+            inputs.passwordProblem = std::nullopt;
+        }
+    }
     for (const HealthLine &line : std::as_const(inputs.lines)) {
         if (!isPendingLine(line, inputs.registrations))
             continue;

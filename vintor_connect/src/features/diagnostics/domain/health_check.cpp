@@ -62,7 +62,8 @@ HealthCheck linesCheck(const HealthInputs &in)
         if (isPendingLine(line, in.registrations)) {
             QString entry = line.account.title();
             if (in.withoutPassword.contains(line.account.id())) {
-                entry += QStringLiteral(": no hay contraseña guardada");
+                entry += in.passwordProblem ? QStringLiteral(": no se pudo leer la contraseña")
+                                            : QStringLiteral(": no hay contraseña guardada");
                 anyWithoutPassword = true;
             }
             pending << entry;
@@ -74,6 +75,14 @@ HealthCheck linesCheck(const HealthInputs &in)
                       QStringLiteral(" con registro automático ") +
                       (pending.size() == 1 ? QStringLiteral("quedó") : QStringLiteral("quedaron")) +
                       QStringLiteral(" sin registrar:\n") + pending.join(QLatin1Char('\n'));
+    // Lines that cannot register because their passwords cannot be read are not mended in
+    // Cuentas: the passwords check says what is wrong.
+    const std::optional<QString> unreadableFix =
+        in.passwordProblem && (!failed.isEmpty() || anyWithoutPassword)
+            ? std::optional<QString>(QStringLiteral(
+                  "Las contraseñas guardadas no se pueden leer ahora (mirá Contraseñas SIP): "
+                  "cuando se puedan leer, registrá las líneas desde Cuentas."))
+            : std::nullopt;
     if (!failed.isEmpty()) {
         QString detail =
             QString::number(failed.size()) + QStringLiteral(" de ") + QString::number(total) +
@@ -82,21 +91,25 @@ HealthCheck linesCheck(const HealthInputs &in)
             QStringLiteral(" registrar:\n") + failed.join(QLatin1Char('\n'));
         if (!pendingPart.isEmpty())
             detail += QLatin1Char('\n') + pendingPart;
-        return {title, HealthLevel::error, detail,
-                QStringLiteral("Revisá que llegues a la central (VPN conectada), el host y el "
-                               "puerto de la central, el interno y la contraseña. ") +
-                    quoted(QStringLiteral("Sin respuesta de la central")) +
-                    QStringLiteral(" suele ser red o VPN; ") + quoted(QStringLiteral("403")) +
-                    QStringLiteral(" o ") + quoted(QStringLiteral("401")) +
-                    QStringLiteral(", la contraseña."),
-                HealthAction::accounts};
+        return {
+            title, HealthLevel::error, detail,
+            unreadableFix
+                ? *unreadableFix
+                : QStringLiteral("Revisá que llegues a la central (VPN conectada), el host y el "
+                                 "puerto de la central, el interno y la contraseña. ") +
+                      quoted(QStringLiteral("Sin respuesta de la central")) +
+                      QStringLiteral(" suele ser red o VPN; ") + quoted(QStringLiteral("403")) +
+                      QStringLiteral(" o ") + quoted(QStringLiteral("401")) +
+                      QStringLiteral(", la contraseña."),
+            HealthAction::accounts};
     }
     if (!pending.isEmpty())
         return {
             title, HealthLevel::warning,
             QString::number(registered) + QStringLiteral(" de ") + QString::number(total) +
                 QStringLiteral(" registradas. ") + pendingPart,
-            anyWithoutPassword
+            unreadableFix ? *unreadableFix
+            : anyWithoutPassword
                 ? QStringLiteral("Editá la línea en Cuentas y volvé a cargar la contraseña: sin "
                                  "ella no se registra al abrir la app. Pasa si se borró o se "
                                  "cambió el llavero del sistema.")
@@ -111,14 +124,31 @@ HealthCheck linesCheck(const HealthInputs &in)
             {}};
 }
 
-HealthCheck passwordsCheck(bool plain)
+HealthCheck passwordsCheck(bool plain, const std::optional<QString> &problem)
 {
     const QString title = QStringLiteral("Contraseñas SIP");
+    if (plain && problem)
+        return {title, HealthLevel::error,
+                QStringLiteral("Se guardan SIN CIFRAR en un archivo de esta computadora, y "
+                               "ahora no se pueden leer: ") +
+                    *problem + QLatin1Char('.'),
+                QStringLiteral("Revisá el archivo passwords.json de la carpeta de datos de la "
+                               "app, o volvé a guardarlas en el llavero del sistema."),
+                HealthAction::useKeychain};
     if (plain)
         return {title, HealthLevel::warning,
                 QStringLiteral("Se guardan SIN CIFRAR en un archivo de esta computadora."),
                 QStringLiteral("Volvé a guardarlas en el llavero del sistema."),
                 HealthAction::useKeychain};
+    if (problem)
+        return {title,
+                HealthLevel::error,
+                QStringLiteral("No se pueden leer las contraseñas guardadas: ") + *problem +
+                    QLatin1Char('.'),
+                QStringLiteral("Abrí la app en una sesión con el llavero del sistema "
+                               "(gnome-keyring o KWallet) en marcha y desbloqueado, y volvé a "
+                               "revisar: las contraseñas siguen guardadas en él."),
+                {}};
     return {title, HealthLevel::ok, QStringLiteral("En el llavero del sistema"), {}, {}};
 }
 
@@ -237,8 +267,8 @@ bool isPendingLine(const HealthLine &line, const QMap<QString, RegistrationState
 QList<HealthCheck> buildHealthChecks(const HealthInputs &inputs)
 {
     const QList<HealthCheck> base{engineCheck(inputs.engine), linesCheck(inputs),
-                                  passwordsCheck(inputs.plainPasswords), notificationsCheck(inputs),
-                                  audioCheck(inputs.devices)};
+                                  passwordsCheck(inputs.plainPasswords, inputs.passwordProblem),
+                                  notificationsCheck(inputs), audioCheck(inputs.devices)};
     QList<HealthCheck> sorted = base;
     std::stable_sort(sorted.begin(), sorted.end(), [](const HealthCheck &a, const HealthCheck &b) {
         // Not ok before ok; among those, the more severe first; ties keep the base order.

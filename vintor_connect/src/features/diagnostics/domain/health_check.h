@@ -73,6 +73,9 @@ struct HealthInputs
     /// Lines with automatic registration, not registered, whose password is missing.
     QSet<QString> withoutPassword;
     bool plainPasswords = false;
+    /// Why the stored passwords cannot be read now ("no hay llavero del sistema en esta
+    /// sesión"); none when they can.
+    std::optional<QString> passwordProblem;
     bool notificationsOn = true;
     std::optional<OsNotificationStatus> osStatus;
     /// None when the devices could not be listed.

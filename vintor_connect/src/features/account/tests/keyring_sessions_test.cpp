@@ -1,0 +1,402 @@
+// The lines' passwords across runs of the program whose keyring comes and goes, and replacing
+// imports of lines whose password write the real stores refuse. The keyring is gnome-keyring,
+// started, stopped and locked by the test on its private bus (with-dbus.sh); the lines are in
+// SQLite, the holders are the application's own over a fake SIP engine.
+#include "accounts_test_support.h"
+#include "app/composition.h"
+#include "app_paths.h"
+#include "fake_sip_engine.h"
+#include "features/account/account.h"
+#include "features/account/data/file_secret_store.h"
+#include "features/call/call.h"
+#include "features/centrals/centrals.h"
+#include "features/diagnostics/diagnostics.h"
+
+#include <vengine/application_identity.h>
+#include <vengine/engine.h>
+#include <vplugins/keychain_plugin.h>
+#include <vtest/await.h>
+#include <vtest/keyring.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+using namespace vintor;
+using namespace accounts_test;
+
+namespace {
+
+const QString noKeyring = QStringLiteral("no hay llavero del sistema en esta sesión");
+
+SipAccount account(const QString &id)
+{
+    SipAccount::Fields f;
+    f.id = id;
+    f.label = QStringLiteral("Línea ") + id;
+    f.username = id;
+    f.domain = QStringLiteral("pbx.example");
+    return SipAccount(std::move(f));
+}
+
+QString passwordOf(const QString &id)
+{
+    return QStringLiteral("pw-") + id;
+}
+
+/// A real store that breaks for real (`breakStore`) just before the write (or removal) it is
+/// told to refuse; the writes before it go through.
+class BreakingStore : public SecretStore
+{
+public:
+    BreakingStore(std::shared_ptr<SecretStore> real, std::function<void()> breakStore)
+        : _real(std::move(real)), _break(std::move(breakStore))
+    {
+    }
+
+    /// The `n`-th write or removal from now on is the first to meet the broken store.
+    void breakAt(int n) { _writesBeforeBreak = n - 1; }
+
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        auto reading = _real->read(key);
+        co_return co_await reading;
+    }
+    QCoro::Task<void> write(QString key, QString value) override
+    {
+        countWrite();
+        auto writing = _real->write(key, value);
+        co_await writing;
+    }
+    QCoro::Task<void> remove(QString key) override
+    {
+        countWrite();
+        auto removing = _real->remove(key);
+        co_await removing;
+    }
+
+private:
+    void countWrite()
+    {
+        if (_writesBeforeBreak == 0)
+            _break();
+        if (_writesBeforeBreak >= 0)
+            --_writesBeforeBreak;
+    }
+
+    std::shared_ptr<SecretStore> _real;
+    std::function<void()> _break;
+    int _writesBeforeBreak = -1;
+};
+
+/// One run of the program: the application's holders in a state scope over a fake engine.
+/// Without a repository given, the lines' passwords are in the platform's keychain and the
+/// plain file of the data folder, the mode in the settings, as in the program.
+class ProgramRun
+{
+public:
+    explicit ProgramRun(std::unique_ptr<AccountRepository> repository = nullptr)
+    {
+        auto fake = std::make_unique<FakeSipEngine>();
+        engine = fake.get();
+        sipEngineProvider.overrideWith(scope, std::move(fake));
+        if (repository)
+            accountRepositoryProvider.overrideWith(scope, std::move(repository));
+        await(centralsProvider.read(scope)->loaded());
+    }
+    ~ProgramRun() { scope.dispose(); }
+
+    AccountsNotifier *accounts() { return accountsProvider.read(scope); }
+    SipController *controller() { return sipControllerProvider.read(scope); }
+    AccountRepository *repository() { return accountRepositoryProvider.read(scope); }
+    PlainPasswordStorageNotifier *plain() { return plainPasswordStorageProvider.read(scope); }
+    void saveCentral()
+    {
+        await(centralsProvider.read(scope)->save(Central(
+            {"pbx-1", std::nullopt, "pbx.example", 5060, SipTransport::udp, std::nullopt})));
+    }
+    bool registered(const QString &id)
+    {
+        return vtest::waitUntil([&] { return controller()->state().isRegistered(id); }, 5000);
+    }
+    RegistrationState registrationOf(const QString &id)
+    {
+        return controller()->state().registrationOf(id);
+    }
+    HealthCheck check(const QString &title)
+    {
+        const std::optional<QList<HealthCheck>> checks =
+            await(healthChecksProvider.read(scope)->current());
+        if (checks) {
+            for (const HealthCheck &check : *checks) {
+                if (check.title == title)
+                    return check;
+            }
+        }
+        ADD_FAILURE() << "no check " << title.toStdString();
+        return {};
+    }
+
+    StateScope scope;
+    FakeSipEngine *engine = nullptr;
+};
+
+class KeyringSessionsTest : public ShippedConfigTest
+{
+protected:
+    void SetUp() override
+    {
+        ShippedConfigTest::SetUp();
+        ASSERT_TRUE(_folder.isValid());
+        vplugins::registerKeychainStoragePlugin(
+            _uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
+    }
+    void TearDown() override
+    {
+        keyring.stop();
+        ShippedConfigTest::TearDown();
+    }
+
+    [[nodiscard]] QString storedVault() const
+    {
+        return keyring.lookup(vengine::applicationIdentity().keychainService,
+                              QStringLiteral("sip_passwords"));
+    }
+
+    QTemporaryDir _folder;
+    vengine::Engine _uiEngine;
+    vtest::Keyring keyring{_folder.path()};
+};
+
+} // namespace
+
+TEST_F(KeyringSessionsTest, RunWithoutKeyring_SaysWhyAndKeepsTheKeychainsPasswords)
+{
+    // GIVEN a run with the keyring: two lines registered, their passwords in the keychain
+    ASSERT_TRUE(keyring.start()) << keyring.log().toStdString();
+    {
+        ProgramRun run;
+        run.saveCentral();
+        for (const char *id : {"L1", "L2"})
+            ASSERT_TRUE(await(run.accounts()->save(account(id), QStringLiteral("pbx-1"),
+                                                   passwordOf(id), true))
+                            .isSuccess());
+        EXPECT_TRUE(run.registered(QStringLiteral("L2")));
+    }
+
+    // WHEN the program starts with no keyring on the bus
+    keyring.stop();
+    restart();
+    {
+        ProgramRun run;
+        await(run.accounts()->bootstrap());
+        // THEN each line says why it did not register
+        for (const char *id : {"L1", "L2"}) {
+            EXPECT_EQ(
+                run.registrationOf(id),
+                RegistrationState(RegistrationStatus::failed,
+                                  QStringLiteral("No se pudo leer la contraseña: ") + noKeyring))
+                << id;
+        }
+        EXPECT_TRUE(run.engine->passwords().isEmpty());
+        // AND the health checks say the passwords cannot be read, never that all is well
+        const HealthCheck passwords = run.check(QStringLiteral("Contraseñas SIP"));
+        EXPECT_EQ(passwords.level, HealthLevel::error);
+        EXPECT_EQ(passwords.detail,
+                  QStringLiteral("No se pueden leer las contraseñas guardadas: ") + noKeyring +
+                      QLatin1Char('.'));
+        const HealthCheck lines = run.check(QStringLiteral("Líneas"));
+        EXPECT_EQ(lines.level, HealthLevel::error);
+        EXPECT_TRUE(lines.detail.contains(QStringLiteral(
+            "Línea L1: No se pudo leer la contraseña: no hay llavero del sistema en esta sesión")))
+            << lines.detail.toStdString();
+        EXPECT_TRUE(lines.fix->contains(QStringLiteral("mirá Contraseñas SIP")));
+
+        // WHEN a new line is saved, the keychain refuses, and the user takes the plain file
+        const Result<void> refused = await(run.accounts()->save(
+            account(QStringLiteral("L3")), QStringLiteral("pbx-1"), passwordOf("L3"), true));
+        ASSERT_TRUE(refused.isError());
+        EXPECT_TRUE(refused.failure().isKeychainFailure());
+        const Result<void> plain = await(run.plain()->set(true));
+        ASSERT_TRUE(plain.isSuccess()) << plain.toString().toStdString();
+        ASSERT_TRUE(await(run.accounts()->save(account(QStringLiteral("L3")),
+                                               QStringLiteral("pbx-1"), passwordOf("L3"), true))
+                        .isSuccess());
+        EXPECT_TRUE(run.registered(QStringLiteral("L3")));
+    }
+
+    // WHEN the program starts with the keyring again and the user goes back to it
+    ASSERT_TRUE(keyring.start()) << keyring.log().toStdString();
+    restart();
+    {
+        ProgramRun run;
+        await(run.accounts()->bootstrap());
+        EXPECT_TRUE(run.registered(QStringLiteral("L3")));
+        const Result<void> back = await(run.plain()->set(false));
+        ASSERT_TRUE(back.isSuccess()) << back.toString().toStdString();
+        // THEN the keychain holds every password: those the run without it could not read,
+        // and the one kept in the file meanwhile; the file is gone
+        EXPECT_EQ(MorvaneJson::parse(storedVault().toStdString()),
+                  MorvaneJson::parse(R"({"L1":"pw-L1","L2":"pw-L2","L3":"pw-L3"})"));
+        EXPECT_TRUE(vtest::waitUntil(
+            [] { return !QFile::exists(appDataDir() + QStringLiteral("/passwords.json")); }));
+    }
+
+    // AND at the next start every line registers with its own password
+    restart();
+    ProgramRun run;
+    await(run.accounts()->bootstrap());
+    for (const char *id : {"L1", "L2", "L3"}) {
+        EXPECT_TRUE(run.registered(id)) << id;
+        EXPECT_EQ(run.engine->passwords().value(id), passwordOf(id));
+    }
+    EXPECT_EQ(run.check(QStringLiteral("Contraseñas SIP")).detail, "En el llavero del sistema");
+}
+
+namespace {
+
+struct RefusedImport
+{
+    const char *what;
+    bool plain;
+    /// Which of the import's password writes meets the broken store.
+    int refusedWrite;
+    /// The import's failure; none when it goes through.
+    std::optional<QString> failure;
+};
+
+void PrintTo(const RefusedImport &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+class RefusedImportTest : public KeyringSessionsTest,
+                          public ::testing::WithParamInterface<RefusedImport>
+{
+protected:
+    /// The vault of the program, over the real keychain and a real plain file, with the mode
+    /// the case uses; both stores break when told to.
+    std::unique_ptr<AccountRepository> repository(std::shared_ptr<BreakingStore> *breaking)
+    {
+        auto keychain = std::make_shared<BreakingStore>(SecretStore::platform(),
+                                                        [this] { ASSERT_TRUE(keyring.lock()); });
+        auto file = std::make_shared<BreakingStore>(std::make_shared<FileSecretStore>(plainFile()),
+                                                    [this] { breakPlainFolder(); });
+        if (breaking)
+            *breaking = GetParam().plain ? file : keychain;
+        const bool plain = GetParam().plain;
+        return std::make_unique<AccountRepository>(std::make_shared<PasswordVault>(
+            keychain, file, [plain]() -> QCoro::Task<bool> { co_return plain; },
+            [](bool) -> QCoro::Task<void> { co_return; }));
+    }
+    [[nodiscard]] QString plainFolder() const { return _folder.filePath(QStringLiteral("plain")); }
+    [[nodiscard]] QString plainFile() const
+    {
+        return plainFolder() + QStringLiteral("/passwords.json");
+    }
+    /// The plain file's folder taken away and a file put in its place: the store can no longer
+    /// read or write its file.
+    void breakPlainFolder()
+    {
+        ASSERT_TRUE(QDir().rename(plainFolder(), plainFolder() + QStringLiteral(".away")));
+        QFile blocker(plainFolder());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    /// The store as it was before it broke: the folder back, the keyring unlocked again.
+    void mendStores()
+    {
+        if (QFileInfo(plainFolder()).isFile()) {
+            ASSERT_TRUE(QFile::remove(plainFolder()));
+            ASSERT_TRUE(QDir().rename(plainFolder() + QStringLiteral(".away"), plainFolder()));
+        }
+        ASSERT_TRUE(keyring.start()) << keyring.log().toStdString();
+    }
+};
+
+} // namespace
+
+TEST_P(RefusedImportTest, ImportReplace_StoreRefusesAPasswordWrite_LinesAndPasswordsTogether)
+{
+    const RefusedImport &c = GetParam();
+    // GIVEN two registered lines with their passwords in the case's store
+    ASSERT_TRUE(keyring.start()) << keyring.log().toStdString();
+    const QString settingsDb = databaseFile(QStringLiteral("vintor_settings.db"));
+    std::vector<QStringList> storedBefore;
+    {
+        std::shared_ptr<BreakingStore> breaking;
+        ProgramRun run(repository(&breaking));
+        run.saveCentral();
+        for (const char *id : {"a", "b"})
+            ASSERT_TRUE(await(run.accounts()->save(account(id), QStringLiteral("pbx-1"),
+                                                   passwordOf(id), true))
+                            .isSuccess());
+        ASSERT_TRUE(run.registered(QStringLiteral("b")));
+        storedBefore =
+            queryFile(settingsDb, QStringLiteral("SELECT * FROM sip_accounts ORDER BY id"));
+
+        // WHEN four lines with their passwords replace them, and the store refuses one of the
+        // import's writes
+        QList<SipAccountModel> lines;
+        QHash<QString, QString> passwords;
+        for (const char *id : {"n1", "n2", "n3", "n4"}) {
+            lines.append(SipAccountModel(account(id), true, QStringLiteral("pbx-1")));
+            passwords.insert(id, passwordOf(id));
+        }
+        breaking->breakAt(c.refusedWrite);
+        const Result<int> imported = await(run.accounts()->import(lines, passwords, true));
+
+        if (c.failure) {
+            // THEN the import fails with the store's refusal and nothing changed: the lines,
+            // their passwords and their registrations are those before
+            ASSERT_TRUE(imported.isError());
+            EXPECT_EQ(imported.failure().message(), *c.failure);
+            EXPECT_EQ(ids(run.accounts()->state()), (QStringList{"a", "b"}));
+            EXPECT_EQ(
+                queryFile(settingsDb, QStringLiteral("SELECT * FROM sip_accounts ORDER BY id")),
+                storedBefore);
+            EXPECT_EQ(await(run.repository()->readPassword(QStringLiteral("a"))), passwordOf("a"));
+            EXPECT_EQ(await(run.repository()->readPassword(QStringLiteral("n1"))), std::nullopt);
+            EXPECT_TRUE(run.controller()->state().isRegistered(QStringLiteral("a")));
+        } else {
+            // THEN the import is whole: the new lines are stored with their passwords (what
+            // is left behind is passwords of lines that are gone)
+            ASSERT_TRUE(imported.isSuccess()) << imported.toString().toStdString();
+            EXPECT_EQ(ids(run.accounts()->state()), (QStringList{"n1", "n2", "n3", "n4"}));
+            for (const char *id : {"n1", "n2", "n3", "n4"})
+                EXPECT_EQ(await(run.repository()->readPassword(id)), passwordOf(id)) << id;
+        }
+    }
+
+    // AND after a restart, with the store working again, the lines that are stored register
+    // with their own passwords
+    mendStores();
+    restart();
+    ProgramRun run(repository(nullptr));
+    await(run.accounts()->bootstrap());
+    const QStringList expected =
+        c.failure ? QStringList{"a", "b"} : QStringList{"n1", "n2", "n3", "n4"};
+    EXPECT_EQ(ids(run.accounts()->state()), expected);
+    for (const QString &id : expected) {
+        EXPECT_TRUE(run.registered(id)) << id.toStdString();
+        EXPECT_EQ(run.engine->passwords().value(id), passwordOf(id)) << id.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, RefusedImportTest,
+    ::testing::Values(
+        RefusedImport{"KeychainLockedAtFirstWrite", false, 1,
+                      QStringLiteral("El llavero del sistema no deja guardar la contraseña")},
+        RefusedImport{"KeychainLockedAtSecondWrite", false, 2, std::nullopt},
+        RefusedImport{"PlainFileGoneAtFirstWrite", true, 1,
+                      QStringLiteral("No se pudo guardar la contraseña")},
+        RefusedImport{"PlainFileGoneAtSecondWrite", true, 2, std::nullopt}),
+    [](const ::testing::TestParamInfo<RefusedImport> &info) {
+        return std::string(info.param.what);
+    });

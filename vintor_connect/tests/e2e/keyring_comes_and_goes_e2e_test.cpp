@@ -1,0 +1,251 @@
+// The real program across sessions whose keyring comes and goes: gnome-keyring on the test's
+// private bus (with-dbus.sh), started and stopped by the test between runs of the program, as a
+// desktop session with and without it. Two lines registered at a local Kamailio keep their
+// passwords in the keychain; a run without the keyring says why they do not register, a line
+// added then goes to the plain file, and going back to the keychain later keeps all three.
+#include "program_window_fixture.h"
+
+#include "accounts_test_support.h"
+#include "data/morvane_data.h"
+#include "features/account/account.h"
+#include "features/centrals/centrals.h"
+#include "storage/morvane_storage.h"
+#include "storage/sqlite_storage_driver.h"
+
+#include <vengine/application_identity.h>
+#include <vengine/engine.h>
+#include <vplugins/keychain_plugin.h>
+#include <vplugins/sqlite_plugin.h>
+#include <vtest/keyring.h>
+
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+
+using namespace vintor_e2e;
+
+namespace {
+
+const QStringList keychainUsers = {QStringLiteral("alba"), QStringLiteral("bruno")};
+// Extensions are digits in the line editor.
+const QString newUser = QStringLiteral("3003");
+
+// Where things are in the 1440x900 window with the drawer docked.
+constexpr QRect linesList(280, 205, 1140, 160);
+constexpr QRect healthCards(480, 170, 740, 700);
+
+void restartStores()
+{
+    vtest::await(SqliteStorageDriver::shared().resetForTesting());
+    MorvaneStorage::resetForTesting();
+    MorvaneData::resetForTesting();
+}
+
+} // namespace
+
+class KeyringComesAndGoes : public ProgramWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty())
+            << "tesseract is not installed (tools/packages.txt)";
+        ProgramWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(QDir(appDataDir()).removeRecursively());
+        ASSERT_TRUE(_keyring.start()) << _keyring.log().toStdString();
+        storeLines();
+    }
+    void TearDown() override
+    {
+        ProgramWindowTest::TearDown();
+        _keyring.stop();
+    }
+
+    /// A central on the registrar and two lines marked for automatic registration, stored
+    /// through the program's plug-ins: records in SQLite, passwords in the keychain.
+    void storeLines()
+    {
+        vengine::Engine uiEngine;
+        vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+        vplugins::registerKeychainStoragePlugin(
+            uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
+        accounts_test::installShippedConfig();
+        restartStores();
+        StateScope setup;
+        Central::Fields f;
+        f.id = QStringLiteral("pbx-local");
+        f.name = QStringLiteral("Kamailio local");
+        f.domain = QStringLiteral("127.0.0.1");
+        f.port = _registrar->port();
+        const Central central(f);
+        vtest::await(centralsProvider.read(setup)->loaded());
+        vtest::await(centralsProvider.read(setup)->save(central));
+        AccountRepository *repository = accountRepositoryProvider.read(setup);
+        for (const QString &user : keychainUsers) {
+            SipAccount::Fields a;
+            a.id = QStringLiteral("linea-") + user;
+            a.label = QStringLiteral("Línea ") + user;
+            a.username = user;
+            const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
+            const Result<void> saved = vtest::await(repository->save(line, testPassword(user)));
+            ASSERT_TRUE(saved.isSuccess()) << saved.toString().toStdString();
+        }
+        setup.dispose();
+        restartStores();
+    }
+
+    /// The vault as the keychain holds it now, read as the user would (secret-tool).
+    [[nodiscard]] MorvaneJson keychainVault() const
+    {
+        const QString text = _keyring.lookup(vengine::applicationIdentity().keychainService,
+                                             QStringLiteral("sip_passwords"));
+        return text.isEmpty() ? MorvaneJson()
+                              : MorvaneJson::parse(text.toStdString(), nullptr, false);
+    }
+    bool registersAll(const QStringList &users, int timeoutMs = 20000)
+    {
+        const QSet<QString> wanted(users.begin(), users.end());
+        return vtest::waitUntil([&] { return _registrar->registeredUsers().contains(wanted); },
+                                timeoutMs);
+    }
+    /// The words tesseract reads in `area` of the screen now, on one line.
+    QString readScreen(const QRect &area)
+    {
+        // Three times the size, text (the error red too) black on white: tesseract misses the
+        // window's small text on tinted cards otherwise.
+        QImage part = _display.grab()
+                          .copy(area)
+                          .convertToFormat(QImage::Format_Grayscale8)
+                          .scaled(area.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (int y = 0; y < part.height(); ++y) {
+            uchar *row = part.scanLine(y);
+            for (int x = 0; x < part.width(); ++x)
+                row[x] = row[x] < 200 ? 0 : 255;
+        }
+        const QString path = _folder.filePath(QStringLiteral("read.png"));
+        part.save(path);
+        QProcess tesseract;
+        tesseract.start(QStringLiteral("tesseract"),
+                        {path, QStringLiteral("stdout"), QStringLiteral("-l"),
+                         QStringLiteral("spa"), QStringLiteral("--psm"), QStringLiteral("6")});
+        if (!tesseract.waitForFinished(20000))
+            tesseract.kill();
+        return QString::fromUtf8(tesseract.readAllStandardOutput()).simplified();
+    }
+    /// Waits until tesseract reads `words` in `area`; what it read last otherwise.
+    bool readsOnScreen(const QRect &area, const QString &words, QString *read)
+    {
+        return vtest::waitUntil(
+            [&] {
+                *read = readScreen(area);
+                return read->contains(words);
+            },
+            15000);
+    }
+
+    /// Ajustes, scrolled to its end, then "Estado de la app".
+    void openHealthScreen()
+    {
+        click(80, 275);
+        taken([&] {
+            xdo({QStringLiteral("mousemove"), QStringLiteral("850"), QStringLiteral("500")});
+            for (int i = 0; i < 40; ++i)
+                xdo({QStringLiteral("click"), QStringLiteral("5")});
+        });
+        click(850, 740);
+        _display.waitForStill(1000, 8000);
+    }
+
+    vtest::Keyring _keyring{_folder.path()};
+};
+
+TEST_F(KeyringComesAndGoes, SessionWithoutKeyring_PasswordsKeptAndMergedBack)
+{
+    // GIVEN two lines whose passwords are in the keychain, and a session without the keyring
+    ASSERT_FALSE(keychainVault().is_null());
+    _keyring.stop();
+
+    // WHEN the program starts
+    startProgram();
+    if (HasFatalFailure())
+        return;
+    // THEN each line says why it does not register
+    click(80, 83);
+    QString read;
+    EXPECT_TRUE(readsOnScreen(linesList, QStringLiteral("no hay llavero del sistema"), &read))
+        << read.toStdString();
+    screenshot(QStringLiteral("e2e_keyring_gone_lines"));
+    EXPECT_TRUE(_registrar->registeredUsers().isEmpty());
+    // AND the health screen says the passwords cannot be read, not that they are in the keychain
+    openHealthScreen();
+    EXPECT_TRUE(
+        readsOnScreen(healthCards, QStringLiteral("No se pueden leer las contraseñas"), &read))
+        << read.toStdString();
+    EXPECT_FALSE(read.contains(QStringLiteral("En el llavero del sistema"))) << read.toStdString();
+    screenshot(QStringLiteral("e2e_keyring_gone_health"));
+
+    // WHEN the user adds a line, the keychain refuses its password and the user takes the
+    // plain file ("Guardar sin cifrar")
+    click(80, 83);
+    click(1358, 136);
+    // (the editor slides in: typed keys reach it once it holds still)
+    _display.waitForStill(1000, 8000);
+    typeLine(newUser);
+    click(1050, 837);
+    screenshot(QStringLiteral("e2e_keyring_gone_offer"));
+    click(882, 594);
+    // THEN the new line registers with its password from the file
+    ASSERT_TRUE(registersAll({newUser})) << fileText(programLog()).toStdString();
+    EXPECT_TRUE(
+        fileText(appDataDir() + QStringLiteral("/passwords.json")).contains(testPassword(newUser)));
+    EXPECT_FALSE(_registrar->registeredUsers().contains(keychainUsers.first()));
+
+    // WHEN the program is closed and started again in a session with the keyring
+    stopProgram();
+    ASSERT_TRUE(vtest::waitUntil([&] { return _registrar->registeredUsers().isEmpty(); }, 10000));
+    ASSERT_TRUE(_keyring.start()) << _keyring.log().toStdString();
+    startProgram();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(registersAll({newUser})) << fileText(programLog()).toStdString();
+    // AND the user turns the passwords back to the keychain in Ajustes
+    click(80, 275);
+    screenshot(QStringLiteral("e2e_keyring_back_settings"));
+    click(1167, 282);
+    // THEN the keychain holds every password: the two nobody could read without it, and the
+    // one kept in the file meanwhile
+    MorvaneJson vault;
+    EXPECT_TRUE(vtest::waitUntil(
+        [&] {
+            vault = keychainVault();
+            return vault.is_object() && vault.size() == 3;
+        },
+        10000))
+        << vault.dump();
+    QStringList held;
+    for (const auto &[id, password] : vault.items())
+        held << QString::fromStdString(password.get<std::string>());
+    held.sort();
+    EXPECT_EQ(held, (QStringList{testPassword(newUser), testPassword(QStringLiteral("alba")),
+                                 testPassword(QStringLiteral("bruno"))}));
+    EXPECT_TRUE(vtest::waitUntil(
+        [] { return !QFile::exists(appDataDir() + QStringLiteral("/passwords.json")); }, 10000));
+    _display.waitForStill(300, 5000);
+    screenshot(QStringLiteral("e2e_keyring_back_keychain"));
+
+    // AND at the next start every line registers with its password from the keychain
+    stopProgram();
+    ASSERT_TRUE(vtest::waitUntil([&] { return _registrar->registeredUsers().isEmpty(); }, 10000));
+    startProgram();
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(registersAll(keychainUsers + QStringList{newUser}))
+        << QStringList(_registrar->registeredUsers().values()).join(", ").toStdString() << "\n"
+        << fileText(programLog()).toStdString();
+    click(80, 83);
+    screenshot(QStringLiteral("e2e_keyring_back_lines"));
+    for (const QString &user : keychainUsers + QStringList{newUser})
+        EXPECT_FALSE(fileText(programLog()).contains(testPassword(user)));
+}
