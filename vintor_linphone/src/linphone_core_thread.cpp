@@ -1,5 +1,6 @@
 #include "linphone_core_thread.h"
 
+#include "core_turns.h"
 #include "linphone_bindings.h"
 #include "linphone_core_session.h"
 
@@ -8,6 +9,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace vintor {
 
@@ -22,6 +24,10 @@ constexpr int kMaxEventRounds = 64;
 LinphoneCoreThread::LinphoneCoreThread(SessionFactory factory) : _factory(std::move(factory))
 {
     setObjectName(QStringLiteral("liblinphone"));
+    _turnWake = [this] {
+        std::unique_lock lock(_mutex);
+        _wake(lock);
+    };
 }
 
 LinphoneCoreThread::~LinphoneCoreThread()
@@ -74,7 +80,12 @@ void LinphoneCoreThread::_quitLoop(void *thread)
 void LinphoneCoreThread::run()
 {
     LinphoneThreadCheck::markCoreThread();
-    std::unique_ptr<LinphoneCoreSession> session = _factory();
+    CoreTurns &turns = CoreTurns::shared();
+    std::unique_ptr<LinphoneCoreSession> session;
+    {
+        const CoreTurns::Held turn(turns, &_turnWake);
+        session = _factory();
+    }
     QAbstractEventDispatcher *dispatcher = eventDispatcher();
     auto processQtEvents = [&] {
         for (int i = 0; i < kMaxEventRounds; ++i) {
@@ -87,6 +98,9 @@ void LinphoneCoreThread::run()
     QElapsedTimer sinceStep;
     sinceStep.start();
     while (true) {
+        // Everything the thread does in liblinphone, waiting in the stack included, is done in
+        // its turn; the turn goes back after each step.
+        std::optional<CoreTurns::Held> turn(std::in_place, turns, &_turnWake);
         // Operations for a slice of time, so that many of them (a hundred lines registering)
         // do not keep the stack from reading its sockets, which it is given between them.
         bool ranTasks = false;
@@ -148,6 +162,7 @@ void LinphoneCoreThread::run()
             session->waitInStack(untilTick);
             continue;
         }
+        turn.reset();
         std::unique_lock lock(_mutex);
         _wakeup.wait_for(lock, std::chrono::milliseconds(untilTick),
                          [this] { return _stopping || !_tasks.empty(); });
@@ -158,8 +173,11 @@ void LinphoneCoreThread::run()
         _doLater = nullptr;
         _quit = nullptr;
     }
-    session.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    {
+        const CoreTurns::Held turn(turns, &_turnWake);
+        session.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace vintor

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core_turns.h"
+
 #include <QThread>
 
 #include <condition_variable>
@@ -60,6 +62,8 @@ private:
     void *_mainLoop = nullptr;
     MainLoopCall _doLater = nullptr;
     MainLoopQuit _quit = nullptr;
+    /// How another core thread waiting for its turn ends this thread's wait in the stack.
+    CoreTurns::Wake _turnWake;
 };
 
 } // namespace vintor
