@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -51,17 +52,26 @@ void restartStores()
     MorvaneData::resetForTesting();
 }
 
-/// The part of `screen` that differs from the bare desktop `desktop`: the bounds of the
-/// changed pixels, looked at every fourth pixel.
+/// The part of `screen` that differs from the bare desktop `desktop`: the rows and columns
+/// where many pixels changed (looked at every fourth pixel), so that the panel's clock and
+/// the pointer do not count.
 QRect changedArea(const QImage &desktop, const QImage &screen)
 {
     if (desktop.size() != screen.size())
         return {};
+    QList<int> rows(screen.height()), columns(screen.width());
+    for (int y = 0; y < screen.height(); y += 4)
+        for (int x = 0; x < screen.width(); x += 4)
+            if (screen.pixel(x, y) != desktop.pixel(x, y)) {
+                ++rows[y];
+                ++columns[x];
+            }
+    constexpr int many = 60;
     QRect changed;
     for (int y = 0; y < screen.height(); y += 4)
         for (int x = 0; x < screen.width(); x += 4)
-            if (screen.pixel(x, y) != desktop.pixel(x, y))
-                changed = changed.united(QRect(x, y, 1, 1));
+            if (rows[y] >= many && columns[x] >= many)
+                changed = changed.united(QRect(x, y, 4, 4));
     return changed;
 }
 
@@ -73,6 +83,28 @@ int coloursIn(const QImage &image, const QRect &area, int enough)
         for (int x = area.left(); x <= area.right() && colours.size() < enough; x += 2)
             colours.insert(image.pixel(x, y));
     return int(colours.size());
+}
+
+/// The words tesseract reads in `area` of `screen`, on one line (twice the size and made black
+/// on white, as a person's eye would take the window's text).
+QString readText(const QImage &screen, const QRect &area, const QString &folder)
+{
+    QImage part = screen.copy(area)
+                      .convertToFormat(QImage::Format_Grayscale8)
+                      .scaled(area.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (int y = 0; y < part.height(); ++y) {
+        uchar *row = part.scanLine(y);
+        for (int x = 0; x < part.width(); ++x)
+            row[x] = row[x] < 140 ? 0 : 255;
+    }
+    const QString path = folder + QStringLiteral("/read.png");
+    part.save(path);
+    QProcess tesseract;
+    tesseract.start(QStringLiteral("tesseract"), {path, QStringLiteral("stdout"),
+                                                  QStringLiteral("--psm"), QStringLiteral("11")});
+    if (!tesseract.waitForFinished(20000))
+        tesseract.kill();
+    return QString::fromUtf8(tesseract.readAllStandardOutput()).simplified();
 }
 
 class WaylandEndToEnd : public ::testing::Test
@@ -135,6 +167,8 @@ protected:
     /// its window to be drawn on the output; the window's area.
     QRect startProgram()
     {
+        // (the desktop shell draws its panel first, its background a moment later)
+        _compositor.waitForStill(1000, 10000);
         const QImage desktop = _compositor.grab();
         EXPECT_FALSE(desktop.isNull()) << _compositor.log().toStdString();
         if (!_program.start(QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(),
@@ -249,12 +283,18 @@ TEST_F(WaylandEndToEnd, WithAKeyboard_CtrlQEndsItThroughTheExitPath)
                       QString::number(window.center().y())});
 
     // WHEN digits are typed
-    const QImage before = _compositor.grab();
+    ASSERT_FALSE(readText(_compositor.grab(), window, _folder.path()).contains("4455"));
     _display.xdotool({QStringLiteral("type"), QStringLiteral("4455")});
-    _compositor.waitForStill(500, 5000);
+    // THEN the dialer shows them as its number
+    QString read;
+    EXPECT_TRUE(vtest::waitUntil(
+        [&] {
+            read = readText(_compositor.grab(), window, _folder.path());
+            return read.contains(QStringLiteral("4455"));
+        },
+        10000, 300))
+        << "read: " << read.toStdString();
     EXPECT_TRUE(_compositor.screenshot(QStringLiteral(SCREENSHOT_DIR "/wayland_window_typed.png")));
-    // THEN the window shows them (the dialer's number, drawn anew)
-    EXPECT_NE(_compositor.grab(), before);
 
     // WHEN Ctrl+Q is pressed
     QElapsedTimer since;
