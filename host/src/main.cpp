@@ -2,6 +2,9 @@
 #include "main_window.h"
 #include "single_instance.h"
 #include "termination_signals.h"
+#ifdef VINTOR_HOST_WAYLAND
+#include "wayland_session.h"
+#endif
 
 #include <vengine/app_loader.h>
 #include <vengine/engine.h>
@@ -15,6 +18,9 @@
 
 int main(int argc, char **argv)
 {
+#ifdef VINTOR_HOST_WAYLAND
+    vhost::chooseInputContextForSeatlessWayland();
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vintor Doduror"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vintor Doduror"));
@@ -43,10 +49,15 @@ int main(int argc, char **argv)
     vhost::TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &vhost::TerminationSignals::received, &delegate,
                      [] { vhost::AppDelegate::terminate(); });
-    QObject::connect(&instance, &vhost::SingleInstance::activationRequested, &delegate, [&] {
-        const auto *window = vhost::MainWindow::main();
-        delegate.applicationShouldHandleReopen(window && window->isVisible());
-    });
+    QObject::connect(&instance, &vhost::SingleInstance::activationRequested, &delegate,
+                     [&](const QString &activationToken) {
+                         // Qt's Wayland window takes the token from here when it asks to be
+                         // activated.
+                         if (!activationToken.isEmpty())
+                             qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+                         const auto *window = vhost::MainWindow::main();
+                         delegate.applicationShouldHandleReopen(window && window->isVisible());
+                     });
 
     vhost::MainWindow window;
     window.setTitle(QStringLiteral("Vintor Doduror"));

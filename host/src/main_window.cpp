@@ -11,12 +11,21 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QScreen>
 
 namespace vhost {
 
 namespace {
 bool g_closeToTray = false;
+/// Only an X11 window manager lets a program place its window; a Wayland compositor places
+/// it itself.
+bool placesItsOwnWindows()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
 QPointer<MainWindow> &mainWindowRef()
 {
     static QPointer<MainWindow> window;
@@ -31,9 +40,26 @@ MainWindow::MainWindow(QWindow *parent) : QQuickWindow(parent)
     // A window manager starting together with the program may leave the window unshown.
     new MapRequestRetry(this);
 #endif
+    // The desktop's quit shortcut ends the program like any other request to quit.
+    installEventFilter(new QuitShortcut(this));
 }
 
 MainWindow::~MainWindow() = default;
+
+bool QuitShortcut::eventFilter(QObject *watched, QEvent *event)
+{
+    // Seen before the window hands the key to its focused item, as a shortcut is. (A
+    // QShortcut would never fire here: with a widget application, Qt matches shortcuts only
+    // in widget windows.)
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Quit)) {
+        if (!static_cast<QKeyEvent *>(event)->isAutoRepeat())
+            AppDelegate::terminate();
+        event->accept();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 bool MainWindow::closeToTray()
 {
@@ -101,6 +127,8 @@ void MainWindow::placeCentred()
         _centredSize.boundedTo(available.size() - frameExtra).expandedTo(minimumSize());
     if (content != size())
         resize(content);
+    if (!placesItsOwnWindows())
+        return;
     const QSize frame = content + frameExtra;
     setFramePosition(available.topLeft() + QPoint((available.width() - frame.width()) / 2,
                                                   (available.height() - frame.height()) / 2));

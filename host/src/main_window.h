@@ -64,6 +64,18 @@ private:
     vengine::ViewController *_viewController = nullptr;
 };
 
+/// The desktop's quit shortcut (Ctrl+Q; Cmd+Q on macOS) in the window it filters: it asks the
+/// application to exit through App, whatever the tray settings say, as the tray's "Salir" does.
+class QuitShortcut : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
 /// The window channel's handler, holding the window weakly.
 void installWindowChannel(vengine::ViewController *controller, QPointer<MainWindow> window);
 

@@ -22,7 +22,9 @@ constexpr int kConnectTimeoutMs = 1000;
 /// How long a launch waits for a starting instance to record its socket.
 constexpr int kRecordWaitMs = 2000;
 constexpr qint64 kMaxRecordedPath = 4096;
-const QByteArray kShowMessage = QByteArrayLiteral("show\n");
+/// "show", then the launch's activation token after a space when it has one, then a new line.
+const QByteArray kShowMessage = QByteArrayLiteral("show");
+constexpr qint64 kMaxMessage = 4096;
 
 bool isPrivateFolder(const QByteArray &path)
 {
@@ -164,7 +166,13 @@ bool SingleInstance::notifyPrimary()
         socket.abort();
         return false;
     }
-    socket.write(kShowMessage);
+    QByteArray message = kShowMessage;
+    // The token is the desktop's permission to bring a window forward; it is handed to the
+    // instance whose window comes forward, and this launch uses it no more.
+    const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+    if (!token.isEmpty() && !token.contains('\n') && token.size() < kMaxMessage / 2)
+        message += ' ' + token;
+    socket.write(message + '\n');
     socket.waitForBytesWritten(kConnectTimeoutMs);
     socket.disconnectFromServer();
     return true;
@@ -180,8 +188,17 @@ void SingleInstance::onNewConnection()
             continue;
         }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->readAll().contains(kShowMessage))
-                Q_EMIT activationRequested();
+            while (socket->canReadLine()) {
+                const QByteArray line = socket->readLine(kMaxMessage).trimmed();
+                if (line == kShowMessage)
+                    Q_EMIT activationRequested(QString());
+                else if (line.startsWith(kShowMessage + ' '))
+                    Q_EMIT activationRequested(
+                        QString::fromUtf8(line.mid(kShowMessage.size() + 1).trimmed()));
+            }
+            // A line longer than any message is no message.
+            if (socket->bytesAvailable() > kMaxMessage)
+                socket->abort();
         });
     }
 }

@@ -31,8 +31,10 @@ public:
     QString lockPath() const { return _lockPath; }
 
 Q_SIGNALS:
-    /// Another launch asked this instance to show itself.
-    void activationRequested();
+    /// Another launch asked this instance to show itself. `activationToken` is the one the
+    /// desktop gave that launch (XDG_ACTIVATION_TOKEN on Wayland), with which a compositor lets
+    /// this instance's window come to the front; empty when it had none.
+    void activationRequested(const QString &activationToken);
 
 private:
     bool notifyPrimary();

@@ -339,6 +339,27 @@ TEST(SingleInstance, SecondLaunch_HandsOverToTheFirst)
     EXPECT_TRUE(vtest::waitUntil([&] { return activations.count() == 1; }, 3000));
 }
 
+TEST(SingleInstance, SecondLaunchWithAnActivationToken_HandsTheTokenToTheFirst)
+{
+    const QString key = QStringLiteral("vintor-test-") + QUuid::createUuid().toString(QUuid::Id128);
+    SingleInstance first(key);
+    ASSERT_EQ(first.start(), SingleInstance::Role::Primary);
+    QSignalSpy activations(&first, &SingleInstance::activationRequested);
+    // WHEN a second instance starts with the token its launcher gave it (Wayland's
+    // xdg-activation), and a third with none
+    qputenv("XDG_ACTIVATION_TOKEN", "token-de-prueba_123");
+    SingleInstance second(key);
+    EXPECT_EQ(second.start(), SingleInstance::Role::Secondary);
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    ASSERT_TRUE(vtest::waitUntil([&] { return activations.count() == 1; }, 3000));
+    SingleInstance third(key);
+    EXPECT_EQ(third.start(), SingleInstance::Role::Secondary);
+    ASSERT_TRUE(vtest::waitUntil([&] { return activations.count() == 2; }, 3000));
+    // THEN the first gets the token with the request to come forward, and nothing without one
+    EXPECT_EQ(activations.at(0).at(0).toString().toStdString(), "token-de-prueba_123");
+    EXPECT_EQ(activations.at(1).at(0).toString().toStdString(), "");
+}
+
 TEST(SingleInstance, StaleSocketOfACrashedInstance_IsTakenOver)
 {
     const QString key = QStringLiteral("vintor-test-") + QUuid::createUuid().toString(QUuid::Id128);

@@ -238,6 +238,24 @@ const Provider<VisibleLinesNotifier> visibleLinesProvider([](StateScope &scope) 
     return std::make_unique<VisibleLinesNotifier>(
         VisibleLinesNotifier::Sources{*statuses, *filter, *tag, *central, *query, *sort, *centrals});
 });
+
+namespace {
+
+void startTrayService(StateScope &scope)
+{
+    TrayAvailabilityNotifier *availability = trayAvailabilityProvider.read(scope);
+    trayServiceProvider.read(scope);
+    // A tray that comes after the start (a panel started later, or restarted) gets the
+    // service then; made once, the service follows the tray's going and coming itself.
+    QObject::connect(availability, &TrayAvailabilityNotifier::stateChanged, availability,
+                     [&scope, availability] {
+                         if (availability->state() && !scope.isDisposing())
+                             trayServiceProvider.read(scope);
+                     });
+}
+
+} // namespace
+
 const QList<ShellService> &shellServices()
 {
     static const QList<ShellService> services{
@@ -248,13 +266,16 @@ const QList<ShellService> &shellServices()
          [](StateScope &scope) { audioRoutingServiceProvider.read(scope); }},
         {QStringLiteral("modos de línea"),
          [](StateScope &scope) { lineModesServiceProvider.read(scope); }},
-        {QStringLiteral("bandeja"), [](StateScope &scope) { trayServiceProvider.read(scope); }},
+        {QStringLiteral("bandeja"), [](StateScope &scope) { startTrayService(scope); }},
     };
     return services;
 }
 
 const Provider<TrayService>
     trayServiceProvider([](StateScope &scope) -> std::unique_ptr<TrayService> {
+        TrayAvailabilityNotifier *availability = trayAvailabilityProvider.read(scope);
+        if (!availability->state())
+            return nullptr;
         TrayDriver *driver = trayDriverProvider.read(scope);
         if (!driver)
             return nullptr;
@@ -271,7 +292,8 @@ const Provider<TrayService>
                                      [] {
                                          if (vengine::Engine *engine = vengine::Engine::instance())
                                              engine->requestExit();
-                                     }},
+                                     },
+                                 .availability = availability},
             *driver);
     });
 
@@ -510,11 +532,16 @@ const Provider<DiagnosticsQml> diagnosticsQmlProvider([](StateScope &scope) {
     return handedToViews(std::move(face));
 });
 
-// Whether there is a tray is known from the tray service, asked only once a view wants to know.
+// Whether there is a tray is known from the tray service, asked only once a view wants to know,
+// and again as the tray comes and goes.
 const Provider<TraySettingsQml> traySettingsQmlProvider([](StateScope &scope) {
     return handedToViews(std::make_unique<TraySettingsQml>(
         closeToTrayProvider.read(scope), minimizeToTrayProvider.read(scope),
-        [&scope] { return trayServiceProvider.read(scope) != nullptr; }));
+        [&scope] {
+            return trayServiceProvider.read(scope) != nullptr &&
+                   trayAvailabilityProvider.read(scope)->state();
+        },
+        trayAvailabilityProvider.read(scope)));
 });
 
 const Provider<AccountsNotifierQml> accountsQmlProvider([](StateScope &scope) {

@@ -1,6 +1,7 @@
 // The program's one exit path, end to end: the real host with App, the real SIP engine and
-// three stored lines registered at a local Kamailio. A termination signal and a closed window
-// each end the process within 5 s, with the lines gone from the registrar's location table.
+// three stored lines registered at a local Kamailio. A termination signal, a closed window and
+// the desktop's quit shortcut (Ctrl+Q) each end the process within 5 s, with the lines gone
+// from the registrar's location table.
 #include "accounts_test_support.h"
 #include "app/app_identity.h"
 #include "app_paths.h"
@@ -270,6 +271,33 @@ TEST_F(ExitPathTest, ClosedWindow_UnregistersTheLinesAndExitsWithin5s)
         [&] { return !programWindow(display.display(), _program.pid(), false); }, 3000))
         << "the window stayed after its close\n"
         << fileText(programLog()).toStdString();
+    // THEN it ends by itself within 5 s, successfully, with the lines unregistered
+    expectEndsCleanlyWithin5s(since);
+}
+
+TEST_F(ExitPathTest, CtrlQ_UnregistersTheLinesAndExitsWithin5s)
+{
+    // GIVEN the program on a display of its own, its window shown and drawn, its lines
+    // registered
+    VirtualDisplay display(_folder.path());
+    if (!display.start())
+        GTEST_SKIP() << "no virtual display: " << display.log().toStdString();
+    const QImage blank = display.grab();
+    startProgram(display.environment());
+    if (HasFatalFailure())
+        return;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return (window = programWindow(display.display(), _program.pid(), false)); }, 10000))
+        << "the program shows no window on " << display.display().toStdString();
+    display.waitForChange(blank, 10000);
+    display.waitForStill(300, 5000);
+    // WHEN the desktop's quit shortcut is pressed in it
+    QElapsedTimer since;
+    since.start();
+    display.xdotool(
+        {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
+    display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
     // THEN it ends by itself within 5 s, successfully, with the lines unregistered
     expectEndsCleanlyWithin5s(since);
 }

@@ -3,7 +3,7 @@
 // (trayer). The icon shows; closing the window hides it while the line stays registered; a
 // call rings with the window hidden and the icon turns to its ringing image; a click brings
 // the window back; "Salir de Vintor Doduror" from the icon's menu ends the program with the
-// line unregistered.
+// line unregistered. A tray that starts after the program, and again after it went, is used.
 #include "accounts_test_support.h"
 #include "app/app_identity.h"
 #include "data/morvane_data.h"
@@ -20,6 +20,7 @@
 #include <vtest/sipp_peer.h>
 #include <vtest/virtual_display.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
@@ -325,4 +326,47 @@ TEST_F(TrayEndToEnd, ClosedToTray_RingsInTheTray_QuitsFromItsMenuWithTheLineUnre
     EXPECT_FALSE(_registrar->registeredUsers().contains(user)) << _registrar->log().toStdString();
     EXPECT_EQ(_registrar->unregistersOf(user), 1);
     caller.stop();
+}
+
+TEST_F(TrayEndToEnd, TrayStartedAfterTheProgramAndRestarted_IsUsed_QuitsFromItsMenu)
+{
+    // GIVEN the program started on a desktop whose tray has not started yet
+    startProgram();
+    if (HasFatalFailure())
+        return;
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+
+    // WHEN the tray starts (a panel that comes after the session's programs)
+    startTray();
+    if (HasFatalFailure())
+        return;
+    // THEN the program's icon shows in it
+    ASSERT_FALSE(waitForIcon(plainIcon).isNull()) << fileText(programLog()).toStdString();
+    screenshot(QStringLiteral("e2e_tray_late_icon"));
+
+    // WHEN the tray goes (its panel quits) and starts again
+    _tray.stop();
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return iconIn(_display.grab(), plainIcon).isNull(); }, 10000));
+    startTray();
+    if (HasFatalFailure())
+        return;
+    // THEN the icon is back, and its menu is the program's: "Salir de Vintor Doduror" (the last
+    // item) ends the program by itself with the line unregistered
+    const QPoint icon = waitForIcon(plainIcon);
+    ASSERT_FALSE(icon.isNull()) << fileText(programLog()).toStdString();
+    const QImage before = _display.grab();
+    clickAt(icon, 3);
+    ASSERT_TRUE(_display.waitForChange(before, 5000));
+    _display.waitForStill(300, 5000);
+    screenshot(QStringLiteral("e2e_tray_late_menu"));
+    QElapsedTimer since;
+    since.start();
+    _display.xdotool({"key", "Up", "Return"});
+    int exitCode = -2;
+    ASSERT_TRUE(_program.waitForExit(8000, &exitCode)) << fileText(programLog()).toStdString();
+    EXPECT_EQ(exitCode, 0) << fileText(programLog()).toStdString();
+    EXPECT_LE(since.elapsed(), 5000);
+    EXPECT_FALSE(_registrar->registeredUsers().contains(user)) << _registrar->log().toStdString();
+    EXPECT_EQ(_registrar->unregistersOf(user), 1);
 }

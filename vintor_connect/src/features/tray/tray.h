@@ -3,6 +3,7 @@
 // The tray feature's public face: the tray's look, its driver and service, and the window's
 // two tray switches.
 
+#include "features/tray/data/tray_availability_notifier.h"
 #include "features/tray/data/tray_driver.h"
 #include "features/tray/data/tray_service.h"
 #include "features/tray/data/tray_setting_notifier.h"
@@ -20,5 +21,7 @@ extern const Provider<TraySettingNotifier> closeToTrayProvider;
 extern const Provider<TraySettingNotifier> minimizeToTrayProvider;
 /// The platform's tray driver; none where the desktop shows no tray.
 extern const Provider<TrayDriver> trayDriverProvider;
+/// Whether the desktop shows a tray now, as the platform reports it coming and going.
+extern const Provider<TrayAvailabilityNotifier> trayAvailabilityProvider;
 
 } // namespace vintor

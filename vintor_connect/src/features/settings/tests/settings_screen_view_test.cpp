@@ -375,11 +375,31 @@ protected:
     void giveTray(bool desktopHasTray)
     {
         if (desktopHasTray)
-            trayService = std::make_unique<TrayService>(
-                TrayService::Sources{*controller, *accounts, *closeToTray, *minimizeToTray, [] {}},
-                trayDriver);
+            startTrayService();
         traySettings = std::make_unique<TraySettingsQml>(closeToTray.get(), minimizeToTray.get(),
                                                          [this] { return trayService != nullptr; });
+        QmlInstance<TraySettingsQml>::install(traySettings.get());
+    }
+    void startTrayService()
+    {
+        trayService = std::make_unique<TrayService>(
+            TrayService::Sources{*controller, *accounts, *closeToTray, *minimizeToTray, [] {},
+                                 trayAvailability.get()},
+            trayDriver);
+    }
+    /// The same on a desktop whose tray the platform reports coming later (`trayThere`): the
+    /// service is made once a tray is there, as the composition root does.
+    void giveLateTray()
+    {
+        trayAvailability = std::make_unique<TrayAvailabilityNotifier>([this] { return trayThere; });
+        traySettings = std::make_unique<TraySettingsQml>(
+            closeToTray.get(), minimizeToTray.get(),
+            [this] {
+                if (trayThere && !trayService)
+                    startTrayService();
+                return trayService != nullptr && trayThere;
+            },
+            trayAvailability.get());
         QmlInstance<TraySettingsQml>::install(traySettings.get());
     }
     void addHistoryEntry(const QString &callId, const QString &user)
@@ -554,6 +574,8 @@ protected:
     std::unique_ptr<TraySettingNotifier> closeToTray;
     std::unique_ptr<TraySettingNotifier> minimizeToTray;
     RecordingTrayDriver trayDriver;
+    bool trayThere = false;
+    std::unique_ptr<TrayAvailabilityNotifier> trayAvailability;
     std::unique_ptr<TrayService> trayService;
     std::unique_ptr<TraySettingsQml> traySettings;
     std::unique_ptr<QQmlEngine> qml;
@@ -1228,3 +1250,35 @@ TEST_F(SettingsScreenView, Keyboard_TabRingsTheEntries_ReturnOpens_EscapeComesBa
 }
 
 #include "settings_screen_view_test.moc"
+
+TEST_F(SettingsScreenView, WindowCard_FollowsATrayThatComesAfterTheStartAndGoes)
+{
+    // GIVEN a desktop whose tray has not started yet: no VENTANA section
+    giveLateTray();
+    ASSERT_TRUE(load(QSize(1280, 900), wiredSettingsDocument));
+    EXPECT_FALSE(headers().contains(QStringLiteral("VENTANA")));
+    EXPECT_FALSE(find(QStringLiteral("closeToTrayEntry")));
+
+    // WHEN the tray starts and the platform reports it
+    trayThere = true;
+    trayAvailability->recheck();
+    // THEN the section shows with its two switches, working
+    ASSERT_TRUE(vtest::waitUntil([&] { return headers().contains(QStringLiteral("VENTANA")); }))
+        << headers().join(", ").toStdString();
+    ASSERT_TRUE(find(QStringLiteral("closeToTrayEntrySwitch")));
+    EXPECT_TRUE(find(QStringLiteral("closeToTrayEntrySwitch"))->property("checked").toBool());
+    // (the list lays the section out first)
+    vtest::waitUntilStill(*window);
+    reveal(find(QStringLiteral("minimizeToTrayEntry")));
+    vtest::waitUntilStill(*window);
+    screenshot(QStringLiteral("settings_window_card_late_tray"));
+    click("minimizeToTrayEntrySwitch");
+    EXPECT_TRUE(minimizeToTray->state());
+
+    // WHEN the tray goes again
+    trayThere = false;
+    trayAvailability->recheck();
+    // THEN the section goes with it
+    ASSERT_TRUE(vtest::waitUntil([&] { return !headers().contains(QStringLiteral("VENTANA")); }))
+        << headers().join(", ").toStdString();
+}

@@ -17,4 +17,8 @@ const Provider<TrayDriver> trayDriverProvider([](StateScope &) {
     return createNativeTrayDriver();
 });
 
+const Provider<TrayAvailabilityNotifier> trayAvailabilityProvider([](StateScope &) {
+    return createPlatformTrayAvailability();
+});
+
 } // namespace vintor

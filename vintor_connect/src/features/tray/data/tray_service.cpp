@@ -3,6 +3,7 @@
 #include "core/detach.h"
 #include "features/account/account.h"
 #include "features/call/call.h"
+#include "features/tray/data/tray_availability_notifier.h"
 #include "features/tray/data/tray_driver.h"
 #include "features/tray/data/tray_setting_notifier.h"
 
@@ -33,7 +34,7 @@ QCoro::Task<void> applyLogged(QPointer<TrayDriver> driver, TrayConfig config)
 TrayService::TrayService(Sources sources, TrayDriver &driver, QObject *parent)
     : QObject(parent), _controller(&sources.controller), _accounts(&sources.accounts),
       _closeToTray(&sources.closeToTray), _minimizeToTray(&sources.minimizeToTray),
-      _quit(std::move(sources.quit)), _driver(&driver)
+      _availability(sources.availability), _quit(std::move(sources.quit)), _driver(&driver)
 {
     _subscriptions << connect(&sources.controller, &SipController::stateChanged, this,
                               &TrayService::_refresh)
@@ -41,16 +42,23 @@ TrayService::TrayService(Sources sources, TrayDriver &driver, QObject *parent)
                               &TrayService::_refresh);
     auto sendCloseToTray = [this] {
         if (_driver && _closeToTray)
-            detach(_driver->setCloseToTray(_closeToTray->state()),
+            detach(_driver->setCloseToTray(_closeToTray->state() && _trayShown()),
                    QStringLiteral("Cerrar a la bandeja"));
     };
     auto sendMinimizeToTray = [this] {
         if (_driver && _minimizeToTray)
-            detach(_driver->setMinimizeToTray(_minimizeToTray->state()),
+            detach(_driver->setMinimizeToTray(_minimizeToTray->state() && _trayShown()),
                    QStringLiteral("Minimizar a la bandeja"));
     };
     _subscriptions << connect(&sources.closeToTray, &TraySettingNotifier::stateChanged, this,
                               sendCloseToTray);
+    // The host hears of a tray gone or back as of the two settings turned off or on again.
+    if (_availability)
+        _subscriptions << connect(_availability, &TrayAvailabilityNotifier::stateChanged, this,
+                                  [sendCloseToTray, sendMinimizeToTray] {
+                                      sendCloseToTray();
+                                      sendMinimizeToTray();
+                                  });
     sendCloseToTray();
     _subscriptions << connect(&sources.minimizeToTray, &TraySettingNotifier::stateChanged, this,
                               sendMinimizeToTray);
@@ -134,9 +142,14 @@ void TrayService::_onMenu(const QString &id)
     }
 }
 
+bool TrayService::_trayShown() const
+{
+    return !_availability || _availability->state();
+}
+
 bool TrayService::_onCloseRequested()
 {
-    if (!_closeToTray || !_closeToTray->state() || !_driver)
+    if (!_closeToTray || !_closeToTray->state() || !_driver || !_trayShown())
         return false;
     detach(_driver->hideWindow(), QStringLiteral("Ocultar la ventana"));
     return true;
@@ -144,7 +157,7 @@ bool TrayService::_onCloseRequested()
 
 void TrayService::_onMinimized()
 {
-    if (_minimizeToTray && _minimizeToTray->state() && _driver)
+    if (_minimizeToTray && _minimizeToTray->state() && _driver && _trayShown())
         detach(_driver->hideMinimizedWindow(), QStringLiteral("Ocultar la ventana minimizada"));
 }
 

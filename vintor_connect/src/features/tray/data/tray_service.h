@@ -16,6 +16,7 @@ namespace vintor {
 
 class AccountsNotifier;
 class SipController;
+class TrayAvailabilityNotifier;
 class TrayDriver;
 class TraySettingNotifier;
 
@@ -34,6 +35,10 @@ public:
         TraySettingNotifier &minimizeToTray;
         /// Asks the application to exit through its one exit path.
         std::function<void()> quit;
+        /// Whether the desktop shows the tray now; none for a tray that never goes. While the
+        /// tray is gone the window neither closes nor minimises to it (it could not be brought
+        /// back) and the host is told so.
+        TrayAvailabilityNotifier *availability = nullptr;
     };
 
     TrayService(Sources sources, TrayDriver &driver, QObject *parent = nullptr);
@@ -51,11 +56,13 @@ private:
     void _onMenu(const QString &id);
     bool _onCloseRequested();
     void _onMinimized();
+    [[nodiscard]] bool _trayShown() const;
 
     QPointer<SipController> _controller;
     QPointer<AccountsNotifier> _accounts;
     QPointer<TraySettingNotifier> _closeToTray;
     QPointer<TraySettingNotifier> _minimizeToTray;
+    QPointer<TrayAvailabilityNotifier> _availability;
     std::function<void()> _quit;
     QPointer<TrayDriver> _driver;
     QList<QMetaObject::Connection> _subscriptions;

@@ -8,10 +8,22 @@ namespace vintor {
 
 TraySettingsQml::TraySettingsQml(TraySettingNotifier *closeToTray,
                                  TraySettingNotifier *minimizeToTray,
-                                 std::function<bool()> available, QObject *parent)
+                                 std::function<bool()> available,
+                                 TrayAvailabilityNotifier *availability, QObject *parent)
     : QObject(parent), _closeToTray(closeToTray), _minimizeToTray(minimizeToTray),
       _availability(std::move(available))
 {
+    if (availability)
+        connect(availability, &TrayAvailabilityNotifier::stateChanged, this, [this] {
+            // Known again only if a view asked before: the tray service keeps its place in
+            // the start-up order.
+            if (!_available)
+                return;
+            const bool before = *_available;
+            _available = _availability && _availability();
+            if (*_available != before)
+                Q_EMIT availableChanged();
+        });
     if (closeToTray)
         connect(closeToTray, &TraySettingNotifier::stateChanged, this,
                 &TraySettingsQml::closeToTrayChanged);

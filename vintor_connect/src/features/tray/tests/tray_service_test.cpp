@@ -75,11 +75,11 @@ protected:
         minimizeToTray.reset();
         LineWorld::TearDown();
     }
-    void startService()
+    void startService(TrayAvailabilityNotifier *availability = nullptr)
     {
         service = std::make_unique<TrayService>(
             TrayService::Sources{*controller, *accounts, *closeToTray, *minimizeToTray,
-                                 [this] { quits << driver.calls.size(); }},
+                                 [this] { quits << driver.calls.size(); }, availability},
             driver);
     }
     [[nodiscard]] QString lastTooltip() const
@@ -202,4 +202,41 @@ TEST_F(TrayServiceTest, CloseAndMinimise_FollowTheSettings)
     service->dispose();
     EXPECT_FALSE(driver.onClose);
     EXPECT_FALSE(driver.onMinimized);
+}
+
+TEST_F(TrayServiceTest, TrayGoneAndBack_CloseAndMinimiseGoToTheTrayOnlyWhileItIsThere)
+{
+    // GIVEN the service over a tray that the platform reports gone and back
+    bool trayThere = true;
+    TrayAvailabilityNotifier availability([&] { return trayThere; });
+    vtest::await(minimizeToTray->set(true));
+    startService(&availability);
+    ASSERT_TRUE(driver.onClose && driver.onMinimized);
+    driver.calls.clear();
+
+    // WHEN the tray goes (its panel quit)
+    trayThere = false;
+    availability.recheck();
+    // THEN the host is told that neither closing nor minimising goes to the tray, a close goes
+    // ahead and a minimised window stays where it is: without a tray it could not come back
+    EXPECT_EQ(driver.calls, (QStringList{"setCloseToTray false", "setMinimizeToTray false"}));
+    driver.calls.clear();
+    EXPECT_FALSE(driver.onClose());
+    driver.onMinimized();
+    EXPECT_TRUE(driver.calls.isEmpty());
+
+    // WHEN it comes back
+    trayThere = true;
+    availability.recheck();
+    // THEN the settings hold again
+    EXPECT_EQ(driver.calls, (QStringList{"setCloseToTray true", "setMinimizeToTray true"}));
+    driver.calls.clear();
+    EXPECT_TRUE(driver.onClose());
+    driver.onMinimized();
+    EXPECT_EQ(driver.calls, (QStringList{"hideWindow", "hideMinimizedWindow"}));
+
+    // A report that changes nothing tells the host nothing
+    driver.calls.clear();
+    availability.recheck();
+    EXPECT_TRUE(driver.calls.isEmpty());
 }

@@ -1,0 +1,305 @@
+// The program on a Wayland desktop, end to end: the real host with App, the real SIP engine and
+// two stored lines registered at a local Kamailio, on weston with its Wayland socket only (no X
+// display). Headless (no seat, as on a machine without keyboard and pointer) the window shows
+// and draws, a second launch hands over to it, and a termination signal ends it with the lines
+// unregistered. With weston's one seat (weston as a window of a virtual X display, whose
+// keyboard xdotool drives), the keys reach the window and Ctrl+Q ends the program through its
+// one exit path.
+#include "accounts_test_support.h"
+#include "app/app_identity.h"
+#include "data/morvane_data.h"
+#include "features/account/account.h"
+#include "features/centrals/centrals.h"
+#include "storage/morvane_storage.h"
+#include "storage/sqlite_storage_driver.h"
+
+#include <vengine/engine.h>
+#include <vplugins/keychain_plugin.h>
+#include <vplugins/sqlite_plugin.h>
+#include <vtest/await.h>
+#include <vtest/kamailio_registrar.h>
+#include <vtest/virtual_display.h>
+#include <vtest/wayland_compositor.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+using namespace vintor;
+using namespace accounts_test;
+using vtest::fileText;
+using vtest::KamailioRegistrar;
+using vtest::testPassword;
+using vtest::TestProcess;
+using vtest::VirtualDisplay;
+using vtest::WaylandCompositor;
+
+namespace {
+
+const QStringList users = {QStringLiteral("alba"), QStringLiteral("bruno")};
+const QSize screenSize(1600, 1000);
+
+void restartStores()
+{
+    await(SqliteStorageDriver::shared().resetForTesting());
+    MorvaneStorage::resetForTesting();
+    MorvaneData::resetForTesting();
+}
+
+/// The part of `screen` that differs from the bare desktop `desktop`: the rows and columns
+/// where many pixels changed (looked at every fourth pixel), so that the panel's clock and
+/// the pointer do not count.
+QRect changedArea(const QImage &desktop, const QImage &screen)
+{
+    if (desktop.size() != screen.size())
+        return {};
+    QList<int> rows(screen.height()), columns(screen.width());
+    for (int y = 0; y < screen.height(); y += 4)
+        for (int x = 0; x < screen.width(); x += 4)
+            if (screen.pixel(x, y) != desktop.pixel(x, y)) {
+                ++rows[y];
+                ++columns[x];
+            }
+    constexpr int many = 60;
+    QRect changed;
+    for (int y = 0; y < screen.height(); y += 4)
+        for (int x = 0; x < screen.width(); x += 4)
+            if (rows[y] >= many && columns[x] >= many)
+                changed = changed.united(QRect(x, y, 4, 4));
+    return changed;
+}
+
+/// How many different colours `area` of `image` holds (at most `enough`).
+int coloursIn(const QImage &image, const QRect &area, int enough)
+{
+    QSet<QRgb> colours;
+    for (int y = area.top(); y <= area.bottom() && colours.size() < enough; y += 2)
+        for (int x = area.left(); x <= area.right() && colours.size() < enough; x += 2)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+/// The words tesseract reads in `area` of `screen`, on one line (twice the size and made black
+/// on white, as a person's eye would take the window's text).
+QString readText(const QImage &screen, const QRect &area, const QString &folder)
+{
+    QImage part = screen.copy(area)
+                      .convertToFormat(QImage::Format_Grayscale8)
+                      .scaled(area.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (int y = 0; y < part.height(); ++y) {
+        uchar *row = part.scanLine(y);
+        for (int x = 0; x < part.width(); ++x)
+            row[x] = row[x] < 140 ? 0 : 255;
+    }
+    const QString path = folder + QStringLiteral("/read.png");
+    part.save(path);
+    QProcess tesseract;
+    tesseract.start(QStringLiteral("tesseract"), {path, QStringLiteral("stdout"),
+                                                  QStringLiteral("--psm"), QStringLiteral("11")});
+    if (!tesseract.waitForFinished(20000))
+        tesseract.kill();
+    return QString::fromUtf8(tesseract.readAllStandardOutput()).simplified();
+}
+
+class WaylandEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::exists(QStringLiteral(HOST_PROGRAM_PATH)));
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty())
+            << "weston is not installed (tools/packages.txt)";
+        installAppIdentity();
+        ASSERT_TRUE(_folder.isValid());
+        _registrar = std::make_unique<KamailioRegistrar>(_folder.path());
+        ASSERT_TRUE(_registrar->start()) << _registrar->log().toStdString();
+        storeLines();
+        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    }
+    void TearDown() override
+    {
+        _second.stop();
+        _program.stop();
+        _compositor.stop();
+        _display.stop();
+    }
+
+    /// One central on the registrar and the lines marked for automatic registration, stored
+    /// through the real plug-ins (records in SQLite, passwords in the keychain).
+    void storeLines()
+    {
+        vengine::Engine uiEngine;
+        vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+        vplugins::registerKeychainStoragePlugin(
+            uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
+        installShippedConfig();
+        restartStores();
+        StateScope setup;
+        Central::Fields f;
+        f.id = QStringLiteral("pbx-wayland");
+        f.name = QStringLiteral("Kamailio de prueba");
+        f.domain = QStringLiteral("127.0.0.1");
+        f.port = _registrar->port();
+        const Central central(f);
+        await(centralsProvider.read(setup)->loaded());
+        await(centralsProvider.read(setup)->save(central));
+        for (const QString &user : users) {
+            SipAccount::Fields a;
+            a.id = QStringLiteral("linea-") + user;
+            a.label = QStringLiteral("Línea ") + user;
+            a.username = user;
+            const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
+            const Result<void> saved =
+                await(accountRepositoryProvider.read(setup)->save(line, testPassword(user)));
+            ASSERT_TRUE(saved.isSuccess()) << saved.toString().toStdString();
+        }
+        setup.dispose();
+        restartStores();
+    }
+
+    /// Starts the real program on the compositor, waits for its lines to register and for
+    /// its window to be drawn on the output; the window's area.
+    QRect startProgram()
+    {
+        // (the desktop shell draws its panel first, its background a moment later)
+        _compositor.waitForStill(1000, 10000);
+        const QImage desktop = _compositor.grab();
+        EXPECT_FALSE(desktop.isNull()) << _compositor.log().toStdString();
+        if (!_program.start(QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(),
+                            _compositor.environment())) {
+            ADD_FAILURE() << "the program does not start";
+            return {};
+        }
+        const QSet<QString> all(users.begin(), users.end());
+        if (!vtest::waitUntil([&] { return _registrar->registeredUsers() == all; }, 40000)) {
+            ADD_FAILURE()
+                << "registered: "
+                << QStringList(_registrar->registeredUsers().values()).join(", ").toStdString()
+                << "\n"
+                << fileText(programLog()).toStdString();
+            return {};
+        }
+        // The shell drawn: a window-sized area of many colours (texts, icons), holding still.
+        QRect window;
+        vtest::waitUntil(
+            [&] {
+                const QImage screen = _compositor.grab();
+                window = changedArea(desktop, screen);
+                return window.width() >= 800 && window.height() >= 500 &&
+                       coloursIn(screen, window, 64) >= 64;
+            },
+            20000, 200);
+        _compositor.waitForStill(1000, 10000);
+        return window;
+    }
+
+    [[nodiscard]] QString programLog() const { return _folder.filePath("program.log"); }
+
+    /// Waits for the program to end on its own within 5 s of `since`, successfully, with each
+    /// line unregistered once.
+    void expectEndsCleanlyWithin5s(const QElapsedTimer &since)
+    {
+        int exitCode = -2;
+        ASSERT_TRUE(_program.waitForExit(8000, &exitCode)) << "still running\n"
+                                                           << fileText(programLog()).toStdString();
+        EXPECT_LE(since.elapsed(), 5000);
+        EXPECT_EQ(exitCode, 0) << fileText(programLog()).toStdString();
+        EXPECT_TRUE(_registrar->registeredUsers().isEmpty()) << _registrar->log().toStdString();
+        for (const QString &user : users)
+            EXPECT_EQ(_registrar->unregistersOf(user), 1) << user.toStdString();
+    }
+
+    QTemporaryDir _folder;
+    std::unique_ptr<KamailioRegistrar> _registrar;
+    VirtualDisplay _display{_folder.path()};
+    WaylandCompositor _compositor{_folder.path()};
+    TestProcess _program;
+    TestProcess _second;
+};
+
+} // namespace
+
+TEST_F(WaylandEndToEnd, Headless_WindowDraws_SecondLaunchHandsOver_SignalEndsIt)
+{
+    // GIVEN weston headless: a Wayland socket, no X display, no seat
+    ASSERT_TRUE(_compositor.start(screenSize)) << _compositor.log().toStdString();
+
+    // WHEN the program starts on it
+    const QRect window = startProgram();
+    if (HasFatalFailure() || HasFailure())
+        return;
+
+    // THEN its window shows the shell, drawn (a screenshot for people to look at)
+    EXPECT_TRUE(_compositor.screenshot(QStringLiteral(SCREENSHOT_DIR "/wayland_window.png")));
+    ASSERT_GE(window.width(), 800) << fileText(programLog()).toStdString();
+    ASSERT_GE(window.height(), 500) << fileText(programLog()).toStdString();
+    ASSERT_TRUE(_program.running()) << fileText(programLog()).toStdString();
+
+    // WHEN it is launched again
+    ASSERT_TRUE(_second.start(QStringLiteral(HOST_PROGRAM_PATH), {}, _folder.filePath("second.log"),
+                              _compositor.environment()));
+    // THEN the second launch hands over and ends at once; the first runs on with its lines
+    int secondExit = -2;
+    ASSERT_TRUE(_second.waitForExit(10000, &secondExit))
+        << fileText(_folder.filePath("second.log")).toStdString();
+    EXPECT_EQ(secondExit, 0) << fileText(_folder.filePath("second.log")).toStdString();
+    EXPECT_TRUE(_program.running()) << fileText(programLog()).toStdString();
+
+    // WHEN the program is sent SIGTERM (weston 10 asks no window to close, and a seatless
+    // compositor carries no keys)
+    QElapsedTimer since;
+    since.start();
+    ASSERT_EQ(::kill(pid_t(_program.pid()), SIGTERM), 0);
+    // THEN it ends by itself within 5 s with the lines unregistered
+    expectEndsCleanlyWithin5s(since);
+}
+
+TEST_F(WaylandEndToEnd, WithAKeyboard_CtrlQEndsItThroughTheExitPath)
+{
+    // GIVEN weston with a seat (a window of a virtual X display, its keyboard that display's)
+    ASSERT_TRUE(_display.start(screenSize + QSize(0, 40))) << _display.log().toStdString();
+    ASSERT_TRUE(_compositor.startOnX11(_display.display(), screenSize))
+        << _compositor.log().toStdString();
+    // AND the program on it with its lines registered
+    const QRect window = startProgram();
+    if (HasFatalFailure() || HasFailure())
+        return;
+    ASSERT_GE(window.width(), 800) << fileText(programLog()).toStdString();
+    // (the X keyboard goes to weston's window, and weston gives it to the program's)
+    const QString weston = _display
+                               .xdotool({QStringLiteral("search"), QStringLiteral("--class"),
+                                         QStringLiteral("Weston")})
+                               .section(QLatin1Char('\n'), 0, 0)
+                               .trimmed();
+    ASSERT_FALSE(weston.isEmpty()) << "no weston window on " << _display.display().toStdString();
+    _display.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), weston});
+    _display.xdotool({QStringLiteral("mousemove"), QString::number(window.center().x()),
+                      QString::number(window.center().y())});
+
+    // WHEN digits are typed
+    ASSERT_FALSE(readText(_compositor.grab(), window, _folder.path()).contains("4455"));
+    _display.xdotool({QStringLiteral("type"), QStringLiteral("4455")});
+    // THEN the dialer shows them as its number
+    QString read;
+    EXPECT_TRUE(vtest::waitUntil(
+        [&] {
+            read = readText(_compositor.grab(), window, _folder.path());
+            return read.contains(QStringLiteral("4455"));
+        },
+        10000, 300))
+        << "read: " << read.toStdString();
+    EXPECT_TRUE(_compositor.screenshot(QStringLiteral(SCREENSHOT_DIR "/wayland_window_typed.png")));
+
+    // WHEN Ctrl+Q is pressed
+    QElapsedTimer since;
+    since.start();
+    _display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    // THEN the program ends by itself within 5 s with the lines unregistered
+    expectEndsCleanlyWithin5s(since);
+}
