@@ -7,8 +7,5 @@ top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$top/tools/build.sh"
 build="${VINTOR_BUILD_DIR:-$top/build}"
 export QT_QPA_PLATFORM=offscreen
-# A failing test program runs once more, for one reason only: libpulse can abort (an assertion
-# in its queue) when two SIP cores of one test process open their sound cards at the same
-# moment. The tests themselves wait for what they need, never a fixed time: none needs a rerun.
-ctest --test-dir "$build" --output-on-failure --parallel "${VINTOR_TEST_JOBS:-4}" \
-  --repeat until-pass:2 "$@"
+# Every test runs once: a test that passes only when it runs again hides a fault.
+ctest --test-dir "$build" --output-on-failure --parallel "${VINTOR_TEST_JOBS:-4}" "$@"

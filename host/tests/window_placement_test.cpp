@@ -7,9 +7,9 @@
 #include <QRect>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
+#include <vtest/await.h>
 
 #include <cstdlib>
 #include <optional>
@@ -30,19 +30,6 @@ QString runX(const QString &display, const QString &program, const QStringList &
         return {};
     }
     return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
-
-template <typename Done> bool waitFor(Done done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        if (done())
-            return true;
-        if (timer.elapsed() >= timeoutMs)
-            return false;
-        QThread::msleep(100);
-    }
 }
 
 void stop(QProcess &process)
@@ -113,13 +100,13 @@ protected:
                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         ASSERT_TRUE(_xvfb.waitForStarted(5000));
         // Xvfb picks a free display itself and writes its number.
-        ASSERT_TRUE(waitFor(
+        ASSERT_TRUE(vtest::waitUntil(
             [&] {
                 _xvfb.waitForReadyRead(100);
                 _xvfbOutput += QString::fromLatin1(_xvfb.readAllStandardOutput());
                 return _xvfbOutput.contains(QLatin1Char('\n'));
             },
-            10000));
+            10000, 100));
         _display = QStringLiteral(":") + _xvfbOutput.trimmed();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), _display);
@@ -129,13 +116,13 @@ protected:
         _openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         ASSERT_TRUE(_openbox.waitForStarted(5000));
         // The window manager is up once it names its check window on the root.
-        ASSERT_TRUE(waitFor(
+        ASSERT_TRUE(vtest::waitUntil(
             [&] {
                 return runX(_display, QStringLiteral("xprop"),
                             {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                     .contains(QStringLiteral("window id"));
             },
-            10000));
+            10000, 100));
     }
 
     void startProgram()
@@ -148,7 +135,7 @@ protected:
         _program.setStandardOutputFile(_folder.filePath(QStringLiteral("program.log")));
         _program.start(QStringLiteral(HOST_PROGRAM_PATH), {});
         ASSERT_TRUE(_program.waitForStarted(5000));
-        ASSERT_TRUE(waitFor(
+        ASSERT_TRUE(vtest::waitUntil(
             [&] {
                 _window =
                     runX(_display, QStringLiteral("xdotool"),
@@ -159,7 +146,7 @@ protected:
                         .trimmed();
                 return !_window.isEmpty();
             },
-            20000));
+            20000, 100));
     }
 
     /// The whole screen as a PNG in the screenshots folder; its path.
@@ -221,7 +208,7 @@ TEST_P(WindowPlacement, FirstStart_DefaultSizeOrScreenArea_CentredWithTheTitleBa
     // it, the whole frame is on the screen, and it is centred
     std::optional<Placement> seen;
     QSize expected;
-    const bool placed = waitFor(
+    const bool placed = vtest::waitUntil(
         [&] {
             seen = placementOf(_display, _window);
             if (!seen || seen->frame.top() == 0)
@@ -234,20 +221,20 @@ TEST_P(WindowPlacement, FirstStart_DefaultSizeOrScreenArea_CentredWithTheTitleBa
                    std::abs(frame.center().x() - screen.center().x()) <= 1 &&
                    std::abs(frame.center().y() - screen.center().y()) <= 1;
         },
-        15000);
+        15000, 100);
     // (the screenshot once the shell has replaced the splash: its navigation column is drawn
     // and stays the same from one capture to the next)
     if (seen) {
         const QRect navigation(seen->content.topLeft() + QPoint(10, 60), QSize(230, 240));
         QString last;
-        waitFor(
+        vtest::waitUntil(
             [&] {
                 const QString now = spread(screenshot(QString::fromLatin1(c.shot)), navigation);
                 const bool settled = now.toDouble() > 0.02 && now == last;
                 last = now;
                 return settled;
             },
-            20000);
+            20000, 100);
     }
     ASSERT_TRUE(seen.has_value()) << "no geometry for window " << _window.toStdString();
     const QRect frame = seen->frameRect();

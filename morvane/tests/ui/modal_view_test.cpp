@@ -253,7 +253,7 @@ protected:
         QQuickItem *item = find(name);
         ASSERT_TRUE(item && item->isVisible()) << name;
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, sceneRect(item).center().toPoint());
-        QTest::qWait(20);
+        vtest::settle(*window);
     }
     [[nodiscard]] QQuickItem *shown(const char *name) const
     {
@@ -273,8 +273,7 @@ TEST_F(DeclaredDialogView, OpensFreshAnswersWithItsActionsValueAndLeavesNothing)
 {
     EXPECT_FALSE(shown("nameField")) << "nothing is made before it opens";
     ask();
-    QTest::qWait(30);
-    ASSERT_TRUE(shown("dialog"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return shown("dialog") && shown("nameField"); }));
     EXPECT_TRUE(dialog->isOpen());
     EXPECT_EQ(find("dialogTitle")->property("text").toString(), QStringLiteral("Renombrar"));
     EXPECT_EQ(find("dialogText")->property("text").toString(),
@@ -288,34 +287,33 @@ TEST_F(DeclaredDialogView, OpensFreshAnswersWithItsActionsValueAndLeavesNothing)
     screenshot(QStringLiteral("declared_dialog"));
 
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(30, 30));
-    QTest::qWait(20);
+    vtest::settle(*window);
     EXPECT_TRUE(dialog->isOpen()) << "a click outside leaves it open";
 
     click("yes");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root->property("result") != QVariant("pending"); }));
+    ASSERT_TRUE(vtest::waitUntil([&] { return root->property("result") != QVariant("pending"); }));
     EXPECT_EQ(root->property("result"), QVariant(true));
     EXPECT_EQ(root->property("announced"), QVariant(true));
     EXPECT_EQ(root->property("typedWhenClosed").toString(), QStringLiteral("Ventas"))
         << "`closed` still sees the content";
     EXPECT_FALSE(dialog->isOpen());
     EXPECT_EQ(dialog->contentItem(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findAll("nameField").isEmpty(); }))
+    ASSERT_TRUE(vtest::waitUntil([&] { return findAll("nameField").isEmpty(); }))
         << "the content goes with the surface";
     EXPECT_EQ(MorvaneModal::openSurface(window.get()), nullptr);
 
     // Opened again: a new, empty field; Escape closes with nothing.
     root->setProperty("result", QStringLiteral("pending"));
     ask();
-    QTest::qWait(30);
-    ASSERT_TRUE(shown("nameField"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return shown("nameField"); }));
     EXPECT_TRUE(find("nameField")->property("text").toString().isEmpty());
     click("no");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root->property("result") == QVariant(false); }));
+    ASSERT_TRUE(vtest::waitUntil([&] { return root->property("result") == QVariant(false); }));
     root->setProperty("result", QStringLiteral("pending"));
     ask();
-    QTest::qWait(30);
+    ASSERT_TRUE(vtest::waitUntil([&] { return shown("nameField"); }));
     QTest::keyClick(window.get(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root->property("result") != QVariant("pending"); }));
+    ASSERT_TRUE(vtest::waitUntil([&] { return root->property("result") != QVariant("pending"); }));
     EXPECT_FALSE(root->property("result").isValid());
     EXPECT_FALSE(root->property("announced").isValid());
 }
@@ -324,11 +322,11 @@ TEST_F(DeclaredDialogView, OpensFreshAnswersWithItsActionsValueAndLeavesNothing)
 TEST_F(DeclaredDialogView, GoesWithTheViewItIsDeclaredIn)
 {
     QMetaObject::invokeMethod(root, "askHeld");
-    QTest::qWait(30);
-    ASSERT_NE(MorvaneModal::openSurface(window.get()), nullptr);
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return MorvaneModal::openSurface(window.get()) != nullptr; }));
     root->property("holder").value<QObject *>()->setProperty("active", false);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return MorvaneModal::openSurface(window.get()) == nullptr; }));
+        vtest::waitUntil([&] { return MorvaneModal::openSurface(window.get()) == nullptr; }));
     EXPECT_FALSE(shown("dialog"));
 }
 

@@ -106,8 +106,13 @@ StoragePolicy SipAccountModel::fixedPolicy()
 
 SipAccount newSipAccount()
 {
+    return newSipAccount(epochMicros());
+}
+
+SipAccount newSipAccount(qint64 madeAtEpochMicros)
+{
     SipAccount::Fields f;
-    f.id = QStringLiteral("acc-") + QString::number(epochMicros());
+    f.id = QStringLiteral("acc-") + QString::number(madeAtEpochMicros);
     f.domain = QString();
     f.username = QString();
     return SipAccount(std::move(f));

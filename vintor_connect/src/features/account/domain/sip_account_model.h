@@ -76,5 +76,7 @@ private:
 /// A fresh, unsaved account: id "acc-" + the current microseconds since the epoch, empty
 /// domain and user, port 5060, udp, codecs PCMU and PCMA.
 [[nodiscard]] SipAccount newSipAccount();
+/// The same, made at `epochMicros` (microseconds since the epoch).
+[[nodiscard]] SipAccount newSipAccount(qint64 epochMicros);
 
 } // namespace vintor

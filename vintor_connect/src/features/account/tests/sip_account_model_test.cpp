@@ -4,7 +4,6 @@
 #include "sip_types_json.h"
 
 #include <chrono>
-#include <thread>
 
 using namespace vintor;
 
@@ -120,8 +119,9 @@ TEST(SipAccountModelValues, NewSipAccount_Defaults)
                                     "transport": "udp", "username": "", "authUsername": null,
                                     "displayName": null, "wsUrl": null,
                                     "codecs": ["PCMU", "PCMA"]})"));
-    std::this_thread::sleep_for(std::chrono::microseconds(5)); // the clock moves on
-    EXPECT_NE(newSipAccount().id(), fresh.id());
+    // made a microsecond apart, two accounts have ids of their own
+    EXPECT_EQ(newSipAccount(1'766'000'000'000'000).id(), "acc-1766000000000000");
+    EXPECT_NE(newSipAccount(1'766'000'000'000'001).id(), newSipAccount(1'766'000'000'000'000).id());
 }
 
 TEST(SipAccountModelValues, Policies_FixedAndOwn)
