@@ -1022,3 +1022,53 @@ TEST_F(ShellWindow, CallCard_MutedLabels_ShownWhole)
     }
     screenshot(QStringLiteral("shell_call_card_muted"));
 }
+
+// GIVEN the shell on Teclado in a desktop window WHEN the window narrows to 400 px, the dial
+// pad scaled down to fit, and widens back THEN the Teclado pane's header is as it was, its pin
+// button back, and the dial pad drawn whole at both widths.
+TEST_F(ShellWindow, Teclado_NarrowThenWideAgain_HeaderAndPinAsBefore)
+{
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")}});
+    if (HasFatalFailure())
+        return;
+    QQuickItem *header = findIn(QStringLiteral("dynamicPane"), QStringLiteral("paneHeader"));
+    ASSERT_TRUE(header);
+    const qreal wideHeight = header->height();
+    ASSERT_TRUE(findIn(QStringLiteral("dynamicPane"), QStringLiteral("panePin")));
+    screenshot(QStringLiteral("shell_dialer_wide"));
+
+    resize(QSize(400, 800));
+    screenshot(QStringLiteral("shell_dialer_400"));
+    // The number's card keeps its 1-pixel border line along its whole top edge.
+    QQuickItem *number = find(QStringLiteral("dialerNumberField"));
+    ASSERT_TRUE(number && number->parentItem());
+    QQuickItem *card = number->parentItem();
+    while (card && !QString::fromLatin1(card->metaObject()->className()).startsWith("MorvaneCard"))
+        card = card->parentItem();
+    ASSERT_TRUE(card);
+    const QRectF edge = sceneRect(card);
+    const QImage frame = window->grabWindow();
+    const int inside = qGray(frame.pixel(int(edge.center().x()), int(edge.top()) + 6));
+    int missing = 0;
+    for (int x = int(edge.left() + edge.width() * 0.2); x < int(edge.right() - edge.width() * 0.2);
+         ++x) {
+        int darkest = 255;
+        for (int y = int(edge.top()) - 1; y <= int(edge.top()) + 2; ++y)
+            darkest = std::min(darkest, qGray(frame.pixel(x, y)));
+        if (darkest > inside - 6)
+            ++missing;
+    }
+    EXPECT_EQ(missing, 0) << "columns of the number card's top edge without its line";
+    header = findIn(QStringLiteral("dynamicPane"), QStringLiteral("paneHeader"));
+    ASSERT_TRUE(header);
+    EXPECT_FALSE(findIn(QStringLiteral("dynamicPane"), QStringLiteral("panePin")))
+        << "no pinning in a phone-wide window";
+
+    resize(QSize(1440, 900));
+    header = findIn(QStringLiteral("dynamicPane"), QStringLiteral("paneHeader"));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->height(), wideHeight);
+    EXPECT_TRUE(findIn(QStringLiteral("dynamicPane"), QStringLiteral("panePin")))
+        << "the pin is back";
+    screenshot(QStringLiteral("shell_dialer_wide_again"));
+}
