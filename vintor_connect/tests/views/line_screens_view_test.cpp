@@ -1179,3 +1179,31 @@ TEST_F(LineScreens, RowMenu_IconsInsideTheWindow_ClosesAfterAChoice)
         root.reset();
     }
 }
+
+// GIVEN the line editor WHEN the passwords go to the plain file THEN its footer no longer says
+// they are kept in the system's keychain; AND the central editor's host shows its example
+// "pbx.ejemplo.com" in the hint colour, unlike the text typed into it.
+TEST_F(LineScreens, Editors_FooterFollowsThePasswordsStorage_HintsInTheHintColour)
+{
+    ASSERT_TRUE(load());
+    click("newLine");
+    ASSERT_EQ(depth(), 2);
+    EXPECT_EQ(textOf("passwordStorageNote"),
+              QStringLiteral("La contraseña se guarda en el llavero del sistema."));
+    ASSERT_TRUE(await(plain->set(true)).isSuccess());
+    settle();
+    EXPECT_EQ(
+        textOf("passwordStorageNote"),
+        QStringLiteral("La contraseña se guarda sin cifrar en un archivo de esta computadora."));
+    screenshot(QStringLiteral("account_editor_plain_storage"));
+
+    click("newCentral");
+    ASSERT_EQ(depth(), 3);
+    QQuickItem *host = find("centralDomainInput");
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->property("placeholderText").toString(), QStringLiteral("pbx.ejemplo.com"));
+    const QColor hint = host->property("placeholderTextColor").value<QColor>();
+    EXPECT_EQ(hint, morvane::MorvaneThemeManager::shared()->colors().onSurfaceVariant);
+    EXPECT_NE(hint, host->property("color").value<QColor>()) << "the hint looks like typed text";
+    screenshot(QStringLiteral("central_editor_hint"));
+}
