@@ -4,6 +4,8 @@
 #include "accounts_test_support.h"
 #include "app/app.h"
 #include "app/composition.h"
+#include "core/device_profiles/morvane_device_profile_manager.h"
+#include "core/screen/morvane_screen_metrics.h"
 #include "fake_notification_server.h"
 #include "fake_sip_engine.h"
 #include "features/account/account.h"
@@ -908,6 +910,30 @@ TEST_F(ShellWindow, HealthChecks_RunOnlyWhileAjustesIsOnScreen_NotForItsViewMade
     const qsizetype afterLeaving = computed.count();
     registrationChanges();
     EXPECT_EQ(computed.count(), afterLeaving);
+}
+
+// GIVEN the shell in a window maximised on a large monitor (1920x1050 logical pixels) WHEN it
+// is classified through the program's own metrics of the window THEN it is a desktop of that
+// logical size, not a large desktop: the texts at the desktop's scale, the drawer not held
+// open as a large desktop's is.
+TEST_F(ShellWindow, MaximisedOnALargeMonitor_ADesktopByItsLogicalSize)
+{
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")}}, QSize(1920, 1050));
+    if (HasFatalFailure())
+        return;
+    const morvane::MorvaneScreenMetrics metrics = morvane::metricsOf(window.get());
+    ASSERT_TRUE(metrics.diagonalInches);
+    EXPECT_NEAR(*metrics.diagonalInches, 13.7, 0.05);
+    EXPECT_EQ(morvane::MorvaneScreenQueries::deviceProfile(metrics),
+              morvane::MorvaneDeviceProfile::desktopLandscape);
+    EXPECT_DOUBLE_EQ(morvane::MorvaneThemeManager::shared()->textScale(),
+                     morvane::MorvaneDeviceProfileManager::shared()
+                         ->getConfig(morvane::MorvaneDeviceProfile::desktopLandscape)
+                         .fontScale);
+    QQuickItem *scope = find(QStringLiteral("appShellScope"));
+    ASSERT_TRUE(scope);
+    EXPECT_FALSE(scope->property("isLargeDesktop").toBool());
+    screenshot(QStringLiteral("shell_1920x1050"));
 }
 
 // GIVEN the shell on a desktop-wide window THEN the drawer's list keeps 12 at its sides and 8
