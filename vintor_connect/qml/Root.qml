@@ -22,7 +22,7 @@ VintorConnectApp {
             healthSubtitle: health.subtitle
             clearHistory: context => clearHistoryDialog.ask(context)
 
-            HealthSummaryModel { id: health; active: settings.visible }
+            HealthSummaryModel { id: health; view: settings }
             ClearHistoryDialog { id: clearHistoryDialog }
         }
     }

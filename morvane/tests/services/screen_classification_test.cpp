@@ -147,77 +147,58 @@ TEST_F(ScreenTest, DefaultDefinitions_MatchProfilesAtTheirBoundaries)
     }
 }
 
-TEST_F(ScreenTest, PhysicalSize_DecidesTheDiagonal_DesktopsAndLaptopsAreDesktops)
+// A window is measured at 160 logical pixels to the inch, whatever its monitor: a window
+// maximised on a large monitor is a desktop of its logical size, not a large desktop because
+// the monitor is large, and the pixel ratio does not enter.
+TEST_F(ScreenTest, Diagonal_CountsLogicalPixels_TheMonitorsSizeDoesNotEnter)
 {
     struct Case
     {
         const char *what;
         QSizeF window;
-        MorvaneScreenFacts screen;
-        std::optional<double> inches;
-        bool desktop;
-    };
-    const auto facts = [](double w, double h, double mmW, double mmH, double dpi, double dpr) {
-        return MorvaneScreenFacts{{w, h}, {mmW, mmH}, dpi, dpr};
+        double dpr;
+        double inches;
+        P profile;
     };
     const std::vector<Case> cases{
-        {"1440x900 window on a 24-inch 1920x1200 screen",
-         {1440, 900},
-         facts(1920, 1200, 518, 324, 96, 1),
-         18.0,
-         true},
-        {"maximised on a 13.3-inch laptop at 2x",
-         {1440, 870},
-         facts(1440, 900, 286, 179, 96, 2),
-         13.2,
-         true},
-        {"maximised on a 14-inch laptop at 1.5x",
-         {1280, 770},
-         facts(1280, 800, 301, 188, 96, 1.5),
-         13.8,
-         true},
-        {"maximised on a 15.6-inch laptop",
-         {1920, 1050},
-         facts(1920, 1080, 344, 194, 96, 1),
-         15.4,
-         true},
-        {"no physical size: logical density",
-         {1440, 900},
-         facts(1920, 1080, 0, 0, 96, 1),
-         17.7,
-         true},
-        {"nothing to measure by: a desktop",
-         {700, 400},
-         facts(1920, 1080, 0, 0, 0, 1),
-         std::nullopt,
-         true},
+        {"maximised on a 24-inch 1920x1200 monitor", {1920, 1050}, 1, 13.7, P::desktopLandscape},
+        {"1440x900 on the same monitor", {1440, 900}, 1, 10.6, P::desktopLandscape},
+        {"maximised on a 13.3-inch laptop at 2x", {1440, 870}, 2, 10.5, P::desktopLandscape},
+        // (its scaling leaves it 1280x770 logical pixels: the configured tablet definition
+        // takes it)
+        {"maximised on a 14-inch laptop at 1.5x", {1280, 770}, 1.5, 9.3, P::tabletLandscape},
+        {"maximised on a 27-inch 2560x1440 monitor",
+         {2560, 1400},
+         1,
+         18.2,
+         P::largeDesktopLandscape},
+        {"a narrow window on a large monitor", {400, 800}, 1, 5.6, P::phoneHighResPortrait},
     };
     withDefaultConfiguration();
     for (const Case &c : cases) {
-        // GIVEN a window on a screen that reports these facts
-        const MorvaneScreenMetrics metrics = metricsFor(c.window, c.screen);
-        // THEN its diagonal is the real one, and it classifies as a desktop
-        ASSERT_EQ(metrics.diagonalInches.has_value(), c.inches.has_value()) << c.what;
-        if (c.inches) {
-            EXPECT_NEAR(*metrics.diagonalInches, *c.inches, 0.2) << c.what;
-        }
-        EXPECT_EQ(MorvaneScreenQueries::isDesktop(metrics), c.desktop) << c.what;
+        // GIVEN a window of this logical size and pixel ratio
+        const MorvaneScreenMetrics metrics = metricsFor(c.window, c.dpr);
+        // THEN its diagonal counts 160 logical pixels an inch, and it classifies by that
+        ASSERT_TRUE(metrics.diagonalInches) << c.what;
+        EXPECT_NEAR(*metrics.diagonalInches, c.inches, 0.05) << c.what;
+        EXPECT_EQ(metrics.devicePixelRatio, c.dpr) << c.what;
+        EXPECT_EQ(name(MorvaneScreenQueries::deviceProfile(metrics)), name(c.profile)) << c.what;
     }
 }
 
-TEST_F(ScreenTest, MetricsOf_OffscreenWindow_ReadsTheWindowAndItsScreen)
+TEST_F(ScreenTest, MetricsOf_AWindow_ItsLogicalSizeAt160PixelsAnInch)
 {
-    // GIVEN a window on the test's (offscreen) screen
+    // GIVEN a window on the test's (offscreen) screen, whatever that screen reports of its
+    // physical size and density
     QWindow window;
-    window.resize(1000, 700);
+    window.resize(1920, 1050);
     // WHEN its metrics are read
     const MorvaneScreenMetrics metrics = metricsOf(&window);
-    const MorvaneScreenFacts facts = screenFactsOf(&window);
-    // THEN the size is the window's and the diagonal comes from what the screen reports
-    EXPECT_EQ(metrics.size, QSizeF(1000, 700));
-    EXPECT_GT(facts.logicalSize.width(), 0);
-    EXPECT_EQ(metrics.diagonalInches.has_value(),
-              !facts.physicalSizeMm.isEmpty() || facts.logicalDotsPerInch > 0);
+    // THEN the size is the window's and the diagonal its logical size's at 160 an inch
+    EXPECT_EQ(metrics.size, QSizeF(1920, 1050));
+    ASSERT_TRUE(metrics.diagonalInches);
+    EXPECT_NEAR(*metrics.diagonalInches, std::hypot(1920.0, 1050.0) / 160, 0.01);
+    EXPECT_EQ(metrics.devicePixelRatio, window.devicePixelRatio());
 }
 
 TEST_F(ScreenTest, Update_PublishesEveryInfo_FantasyOnlyWhenItChanges)

@@ -152,18 +152,19 @@ protected:
     QQuickItem *shell = nullptr;
 };
 
-// Under the offscreen screen (96 logical dots per inch) 1440x900 is 17.7 inches across: a
-// large desktop; 1200x780 a desktop; 590x1100 a compact desktop; 390x844 a phone.
+// At 160 logical pixels an inch 2400x1500 is 17.7 inches across: a large desktop; 1200x780
+// (8.9 inches, its sides a desktop's) docks its drawer; 590x1500 (10.1 inches) is a compact
+// desktop; 390x844 a phone.
 TEST_F(ShellView, LargeDesktopKeepsTheDrawerDockedWithoutMenuOrFooter)
 {
-    ASSERT_TRUE(loadShell({1440, 900}));
+    ASSERT_TRUE(loadShell({2400, 1500}));
     EXPECT_TRUE(drawerOpen());
     EXPECT_TRUE(docked());
     EXPECT_FALSE(visible("headerMenu")) << "the shell's header hides it on a large desktop";
     EXPECT_FALSE(footerShown());
-    EXPECT_EQ(sceneRect(find("navigationDrawer")), QRectF(0, 57, 260, 843));
-    EXPECT_EQ(sceneRect(find("shellBodySlot")), QRectF(260, 57, 1180, 843));
-    EXPECT_EQ(sceneRect(find("drawerBorder")), QRectF(259, 57, 1, 843)) << "its right edge line";
+    EXPECT_EQ(sceneRect(find("navigationDrawer")), QRectF(0, 57, 260, 1443));
+    EXPECT_EQ(sceneRect(find("shellBodySlot")), QRectF(260, 57, 2140, 1443));
+    EXPECT_EQ(sceneRect(find("drawerBorder")), QRectF(259, 57, 1, 1443)) << "its right edge line";
     EXPECT_EQ(sceneRect(find("headerTitle")).left(), 16 + 24 + 8) << "16 from the edge, then the logo";
 
     // The menu action does nothing on a large desktop.
@@ -176,7 +177,7 @@ TEST_F(ShellView, LargeDesktopKeepsTheDrawerDockedWithoutMenuOrFooter)
     click(findAll("drawerTile").at(2));
     EXPECT_EQ(find("appShell")->parentItem()->property("selected").toInt(), 2);
     EXPECT_TRUE(drawerOpen());
-    screenshot(QStringLiteral("shell_desktop_1440x900"));
+    screenshot(QStringLiteral("shell_desktop_2400x1500"));
 }
 
 TEST_F(ShellView, DesktopMenuClosesTheDockedDrawerAndTheFooterStaysHidden)
@@ -202,7 +203,7 @@ TEST_F(ShellView, DesktopMenuClosesTheDockedDrawerAndTheFooterStaysHidden)
 
 TEST_F(ShellView, CompactWindowFloatsTheDrawerOverAScrim)
 {
-    ASSERT_TRUE(loadShell({590, 1100}));
+    ASSERT_TRUE(loadShell({590, 1500}));
     EXPECT_FALSE(drawerOpen()) << "untouched: not dockable, so closed";
     click(find("headerMenu"));
     ASSERT_TRUE(drawerOpen());
@@ -227,7 +228,7 @@ TEST_F(ShellView, CompactWindowFloatsTheDrawerOverAScrim)
     EXPECT_TRUE(docked());
     click(find("headerMenu"));
     click(find("headerMenu"));
-    resize({590, 1100});
+    resize({590, 1500});
     EXPECT_TRUE(drawerOpen());
     EXPECT_TRUE(visible("shellScrim"));
 }
@@ -419,7 +420,7 @@ Rectangle {
     }
 }
 )",
-                            {}, QSize(560, 760));
+                            {}, QSize(560, 1000));
     ASSERT_TRUE(root);
     QQuickItem *footer = find("footer");
     ASSERT_FALSE(footer->property("centred").toBool()) << "a portrait tablet: not centred";
@@ -471,7 +472,7 @@ Rectangle {
     EXPECT_TRUE(footer->property("centred").toBool());
     EXPECT_EQ(footer->property("slotCount").toInt(), 5);
     EXPECT_EQ(sceneRect(find("footerDestinations")), QRectF(360, 700 - 80, 480, 80));
-    resize({1440, 900});
+    resize({2400, 1500});
     EXPECT_EQ(footer->height(), 60) << "the large desktop profile's footer height";
 }
 

@@ -1,5 +1,6 @@
 #include "view_test_support.h"
 
+#include "modal/morvane_modal.h"
 #include "theme/morvane_theme_manager.h"
 #include "toast/morvane_toast.h"
 
@@ -105,4 +106,28 @@ TEST_F(ToastView, LongMessagesWrapAndShowWithoutHostIsRefused)
 
     QQuickItem orphan;
     EXPECT_FALSE(MorvaneToast::show(&orphan, QStringLiteral("Nada")));
+}
+
+// GIVEN a dialog open over the page, its dimmed overlay over the whole window WHEN a toast is
+// shown THEN the toast is drawn above the overlay, in its own colours, not dimmed with the
+// page.
+TEST_F(ToastView, ShownWhileADialogIsOpen_IsDrawnAboveTheDimmedOverlay)
+{
+    const MorvaneNotificationColors colours = MorvaneThemeManager::shared()->notification();
+    QCoro::Task<QVariant> dialog = MorvaneModal::showDialog(page, QStringLiteral("Borrar cuenta"),
+                                                            QStringLiteral("delete"), nullptr, {});
+    ASSERT_TRUE(vtest::waitUntil([&] { return MorvaneModal::openSurface(window.get()); }, 3000));
+    vtest::waitUntilStill(*window);
+    MorvaneToast::show(page, QStringLiteral("Archivo guardado"), ToastType::success);
+    ASSERT_TRUE(vtest::waitUntil([&] { return shown(); }, 2000));
+    vtest::waitUntilStill(*window);
+    const QImage frame = window->grabWindow();
+    // A point of the toast's background, clear of its icon and text.
+    const QRectF box = sceneRect(toast);
+    const QPoint inside(int(box.right()) - 8, int(box.center().y()));
+    EXPECT_EQ(QColor(frame.pixel(inside)).rgb(), colours.successBackground.rgb())
+        << "the toast is under the dialog's overlay: "
+        << QColor(frame.pixel(inside)).name().toStdString();
+    screenshot(QStringLiteral("toast_over_dialog"));
+    MorvaneModal::close(MorvaneModal::openSurface(window.get()), false);
 }

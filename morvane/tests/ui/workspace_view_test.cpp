@@ -174,16 +174,17 @@ Item {
 TEST_F(WorkspaceView, SplitPanesDividerDragStepsAndReset)
 {
     MorvaneWorkspaceController workspace;
-    auto *root = loadWorkspace(&workspace);
+    // A large desktop's window (17.7 inches at 160 logical pixels an inch).
+    auto *root = loadWorkspace(&workspace, QSize(2400, 1500));
     ASSERT_TRUE(root);
     auto *home = find("home");
     ASSERT_EQ(workspace.dynamicScreen(), home) << "the child is attached silently";
     auto *dynamicFrame = find("dynamicPane");
     auto *fixedFrame = find("fixedPane");
     ASSERT_TRUE(dynamicFrame && fixedFrame);
-    // The desktop profile's pane gap of 12 insets the content and is the divider.
+    // The large desktop profile's pane gap of 12 insets the content and is the divider.
     EXPECT_TRUE(dynamicFrame->isVisible());
-    EXPECT_EQ(sceneRect(dynamicFrame), QRectF(12, 12, 1256, 776));
+    EXPECT_EQ(sceneRect(dynamicFrame), QRectF(12, 12, 2376, 1476));
 
     // WHEN the home pane is pinned (on the left) and another opens, THEN two panes
     workspace.togglePin(home);
@@ -194,20 +195,20 @@ TEST_F(WorkspaceView, SplitPanesDividerDragStepsAndReset)
     auto *divider = find("resizeHandle");
     ASSERT_TRUE(divider);
     ASSERT_TRUE(divider->isVisible());
-    EXPECT_EQ(sceneRect(fixedFrame), QRectF(12, 12, 628, 776));
-    EXPECT_EQ(sceneRect(divider), QRectF(640, 12, 12, 776));
-    EXPECT_EQ(sceneRect(dynamicFrame), QRectF(652, 12, 616, 776));
+    EXPECT_EQ(sceneRect(fixedFrame), QRectF(12, 12, 1188, 1476));
+    EXPECT_EQ(sceneRect(divider), QRectF(1200, 12, 12, 1476));
+    EXPECT_EQ(sceneRect(dynamicFrame), QRectF(1212, 12, 1176, 1476));
     EXPECT_EQ(home->parentItem()->parentItem(), fixedFrame);
 
     // WHEN the divider is dragged 128 px to the right, the fixed pane (first) follows it
-    QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(646, 400));
-    for (int x = 646 + 16; x <= 646 + 128; x += 16)
-        QTest::mouseMove(window.get(), QPoint(x, 400));
-    const double dragged = 0.5 - 128.0 / 1256;
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(1206, 700));
+    for (int x = 1206 + 16; x <= 1206 + 128; x += 16)
+        QTest::mouseMove(window.get(), QPoint(x, 700));
+    const double dragged = 0.5 - 128.0 / 2376;
     EXPECT_NEAR(workspace.splitRatio(), dragged, 1e-9);
-    EXPECT_NEAR(sceneRect(fixedFrame).width(), 628 + 128, 1e-6);
-    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(646 + 128, 400));
-    EXPECT_NEAR(workspace.splitRatio(), dragged, 1e-9) << "0.398 is not near a snapping point";
+    EXPECT_NEAR(sceneRect(fixedFrame).width(), 1188 + 128, 1e-6);
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(1206 + 128, 700));
+    EXPECT_NEAR(workspace.splitRatio(), dragged, 1e-9) << "0.446 is not near a snapping point";
 
     // WHEN the focused divider gets keys: Left always shrinks the dynamic pane, Space resets
     QTest::keyClick(window.get(), Qt::Key_Space);
@@ -249,7 +250,7 @@ TEST_F(WorkspaceView, SplitPanesDividerDragStepsAndReset)
     vtest::settle(*window);
     EXPECT_FALSE(divider->isVisible());
     // AND back at full size the other pane kept its typed text
-    window->resize(1280, 800);
+    window->resize(2400, 1500);
     vtest::settle(*window);
     EXPECT_TRUE(divider->isVisible());
     EXPECT_EQ(input->property("text").toString(), QStringLiteral("hola"));

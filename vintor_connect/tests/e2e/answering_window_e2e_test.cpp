@@ -25,18 +25,18 @@ namespace {
 // Where things are in the 1440x900 window with the drawer docked and one line in the list.
 constexpr QPoint saveAndRegister(1050, 837);
 constexpr QPoint answeringMachineOnRow(1235, 245); // the row's third action button
-constexpr QPoint backArrow(294, 91);               // of a side screen
+constexpr QPoint backArrow(282, 79);               // of a side screen
 // The answering-machine screen, its column at the top.
-constexpr QPoint recordNewGreeting(643, 658);
-constexpr QPoint delaySliderStart(558, 453);
+constexpr QPoint recordNewGreeting(643, 632);
+constexpr QPoint delaySliderStart(558, 428);
 // The same screen scrolled to its end.
 constexpr QPoint recordTheCallerChoice(726, 804);
 // The greeting editor.
 constexpr QPoint importWav(785, 347);
-constexpr QPoint saveGreeting(1093, 424);
+constexpr QPoint saveGreeting(1093, 405);
 // The history: its details switch, then the play button of the call's card with details shown.
-constexpr QPoint historyDetailsSwitch(1285, 136);
-constexpr QPoint playMessageOnCard(1237, 254);
+constexpr QPoint historyDetailsSwitch(1298, 123);
+constexpr QPoint playMessageOnCard(1230, 241);
 
 bool sox(const QStringList &args)
 {

@@ -17,9 +17,10 @@ namespace {
 // Where things are in the 1440x900 window with the drawer docked.
 constexpr QPoint historySearch(700, 136);
 constexpr QPoint addContact(1338, 136);
-// Llamadas' list, below its search bar and chips; Agenda's, below its search bar.
-constexpr QRect historyList(280, 205, 1140, 500);
-constexpr QRect contactsList(280, 170, 1140, 500);
+// Llamadas' list, below its search bar and chips; Agenda's, below its search bar; both from
+// the rows' texts on, past their leading badges.
+constexpr QRect historyList(340, 195, 1080, 500);
+constexpr QRect contactsList(340, 158, 1080, 500);
 // The calls panel: the column at the window's right while there is a call.
 constexpr QRect callsPanel(1080, 58, 360, 500);
 
@@ -67,7 +68,7 @@ protected:
         for (int y = 0; y < part.height(); ++y) {
             uchar *row = part.scanLine(y);
             for (int x = 0; x < part.width(); ++x)
-                row[x] = row[x] < 140 ? 0 : 255;
+                row[x] = row[x] < 170 ? 0 : 255;
         }
         const QString path = _folder.filePath(QStringLiteral("read.png"));
         part.save(path);

@@ -8,6 +8,7 @@
 #include "data/morvane_data.h"
 #include "features/account/account.h"
 #include "features/centrals/centrals.h"
+#include "program_log.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 
@@ -128,7 +129,11 @@ protected:
         storeLines();
     }
 
-    void TearDown() override { _program.stop(); }
+    void TearDown() override
+    {
+        _program.stop();
+        vintor_e2e::expectNoQmlWarnings(programLog());
+    }
 
     /// One central on the registrar and three lines marked for automatic registration, stored
     /// through the real plug-ins: records in SQLite, passwords in the keychain (or, with

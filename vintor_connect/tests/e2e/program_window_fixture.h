@@ -3,6 +3,7 @@
 // it, xdotool for the user's clicks and keys, screenshots, and a local Kamailio registrar.
 #include "app/app_identity.h"
 #include "app_paths.h"
+#include "program_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +42,7 @@ protected:
     }
     void TearDown() override
     {
-        _program.stop();
+        stopProgram();
         _display.stop();
     }
 
@@ -73,7 +74,15 @@ protected:
             20000);
         _display.waitForStill(300, 5000);
     }
-    void stopProgram() { _program.stop(); }
+    /// Ends the program as the desktop does (a termination signal, the one exit path) and
+    /// fails the test on any QML warning it printed in its run, from its start to its exit.
+    void stopProgram()
+    {
+        if (!_program.pid())
+            return;
+        _program.stop();
+        expectNoQmlWarnings(programLog());
+    }
     void xdo(const QStringList &args) { _display.xdotool(args); }
     /// A click at a point of the 1440x900 window (its top-left corner is the screen's).
     void click(int x, int y)

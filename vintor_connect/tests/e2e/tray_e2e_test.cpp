@@ -9,6 +9,7 @@
 #include "data/morvane_data.h"
 #include "features/account/account.h"
 #include "features/centrals/centrals.h"
+#include "program_log.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 
@@ -146,6 +147,7 @@ protected:
     void TearDown() override
     {
         _program.stop();
+        vintor_e2e::expectNoQmlWarnings(programLog());
         _tray.stop();
         _display.stop();
     }

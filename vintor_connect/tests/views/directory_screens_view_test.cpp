@@ -111,7 +111,7 @@ protected:
         host.reset();
         DialerWorld::TearDown();
     }
-    QQuickItem *show(const QByteArray &document, QSize size = QSize(1280, 800))
+    QQuickItem *show(const QByteArray &document, QSize size = QSize(1440, 900))
     {
         root = host->load(document, {}, size);
         vtest::waitUntilStill(*host->window);
@@ -470,7 +470,7 @@ TEST_F(DirectoryScreens, CentralEditor_OpensItsCodes_DeletingItRemovesThem)
 TEST_F(DirectoryScreens, DialerCodes_PickerSearchArgumentAndPause)
 {
     addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")}});
-    show(dialerAndPanel, QSize(1280, 800));
+    show(dialerAndPanel, QSize(1440, 900));
     const auto pick = [&](const QString &label) {
         click("dialerChip_codes");
         ASSERT_TRUE(waitUntil([&] { return find("featureCodePicker") != nullptr; }, 2000));
@@ -552,7 +552,7 @@ TEST_F(DirectoryScreens, CallCard_InCallCodes_SentAsTones)
     const SipCall talk =
         vtest::await(controller()->call(QStringLiteral("4200"), QStringLiteral("l1"))).value();
     engine->setCallState(talk.id(), CallState::connected);
-    show(dialerAndPanel, QSize(1280, 800));
+    show(dialerAndPanel, QSize(1440, 900));
     const QByteArray cardName = "activeCard_" + talk.id().toUtf8();
     QQuickItem *card = find(cardName.constData());
     ASSERT_TRUE(card);

@@ -176,7 +176,7 @@ protected:
         LineWorld::TearDown();
     }
 
-    QQuickItem *load(QSize size = QSize(1280, 800), const QByteArray &document = shellDocument)
+    QQuickItem *load(QSize size = QSize(1440, 900), const QByteArray &document = shellDocument)
     {
         QQmlComponent component(&qml);
         component.setData(document, QUrl(QStringLiteral("qrc:/view_test/Shell.qml")));
@@ -672,7 +672,7 @@ TEST_F(LineScreens, Lines_FiltersChipsSelectionAndBulkRegister)
     ASSERT_TRUE(vtest::waitUntil([&] {
         return controller->state().registrationOf(b).status() == RegistrationStatus::failed;
     }));
-    ASSERT_TRUE(load(QSize(1280, 800)));
+    ASSERT_TRUE(load(QSize(1440, 900)));
     click("detailsToggle");
 
     // THEN the chips count all lines; the failed line without message reads "desconocido"
@@ -732,7 +732,7 @@ TEST_F(LineScreens, Rows_NarrowWindowOnlyCallButton_ModeToasts)
     const QString a = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"),
                               {}, QStringLiteral("pw"), true);
     ASSERT_TRUE(waitRegistered(a));
-    ASSERT_TRUE(load(QSize(1280, 800)));
+    ASSERT_TRUE(load(QSize(1440, 900)));
     ASSERT_TRUE(inRow(QStringLiteral("Caja"), QStringLiteral("action_doNotDisturb")));
 
     // WHEN do-not-disturb is switched on from its button
@@ -898,7 +898,8 @@ TEST_F(LineScreens, Rows_NameCutOnlyWhereTheActionsBegin)
         QSize window;
         const char *shot;
     };
-    for (const Case &c : {Case{{390, 800}, "lines_rows_390"}, Case{{1280, 800}, "lines_rows_1280"}}) {
+    for (const Case &c :
+         {Case{{390, 800}, "lines_rows_390"}, Case{{1440, 900}, "lines_rows_1440"}}) {
         SCOPED_TRACE(c.shot);
         ASSERT_TRUE(load(c.window));
         ASSERT_TRUE(vtest::waitUntil([&] { return inRow(QStringLiteral("Recepción"), "action_call"); }));
@@ -938,9 +939,9 @@ TEST_F(LineScreens, Centrals_AddButtonCentredUnderTheNotice_RightUnderTheList)
         bool withCentral;
         const char *shot;
     };
-    for (const Case &c : {Case{{1280, 800}, false, "centrals_empty"},
-                          Case{{390, 800}, false, "centrals_empty_390"},
-                          Case{{1280, 800}, true, "centrals_one"}}) {
+    for (const Case &c :
+         {Case{{1440, 900}, false, "centrals_empty"}, Case{{390, 800}, false, "centrals_empty_390"},
+          Case{{1440, 900}, true, "centrals_one"}}) {
         SCOPED_TRACE(c.shot);
         if (c.withCentral)
             addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
@@ -1092,7 +1093,7 @@ TEST_F(LineScreens, LineActions_TheNoteWholeAtTheTop_WideAndNarrow)
 {
     morvane::MorvaneThemeManager::shared()->setTextScale(1.15);
     const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
-    for (const QSize size : {QSize(1280, 800), QSize(480, 800)}) {
+    for (const QSize size : {QSize(1440, 900), QSize(480, 800)}) {
         SCOPED_TRACE(size.width());
         ASSERT_TRUE(load(size, R"(
 import QtQuick
@@ -1120,7 +1121,7 @@ Rectangle {
 
 TEST_F(LineScreens, PasswordStorageTile_ToPlainThroughTheOfferAndBack)
 {
-    ASSERT_TRUE(load(QSize(1280, 800), tileDocument));
+    ASSERT_TRUE(load(QSize(1440, 900), tileDocument));
     EXPECT_EQ(textOf("passwordStorageSubtitle"),
               QStringLiteral("Sí: cifradas en el llavero (Llavero de macOS, gnome-keyring, Windows)"));
     EXPECT_FALSE(find("plainPasswordWarning"));
@@ -1145,7 +1146,7 @@ TEST_F(RefusingKeychainScreens, PasswordStorageTile_KeychainRefusesTheReturn)
 {
     ASSERT_TRUE(await(plain->set(true)).isSuccess());
     await(vault->writePassword(QStringLiteral("acc-1"), QStringLiteral("pw")));
-    ASSERT_TRUE(load(QSize(1280, 800), tileDocument));
+    ASSERT_TRUE(load(QSize(1440, 900), tileDocument));
     click("passwordStorageSwitch");
     EXPECT_TRUE(waitToast(
         QStringLiteral("No se pudo usar el llavero: El llavero del sistema no deja guardar")));
@@ -1166,7 +1167,7 @@ TEST_F(LineScreens, RowMenu_IconsInsideTheWindow_ClosesAfterAChoice)
         const char *shot;
     };
     for (const Case &c :
-         {Case{{1280, 800}, "lines_row_menu"}, Case{{420, 560}, "lines_row_menu_420"}}) {
+         {Case{{1440, 900}, "lines_row_menu"}, Case{{420, 560}, "lines_row_menu_420"}}) {
         SCOPED_TRACE(c.shot);
         ASSERT_TRUE(load(c.window));
         ASSERT_TRUE(vtest::waitUntil([&] { return inRow(QStringLiteral("Caja"), "moreActions"); }));
@@ -1223,4 +1224,32 @@ TEST_F(LineScreens, RowMenu_IconsInsideTheWindow_ClosesAfterAChoice)
         EXPECT_FALSE(popupOpen(QStringLiteral("lineMenu")));
         root.reset();
     }
+}
+
+// GIVEN the line editor WHEN the passwords go to the plain file THEN its footer no longer says
+// they are kept in the system's keychain; AND the central editor's host shows its example
+// "pbx.ejemplo.com" in the hint colour, unlike the text typed into it.
+TEST_F(LineScreens, Editors_FooterFollowsThePasswordsStorage_HintsInTheHintColour)
+{
+    ASSERT_TRUE(load());
+    click("newLine");
+    ASSERT_EQ(depth(), 2);
+    EXPECT_EQ(textOf("passwordStorageNote"),
+              QStringLiteral("La contraseña se guarda en el llavero del sistema."));
+    ASSERT_TRUE(await(plain->set(true)).isSuccess());
+    settle();
+    EXPECT_EQ(
+        textOf("passwordStorageNote"),
+        QStringLiteral("La contraseña se guarda sin cifrar en un archivo de esta computadora."));
+    screenshot(QStringLiteral("account_editor_plain_storage"));
+
+    click("newCentral");
+    ASSERT_EQ(depth(), 3);
+    QQuickItem *host = find("centralDomainInput");
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->property("placeholderText").toString(), QStringLiteral("pbx.ejemplo.com"));
+    const QColor hint = host->property("placeholderTextColor").value<QColor>();
+    EXPECT_EQ(hint, morvane::MorvaneThemeManager::shared()->colors().onSurfaceVariant);
+    EXPECT_NE(hint, host->property("color").value<QColor>()) << "the hint looks like typed text";
+    screenshot(QStringLiteral("central_editor_hint"));
 }

@@ -32,13 +32,13 @@ enum class MorvaneDeviceFantasy {
 class MorvaneScreenInfo
 {
 public:
-    /// Logical pixels per inch where the platform tells no physical size: the reference
-    /// density of the classification rules.
+    /// Logical pixels to the inch of every diagonal the classification reads; the pixel
+    /// ratio and the screen's physical size do not enter.
     static constexpr double referencePixelsPerInch = 160.0;
 
     QSizeF size;
     double devicePixelRatio = 1.0;
-    /// None when the platform told nothing to measure it by (the window counts as a desktop).
+    /// None only for metrics made by hand without one (the window counts as a desktop).
     std::optional<double> diagonalInches;
     MorvaneDensityCategory density = MorvaneDensityCategory::low;
     MorvaneDeviceType deviceType = MorvaneDeviceType::desktop;

@@ -4,16 +4,17 @@ import Morvane.Ui
 
 // A text button with an optional leading icon: filled (the screen's main action), tonal,
 // outlined, or in the error colours; a small progress ring in place of the icon while busy.
+// A button of fixed colours of its own (a call's green answer) sets `fill` and `ink`.
 Button {
     id: button
     property string leadingIcon
     property string kind: "filled" // "filled", "tonal", "outlined", "danger", "text"
     property bool busy: false
-    readonly property color fill: kind === "filled" ? Theme.colors.primary
+    property color fill: kind === "filled" ? Theme.colors.primary
                                   : kind === "tonal" ? Theme.colors.secondaryContainer
                                   : kind === "danger" ? Theme.colors.errorContainer
                                   : MorvaneUi.withAlpha(Theme.colors.surface, 0)
-    readonly property color ink: kind === "filled" ? Theme.colors.onPrimary
+    property color ink: kind === "filled" ? Theme.colors.onPrimary
                                  : kind === "tonal" ? Theme.colors.onSecondaryContainer
                                  : kind === "danger" ? Theme.colors.onErrorContainer
                                  : Theme.colors.primary

@@ -58,6 +58,12 @@ Item {
             y: container.padding + (decision.scaled ? decision.offsetY : 0)
             transformOrigin: Item.TopLeft
             scale: decision.scaled ? decision.scale : 1
+            // Scaled, the content is drawn at its own size and the picture is scaled: each
+            // line of one pixel (a field's border, a chip's outline) drawn at a fraction of a
+            // pixel would fall between pixels and vanish in places.
+            layer.enabled: decision.scaled && decision.scale !== 1
+            layer.smooth: true
+            layer.mipmap: true
             width: decision.scaled ? decision.layoutWidth
                  : decision.scrollsHorizontally ? decision.childWidth
                  : Math.max(container.width - 2 * container.padding, 0)

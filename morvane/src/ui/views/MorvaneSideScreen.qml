@@ -62,7 +62,8 @@ Item {
             pinned: false
             leadingIcon: side.sideScope ? "close" : "arrow_back"
             togglePinCallback: side.sideScope ? side.sideScope.pinCallback : null
-            showPin: side.sideScope !== null && MorvaneUi.pinningAllowed(Window.window)
+            showPin: side.sideScope !== null && Window.width > 0 && Window.height > 0
+                     && MorvaneUi.pinningAllowed(Window.window)
             closeCallback: side.sideScope ? side.sideScope.closeCallback : null
             child: holder
         }

@@ -49,7 +49,11 @@ FocusScope {
     readonly property bool shownPinned: paneScope ? paneScope.fixed
                                       : sideScope ? false
                                       : pinned ? true : inUse.pinned
-    readonly property var metrics: MorvaneUi.stackHeader(Window.window, shownSubtitle.length > 0)
+    // Asked again as the window changes size (the binding reads it): its device class
+    // changes with it.
+    readonly property var metrics: MorvaneUi.stackHeader(Window.width > 0 && Window.height > 0
+                                                         ? Window.window : null,
+                                                         shownSubtitle.length > 0)
     readonly property string leadingTip: canGoBack ? "Volver (Alt+\u2190)" : "Cerrar (Esc)"
     readonly property bool leadingIsClose: leadingIcon.length > 0 ? leadingIcon === "close" : !canGoBack
 
@@ -271,7 +275,8 @@ FocusScope {
             MorvaneHeaderButton {
                 objectName: "stackPin"
                 anchors.verticalCenter: parent.verticalCenter
-                visible: MorvaneUi.pinningAllowed(stack.Window.window)
+                visible: stack.Window.width > 0 && stack.Window.height > 0
+                         && MorvaneUi.pinningAllowed(stack.Window.window)
                          && (stack.showPin !== undefined ? stack.showPin
                              : (stack.effectiveTogglePin !== null || stack.shownPinned))
                 size: stack.metrics.controlSize

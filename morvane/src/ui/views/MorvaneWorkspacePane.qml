@@ -22,9 +22,15 @@ Rectangle {
     readonly property bool pinned: paneScope ? paneScope.fixed
                                              : (workspace ? workspace.isScreenPinned(pane) : false)
     readonly property bool active: paneScope ? paneScope.active : true
-    readonly property var metrics: MorvaneUi.paneHeader(Window.window)
-    readonly property bool showPin: workspace !== null && MorvaneUi.pinningAllowed(Window.window)
-    readonly property bool bordered: MorvaneUi.largeDesktopLandscape(Window.window)
+    // What the window's device class decides is asked again as the window changes size
+    // (each binding reads the size itself): a pane shown narrow and then wide again gets the
+    // wide header back, its pin too.
+    readonly property var metrics: Window.width > 0 && Window.height > 0
+                                   ? MorvaneUi.paneHeader(Window.window) : MorvaneUi.paneHeader(null)
+    readonly property bool showPin: workspace !== null && Window.width > 0 && Window.height > 0
+                                    && MorvaneUi.pinningAllowed(Window.window)
+    readonly property bool bordered: (Window.width > 0 && Window.height > 0
+                                      && MorvaneUi.largeDesktopLandscape(Window.window))
                                      || (active && split)
 
     color: Theme.colors.surface

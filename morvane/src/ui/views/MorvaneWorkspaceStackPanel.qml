@@ -22,7 +22,11 @@ Rectangle {
     readonly property bool active: paneScope ? paneScope.active : true
     readonly property bool pinned: paneScope ? paneScope.fixed
                                              : (workspace ? workspace.isScreenPinned(panel) : true)
-    readonly property bool bordered: MorvaneUi.largeDesktopLandscape(Window.window) || (active && split)
+    // Asked again as the window changes size (the binding reads it): its device class
+    // changes with it.
+    readonly property bool bordered: (Window.width > 0 && Window.height > 0
+                                      && MorvaneUi.largeDesktopLandscape(Window.window))
+                                     || (active && split)
 
     color: Theme.colors.surface
     radius: MorvaneUi.paneRadius

@@ -343,7 +343,10 @@ MorvaneSideScreen {
             }
             Text {
                 Layout.fillWidth: true
-                text: "La contraseña se guarda en el llavero del sistema."
+                objectName: "passwordStorageNote"
+                text: CallAccount.plainPasswordStorage
+                      ? "La contraseña se guarda sin cifrar en un archivo de esta computadora."
+                      : "La contraseña se guarda en el llavero del sistema."
                 wrapMode: Text.Wrap
                 color: Theme.softText
                 font.pixelSize: Theme.text.bodySmall.size

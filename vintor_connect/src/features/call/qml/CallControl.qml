@@ -46,11 +46,15 @@ Item {
     }
     Text {
         id: caption
+        objectName: "caption_" + control.label
         anchors.top: button.bottom
         anchors.topMargin: 4
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
         text: control.label
+        // A label wider than the control ("Activar parlante") goes on a second line whole.
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
         elide: Text.ElideRight
         color: Theme.colors.onSurfaceVariant
         font.pixelSize: Theme.text.labelSmall.size

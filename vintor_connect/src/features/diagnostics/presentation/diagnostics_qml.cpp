@@ -271,16 +271,66 @@ HealthSummaryModel::HealthSummaryModel(QObject *parent) : QObject(parent)
 {
     if (DiagnosticsQml *face = QmlInstance<DiagnosticsQml>::instance())
         _health = face->health();
-    if (_health) {
+    if (_health)
         connect(_health, &HealthChecksNotifier::stateChanged, this, &HealthSummaryModel::changed);
-        _health->watch();
-    }
 }
 
 HealthSummaryModel::~HealthSummaryModel()
 {
     if (_health && _active)
         _health->unwatch();
+}
+
+void HealthSummaryModel::componentComplete()
+{
+    // Not before the bindings are in: a view being made ahead has not said yet where it is.
+    _complete = true;
+    _update();
+}
+
+void HealthSummaryModel::setView(QQuickItem *view)
+{
+    if (view == _view)
+        return;
+    disconnect(_viewVisible);
+    disconnect(_viewWindow);
+    _view = view;
+    if (view) {
+        _viewVisible =
+            connect(view, &QQuickItem::visibleChanged, this, &HealthSummaryModel::_update);
+        _viewWindow = connect(view, &QQuickItem::windowChanged, this, [this](QQuickWindow *window) {
+            _followWindow(window);
+            _update();
+        });
+    }
+    _followWindow(view ? view->window() : nullptr);
+    Q_EMIT viewChanged();
+    _update();
+}
+
+void HealthSummaryModel::_followWindow(QQuickWindow *window)
+{
+    disconnect(_windowVisible);
+    if (window)
+        _windowVisible =
+            connect(window, &QWindow::visibleChanged, this, &HealthSummaryModel::_update);
+}
+
+void HealthSummaryModel::_update()
+{
+    const QQuickItem *view = _view.data();
+    const bool shown =
+        _complete && view && view->isVisible() && view->window() && view->window()->isVisible();
+    if (shown == _active)
+        return;
+    _active = shown;
+    if (_health) {
+        if (shown)
+            _health->watch();
+        else
+            _health->unwatch();
+    }
+    Q_EMIT activeChanged();
 }
 
 QString HealthSummaryModel::subtitle() const
@@ -293,20 +343,6 @@ QString HealthSummaryModel::subtitle() const
     if (!state.checks)
         return QStringLiteral("Revisando...");
     return healthSummary(*state.checks) + QStringLiteral(" · log de la sesión para exportar");
-}
-
-void HealthSummaryModel::setActive(bool active)
-{
-    if (active == _active)
-        return;
-    _active = active;
-    if (_health) {
-        if (active)
-            _health->watch();
-        else
-            _health->unwatch();
-    }
-    Q_EMIT activeChanged();
 }
 
 } // namespace vintor

@@ -9,6 +9,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQmlParserStatus>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QUrl>
 
 #include <QCoroQmlTask>
@@ -163,29 +166,47 @@ private:
 
 /// The health checks in one line, as the settings screen's entry shows them: "Revisando..."
 /// until the first result, the summary and " · log de la sesión para exportar" once there is
-/// one, a fixed text when the checks could not run. The checks are watched while `active`.
-class HealthSummaryModel : public QObject
+/// one, a fixed text when the checks could not run. The checks are watched only while `view`
+/// is on screen: visible in a window that is shown. A view made ahead, before it is placed in
+/// the window, or one left for another section does not make them run.
+class HealthSummaryModel : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
-    /// Whether the line is on screen; the checks run only then.
-    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    /// The view that shows the line.
+    Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged)
+    /// Whether the line is on screen; the checks are watched only then.
+    Q_PROPERTY(bool active READ active NOTIFY activeChanged)
 public:
     explicit HealthSummaryModel(QObject *parent = nullptr);
     ~HealthSummaryModel() override;
 
     [[nodiscard]] QString subtitle() const;
+    [[nodiscard]] QQuickItem *view() const { return _view; }
+    void setView(QQuickItem *view);
     [[nodiscard]] bool active() const { return _active; }
-    void setActive(bool active);
+
+    void classBegin() override {}
+    void componentComplete() override;
 
 Q_SIGNALS:
     void changed();
+    void viewChanged();
     void activeChanged();
 
 private:
+    void _followWindow(QQuickWindow *window);
+    void _update();
+
     QPointer<HealthChecksNotifier> _health;
-    bool _active = true;
+    QPointer<QQuickItem> _view;
+    QMetaObject::Connection _viewVisible;
+    QMetaObject::Connection _viewWindow;
+    QMetaObject::Connection _windowVisible;
+    bool _complete = false;
+    bool _active = false;
 };
 
 } // namespace vintor

@@ -10,7 +10,8 @@ MorvaneSideScreen {
     objectName: "diagnosticLogScreen"
     title: "Log de diagnóstico"
     Component.onCompleted: Diagnostics.watchLog(true)
-    Component.onDestruction: Diagnostics.watchLog(false)
+    // At the exit the singleton may be gone before the screen.
+    Component.onDestruction: if (Diagnostics) Diagnostics.watchLog(false)
 
     function copyReport() {
         Diagnostics.copyReport().then(result => {

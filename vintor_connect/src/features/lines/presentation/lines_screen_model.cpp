@@ -612,6 +612,16 @@ QCoro::QmlTask LinesScreenModel::answer(const QString &lineId)
     }(_s.controller, line);
 }
 
+QColor LinesScreenModel::answerBackground()
+{
+    return CallColors::answerButtonStyle().background;
+}
+
+QColor LinesScreenModel::answerForeground()
+{
+    return CallColors::answerButtonStyle().foreground;
+}
+
 QCoro::QmlTask LinesScreenModel::setActive(const QString &lineId, bool active)
 {
     const std::optional<LineStatus> line = _status(lineId);

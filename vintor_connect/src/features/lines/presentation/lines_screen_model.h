@@ -144,6 +144,9 @@ class LinesScreenModel : public QObject
     Q_PROPERTY(QString centralFilter READ centralFilter NOTIFY changed)
     /// {action, label, visible}, one per row action, for the actions screen.
     Q_PROPERTY(QVariantList actionSettings READ actionSettings NOTIFY changed)
+    /// The fixed colours of a ringing row's "Atender": the calls' green answer button.
+    Q_PROPERTY(QColor answerBackground READ answerBackground CONSTANT)
+    Q_PROPERTY(QColor answerForeground READ answerForeground CONSTANT)
 public:
     struct Sources
     {
@@ -173,6 +176,9 @@ public:
     /// Over the sources handed to the views (`ViewSources<LinesScreenModel::Sources>`).
     explicit LinesScreenModel(QObject *parent = nullptr);
     explicit LinesScreenModel(Sources sources, QObject *parent = nullptr);
+
+    [[nodiscard]] static QColor answerBackground();
+    [[nodiscard]] static QColor answerForeground();
 
     [[nodiscard]] SnapshotListModel *rows() { return &_rows; }
     [[nodiscard]] QString query() const;

@@ -37,7 +37,7 @@ Rectangle {
     readonly property string shownModeIcon: narrow ? narrowModeIcon : modeIcon
     readonly property color badgeColor: hasStatusColor ? statusColor : Theme.colors.outline
 
-    height: row.model && row.model.showDetails ? 76 : 60
+    height: row.model && row.model.showDetails ? 92 : 60
     radius: 14
     color: selected ? Theme.colors.secondaryContainer
            : ringing ? MorvaneUi.withAlpha(badgeColor, 40)
@@ -145,7 +145,6 @@ Rectangle {
             }
             Text {
                 objectName: "lineStatus"
-                visible: !(row.model && row.model.showDetails)
                 width: parent.width
                 text: row.statusText
                 elide: Text.ElideRight
@@ -182,6 +181,8 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Atender"
                 leadingIcon: "call"
+                fill: row.model ? row.model.answerBackground : "transparent"
+                ink: row.model ? row.model.answerForeground : "transparent"
                 onClicked: row.model.answer(row.lineId).then(row.host.failureToast)
             }
             Repeater {

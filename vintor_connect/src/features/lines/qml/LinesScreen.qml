@@ -157,7 +157,7 @@ FocusScope {
                     leftPadding: 44
                     rightPadding: text.length > 0 ? 44 : 14
                     placeholderText: "Buscar por nombre, interno, central o etiqueta"
-                    placeholderTextColor: Theme.softText
+                    placeholderTextColor: Theme.colors.onSurfaceVariant
                     color: Theme.colors.onSurface
                     font.pixelSize: Theme.text.bodyLarge.size
                     text: lines.query

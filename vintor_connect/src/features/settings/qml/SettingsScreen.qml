@@ -83,6 +83,9 @@ FocusScope {
     Connections {
         target: screen.Window.window
         function onActiveFocusItemChanged() {
+            // At the exit the window still tells of its focus while the screen is gone.
+            if (!screen)
+                return
             const item = screen.Window.activeFocusItem
             if (item && screen.visible && column.holds(item))
                 screen.reveal(item)

@@ -98,7 +98,7 @@ Rectangle {
             tray: TraySettings.available ? TraySettings : null
             healthSubtitle: health.subtitle
             clearHistory: context => clearHistoryDialog.ask(context)
-            HealthSummaryModel { id: health; active: settings.visible }
+            HealthSummaryModel { id: health; view: settings }
             ClearHistoryDialog { id: clearHistoryDialog }
         }
     }
@@ -140,7 +140,7 @@ Rectangle {
                 id: settings
                 healthSubtitle: health.subtitle
                 clearHistory: context => clearHistoryDialog.ask(context)
-                HealthSummaryModel { id: health; active: settings.visible }
+                HealthSummaryModel { id: health; view: settings }
                 ClearHistoryDialog { id: clearHistoryDialog }
             }
         }

@@ -104,6 +104,10 @@ MorvaneAppShell {
 
     drawer: MorvaneNavigationDrawer {
         items: sectionItems.items
+        insetLeft: 12
+        insetRight: 12
+        insetTop: 8
+        insetBottom: 8
         selectedIndex: Shell.currentIndex
         onSelect: index => Shell.selectSection(index)
     }

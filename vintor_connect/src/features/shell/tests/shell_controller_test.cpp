@@ -876,8 +876,9 @@ TEST_F(ShellTest, CollapsibleFilters_DesktopLaysOutByWidth_PhoneFoldsBehindATogg
         QQmlEngine qml;
         qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQuickWindow window;
-        // A desktop window; the bar gets the width of the case.
-        auto view = loadInto(qml, window, source, QSize(1280, 800));
+        // A desktop window (10.6 inches at 160 logical pixels an inch); the bar gets the
+        // width of the case.
+        auto view = loadInto(qml, window, source, QSize(1440, 900));
         ASSERT_TRUE(view);
         view->setProperty("barWidth", c.size.width());
         auto *field = view->property("field").value<QQuickItem *>();
@@ -970,8 +971,10 @@ TEST_F(ShellTest, RootViewInTheEngine_LogoBeforeTheTitle_NoQmlWarningFromStartTo
     // GIVEN the root view shown by the UI engine in its window, as the program shows it (the
     // window owns the engine's host), with the shipped configuration, whose branding names
     // logo files the application lacks
+    // (a large desktop's window, 17.7 inches at 160 logical pixels an inch: no menu button
+    // before the logo)
     auto window = std::make_unique<QQuickWindow>();
-    window->resize(1440, 900);
+    window->resize(2400, 1500);
     auto *host = new vengine::ViewController(window.get());
     host->attachToWindow(window.get());
     QQmlEngine *qml = host->engine()->qmlEngine();
@@ -1004,7 +1007,7 @@ TEST_F(ShellTest, RootViewInTheEngine_LogoBeforeTheTitle_NoQmlWarningFromStartTo
         EXPECT_NE(grab.pixel(inside), bar) << inside.x() << "," << inside.y();
     const QDir shots(QStringLiteral(VINTOR_SCREENSHOT_DIR));
     shots.mkpath(QStringLiteral("."));
-    grab.save(shots.filePath(QStringLiteral("shell_header_1440x900.png")));
+    grab.save(shots.filePath(QStringLiteral("shell_header_2400x1500.png")));
 
     // WHEN the application exits while the view is on screen, then the window goes with the
     // engine's host, as on a closed window or a termination signal

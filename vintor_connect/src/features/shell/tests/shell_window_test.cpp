@@ -4,10 +4,13 @@
 #include "accounts_test_support.h"
 #include "app/app.h"
 #include "app/composition.h"
+#include "core/device_profiles/morvane_device_profile_manager.h"
+#include "core/screen/morvane_screen_metrics.h"
 #include "fake_notification_server.h"
 #include "fake_sip_engine.h"
 #include "features/account/account.h"
 #include "features/call/call.h"
+#include "features/diagnostics/diagnostics.h"
 #include "features/shell/presentation/app_frame.h"
 #include "features/shell/presentation/shell_controller.h"
 #include "features/shortcuts/shortcuts.h"
@@ -21,11 +24,13 @@
 #include <vplugins/notifications_plugin.h>
 
 #include <QDir>
+#include <QFile>
 #include <QQmlComponent>
-#include <QQmlIncubationController>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -156,7 +161,14 @@ protected:
         controller = sipControllerProvider.read(app.scope());
         await(keyboardShortcutsProvider.read(app.scope())->loaded());
         QQmlComponent component(&qml);
-        component.setData(rootView, QUrl(QStringLiteral("qrc:/shell_window_test/Root.qml")));
+        if (programRoot) {
+            // The program's own root view, as it is shipped.
+            QFile file(QStringLiteral(VINTOR_ROOT_QML));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << VINTOR_ROOT_QML;
+            component.setData(file.readAll(), QUrl::fromLocalFile(file.fileName()));
+        } else {
+            component.setData(rootView, QUrl(QStringLiteral("qrc:/shell_window_test/Root.qml")));
+        }
         ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
         root.reset(component.create());
         ASSERT_TRUE(root) << component.errorString().toStdString();
@@ -316,6 +328,9 @@ protected:
     /// The engine's incubation controller while the window shows (none: nothing is made
     /// asynchronously).
     QQmlIncubationController *incubation = nullptr;
+    /// The program's own root view in place of the test's (every section as the program has
+    /// it).
+    bool programRoot = false;
 };
 
 /// Makes asynchronous objects only when told to.
@@ -839,4 +854,247 @@ TEST_F(ShellWindow, LinesFilterBar_At360_ToggleLevelWithTheActions_NothingOverla
                     sceneRect(find(QStringLiteral("newLine"))).center().y(), 1.0);
         screenshot(QString::fromLatin1(open ? "lines_filters_360_open" : "lines_filters_360"));
     }
+}
+
+// GIVEN the program's root view with one line, on Teclado, in a window whose engine makes
+// asynchronous objects when told to WHEN Ajustes' view has been made ahead and the line's
+// registration changes THEN the health checks are neither watched nor computed; shown on
+// Ajustes they run, and once Ajustes is left they stop again, registrations changing or not.
+TEST_F(ShellWindow, HealthChecks_RunOnlyWhileAjustesIsOnScreen_NotForItsViewMadeAhead)
+{
+    ManualIncubation manual;
+    incubation = &manual;
+    programRoot = true;
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")}});
+    if (HasFatalFailure())
+        return;
+    HealthChecksNotifier *health = healthChecksProvider.read(app.scope());
+    QSignalSpy computed(health, &HealthChecksNotifier::stateChanged);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            manual.step();
+            return shell->hasViewOf(AppSection::settings);
+        },
+        10000));
+    EXPECT_EQ(manual.incubatingObjectCount(), 0);
+    // Its view is made and not in the window.
+    EXPECT_FALSE(health->isWatched());
+    const auto registrationChanges = [&] {
+        engine->emitRegistration(
+            QStringLiteral("a"),
+            RegistrationState(RegistrationStatus::failed, QStringLiteral("Service Unavailable")));
+        engine->emitRegistration(QStringLiteral("a"), RegistrationState::registered());
+        EXPECT_TRUE(
+            waitUntil([&] { return controller->state().isRegistered(QStringLiteral("a")); }));
+        settle();
+    };
+    registrationChanges();
+    EXPECT_FALSE(health->isWatched());
+    EXPECT_EQ(computed.count(), 0) << "the checks ran for a view nobody sees";
+
+    // Shown: the checks run, and again on a registration change.
+    key(Qt::Key_5, Qt::ControlModifier);
+    still();
+    EXPECT_TRUE(health->isWatched());
+    ASSERT_TRUE(waitUntil([&] { return health->state().checks && !health->state().computing; }));
+    const qsizetype whileShown = computed.count();
+    registrationChanges();
+    ASSERT_TRUE(waitUntil([&] { return !health->state().computing; }));
+    EXPECT_GT(computed.count(), whileShown);
+    screenshot(QStringLiteral("shell_settings_health_shown"));
+
+    // Left for Teclado: nothing runs any more.
+    key(Qt::Key_2, Qt::ControlModifier);
+    still();
+    EXPECT_FALSE(health->isWatched());
+    const qsizetype afterLeaving = computed.count();
+    registrationChanges();
+    EXPECT_EQ(computed.count(), afterLeaving);
+}
+
+// GIVEN the shell in a window maximised on a large monitor (1920x1050 logical pixels) WHEN it
+// is classified through the program's own metrics of the window THEN it is a desktop of that
+// logical size, not a large desktop: the texts at the desktop's scale, the drawer not held
+// open as a large desktop's is.
+TEST_F(ShellWindow, MaximisedOnALargeMonitor_ADesktopByItsLogicalSize)
+{
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")}}, QSize(1920, 1050));
+    if (HasFatalFailure())
+        return;
+    const morvane::MorvaneScreenMetrics metrics = morvane::metricsOf(window.get());
+    ASSERT_TRUE(metrics.diagonalInches);
+    EXPECT_NEAR(*metrics.diagonalInches, 13.7, 0.05);
+    EXPECT_EQ(morvane::MorvaneScreenQueries::deviceProfile(metrics),
+              morvane::MorvaneDeviceProfile::desktopLandscape);
+    EXPECT_DOUBLE_EQ(morvane::MorvaneThemeManager::shared()->textScale(),
+                     morvane::MorvaneDeviceProfileManager::shared()
+                         ->getConfig(morvane::MorvaneDeviceProfile::desktopLandscape)
+                         .fontScale);
+    QQuickItem *scope = find(QStringLiteral("appShellScope"));
+    ASSERT_TRUE(scope);
+    EXPECT_FALSE(scope->property("isLargeDesktop").toBool());
+    screenshot(QStringLiteral("shell_1920x1050"));
+}
+
+// GIVEN the shell on a desktop-wide window THEN the drawer's list keeps 12 at its sides and 8
+// at its top from the drawer's edges (the 1-wide border line beyond the right inset).
+TEST_F(ShellWindow, Drawer_TheListInsetTwelveAtTheSidesEightAtTopAndBottom)
+{
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")}});
+    if (HasFatalFailure())
+        return;
+    QQuickItem *drawer = find(QStringLiteral("navigationDrawer"));
+    QQuickItem *list = find(QStringLiteral("drawerList"));
+    const QList<QQuickItem *> tiles = findAll(QStringLiteral("drawerTile"));
+    ASSERT_TRUE(drawer && list);
+    ASSERT_EQ(tiles.size(), 5);
+    const QRectF outer = sceneRect(drawer);
+    const QRectF inner = sceneRect(list);
+    EXPECT_EQ(inner.left() - outer.left(), 12);
+    EXPECT_EQ(outer.right() - inner.right(), 12 + 1);
+    EXPECT_EQ(inner.top() - outer.top(), 8);
+    EXPECT_EQ(outer.bottom() - inner.bottom(), 8);
+    EXPECT_EQ(sceneRect(tiles.first()).left(), inner.left());
+    EXPECT_EQ(sceneRect(tiles.first()).top(), inner.top());
+    EXPECT_EQ(sceneRect(tiles.first()).width(), inner.width());
+}
+
+// GIVEN a line that rings, shown in Líneas WHEN the row is looked at THEN its "Atender" is
+// the calls' green answer button (0xFFC8E6C9 with 0xFF1B5E20), drawn so.
+TEST_F(ShellWindow, LinesRow_RingingLine_AtenderInTheGreenAnswerStyle)
+{
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")}});
+    if (HasFatalFailure())
+        return;
+    key(Qt::Key_1, Qt::ControlModifier);
+    engine->ringIncoming(QStringLiteral("a"), QStringLiteral("sip:300@pbx.test"));
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("answerButton")) != nullptr; }, 3000));
+    still();
+    QQuickItem *answer = find(QStringLiteral("answerButton"));
+    EXPECT_EQ(answer->property("text").toString(), QStringLiteral("Atender"));
+    EXPECT_EQ(answer->property("fill").value<QColor>(), QColor::fromRgba(0xFFC8E6C9));
+    EXPECT_EQ(answer->property("ink").value<QColor>(), QColor::fromRgba(0xFF1B5E20));
+    // Drawn so: a point of its background beside its label.
+    const QRectF box = sceneRect(answer);
+    const QImage frame = window->grabWindow();
+    EXPECT_EQ(QColor(frame.pixel(QPointF(box.right() - 8, box.center().y()).toPoint())).rgb(),
+              QColor::fromRgba(0xFFC8E6C9).rgb());
+    screenshot(QStringLiteral("shell_lines_ringing_answer"));
+}
+
+// GIVEN a line whose registration failed WHEN Líneas shows its details ("Mostrar detalles")
+// THEN the row still shows the registration status with the error text, above the details,
+// nothing overlapping and all inside the row.
+TEST_F(ShellWindow, LinesDetails_StatusAndErrorStayShown)
+{
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")}});
+    if (HasFatalFailure())
+        return;
+    key(Qt::Key_1, Qt::ControlModifier);
+    engine->emitRegistration(
+        QStringLiteral("a"),
+        RegistrationState(RegistrationStatus::failed, QStringLiteral("403 Forbidden")));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QQuickItem *status = find(QStringLiteral("lineStatus"));
+            return status && status->property("text").toString() == "Error: 403 Forbidden";
+        },
+        3000));
+    click(find(QStringLiteral("detailsToggle")));
+    still();
+    QQuickItem *status = find(QStringLiteral("lineStatus"));
+    QQuickItem *details = find(QStringLiteral("lineDetails"));
+    QQuickItem *lastCall = find(QStringLiteral("lineLastCall"));
+    QQuickItem *title = find(QStringLiteral("lineTitle"));
+    ASSERT_TRUE(status) << "the status is gone with the details shown";
+    ASSERT_TRUE(details && lastCall && title);
+    EXPECT_EQ(status->property("text").toString(), QStringLiteral("Error: 403 Forbidden"));
+    EXPECT_FALSE(status->property("truncated").toBool());
+    EXPECT_LE(sceneRect(title).bottom(), sceneRect(status).top());
+    EXPECT_LE(sceneRect(status).bottom(), sceneRect(details).top());
+    EXPECT_LE(sceneRect(details).bottom(), sceneRect(lastCall).top());
+    QQuickItem *row = title;
+    while (row && row->objectName() != QLatin1String("lineRow"))
+        row = row->parentItem();
+    ASSERT_TRUE(row);
+    EXPECT_LE(sceneRect(lastCall).bottom(), sceneRect(row).bottom());
+    EXPECT_GE(sceneRect(title).top(), sceneRect(row).top());
+    screenshot(QStringLiteral("shell_lines_details_failed"));
+}
+
+// GIVEN a connected call on its card in the calls column WHEN the microphone is muted THEN the
+// control reads "Activar mic." whole, not cut, and so does "Activar parlante".
+TEST_F(ShellWindow, CallCard_MutedLabels_ShownWhole)
+{
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")}});
+    if (HasFatalFailure())
+        return;
+    connectedCall(QStringLiteral("a"));
+    still();
+    click(find(QStringLiteral("control_Silenciar")));
+    click(find(QStringLiteral("control_Parlante")));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return find(QStringLiteral("caption_Activar mic.")) &&
+                   find(QStringLiteral("caption_Activar parlante"));
+        },
+        3000));
+    still();
+    for (const char *name :
+         {"caption_Activar mic.", "caption_Activar parlante", "caption_Espera"}) {
+        QQuickItem *caption = find(QString::fromLatin1(name));
+        ASSERT_TRUE(caption) << name;
+        EXPECT_FALSE(caption->property("truncated").toBool()) << name;
+    }
+    screenshot(QStringLiteral("shell_call_card_muted"));
+}
+
+// GIVEN the shell on Teclado in a desktop window WHEN the window narrows to 400 px, the dial
+// pad scaled down to fit, and widens back THEN the Teclado pane's header is as it was, its pin
+// button back, and the dial pad drawn whole at both widths.
+TEST_F(ShellWindow, Teclado_NarrowThenWideAgain_HeaderAndPinAsBefore)
+{
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")}});
+    if (HasFatalFailure())
+        return;
+    QQuickItem *header = findIn(QStringLiteral("dynamicPane"), QStringLiteral("paneHeader"));
+    ASSERT_TRUE(header);
+    const qreal wideHeight = header->height();
+    ASSERT_TRUE(findIn(QStringLiteral("dynamicPane"), QStringLiteral("panePin")));
+    screenshot(QStringLiteral("shell_dialer_wide"));
+
+    resize(QSize(400, 800));
+    screenshot(QStringLiteral("shell_dialer_400"));
+    // The number's card keeps its 1-pixel border line along its whole top edge.
+    QQuickItem *number = find(QStringLiteral("dialerNumberField"));
+    ASSERT_TRUE(number && number->parentItem());
+    QQuickItem *card = number->parentItem();
+    while (card && !QString::fromLatin1(card->metaObject()->className()).startsWith("MorvaneCard"))
+        card = card->parentItem();
+    ASSERT_TRUE(card);
+    const QRectF edge = sceneRect(card);
+    const QImage frame = window->grabWindow();
+    const int inside = qGray(frame.pixel(int(edge.center().x()), int(edge.top()) + 6));
+    int missing = 0;
+    for (int x = int(edge.left() + edge.width() * 0.2); x < int(edge.right() - edge.width() * 0.2);
+         ++x) {
+        int darkest = 255;
+        for (int y = int(edge.top()) - 1; y <= int(edge.top()) + 2; ++y)
+            darkest = std::min(darkest, qGray(frame.pixel(x, y)));
+        if (darkest > inside - 6)
+            ++missing;
+    }
+    EXPECT_EQ(missing, 0) << "columns of the number card's top edge without its line";
+    header = findIn(QStringLiteral("dynamicPane"), QStringLiteral("paneHeader"));
+    ASSERT_TRUE(header);
+    EXPECT_FALSE(findIn(QStringLiteral("dynamicPane"), QStringLiteral("panePin")))
+        << "no pinning in a phone-wide window";
+
+    resize(QSize(1440, 900));
+    header = findIn(QStringLiteral("dynamicPane"), QStringLiteral("paneHeader"));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->height(), wideHeight);
+    EXPECT_TRUE(findIn(QStringLiteral("dynamicPane"), QStringLiteral("panePin")))
+        << "the pin is back";
+    screenshot(QStringLiteral("shell_dialer_wide_again"));
 }
