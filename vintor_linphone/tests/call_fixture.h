@@ -13,11 +13,10 @@
 
 using namespace vintor;
 
-/// Ends the run with a failure when a test has not finished within its bound. Two cores in one
-/// process can get stuck for good inside the sound library when both stop their PulseAudio
-/// streams at once (one hangs up while the other takes the BYE); an engine whose core thread
-/// never comes back can be neither disposed nor destroyed, so the test would otherwise hang
-/// until ctest's time-out and tell nothing.
+/// Ends the run with a failure when a test has not finished within its bound. An engine whose
+/// core thread never comes back (stuck inside liblinphone or the sound library under it) can be
+/// neither disposed nor destroyed, so the test would otherwise hang until ctest's time-out and
+/// tell nothing.
 class StuckTestGuard
 {
 public:
