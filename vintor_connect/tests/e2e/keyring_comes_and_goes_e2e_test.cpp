@@ -148,7 +148,7 @@ protected:
     /// Ajustes, scrolled to its end, then "Estado de la app".
     void openHealthScreen()
     {
-        click(80, 275);
+        click(80, 296);
         taken([&] {
             xdo({QStringLiteral("mousemove"), QStringLiteral("850"), QStringLiteral("500")});
             for (int i = 0; i < 40; ++i)
@@ -211,9 +211,9 @@ TEST_F(KeyringComesAndGoes, SessionWithoutKeyring_PasswordsKeptAndMergedBack)
         return;
     ASSERT_TRUE(registersAll({newUser})) << fileText(programLog()).toStdString();
     // AND the user turns the passwords back to the keychain in Ajustes
-    click(80, 275);
+    click(80, 296);
     screenshot(QStringLiteral("e2e_keyring_back_settings"));
-    click(1167, 282);
+    click(1167, 259);
     // THEN the keychain holds every password: the two nobody could read without it, and the
     // one kept in the file meanwhile
     MorvaneJson vault;
