@@ -258,7 +258,9 @@ TEST_F(AnsweringWindowEndToEnd, GreetingImportedAndChosenInTheWindow_CallerHears
     // THEN the call is there with its message and the message's length
     screenshot(QStringLiteral("e2e_answering_voice_message_in_history"));
     // WHEN the operator plays the message from the call's card
-    ASSERT_TRUE(_pulse.playbackStreams().isEmpty());
+    // (once what the ended call played, its end tone among it, has finished)
+    ASSERT_TRUE(vtest::waitUntil([&] { return _pulse.playbackStreams().isEmpty(); }, 10000))
+        << _pulse.pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}).toStdString();
     xdo({QStringLiteral("mousemove"), QString::number(playMessageOnCard.x()),
          QString::number(playMessageOnCard.y()), QStringLiteral("click"), QStringLiteral("1")});
     // THEN it plays on the program's speaker, and the message is heard from then on
