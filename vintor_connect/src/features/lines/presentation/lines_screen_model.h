@@ -241,7 +241,10 @@ Q_SIGNALS:
 
 private:
     void _connect();
-    void _refresh();
+    /// Makes every row again; `signal` says whether to signal `changed`.
+    void _refresh(bool signal = true);
+    /// Makes again the rows of these visible lines only.
+    void _refreshRows(const TouchedKeys &lines, bool signal);
     [[nodiscard]] LineRow _row(const LineStatus &line) const;
     [[nodiscard]] LineMode _modeOf(const QString &lineId) const;
     [[nodiscard]] std::optional<LineStatus> _status(const QString &lineId) const;
@@ -250,6 +253,8 @@ private:
     Sources _s;
     QSet<QString> _selection;
     QList<LineRow> _rowValues;
+    /// The position of each line's row in `_rowValues`.
+    QHash<QString, qsizetype> _rowIndex;
     GadgetListModel<LineRow> _rows;
 };
 
