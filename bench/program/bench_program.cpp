@@ -371,6 +371,7 @@ int main(int argc, char **argv)
         QString window;
         GuiSampler gui(process.pid());
         qint64 lastLogRead = -1000;
+        qint64 logRead = kamailioFrom;
         qint64 lastWindowLook = -1000;
         while (sinceStart.elapsed() < 60000 &&
                (figures.registeredMs < 0 || sinceStart.elapsed() < figures.registeredMs + 10000)) {
@@ -378,7 +379,10 @@ int main(int argc, char **argv)
             const qint64 now = sinceStart.elapsed();
             if (figures.registeredMs < 0 && now - lastLogRead >= 5) {
                 lastLogRead = now;
-                const QString fresh = textFrom(kamailioLog, kamailioFrom);
+                // Only what the registrar wrote since the last look, whole lines.
+                QString fresh = textFrom(kamailioLog, logRead);
+                fresh.truncate(fresh.lastIndexOf(QLatin1Char('\n')) + 1);
+                logRead += fresh.toLocal8Bit().size();
                 if (figures.firstRegisterMs < 0 &&
                     fresh.contains(QLatin1String("received request: REGISTER")))
                     figures.firstRegisterMs = double(sinceStart.nsecsElapsed()) / 1e6;

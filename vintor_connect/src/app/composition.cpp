@@ -426,28 +426,41 @@ DiagnosticsSources diagnosticsSources(StateScope &scope)
                     // the events already queued are taken in: a burst of hundreds of
                     // registrations is one change. The checks it brings list the sound devices
                     // without rescanning them.
-                    auto last = std::make_shared<QMap<QString, RegistrationState>>(registrations());
+                    using Registrations = QMap<QString, RegistrationState>;
+                    // None while nobody watches the checks: they are computed afresh when
+                    // someone starts to.
+                    auto last = std::make_shared<std::optional<Registrations>>(registrations());
                     auto scheduled = std::make_shared<bool>(false);
                     const QPointer<QObject> watcher(context);
-                    auto compare = [last, scheduled, registrations, rescanDevices, changed,
-                                    watcher] {
-                        *scheduled = false;
-                        QMap<QString, RegistrationState> now = registrations();
-                        if (now == *last)
-                            return;
-                        *last = std::move(now);
-                        // Only checks that someone watches are computed again, and list the
-                        // devices once.
+                    const auto watched = [watcher] {
                         const auto *health = qobject_cast<HealthChecksNotifier *>(watcher.data());
-                        if (health && health->isWatched())
-                            *rescanDevices = false;
+                        return !health || health->isWatched();
+                    };
+                    auto compare = [last, scheduled, registrations, rescanDevices, changed,
+                                    watched] {
+                        *scheduled = false;
+                        if (!watched()) {
+                            last->reset();
+                            return;
+                        }
+                        Registrations now = registrations();
+                        const bool same = *last && **last == now;
+                        *last = std::move(now);
+                        if (same)
+                            return;
+                        // Computed again once, listing the devices without rescanning them.
+                        *rescanDevices = false;
                         changed();
                     };
                     QObject::connect(controller, &SipController::stateChanged, context,
-                                     [controller, scheduled, watcher, compare] {
+                                     [controller, scheduled, watcher, watched, last, compare] {
                                          if (*scheduled || !watcher ||
                                              controller->touchedLines().isEmpty())
                                              return;
+                                         if (!watched()) {
+                                             last->reset();
+                                             return;
+                                         }
                                          *scheduled = true;
                                          QMetaObject::invokeMethod(watcher, compare,
                                                                    Qt::QueuedConnection);

@@ -7,6 +7,7 @@
 #include "fonts/morvane_fonts.h"
 #include "qml_face.h"
 
+#include <utility>
 #include <vector>
 
 #include "vintor_namespace.h"
@@ -229,17 +230,24 @@ void LinesScreenModel::_connect()
     if (_s.visible)
         QObject::connect(_s.visible, &VisibleLinesNotifier::stateChanged, this, [this] {
             const bool quiet = _s.visible->followsStatuses() && _s.statuses;
-            if (_s.visible->touched().isAll())
+            if (_s.visible->touched().isAll()) {
                 _refresh(!quiet);
-            else
+                _listChangedQuietly = quiet;
+            } else {
                 _refreshRows(_s.visible->touched(), !quiet);
+            }
         });
+    // Statuses replaced one by one change only their rows and the counts, unless the visible
+    // list changed with them.
     if (_s.statuses)
         QObject::connect(_s.statuses, &LineStatusesNotifier::stateChanged, this, [this] {
-            if (_s.visible)
-                Q_EMIT changed();
-            else
+            const bool listChanged = std::exchange(_listChangedQuietly, false);
+            if (!_s.visible)
                 _refresh();
+            else if (_s.statuses->touched().isAll() || listChanged)
+                _signalChanged();
+            else
+                Q_EMIT countsChanged();
         });
     for (ValueHolderBase *holder : std::initializer_list<ValueHolderBase *>{
              _s.filter, _s.query, _s.tag, _s.sort}) {
@@ -365,7 +373,7 @@ void LinesScreenModel::_refresh(bool signal)
     _rowValues = next;
     _rows.applyValues(next, [](const LineRow &row) { return row.lineId; });
     if (signal)
-        Q_EMIT changed();
+        _signalChanged();
 }
 
 void LinesScreenModel::_refreshRows(const TouchedKeys &lines, bool signal)
@@ -391,7 +399,13 @@ void LinesScreenModel::_refreshRows(const TouchedKeys &lines, bool signal)
         return;
     _rows.replaceValues(replaced, [](const LineRow &row) { return row.lineId; });
     if (signal)
-        Q_EMIT changed();
+        _signalChanged();
+}
+
+void LinesScreenModel::_signalChanged()
+{
+    Q_EMIT changed();
+    Q_EMIT countsChanged();
 }
 
 QString LinesScreenModel::query() const

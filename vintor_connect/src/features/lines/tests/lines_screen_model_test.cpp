@@ -218,6 +218,7 @@ TEST_F(LinesScreen, RegistrationBurst_OneUpdate_OnlyTheTouchedRowsMadeAgain)
         QSignalSpy statusChanges(statuses.get(), &LineStatusesNotifier::stateChanged);
         QSignalSpy visibleChanges(visible.get(), &VisibleLinesNotifier::stateChanged);
         QSignalSpy modelChanges(&model, &LinesScreenModel::changed);
+        QSignalSpy countChanges(&model, &LinesScreenModel::countsChanged);
         QSignalSpy rowChanges(model.rows(), &QAbstractItemModel::dataChanged);
         QSignalSpy moved(model.rows(), &QAbstractItemModel::rowsMoved);
         clockReads = 0;
@@ -230,7 +231,8 @@ TEST_F(LinesScreen, RegistrationBurst_OneUpdate_OnlyTheTouchedRowsMadeAgain)
         engine.emitRegistration(ids[3], RegistrationState::registered());
         ASSERT_TRUE(vtest::waitUntil([&] { return statusChanges.count() > 0; }));
 
-        // THEN the burst is one change of the statuses, of the list and of the screen
+        // THEN the burst is one change of the statuses, of the list and of the screen's counts
+        // (and of the rest of the screen only when the list changed with it)
         QStringList order;
         for (const LineRow &r : model.rowValues())
             order << r.lineId;
@@ -240,14 +242,16 @@ TEST_F(LinesScreen, RegistrationBurst_OneUpdate_OnlyTheTouchedRowsMadeAgain)
         EXPECT_EQ(order, expected);
         EXPECT_EQ(statusChanges.count(), 1);
         EXPECT_EQ(visibleChanges.count(), 1);
-        EXPECT_EQ(modelChanges.count(), 1);
+        const bool inPlace = c.sort == LineSort::name && c.filter == LineFilter::all;
+        EXPECT_EQ(countChanges.count(), 1);
+        EXPECT_EQ(modelChanges.count(), inPlace ? 0 : 1);
         EXPECT_EQ(model.statusChips()[4].toMap().value("label").toString(), "Con error (1)");
         if (c.filter == LineFilter::all) {
             ASSERT_TRUE(row(model, ids[1]));
             EXPECT_EQ(row(model, ids[1])->statusText, QStringLiteral("Error: 403"));
             EXPECT_EQ(row(model, ids[3])->statusText, QStringLiteral("Registrada"));
         }
-        if (c.sort == LineSort::name && c.filter == LineFilter::all) {
+        if (inPlace) {
             // AND in place only the two rows are made again and signalled, nothing moves
             EXPECT_EQ(clockReads, 2);
             ASSERT_EQ(rowChanges.count(), 2);

@@ -522,8 +522,13 @@ void ShellController::_onSipChanged()
                               3);
     }
 
-    // A line that was registered and now failed has lost its registration.
-    for (const QString &lineId : next.registrations().keys()) {
+    // A line that was registered and now failed has lost its registration (only the lines
+    // this change touched can have).
+    const TouchedKeys &touched = _sources.controller.touchedLines();
+    const QStringList lineIds = touched.isAll()
+                                    ? next.registrations().keys()
+                                    : QStringList(touched.keys().cbegin(), touched.keys().cend());
+    for (const QString &lineId : lineIds) {
         const RegistrationState state = next.registrationOf(lineId);
         if (state.status() != RegistrationStatus::failed
             || previous.registrationOf(lineId).status() != RegistrationStatus::registered)
