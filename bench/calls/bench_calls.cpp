@@ -504,7 +504,16 @@ Item {
     vtest::runFor(3000);
     SipEngine *engine = sipEngineProvider.read(scope);
 
+    // When the ringing call reached the GUI thread's event loop (after the line's mode has
+    // sent the answer on its way: this listener is connected after the mode's service).
+    Clock::time_point delivered;
+    QObject::connect(engine->callUpdates(), &CallUpdateStream::callUpdatedFirst, &window,
+                     [&delivered](const SipCall &call) {
+                         if (call.state() == CallState::incoming)
+                             delivered = Clock::now();
+                     });
     std::vector<double> answered;
+    std::vector<double> toGui;
     for (int i = 0; i < calls; ++i) {
         const int before = farEnd.answers();
         const auto sent = Clock::now();
@@ -515,6 +524,7 @@ Item {
             return false;
         }
         answered.push_back(ms(farEnd.lastAnswer() - sent));
+        toGui.push_back(ms(delivered - sent));
         vtest::waitUntil([&] { return !controller->state().activeCalls().isEmpty(); }, 5000, 1);
         for (const SipCall &call : controller->state().calls().values())
             (void)vtest::await(controller->hangup(call.id()));
@@ -526,6 +536,9 @@ Item {
                 lines, calls, median(answered),
                 *std::min_element(answered.begin(), answered.end()),
                 *std::max_element(answered.begin(), answered.end()));
+    std::printf("     of which the INVITE to the call's update taken in on the GUI thread: "
+                "median %.2f ms, max %.2f ms\n",
+                median(toGui), *std::max_element(toGui.begin(), toGui.end()));
     std::fflush(stdout);
     root.reset();
     vtest::await(app.exit(), 10000);
