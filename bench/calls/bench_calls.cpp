@@ -135,6 +135,11 @@ public:
         std::lock_guard lock(_mutex);
         return _lastAnswer;
     }
+    Clock::time_point lastRinging()
+    {
+        std::lock_guard lock(_mutex);
+        return _lastRinging;
+    }
     Clock::time_point lastInvite()
     {
         std::lock_guard lock(_mutex);
@@ -156,7 +161,10 @@ private:
             const auto now = Clock::now();
             const QString message = QString::fromUtf8(buffer, int(n));
             const quint16 back = ntohs(from.sin_port);
-            if (message.startsWith(QStringLiteral("SIP/2.0 200")) &&
+            if (message.startsWith(QStringLiteral("SIP/2.0 180"))) {
+                std::lock_guard lock(_mutex);
+                _lastRinging = now;
+            } else if (message.startsWith(QStringLiteral("SIP/2.0 200")) &&
                 header(message, QStringLiteral("CSeq")).contains(QStringLiteral("INVITE"))) {
                 if (!_answeredCalls.contains(header(message, QStringLiteral("Call-ID")))) {
                     _answeredCalls.insert(header(message, QStringLiteral("Call-ID")));
@@ -230,6 +238,7 @@ private:
     std::mutex _mutex;
     Clock::time_point _lastInvite;
     Clock::time_point _lastAnswer;
+    Clock::time_point _lastRinging;
 
 public:
     /// Where the ACKs go (the registrar, which record-routes the calls).
@@ -514,6 +523,7 @@ Item {
                      });
     std::vector<double> answered;
     std::vector<double> toGui;
+    std::vector<double> toRinging;
     for (int i = 0; i < calls; ++i) {
         const int before = farEnd.answers();
         const auto sent = Clock::now();
@@ -525,6 +535,7 @@ Item {
         }
         answered.push_back(ms(farEnd.lastAnswer() - sent));
         toGui.push_back(ms(delivered - sent));
+        toRinging.push_back(ms(farEnd.lastRinging() - sent));
         vtest::waitUntil([&] { return !controller->state().activeCalls().isEmpty(); }, 5000, 1);
         for (const SipCall &call : controller->state().calls().values())
             (void)vtest::await(controller->hangup(call.id()));
@@ -539,6 +550,9 @@ Item {
     std::printf("     of which the INVITE to the call's update taken in on the GUI thread: "
                 "median %.2f ms, max %.2f ms\n",
                 median(toGui), *std::max_element(toGui.begin(), toGui.end()));
+    std::printf("     and the INVITE to its 180 at the far end (sent by the engine's thread): "
+                "median %.2f ms\n",
+                median(toRinging));
     std::fflush(stdout);
     root.reset();
     vtest::await(app.exit(), 10000);
