@@ -17,8 +17,8 @@
 #include "data/morvane_data.h"
 #include "fake_sip_engine.h"
 #include "features/account/account.h"
-#include "features/call/call.h"
 #include "features/autoanswer/autoanswer.h"
+#include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/lines/lines.h"
 #include "fonts/morvane_fonts.h"
@@ -165,7 +165,7 @@ private:
                 std::lock_guard lock(_mutex);
                 _lastRinging = now;
             } else if (message.startsWith(QStringLiteral("SIP/2.0 200")) &&
-                header(message, QStringLiteral("CSeq")).contains(QStringLiteral("INVITE"))) {
+                       header(message, QStringLiteral("CSeq")).contains(QStringLiteral("INVITE"))) {
                 if (!_answeredCalls.contains(header(message, QStringLiteral("Call-ID")))) {
                     _answeredCalls.insert(header(message, QStringLiteral("Call-ID")));
                     {
@@ -470,8 +470,8 @@ bool measureAutoAnswer(int lines, int calls)
     vtest::await(centralsProvider.read(scope)->save(central));
     const QString answering = QStringLiteral("linea-auto");
     for (int i = 0; i < lines; ++i) {
-        const QString user =
-            i == 0 ? QStringLiteral("auto") : QStringLiteral("banco%1").arg(i, 3, 10, QLatin1Char('0'));
+        const QString user = i == 0 ? QStringLiteral("auto")
+                                    : QStringLiteral("banco%1").arg(i, 3, 10, QLatin1Char('0'));
         SipAccount::Fields a;
         a.id = i == 0 ? answering : QStringLiteral("linea-") + user;
         a.username = user;
@@ -497,16 +497,16 @@ Item {
 )");
     if (!root)
         return false;
-    if (!vtest::waitUntil(
-            [&] { return controller->state().registeredIds().size() == lines; }, 60000, 5)) {
+    if (!vtest::waitUntil([&] { return controller->state().registeredIds().size() == lines; },
+                          60000, 5)) {
         std::fprintf(stderr, "%lld of %d lines registered\n",
                      static_cast<long long>(controller->state().registeredIds().size()), lines);
         return false;
     }
-    const bool set = vtest::await(setLineMode(
-        LineModeSources{*lineModesProvider.read(scope), *autoAnswerProvider.read(scope),
-                        *greetingsProvider.read(scope)},
-        answering, LineMode::autoAnswer));
+    const bool set = vtest::await(
+        setLineMode(LineModeSources{*lineModesProvider.read(scope), *autoAnswerProvider.read(scope),
+                                    *greetingsProvider.read(scope)},
+                    answering, LineMode::autoAnswer));
     if (!set)
         return false;
     // The sections' views made ahead, the lines screen's rows among them.
@@ -544,8 +544,7 @@ Item {
     }
     std::printf("INVITE to 200 with automatic answer, %d lines (%d calls): median %.2f ms, "
                 "min %.2f ms, max %.2f ms (target: median at most 5 ms)\n",
-                lines, calls, median(answered),
-                *std::min_element(answered.begin(), answered.end()),
+                lines, calls, median(answered), *std::min_element(answered.begin(), answered.end()),
                 *std::max_element(answered.begin(), answered.end()));
     std::printf("     of which the INVITE to the call's update taken in on the GUI thread: "
                 "median %.2f ms, max %.2f ms\n",

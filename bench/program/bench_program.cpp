@@ -202,8 +202,7 @@ void sleepMs(int ms)
 class GuiSampler
 {
 public:
-    explicit GuiSampler(qint64 pid)
-        : _path(QStringLiteral("/proc/%1/task/%1/schedstat").arg(pid))
+    explicit GuiSampler(qint64 pid) : _path(QStringLiteral("/proc/%1/task/%1/schedstat").arg(pid))
     {
     }
     /// `counted`: whether a busy stretch now counts towards the longest (after the first frame).

@@ -452,19 +452,18 @@ DiagnosticsSources diagnosticsSources(StateScope &scope)
                         *rescanDevices = false;
                         changed();
                     };
-                    QObject::connect(controller, &SipController::stateChanged, context,
-                                     [controller, scheduled, watcher, watched, last, compare] {
-                                         if (*scheduled || !watcher ||
-                                             controller->touchedLines().isEmpty())
-                                             return;
-                                         if (!watched()) {
-                                             last->reset();
-                                             return;
-                                         }
-                                         *scheduled = true;
-                                         QMetaObject::invokeMethod(watcher, compare,
-                                                                   Qt::QueuedConnection);
-                                     });
+                    QObject::connect(
+                        controller, &SipController::stateChanged, context,
+                        [controller, scheduled, watcher, watched, last, compare] {
+                            if (*scheduled || !watcher || controller->touchedLines().isEmpty())
+                                return;
+                            if (!watched()) {
+                                last->reset();
+                                return;
+                            }
+                            *scheduled = true;
+                            QMetaObject::invokeMethod(watcher, compare, Qt::QueuedConnection);
+                        });
                 }
             },
     };

@@ -29,8 +29,37 @@ LineStatusesNotifier::LineStatusesNotifier(AccountsNotifier &accounts, SipContro
                      &LineStatusesNotifier::_controllerChanged);
     QObject::connect(&callAccount, &CallAccountNotifier::stateChanged, this,
                      &LineStatusesNotifier::_callAccountChanged);
-    QObject::connect(&history, &CallHistoryNotifier::stateChanged, this, recompute);
+    QObject::connect(&history, &CallHistoryNotifier::stateChanged, this,
+                     &LineStatusesNotifier::_historyChanged);
     _recompute();
+}
+
+void LineStatusesNotifier::_historyChanged()
+{
+    if (!_history)
+        return;
+    // The history is newest first: the first entry met for a line is its newest. Only the
+    // lines whose newest call is another one change.
+    QHash<QString, CallLogEntry> newest;
+    for (const CallLogEntry &entry : _history->state()) {
+        if (entry.accountId() && !newest.contains(*entry.accountId()))
+            newest.insert(*entry.accountId(), entry);
+    }
+    TouchedKeys changed = TouchedKeys::none();
+    for (LineStatus &line : _state) {
+        const QString &id = line.account.id();
+        std::optional<CallLogEntry> last;
+        if (auto it = newest.constFind(id); it != newest.constEnd())
+            last = *it;
+        if (last == line.lastCall)
+            continue;
+        line.lastCall = std::move(last);
+        changed.add(id);
+    }
+    if (changed.isEmpty())
+        return;
+    _touched = std::move(changed);
+    Q_EMIT stateChanged();
 }
 
 void LineStatusesNotifier::_controllerChanged()
@@ -87,8 +116,7 @@ void LineStatusesNotifier::_takePending()
         QList<SipCall> calls = sip.callsOf(id);
         const bool isDefault = _defaultId == id;
         const LineStatus &line = _state.at(at);
-        if (line.registration == registration && line.calls == calls &&
-            line.isDefault == isDefault)
+        if (line.registration == registration && line.calls == calls && line.isDefault == isDefault)
             continue;
         LineStatus &replaced = _state[at];
         replaced.registration = std::move(registration);

@@ -24,10 +24,11 @@ class CentralFilterNotifier;
 class CentralsNotifier;
 class SipController;
 
-/// Every configured line as shown, in the order of the lines, rebuilt whenever the lines or the
-/// history change. The controller's changes (registrations, calls) and the call account's only
-/// update the lines they touched, and those of one turn of the event loop together: a burst of
-/// hundreds of registrations is one change, made once the events already queued are taken in.
+/// Every configured line as shown, in the order of the lines, rebuilt whenever the lines
+/// change. A change of the history updates the lines whose newest call it changed; the
+/// controller's changes (registrations, calls) and the call account's only update the lines
+/// they touched, and those of one turn of the event loop together: a burst of hundreds of
+/// registrations is one change, made once the events already queued are taken in.
 class LineStatusesNotifier : public QObject
 {
     Q_OBJECT
@@ -52,6 +53,7 @@ private:
     void _recompute();
     void _controllerChanged();
     void _callAccountChanged();
+    void _historyChanged();
     /// Updates these lines on a later turn, with whatever else touches lines meanwhile.
     void _touch(const TouchedKeys &lines);
     void _takePending();

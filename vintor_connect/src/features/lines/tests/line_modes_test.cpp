@@ -114,7 +114,8 @@ TEST_F(LineModes, OneAtATime_HeldCallKeepsAutoAnswerBackButRingingDoesNot)
 // ringing call, so that it never waits behind them.
 TEST_F(LineModes, AutomaticAnswers_AskedBeforeTheControllerSeesTheCall)
 {
-    for (const LineMode mode : {LineMode::autoAnswer, LineMode::autoHangup, LineMode::silentAnswer}) {
+    for (const LineMode mode :
+         {LineMode::autoAnswer, LineMode::autoHangup, LineMode::silentAnswer}) {
         SCOPED_TRACE(memberName(mode).toStdString());
         // GIVEN the controller made first, as the composition does, then the service
         service.reset();

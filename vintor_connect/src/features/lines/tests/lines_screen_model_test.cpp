@@ -226,8 +226,8 @@ TEST_F(LinesScreen, RegistrationBurst_OneUpdate_OnlyTheTouchedRowsMadeAgain)
         // WHEN a burst of registration events for two of them arrives
         engine.emitRegistration(ids[1], RegistrationState::registering());
         engine.emitRegistration(ids[3], RegistrationState::registering());
-        engine.emitRegistration(ids[1],
-                                RegistrationState(RegistrationStatus::failed, QStringLiteral("403")));
+        engine.emitRegistration(
+            ids[1], RegistrationState(RegistrationStatus::failed, QStringLiteral("403")));
         engine.emitRegistration(ids[3], RegistrationState::registered());
         ASSERT_TRUE(vtest::waitUntil([&] { return statusChanges.count() > 0; }));
 
