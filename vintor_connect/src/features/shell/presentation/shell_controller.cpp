@@ -91,6 +91,8 @@ ShellController::ShellController(Sources sources, QObject *parent)
       _workspace(new morvane::MorvaneWorkspaceController(this)),
       _previous(_sources.controller.state())
 {
+    // First of all connections, so that the views read the header made anew.
+    QObject::connect(this, &ShellController::countsChanged, this, [this] { _headerItems.reset(); });
     QObject::connect(&_sources.controller, &SipController::stateChanged, this,
                      &ShellController::_onSipChanged);
     QObject::connect(&_sources.accounts, &AccountsNotifier::stateChanged, this,
@@ -406,6 +408,13 @@ QString ShellController::historyTooltip() const
 }
 
 QVariantList ShellController::headerItems() const
+{
+    if (!_headerItems)
+        _headerItems = _makeHeaderItems();
+    return *_headerItems;
+}
+
+QVariantList ShellController::_makeHeaderItems() const
 {
     const SipState &state = _sources.controller.state();
     const int ringing = int(state.ringingCalls().size());
