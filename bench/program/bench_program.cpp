@@ -198,7 +198,8 @@ void sleepMs(int ms)
 }
 
 /// The GUI thread's run time (the process's first thread), sampled: its total, and the longest
-/// stretch of samples in which it ran at least 90 % of the time.
+/// stretch of samples in which it was runnable (on a processor or waiting for one) at least 90 %
+/// of the time, which is a turn of its event loop at least that long.
 class GuiSampler
 {
 public:
@@ -208,10 +209,13 @@ public:
     /// `counted`: whether a busy stretch now counts towards the longest (after the first frame).
     void sample(qint64 wallNs, bool counted)
     {
-        const double cpu = text(_path).section(' ', 0, 0).toDouble();
+        // On the processor, then waiting for one: runnable all along is one turn of the loop.
+        const QString stat = text(_path);
+        const double cpu = stat.section(' ', 0, 0).toDouble();
+        const double runnable = cpu + stat.section(' ', 1, 1).toDouble();
         if (_lastWall >= 0) {
             const double wall = double(wallNs - _lastWall);
-            if (wall > 0 && cpu - _lastCpu >= 0.9 * wall)
+            if (wall > 0 && runnable - _lastRunnable >= 0.9 * wall)
                 _stretchNs += wall;
             else
                 _stretchNs = 0;
@@ -220,6 +224,7 @@ public:
         }
         _lastWall = wallNs;
         _lastCpu = cpu;
+        _lastRunnable = runnable;
     }
     [[nodiscard]] double cpuSeconds() const { return _lastCpu / 1e9; }
     [[nodiscard]] double longestBusyMs() const { return _longestNs / 1e6; }
@@ -228,6 +233,7 @@ private:
     QString _path;
     qint64 _lastWall = -1;
     double _lastCpu = 0;
+    double _lastRunnable = 0;
     double _stretchNs = 0;
     double _longestNs = 0;
 };
@@ -362,8 +368,8 @@ int main(int argc, char **argv)
         }
         // Every line registered: Kamailio logs each REGISTER it accepts. Meanwhile, and until
         // 10 s after the last one, the GUI thread's run time is sampled every 2 ms: a stretch
-        // of samples in which it ran nearly all the time is a turn of its event loop that long
-        // (or longer), which no frame could be drawn in.
+        // of samples in which it was runnable nearly all the time is a turn of its event loop
+        // that long (or longer), which no frame could be drawn in.
         static const QRegularExpression accepted(
             QStringLiteral("accepted-register (\\S+) expires=(\\d+)"));
         QSet<QString> users;
