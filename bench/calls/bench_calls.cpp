@@ -1,12 +1,15 @@
 // Calls on screen, measured: from the Enter that calls to the INVITE reaching the far end, from
-// an INVITE sent to the program to its ringing card drawn, and the frame times of the calls
-// panel with 10 live calls (each card's talk time ticking).
+// an INVITE sent to the program to its ringing card drawn, the frame times of the calls panel
+// with 10 live calls (each card's talk time ticking), and from an INVITE sent to a line that
+// answers by itself to its 200 at the far end, with 20 and 500 lines registered.
 //
 //   tests/support/run-isolated.sh build/bin/bench_calls [--calls 20] [--seconds 5]
+//       [--auto-answer-lines 20,500]
 //
-// The first two run the real engine against a Kamailio registrar on 127.0.0.1 (the far end is a
-// socket of this program, registered as user 200, that reads the INVITE on a thread of its own
-// and refuses the call); the third runs the panel over the shared fake engine.
+// The first two and the last run the real engine against a Kamailio registrar on 127.0.0.1
+// (the far end is a socket of this program, registered as user 200, that reads the INVITE on a
+// thread of its own and refuses the call, or acknowledges the answer of the program); the third
+// runs the panel over the shared fake engine.
 #include "accounts_test_support.h"
 #include "app/app.h"
 #include "app/app_identity.h"
@@ -14,8 +17,10 @@
 #include "data/morvane_data.h"
 #include "fake_sip_engine.h"
 #include "features/account/account.h"
+#include "features/autoanswer/autoanswer.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
+#include "features/lines/lines.h"
 #include "fonts/morvane_fonts.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
@@ -123,6 +128,18 @@ public:
                  sizeof a);
     }
     int invites() const { return _invites.load(); }
+    /// The 200s that answered an INVITE of this far end (one per call).
+    int answers() const { return _answers.load(); }
+    Clock::time_point lastAnswer()
+    {
+        std::lock_guard lock(_mutex);
+        return _lastAnswer;
+    }
+    Clock::time_point lastRinging()
+    {
+        std::lock_guard lock(_mutex);
+        return _lastRinging;
+    }
     Clock::time_point lastInvite()
     {
         std::lock_guard lock(_mutex);
@@ -144,7 +161,21 @@ private:
             const auto now = Clock::now();
             const QString message = QString::fromUtf8(buffer, int(n));
             const quint16 back = ntohs(from.sin_port);
-            if (message.startsWith(QStringLiteral("INVITE "))) {
+            if (message.startsWith(QStringLiteral("SIP/2.0 180"))) {
+                std::lock_guard lock(_mutex);
+                _lastRinging = now;
+            } else if (message.startsWith(QStringLiteral("SIP/2.0 200")) &&
+                       header(message, QStringLiteral("CSeq")).contains(QStringLiteral("INVITE"))) {
+                if (!_answeredCalls.contains(header(message, QStringLiteral("Call-ID")))) {
+                    _answeredCalls.insert(header(message, QStringLiteral("Call-ID")));
+                    {
+                        std::lock_guard lock(_mutex);
+                        _lastAnswer = now;
+                    }
+                    ++_answers;
+                }
+                acknowledge(message);
+            } else if (message.startsWith(QStringLiteral("INVITE "))) {
                 {
                     std::lock_guard lock(_mutex);
                     _lastInvite = now;
@@ -157,6 +188,30 @@ private:
                 respond(message, QStringLiteral("200 OK"), back);
             }
         }
+    }
+    /// The ACK of a 200 to an INVITE, through the registrar's record-route.
+    void acknowledge(const QString &answer)
+    {
+        const QString contactLine = header(answer, QStringLiteral("Contact"));
+        QString contact = contactLine.mid(contactLine.indexOf(QLatin1Char('<')) + 1);
+        contact = contact.left(contact.indexOf(QLatin1Char('>')));
+        QStringList routes;
+        for (const QString &line : answer.split(QStringLiteral("\r\n")))
+            if (line.startsWith(QStringLiteral("Record-Route:"), Qt::CaseInsensitive))
+                for (const QString &route :
+                     line.mid(line.indexOf(QLatin1Char(':')) + 1).split(QLatin1Char(',')))
+                    routes.prepend(route.trimmed());
+        QStringList lines{QStringLiteral("ACK %1 SIP/2.0").arg(contact),
+                          QStringLiteral("Via: SIP/2.0/UDP 127.0.0.1:%1;branch=z9hG4bK-ack%2")
+                              .arg(port)
+                              .arg(++_acks)};
+        if (!routes.isEmpty())
+            lines << QStringLiteral("Route: ") + routes.join(QStringLiteral(", "));
+        lines << header(answer, QStringLiteral("From")) << header(answer, QStringLiteral("To"))
+              << header(answer, QStringLiteral("Call-ID")) << QStringLiteral("CSeq: 1 ACK")
+              << QStringLiteral("Max-Forwards: 70") << QStringLiteral("Content-Length: 0")
+              << QString() << QString();
+        send(lines.join(QStringLiteral("\r\n")).toUtf8(), registrarPort);
     }
     void respond(const QString &request, const QString &status, quint16 to)
     {
@@ -177,8 +232,17 @@ private:
     std::thread _thread;
     std::atomic<bool> _stop{false};
     std::atomic<int> _invites{0};
+    std::atomic<int> _answers{0};
+    int _acks = 0;
+    QSet<QString> _answeredCalls;
     std::mutex _mutex;
     Clock::time_point _lastInvite;
+    Clock::time_point _lastAnswer;
+    Clock::time_point _lastRinging;
+
+public:
+    /// Where the ACKs go (the registrar, which record-routes the calls).
+    quint16 registrarPort = 0;
 };
 
 QByteArray inviteFor(const QString &user, quint16 registrarPort, quint16 fromPort, int n)
@@ -370,6 +434,130 @@ Item {
     return true;
 }
 
+/// The real engine with `lines` lines registered, one answering by itself, and the shell on
+/// screen: from an INVITE sent to that line to its 200 at the far end.
+bool measureAutoAnswer(int lines, int calls)
+{
+    QTemporaryDir peers;
+    KamailioRegistrar registrar(peers.path());
+    if (!registrar.start()) {
+        std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
+        return false;
+    }
+    FarEnd farEnd;
+    farEnd.registrarPort = registrar.port();
+    if (!farEnd.start())
+        return false;
+
+    vengine::Engine uiEngine;
+    vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+    accounts_test::installShippedConfig();
+    restartStores();
+    App app;
+    StateScope &scope = app.scope();
+    auto vault = std::make_shared<PasswordVault>(
+        std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
+        []() -> QCoro::Task<bool> { co_return false; },
+        [](bool) -> QCoro::Task<void> { co_return; });
+    accountRepositoryProvider.overrideWith(scope, std::make_unique<AccountRepository>(vault));
+    Central::Fields f;
+    f.id = "pbx-auto";
+    f.name = "Kamailio";
+    f.domain = "127.0.0.1";
+    f.port = registrar.port();
+    const Central central(f);
+    vtest::await(centralsProvider.read(scope)->loaded());
+    vtest::await(centralsProvider.read(scope)->save(central));
+    const QString answering = QStringLiteral("linea-auto");
+    for (int i = 0; i < lines; ++i) {
+        const QString user = i == 0 ? QStringLiteral("auto")
+                                    : QStringLiteral("banco%1").arg(i, 3, 10, QLatin1Char('0'));
+        SipAccount::Fields a;
+        a.id = i == 0 ? answering : QStringLiteral("linea-") + user;
+        a.username = user;
+        if (vtest::await(accountRepositoryProvider.read(scope)->save(
+                             SipAccountModel(central.applyTo(SipAccount(a)), true, central.id()),
+                             testPassword(user)))
+                .isError())
+            return false;
+    }
+    app.start();
+    SipController *controller = sipControllerProvider.read(scope);
+    QQmlEngine qml;
+    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQuickWindow window;
+    auto root = showShell(qml, window, R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Shell
+Item {
+    MainNavigationShell { anchors.fill: parent }
+    MorvaneToastHost { anchors.fill: parent }
+}
+)");
+    if (!root)
+        return false;
+    if (!vtest::waitUntil([&] { return controller->state().registeredIds().size() == lines; },
+                          60000, 5)) {
+        std::fprintf(stderr, "%lld of %d lines registered\n",
+                     static_cast<long long>(controller->state().registeredIds().size()), lines);
+        return false;
+    }
+    const bool set = vtest::await(
+        setLineMode(LineModeSources{*lineModesProvider.read(scope), *autoAnswerProvider.read(scope),
+                                    *greetingsProvider.read(scope)},
+                    answering, LineMode::autoAnswer));
+    if (!set)
+        return false;
+    // The sections' views made ahead, the lines screen's rows among them.
+    vtest::runFor(3000);
+    SipEngine *engine = sipEngineProvider.read(scope);
+
+    // When the ringing call reached the GUI thread's event loop (after the line's mode has
+    // sent the answer on its way: this listener is connected after the mode's service).
+    Clock::time_point delivered;
+    QObject::connect(engine->callUpdates(), &CallUpdateStream::callUpdatedFirst, &window,
+                     [&delivered](const SipCall &call) {
+                         if (call.state() == CallState::incoming)
+                             delivered = Clock::now();
+                     });
+    std::vector<double> answered;
+    std::vector<double> toGui;
+    std::vector<double> toRinging;
+    for (int i = 0; i < calls; ++i) {
+        const int before = farEnd.answers();
+        const auto sent = Clock::now();
+        farEnd.send(inviteFor(QStringLiteral("auto"), registrar.port(), farEnd.port, 1000 + i),
+                    registrar.port());
+        if (!vtest::waitUntil([&] { return farEnd.answers() > before; }, 5000, 1)) {
+            std::fprintf(stderr, "no 200 reached the far end\n");
+            return false;
+        }
+        answered.push_back(ms(farEnd.lastAnswer() - sent));
+        toGui.push_back(ms(delivered - sent));
+        toRinging.push_back(ms(farEnd.lastRinging() - sent));
+        vtest::waitUntil([&] { return !controller->state().activeCalls().isEmpty(); }, 5000, 1);
+        for (const SipCall &call : controller->state().calls().values())
+            (void)vtest::await(controller->hangup(call.id()));
+        vtest::waitUntil([&] { return engine->activeCalls().isEmpty(); }, 5000, 1);
+        vtest::waitUntil([&] { return controller->state().calls().isEmpty(); }, 5000, 1);
+    }
+    std::printf("INVITE to 200 with automatic answer, %d lines (%d calls): median %.2f ms, "
+                "min %.2f ms, max %.2f ms (target: median at most 5 ms)\n",
+                lines, calls, median(answered), *std::min_element(answered.begin(), answered.end()),
+                *std::max_element(answered.begin(), answered.end()));
+    std::printf("     of which the INVITE to the call's update taken in on the GUI thread: "
+                "median %.2f ms, max %.2f ms\n",
+                median(toGui), *std::max_element(toGui.begin(), toGui.end()));
+    std::printf("     and the INVITE to its 180 at the far end (sent by the engine's thread): "
+                "median %.2f ms\n",
+                median(toRinging));
+    std::fflush(stdout);
+    root.reset();
+    vtest::await(app.exit(), 10000);
+    return true;
+}
+
 /// The calls panel with 10 connected calls, drawn continuously for `seconds`.
 bool measurePanelFrames(int seconds)
 {
@@ -457,12 +645,28 @@ int main(int argc, char **argv)
     QCommandLineOption secondsOption(QStringLiteral("seconds"),
                                      QStringLiteral("Seconds of panel frames."),
                                      QStringLiteral("s"), QStringLiteral("5"));
-    parser.addOptions({callsOption, secondsOption});
+    QCommandLineOption autoAnswerOption(
+        QStringLiteral("auto-answer-lines"),
+        QStringLiteral("Lines registered while a line answers by itself, comma-separated."),
+        QStringLiteral("n,n"), QStringLiteral("20,500"));
+    QCommandLineOption onlyOption(QStringLiteral("only"),
+                                  QStringLiteral("Only one measure: latencies, panel or auto."),
+                                  QStringLiteral("name"));
+    parser.addOptions({callsOption, secondsOption, autoAnswerOption, onlyOption});
     parser.process(application);
     installAppIdentity();
     MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR), "Montserrat",
                                     "DejaVu Sans Mono");
-    const bool latencies = measureCallLatencies(parser.value(callsOption).toInt());
-    const bool frames = measurePanelFrames(parser.value(secondsOption).toInt());
-    return latencies && frames ? 0 : 1;
+    const QString only = parser.value(onlyOption);
+    const int calls = parser.value(callsOption).toInt();
+    bool ok = true;
+    if (only.isEmpty() || only == QLatin1String("latencies"))
+        ok = measureCallLatencies(calls) && ok;
+    if (only.isEmpty() || only == QLatin1String("panel"))
+        ok = measurePanelFrames(parser.value(secondsOption).toInt()) && ok;
+    if (only.isEmpty() || only == QLatin1String("auto")) {
+        for (const QString &lines : parser.value(autoAnswerOption).split(QLatin1Char(',')))
+            ok = measureAutoAnswer(lines.toInt(), calls) && ok;
+    }
+    return ok ? 0 : 1;
 }

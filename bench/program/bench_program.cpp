@@ -12,8 +12,13 @@
 // The frames are counted from the render loop's own timing lines
 // (qt.scenegraph.time.renderloop), which it prints once per frame drawn. Run as one command:
 //
+// - the GUI thread's CPU from the start to 10 s after the last line registered, and the longest
+//   stretch it was busy without a pause after the window showed (sampled every 2 ms);
+// each against its target. Run as one command:
+//
 //   tests/support/run-isolated.sh tests/support/with-keyring.sh build/bin/bench_program
 //       [--lines 100] [--runs 3] [--idle-seconds 30] [--rss-at 60] [--no-breakdown]
+//       [--other-registered-s S]   (the other program's time to all registered; 1.55 s x N/500)
 //       [--env NAME=VALUE]...   (added to the program's environment, to try a remedy out)
 #include <vtest/kamailio_registrar.h>
 #include <vtest/test_process.h>
@@ -192,8 +197,51 @@ void sleepMs(int ms)
     QThread::msleep(ulong(ms));
 }
 
+/// The GUI thread's run time (the process's first thread), sampled: its total, and the longest
+/// stretch of samples in which it was runnable (on a processor or waiting for one) at least 90 %
+/// of the time, which is a turn of its event loop at least that long.
+class GuiSampler
+{
+public:
+    explicit GuiSampler(qint64 pid) : _path(QStringLiteral("/proc/%1/task/%1/schedstat").arg(pid))
+    {
+    }
+    /// `counted`: whether a busy stretch now counts towards the longest (after the first frame).
+    void sample(qint64 wallNs, bool counted)
+    {
+        // On the processor, then waiting for one: runnable all along is one turn of the loop.
+        const QString stat = text(_path);
+        const double cpu = stat.section(' ', 0, 0).toDouble();
+        const double runnable = cpu + stat.section(' ', 1, 1).toDouble();
+        if (_lastWall >= 0) {
+            const double wall = double(wallNs - _lastWall);
+            if (wall > 0 && runnable - _lastRunnable >= 0.9 * wall)
+                _stretchNs += wall;
+            else
+                _stretchNs = 0;
+            if (counted)
+                _longestNs = std::max(_longestNs, _stretchNs);
+        }
+        _lastWall = wallNs;
+        _lastCpu = cpu;
+        _lastRunnable = runnable;
+    }
+    [[nodiscard]] double cpuSeconds() const { return _lastCpu / 1e9; }
+    [[nodiscard]] double longestBusyMs() const { return _longestNs / 1e6; }
+
+private:
+    QString _path;
+    qint64 _lastWall = -1;
+    double _lastCpu = 0;
+    double _lastRunnable = 0;
+    double _stretchNs = 0;
+    double _longestNs = 0;
+};
+
 struct Figures
 {
+    double guiCpuS = -1;
+    double longestBusyMs = -1;
     double registeredMs = -1;
     double firstRegisterMs = -1;
     double shownCpu = -1;
@@ -221,6 +269,9 @@ int main(int argc, char **argv)
     int idleSeconds = 30;
     int rssAt = 60;
     bool breakdown = true;
+    // The other program's time to every line registered against the same registrar, for the
+    // registration target: 1.55 s measured with 500 lines, taken as linear in the lines.
+    double otherRegisteredS = -1;
     QStringList extraEnvironment;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -237,7 +288,11 @@ int main(int argc, char **argv)
             breakdown = false;
         else if (args[i] == QLatin1String("--env"))
             extraEnvironment << value;
+        else if (args[i] == QLatin1String("--other-registered-s"))
+            otherRegisteredS = value.toDouble();
     }
+    if (otherRegisteredS < 0)
+        otherRegisteredS = 1.55 * lines / 500.0;
     const QString binDir = QCoreApplication::applicationDirPath();
     const QString program = binDir + QStringLiteral("/vintor-doduror");
     QTemporaryDir folder;
@@ -311,34 +366,54 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the program did not start\n");
             return 1;
         }
-        // Every line registered: Kamailio logs each REGISTER it accepts.
+        // Every line registered: Kamailio logs each REGISTER it accepts. Meanwhile, and until
+        // 10 s after the last one, the GUI thread's run time is sampled every 2 ms: a stretch
+        // of samples in which it was runnable nearly all the time is a turn of its event loop
+        // that long (or longer), which no frame could be drawn in.
         static const QRegularExpression accepted(
             QStringLiteral("accepted-register (\\S+) expires=(\\d+)"));
         QSet<QString> users;
-        while (sinceStart.elapsed() < 30000 && int(users.size()) < lines) {
-            const QString fresh = textFrom(kamailioLog, kamailioFrom);
-            if (figures.firstRegisterMs < 0 &&
-                fresh.contains(QLatin1String("received request: REGISTER")))
-                figures.firstRegisterMs = double(sinceStart.nsecsElapsed()) / 1e6;
-            auto it = accepted.globalMatch(fresh);
-            while (it.hasNext()) {
-                const auto m = it.next();
-                if (m.captured(2) != QLatin1String("0"))
-                    users.insert(m.captured(1));
-            }
-            if (int(users.size()) >= lines)
-                figures.registeredMs = double(sinceStart.nsecsElapsed()) / 1e6;
-            else
-                sleepMs(5);
-        }
-        // The window on screen, the shell in it, and everything settled.
         QString window;
-        while (sinceStart.elapsed() < 30000 && window.isEmpty()) {
+        GuiSampler gui(process.pid());
+        qint64 lastLogRead = -1000;
+        qint64 logRead = kamailioFrom;
+        qint64 lastWindowLook = -1000;
+        while (sinceStart.elapsed() < 60000 &&
+               (figures.registeredMs < 0 || sinceStart.elapsed() < figures.registeredMs + 10000)) {
+            gui.sample(sinceStart.nsecsElapsed(), !window.isEmpty());
+            const qint64 now = sinceStart.elapsed();
+            if (figures.registeredMs < 0 && now - lastLogRead >= 5) {
+                lastLogRead = now;
+                // Only what the registrar wrote since the last look, whole lines.
+                QString fresh = textFrom(kamailioLog, logRead);
+                fresh.truncate(fresh.lastIndexOf(QLatin1Char('\n')) + 1);
+                logRead += fresh.toLocal8Bit().size();
+                if (figures.firstRegisterMs < 0 &&
+                    fresh.contains(QLatin1String("received request: REGISTER")))
+                    figures.firstRegisterMs = double(sinceStart.nsecsElapsed()) / 1e6;
+                auto it = accepted.globalMatch(fresh);
+                while (it.hasNext()) {
+                    const auto m = it.next();
+                    if (m.captured(2) != QLatin1String("0"))
+                        users.insert(m.captured(1));
+                }
+                if (int(users.size()) >= lines)
+                    figures.registeredMs = double(sinceStart.nsecsElapsed()) / 1e6;
+            }
+            if (window.isEmpty() && now - lastWindowLook >= 50) {
+                lastWindowLook = now;
+                window = display.windowOf(process.pid(), QStringLiteral("Vintor Doduror"));
+            }
+            sleepMs(2);
+        }
+        figures.guiCpuS = gui.cpuSeconds();
+        figures.longestBusyMs = gui.longestBusyMs();
+        // The window on screen, the shell in it, and everything settled.
+        while (sinceStart.elapsed() < 60000 && window.isEmpty()) {
             window = display.windowOf(process.pid(), QStringLiteral("Vintor Doduror"));
             sleepMs(50);
         }
         display.waitForStill(1000, 10000);
-        sleepMs(2000);
 
         const auto measureIdle = [&](double *cpu, int *frames, QString *threads) {
             const qint64 logFrom = QFileInfo(programLog).size();
@@ -388,6 +463,16 @@ int main(int argc, char **argv)
                     figures.minimisedFrames, figures.rssMiB, figures.threads);
         std::printf("     first REGISTER at the registrar %.1f ms after the start\n",
                     figures.firstRegisterMs);
+        std::printf("     every line registered %.2f s after the start (target: within %.2f s, "
+                    "1.5 x the other program's %.2f s for %d lines)\n",
+                    figures.registeredMs / 1e3, 1.5 * otherRegisteredS, otherRegisteredS, lines);
+        std::printf("     GUI thread's CPU from the start to 10 s after the last registration "
+                    "%.3f s, %.2f ms a line (target: at most linear in the lines)\n",
+                    figures.guiCpuS, 1e3 * figures.guiCpuS / lines);
+        std::printf("     longest stretch of the GUI thread busy after the window showed %.0f ms "
+                    "(target: no event-loop turn over 50 ms)\n",
+                    figures.longestBusyMs);
+        std::printf("     idle CPU shown %.2f %% (target: at most 0.5 %%)\n", figures.shownCpu);
         std::printf("     busiest threads, shown: %s\n", qPrintable(shownThreads));
         std::printf("     busiest threads, minimised: %s\n", qPrintable(minimisedThreads));
         QStringList named;
@@ -410,8 +495,10 @@ int main(int argc, char **argv)
         all << figures;
     }
     if (runs > 1) {
-        QList<double> registered, shown, shownFrames, minimised, minimisedFrames, rss;
+        QList<double> registered, shown, shownFrames, minimised, minimisedFrames, rss, gui, busy;
         for (const Figures &f : all) {
+            gui << f.guiCpuS;
+            busy << f.longestBusyMs;
             registered << f.registeredMs;
             shown << f.shownCpu;
             shownFrames << f.shownFrames;
@@ -422,6 +509,9 @@ int main(int argc, char **argv)
         std::printf("%-4s %14.1f %13.2f %13.0f %15.2f %15.0f %9.1f\n", "med", median(registered),
                     median(shown), median(shownFrames), median(minimised), median(minimisedFrames),
                     median(rss));
+        std::printf("     median GUI thread's CPU to 10 s after the last registration %.3f s "
+                    "(%.2f ms a line), longest busy stretch %.0f ms\n",
+                    median(gui), 1e3 * median(gui) / lines, median(busy));
     }
     windowManager.stop();
     display.stop();

@@ -19,7 +19,10 @@ void RegistrationStream::add(const AccountRegistration &event)
 
 void CallUpdateStream::add(const SipCall &call)
 {
-    post([this, call] { Q_EMIT callUpdated(call); });
+    post([this, call] {
+        Q_EMIT callUpdatedFirst(call);
+        Q_EMIT callUpdated(call);
+    });
 }
 
 } // namespace vintor

@@ -61,6 +61,10 @@ public:
     void add(const SipCall &call);
 
 Q_SIGNALS:
+    /// Each update, just before `callUpdated`: for what acts on a call at once (the answers of
+    /// the lines' modes, the answering machine's wait), so that it never waits behind what
+    /// shows the call.
+    void callUpdatedFirst(const SipCall &call);
     void callUpdated(const SipCall &call);
 };
 

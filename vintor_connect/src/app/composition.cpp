@@ -380,6 +380,9 @@ DiagnosticsSources diagnosticsSources(StateScope &scope)
             out.insert(id, *all.find(id));
         return out;
     };
+    // Whether the next device listing rescans the sound devices: every one does but those of
+    // the checks a registration change brings, which says nothing about the devices.
+    auto rescanDevices = std::make_shared<bool>(true);
     return DiagnosticsSources{
         .lines =
             [accounts] {
@@ -401,11 +404,13 @@ DiagnosticsSources diagnosticsSources(StateScope &scope)
                 return SipEngineHealth{linphone->hasCore(), linphone->isCoreThreadRunning(),
                                        linphone->isDisposed()};
             },
-        .audioDevices = [engine]() -> QCoro::Task<std::optional<QList<AudioDevice>>> {
+        .audioDevices = [engine,
+                         rescanDevices]() -> QCoro::Task<std::optional<QList<AudioDevice>>> {
+            const bool rescan = std::exchange(*rescanDevices, true);
             if (!engine)
                 co_return std::nullopt;
             try {
-                auto listing = engine->audioDevices(true);
+                auto listing = engine->audioDevices(rescan);
                 QList<AudioDevice> devices = co_await listing;
                 co_return devices;
             } catch (...) {
@@ -432,24 +437,56 @@ DiagnosticsSources diagnosticsSources(StateScope &scope)
         .notificationsOn = [] { return MorvaneSystemNotifications::globalEnabled(); },
         .engineLogFolder = [] { return sessionLogDir(); },
         .watch =
-            [accounts, controller, plain, registrations](QObject *context,
-                                                         std::function<void()> changed) {
+            [accounts, controller, plain, registrations,
+             rescanDevices](QObject *context, std::function<void()> changed) {
                 if (accounts)
                     QObject::connect(accounts, &AccountsNotifier::stateChanged, context, changed);
                 if (plain)
                     QObject::connect(plain, &PlainPasswordStorageNotifier::stateChanged, context,
                                      changed);
                 if (controller) {
-                    // Only the registrations: the calls change far more often.
-                    auto last = std::make_shared<QMap<QString, RegistrationState>>(registrations());
-                    QObject::connect(controller, &SipController::stateChanged, context,
-                                     [last, registrations, changed] {
-                                         QMap<QString, RegistrationState> now = registrations();
-                                         if (now == *last)
-                                             return;
-                                         *last = std::move(now);
-                                         changed();
-                                     });
+                    // Only the registrations (the calls change far more often), looked at once
+                    // the events already queued are taken in: a burst of hundreds of
+                    // registrations is one change. The checks it brings list the sound devices
+                    // without rescanning them.
+                    using Registrations = QMap<QString, RegistrationState>;
+                    // None while nobody watches the checks: they are computed afresh when
+                    // someone starts to.
+                    auto last = std::make_shared<std::optional<Registrations>>(registrations());
+                    auto scheduled = std::make_shared<bool>(false);
+                    const QPointer<QObject> watcher(context);
+                    const auto watched = [watcher] {
+                        const auto *health = qobject_cast<HealthChecksNotifier *>(watcher.data());
+                        return !health || health->isWatched();
+                    };
+                    auto compare = [last, scheduled, registrations, rescanDevices, changed,
+                                    watched] {
+                        *scheduled = false;
+                        if (!watched()) {
+                            last->reset();
+                            return;
+                        }
+                        Registrations now = registrations();
+                        const bool same = *last && **last == now;
+                        *last = std::move(now);
+                        if (same)
+                            return;
+                        // Computed again once, listing the devices without rescanning them.
+                        *rescanDevices = false;
+                        changed();
+                    };
+                    QObject::connect(
+                        controller, &SipController::stateChanged, context,
+                        [controller, scheduled, watcher, watched, last, compare] {
+                            if (*scheduled || !watcher || controller->touchedLines().isEmpty())
+                                return;
+                            if (!watched()) {
+                                last->reset();
+                                return;
+                            }
+                            *scheduled = true;
+                            QMetaObject::invokeMethod(watcher, compare, Qt::QueuedConnection);
+                        });
                 }
             },
     };

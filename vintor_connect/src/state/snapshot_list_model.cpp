@@ -37,6 +37,7 @@ void SnapshotListModel::apply(QList<Row> next)
             --first;
         beginRemoveRows({}, first, i);
         _rows.remove(first, i - first + 1);
+        _positionsKnown = false;
         endRemoveRows();
         i = first - 1;
     }
@@ -57,6 +58,7 @@ void SnapshotListModel::apply(QList<Row> next)
                 ++end;
             beginInsertRows({}, i, end - 1);
             _rows.insert(i, end - i, Row{});
+            _positionsKnown = false;
             for (int k = i; k < end; ++k)
                 _rows[k] = next[k];
             endInsertRows();
@@ -73,10 +75,12 @@ void SnapshotListModel::apply(QList<Row> next)
         if (from >= 0) {
             beginMoveRows({}, from, from, {}, i);
             _rows.move(from, i);
+            _positionsKnown = false;
             endMoveRows();
         } else {
             beginInsertRows({}, i, i);
             _rows.insert(i, next[i]);
+            _positionsKnown = false;
             endInsertRows();
         }
     }
@@ -101,8 +105,34 @@ void SnapshotListModel::append(QList<Row> rows)
     const int first = count();
     beginInsertRows({}, first, first + int(rows.size()) - 1);
     _rows.append(std::move(rows));
+    _positionsKnown = false;
     endInsertRows();
     Q_EMIT countChanged();
+}
+
+void SnapshotListModel::replace(QList<Row> rows)
+{
+    const QHash<QString, int> &positions = _positions();
+    for (Row &row : rows) {
+        const auto at = positions.constFind(row.key);
+        if (at == positions.cend() || _equal(_rows[*at].value, row.value))
+            continue;
+        _rows[*at].value = std::move(row.value);
+        const QModelIndex changed = index(*at);
+        Q_EMIT dataChanged(changed, changed);
+    }
+}
+
+const QHash<QString, int> &SnapshotListModel::_positions() const
+{
+    if (!_positionsKnown) {
+        _positionOf.clear();
+        _positionOf.reserve(_rows.size());
+        for (int i = 0; i < _rows.size(); ++i)
+            _positionOf.insert(_rows[i].key, i);
+        _positionsKnown = true;
+    }
+    return _positionOf;
 }
 
 QVariant SnapshotListModel::get(const QString &key) const
@@ -118,11 +148,7 @@ QVariant SnapshotListModel::at(int index) const
 
 int SnapshotListModel::indexOf(const QString &key) const
 {
-    for (int i = 0; i < _rows.size(); ++i) {
-        if (_rows[i].key == key)
-            return i;
-    }
-    return -1;
+    return _positions().value(key, -1);
 }
 
 int SnapshotListModel::rowCount(const QModelIndex &parent) const

@@ -44,6 +44,10 @@ public:
     /// Adds `rows` after the last one in one insert, in time of their own number (their keys
     /// must be new to the model): the next page of a long list.
     void append(QList<Row> rows);
+    /// Replaces the rows with these keys in place, a data change for each one that shows
+    /// something else; keys the model does not hold are left out. Costs what the given rows
+    /// cost, however many rows the model holds.
+    void replace(QList<Row> rows);
 
     [[nodiscard]] int count() const { return int(_rows.size()); }
     [[nodiscard]] const QList<Row> &rows() const { return _rows; }
@@ -63,9 +67,14 @@ Q_SIGNALS:
     void countChanged();
 
 private:
+    /// The position of each key, made again after a change of the rows' order.
+    const QHash<QString, int> &_positions() const;
+
     const QMetaObject &_gadget;
     Equal _equal;
     QList<Row> _rows;
+    mutable QHash<QString, int> _positionOf;
+    mutable bool _positionsKnown = false;
     QHash<int, QByteArray> _roles;
 };
 
@@ -96,6 +105,14 @@ public:
         for (const T &value : values)
             rows.append(Row{keyOf(value), QVariant::fromValue(value)});
         append(std::move(rows));
+    }
+    /// Replaces the rows of `values` in place (see `replace`), each keyed by `keyOf`.
+    template <typename Range, typename KeyOf> void replaceValues(const Range &values, KeyOf keyOf)
+    {
+        QList<Row> rows;
+        for (const T &value : values)
+            rows.append(Row{keyOf(value), QVariant::fromValue(value)});
+        replace(std::move(rows));
     }
 };
 

@@ -36,7 +36,8 @@ AutoAnswerService::AutoAnswerService(Sources sources, QObject *parent)
       _fileExists(sources.fileExists ? sources.fileExists : &audioFileExists),
       _answerWait(sources.answerWait)
 {
-    _sub = connect(sources.engine.callUpdates(), &CallUpdateStream::callUpdated, this,
+    // Ahead of the controller and the views, so that the wait starts with the ringing.
+    _sub = connect(sources.engine.callUpdates(), &CallUpdateStream::callUpdatedFirst, this,
                    &AutoAnswerService::_onCall);
 }
 

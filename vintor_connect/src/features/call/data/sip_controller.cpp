@@ -330,7 +330,7 @@ QCoro::Task<> SipController::_setSpeakerMuted(QString callId, bool muted)
     else
         next.remove(callId);
     if (next != _state.speakerMuted())
-        _publish(_state.copyWith({.speakerMuted = std::move(next)}));
+        _publish(_state.copyWith({.speakerMuted = std::move(next)}), TouchedKeys::none());
 }
 
 void SipController::_touched(const QString &callId, Control control)
@@ -411,6 +411,9 @@ void SipController::_onCall(const SipCall &call)
             pending->seen.insert(call.id());
     }
 
+    TouchedKeys lines = TouchedKeys::of(call.accountId());
+    if (previous)
+        lines.add(previous->accountId());
     SipState::Calls calls = _state.calls();
     if (isFinal(call.state())) {
         calls.remove(call.id());
@@ -420,10 +423,11 @@ void SipController::_onCall(const SipCall &call)
         speakerMuted.remove(call.id());
         _publish(_state.copyWith({.calls = std::move(calls),
                                   .lastEnded = call,
-                                  .speakerMuted = std::move(speakerMuted)}));
+                                  .speakerMuted = std::move(speakerMuted)}),
+                 std::move(lines));
     } else {
         calls.put(call.id(), call);
-        _publish(_state.copyWith({.calls = std::move(calls)}));
+        _publish(_state.copyWith({.calls = std::move(calls)}), std::move(lines));
     }
 }
 
@@ -443,14 +447,16 @@ void SipController::_onRegistration(const AccountRegistration &event)
         registrations.remove(event.id());
     else
         registrations.put(event.id(), state);
-    _publish(_state.copyWith({.registrations = std::move(registrations)}));
+    _publish(_state.copyWith({.registrations = std::move(registrations)}),
+             TouchedKeys::of(event.id()));
 }
 
-void SipController::_publish(SipState next)
+void SipController::_publish(SipState next, TouchedKeys lines)
 {
     if (_disposed)
         return;
     _state = std::move(next);
+    _touchedLines = std::move(lines);
     Q_EMIT stateChanged();
 }
 

@@ -3,6 +3,7 @@
 #include "core/result.h"
 #include "features/call/domain/sip_state.h"
 #include "sip_engine.h"
+#include "touched_keys.h"
 
 #include <QHash>
 #include <QObject>
@@ -58,6 +59,9 @@ public:
     ~SipController() override;
 
     [[nodiscard]] const SipState &state() const { return _state; }
+    /// The lines whose registration or calls the last replacement of the state changed, for
+    /// holders that follow the lines one by one.
+    [[nodiscard]] const TouchedKeys &touchedLines() const { return _touchedLines; }
     [[nodiscard]] SipEngine *engine() const { return _engine; }
     /// The account last passed to `connect` for each line in this run.
     [[nodiscard]] const QHash<QString, SipAccount> &knownLines() const { return _knownLines; }
@@ -138,12 +142,13 @@ private:
 
     void _onCall(const SipCall &call);
     void _onRegistration(const AccountRegistration &event);
-    void _publish(SipState next);
+    void _publish(SipState next, TouchedKeys lines);
 
     SipEngine *_engine;
     AutomatedTest _isAutomated;
     MuteDefaultsLookup _muteDefaultsOfLine;
     SipState _state;
+    TouchedKeys _touchedLines = TouchedKeys::all();
     QHash<QString, SipAccount> _knownLines;
     QSet<Touch> _touchedControls;
     QHash<QString, PendingDial> _pendingDials;

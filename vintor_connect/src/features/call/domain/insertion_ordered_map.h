@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,8 +13,9 @@
 
 namespace vintor {
 
-/// A small map from text keys that keeps its keys in the order they were first put; putting a
-/// known key replaces its value in place. Linear look-ups: it holds a handful of lines or calls.
+/// A map from text keys that keeps its keys in the order they were first put; putting a known
+/// key replaces its value in place. Look-ups go through a hash of the keys' positions, so that
+/// a change of one of hundreds of lines costs no walk over the others.
 template <typename V> class InsertionOrderedMap
 {
 public:
@@ -22,9 +24,8 @@ public:
     [[nodiscard]] bool contains(const QString &key) const { return find(key) != nullptr; }
     [[nodiscard]] const V *find(const QString &key) const
     {
-        const auto it = std::find_if(_entries.cbegin(), _entries.cend(),
-                                     [&](const Entry &e) { return e.first == key; });
-        return it == _entries.cend() ? nullptr : &it->second;
+        const auto it = _index.constFind(key);
+        return it == _index.cend() ? nullptr : &_entries.at(*it).second;
     }
     [[nodiscard]] std::optional<V> value(const QString &key) const
     {
@@ -34,16 +35,24 @@ public:
     /// Adds at the end when new, else replaces in place.
     void put(const QString &key, V value)
     {
-        const auto it = std::find_if(_entries.begin(), _entries.end(),
-                                     [&](const Entry &e) { return e.first == key; });
-        if (it == _entries.end())
+        const auto it = _index.constFind(key);
+        if (it == _index.cend()) {
+            _index.insert(key, _entries.size());
             _entries.append({key, std::move(value)});
-        else
-            it->second = std::move(value);
+        } else {
+            _entries[*it].second = std::move(value);
+        }
     }
     void remove(const QString &key)
     {
-        _entries.removeIf([&](const Entry &e) { return e.first == key; });
+        const auto it = _index.constFind(key);
+        if (it == _index.cend())
+            return;
+        const qsizetype at = *it;
+        _index.erase(it);
+        _entries.remove(at);
+        for (qsizetype i = at; i < _entries.size(); ++i)
+            _index[_entries.at(i).first] = i;
     }
 
     [[nodiscard]] qsizetype size() const { return _entries.size(); }
@@ -68,6 +77,8 @@ public:
 
 private:
     QList<Entry> _entries;
+    /// The position of each key in `_entries`.
+    QHash<QString, qsizetype> _index;
 };
 
 } // namespace vintor

@@ -37,10 +37,29 @@ void SipControllerQml::_refresh()
     if (!_controller)
         return;
     const SipState &state = _controller->state();
-    QList<AccountRegistration> registrations;
-    for (const QString &lineId : state.registrations().keys())
-        registrations.append(AccountRegistration(lineId, *state.registrations().find(lineId)));
-    _registrations.applyValues(registrations, [](const AccountRegistration &r) { return r.id(); });
+    const TouchedKeys &touched = _controller->touchedLines();
+    // A line whose registration changed in place is that row alone; one that came or went
+    // changes the list.
+    bool inPlace = !touched.isAll();
+    QList<AccountRegistration> changed;
+    for (const QString &lineId : inPlace ? touched.keys() : QSet<QString>()) {
+        const RegistrationState *registration = state.registrations().find(lineId);
+        if (bool(registration) != (_registrations.indexOf(lineId) >= 0)) {
+            inPlace = false;
+            break;
+        }
+        if (registration)
+            changed.append(AccountRegistration(lineId, *registration));
+    }
+    if (inPlace) {
+        _registrations.replaceValues(changed, [](const AccountRegistration &r) { return r.id(); });
+    } else {
+        QList<AccountRegistration> registrations;
+        for (const auto &[lineId, registration] : state.registrations())
+            registrations.append(AccountRegistration(lineId, registration));
+        _registrations.applyValues(registrations,
+                                   [](const AccountRegistration &r) { return r.id(); });
+    }
     _calls.applyValues(state.calls().values(), [](const SipCall &c) { return c.id(); });
     Q_EMIT stateChanged();
 }

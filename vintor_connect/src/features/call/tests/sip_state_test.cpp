@@ -81,3 +81,25 @@ TEST(SipState, CopyWith_FieldNotGiven_KeepsIt)
     EXPECT_TRUE(next.isSpeakerMuted("c1"));
     EXPECT_EQ(next.calls().keys(), (QStringList{"c2"}));
 }
+
+TEST(InsertionOrderedMap, PutReplaceAndRemove_KeepFirstPutOrderAndFindEveryKey)
+{
+    // GIVEN four keys put in order, one of them put again
+    InsertionOrderedMap<int> map;
+    for (const char *key : {"a", "b", "c", "d"})
+        map.put(key, 1);
+    map.put("b", 2);
+    // WHEN one from the middle is removed, one absent too, and a new one put
+    map.remove("b");
+    map.remove("x");
+    map.put("e", 5);
+    // THEN the order is that of the first puts and every key is found at its value
+    EXPECT_EQ(map.keys(), (QStringList{"a", "c", "d", "e"}));
+    EXPECT_EQ(map.size(), 4);
+    EXPECT_FALSE(map.contains("b"));
+    for (const char *key : {"a", "c", "d"})
+        EXPECT_EQ(map.value(key), 1) << key;
+    EXPECT_EQ(map.value("e"), 5);
+    map.put("c", 3);
+    EXPECT_EQ(map.values(), (QList<int>{1, 3, 1, 5}));
+}

@@ -112,6 +112,12 @@ QList<DiagnosticEntry> DiagnosticLog::entries() const
     return QList<DiagnosticEntry>(_entries.begin(), _entries.end());
 }
 
+qsizetype DiagnosticLog::size() const
+{
+    const QMutexLocker lock(&_mutex);
+    return qsizetype(_entries.size());
+}
+
 void DiagnosticLog::deliverChange()
 {
     {

@@ -75,6 +75,8 @@ public:
 
     /// A copy of the entries at the moment of the call, oldest first.
     [[nodiscard]] QList<DiagnosticEntry> entries() const;
+    /// How many entries there are, without copying them.
+    [[nodiscard]] qsizetype size() const;
 
     /// When the log was created (in practice the start of the process).
     [[nodiscard]] QDateTime sessionStart() const { return _sessionStart; }

@@ -120,10 +120,10 @@ void DiagnosticsQml::watchLog(bool watching)
 
 void DiagnosticsQml::_refreshLog()
 {
-    const QList<DiagnosticEntry> entries =
-        _sources.log ? _sources.log->entries() : QList<DiagnosticEntry>{};
     // The rows are made only while a view shows them: the log changes with every SIP event.
     if (_logWatchers > 0) {
+        const QList<DiagnosticEntry> entries =
+            _sources.log ? _sources.log->entries() : QList<DiagnosticEntry>{};
         // Keyed by time and text, with the repeats of one such line counted, oldest first, so
         // that a row keeps its key while newer ones arrive.
         QHash<QString, int> seen;
@@ -138,8 +138,9 @@ void DiagnosticsQml::_refreshLog()
         }
         _logRows.apply(std::move(rows));
     }
-    if (_entryCount != int(entries.size())) {
-        _entryCount = int(entries.size());
+    const int count = _sources.log ? int(_sources.log->size()) : 0;
+    if (_entryCount != count) {
+        _entryCount = count;
         Q_EMIT logChanged();
     }
 }

@@ -145,6 +145,13 @@ QList<SipAccount> registeredLines(const QList<SipAccountModel> &lines, const Sip
     return out;
 }
 
+int registeredLineCount(const QList<SipAccountModel> &lines, const SipState &state)
+{
+    return int(std::count_if(lines.cbegin(), lines.cend(), [&](const SipAccountModel &line) {
+        return state.isRegistered(line.account().id());
+    }));
+}
+
 namespace {
 
 bool matches(const SipAccount &line, const QString &q)

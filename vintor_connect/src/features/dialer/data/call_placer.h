@@ -132,6 +132,8 @@ public:
 /// The registered lines, sorted by their lower-cased title.
 [[nodiscard]] QList<SipAccount> registeredLines(const QList<SipAccountModel> &lines,
                                                 const SipState &state);
+/// How many of the lines are registered (what `registeredLines` holds, without making it).
+[[nodiscard]] int registeredLineCount(const QList<SipAccountModel> &lines, const SipState &state);
 
 } // namespace vintor
 

@@ -137,7 +137,7 @@ int DialerController::_registeredCount() const
     SipController *controller = _sources.placer ? _sources.placer->controller() : nullptr;
     if (!controller || !_sources.accounts)
         return 0;
-    return int(registeredLines(_sources.accounts->state(), controller->state()).size());
+    return registeredLineCount(_sources.accounts->state(), controller->state());
 }
 
 bool DialerController::isDefaultLine() const

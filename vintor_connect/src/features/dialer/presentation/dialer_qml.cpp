@@ -70,7 +70,7 @@ int CallPlacementQml::registeredCount() const
     SipController *controller = _controller();
     if (!controller || !_sources.accounts)
         return 0;
-    return int(registeredLines(_sources.accounts->state(), controller->state()).size());
+    return registeredLineCount(_sources.accounts->state(), controller->state());
 }
 
 QCoro::QmlTask CallPlacementQml::placeCall(const QString &number, const QString &lineId)
@@ -206,7 +206,7 @@ void LinePickerModel::_refresh()
     const QList<LinePickerRow> rows = linePickerRows(
         sources().accounts->state(), controller->state(), account,
         _suggested.isEmpty() ? std::nullopt : std::optional<QString>(_suggested), _query);
-    _count = int(registeredLines(sources().accounts->state(), controller->state()).size());
+    _count = registeredLineCount(sources().accounts->state(), controller->state());
     _rows.applyValues(rows, [](const LinePickerRow &r) { return r.key; });
     Q_EMIT rowsChanged();
 }

@@ -8,8 +8,10 @@
 #include "features/lines/lines.h"
 
 #include <QHash>
+#include <QMetaObject>
 
 #include <stdexcept>
+#include <utility>
 
 #include "vintor_namespace.h"
 
@@ -23,10 +25,109 @@ LineStatusesNotifier::LineStatusesNotifier(AccountsNotifier &accounts, SipContro
 {
     const auto recompute = [this] { _recompute(); };
     QObject::connect(&accounts, &AccountsNotifier::stateChanged, this, recompute);
-    QObject::connect(&controller, &SipController::stateChanged, this, recompute);
-    QObject::connect(&callAccount, &CallAccountNotifier::stateChanged, this, recompute);
-    QObject::connect(&history, &CallHistoryNotifier::stateChanged, this, recompute);
+    QObject::connect(&controller, &SipController::stateChanged, this,
+                     &LineStatusesNotifier::_controllerChanged);
+    QObject::connect(&callAccount, &CallAccountNotifier::stateChanged, this,
+                     &LineStatusesNotifier::_callAccountChanged);
+    QObject::connect(&history, &CallHistoryNotifier::stateChanged, this,
+                     &LineStatusesNotifier::_historyChanged);
     _recompute();
+}
+
+void LineStatusesNotifier::_historyChanged()
+{
+    if (!_history)
+        return;
+    // The history is newest first: the first entry met for a line is its newest. Only the
+    // lines whose newest call is another one change.
+    QHash<QString, CallLogEntry> newest;
+    for (const CallLogEntry &entry : _history->state()) {
+        if (entry.accountId() && !newest.contains(*entry.accountId()))
+            newest.insert(*entry.accountId(), entry);
+    }
+    TouchedKeys changed = TouchedKeys::none();
+    for (LineStatus &line : _state) {
+        const QString &id = line.account.id();
+        std::optional<CallLogEntry> last;
+        if (auto it = newest.constFind(id); it != newest.constEnd())
+            last = *it;
+        if (last == line.lastCall)
+            continue;
+        line.lastCall = std::move(last);
+        changed.add(id);
+    }
+    if (changed.isEmpty())
+        return;
+    _touched = std::move(changed);
+    Q_EMIT stateChanged();
+}
+
+void LineStatusesNotifier::_controllerChanged()
+{
+    if (_controller)
+        _touch(_controller->touchedLines());
+}
+
+void LineStatusesNotifier::_callAccountChanged()
+{
+    if (!_callAccount)
+        return;
+    const std::optional<QString> next =
+        _callAccount->state() ? std::optional<QString>(_callAccount->state()->id()) : std::nullopt;
+    if (next == _defaultId)
+        return;
+    // The line that was the call account and the one that is now.
+    TouchedKeys lines = TouchedKeys::none();
+    if (_defaultId)
+        lines.add(*_defaultId);
+    if (next)
+        lines.add(*next);
+    _defaultId = next;
+    _touch(lines);
+}
+
+void LineStatusesNotifier::_touch(const TouchedKeys &lines)
+{
+    _pending.add(lines);
+    if (_scheduled || _pending.isEmpty())
+        return;
+    _scheduled = true;
+    // Queued behind the events already waiting, so that a burst of them is one update.
+    QMetaObject::invokeMethod(this, &LineStatusesNotifier::_takePending, Qt::QueuedConnection);
+}
+
+void LineStatusesNotifier::_takePending()
+{
+    _scheduled = false;
+    TouchedKeys pending = std::exchange(_pending, TouchedKeys::none());
+    if (pending.isEmpty() || !_controller || !_callAccount)
+        return;
+    if (pending.isAll()) {
+        _recompute();
+        return;
+    }
+    const SipState &sip = _controller->state();
+    TouchedKeys changed = TouchedKeys::none();
+    for (const QString &id : pending.keys()) {
+        const qsizetype at = _indexOf.value(id, -1);
+        if (at < 0)
+            continue;
+        RegistrationState registration = sip.registrationOf(id);
+        QList<SipCall> calls = sip.callsOf(id);
+        const bool isDefault = _defaultId == id;
+        const LineStatus &line = _state.at(at);
+        if (line.registration == registration && line.calls == calls && line.isDefault == isDefault)
+            continue;
+        LineStatus &replaced = _state[at];
+        replaced.registration = std::move(registration);
+        replaced.calls = std::move(calls);
+        replaced.isDefault = isDefault;
+        changed.add(id);
+    }
+    if (changed.isEmpty())
+        return;
+    _touched = std::move(changed);
+    Q_EMIT stateChanged();
 }
 
 void LineStatusesNotifier::_recompute()
@@ -45,17 +146,24 @@ void LineStatusesNotifier::_recompute()
         callsByLine[call.accountId()] << call;
     const std::optional<QString> defaultId =
         _callAccount->state() ? std::optional<QString>(_callAccount->state()->id()) : std::nullopt;
+    _defaultId = defaultId;
 
     QList<LineStatus> next;
+    QHash<QString, qsizetype> indexOf;
     for (const SipAccountModel &line : _accounts->state()) {
         const QString &id = line.account().id();
         std::optional<CallLogEntry> last;
         if (auto it = newest.constFind(id); it != newest.constEnd())
             last = *it;
+        indexOf.insert(id, next.size());
         next.append(LineStatus{line, sip.registrationOf(id), callsByLine.value(id), last,
                                defaultId == id});
     }
     _state = std::move(next);
+    _indexOf = std::move(indexOf);
+    // This rebuild holds every change of the controller not taken in yet.
+    _pending = TouchedKeys::none();
+    _touched = TouchedKeys::all();
     Q_EMIT stateChanged();
 }
 
@@ -65,7 +173,8 @@ VisibleLinesNotifier::VisibleLinesNotifier(Sources sources, QObject *parent)
       _centrals(&sources.centrals)
 {
     const auto recompute = [this] { _recompute(); };
-    QObject::connect(&sources.statuses, &LineStatusesNotifier::stateChanged, this, recompute);
+    QObject::connect(&sources.statuses, &LineStatusesNotifier::stateChanged, this,
+                     &VisibleLinesNotifier::_statusesChanged);
     for (ValueHolderBase *holder :
          {static_cast<ValueHolderBase *>(&sources.filter), static_cast<ValueHolderBase *>(&sources.tag),
           static_cast<ValueHolderBase *>(&sources.query), static_cast<ValueHolderBase *>(&sources.sort)})
@@ -75,15 +184,71 @@ VisibleLinesNotifier::VisibleLinesNotifier(Sources sources, QObject *parent)
     _recompute();
 }
 
-void VisibleLinesNotifier::_recompute()
+void VisibleLinesNotifier::_recompute(bool followsStatuses)
 {
     if (!_statuses || !_filter || !_tag || !_centralFilter || !_query || !_sort || !_centrals)
         return;
+    _followsStatuses = followsStatuses;
     QHash<QString, QString> names;
     for (const Central &central : _centrals->state())
         names.insert(central.id(), central.title());
     _state = filterLines(_statuses->state(), _centralFilter->state(), names, _filter->state(),
                          _query->state(), _sort->state(), _tag->state());
+    _centralNames = std::move(names);
+    _indexOf.clear();
+    for (qsizetype i = 0; i < _state.size(); ++i)
+        _indexOf.insert(_state.at(i).account.id(), i);
+    _touched = TouchedKeys::all();
+    Q_EMIT stateChanged();
+}
+
+bool VisibleLinesNotifier::_kept(const LineStatus &line) const
+{
+    return lineKept(line, _centralFilter->state(), _centralNames, _filter->state(),
+                    _query->state().trimmed().toLower(), _tag->state());
+}
+
+void VisibleLinesNotifier::_statusesChanged()
+{
+    if (!_statuses || !_filter || !_tag || !_centralFilter || !_query || !_sort || !_centrals)
+        return;
+    const TouchedKeys &touched = _statuses->touched();
+    if (touched.isAll()) {
+        _recompute(true);
+        return;
+    }
+    const auto recompute = [this] { _recompute(true); };
+    // Each touched line must stay in the list, or out of it, and in its place; else the list
+    // is filtered and sorted again.
+    QList<std::pair<qsizetype, qsizetype>> replaced; // (in the list, in the statuses)
+    for (const QString &id : touched.keys()) {
+        const qsizetype from = _statuses->indexOf(id);
+        const qsizetype at = _indexOf.value(id, -1);
+        if (from < 0) {
+            if (at >= 0) {
+                recompute();
+                return;
+            }
+            continue;
+        }
+        const LineStatus &line = _statuses->state().at(from);
+        if (_kept(line) != (at >= 0) ||
+            (at >= 0 && !sortsAlike(_state.at(at), line, _sort->state()))) {
+            recompute();
+            return;
+        }
+        if (at >= 0)
+            replaced.append({at, from});
+    }
+    if (replaced.isEmpty())
+        return;
+    TouchedKeys changed = TouchedKeys::none();
+    for (const auto &[at, from] : replaced) {
+        _state[at] = _statuses->state().at(from);
+        changed.add(_state.at(at).account.id());
+    }
+    _touched = std::move(changed);
+    _followsStatuses = true;
     Q_EMIT stateChanged();
 }
 

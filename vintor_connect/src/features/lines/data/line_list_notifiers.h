@@ -3,8 +3,10 @@
 #include "features/app_section.h"
 #include "features/lines/domain/line_status.h"
 #include "storage/stored_setting.h"
+#include "touched_keys.h"
 #include "value_holder.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -22,8 +24,11 @@ class CentralFilterNotifier;
 class CentralsNotifier;
 class SipController;
 
-/// Every configured line as shown, in the order of the lines, rebuilt whenever the lines, the
-/// controller's state, the call account or the history change.
+/// Every configured line as shown, in the order of the lines, rebuilt whenever the lines
+/// change. A change of the history updates the lines whose newest call it changed; the
+/// controller's changes (registrations, calls) and the call account's only update the lines
+/// they touched, and those of one turn of the event loop together: a burst of hundreds of
+/// registrations is one change, made once the events already queued are taken in.
 class LineStatusesNotifier : public QObject
 {
     Q_OBJECT
@@ -33,18 +38,37 @@ public:
                          QObject *parent = nullptr);
 
     [[nodiscard]] const QList<LineStatus> &state() const { return _state; }
+    /// The lines (by id) the last change replaced; all for a rebuild.
+    [[nodiscard]] const TouchedKeys &touched() const { return _touched; }
+    /// The position of the line in `state`, or -1.
+    [[nodiscard]] qsizetype indexOf(const QString &lineId) const
+    {
+        return _indexOf.value(lineId, -1);
+    }
 
 Q_SIGNALS:
     void stateChanged();
 
 private:
     void _recompute();
+    void _controllerChanged();
+    void _callAccountChanged();
+    void _historyChanged();
+    /// Updates these lines on a later turn, with whatever else touches lines meanwhile.
+    void _touch(const TouchedKeys &lines);
+    void _takePending();
 
     QPointer<AccountsNotifier> _accounts;
     QPointer<SipController> _controller;
     QPointer<CallAccountNotifier> _callAccount;
     QPointer<CallHistoryNotifier> _history;
     QList<LineStatus> _state;
+    QHash<QString, qsizetype> _indexOf;
+    TouchedKeys _touched = TouchedKeys::all();
+    std::optional<QString> _defaultId;
+    /// The lines touched since the last update, taken in on a later turn.
+    TouchedKeys _pending = TouchedKeys::none();
+    bool _scheduled = false;
 };
 
 using LineFilterHolder = ValueHolder<LineFilter>;
@@ -54,7 +78,8 @@ using LineTagHolder = ValueHolder<std::optional<QString>>;
 using SectionRequestHolder = ValueHolder<std::optional<AppSection>>;
 
 /// The lines the list shows: the statuses through `filterLines` with the current filters,
-/// query, sort and the centrals' names.
+/// query, sort and the centrals' names. A change of some statuses that keeps each of them in
+/// or out of the list and in its place replaces only them; others filter and sort again.
 class VisibleLinesNotifier : public QObject
 {
     Q_OBJECT
@@ -72,12 +97,19 @@ public:
     explicit VisibleLinesNotifier(Sources sources, QObject *parent = nullptr);
 
     [[nodiscard]] const QList<LineStatus> &state() const { return _state; }
+    /// The lines (by id) the last change replaced in place; all when the list was filtered
+    /// and sorted again.
+    [[nodiscard]] const TouchedKeys &touched() const { return _touched; }
+    /// Whether the last change followed one of the statuses (while they still signal it).
+    [[nodiscard]] bool followsStatuses() const { return _followsStatuses; }
 
 Q_SIGNALS:
     void stateChanged();
 
 private:
-    void _recompute();
+    void _recompute(bool followsStatuses = false);
+    void _statusesChanged();
+    [[nodiscard]] bool _kept(const LineStatus &line) const;
 
     QPointer<LineStatusesNotifier> _statuses;
     QPointer<LineFilterHolder> _filter;
@@ -87,6 +119,10 @@ private:
     QPointer<LineSortHolder> _sort;
     QPointer<CentralsNotifier> _centrals;
     QList<LineStatus> _state;
+    QHash<QString, qsizetype> _indexOf;
+    QHash<QString, QString> _centralNames;
+    TouchedKeys _touched = TouchedKeys::all();
+    bool _followsStatuses = false;
 };
 
 /// A persisted switch that shows or hides the rows' details, stored as a bare truth value

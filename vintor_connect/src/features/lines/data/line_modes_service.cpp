@@ -22,7 +22,8 @@ LineModesService::LineModesService(Sources sources, QObject *parent)
       _silent(&sources.silentCalls),
       _controller(sources.controller)
 {
-    _sub = connect(sources.engine.callUpdates(), &CallUpdateStream::callUpdated, this,
+    // Ahead of the controller and the views, so that an answer leaves at once.
+    _sub = connect(sources.engine.callUpdates(), &CallUpdateStream::callUpdatedFirst, this,
                    &LineModesService::_onCall);
 }
 
@@ -78,15 +79,14 @@ void LineModesService::_onCall(const SipCall &call)
     case LineMode::autoAnswer:
         if (busy(call))
             return;
-        _setAutomated(id, true);
+        // The answer is on its way before anything that follows the automated calls is told.
         _safely(engine->answer(id));
+        _setAutomated(id, true);
         break;
     case LineMode::autoHangup:
         if (busy(call))
             return;
-        _mark(call, AutoHandled::autoHangup);
         _pendingHangups.insert(id);
-        _setAutomated(id, true);
         _safely([](QPointer<SipEngine> engine, QString id) -> QCoro::Task<void> {
             auto answering = engine->answer(id);
             co_await answering;
@@ -95,12 +95,12 @@ void LineModesService::_onCall(const SipCall &call)
             auto muting = engine->setSpeakerMuted(id, true);
             co_await muting;
         }(engine, id));
+        _setAutomated(id, true);
+        _mark(call, AutoHandled::autoHangup);
         break;
     case LineMode::silentAnswer:
         if (busy(call))
             return;
-        _setAutomated(id, true);
-        _setSilent(id, true);
         _safely([](QPointer<SipEngine> engine, QString id) -> QCoro::Task<void> {
             auto answering = engine->answer(id);
             co_await answering;
@@ -113,6 +113,8 @@ void LineModesService::_onCall(const SipCall &call)
             auto speaker = engine->setSpeakerMuted(id, true);
             co_await speaker;
         }(engine, id));
+        _setAutomated(id, true);
+        _setSilent(id, true);
         break;
     case LineMode::normal:
     case LineMode::answeringMachine:

@@ -134,20 +134,39 @@ QList<LineStatus> filterLines(const QList<LineStatus> &lines,
     const QString needle = query.trimmed().toLower();
     QList<LineStatus> kept;
     for (const LineStatus &line : lines) {
-        if (!line.matches(statusFilter))
-            continue;
-        if (tagFilter && !line.account.account().tags().contains(*tagFilter))
-            continue;
-        if (centralFilter && line.account.centralId() != centralFilter)
-            continue;
-        if (!needle.isEmpty() && !containsQuery(line, centralNames, needle))
-            continue;
-        kept << line;
+        if (lineKept(line, centralFilter, centralNames, statusFilter, needle, tagFilter))
+            kept << line;
     }
     std::stable_sort(kept.begin(), kept.end(), [sort](const LineStatus &a, const LineStatus &b) {
         return before(a, b, sort);
     });
     return kept;
+}
+
+bool lineKept(const LineStatus &line, const std::optional<QString> &centralFilter,
+              const QHash<QString, QString> &centralNames, LineFilter statusFilter,
+              const QString &needle, const std::optional<QString> &tagFilter)
+{
+    if (!line.matches(statusFilter))
+        return false;
+    if (tagFilter && !line.account.account().tags().contains(*tagFilter))
+        return false;
+    if (centralFilter && line.account.centralId() != centralFilter)
+        return false;
+    return needle.isEmpty() || containsQuery(line, centralNames, needle);
+}
+
+bool sortsAlike(const LineStatus &a, const LineStatus &b, LineSort sort)
+{
+    if (a.isRinging() != b.isRinging() ||
+        a.account.account().title().toLower() != b.account.account().title().toLower())
+        return false;
+    switch (sort) {
+    case LineSort::name: return true;
+    case LineSort::status: return a.statusRank() == b.statusRank();
+    case LineSort::activity: return a.lastActivity() == b.lastActivity();
+    }
+    return false;
 }
 
 QMap<LineFilter, int> countLines(const QList<LineStatus> &lines)

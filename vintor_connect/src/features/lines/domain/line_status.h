@@ -57,6 +57,14 @@ struct LineStatus
                                             LineFilter statusFilter, const QString &query,
                                             LineSort sort, const std::optional<QString> &tagFilter);
 
+/// Whether `filterLines` keeps the line; `needle` is the query trimmed and lower-cased.
+[[nodiscard]] bool lineKept(const LineStatus &line, const std::optional<QString> &centralFilter,
+                            const QHash<QString, QString> &centralNames, LineFilter statusFilter,
+                            const QString &needle, const std::optional<QString> &tagFilter);
+
+/// Whether two versions of one line take the same place among any other lines under `sort`.
+[[nodiscard]] bool sortsAlike(const LineStatus &a, const LineStatus &b, LineSort sort);
+
 /// How many of `lines` each status filter keeps, for every filter in declaration order.
 [[nodiscard]] QMap<LineFilter, int> countLines(const QList<LineStatus> &lines);
 

@@ -7,6 +7,7 @@
 #include "fonts/morvane_fonts.h"
 #include "qml_face.h"
 
+#include <utility>
 #include <vector>
 
 #include "vintor_namespace.h"
@@ -224,10 +225,30 @@ void LinesScreenModel::_connect()
     forget(_s.selected);
     forget(_s.audio);
     auto refresh = [this] { _refresh(); };
+    // The rows follow the visible lines. A change of them that follows one of the statuses is
+    // signalled once, with the statuses' own (the counts change with them).
     if (_s.visible)
-        QObject::connect(_s.visible, &VisibleLinesNotifier::stateChanged, this, refresh);
+        QObject::connect(_s.visible, &VisibleLinesNotifier::stateChanged, this, [this] {
+            const bool quiet = _s.visible->followsStatuses() && _s.statuses;
+            if (_s.visible->touched().isAll()) {
+                _refresh(!quiet);
+                _listChangedQuietly = quiet;
+            } else {
+                _refreshRows(_s.visible->touched(), !quiet);
+            }
+        });
+    // Statuses replaced one by one change only their rows and the counts, unless the visible
+    // list changed with them.
     if (_s.statuses)
-        QObject::connect(_s.statuses, &LineStatusesNotifier::stateChanged, this, refresh);
+        QObject::connect(_s.statuses, &LineStatusesNotifier::stateChanged, this, [this] {
+            const bool listChanged = std::exchange(_listChangedQuietly, false);
+            if (!_s.visible)
+                _refresh();
+            else if (_s.statuses->touched().isAll() || listChanged)
+                _signalChanged();
+            else
+                Q_EMIT countsChanged();
+        });
     for (ValueHolderBase *holder : std::initializer_list<ValueHolderBase *>{
              _s.filter, _s.query, _s.tag, _s.sort}) {
         if (holder)
@@ -339,16 +360,52 @@ LineRow LinesScreenModel::_row(const LineStatus &line) const
     return row;
 }
 
-void LinesScreenModel::_refresh()
+void LinesScreenModel::_refresh(bool signal)
 {
     QList<LineRow> next;
+    _rowIndex.clear();
     if (_s.visible) {
-        for (const LineStatus &line : _s.visible->state())
+        for (const LineStatus &line : _s.visible->state()) {
+            _rowIndex.insert(line.account.id(), next.size());
             next.append(_row(line));
+        }
     }
     _rowValues = next;
     _rows.applyValues(next, [](const LineRow &row) { return row.lineId; });
+    if (signal)
+        _signalChanged();
+}
+
+void LinesScreenModel::_refreshRows(const TouchedKeys &lines, bool signal)
+{
+    if (!_s.visible)
+        return;
+    QList<LineRow> replaced;
+    for (const QString &id : lines.keys()) {
+        const qsizetype at = _rowIndex.value(id, -1);
+        const auto &visible = _s.visible->state();
+        // The visible lines and the rows are in one order.
+        if (at < 0 || at >= visible.size() || visible.at(at).account.id() != id) {
+            _refresh(signal);
+            return;
+        }
+        LineRow row = _row(visible.at(at));
+        if (row == _rowValues.at(at))
+            continue;
+        _rowValues[at] = row;
+        replaced.append(std::move(row));
+    }
+    if (replaced.isEmpty())
+        return;
+    _rows.replaceValues(replaced, [](const LineRow &row) { return row.lineId; });
+    if (signal)
+        _signalChanged();
+}
+
+void LinesScreenModel::_signalChanged()
+{
     Q_EMIT changed();
+    Q_EMIT countsChanged();
 }
 
 QString LinesScreenModel::query() const

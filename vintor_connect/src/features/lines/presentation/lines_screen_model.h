@@ -131,7 +131,7 @@ class LinesScreenModel : public QObject
     Q_PROPERTY(vintor::SnapshotListModel *rows READ rows CONSTANT)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
     /// {index, label "Todas (3)", selected}, one per status filter.
-    Q_PROPERTY(QVariantList statusChips READ statusChips NOTIFY changed)
+    Q_PROPERTY(QVariantList statusChips READ statusChips NOTIFY countsChanged)
     /// {tag, selected}, one per tag of all lines.
     Q_PROPERTY(QVariantList tagChips READ tagChips NOTIFY changed)
     Q_PROPERTY(QStringList allTags READ allTags NOTIFY changed)
@@ -243,11 +243,19 @@ public:
     Q_INVOKABLE QCoro::QmlTask performFromView(const QString &lineId, const QString &action);
 
 Q_SIGNALS:
+    /// Anything but the rows changed (the status chips' counts among them).
     void changed();
+    /// The status chips changed: their counts follow every registration and call, which
+    /// change nothing else but their own rows.
+    void countsChanged();
 
 private:
     void _connect();
-    void _refresh();
+    void _signalChanged();
+    /// Makes every row again; `signal` says whether to signal `changed`.
+    void _refresh(bool signal = true);
+    /// Makes again the rows of these visible lines only.
+    void _refreshRows(const TouchedKeys &lines, bool signal);
     [[nodiscard]] LineRow _row(const LineStatus &line) const;
     [[nodiscard]] LineMode _modeOf(const QString &lineId) const;
     [[nodiscard]] std::optional<LineStatus> _status(const QString &lineId) const;
@@ -256,6 +264,10 @@ private:
     Sources _s;
     QSet<QString> _selection;
     QList<LineRow> _rowValues;
+    /// The visible lines changed in this change of the statuses, not one by one.
+    bool _listChangedQuietly = false;
+    /// The position of each line's row in `_rowValues`.
+    QHash<QString, qsizetype> _rowIndex;
     GadgetListModel<LineRow> _rows;
 };
 

@@ -109,6 +109,41 @@ TEST_F(LineModes, OneAtATime_HeldCallKeepsAutoAnswerBackButRingingDoesNot)
     Q_UNUSED(ringingElsewhere);
 }
 
+// The program makes the call controller (and the views that follow it) before this service:
+// an answer the line's mode gives must still be on its way before any of them is told of the
+// ringing call, so that it never waits behind them.
+TEST_F(LineModes, AutomaticAnswers_AskedBeforeTheControllerSeesTheCall)
+{
+    for (const LineMode mode :
+         {LineMode::autoAnswer, LineMode::autoHangup, LineMode::silentAnswer}) {
+        SCOPED_TRACE(memberName(mode).toStdString());
+        // GIVEN the controller made first, as the composition does, then the service
+        service.reset();
+        SipController controller(
+            &engine, [](const QString &) { return false; },
+            [](const QString &, CallDirection) { return SipController::StartMuting(); });
+        service = std::make_unique<LineModesService>(LineModesService::Sources{
+            engine, sources(), *oneAtATime, *history, automated, silent, &controller});
+        vtest::await(modes->set("l1", mode));
+        engine.clearOperations();
+        std::optional<QStringList> seenByController;
+        QObject::connect(&controller, &SipController::stateChanged, &controller, [&] {
+            if (!seenByController && !controller.state().ringingCalls().isEmpty())
+                seenByController = engine.operationsNamed(QStringLiteral("answer"));
+        });
+        // WHEN a call rings on the line
+        const SipCall call = engine.ringIncoming("l1", "sip:2@pbx");
+        ASSERT_TRUE(vtest::waitUntil([&] { return seenByController.has_value(); }));
+        // THEN the answer was asked for before the controller took the call in
+        EXPECT_EQ(*seenByController, QStringList{"answer " + call.id()});
+        settle();
+        if (engine.callById(call.id())) // answer-and-hang-up ended it already
+            engine.setCallState(call.id(), CallState::ended);
+        settle();
+        service.reset();
+    }
+}
+
 TEST_F(LineModes, AutoHangup_HangsUpOnConnectOnlyWhileTheCallerStays)
 {
     vtest::await(modes->set("l1", LineMode::autoHangup));

@@ -8,6 +8,8 @@
 #include "features/shell/presentation/shell_controller.h"
 #include "storage/morvane_storage.h"
 
+#include <QSignalSpy>
+
 using namespace vintor;
 using vtest::await;
 
@@ -172,6 +174,105 @@ TEST_F(LinesScreen, ChipsCountsFiltersAndEmptyTexts)
     EXPECT_EQ(model.rowValues().size(), 2);
     model.setQuery(QStringLiteral("nadie"));
     EXPECT_EQ(model.emptyText(), QStringLiteral("Ninguna línea coincide con la búsqueda"));
+}
+
+// The lines' registrations arrive in bursts of hundreds at start-up: each event must cost what
+// its own line costs, and a burst must reach the holders and the rows as one change.
+TEST_F(LinesScreen, RegistrationBurst_OneUpdate_OnlyTheTouchedRowsMadeAgain)
+{
+    struct Case
+    {
+        const char *name;
+        LineSort sort;
+        LineFilter filter;
+        // The lines' order in the list (by their place among the five) once the second failed
+        // and the fourth registered.
+        QList<int> order;
+    };
+    const QList<Case> cases{
+        // In place: nothing moves, only the two rows are made again.
+        {"by name, all lines", LineSort::name, LineFilter::all, {0, 1, 2, 3, 4}},
+        // The failed line goes first, the registered one before the unregistered ones.
+        {"by status", LineSort::status, LineFilter::all, {1, 3, 0, 2, 4}},
+        // The registered line comes into the list.
+        {"only registered", LineSort::name, LineFilter::registered, {3}},
+    };
+    int first = 201;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // GIVEN five lines not registered, listed
+        QStringList ids;
+        for (int user = first; user < first + 5; ++user)
+            ids << addLine(QString::number(user), QStringLiteral("pbx-1"),
+                           QStringLiteral("Línea %1").arg(user));
+        first += 10;
+        sort.set(c.sort);
+        filter.set(c.filter);
+        int clockReads = 0;
+        LinesScreenModel::Sources sources = screenSources();
+        sources.now = [&clockReads] {
+            ++clockReads;
+            return QDateTime(QDate(2026, 3, 5), QTime(18, 0));
+        };
+        LinesScreenModel model(sources);
+        QSignalSpy statusChanges(statuses.get(), &LineStatusesNotifier::stateChanged);
+        QSignalSpy visibleChanges(visible.get(), &VisibleLinesNotifier::stateChanged);
+        QSignalSpy modelChanges(&model, &LinesScreenModel::changed);
+        QSignalSpy countChanges(&model, &LinesScreenModel::countsChanged);
+        QSignalSpy rowChanges(model.rows(), &QAbstractItemModel::dataChanged);
+        QSignalSpy moved(model.rows(), &QAbstractItemModel::rowsMoved);
+        clockReads = 0;
+
+        // WHEN a burst of registration events for two of them arrives
+        engine.emitRegistration(ids[1], RegistrationState::registering());
+        engine.emitRegistration(ids[3], RegistrationState::registering());
+        engine.emitRegistration(
+            ids[1], RegistrationState(RegistrationStatus::failed, QStringLiteral("403")));
+        engine.emitRegistration(ids[3], RegistrationState::registered());
+        ASSERT_TRUE(vtest::waitUntil([&] { return statusChanges.count() > 0; }));
+
+        // THEN the burst is one change of the statuses, of the list and of the screen's counts
+        // (and of the rest of the screen only when the list changed with it)
+        QStringList order;
+        for (const LineRow &r : model.rowValues())
+            order << r.lineId;
+        QStringList expected;
+        for (int at : c.order)
+            expected << ids[at];
+        EXPECT_EQ(order, expected);
+        EXPECT_EQ(statusChanges.count(), 1);
+        EXPECT_EQ(visibleChanges.count(), 1);
+        const bool inPlace = c.sort == LineSort::name && c.filter == LineFilter::all;
+        EXPECT_EQ(countChanges.count(), 1);
+        EXPECT_EQ(modelChanges.count(), inPlace ? 0 : 1);
+        EXPECT_EQ(model.statusChips()[4].toMap().value("label").toString(), "Con error (1)");
+        if (c.filter == LineFilter::all) {
+            ASSERT_TRUE(row(model, ids[1]));
+            EXPECT_EQ(row(model, ids[1])->statusText, QStringLiteral("Error: 403"));
+            EXPECT_EQ(row(model, ids[3])->statusText, QStringLiteral("Registrada"));
+        }
+        if (inPlace) {
+            // AND in place only the two rows are made again and signalled, nothing moves
+            EXPECT_EQ(clockReads, 2);
+            ASSERT_EQ(rowChanges.count(), 2);
+            QSet<int> changedRows;
+            for (const QList<QVariant> &signal : rowChanges)
+                changedRows << signal.at(0).toModelIndex().row();
+            EXPECT_EQ(changedRows, (QSet<int>{1, 3}));
+            EXPECT_EQ(moved.count(), 0);
+        }
+
+        // AND a later event of one line is a change of that line alone
+        statusChanges.clear();
+        engine.emitRegistration(ids[0], RegistrationState::registering());
+        ASSERT_TRUE(vtest::waitUntil([&] { return statusChanges.count() > 0; }));
+        EXPECT_EQ(statuses->touched(), TouchedKeys::of(ids[0]));
+        EXPECT_EQ(statusChanges.count(), 1);
+
+        for (const QString &id : ids)
+            ASSERT_TRUE(await(accounts->remove(id)).isSuccess());
+        ASSERT_TRUE(vtest::waitUntil([&] { return statuses->state().isEmpty(); }));
+    }
 }
 
 TEST_F(LinesScreen, BulkRegister_OneWithoutPassword_EmptiesSelectionAndCountsSuccesses)

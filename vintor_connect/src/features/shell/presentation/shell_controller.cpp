@@ -91,6 +91,8 @@ ShellController::ShellController(Sources sources, QObject *parent)
       _workspace(new morvane::MorvaneWorkspaceController(this)),
       _previous(_sources.controller.state())
 {
+    // First of all connections, so that the views read the header made anew.
+    QObject::connect(this, &ShellController::countsChanged, this, [this] { _headerItems.reset(); });
     QObject::connect(&_sources.controller, &SipController::stateChanged, this,
                      &ShellController::_onSipChanged);
     QObject::connect(&_sources.accounts, &AccountsNotifier::stateChanged, this,
@@ -409,6 +411,13 @@ QString ShellController::historyTooltip() const
 
 QVariantList ShellController::headerItems() const
 {
+    if (!_headerItems)
+        _headerItems = _makeHeaderItems();
+    return *_headerItems;
+}
+
+QVariantList ShellController::_makeHeaderItems() const
+{
     const SipState &state = _sources.controller.state();
     const int ringing = int(state.ringingCalls().size());
     const int outgoing = state.outgoingCount();
@@ -524,8 +533,13 @@ void ShellController::_onSipChanged()
                               3);
     }
 
-    // A line that was registered and now failed has lost its registration.
-    for (const QString &lineId : next.registrations().keys()) {
+    // A line that was registered and now failed has lost its registration (only the lines
+    // this change touched can have).
+    const TouchedKeys &touched = _sources.controller.touchedLines();
+    const QStringList lineIds = touched.isAll()
+                                    ? next.registrations().keys()
+                                    : QStringList(touched.keys().cbegin(), touched.keys().cend());
+    for (const QString &lineId : lineIds) {
         const RegistrationState state = next.registrationOf(lineId);
         if (state.status() != RegistrationStatus::failed
             || previous.registrationOf(lineId).status() != RegistrationStatus::registered)

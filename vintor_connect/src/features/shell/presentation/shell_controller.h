@@ -186,6 +186,7 @@ Q_SIGNALS:
     void toastRequested(const QString &message, int type);
 
 private:
+    [[nodiscard]] QVariantList _makeHeaderItems() const;
     void _onSipChanged();
     void _watchFocusOf(QQuickWindow *window);
     void _keepFocusInShell();
@@ -215,6 +216,9 @@ private:
     QMetaObject::Connection _focusNodeWindow;
     bool _linesStarted = false;
     QTimer _viewsNotified;
+    /// The header's items as last made: every header item reads them on each change of the
+    /// counts, and making them walks every line.
+    mutable std::optional<QVariantList> _headerItems;
     // The views of the sections not shown yet are made ahead, one at a time, in the window's
     // idle time between frames: the first visit of a section then only shows it.
     QTimer _preparation;
