@@ -102,7 +102,8 @@ void SipController::reportNotRegistered(const SipAccount &account, const QString
                       .arg(account.username() + QLatin1Char('@') + account.domain(), reason));
     SipState::Registrations registrations = _state.registrations();
     registrations.put(account.id(), RegistrationState(RegistrationStatus::failed, reason));
-    _publish(_state.copyWith({.registrations = std::move(registrations)}));
+    _publish(_state.copyWith({.registrations = std::move(registrations)}),
+             TouchedKeys::of(account.id()));
 }
 
 QCoro::Task<Result<SipCall>> SipController::call(QString target, QString lineId)
