@@ -15,6 +15,10 @@ MorvaneSideScreen {
     property string centralId
     // Called with the saved central while the screen is still shown.
     property var onSaved: null
+    // The central's audio profile and ringtone fields, views of a module built after this one,
+    // given by the composition; without them the editor shows neither.
+    property Component audioProfileField: null
+    property Component ringtoneField: null
     title: form.stackTitle
     readonly property alias form: form
 
@@ -197,7 +201,7 @@ MorvaneSideScreen {
                 objectName: "centralAudioProfileLoader"
                 active: !form.isNew
                 Layout.fillWidth: true
-                source: "qrc:/qt/qml/Vintor/Audio/AudioProfileField.qml"
+                sourceComponent: screen.audioProfileField
                 onLoaded: {
                     item.level = "central"
                     item.ownerId = Qt.binding(() => form.centralId)
@@ -207,7 +211,7 @@ MorvaneSideScreen {
                 objectName: "centralRingtoneLoader"
                 active: !form.isNew
                 Layout.fillWidth: true
-                source: "qrc:/qt/qml/Vintor/Audio/CascadeRingtoneField.qml"
+                sourceComponent: screen.ringtoneField
                 onLoaded: {
                     item.level = "central"
                     item.ownerId = Qt.binding(() => form.centralId)
