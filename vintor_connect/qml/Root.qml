@@ -21,6 +21,7 @@ VintorConnectApp {
         CentralEditScreen {
             audioProfileField: Component { AudioProfileField {} }
             ringtoneField: Component { CascadeRingtoneField {} }
+            codesScreen: Component { FeatureCodesScreen {} }
         }
     }
     property Component accountEditor: Component {

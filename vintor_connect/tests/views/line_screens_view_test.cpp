@@ -55,6 +55,7 @@ import Vintor.Accounts
 import Vintor.Audio
 import Vintor.AutoAnswer
 import Vintor.Centrals
+import Vintor.FeatureCodes
 import Vintor.Lines
 Rectangle {
     id: root
@@ -63,6 +64,7 @@ Rectangle {
         CentralEditScreen {
             audioProfileField: Component { AudioProfileField {} }
             ringtoneField: Component { CascadeRingtoneField {} }
+            codesScreen: Component { FeatureCodesScreen {} }
         }
     }
     MorvaneStackScreen {

@@ -3,7 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvane.Ui
 import Vintor.Centrals
-import Vintor.FeatureCodes
 import Vintor.Shell
 
 // Creates, edits or deletes one central. Saving an existing central lays its connection over
@@ -19,6 +18,9 @@ MorvaneSideScreen {
     // given by the composition; without them the editor shows neither.
     property Component audioProfileField: null
     property Component ringtoneField: null
+    // The central's feature codes screen "Códigos de esta central" opens, a view of a module
+    // built after this one, given by the composition; without it the button is not offered.
+    property Component codesScreen: null
     title: form.stackTitle
     readonly property alias form: form
 
@@ -53,10 +55,6 @@ MorvaneSideScreen {
                 return
             form.removeFromView().then(removed => { if (removed) MorvaneNav.pop(screen) })
         })
-    }
-    Component {
-        id: codesScreen
-        FeatureCodesScreen {}
     }
     MorvaneDialog {
         id: deleteDialog
@@ -219,12 +217,12 @@ MorvaneSideScreen {
             }
             ActionButton {
                 objectName: "centralCodes"
-                visible: !form.isNew
+                visible: !form.isNew && screen.codesScreen !== null
                 Layout.alignment: Qt.AlignRight
                 text: "Códigos de esta central"
                 leadingIcon: "tag"
                 kind: "outlined"
-                onClicked: Shell.openSubscreen(screen, codesScreen, { centralId: form.centralId })
+                onClicked: Shell.openSubscreen(screen, screen.codesScreen, { centralId: form.centralId })
             }
             ActionButton {
                 objectName: "deleteCentral"
