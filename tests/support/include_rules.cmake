@@ -4,6 +4,7 @@
 #   application's identity). Tests and the composition root may see more.
 # - The framework's non-visual core (config, core, data, storage, auth, i18n, modules,
 #   notifications) includes nothing of its UI (morvane/src/ui).
+# - A feature's views reach only down: see the views' part below.
 # Every breach is printed; the run fails when there is one.
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
@@ -72,9 +73,101 @@ foreach(part IN ITEMS config core data storage auth i18n modules notifications)
   endforeach()
 endforeach()
 
+# The softphone's views. A feature's QML (and the C++ of its presentation) names no file of
+# another module by address (`qrc:`): the composition (the root view) hands one feature's view to
+# another as a `Component`. A feature's QML imports Qt's modules, the framework's (`Morvane.*`),
+# the state's (`Vintor.State`) and the modules of the features under it, in the order the
+# features depend on each other; the four that no other feature's view uses (the backup, the
+# tray's switches, the diagnostics and the settings screen) sit between the call views and the
+# shell.
+set(module_order Vintor.Centrals Vintor.Accounts Vintor.History Vintor.FeatureCodes
+  Vintor.Contacts Vintor.Lines Vintor.AutoAnswer Vintor.Audio Vintor.Shortcuts Vintor.Dialer
+  Vintor.Call Vintor.Backup Vintor.Tray Vintor.Diagnostics Vintor.Settings Vintor.Shell)
+# The imports that still run up the order, each "module -> imported module": every screen opens
+# its sub-screens through the shell, and a few views show controls of a module built after
+# theirs. A new one fails the run; one that is gone is named, to be taken off the list.
+set(known_upward_imports
+  "Vintor.Centrals -> Vintor.Shell" "Vintor.Accounts -> Vintor.Shell"
+  "Vintor.History -> Vintor.Shell" "Vintor.FeatureCodes -> Vintor.Shell"
+  "Vintor.Contacts -> Vintor.Shell" "Vintor.Lines -> Vintor.Shell"
+  "Vintor.AutoAnswer -> Vintor.Shell" "Vintor.Audio -> Vintor.Shell"
+  "Vintor.Dialer -> Vintor.Shell" "Vintor.Diagnostics -> Vintor.Shell"
+  "Vintor.Settings -> Vintor.Shell"
+  "Vintor.History -> Vintor.Audio" "Vintor.History -> Vintor.Contacts"
+  "Vintor.History -> Vintor.Dialer" "Vintor.Contacts -> Vintor.Audio"
+  "Vintor.AutoAnswer -> Vintor.Audio")
+set(upward_seen "")
+cmake_policy(SET CMP0057 NEW) # if(... IN_LIST ...)
+
+file(GLOB feature_folders LIST_DIRECTORIES true ${features_dir}/*)
+foreach(folder IN LISTS feature_folders)
+  get_filename_component(feature ${folder} NAME)
+  if(NOT EXISTS ${folder}/CMakeLists.txt)
+    continue()
+  endif()
+  file(STRINGS ${folder}/CMakeLists.txt uri_lines REGEX "^[ \t]*URI[ \t]+Vintor\\.")
+  if(NOT uri_lines)
+    continue()
+  endif()
+  string(REGEX REPLACE "^[ \t]*URI[ \t]+([A-Za-z.]+).*" "\\1" module "${uri_lines}")
+  list(FIND module_order ${module} rank)
+  if(rank EQUAL -1)
+    list(APPEND breaches "features/${feature}: module ${module} has no place in the order")
+    continue()
+  endif()
+  string(REPLACE "." "/" module_path ${module})
+
+  file(GLOB_RECURSE view_files LIST_DIRECTORIES false RELATIVE ${features_dir}
+    ${folder}/*.qml ${folder}/*.js ${folder}/*.h ${folder}/*.cpp)
+  foreach(rel IN LISTS view_files)
+    if(rel MATCHES "(^|/)tests/")
+      continue()
+    endif()
+    file(STRINGS ${features_dir}/${rel} addresses REGEX "qrc:")
+    foreach(line IN LISTS addresses)
+      string(REGEX MATCHALL "qrc:[^\"' )]*" found "${line}")
+      foreach(address IN LISTS found)
+        if(NOT address MATCHES "^qrc:/qt/qml/${module_path}/")
+          list(APPEND breaches "features/${rel}: \"${address}\" (another module's file)")
+        endif()
+      endforeach()
+    endforeach()
+    if(NOT rel MATCHES "\\.qml$")
+      continue()
+    endif()
+    file(STRINGS ${features_dir}/${rel} imports REGEX "^[ \t]*import[ \t]")
+    foreach(line IN LISTS imports)
+      if(NOT line MATCHES "^[ \t]*import[ \t]+([A-Za-z0-9_.]+)")
+        continue()
+      endif()
+      set(imported ${CMAKE_MATCH_1})
+      if(imported MATCHES "^(Qt[A-Za-z0-9]*|Morvane)(\\.|$)" OR imported STREQUAL "Vintor.State"
+         OR imported STREQUAL module)
+        continue()
+      endif()
+      list(FIND module_order ${imported} imported_rank)
+      if(imported_rank EQUAL -1)
+        list(APPEND breaches "features/${rel}: import ${imported} (not a module of the views)")
+      elseif(imported_rank GREATER rank)
+        set(edge "${module} -> ${imported}")
+        if(edge IN_LIST known_upward_imports)
+          list(APPEND upward_seen "${edge}")
+        else()
+          list(APPEND breaches "features/${rel}: import ${imported} (built after ${module})")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+foreach(edge IN LISTS known_upward_imports)
+  if(NOT edge IN_LIST upward_seen)
+    message(STATUS "The import ${edge} is gone: take it off the known ones")
+  endif()
+endforeach()
+
 if(breaches)
   list(LENGTH breaches count)
   list(JOIN breaches "\n  " text)
-  message(FATAL_ERROR "${count} include(s) across the layers:\n  ${text}")
+  message(FATAL_ERROR "${count} include(s) or view reference(s) across the layers:\n  ${text}")
 endif()
-message(STATUS "Includes follow the layers")
+message(STATUS "Includes and views follow the layers")

@@ -1,6 +1,8 @@
 import QtQuick
+import Vintor.Accounts
 import Vintor.Audio
 import Vintor.AutoAnswer
+import Vintor.Centrals
 import Vintor.Diagnostics
 import Vintor.FeatureCodes
 import Vintor.History
@@ -9,15 +11,60 @@ import Vintor.Settings
 import Vintor.Shell
 import Vintor.Tray
 
+// The composition of the views: the only place where one module's view is handed to another's.
 VintorConnectApp {
-    linesRoot: Component { LinesScreen {} }
+    id: app
+
+    // The editors with the audio, mute-default and answering-machine parts of the modules built
+    // after theirs, and the lists that open them.
+    property Component centralEditor: Component {
+        CentralEditScreen {
+            audioProfileField: Component { AudioProfileField {} }
+            ringtoneField: Component { CascadeRingtoneField {} }
+            codesScreen: Component { FeatureCodesScreen {} }
+        }
+    }
+    property Component accountEditor: Component {
+        AccountEditScreen {
+            audioProfileField: Component { AudioProfileField {} }
+            ringtoneField: Component { CascadeRingtoneField {} }
+            muteDefaultsField: Component { CallMuteDefaultsField {} }
+            autoAnswerEntry: Component { AutoAnswerEntry {} }
+            centralEditor: app.centralEditor
+        }
+    }
+    property Component centralsScreen: Component {
+        CentralsScreen { centralEditor: app.centralEditor }
+    }
+    property Component accountsScreen: Component {
+        AccountsSettingsScreen {
+            accountEditor: app.accountEditor
+            centralsScreen: app.centralsScreen
+        }
+    }
+
+    linesRoot: Component {
+        LinesScreen {
+            accountEditor: app.accountEditor
+            centralsScreen: app.centralsScreen
+            autoAnswerScreen: Component { AutoAnswerScreen {} }
+            audioProfileDialog: Component { LineAudioProfileDialog {} }
+        }
+    }
     settingsRoot: Component {
         SettingsScreen {
             id: settings
+            accountsScreen: app.accountsScreen
+            centralsScreen: app.centralsScreen
             greetingsScreen: Component { GreetingsScreen {} }
             audioProfilesScreen: Component { AudioProfilesScreen {} }
             featureCodesScreen: Component { FeatureCodesScreen { centralId: "" } }
-            healthScreen: Component { HealthScreen {} }
+            healthScreen: Component {
+                HealthScreen {
+                    accountsScreen: app.accountsScreen
+                    audioProfilesScreen: Component { AudioProfilesScreen {} }
+                }
+            }
             tray: TraySettings.available ? TraySettings : null
             healthSubtitle: health.subtitle
             clearHistory: context => clearHistoryDialog.ask(context)

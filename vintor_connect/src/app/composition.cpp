@@ -563,9 +563,6 @@ const Provider<DiagnosticsQml> diagnosticsQmlProvider([](StateScope &scope) {
             co_return result;
         },
         .openOsNotificationSettings = {}});
-    // "Ver audio" opens the audio profiles.
-    face->setAudioProfilesScreen(
-        QUrl(QStringLiteral("qrc:/qt/qml/Vintor/Audio/AudioProfilesScreen.qml")));
     return handedToViews(std::move(face));
 });
 

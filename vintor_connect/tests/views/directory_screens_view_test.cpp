@@ -443,7 +443,12 @@ TEST_F(DirectoryScreens, CentralEditor_OpensItsCodes_DeletingItRemovesThem)
 {
     const QString central = addCentral(QStringLiteral("Norte"));
     ASSERT_TRUE(vtest::await(codes()->save(builtInFeatureCodes().first().copyWith(central))).isSuccess());
-    show(stackWith("import Vintor.Centrals\n", "CentralsScreen {}"));
+    // The central's editor with its codes screen, as the program's root view hands it.
+    show(stackWith("import Vintor.Centrals\nimport Vintor.FeatureCodes\n", R"(CentralsScreen {
+        centralEditor: Component {
+            CentralEditScreen { codesScreen: Component { FeatureCodesScreen {} } }
+        }
+    })"));
     click("centralRow");
     ASSERT_TRUE(waitUntil([&] { return find("centralCodes") != nullptr; }, 2000));
     click("centralCodes");

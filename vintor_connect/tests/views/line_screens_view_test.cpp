@@ -46,18 +46,46 @@ using vtest::await;
 
 namespace {
 
+// The lines screen with the views of later modules handed to it as the program's root view
+// hands them.
 const QByteArray shellDocument = R"(
 import QtQuick
 import Morvane.Ui
+import Vintor.Accounts
+import Vintor.Audio
+import Vintor.AutoAnswer
+import Vintor.Centrals
+import Vintor.FeatureCodes
 import Vintor.Lines
 Rectangle {
+    id: root
     color: Theme.pageBackground
+    property Component centralEditor: Component {
+        CentralEditScreen {
+            audioProfileField: Component { AudioProfileField {} }
+            ringtoneField: Component { CascadeRingtoneField {} }
+            codesScreen: Component { FeatureCodesScreen {} }
+        }
+    }
     MorvaneStackScreen {
         id: stack
         objectName: "stack"
         anchors.fill: parent
         title: "Líneas"
-        child: LinesScreen {}
+        child: LinesScreen {
+            accountEditor: Component {
+                AccountEditScreen {
+                    audioProfileField: Component { AudioProfileField {} }
+                    ringtoneField: Component { CascadeRingtoneField {} }
+                    muteDefaultsField: Component { CallMuteDefaultsField {} }
+                    autoAnswerEntry: Component { AutoAnswerEntry {} }
+                    centralEditor: root.centralEditor
+                }
+            }
+            centralsScreen: Component { CentralsScreen { centralEditor: root.centralEditor } }
+            autoAnswerScreen: Component { AutoAnswerScreen {} }
+            audioProfileDialog: Component { LineAudioProfileDialog {} }
+        }
     }
     MorvaneToastHost {}
 }

@@ -16,6 +16,15 @@ MorvaneSideScreen {
     property bool isNew: true
     // The central to preselect for a new line.
     property string preselectCentralId
+    // The line's audio profile and ringtone fields, its mute defaults and its answering-machine
+    // entry, views of modules built after this one, given by the composition; without one the
+    // editor leaves its place out.
+    property Component audioProfileField: null
+    property Component ringtoneField: null
+    property Component muteDefaultsField: null
+    property Component autoAnswerEntry: null
+    // The central's editor the central's buttons open.
+    property Component centralEditor: Component { CentralEditScreen {} }
     title: form.stackTitle
     readonly property alias form: form
     property bool alive: true
@@ -69,10 +78,6 @@ MorvaneSideScreen {
         }
     }
     PlainStorageOffer { id: plainOffer }
-    Component {
-        id: centralEditor
-        CentralEditScreen {}
-    }
 
     Rectangle {
         anchors.fill: parent
@@ -150,7 +155,7 @@ MorvaneSideScreen {
                                 objectName: "newCentral"
                                 buttonIcon: "add"
                                 tooltip: "Nueva central"
-                                onClicked: Shell.openSubscreen(screen, centralEditor, {
+                                onClicked: Shell.openSubscreen(screen, screen.centralEditor, {
                                     onSaved: c => { if (screen.alive) form.centralId = c.id }
                                 })
                             }
@@ -159,7 +164,7 @@ MorvaneSideScreen {
                                 visible: form.hasCentral
                                 buttonIcon: "edit"
                                 tooltip: "Editar central"
-                                onClicked: Shell.openSubscreen(screen, centralEditor,
+                                onClicked: Shell.openSubscreen(screen, screen.centralEditor,
                                                                { centralId: form.centralId })
                             }
                         }
@@ -296,7 +301,7 @@ MorvaneSideScreen {
                 objectName: "audioProfileLoader"
                 active: !form.isNew
                 Layout.fillWidth: true
-                source: "qrc:/qt/qml/Vintor/Audio/AudioProfileField.qml"
+                sourceComponent: screen.audioProfileField
                 onLoaded: {
                     item.level = "line"
                     item.ownerId = Qt.binding(() => form.lineId)
@@ -307,7 +312,7 @@ MorvaneSideScreen {
                 objectName: "ringtoneLoader"
                 active: !form.isNew
                 Layout.fillWidth: true
-                source: "qrc:/qt/qml/Vintor/Audio/CascadeRingtoneField.qml"
+                sourceComponent: screen.ringtoneField
                 onLoaded: {
                     item.level = "line"
                     item.ownerId = Qt.binding(() => form.lineId)
@@ -318,14 +323,14 @@ MorvaneSideScreen {
                 objectName: "muteDefaultsLoader"
                 active: !form.isNew
                 Layout.fillWidth: true
-                source: "qrc:/qt/qml/Vintor/Lines/qml/CallMuteDefaultsField.qml"
+                sourceComponent: screen.muteDefaultsField
                 onLoaded: item.lineId = Qt.binding(() => form.lineId)
             }
             Loader {
                 objectName: "autoAnswerLoader"
                 active: !form.isNew
                 Layout.alignment: Qt.AlignLeft
-                source: "qrc:/qt/qml/Vintor/AutoAnswer/AutoAnswerEntry.qml"
+                sourceComponent: screen.autoAnswerEntry
                 onLoaded: {
                     item.lineId = Qt.binding(() => form.lineId)
                     item.lineTitle = Qt.binding(() => screen.account ? screen.account.title : "")

@@ -13,14 +13,10 @@ MorvaneSideScreen {
     title: "Cuentas SIP"
 
     AccountListModel { id: list }
-    Component {
-        id: editor
-        AccountEditScreen {}
-    }
-    Component {
-        id: centralsScreen
-        CentralsScreen {}
-    }
+    // The line's editor and the centrals' list this screen opens; the composition gives the
+    // ones with their audio and answering-machine parts.
+    property Component accountEditor: Component { AccountEditScreen {} }
+    property Component centralsScreen: Component { CentralsScreen {} }
 
     Rectangle {
         anchors.fill: parent
@@ -45,7 +41,7 @@ MorvaneSideScreen {
                     objectName: "addAccount"
                     text: "Agregar cuenta"
                     leadingIcon: "person_add"
-                    onClicked: Shell.openSubscreen(screen, editor, {
+                    onClicked: Shell.openSubscreen(screen, screen.accountEditor, {
                         isNew: true, account: null, preselectCentralId: list.centralFilter
                     })
                 }
@@ -54,7 +50,7 @@ MorvaneSideScreen {
                     text: "Centrales"
                     leadingIcon: "dns"
                     kind: "tonal"
-                    onClicked: Shell.openSubscreen(screen, centralsScreen, {})
+                    onClicked: Shell.openSubscreen(screen, screen.centralsScreen, {})
                 }
                 Item {
                     width: chip.implicitWidth
@@ -107,7 +103,7 @@ MorvaneSideScreen {
             property var entry
             objectName: "accountRow"
             height: 64
-            onClicked: Shell.openSubscreen(screen, editor,
+            onClicked: Shell.openSubscreen(screen, screen.accountEditor,
                                            { isNew: false, account: row.entry.account })
             background: Rectangle {
                 radius: 12

@@ -3,7 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvane.Ui
 import Vintor.Centrals
-import Vintor.FeatureCodes
 import Vintor.Shell
 
 // Creates, edits or deletes one central. Saving an existing central lays its connection over
@@ -15,6 +14,13 @@ MorvaneSideScreen {
     property string centralId
     // Called with the saved central while the screen is still shown.
     property var onSaved: null
+    // The central's audio profile and ringtone fields, views of a module built after this one,
+    // given by the composition; without them the editor shows neither.
+    property Component audioProfileField: null
+    property Component ringtoneField: null
+    // The central's feature codes screen "Códigos de esta central" opens, a view of a module
+    // built after this one, given by the composition; without it the button is not offered.
+    property Component codesScreen: null
     title: form.stackTitle
     readonly property alias form: form
 
@@ -49,10 +55,6 @@ MorvaneSideScreen {
                 return
             form.removeFromView().then(removed => { if (removed) MorvaneNav.pop(screen) })
         })
-    }
-    Component {
-        id: codesScreen
-        FeatureCodesScreen {}
     }
     MorvaneDialog {
         id: deleteDialog
@@ -197,7 +199,7 @@ MorvaneSideScreen {
                 objectName: "centralAudioProfileLoader"
                 active: !form.isNew
                 Layout.fillWidth: true
-                source: "qrc:/qt/qml/Vintor/Audio/AudioProfileField.qml"
+                sourceComponent: screen.audioProfileField
                 onLoaded: {
                     item.level = "central"
                     item.ownerId = Qt.binding(() => form.centralId)
@@ -207,7 +209,7 @@ MorvaneSideScreen {
                 objectName: "centralRingtoneLoader"
                 active: !form.isNew
                 Layout.fillWidth: true
-                source: "qrc:/qt/qml/Vintor/Audio/CascadeRingtoneField.qml"
+                sourceComponent: screen.ringtoneField
                 onLoaded: {
                     item.level = "central"
                     item.ownerId = Qt.binding(() => form.centralId)
@@ -215,12 +217,12 @@ MorvaneSideScreen {
             }
             ActionButton {
                 objectName: "centralCodes"
-                visible: !form.isNew
+                visible: !form.isNew && screen.codesScreen !== null
                 Layout.alignment: Qt.AlignRight
                 text: "Códigos de esta central"
                 leadingIcon: "tag"
                 kind: "outlined"
-                onClicked: Shell.openSubscreen(screen, codesScreen, { centralId: form.centralId })
+                onClicked: Shell.openSubscreen(screen, screen.codesScreen, { centralId: form.centralId })
             }
             ActionButton {
                 objectName: "deleteCentral"

@@ -14,10 +14,8 @@ MorvaneSideScreen {
     function countText(n) {
         return n + (n === 1 ? " cuenta" : " cuentas")
     }
-    Component {
-        id: editor
-        CentralEditScreen {}
-    }
+    // The editor a tap opens; the composition gives the one with its audio fields.
+    property Component centralEditor: Component { CentralEditScreen {} }
 
     Rectangle {
         anchors.fill: parent
@@ -74,7 +72,7 @@ MorvaneSideScreen {
                             height: 64
                             readonly property string subtitle: address + " · "
                                 + screen.countText(CentralsNotifier.lineCounts[id] || 0)
-                            onClicked: Shell.openSubscreen(screen, editor, { centralId: row.id })
+                            onClicked: Shell.openSubscreen(screen, screen.centralEditor, { centralId: row.id })
                             background: Rectangle {
                                 color: row.hovered ? Theme.colors.surfaceContainer
                                                    : MorvaneUi.withAlpha(Theme.colors.surface, 0)
@@ -124,7 +122,7 @@ MorvaneSideScreen {
                                                                         : Qt.AlignRight
                 text: "Agregar central"
                 leadingIcon: "add"
-                onClicked: Shell.openSubscreen(screen, editor, {})
+                onClicked: Shell.openSubscreen(screen, screen.centralEditor, {})
             }
         }
     }

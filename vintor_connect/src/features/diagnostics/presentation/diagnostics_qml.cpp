@@ -103,14 +103,6 @@ DiagnosticsQml *DiagnosticsQml::create(QQmlEngine *, QJSEngine *js)
     return QmlInstance<DiagnosticsQml>::forEngine(js);
 }
 
-void DiagnosticsQml::setAudioProfilesScreen(QUrl screen)
-{
-    if (screen == _audioProfilesScreen)
-        return;
-    _audioProfilesScreen = std::move(screen);
-    Q_EMIT screensChanged();
-}
-
 void DiagnosticsQml::watchLog(bool watching)
 {
     _logWatchers = std::max(0, _logWatchers + (watching ? 1 : -1));

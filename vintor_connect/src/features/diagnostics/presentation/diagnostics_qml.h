@@ -12,7 +12,6 @@
 #include <QQmlParserStatus>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QUrl>
 
 #include <QCoroQmlTask>
 
@@ -45,8 +44,6 @@ class DiagnosticsQml : public QObject
     /// view watches them (`watchLog`).
     Q_PROPERTY(vintor::SnapshotListModel *logRows READ logRows CONSTANT)
     Q_PROPERTY(int entryCount READ entryCount NOTIFY logChanged)
-    /// The audio profiles screen the "Ver audio" action opens; empty while there is none.
-    Q_PROPERTY(QUrl audioProfilesScreen READ audioProfilesScreen NOTIFY screensChanged)
     /// The system's notification settings can be opened from the program.
     Q_PROPERTY(bool canOpenOsNotificationSettings READ canOpenOsNotificationSettings CONSTANT)
 public:
@@ -67,15 +64,11 @@ public:
 
     [[nodiscard]] SnapshotListModel *logRows() { return &_logRows; }
     [[nodiscard]] int entryCount() const { return _entryCount; }
-    [[nodiscard]] QUrl audioProfilesScreen() const { return _audioProfilesScreen; }
     [[nodiscard]] bool canOpenOsNotificationSettings() const
     {
         return bool(_sources.openOsNotificationSettings);
     }
     [[nodiscard]] HealthChecksNotifier *health() const { return _sources.health; }
-
-    /// Set by the composition root once the audio profiles screen exists.
-    void setAudioProfilesScreen(QUrl screen);
 
     /// Builds the report and puts it on the clipboard (an `ActionResult`).
     Q_INVOKABLE QCoro::QmlTask copyReport();
@@ -91,7 +84,6 @@ public:
 
 Q_SIGNALS:
     void logChanged();
-    void screensChanged();
 
 private:
     void _refreshLog();
@@ -100,7 +92,6 @@ private:
     GadgetListModel<DiagnosticLogRow> _logRows;
     int _entryCount = 0;
     int _logWatchers = 0;
-    QUrl _audioProfilesScreen;
 };
 
 /// One card of the health screen.

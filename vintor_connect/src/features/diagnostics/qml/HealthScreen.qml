@@ -19,10 +19,12 @@ MorvaneSideScreen {
         id: logScreen
         DiagnosticLogScreen {}
     }
-    Component {
-        id: accountsScreen
-        AccountsSettingsScreen {}
-    }
+    // The lines' list "Cuentas" opens; the composition gives the one whose editor carries its
+    // audio and answering-machine parts.
+    property Component accountsScreen: Component { AccountsSettingsScreen {} }
+    // The audio profiles screen "Ver audio" opens, a view of a module built after this one,
+    // given by the composition; without it the action is not offered.
+    property Component audioProfilesScreen: null
     Component {
         id: notificationsScreen
         MorvaneNotificationSettingsScreen {}
@@ -35,7 +37,7 @@ MorvaneSideScreen {
         case "useKeychain":
             return true
         case "audio":
-            return Diagnostics.audioProfilesScreen.toString().length > 0
+            return screen.audioProfilesScreen !== null
         case "osNotificationSettings":
             return Diagnostics.canOpenOsNotificationSettings
         default:
@@ -45,13 +47,13 @@ MorvaneSideScreen {
     function run(action) {
         switch (action) {
         case "accounts":
-            Shell.openSubscreen(screen, accountsScreen, {})
+            Shell.openSubscreen(screen, screen.accountsScreen, {})
             break
         case "notificationSettings":
             Shell.openSubscreen(screen, notificationsScreen, {})
             break
         case "audio":
-            Shell.openSubscreen(screen, Qt.createComponent(Diagnostics.audioProfilesScreen), {})
+            Shell.openSubscreen(screen, screen.audioProfilesScreen, {})
             break
         case "osNotificationSettings":
             Diagnostics.openOsNotificationSettings()

@@ -22,9 +22,16 @@ FocusScope {
     property bool alive: true
     Component.onDestruction: alive = false
 
+    // The line's editor and the centrals' list; the composition gives the ones with their
+    // audio and answering-machine parts.
+    property Component accountEditor: Component { AccountEditScreen {} }
+    property Component centralsScreen: Component { CentralsScreen {} }
+    // A line's answering-machine screen and its audio profile dialog, views of modules built
+    // after this one, given by the composition; without one the row's action does nothing.
+    property Component autoAnswerScreen: null
+    property Component audioProfileDialog: null
+
     LinesScreenModel { id: lines }
-    Component { id: accountEditor; AccountEditScreen {} }
-    Component { id: centralsScreen; CentralsScreen {} }
     Component { id: tagScreen; TagLinesScreen {} }
 
     function toast(result) {
@@ -38,7 +45,7 @@ FocusScope {
     function editLine(lineId) {
         const line = AccountsNotifier.line(lineId)
         if (line)
-            Shell.openSubscreen(screen, accountEditor, { isNew: false, account: line.account })
+            Shell.openSubscreen(screen, screen.accountEditor, { isNew: false, account: line.account })
     }
     function perform(lineId, action) {
         lines.performFromView(lineId, action).then(result => {
@@ -57,21 +64,19 @@ FocusScope {
             }
         })
     }
-    // The audio and answering-machine views come from modules built after this one.
     function lineTitle(lineId) {
         const row = lines.rows.get(lineId)
         return row ? row.title : ""
     }
     function openAutoAnswer(lineId) {
-        const view = Qt.createComponent("qrc:/qt/qml/Vintor/AutoAnswer/AutoAnswerScreen.qml")
-        if (view.status === Component.Ready)
-            Shell.openSubscreen(screen, view, { lineId: lineId, lineTitle: screen.lineTitle(lineId) })
+        if (screen.autoAnswerScreen)
+            Shell.openSubscreen(screen, screen.autoAnswerScreen,
+                                { lineId: lineId, lineTitle: screen.lineTitle(lineId) })
     }
     function chooseAudioProfile(lineId) {
-        const view = Qt.createComponent("qrc:/qt/qml/Vintor/Audio/LineAudioProfileDialog.qml")
-        if (view.status !== Component.Ready)
+        if (!screen.audioProfileDialog)
             return
-        const dialog = view.createObject(screen, { destroyWhenDone: true })
+        const dialog = screen.audioProfileDialog.createObject(screen, { destroyWhenDone: true })
         const line = AccountsNotifier.line(lineId)
         dialog.choose(lineId, screen.lineTitle(lineId), line ? line.centralId : "")
     }
@@ -105,7 +110,7 @@ FocusScope {
                     objectName: "newLine"
                     text: "Línea"
                     leadingIcon: "add"
-                    onClicked: Shell.openSubscreen(screen, accountEditor, {
+                    onClicked: Shell.openSubscreen(screen, screen.accountEditor, {
                         isNew: true, account: null, preselectCentralId: lines.centralFilter
                     })
                 },
@@ -114,7 +119,7 @@ FocusScope {
                     text: "Centrales"
                     leadingIcon: "dns"
                     kind: "tonal"
-                    onClicked: Shell.openSubscreen(screen, centralsScreen, {})
+                    onClicked: Shell.openSubscreen(screen, screen.centralsScreen, {})
                 },
                 RoundIconButton {
                     id: sortButton

@@ -32,8 +32,10 @@ FocusScope {
     property string healthSubtitle: ""
 
     SettingsScreenModel { id: summaries }
-    Component { id: accountsScreen; AccountsSettingsScreen {} }
-    Component { id: centralsScreen; CentralsScreen {} }
+    // The lines' and centrals' lists; the composition gives the ones whose editors carry their
+    // audio and answering-machine parts.
+    property Component accountsScreen: Component { AccountsSettingsScreen {} }
+    property Component centralsScreen: Component { CentralsScreen {} }
     Component { id: lineActionsScreen; LineActionsScreen {} }
     Component { id: shortcutsScreen; KeyboardShortcutsScreen {} }
     Component { id: notificationsScreen; MorvaneNotificationSettingsScreen {} }
@@ -133,7 +135,7 @@ FocusScope {
                 leadingIcon: "account_circle"
                 title: "Cuentas SIP"
                 subtitle: summaries.accountsSummary
-                onClicked: screen.open(accountsScreen)
+                onClicked: screen.open(screen.accountsScreen)
             }
             MorvaneCard { width: column.width; PasswordStorageTile { width: parent.width } }
             Entry {
@@ -141,7 +143,7 @@ FocusScope {
                 leadingIcon: "dns"
                 title: "Centrales"
                 subtitle: "Dónde se registran las cuentas: host, puerto y transporte"
-                onClicked: screen.open(centralsScreen)
+                onClicked: screen.open(screen.centralsScreen)
             }
             Entry {
                 objectName: "greetingsEntry"

@@ -2,7 +2,6 @@ import QtQuick
 import Morvane.Ui
 import Vintor.Call
 import Vintor.Shell
-import Vintor.Call
 import Vintor.Dialer
 import Vintor.Contacts
 import Vintor.History
