@@ -35,7 +35,6 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -49,8 +48,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
 
 using namespace vintor;
 using vtest::KamailioRegistrar;
