@@ -9,10 +9,13 @@ if(VINTOR_WERROR)
   list(APPEND VINTOR_WARNING_FLAGS -Werror)
 endif()
 
-# vintor_warnings(target...): our warning flags for the sources of the targets.
+# vintor_warnings(target...): our warning flags for the sources of the targets, which also build
+# without Qt's lower-case keywords (`signals`, `slots`, `emit`, `foreach`): our code says
+# Q_SIGNALS, Q_SLOTS and Q_EMIT, and the names stay free for other libraries' headers.
 function(vintor_warnings)
   foreach(target IN LISTS ARGN)
     target_compile_options(${target} PRIVATE ${VINTOR_WARNING_FLAGS})
+    target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
   endforeach()
 endfunction()
 

@@ -40,7 +40,6 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -54,8 +53,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
 
 using namespace vintor;
 using vtest::KamailioRegistrar;

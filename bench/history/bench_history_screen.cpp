@@ -30,7 +30,6 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,15 +37,6 @@
 #include <vector>
 
 #include <vtest/quick_view.h>
-
-Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_CallPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_ShortcutsPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_DialerPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_ContactsPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_HistoryPlugin)
 
 using namespace vintor;
 using history_bench::Clock;

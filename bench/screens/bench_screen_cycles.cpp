@@ -22,7 +22,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,18 +31,6 @@
 
 #include <vtest/await.h>
 #include <vtest/quick_view.h>
-
-Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_CallPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_ShortcutsPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_DialerPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_LinesPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_AccountsPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_ContactsPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_HistoryPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_CentralsPlugin)
 
 using namespace vintor;
 

@@ -13,10 +13,6 @@
 #include <vengine/plugin_registry.h>
 #include <vplugins/notifications_plugin.h>
 
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
-
 using namespace morvane;
 
 namespace {

@@ -3,10 +3,6 @@
 #include "workspace/morvane_workspace_controller.h"
 #include "workspace/morvane_workspace_layout.h"
 
-#include <QtQml/QQmlExtensionPlugin>
-
-Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
-
 using namespace morvane;
 
 namespace {

@@ -23,25 +23,6 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
-
-// The softphone's QML modules are static plug-ins of this library.
-Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_CallPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_CentralsPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_AccountsPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_LinesPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_ShortcutsPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_DialerPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_AudioPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_FeatureCodesPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_ContactsPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_HistoryPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_AutoAnswerPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_DiagnosticsPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_TrayPlugin)
 
 #include "vintor_namespace.h"
 

@@ -3,11 +3,15 @@
 #include <QMetaProperty>
 #include <QSet>
 
+#include <atomic>
+
 namespace vintor {
 
 namespace {
 
 constexpr int valueRole = Qt::UserRole;
+
+constinit std::atomic<SnapshotListModel::Watcher> watcher{nullptr};
 
 } // namespace
 
@@ -17,6 +21,13 @@ SnapshotListModel::SnapshotListModel(const QMetaObject &gadget, Equal equal, QOb
     _roles.insert(valueRole, QByteArrayLiteral("value"));
     for (int i = _gadget.propertyOffset(); i < _gadget.propertyCount(); ++i)
         _roles.insert(valueRole + 1 + (i - _gadget.propertyOffset()), _gadget.property(i).name());
+    if (const Watcher watch = watcher.load())
+        watch(*this);
+}
+
+void SnapshotListModel::watchEveryModel(Watcher next)
+{
+    watcher.store(next);
 }
 
 void SnapshotListModel::apply(QList<Row> next)

@@ -39,6 +39,12 @@ public:
     /// same (unequal ones get a data change).
     SnapshotListModel(const QMetaObject &gadget, Equal equal, QObject *parent = nullptr);
 
+    /// Called with every model made from then on, at the end of its constructor; none in the
+    /// program (the view tests hand each model to Qt's model tester). Models add no rows or
+    /// roles past this class, so the model is whole by then.
+    using Watcher = void (*)(SnapshotListModel &model);
+    static void watchEveryModel(Watcher watcher);
+
     /// Turns the model's rows into `rows` (keys must be unique) with row signals only.
     void apply(QList<Row> rows);
     /// Adds `rows` after the last one in one insert, in time of their own number (their keys

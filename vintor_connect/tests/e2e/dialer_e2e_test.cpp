@@ -30,7 +30,6 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QUdpSocket>
-#include <QtQml/qqmlextensionplugin.h>
 
 using namespace vintor;
 using namespace accounts_test;
@@ -103,8 +102,6 @@ Item {
 )";
 
 } // namespace
-
-Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
 
 class DialerEndToEnd : public ::testing::Test
 {

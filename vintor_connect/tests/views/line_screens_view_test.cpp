@@ -25,21 +25,10 @@
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <functional>
 
 #include <vtest/quick_view.h>
-
-Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_CentralsPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_AccountsPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_LinesPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_AudioPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_AutoAnswerPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_FeatureCodesPlugin)
 
 using namespace vintor;
 using vtest::await;

@@ -37,7 +37,7 @@ void MorvaneModalSurface::finish(const QVariant &value)
         return;
     _finished = true;
     setVisible(false);
-    emit closed(value);
+    Q_EMIT closed(value);
 }
 
 void MorvaneModalSurface::itemChange(ItemChange change, const ItemChangeData &data)

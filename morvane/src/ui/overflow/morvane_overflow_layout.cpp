@@ -21,7 +21,7 @@ void MorvaneOverflowLayout::decide()
     _d = decideOverflow(behavior, {side(_spaceWidth), side(_spaceHeight)},
                         QSizeF(_childWidth, _childHeight), design,
                         QMarginsF(_padding, _padding, _padding, _padding));
-    emit decided();
+    Q_EMIT decided();
 }
 
 } // namespace morvane

@@ -70,7 +70,7 @@ private:
         if (member == value)
             return;
         member = value;
-        emit inputsChanged();
+        Q_EMIT inputsChanged();
     }
     void decide();
 

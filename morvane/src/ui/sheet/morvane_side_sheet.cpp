@@ -173,7 +173,7 @@ void MorvaneSideSheetState::setWindow(QQuickWindow *window)
     _window = window;
     if (window)
         _resize = connect(window, &QWindow::widthChanged, this, &MorvaneSideSheetState::changed);
-    emit changed();
+    Q_EMIT changed();
 }
 
 double MorvaneSideSheetState::sheetWidth() const
@@ -190,7 +190,7 @@ void MorvaneSideSheetState::dragBy(double delta)
 {
     _dragged = MorvaneSideSheetGeometry::dragged(MorvaneSideSheetGeometry::factsOf(_window),
                                                  _dragged, delta);
-    emit changed();
+    Q_EMIT changed();
 }
 
 MorvaneWorkspaceController *MorvaneNav::workspaceAround(QQuickItem *context)

@@ -36,7 +36,7 @@ void MorvaneToastQueue::show(const QString &message, int type)
         _current = toast;
         _closing = false;
         _display.start();
-        emit currentChanged();
+        Q_EMIT currentChanged();
         return;
     }
     _pending = toast;
@@ -50,7 +50,7 @@ void MorvaneToastQueue::dismiss()
     _display.stop();
     _closing = true;
     _closingTimer.start();
-    emit currentChanged();
+    Q_EMIT currentChanged();
 }
 
 void MorvaneToastQueue::closed()
@@ -59,7 +59,7 @@ void MorvaneToastQueue::closed()
     _current = std::exchange(_pending, std::nullopt);
     if (_current)
         _display.start();
-    emit currentChanged();
+    Q_EMIT currentChanged();
 }
 
 bool MorvaneToast::show(QQuickItem *context, const QString &message, int type)

@@ -105,7 +105,7 @@ void MorvaneWorkspaceLayout::setWorkspace(MorvaneWorkspaceController *workspace)
     if (workspace)
         _workspaceConnection = connect(workspace, &MorvaneWorkspaceController::changed, this,
                                        &MorvaneWorkspaceLayout::recompute);
-    emit inputsChanged();
+    Q_EMIT inputsChanged();
 }
 
 void MorvaneWorkspaceLayout::setWindow(QQuickWindow *window)
@@ -113,7 +113,7 @@ void MorvaneWorkspaceLayout::setWindow(QQuickWindow *window)
     if (_window == window)
         return;
     _window = window;
-    emit inputsChanged();
+    Q_EMIT inputsChanged();
 }
 
 void MorvaneWorkspaceLayout::setWidth(double width)
@@ -121,7 +121,7 @@ void MorvaneWorkspaceLayout::setWidth(double width)
     if (qFuzzyCompare(_width, width))
         return;
     _width = width;
-    emit inputsChanged();
+    Q_EMIT inputsChanged();
 }
 
 void MorvaneWorkspaceLayout::setHeight(double height)
@@ -129,7 +129,7 @@ void MorvaneWorkspaceLayout::setHeight(double height)
     if (qFuzzyCompare(_height, height))
         return;
     _height = height;
-    emit inputsChanged();
+    Q_EMIT inputsChanged();
 }
 
 bool MorvaneWorkspaceLayout::singleIsFixed() const
@@ -165,7 +165,7 @@ void MorvaneWorkspaceLayout::recompute()
     _pinningAllowed = in.pinningAllowed;
     _largeDesktopLandscape = MorvaneScreenQueries::isLargeDesktopLandscape(metrics);
     _geometry = MorvaneWorkspaceGeometry::compute(in);
-    emit geometryChanged();
+    Q_EMIT geometryChanged();
 }
 
 void MorvaneWorkspaceLayout::attachChild(QObject *child)

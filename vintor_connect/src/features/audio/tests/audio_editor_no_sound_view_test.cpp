@@ -7,12 +7,6 @@
 #include "features/audio/presentation/audio_profile_edit_form.h"
 
 #include <QScopeGuard>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_AudioPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_ShellPlugin)
 
 using namespace vintor;
 

@@ -12,12 +12,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_AudioPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_ShellPlugin)
 
 using namespace vintor;
 using audio_world::AudioViewWorld;

@@ -8,13 +8,6 @@
 #include "features/autoanswer/presentation/greeting_edit_form.h"
 
 #include <QFileInfo>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_AudioPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_AutoAnswerPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_ShellPlugin)
 
 using namespace vintor;
 using audio_world::writeTone;

@@ -16,16 +16,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <vtest/quick_view.h>
-
-Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_CentralsPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_AccountsPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_DiagnosticsPlugin)
 
 using namespace vintor;
 

@@ -8,16 +8,6 @@
 #include <QQmlComponent>
 #include <QScopeGuard>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_CallPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_ShortcutsPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_DialerPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_FeatureCodesPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_ContactsPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
 
 using vtest::waitUntil;
 

@@ -36,22 +36,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <vtest/quick_view.h>
-
-Q_IMPORT_QML_PLUGIN(Morvane_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_StatePlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_CentralsPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_AccountsPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_LinesPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_AudioPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_BackupPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_ShortcutsPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_TrayPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_DiagnosticsPlugin)
-Q_IMPORT_QML_PLUGIN(Vintor_HistoryPlugin)
 
 using namespace vintor;
 using vtest::await;
