@@ -1,5 +1,7 @@
 #include "vtest/sipp_peer.h"
 
+#include "poll_until.h"
+
 #include "vtest/kamailio_registrar.h"
 
 #include <QFile>
@@ -93,6 +95,12 @@ bool SippPeer::_launch(const SippScenario &scenario, int calls, int timeoutSecon
         return false;
     played.close();
     _port = freeUdpPort();
+    // Media on a port of its own (sipp takes it and the three after it for RTP and RTCP), away
+    // from the signalling port.
+    quint16 media = freeUdpPort();
+    for (int attempt = 0; attempt < 20 && media != 0 && media + 3 >= _port && media <= _port + 3;
+         ++attempt)
+        media = freeUdpPort();
     QStringList args{QString::number(timeoutSeconds), QStringLiteral("sipp")};
     args << scenario.arguments;
     // Media on a free port too: sipp's default one may be taken.
@@ -103,7 +111,7 @@ bool SippPeer::_launch(const SippScenario &scenario, int calls, int timeoutSecon
                         QStringLiteral("-p"),
                         QString::number(_port),
                         QStringLiteral("-mp"),
-                        QString::number(freeUdpPort()),
+                        QString::number(media),
                         QStringLiteral("-m"),
                         QString::number(calls),
                         QStringLiteral("-nostdin"),
@@ -115,7 +123,18 @@ bool SippPeer::_launch(const SippScenario &scenario, int calls, int timeoutSecon
 
 bool SippPeer::start(const SippScenario &scenario, int calls, int timeoutSeconds)
 {
-    return _launch(scenario, calls, timeoutSeconds) && waitForUdpListener(_port, 5000);
+    // A port found free can be taken by another process of the machine before sipp binds it;
+    // sipp then ends at once, and is started again on other ports.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!_launch(scenario, calls, timeoutSeconds))
+            return false;
+        if (pollUntil([&] { return listensOnUdp(_port) || !_process.running(); }, 5000) &&
+            listensOnUdp(_port))
+            return true;
+        if (_process.running())
+            return false;
+    }
+    return false;
 }
 
 bool SippPeer::run(const SippScenario &scenario, int timeoutSeconds)

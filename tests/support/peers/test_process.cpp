@@ -144,17 +144,17 @@ QString fileText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-bool waitForUdpListener(quint16 port, int timeoutMs)
+bool listensOnUdp(quint16 port)
 {
     const QString needle =
         QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
-    return pollUntil(
-        [&] {
-            QFile table(QStringLiteral("/proc/net/udp"));
-            return table.open(QIODevice::ReadOnly) &&
-                   QString::fromLatin1(table.readAll()).contains(needle);
-        },
-        timeoutMs);
+    QFile table(QStringLiteral("/proc/net/udp"));
+    return table.open(QIODevice::ReadOnly) && QString::fromLatin1(table.readAll()).contains(needle);
+}
+
+bool waitForUdpListener(quint16 port, int timeoutMs)
+{
+    return pollUntil([&] { return listensOnUdp(port); }, timeoutMs);
 }
 
 int runCommand(const QString &program, const QStringList &args, int timeoutMs)

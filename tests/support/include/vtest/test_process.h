@@ -47,6 +47,8 @@ private:
 
 /// True once something listens on 127.0.0.1:port (UDP), within the time-out.
 bool waitForUdpListener(quint16 port, int timeoutMs);
+/// Whether a UDP socket of this machine listens on 127.0.0.1:`port` now.
+bool listensOnUdp(quint16 port);
 
 /// Runs a short command to its end (bounded); returns its exit code (-1 on time-out).
 int runCommand(const QString &program, const QStringList &args, int timeoutMs = 10000);
