@@ -310,6 +310,8 @@ TEST_F(TrayEndToEnd, ClosedToTray_RingsInTheTray_QuitsFromItsMenuWithTheLineUnre
     _display.waitForStill(300, 5000);
     screenshot(QStringLiteral("e2e_tray_window_shown_again"));
     ASSERT_TRUE(closeWindow()) << fileText(programLog()).toStdString();
+    // (as a person would, once the window has gone from the screen)
+    _display.waitForStill(300, 5000);
 
     // WHEN "Salir de Vintor Doduror" is chosen from the icon's menu (the last item)
     const QImage before = _display.grab();
