@@ -43,9 +43,15 @@ using vtest::VirtualDisplay;
 namespace {
 
 const QString user = QStringLiteral("alba");
+/// A screen where trayer's strip lies below the program's 1440x900 window, centred on it.
 const QSize screenSize(1600, 1000);
-/// Where trayer draws its strip: below the program's 1440x900 window, centred on the screen.
-const QRect trayStrip(0, 955, 1600, 45);
+/// A laptop's screen: the window, at its default size, lies over the tray.
+const QSize smallScreenSize(1280, 800);
+/// Where trayer draws its strip: the bottom of the screen.
+QRect trayStrip(const QImage &screen)
+{
+    return QRect(0, screen.height() - 45, screen.width(), 45);
+}
 const QRgb plainIcon = qRgb(0x17, 0x69, 0x5c);
 const QRgb ringingIcon = qRgb(0xe8, 0x59, 0x0c);
 
@@ -121,8 +127,9 @@ bool near(QRgb a, QRgb b)
 QPoint iconIn(const QImage &screen, QRgb colour)
 {
     QRect found;
-    for (int y = trayStrip.top(); y <= trayStrip.bottom() && y < screen.height(); ++y)
-        for (int x = trayStrip.left(); x <= trayStrip.right() && x < screen.width(); ++x)
+    const QRect strip = trayStrip(screen);
+    for (int y = strip.top(); y <= strip.bottom() && y < screen.height(); ++y)
+        for (int x = strip.left(); x <= strip.right() && x < screen.width(); ++x)
             if (near(screen.pixel(x, y), colour))
                 found = found.united(QRect(x, y, 1, 1));
     // A few stray pixels are no icon.
@@ -142,8 +149,9 @@ protected:
         _registrar = std::make_unique<KamailioRegistrar>(_folder.path());
         ASSERT_TRUE(_registrar->start()) << _registrar->log().toStdString();
         storeLine();
-        ASSERT_TRUE(_display.start(screenSize)) << _display.log().toStdString();
+        ASSERT_TRUE(_display.start(screen())) << _display.log().toStdString();
     }
+    [[nodiscard]] virtual QSize screen() const { return screenSize; }
     void TearDown() override
     {
         _program.stop();
@@ -373,4 +381,42 @@ TEST_F(TrayEndToEnd, TrayStartedAfterTheProgramAndRestarted_IsUsed_QuitsFromItsM
     EXPECT_LE(since.elapsed(), 5000);
     EXPECT_FALSE(_registrar->registeredUsers().contains(user)) << _registrar->log().toStdString();
     EXPECT_EQ(_registrar->unregistersOf(user), 1);
+}
+
+/// The same desktop on a smaller screen, where the shown window lies over the tray.
+class TrayUnderTheWindowEndToEnd : public TrayEndToEnd
+{
+protected:
+    [[nodiscard]] QSize screen() const override { return smallScreenSize; }
+};
+
+TEST_F(TrayUnderTheWindowEndToEnd, WindowOverTheTrayClosed_TheIconIsDrawnInTheTray)
+{
+    // GIVEN a tray, and the program started over it: its window hides the tray's strip
+    startTray();
+    if (HasFatalFailure())
+        return;
+    startProgram();
+    if (HasFatalFailure())
+        return;
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    _display.waitForStill(300, 5000);
+    EXPECT_TRUE(iconIn(_display.grab(), plainIcon).isNull());
+
+    // WHEN the window is closed to the tray
+    ASSERT_TRUE(closeWindow()) << fileText(programLog()).toStdString();
+    // THEN the icon the window lay over is drawn in the tray, not a blank or black square
+    const QPoint icon = waitForIcon(plainIcon);
+    screenshot(QStringLiteral("e2e_tray_icon_after_the_window_lay_over_it"));
+    ASSERT_FALSE(icon.isNull()) << fileText(programLog()).toStdString();
+
+    // WHEN the icon is clicked, the window comes back over the tray; closed again, the icon
+    // is drawn again
+    clickAt(icon, 1);
+    ASSERT_TRUE(vtest::waitUntil([&] { return windowShown(); }, 10000));
+    _display.waitForStill(300, 5000);
+    ASSERT_TRUE(closeWindow()) << fileText(programLog()).toStdString();
+    ASSERT_FALSE(waitForIcon(plainIcon).isNull()) << fileText(programLog()).toStdString();
+    EXPECT_TRUE(_program.running());
+    EXPECT_EQ(_registrar->unregistersOf(user), 0);
 }
