@@ -4,7 +4,7 @@
 // and draws, a second launch hands over to it, and a termination signal ends it with the lines
 // unregistered. With weston's one seat (weston as a window of a virtual X display, whose
 // keyboard xdotool drives), the keys reach the window and Ctrl+Q ends the program through its
-// one exit path.
+// one exit path, and so does a click on its title bar's close button.
 #include "accounts_test_support.h"
 #include "app/app_identity.h"
 #include "data/morvane_data.h"
@@ -199,6 +199,41 @@ protected:
         return window;
     }
 
+    /// weston with a seat (a window of a virtual X display, whose keyboard and pointer are
+    /// that display's), the program started on it, the keyboard given to weston's window and
+    /// the pointer over the program's; the program's window area (on the X display too).
+    QRect startSeated()
+    {
+        if (!_display.start(screenSize + QSize(0, 40))) {
+            ADD_FAILURE() << _display.log().toStdString();
+            return {};
+        }
+        if (!_compositor.startOnX11(_display.display(), screenSize)) {
+            ADD_FAILURE() << _compositor.log().toStdString();
+            return {};
+        }
+        const QRect window = startProgram();
+        if (window.width() < 800) {
+            ADD_FAILURE() << "window " << window.width() << "x" << window.height() << "\n"
+                          << fileText(programLog()).toStdString();
+            return {};
+        }
+        // (the X keyboard goes to weston's window, and weston gives it to the program's)
+        const QString weston = _display
+                                   .xdotool({QStringLiteral("search"), QStringLiteral("--class"),
+                                             QStringLiteral("Weston")})
+                                   .section(QLatin1Char('\n'), 0, 0)
+                                   .trimmed();
+        if (weston.isEmpty()) {
+            ADD_FAILURE() << "no weston window on " << _display.display().toStdString();
+            return {};
+        }
+        _display.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), weston});
+        _display.xdotool({QStringLiteral("mousemove"), QString::number(window.center().x()),
+                          QString::number(window.center().y())});
+        return window;
+    }
+
     [[nodiscard]] QString programLog() const { return _folder.filePath("program.log"); }
 
     /// Waits for the program to end on its own within 5 s of `since`, successfully, with each
@@ -262,25 +297,10 @@ TEST_F(WaylandEndToEnd, Headless_WindowDraws_SecondLaunchHandsOver_SignalEndsIt)
 
 TEST_F(WaylandEndToEnd, WithAKeyboard_CtrlQEndsItThroughTheExitPath)
 {
-    // GIVEN weston with a seat (a window of a virtual X display, its keyboard that display's)
-    ASSERT_TRUE(_display.start(screenSize + QSize(0, 40))) << _display.log().toStdString();
-    ASSERT_TRUE(_compositor.startOnX11(_display.display(), screenSize))
-        << _compositor.log().toStdString();
-    // AND the program on it with its lines registered
-    const QRect window = startProgram();
+    // GIVEN weston with a seat, and the program on it with its lines registered
+    const QRect window = startSeated();
     if (HasFatalFailure() || HasFailure())
         return;
-    ASSERT_GE(window.width(), 800) << fileText(programLog()).toStdString();
-    // (the X keyboard goes to weston's window, and weston gives it to the program's)
-    const QString weston = _display
-                               .xdotool({QStringLiteral("search"), QStringLiteral("--class"),
-                                         QStringLiteral("Weston")})
-                               .section(QLatin1Char('\n'), 0, 0)
-                               .trimmed();
-    ASSERT_FALSE(weston.isEmpty()) << "no weston window on " << _display.display().toStdString();
-    _display.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), weston});
-    _display.xdotool({QStringLiteral("mousemove"), QString::number(window.center().x()),
-                      QString::number(window.center().y())});
 
     // WHEN digits are typed
     ASSERT_FALSE(readText(_compositor.grab(), window, _folder.path()).contains("4455"));
@@ -300,6 +320,33 @@ TEST_F(WaylandEndToEnd, WithAKeyboard_CtrlQEndsItThroughTheExitPath)
     QElapsedTimer since;
     since.start();
     _display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    // THEN the program ends by itself within 5 s with the lines unregistered
+    expectEndsCleanlyWithin5s(since);
+}
+
+TEST_F(WaylandEndToEnd, WithAPointer_TheTitleBarsCloseButtonEndsItThroughTheExitPath)
+{
+    // GIVEN weston with a seat, and the program on it with its lines registered (no tray on
+    // this desktop, so closing the window ends the program)
+    const QRect window = startSeated();
+    if (HasFatalFailure() || HasFailure())
+        return;
+    // (the X pointer started in the middle of the display, inside weston's window, which may
+    // have missed its entering then: it comes in from the strip below weston's window, as a
+    // person's pointer does, so that weston sees it enter)
+    _display.xdotool({QStringLiteral("mousemove"), QStringLiteral("10"),
+                      QString::number(screenSize.height() + 20)});
+    // (Qt draws the title bar on Wayland: its close button is the last one, at the top right)
+    const QPoint closeButton(window.right() - 12, window.top() + 14);
+    _display.xdotool({QStringLiteral("mousemove"), QString::number(closeButton.x()),
+                      QString::number(closeButton.y())});
+    EXPECT_TRUE(
+        _compositor.screenshot(QStringLiteral(SCREENSHOT_DIR "/wayland_window_close_button.png")));
+
+    // WHEN its close button is clicked
+    QElapsedTimer since;
+    since.start();
+    _display.xdotool({QStringLiteral("click"), QStringLiteral("1")});
     // THEN the program ends by itself within 5 s with the lines unregistered
     expectEndsCleanlyWithin5s(since);
 }
