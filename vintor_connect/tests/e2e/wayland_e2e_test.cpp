@@ -4,7 +4,8 @@
 // and draws, a second launch hands over to it, and a termination signal ends it with the lines
 // unregistered. With weston's one seat (weston as a window of a virtual X display, whose
 // keyboard xdotool drives), the keys reach the window and Ctrl+Q ends the program through its
-// one exit path, and so does a click on its title bar's close button.
+// one exit path, and so does a click on its title bar's close button. On sway (headless), the
+// compositor's own request to close the window ends it the same way.
 #include "accounts_test_support.h"
 #include "app/app_identity.h"
 #include "data/morvane_data.h"
@@ -19,6 +20,7 @@
 #include <vtest/await.h>
 #include <vtest/kamailio_registrar.h>
 #include <vtest/virtual_display.h>
+#include <vtest/tiling_compositor.h>
 #include <vtest/wayland_compositor.h>
 
 #include <QDir>
@@ -38,6 +40,7 @@ using vtest::KamailioRegistrar;
 using vtest::testPassword;
 using vtest::TestProcess;
 using vtest::VirtualDisplay;
+using vtest::TilingCompositor;
 using vtest::WaylandCompositor;
 
 namespace {
@@ -127,6 +130,7 @@ protected:
         _second.stop();
         _program.stop();
         _compositor.stop();
+        _tiling.stop();
         _display.stop();
     }
 
@@ -163,18 +167,13 @@ protected:
         restartStores();
     }
 
-    /// Starts the real program on the compositor, waits for its lines to register and for
-    /// its window to be drawn on the output; the window's area.
-    QRect startProgram()
+    /// Starts the real program in `environment` and waits for its lines to register; false
+    /// (with the failure added) when they do not.
+    bool launch(const QStringList &environment)
     {
-        // (the desktop shell draws its panel first, its background a moment later)
-        _compositor.waitForStill(1000, 10000);
-        const QImage desktop = _compositor.grab();
-        EXPECT_FALSE(desktop.isNull()) << _compositor.log().toStdString();
-        if (!_program.start(QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(),
-                            _compositor.environment())) {
+        if (!_program.start(QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(), environment)) {
             ADD_FAILURE() << "the program does not start";
-            return {};
+            return false;
         }
         const QSet<QString> all(users.begin(), users.end());
         if (!vtest::waitUntil([&] { return _registrar->registeredUsers() == all; }, 40000)) {
@@ -183,8 +182,21 @@ protected:
                 << QStringList(_registrar->registeredUsers().values()).join(", ").toStdString()
                 << "\n"
                 << fileText(programLog()).toStdString();
-            return {};
+            return false;
         }
+        return true;
+    }
+
+    /// Starts the real program on the compositor, waits for its lines to register and for
+    /// its window to be drawn on the output; the window's area.
+    QRect startProgram()
+    {
+        // (the desktop shell draws its panel first, its background a moment later)
+        _compositor.waitForStill(1000, 10000);
+        const QImage desktop = _compositor.grab();
+        EXPECT_FALSE(desktop.isNull()) << _compositor.log().toStdString();
+        if (!launch(_compositor.environment()))
+            return {};
         // The shell drawn: a window-sized area of many colours (texts, icons), holding still.
         QRect window;
         vtest::waitUntil(
@@ -254,6 +266,7 @@ protected:
     std::unique_ptr<KamailioRegistrar> _registrar;
     VirtualDisplay _display{_folder.path()};
     WaylandCompositor _compositor{_folder.path()};
+    TilingCompositor _tiling{_folder.path()};
     TestProcess _program;
     TestProcess _second;
 };
@@ -347,6 +360,27 @@ TEST_F(WaylandEndToEnd, WithAPointer_TheTitleBarsCloseButtonEndsItThroughTheExit
     QElapsedTimer since;
     since.start();
     _display.xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    // THEN the program ends by itself within 5 s with the lines unregistered
+    expectEndsCleanlyWithin5s(since);
+}
+
+TEST_F(WaylandEndToEnd, TheCompositorsCloseRequest_EndsItThroughTheExitPath)
+{
+    // GIVEN a compositor that asks windows to close (sway, headless; weston 10 asks none), and
+    // the program on it with its lines registered (no tray on this desktop, so closing the
+    // window ends the program)
+    ASSERT_TRUE(_tiling.start(screenSize)) << _tiling.log().toStdString();
+    ASSERT_TRUE(launch(_tiling.environment()));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return _tiling.windowAppIds().contains(QStringLiteral("vintor-doduror")); }, 20000,
+        200))
+        << _tiling.windowAppIds().join(", ").toStdString() << "\n"
+        << fileText(programLog()).toStdString();
+
+    // WHEN the compositor asks its window to close, as the desktop's close does
+    QElapsedTimer since;
+    since.start();
+    ASSERT_TRUE(_tiling.askToClose(QStringLiteral("vintor-doduror"))) << _tiling.log().toStdString();
     // THEN the program ends by itself within 5 s with the lines unregistered
     expectEndsCleanlyWithin5s(since);
 }
