@@ -431,8 +431,8 @@ TEST_F(DialerView, ActiveCards_TalkTimeMovesOnInTheRows)
                 return item;
         return nullptr;
     };
-    ASSERT_TRUE(waitUntil([&] { return inCard(talk, "callDetail") && inCard(placing, "callDetail"); },
-                          2000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return inCard(talk, "callDetail") && inCard(placing, "callDetail"); }, 2000));
     const QString started = rowOf(talk).detail;
     EXPECT_TRUE(started.startsWith(QStringLiteral("Ventas · 00:0"))) << started.toStdString();
 
@@ -440,7 +440,9 @@ TEST_F(DialerView, ActiveCards_TalkTimeMovesOnInTheRows)
         << "the row's talk time stays at " << started.toStdString();
     EXPECT_TRUE(rowOf(talk).detail.startsWith(QStringLiteral("Ventas · 00:0")));
     EXPECT_TRUE(waitUntil(
-        [&] { return inCard(talk, "callDetail")->property("text").toString() == rowOf(talk).detail; },
+        [&] {
+            return inCard(talk, "callDetail")->property("text").toString() == rowOf(talk).detail;
+        },
         2000));
     EXPECT_EQ(rowOf(placing).detail, QStringLiteral("Soporte · Llamando…"));
     EXPECT_EQ(inCard(placing, "callDetail")->property("text").toString(),
