@@ -401,6 +401,61 @@ TEST_F(DialerView, CallsPanel_GroupsCardsKeypadTransferAndShellKeys)
     EXPECT_EQ(root->property("keyScope").value<QObject *>()->property("lastSection").toInt(), 1);
 }
 
+// GIVEN a screen with a number field inside an item, and a control beside the screen, in a
+// window WHEN the window's focus is on each of them THEN the field takes the focus only from the
+// screen, the window's content or an item that holds it, never from another control, nor while
+// the screen is hidden or out of a window.
+TEST_F(DialerView, NumberField_TakesTheFocusOnlyWhereNoOtherControlHasIt)
+{
+    host->load(R"(
+import QtQuick
+Item {
+    Item {
+        objectName: "screen"
+        width: 100; height: 100
+        Item {
+            objectName: "holder"
+            anchors.fill: parent
+            Item { objectName: "field"; anchors.fill: parent }
+        }
+    }
+    Item { objectName: "elsewhere"; x: 100; width: 100; height: 100 }
+}
+)",
+               {}, QSize(200, 100));
+    QQuickItem *screen = find("screen");
+    QQuickItem *field = find("field");
+    ASSERT_TRUE(screen && field);
+    const struct
+    {
+        const char *focused;
+        bool screenShown;
+        bool takes;
+    } cases[] = {
+        {"screen", true, true},   {"content", true, true},    {"holder", true, true},
+        {"field", true, false},   {"elsewhere", true, false}, {"content", false, false},
+        {"holder", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.focused) + (c.screenShown ? " shown" : " hidden"));
+        screen->setVisible(c.screenShown);
+        QQuickItem *focused = std::string_view(c.focused) == "content" ? host->window->contentItem()
+                                                                       : find(c.focused);
+        ASSERT_TRUE(focused);
+        // The content has the focus itself once the item inside that had it lets it go.
+        if (QQuickItem *before = host->window->activeFocusItem(); before && before != focused)
+            before->setFocus(false);
+        focused->forceActiveFocus();
+        ASSERT_TRUE(waitUntil([&] { return host->window->activeFocusItem() == focused; }, 2000));
+        EXPECT_EQ(DialerController::fieldTakesFocus(screen, field), c.takes);
+    }
+    QQuickItem outOfWindow;
+    QQuickItem inside(&outOfWindow);
+    inside.setParentItem(&outOfWindow);
+    EXPECT_FALSE(DialerController::fieldTakesFocus(&outOfWindow, &inside));
+    EXPECT_FALSE(DialerController::fieldTakesFocus(nullptr, field));
+}
+
 // GIVEN a call being placed and an answered one, each on its card WHEN time passes THEN the
 // panel's rows move the answered call's talk time on (one timer for every card) and its card
 // shows the row's detail; the call still being placed keeps its text and its hold, keypad and
