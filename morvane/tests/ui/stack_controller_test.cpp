@@ -2,10 +2,13 @@
 #include "test_screens.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QPointer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace morvane;
 
@@ -282,4 +285,119 @@ TEST_F(StackFixture, ScreensGivenToTheStack_DestroyedOnceNoLevelHoldsThem)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(content.isNull());
     EXPECT_EQ(stack->top()->screen, &root) << "the root, not given, stays";
+}
+
+// GIVEN a view that shows the stack's levels as the controller tells it WHEN the stack is
+// pushed, popped, updated, its root replaced, cleared and pushed, or moved onto another stack
+// THEN each time the view makes a level only for a new entry, keeps every other one, removes
+// the ones whose entries left, and has the level that comes to the top (pushed or uncovered)
+// play its entrance.
+TEST_F(StackFixture, ViewChanges_MakeKeepRemoveAndEnter)
+{
+    PlainScreen a, b, replacement;
+    StackableScreen titled;
+    titled.title = QStringLiteral("Propio");
+    // What a view shows after each step: level views by key, and its top.
+    QStringList shown;
+    QString shownTop;
+    QHash<QString, QString> names;
+    const auto nameOf = [&](QObject *screen) {
+        return screen == &root          ? QStringLiteral("root")
+               : screen == &a           ? QStringLiteral("a")
+               : screen == &b           ? QStringLiteral("b")
+               : screen == &replacement ? QStringLiteral("replacement")
+                                        : QStringLiteral("titled");
+    };
+    // "root: new enters top | a" for the levels, "-a" for a removed one.
+    const auto step = [&](MorvaneStackController &controller) {
+        const MorvaneStackViewChanges changes =
+            stackViewChanges(controller.stack(), shown, shownTop);
+        QStringList said;
+        for (const MorvaneStackLevelChange &level : changes.levels) {
+            names[level.key] = nameOf(level.screen);
+            QStringList flags;
+            if (level.add)
+                flags << QStringLiteral("new");
+            if (level.enter)
+                flags << QStringLiteral("enters");
+            if (level.isTop)
+                flags << QStringLiteral("top");
+            said << names[level.key] + QString::number(level.depth) +
+                        (flags.isEmpty() ? QString() : QStringLiteral(": ") + flags.join(' '));
+        }
+        for (const QString &key : changes.removed)
+            said << QStringLiteral("-") + names.value(key);
+        shown.clear();
+        for (const MorvaneStackLevelChange &level : changes.levels)
+            shown << level.key;
+        shownTop = changes.top;
+        return said.join(QStringLiteral(" | "));
+    };
+    MorvaneStackController other;
+    const struct
+    {
+        const char *what;
+        std::function<void()> op;
+        const char *expected;
+    } steps[] = {
+        {"the root shown", [] {}, "root1: new enters top"},
+        {"nothing changed", [] {}, "root1: top"},
+        {"a pushed", [&] { stack->push(&a); }, "root1 | a2: new enters top"},
+        {"b pushed", [&] { stack->push(&b); }, "root1 | a2 | b3: new enters top"},
+        {"the top's title changed", [&] { stack->updateTop(QStringLiteral("Otro")); },
+         "root1 | a2 | b3: top"},
+        {"b popped", [&] { stack->pop(); }, "root1 | a2: enters top | -b"},
+        {"the root replaced in place", [&] { stack->updateRootScreen(&replacement); },
+         "replacement1 | a2: top"},
+        {"popped to the root", [&] { stack->popToRoot(); }, "replacement1: enters top | -a"},
+        {"cleared and pushed", [&] { stack->clearAndPush(&titled); },
+         "titled1: new enters top | -replacement"},
+        {"cleared", [&] { stack->clear(); }, "-titled"},
+        {"the entries of another stack taken over",
+         [&] {
+             other.push(&a);
+             other.push(&b);
+             stack->takeEntriesFrom(&other);
+         },
+         "a1: new | b2: new enters top"},
+    };
+    for (const auto &s : steps) {
+        s.op();
+        EXPECT_EQ(step(*stack), QString::fromLatin1(s.expected)) << s.what;
+    }
+}
+
+// GIVEN a view whose levels are out of step with the stack (levels of entries gone, a top that
+// is no longer one) WHEN it asks the controller THEN it removes those in the order it holds
+// them and the real top enters; QML gets the same as a map.
+TEST_F(StackFixture, ViewChanges_StaleViewAndTheMapForQml)
+{
+    PlainScreen a;
+    stack->push(&a);
+    const QList<MorvaneStackEntry> entries = stack->stack();
+    const QString root = QString::number(entries[0].key);
+    const QString top = QString::number(entries[1].key);
+    const MorvaneStackViewChanges changes = stackViewChanges(
+        entries, {QStringLiteral("gone"), root, top, QStringLiteral("also gone")}, root);
+    EXPECT_EQ(changes.removed, (QStringList{QStringLiteral("gone"), QStringLiteral("also gone")}));
+    ASSERT_EQ(changes.levels.size(), 2);
+    EXPECT_FALSE(changes.levels[0].add);
+    EXPECT_FALSE(changes.levels[0].enter);
+    EXPECT_FALSE(changes.levels[1].add);
+    EXPECT_TRUE(changes.levels[1].enter) << "the view had the root on top";
+    EXPECT_EQ(changes.top, top);
+
+    const QVariantMap map = stack->viewChanges({root}, root);
+    EXPECT_EQ(map.value("top").toString(), top);
+    EXPECT_TRUE(map.value("removed").toStringList().isEmpty());
+    const QVariantList levels = map.value("levels").toList();
+    ASSERT_EQ(levels.size(), 2);
+    const QVariantMap pushed = levels[1].toMap();
+    EXPECT_EQ(pushed.value("key").toString(), top);
+    EXPECT_EQ(pushed.value("screen").value<QObject *>(), &a);
+    EXPECT_EQ(pushed.value("depth").toInt(), 2);
+    EXPECT_TRUE(pushed.value("isTop").toBool());
+    EXPECT_TRUE(pushed.value("add").toBool());
+    EXPECT_TRUE(pushed.value("enter").toBool());
+    EXPECT_EQ(pushed.value("overflowBehavior").toInt(), int(MorvaneOverflowBehavior::none));
 }

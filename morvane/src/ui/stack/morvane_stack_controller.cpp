@@ -2,6 +2,7 @@
 
 #include <QJSEngine>
 #include <QMetaProperty>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -141,6 +142,61 @@ std::optional<MorvaneStackEntry> MorvaneStackController::top() const
     if (_entries.isEmpty())
         return std::nullopt;
     return _entries.last();
+}
+
+QVariantMap MorvaneStackLevelChange::toVariant() const
+{
+    return {{QStringLiteral("key"), key},
+            {QStringLiteral("screen"), QVariant::fromValue(screen)},
+            {QStringLiteral("depth"), depth},
+            {QStringLiteral("isTop"), isTop},
+            {QStringLiteral("add"), add},
+            {QStringLiteral("enter"), enter},
+            {QStringLiteral("overflowBehavior"), int(overflowBehavior)}};
+}
+
+QVariantMap MorvaneStackViewChanges::toVariant() const
+{
+    QVariantList levelMaps;
+    for (const MorvaneStackLevelChange &level : levels)
+        levelMaps.append(level.toVariant());
+    return {{QStringLiteral("levels"), levelMaps},
+            {QStringLiteral("removed"), removed},
+            {QStringLiteral("top"), top}};
+}
+
+MorvaneStackViewChanges stackViewChanges(const QList<MorvaneStackEntry> &entries,
+                                         const QStringList &shown, const QString &shownTop)
+{
+    MorvaneStackViewChanges changes;
+    QSet<QString> kept;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const MorvaneStackEntry &entry = entries[i];
+        MorvaneStackLevelChange level;
+        level.key = QString::number(entry.key);
+        level.screen = entry.screen.data();
+        level.depth = int(i) + 1;
+        level.isTop = i == entries.size() - 1;
+        level.add = !shown.contains(level.key);
+        // A level keeps its view (form contents, scroll position) while its entry stays; one
+        // that comes to the top, pushed or uncovered by a pop, plays its entrance.
+        level.enter = level.isTop && (level.add || level.key != shownTop);
+        level.overflowBehavior = entry.overflowBehavior;
+        kept.insert(level.key);
+        changes.levels.append(level);
+    }
+    for (const QString &key : shown)
+        if (!kept.contains(key))
+            changes.removed.append(key);
+    if (!changes.levels.isEmpty())
+        changes.top = changes.levels.constLast().key;
+    return changes;
+}
+
+QVariantMap MorvaneStackController::viewChanges(const QStringList &shown,
+                                                const QString &shownTop) const
+{
+    return stackViewChanges(_entries, shown, shownTop).toVariant();
 }
 
 QVariantList MorvaneStackController::stackVariant() const

@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <optional>
@@ -73,6 +75,45 @@ struct MorvaneStackLevel
     std::optional<QList<QObject *>> actions;
     std::optional<MorvaneOverflowBehavior> overflowBehavior;
 };
+
+/// What a stack's view does with one entry's level view, root first.
+struct MorvaneStackLevelChange
+{
+    /// The entry's key, as the view keeps its level views by it.
+    QString key;
+    QObject *screen = nullptr;
+    /// 1 for the root.
+    int depth = 0;
+    bool isTop = false;
+    /// The entry has no level view yet: make one.
+    bool add = false;
+    /// The level becomes the top one (new or uncovered): it plays its entrance.
+    bool enter = false;
+    MorvaneOverflowBehavior overflowBehavior = MorvaneOverflowBehavior::none;
+
+    [[nodiscard]] QVariantMap toVariant() const;
+    friend bool operator==(const MorvaneStackLevelChange &,
+                           const MorvaneStackLevelChange &) = default;
+};
+
+/// What turns the level views a stack's view shows into the stack's entries.
+struct MorvaneStackViewChanges
+{
+    /// One per entry, root first.
+    QList<MorvaneStackLevelChange> levels;
+    /// The keys of the level views whose entries left, in the order shown.
+    QStringList removed;
+    /// The top entry's key; empty for an empty stack.
+    QString top;
+
+    [[nodiscard]] QVariantMap toVariant() const;
+};
+
+/// The changes that bring a view showing the level views `shown` (by key), `shownTop` on top,
+/// to `entries`.
+[[nodiscard]] MorvaneStackViewChanges stackViewChanges(const QList<MorvaneStackEntry> &entries,
+                                                       const QStringList &shown,
+                                                       const QString &shownTop);
 
 /// An ordered list of levels, root first, and the pinned flag. One notification (`changed`)
 /// per change; operations that change nothing do not notify. Held screens are kept with C++
@@ -140,6 +181,9 @@ public:
 
     /// QML: push with `title`, `subtitle`, `actions` and `overflowBehavior` from `options`.
     Q_INVOKABLE void pushScreen(QObject *screen, const QVariantMap &options = {});
+    /// QML: `stackViewChanges` of this stack as a map: `levels` (maps with `key`, `screen`,
+    /// `depth`, `isTop`, `add`, `enter`, `overflowBehavior`), `removed` and `top`.
+    Q_INVOKABLE QVariantMap viewChanges(const QStringList &shown, const QString &shownTop) const;
 
 Q_SIGNALS:
     void changed();

@@ -102,40 +102,33 @@ FocusScope {
         function onChanged() { stack._sync() }
     }
 
-    // Level views by entry key, so a level keeps its state while its entry stays.
+    // Level views by entry key; the controller says which to make, which comes to the top and
+    // which to remove.
     property var _levels: ({})
+    property string _topKey
     function _sync() {
-        const entries = inUse.stack
-        const seen = {}
-        for (let i = 0; i < entries.length; ++i) {
-            const entry = entries[i]
-            const key = String(entry.key)
-            seen[key] = true
-            let level = _levels[key]
-            const isTop = i === entries.length - 1
-            if (!level) {
-                level = levelComponent.createObject(body, {"isTop": isTop, "depth": i + 1,
-                                                           "progress": isTop ? 0 : 1})
-                _levels[key] = level
-                if (isTop)
-                    level.run()
-            } else {
-                if (isTop && !level.isTop)
-                    level.run()
-                level.isTop = isTop
-                level.depth = i + 1
+        const changes = inUse.viewChanges(Object.keys(_levels), _topKey)
+        for (const change of changes.levels) {
+            let level = _levels[change.key]
+            if (change.add) {
+                level = levelComponent.createObject(body, {"isTop": change.isTop, "depth": change.depth,
+                                                           "progress": change.enter ? 0 : 1})
+                _levels[change.key] = level
             }
-            level.z = i
-            level.behavior = entry.overflowBehavior
-            level.host(entry.screen)
+            if (change.enter)
+                level.run()
+            level.isTop = change.isTop
+            level.depth = change.depth
+            level.z = change.depth - 1
+            level.behavior = change.overflowBehavior
+            level.host(change.screen)
         }
-        for (const key in _levels) {
-            if (!seen[key]) {
-                _levels[key].release()
-                _levels[key].destroy()
-                delete _levels[key]
-            }
+        for (const key of changes.removed) {
+            _levels[key].release()
+            _levels[key].destroy()
+            delete _levels[key]
         }
+        _topKey = changes.top
     }
 
     Component {

@@ -9,6 +9,8 @@
 #include "flag_holder.h"
 #include "qml_face.h"
 
+#include <algorithm>
+
 #include "vintor_namespace.h"
 
 namespace vintor {
@@ -44,6 +46,8 @@ CallsPanelModel::CallsPanelModel(QObject *parent) : QObject(parent)
     if (sources().panelOpen)
         QObject::connect(sources().panelOpen, &FlagHolder::valueChanged, this,
                          &CallsPanelModel::overlayOpenChanged);
+    _ticker.setInterval(1000);
+    QObject::connect(&_ticker, &QTimer::timeout, this, &CallsPanelModel::_tick);
     _refresh();
 }
 
@@ -65,7 +69,33 @@ void CallsPanelModel::_refresh()
         row.speakerMuted = isSpeakerMuted(row.callId);
     }
     _rows.applyValues(rows, [](const CallsPanelRow &row) { return row.key; });
+    // Only an answered call's card has a talk time to move on; the tiles keep theirs as of the
+    // last change.
+    const bool ticking = std::any_of(rows.cbegin(), rows.cend(), [](const CallsPanelRow &row) {
+        return row.kind == QLatin1String("active") && row.answered;
+    });
+    if (!ticking)
+        _ticker.stop();
+    else if (!_ticker.isActive())
+        _ticker.start();
     Q_EMIT changed();
+}
+
+void CallsPanelModel::_tick()
+{
+    QList<CallsPanelRow> moved;
+    for (const SnapshotListModel::Row &stored : _rows.rows()) {
+        CallsPanelRow row = stored.value.value<CallsPanelRow>();
+        if (row.kind != QLatin1String("active") || !row.answered)
+            continue;
+        const QString detail = activeDetail(row.callId);
+        if (detail == row.detail)
+            continue;
+        row.detail = detail;
+        moved.append(row);
+    }
+    if (!moved.isEmpty())
+        _rows.replaceValues(moved, [](const CallsPanelRow &row) { return row.key; });
 }
 
 QColor CallsPanelModel::answerBackground()

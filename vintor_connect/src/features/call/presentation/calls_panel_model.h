@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QObject>
 #include <QQmlEngine>
+#include <QTimer>
 
 #include <QCoroQmlTask>
 
@@ -14,10 +15,10 @@
 namespace vintor {
 
 /// The calls panel and bar as views see them: the grouped rows with what each card shows
-/// (title, detail, answering status, speaker), the bar's text, a call's texts read fresh (so a
-/// card's timer can repaint its talk time alone), and whether the narrow window's overlay is
-/// open. The rows follow the calls, the silent ones, the lines, the contacts and the answering
-/// statuses.
+/// (title, detail, answering status, speaker, answered), the bar's text, a call's texts read
+/// fresh, and whether the narrow window's overlay is open. The rows follow the calls, the
+/// silent ones, the lines, the contacts and the answering statuses; while a card shows an
+/// answered call, one timer for all of them moves the cards' talk time on once a second.
 class CallsPanelModel : public QObject
 {
     Q_OBJECT
@@ -77,9 +78,12 @@ Q_SIGNALS:
 
 private:
     void _refresh();
+    /// Writes the cards' details again where the talk time moved on.
+    void _tick();
     [[nodiscard]] std::optional<SipCall> _call(const QString &callId) const;
 
     GadgetListModel<CallsPanelRow> _rows;
+    QTimer _ticker;
 };
 
 } // namespace vintor

@@ -25,6 +25,7 @@ void addGroup(QList<CallsPanelRow> &rows, const QString &label, const QString &k
         row.kind = kind;
         row.callId = call.id();
         row.call = call;
+        row.answered = call.connectedAt().has_value() && call.connectedAt()->isValid();
         rows.append(row);
     }
     if (gap) {

@@ -33,6 +33,8 @@ class CallsPanelRow
     /// The answering machine's status of the call; empty when it has none.
     Q_PROPERTY(QString autoAnswer MEMBER autoAnswer CONSTANT)
     Q_PROPERTY(bool speakerMuted MEMBER speakerMuted CONSTANT)
+    /// The call was answered (its connected time is set): hold, keypad and transfer work.
+    Q_PROPERTY(bool answered MEMBER answered CONSTANT)
 public:
     QString key;
     QString kind;
@@ -43,6 +45,7 @@ public:
     QString detail;
     QString autoAnswer;
     bool speakerMuted = false;
+    bool answered = false;
 
     friend bool operator==(const CallsPanelRow &, const CallsPanelRow &) = default;
 };

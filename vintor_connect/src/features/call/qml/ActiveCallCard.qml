@@ -6,16 +6,16 @@ import Vintor.Dialer
 import Vintor.FeatureCodes
 
 // A call that is calling, ringing at the far end or connected: who, where and how long, the
-// in-call keypad, and the controls. Its once-a-second timer rewrites only the detail line.
+// in-call keypad, and the controls. The panel's rows move the talk time on in the detail line.
 Rectangle {
     id: card
     required property string callId
     required property var call
     required property string title
-    // The detail as of the row's last change; the timer reads it afresh for the talk time.
     required property string detail
     required property string autoAnswer
     required property bool speakerMuted
+    required property bool answered
     required property CallsPanelModel panel
     signal failed(string message)
     objectName: "activeCard_" + callId
@@ -27,8 +27,6 @@ Rectangle {
 
     property bool showKeypad: false
     readonly property string sentDigits: tones.sentDigits
-    readonly property bool answered: call.connectedAt !== null && call.connectedAt !== undefined
-                                     && !isNaN(call.connectedAt.getTime())
     readonly property bool muted: call.muted
 
     function report(result) { if (!result.ok) card.failed(result.message) }
@@ -42,18 +40,6 @@ Rectangle {
         })
     }
     FeatureCodePickerDialog { id: codePicker }
-    function refreshDetail() { detailText.text = panel.activeDetail(callId) }
-    onDetailChanged: refreshDetail()
-    onCallChanged: refreshDetail()
-    Component.onCompleted: refreshDetail()
-
-    Timer {
-        objectName: "ticker"
-        interval: 1000
-        repeat: true
-        running: true
-        onTriggered: card.refreshDetail()
-    }
     DialpadKeyFlash { id: flash }
     DtmfSender {
         id: tones
@@ -78,9 +64,9 @@ Rectangle {
             font.weight: 600
         }
         Text {
-            id: detailText
             objectName: "callDetail"
             width: parent.width
+            text: card.detail
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
             color: Theme.softText

@@ -38,6 +38,7 @@ Item {
             required property string detail
             required property string autoAnswer
             required property bool speakerMuted
+            required property bool answered
             width: ListView.view.width
             sourceComponent: kind === "header" ? header : kind === "gap" ? gap
                            : kind === "incoming" ? incoming : kind === "active" ? active : tile
@@ -75,6 +76,7 @@ Item {
                     detail: row.detail
                     autoAnswer: row.autoAnswer
                     speakerMuted: row.speakerMuted
+                    answered: row.answered
                     panel: root.panel
                     onFailed: message => root.report(message)
                 }

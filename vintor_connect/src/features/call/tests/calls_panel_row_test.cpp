@@ -91,3 +91,35 @@ TEST(CallsPanel, CallStateLabel_EveryState)
     EXPECT_EQ(callStateLabel(call("a", "l1", CallState::connected, 1)), QStringLiteral("00:00"));
     EXPECT_EQ(callStateLabel(call("a", "l1", CallState::ended, 1)), QStringLiteral("Finalizada"));
 }
+
+// GIVEN calls connected at a time, at an unreadable one or never WHEN the panel makes their rows
+// THEN only the one with a connected time is answered (hold, keypad and transfer work on it).
+TEST(CallsPanel, Rows_AnsweredOnlyWithAConnectedTime)
+{
+    const auto connectedAt = [](const QString &id, std::optional<QDateTime> at) {
+        SipCall::Fields f;
+        f.id = id;
+        f.accountId = QStringLiteral("l1");
+        f.state = CallState::connected;
+        f.remoteUri = QStringLiteral("sip:") + id + QStringLiteral("@pbx.test");
+        f.connectedAt = std::move(at);
+        return SipCall(f);
+    };
+    const struct
+    {
+        SipCall call;
+        bool answered;
+    } cases[] = {
+        {connectedAt(QStringLiteral("at"), QDateTime::fromSecsSinceEpoch(5)), true},
+        {connectedAt(QStringLiteral("unreadable"), QDateTime()), false},
+        {connectedAt(QStringLiteral("never"), std::nullopt), false},
+        {call(QStringLiteral("calling"), QStringLiteral("l1"), CallState::calling, 1), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.call.id().toStdString());
+        const QList<CallsPanelRow> rows =
+            callsPanelRows(stateWith({QStringLiteral("l1")}, {c.call}), {});
+        ASSERT_EQ(rows.size(), 3); // header, card, gap
+        EXPECT_EQ(rows[1].answered, c.answered);
+    }
+}

@@ -8,6 +8,7 @@
 #include "qml_face.h"
 
 #include <QDebug>
+#include <QQuickWindow>
 
 #include <qcoro/qcorotask.h>
 
@@ -296,6 +297,16 @@ void DialerController::chooseLine(const QString &lineId)
 {
     if (_sources.line && !lineId.isEmpty())
         _sources.line->set(lineId);
+}
+
+bool DialerController::fieldTakesFocus(QQuickItem *screen, QQuickItem *field)
+{
+    QQuickWindow *window = screen && field ? screen->window() : nullptr;
+    if (!window || !screen->isVisible())
+        return false;
+    const QQuickItem *focused = window->activeFocusItem();
+    return !focused || focused == screen || focused == window->contentItem() ||
+           focused->isAncestorOf(field);
 }
 
 int DialerController::handleKey(int key, int modifiers, const QString &text, bool fieldHasFocus)

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QString>
 #include <QtQmlIntegration/qqmlintegration.h>
 
@@ -110,6 +111,11 @@ public:
     Q_INVOKABLE void chooseLine(const QString &lineId);
     /// A key press that reached the screen (`KeyOutcome`).
     Q_INVOKABLE int handleKey(int key, int modifiers, const QString &text, bool fieldHasFocus);
+    /// The number field takes the focus (the screen was shown, or the window's focus moved):
+    /// the screen is shown in a window whose focus is nowhere, on the screen, on the window's
+    /// content or on an item that holds the field, so that digits typed go into the number
+    /// without a click while no other control has the keys.
+    Q_INVOKABLE static bool fieldTakesFocus(QQuickItem *screen, QQuickItem *field);
 
     [[nodiscard]] const DialpadKeyFlash &flash() const { return _flash; }
 

@@ -42,19 +42,8 @@ FocusScope {
     }
 
     function claimFocus() {
-        const window = screen.Window.window
-        if (!window || !screen.visible)
-            return
-        const focused = window.activeFocusItem
-        if (focused === null || focused === screen || focused === window.contentItem
-                || encloses(focused, field))
+        if (dialer.fieldTakesFocus(screen, field))
             field.forceActiveFocus()
-    }
-    function encloses(outer, inner) {
-        for (let item = inner.parent; item; item = item.parent)
-            if (item === outer)
-                return true
-        return false
     }
     Component.onCompleted: Qt.callLater(claimFocus)
     onVisibleChanged: if (visible) Qt.callLater(claimFocus)

@@ -1,4 +1,5 @@
 #include "dialer_world.h"
+#include "features/call/presentation/calls_panel_model.h"
 #include "features/contacts/contacts.h"
 #include "storage/morvane_storage.h"
 #include "theme/morvane_theme_manager.h"
@@ -398,6 +399,125 @@ TEST_F(DialerView, CallsPanel_GroupsCardsKeypadTransferAndShellKeys)
     find("Shell")->forceActiveFocus();
     key(Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(root->property("keyScope").value<QObject *>()->property("lastSection").toInt(), 1);
+}
+
+// GIVEN a screen with a number field inside an item, and a control beside the screen, in a
+// window WHEN the window's focus is on each of them THEN the field takes the focus only from the
+// screen, the window's content or an item that holds it, never from another control, nor while
+// the screen is hidden or out of a window.
+TEST_F(DialerView, NumberField_TakesTheFocusOnlyWhereNoOtherControlHasIt)
+{
+    host->load(R"(
+import QtQuick
+Item {
+    Item {
+        objectName: "screen"
+        width: 100; height: 100
+        Item {
+            objectName: "holder"
+            anchors.fill: parent
+            Item { objectName: "field"; anchors.fill: parent }
+        }
+    }
+    Item { objectName: "elsewhere"; x: 100; width: 100; height: 100 }
+}
+)",
+               {}, QSize(200, 100));
+    QQuickItem *screen = find("screen");
+    QQuickItem *field = find("field");
+    ASSERT_TRUE(screen && field);
+    const struct
+    {
+        const char *focused;
+        bool screenShown;
+        bool takes;
+    } cases[] = {
+        {"screen", true, true},   {"content", true, true},    {"holder", true, true},
+        {"field", true, false},   {"elsewhere", true, false}, {"content", false, false},
+        {"holder", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.focused) + (c.screenShown ? " shown" : " hidden"));
+        screen->setVisible(c.screenShown);
+        QQuickItem *focused = std::string_view(c.focused) == "content" ? host->window->contentItem()
+                                                                       : find(c.focused);
+        ASSERT_TRUE(focused);
+        // The content has the focus itself once the item inside that had it lets it go.
+        if (QQuickItem *before = host->window->activeFocusItem(); before && before != focused)
+            before->setFocus(false);
+        focused->forceActiveFocus();
+        ASSERT_TRUE(waitUntil([&] { return host->window->activeFocusItem() == focused; }, 2000));
+        EXPECT_EQ(DialerController::fieldTakesFocus(screen, field), c.takes);
+    }
+    QQuickItem outOfWindow;
+    QQuickItem inside(&outOfWindow);
+    inside.setParentItem(&outOfWindow);
+    EXPECT_FALSE(DialerController::fieldTakesFocus(&outOfWindow, &inside));
+    EXPECT_FALSE(DialerController::fieldTakesFocus(nullptr, field));
+}
+
+// GIVEN a call being placed and an answered one, each on its card WHEN time passes THEN the
+// panel's rows move the answered call's talk time on (one timer for every card) and its card
+// shows the row's detail; the call still being placed keeps its text and its hold, keypad and
+// transfer stay off until it is answered.
+TEST_F(DialerView, ActiveCards_TalkTimeMovesOnInTheRows)
+{
+    addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")},
+              {QStringLiteral("l2"), QStringLiteral("Soporte")}});
+    const SipCall placing =
+        vtest::await(controller()->call(QStringLiteral("4100"), QStringLiteral("l2"))).value();
+    const SipCall talk =
+        vtest::await(controller()->call(QStringLiteral("4200"), QStringLiteral("l1"))).value();
+    engine->setCallState(talk.id(), CallState::connected);
+    show(QSize(1180, 800));
+    QQuickItem *panelView = find("callsPanel");
+    ASSERT_TRUE(panelView);
+    auto *panel = panelView->property("panel").value<CallsPanelModel *>();
+    ASSERT_TRUE(panel);
+    const auto rowOf = [&](const SipCall &call) {
+        return panel->rows()->get(QStringLiteral("active:") + call.id()).value<CallsPanelRow>();
+    };
+    const auto inCard = [&](const SipCall &call, const char *name) -> QQuickItem * {
+        QQuickItem *card = find(("activeCard_" + call.id().toUtf8()).constData());
+        if (!card)
+            return nullptr;
+        for (QQuickItem *item : host->findAll(name))
+            if (card->isAncestorOf(item))
+                return item;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] { return inCard(talk, "callDetail") && inCard(placing, "callDetail"); }, 2000));
+    const QString started = rowOf(talk).detail;
+    EXPECT_TRUE(started.startsWith(QStringLiteral("Ventas · 00:0"))) << started.toStdString();
+
+    ASSERT_TRUE(waitUntil([&] { return rowOf(talk).detail != started; }, 3000))
+        << "the row's talk time stays at " << started.toStdString();
+    EXPECT_TRUE(rowOf(talk).detail.startsWith(QStringLiteral("Ventas · 00:0")));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return inCard(talk, "callDetail")->property("text").toString() == rowOf(talk).detail;
+        },
+        2000));
+    EXPECT_EQ(rowOf(placing).detail, QStringLiteral("Soporte · Llamando…"));
+    EXPECT_EQ(inCard(placing, "callDetail")->property("text").toString(),
+              QStringLiteral("Soporte · Llamando…"));
+
+    const struct
+    {
+        const SipCall &call;
+        bool answered;
+    } cards[] = {{placing, false}, {talk, true}};
+    for (const auto &card : cards) {
+        SCOPED_TRACE(card.call.remoteUser().toStdString());
+        EXPECT_EQ(rowOf(card.call).answered, card.answered);
+        for (const char *control : {"control_Espera", "control_Teclado", "control_Transferir"}) {
+            ASSERT_TRUE(inCard(card.call, control)) << control;
+            EXPECT_EQ(inCard(card.call, control)->isEnabled(), card.answered) << control;
+        }
+    }
+    engine->setCallState(placing.id(), CallState::connected);
+    EXPECT_TRUE(waitUntil([&] { return inCard(placing, "control_Espera")->isEnabled(); }, 2000));
 }
 
 // GIVEN a connected call whose engine takes 150 ms a tone and refuses another one meanwhile, as

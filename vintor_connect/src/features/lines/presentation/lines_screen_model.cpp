@@ -745,12 +745,43 @@ QCoro::QmlTask LinesScreenModel::performFromView(const QString &lineId, const QS
     return [](QPointer<LinesScreenModel> self, QString lineId,
               QString action) -> QCoro::Task<QVariant> {
         if (!self)
-            co_return QVariantMap{{QStringLiteral("next"), int(Next::None)}};
+            co_return QVariantMap{{QStringLiteral("next"), int(Next::None)},
+                                  {QStringLiteral("toast"), QString()}};
         auto performing = self->perform(lineId, action);
         const Performed done = co_await performing;
         co_return QVariantMap{{QStringLiteral("next"), int(done.next)},
                               {QStringLiteral("toast"), done.toast}};
     }(this, lineId, action);
+}
+
+QString LinesScreenModel::_rowTitle(const QString &lineId) const
+{
+    return _rows.get(lineId).value<LineRow>().title;
+}
+
+QVariant LinesScreenModel::editorProperties(const QString &lineId) const
+{
+    const std::optional<SipAccountModel> line =
+        _s.accounts ? _s.accounts->byId(lineId) : std::nullopt;
+    if (!line)
+        return {};
+    return QVariantMap{{QStringLiteral("isNew"), false},
+                       {QStringLiteral("account"), QVariant::fromValue(line->account())}};
+}
+
+QVariantMap LinesScreenModel::autoAnswerProperties(const QString &lineId) const
+{
+    return {{QStringLiteral("lineId"), lineId}, {QStringLiteral("lineTitle"), _rowTitle(lineId)}};
+}
+
+QVariantMap LinesScreenModel::audioProfileChoice(const QString &lineId) const
+{
+    const std::optional<SipAccountModel> line =
+        _s.accounts ? _s.accounts->byId(lineId) : std::nullopt;
+    return {
+        {QStringLiteral("lineId"), lineId},
+        {QStringLiteral("lineTitle"), _rowTitle(lineId)},
+        {QStringLiteral("centralId"), line ? line->centralId().value_or(QString()) : QString()}};
 }
 
 } // namespace vintor

@@ -239,8 +239,15 @@ public:
     };
     /// Runs a row action by member name.
     QCoro::Task<Performed> perform(QString lineId, QString action);
-    /// For views: {next (a `Next`), toast}.
+    /// For views: {next (a `Next`), toast (empty when there is none to show)}.
     Q_INVOKABLE QCoro::QmlTask performFromView(const QString &lineId, const QString &action);
+
+    /// What the line's editor opens with: {isNew: false, account}; none when the line is gone.
+    Q_INVOKABLE QVariant editorProperties(const QString &lineId) const;
+    /// What the line's answering-machine screen opens with: {lineId, lineTitle}.
+    Q_INVOKABLE QVariantMap autoAnswerProperties(const QString &lineId) const;
+    /// What the line's audio profile is chosen for: {lineId, lineTitle, centralId}.
+    Q_INVOKABLE QVariantMap audioProfileChoice(const QString &lineId) const;
 
 Q_SIGNALS:
     /// Anything but the rows changed (the status chips' counts among them).
@@ -259,6 +266,8 @@ private:
     [[nodiscard]] LineRow _row(const LineStatus &line) const;
     [[nodiscard]] LineMode _modeOf(const QString &lineId) const;
     [[nodiscard]] std::optional<LineStatus> _status(const QString &lineId) const;
+    /// The title of the line's row; empty when the line has no row.
+    [[nodiscard]] QString _rowTitle(const QString &lineId) const;
     QCoro::Task<Toast> _bulk(QString label, std::function<QCoro::Task<Result<void>>(QString)> run);
 
     Sources _s;

@@ -43,42 +43,36 @@ FocusScope {
             MorvaneToast.show(screen, result.text, ToastType.Error)
     }
     function editLine(lineId) {
-        const line = AccountsNotifier.line(lineId)
-        if (line)
-            Shell.openSubscreen(screen, screen.accountEditor, { isNew: false, account: line.account })
+        const properties = lines.editorProperties(lineId)
+        if (properties)
+            Shell.openSubscreen(screen, screen.accountEditor, properties)
     }
+    // The model says what to tell and what to open (the answering machine without a greeting:
+    // the toast, then its screen, which offers to make one).
     function perform(lineId, action) {
         lines.performFromView(lineId, action).then(result => {
             if (!screen.alive)
                 return
-            if (result.next === LinesScreenModel.Toast) {
+            if (result.toast.length > 0)
                 MorvaneToast.show(screen, result.toast, ToastType.Info)
-            } else if (result.next === LinesScreenModel.OpenAutoAnswer) {
-                // The answering machine needs a greeting first: its screen offers to make one.
-                MorvaneToast.show(screen, result.toast, ToastType.Info)
+            if (result.next === LinesScreenModel.OpenAutoAnswer)
                 screen.openAutoAnswer(lineId)
-            } else if (result.next === LinesScreenModel.OpenEditor) {
+            else if (result.next === LinesScreenModel.OpenEditor)
                 screen.editLine(lineId)
-            } else if (result.next === LinesScreenModel.OpenAudioProfile) {
+            else if (result.next === LinesScreenModel.OpenAudioProfile)
                 screen.chooseAudioProfile(lineId)
-            }
         })
-    }
-    function lineTitle(lineId) {
-        const row = lines.rows.get(lineId)
-        return row ? row.title : ""
     }
     function openAutoAnswer(lineId) {
         if (screen.autoAnswerScreen)
-            Shell.openSubscreen(screen, screen.autoAnswerScreen,
-                                { lineId: lineId, lineTitle: screen.lineTitle(lineId) })
+            Shell.openSubscreen(screen, screen.autoAnswerScreen, lines.autoAnswerProperties(lineId))
     }
     function chooseAudioProfile(lineId) {
         if (!screen.audioProfileDialog)
             return
         const dialog = screen.audioProfileDialog.createObject(screen, { destroyWhenDone: true })
-        const line = AccountsNotifier.line(lineId)
-        dialog.choose(lineId, screen.lineTitle(lineId), line ? line.centralId : "")
+        const choice = lines.audioProfileChoice(lineId)
+        dialog.choose(choice.lineId, choice.lineTitle, choice.centralId)
     }
     function tagSelected() {
         Shell.openSubscreen(screen, tagScreen, {

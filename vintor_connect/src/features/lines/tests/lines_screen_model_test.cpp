@@ -344,6 +344,51 @@ TEST_F(LinesScreen, RowActions_ModesCallAndDefault)
               LinesScreenModel::Next::OpenEditor);
 }
 
+// GIVEN a line of a central shown in a row, one the search hides and an unknown one WHEN the
+// screen asks what to open the editor, the answering-machine screen and the audio profile's
+// choice with THEN the editor gets the stored account and nothing for an unknown line; the
+// other two name the line as its row does (no title without a row) and its central.
+TEST_F(LinesScreen, OpenedScreens_PropertiesOfTheLine)
+{
+    LinesScreenModel model(screenSources());
+    const QString shown =
+        addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"));
+    const QString hidden =
+        addLine(QStringLiteral("202"), QStringLiteral("pbx-1"), QStringLiteral("Depósito"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return model.rowValues().size() == 2; }));
+    model.setQuery(QStringLiteral("Caja"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return model.rowValues().size() == 1; }));
+
+    const struct
+    {
+        QString lineId;
+        bool known;
+        QString title;
+        QString central;
+    } cases[] = {
+        {shown, true, QStringLiteral("Caja"), QStringLiteral("pbx-1")},
+        {hidden, true, QString(), QStringLiteral("pbx-1")},
+        {QStringLiteral("gone"), false, QString(), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lineId.toStdString());
+        const QVariant editor = model.editorProperties(c.lineId);
+        EXPECT_EQ(editor.isValid(), c.known);
+        if (c.known) {
+            const QVariantMap properties = editor.toMap();
+            EXPECT_EQ(properties.keys(), (QStringList{"account", "isNew"}));
+            EXPECT_FALSE(properties.value("isNew").toBool());
+            EXPECT_EQ(properties.value("account").value<SipAccount>(),
+                      accounts->byId(c.lineId)->account());
+        }
+        EXPECT_EQ(model.autoAnswerProperties(c.lineId),
+                  (QVariantMap{{"lineId", c.lineId}, {"lineTitle", c.title}}));
+        EXPECT_EQ(
+            model.audioProfileChoice(c.lineId),
+            (QVariantMap{{"lineId", c.lineId}, {"lineTitle", c.title}, {"centralId", c.central}}));
+    }
+}
+
 TEST_F(LinesScreen, VisibleActions_StoredAndReadBackEvenWhenEmpty)
 {
     for (LineAction action : VisibleLineActionsNotifier::initial())
