@@ -7,7 +7,7 @@
 #include "app/licences.h"
 #include "core/detach.h"
 #include "core/morvane.h"
-#include "features/diagnostics/domain/diagnostic_log.h"
+#include "features/diagnostics/data/diagnostic_log.h"
 #include "i18n/morvane_toolkit_translations.h"
 #include "ui/fonts/morvane_fonts.h"
 #include "ui/text/morvane_caret_blink.h"

@@ -1,7 +1,13 @@
 # The layering of the sources, as includes show it; run with cmake -DSOURCE_DIR=<top> -P.
-# - A feature's code includes another feature only through its public header
-#   (`features/<feature>/<feature>.h`), and never the composition root's headers (app/ but the
-#   application's identity). Tests and the composition root may see more.
+# - A feature's code includes another feature only through its public headers
+#   (`features/<feature>/<feature>.h`, the accessors, or `features/<feature>/<feature>_types.h`,
+#   the values), and never the composition root's headers (app/ but the application's
+#   identity). Tests and the composition root may see more.
+# - A feature's values (its `domain/` files and its `<feature>_types.h`) include no holder: no
+#   `data/` or `presentation/` header of any feature, no feature's `<feature>.h` (another
+#   feature's values come through its `_types.h`), nothing of the state scope (holders,
+#   providers, list models), and declare no QObject. A public header includes no
+#   `presentation/` header.
 # - The framework's non-visual core (config, core, data, storage, auth, i18n, modules,
 #   notifications) includes nothing of its UI (morvane/src/ui).
 # - A feature's views reach only down: see the views' part below.
@@ -25,6 +31,7 @@ endfunction()
 
 # The softphone's features.
 set(features_dir ${SOURCE_DIR}/vintor_connect/src/features)
+set(state_dir ${SOURCE_DIR}/vintor_connect/src/state)
 file(GLOB_RECURSE feature_files LIST_DIRECTORIES false RELATIVE ${features_dir}
   ${features_dir}/*.h ${features_dir}/*.cpp)
 foreach(rel IN LISTS feature_files)
@@ -32,11 +39,42 @@ foreach(rel IN LISTS feature_files)
     continue()
   endif()
   set(feature ${CMAKE_MATCH_1})
+  set(values OFF)
+  if(rel MATCHES "^[^/]+/domain/" OR rel STREQUAL "${feature}/${feature}_types.h")
+    set(values ON)
+  endif()
+  set(public OFF)
+  if(rel STREQUAL "${feature}/${feature}.h" OR rel STREQUAL "${feature}/${feature}_types.h")
+    set(public ON)
+  endif()
+  if(values)
+    file(STRINGS ${features_dir}/${rel} objects REGEX "^[ \t]*Q_OBJECT")
+    if(objects)
+      list(APPEND breaches "features/${rel}: a QObject in values (a holder goes to data/)")
+    endif()
+  endif()
   quoted_includes(${features_dir}/${rel} paths)
   foreach(path IN LISTS paths)
-    if(path MATCHES "^features/([^/]+)/")
+    # The feature whose accessors the include names, if it names a `<feature>.h`.
+    set(accessors_of "")
+    if(path MATCHES "^features/([^/]+)/[^/]+$")
+      if(path STREQUAL "features/${CMAKE_MATCH_1}/${CMAKE_MATCH_1}.h")
+        set(accessors_of ${CMAKE_MATCH_1})
+      endif()
+    endif()
+    if(values AND path MATCHES "^features/[^/]+/(data|presentation)/")
+      list(APPEND breaches "features/${rel}: \"${path}\" (a holder's or a view's header in values)")
+    elseif(values AND accessors_of)
+      set(use "features/${accessors_of}/${accessors_of}_types.h")
+      list(APPEND breaches "features/${rel}: \"${path}\" (holders in values: use \"${use}\")")
+    elseif(values AND NOT path MATCHES "/" AND EXISTS ${state_dir}/${path})
+      list(APPEND breaches "features/${rel}: \"${path}\" (the state scope's holders in values)")
+    elseif(public AND path MATCHES "^features/[^/]+/presentation/")
+      list(APPEND breaches "features/${rel}: \"${path}\" (a view's header in a public header)")
+    elseif(path MATCHES "^features/([^/]+)/")
       set(other ${CMAKE_MATCH_1})
-      if(NOT other STREQUAL feature AND NOT path STREQUAL "features/${other}/${other}.h")
+      if(NOT other STREQUAL feature AND NOT path STREQUAL "features/${other}/${other}.h"
+         AND NOT path STREQUAL "features/${other}/${other}_types.h")
         list(APPEND breaches "features/${rel}: \"${path}\" (use \"features/${other}/${other}.h\")")
       endif()
     elseif(path MATCHES "^app/" AND NOT path STREQUAL "app/app_identity.h")

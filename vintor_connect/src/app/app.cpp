@@ -9,7 +9,7 @@
 #include "features/autoanswer/data/auto_answer_service.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
-#include "features/diagnostics/domain/diagnostic_log.h"
+#include "features/diagnostics/data/diagnostic_log.h"
 #include "features/history/history.h"
 #include "features/lines/lines.h"
 #include "features/shell/domain/vintor_theme.h"

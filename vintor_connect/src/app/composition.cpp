@@ -42,6 +42,7 @@
 #include "features/lines/lines.h"
 #include "features/lines/presentation/call_mute_defaults_qml.h"
 #include "features/lines/presentation/line_modes_qml.h"
+#include "features/lines/presentation/lines_screen_model.h"
 #include "features/settings/presentation/settings_screen_model.h"
 #include "features/shell/presentation/shell_controller.h"
 #include "features/shortcuts/presentation/keyboard_shortcuts_qml.h"

@@ -2,8 +2,8 @@
 
 #include "app_paths.h"
 #include "core/detach.h"
+#include "features/diagnostics/data/diagnostic_log.h"
 #include "features/diagnostics/data/secrets_of_the_run.h"
-#include "features/diagnostics/domain/diagnostic_log.h"
 #include "features/diagnostics/domain/diagnostic_report.h"
 #include "sip_log_redaction.h"
 

@@ -1,6 +1,6 @@
 // App's entry when the framework cannot start: a configuration asset with a value of the
 // wrong type ({"app": {"name": 5}}) is compiled in instead of the shipped one.
-#include "features/diagnostics/domain/diagnostic_log.h"
+#include "features/diagnostics/data/diagnostic_log.h"
 
 #include <vengine/engine.h>
 

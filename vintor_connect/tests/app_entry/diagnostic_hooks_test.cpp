@@ -5,7 +5,7 @@
 #include "app/diagnostic_hooks.h"
 #include "app_paths.h"
 #include "core/detach.h"
-#include "features/diagnostics/domain/diagnostic_log.h"
+#include "features/diagnostics/data/diagnostic_log.h"
 
 #include <QCoroTimer>
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "features/autoanswer/data/auto_answer_service.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
-#include "features/diagnostics/domain/diagnostic_log.h"
+#include "features/diagnostics/data/diagnostic_log.h"
 #include "features/history/history.h"
 #include "features/lines/lines.h"
 #include "storage/morvane_storage.h"

@@ -10,7 +10,7 @@
 #include "features/account/account.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
-#include "features/diagnostics/domain/diagnostic_log.h"
+#include "features/diagnostics/data/diagnostic_log.h"
 #include "features/history/history.h"
 #include "features/shell/presentation/shell_controller.h"
 #include "linphone_sip_engine.h"

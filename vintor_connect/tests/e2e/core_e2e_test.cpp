@@ -7,7 +7,7 @@
 #include "features/account/data/secret_store.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
-#include "features/diagnostics/domain/diagnostic_log.h"
+#include "features/diagnostics/data/diagnostic_log.h"
 #include "linphone_sip_engine.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"

@@ -10,7 +10,7 @@
 #include "features/account/account.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
-#include "features/diagnostics/domain/diagnostic_log.h"
+#include "features/diagnostics/data/diagnostic_log.h"
 #include "fonts/morvane_fonts.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"

@@ -12,6 +12,7 @@
 #include "features/centrals/centrals.h"
 #include "features/history/history.h"
 #include "features/lines/lines.h"
+#include "features/lines/presentation/lines_screen_model.h"
 #include <vtest/await.h>
 
 #include <memory>

@@ -3,11 +3,11 @@
 // The accounts feature's public face: the configured lines, their repository and password
 // vault, and the line used for outgoing calls.
 
+#include "features/account/account_types.h"
 #include "features/account/data/account_repository.h"
 #include "features/account/data/accounts_notifier.h"
 #include "features/account/data/call_account_notifiers.h"
 #include "features/account/data/plain_password_storage_notifier.h"
-#include "features/account/domain/sip_account_model.h"
 #include "state_scope.h"
 
 #include "vintor_namespace.h"

@@ -4,12 +4,10 @@
 // call audio settings, the key-tone switch, what they resolve to per line, the engine's sound
 // devices and ringtones, and the service that hands the choices to the SIP engine.
 
+#include "features/audio/audio_types.h"
 #include "features/audio/data/audio_files.h"
 #include "features/audio/data/audio_settings_notifiers.h"
 #include "features/audio/data/audio_source_notifiers.h"
-#include "features/audio/domain/audio_choices.h"
-#include "features/audio/domain/audio_profile.h"
-#include "features/audio/domain/wav.h"
 #include "state_scope.h"
 
 #include "vintor_namespace.h"

@@ -3,11 +3,10 @@
 // The answering machine's public face: its settings per line, the greetings, the callers'
 // voice messages and the status texts of the calls it works on.
 
+#include "features/autoanswer/autoanswer_types.h"
 #include "features/autoanswer/data/auto_answer_notifiers.h"
 #include "features/autoanswer/data/auto_answer_status.h"
 #include "features/autoanswer/data/voice_messages_notifier.h"
-#include "features/autoanswer/domain/auto_answer_config.h"
-#include "features/autoanswer/domain/voice_message.h"
 #include "state_scope.h"
 
 #include "vintor_namespace.h"

@@ -3,10 +3,9 @@
 // The call feature's public face: the call controller, its state and the sets of calls that
 // automation drives. Other features include this header, never the feature's folders.
 
+#include "features/call/call_types.h"
 #include "features/call/data/call_id_set.h"
 #include "features/call/data/sip_controller.h"
-#include "features/call/domain/sip_state.h"
-#include "features/call/presentation/call_colors.h"
 #include "flag_holder.h"
 #include "sip_engine.h"
 #include "state_scope.h"

@@ -2,9 +2,8 @@
 
 // The centrals feature's public face: the PBX profiles and the central filter.
 
+#include "features/centrals/centrals_types.h"
 #include "features/centrals/data/centrals_notifier.h"
-#include "features/centrals/domain/central.h"
-#include "features/centrals/domain/central_lines.h"
 #include "state_scope.h"
 
 #include "vintor_namespace.h"

@@ -2,8 +2,8 @@
 
 // The feature codes' public face: the PBX star codes, general and per central.
 
+#include "features/codes/codes_types.h"
 #include "features/codes/data/feature_codes_notifier.h"
-#include "features/codes/domain/feature_code.h"
 #include "state_scope.h"
 
 #include "vintor_namespace.h"

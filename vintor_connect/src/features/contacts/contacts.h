@@ -2,8 +2,8 @@
 
 // The contacts' public face: the address book, the caller lookup and the contacts' ringtones.
 
+#include "features/contacts/contacts_types.h"
 #include "features/contacts/data/contacts_notifier.h"
-#include "features/contacts/domain/contact.h"
 #include "state_scope.h"
 
 #include "vintor_namespace.h"

@@ -4,7 +4,7 @@
 // used per number, and call placement.
 
 #include "features/dialer/data/call_placer.h"
-#include "features/dialer/presentation/dialer_controller.h"
+#include "features/dialer/data/dialer_sources.h"
 #include "state_scope.h"
 
 #include "vintor_namespace.h"

@@ -5,4 +5,4 @@
 // composition root defines them.
 
 #include "features/history/data/call_history_notifiers.h"
-#include "features/history/domain/call_log_entry.h"
+#include "features/history/history_types.h"

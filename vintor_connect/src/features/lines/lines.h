@@ -7,10 +7,7 @@
 #include "features/lines/data/line_list_notifiers.h"
 #include "features/lines/data/line_modes_notifiers.h"
 #include "features/lines/data/line_modes_service.h"
-#include "features/lines/domain/call_mute_defaults.h"
-#include "features/lines/domain/line_mode.h"
-#include "features/lines/domain/line_status.h"
-#include "features/lines/presentation/lines_screen_model.h"
+#include "features/lines/lines_types.h"
 #include "state_scope.h"
 
 #include "vintor_namespace.h"

@@ -3,7 +3,7 @@
 // The keyboard shortcuts' public face: the five keyboard switches.
 
 #include "features/shortcuts/data/keyboard_shortcuts_notifier.h"
-#include "features/shortcuts/domain/keyboard_shortcuts_config.h"
+#include "features/shortcuts/shortcuts_types.h"
 #include "state_scope.h"
 
 #include "vintor_namespace.h"

@@ -7,7 +7,7 @@
 #include "features/tray/data/tray_driver.h"
 #include "features/tray/data/tray_service.h"
 #include "features/tray/data/tray_setting_notifier.h"
-#include "features/tray/domain/tray_config.h"
+#include "features/tray/tray_types.h"
 #include "state_scope.h"
 
 #include "vintor_namespace.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/account/domain/sip_account_model.h"
-#include "features/centrals/centrals.h"
+#include "features/centrals/centrals_types.h"
 
 #include <QList>
 

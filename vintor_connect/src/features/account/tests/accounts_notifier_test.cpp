@@ -6,7 +6,7 @@
 #include "features/account/data/call_account_notifiers.h"
 #include "features/call/call.h"
 #include "features/centrals/data/centrals_notifier.h"
-#include "features/diagnostics/domain/diagnostic_log.h"
+#include "features/diagnostics/data/diagnostic_log.h"
 #include "storage/morvane_storage.h"
 #include <vtest/await.h>
 

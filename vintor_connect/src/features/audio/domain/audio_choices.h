@@ -4,7 +4,7 @@
 // buffer's choices, and the routes the SIP engine gets for the lines.
 
 #include "features/audio/domain/audio_profile.h"
-#include "features/settings/settings.h"
+#include "features/settings/settings_types.h"
 #include "sip_types.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/config_json.h"
-#include "features/settings/settings.h"
+#include "features/settings/settings_types.h"
 
 #include <QList>
 #include <QMetaType>

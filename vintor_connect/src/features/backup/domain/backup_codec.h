@@ -1,9 +1,9 @@
 #pragma once
 
-#include "features/account/account.h"
-#include "features/centrals/centrals.h"
-#include "features/codes/codes.h"
-#include "features/contacts/contacts.h"
+#include "features/account/account_types.h"
+#include "features/centrals/centrals_types.h"
+#include "features/codes/codes_types.h"
+#include "features/contacts/contacts_types.h"
 #include "storage/date_time.h"
 
 #include <QList>

@@ -1,5 +1,5 @@
 // The talk-time text, the registration colours and the lines' registration health.
-#include "features/call/presentation/call_colors.h"
+#include "features/call/domain/call_colors.h"
 
 #include <QHash>
 

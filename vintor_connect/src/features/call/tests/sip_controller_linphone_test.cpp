@@ -2,7 +2,7 @@
 #include "app_paths.h"
 #include "engine_test_support.h"
 #include "features/call/call.h"
-#include "features/diagnostics/domain/diagnostic_log.h"
+#include "features/diagnostics/data/diagnostic_log.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 #include "app/composition.h"
 #include "fake_sip_engine.h"
 #include "features/call/call.h"
-#include "features/diagnostics/domain/diagnostic_log.h"
+#include "features/diagnostics/data/diagnostic_log.h"
 #include "features/lines/lines.h"
 #include "storage/morvane_storage.h"
 #include <vtest/await.h>

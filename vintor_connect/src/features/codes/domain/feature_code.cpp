@@ -1,6 +1,6 @@
 #include "features/codes/domain/feature_code.h"
 
-#include "features/centrals/centrals.h"
+#include "features/centrals/centrals_types.h"
 
 #include <QHash>
 #include <QSet>

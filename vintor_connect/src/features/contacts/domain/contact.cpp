@@ -1,6 +1,6 @@
 #include "features/contacts/domain/contact.h"
 
-#include "features/centrals/centrals.h"
+#include "features/centrals/centrals_types.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,9 +1,9 @@
 #include "features/diagnostics/data/diagnostic_reporter.h"
 
+#include "features/diagnostics/data/diagnostic_log.h"
 #include "features/diagnostics/data/engine_log.h"
 #include "features/diagnostics/data/health_checks_notifier.h"
 #include "features/diagnostics/data/secrets_of_the_run.h"
-#include "features/diagnostics/domain/diagnostic_log.h"
 #include "features/diagnostics/domain/diagnostic_report.h"
 
 #include "config/morvane_config.h"

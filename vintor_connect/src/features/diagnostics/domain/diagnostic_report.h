@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/diagnostics/domain/diagnostic_log.h"
+#include "features/diagnostics/domain/diagnostic_entry.h"
 #include "features/diagnostics/domain/health_check.h"
 #include "sip_types.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "features/diagnostics/data/diagnostic_log.h"
 #include "features/diagnostics/data/diagnostic_reporter.h"
 #include "features/diagnostics/data/health_checks_notifier.h"
-#include "features/diagnostics/domain/diagnostic_log.h"
 #include "qml_face.h"
 #include "snapshot_list_model.h"
 

@@ -1,5 +1,5 @@
 // Its own program: the process's log must not exist before the test runs.
-#include "features/diagnostics/domain/diagnostic_log.h"
+#include "features/diagnostics/data/diagnostic_log.h"
 
 #include <QCoreApplication>
 #include <QThread>

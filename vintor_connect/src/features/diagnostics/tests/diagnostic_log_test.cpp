@@ -1,4 +1,4 @@
-#include "features/diagnostics/domain/diagnostic_log.h"
+#include "features/diagnostics/data/diagnostic_log.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/account/account.h"
-#include "features/history/history.h"
+#include "features/account/account_types.h"
+#include "features/history/history_types.h"
 #include "sip_types.h"
 
 #include <QDateTime>

@@ -5,6 +5,7 @@
 #include "app/composition.h"
 #include "features/account/presentation/account_list_model.h"
 #include "features/dialer/dialer.h"
+#include "features/dialer/presentation/dialer_controller.h"
 #include "features/shell/presentation/shell_controller.h"
 #include "storage/morvane_storage.h"
 

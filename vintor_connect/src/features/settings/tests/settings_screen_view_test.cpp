@@ -9,6 +9,8 @@
 #include "features/backup/backup.h"
 #include "features/backup/presentation/backup_section_model.h"
 #include "features/centrals/presentation/centrals_qml.h"
+#include "features/codes/codes.h"
+#include "features/contacts/contacts.h"
 #include "features/diagnostics/data/diagnostic_reporter.h"
 #include "features/diagnostics/presentation/diagnostics_qml.h"
 #include "features/history/presentation/history_screen_model.h"

@@ -1,4 +1,4 @@
-#include "features/call/presentation/call_colors.h"
+#include "features/call/domain/call_colors.h"
 
 #include "vintor_namespace.h"
 

@@ -1,0 +1,75 @@
+# The include rules catch what they are there for: each case lays out a small source tree with
+# one file, runs include_rules.cmake over it and expects the breach it names, or a clean run.
+# Run with cmake -DRULES=<include_rules.cmake> -DWORK_DIR=<scratch folder> -P.
+if(NOT RULES OR NOT WORK_DIR)
+  message(FATAL_ERROR "RULES and WORK_DIR must be set")
+endif()
+
+set(failures "")
+set(index 0)
+
+# One case: the file under vintor_connect/src/features, what the run must report ("" for a clean
+# run), then the file's lines.
+function(check rel expected)
+  math(EXPR index "${index} + 1")
+  set(index ${index} PARENT_SCOPE)
+  list(JOIN ARGN "\n" text)
+  set(tree ${WORK_DIR}/case-${index})
+  file(REMOVE_RECURSE ${tree})
+  file(WRITE ${tree}/vintor_connect/src/state/value_holder.h "#pragma once\n")
+  file(WRITE ${tree}/vintor_connect/src/state/state_scope.h "#pragma once\n")
+  file(WRITE ${tree}/vintor_connect/src/features/${rel} "#pragma once\n${text}\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${tree} -P ${RULES}
+    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(report "${out}${err}")
+  if(expected STREQUAL "")
+    if(NOT result EQUAL 0)
+      list(APPEND failures "case ${index}, ${rel}: should pass\n${report}")
+    endif()
+  else()
+    string(FIND "${report}" "features/${rel}: " named)
+    string(FIND "${report}" "${expected}" found)
+    if(result EQUAL 0 OR named EQUAL -1 OR found EQUAL -1)
+      list(APPEND failures "case ${index}, ${rel}: should report \"${expected}\"\n${report}")
+    endif()
+  endif()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+# Values (domain/ and <feature>_types.h) include no holder of any feature.
+check(lines/domain/line_status.h
+  "holders in values: use \"features/account/account_types.h\""
+  "#include \"features/account/account.h\"")
+check(lines/lines_types.h
+  "holders in values: use \"features/lines/lines_types.h\""
+  "#include \"features/lines/lines.h\"")
+check(lines/domain/line_status.cpp "a holder's or a view's header in values"
+  "#include \"features/lines/data/line_modes_notifiers.h\"")
+check(lines/domain/line_status.h "a holder's or a view's header in values"
+  "#include \"features/centrals/presentation/centrals_qml.h\"")
+check(lines/lines_types.h "the state scope's holders in values"
+  "#include \"value_holder.h\"")
+check(diagnostics/domain/diagnostic_log.h "a QObject in values"
+  "class DiagnosticLog : public QObject" "{" "    Q_OBJECT" "}")
+# A public header includes no view's header.
+check(lines/lines.h "a view's header in a public header"
+  "#include \"features/lines/presentation/lines_screen_model.h\"")
+# Another feature only through its public headers.
+check(lines/data/line_list_notifiers.h "use \"features/account/account.h\""
+  "#include \"features/account/data/accounts_notifier.h\"")
+# What each may include.
+check(lines/domain/line_status.h ""
+  "#include \"features/account/account_types.h\"" "#include \"features/lines/domain/line_mode.h\""
+  "#include \"sip_types.h\"" "class LineStatus" "{" "    Q_GADGET" "}")
+check(lines/data/line_list_notifiers.h ""
+  "#include \"features/account/account.h\"" "#include \"features/lines/lines_types.h\""
+  "#include \"value_holder.h\"" "    Q_OBJECT")
+check(lines/lines.h ""
+  "#include \"features/lines/data/line_modes_notifiers.h\""
+  "#include \"features/lines/lines_types.h\"" "#include \"state_scope.h\"")
+
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "The include rules missed or misread a case:\n${text}")
+endif()
+message(STATUS "The include rules report each breach")
