@@ -1,6 +1,7 @@
 #include "dialer_world.h"
 #include "features/call/presentation/calls_panel_model.h"
 #include "features/contacts/contacts.h"
+#include "features/dialer/presentation/dialer_controller.h"
 #include "storage/morvane_storage.h"
 #include "theme/morvane_theme_manager.h"
 #include "ui/text/morvane_caret_blink.h"
