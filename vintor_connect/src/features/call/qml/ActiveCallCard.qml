@@ -57,6 +57,7 @@ Rectangle {
     DialpadKeyFlash { id: flash }
     DtmfSender {
         id: tones
+        sources: CallsPanelViews
         callId: card.callId
         onFailed: message => card.failed(message)
     }

@@ -3,9 +3,11 @@
 #include "features/dialer/data/call_placer.h"
 #include "features/dialer/presentation/number_input.h"
 #include "features/history/history.h"
+#include "qml_face.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QString>
 #include <QtQmlIntegration/qqmlintegration.h>
 
@@ -17,16 +19,12 @@
 namespace vintor {
 
 class AccountsNotifier;
-class AutoAnswerStatus;
 class CallHistoryNotifier;
-class CallIdSet;
-class ContactsNotifier;
-class FlagHolder;
 class KeyboardShortcutsNotifier;
-class LineModesService;
 
-/// What the dialer reads and acts through; the composition root fills it once and hands it to
-/// the dialer's faces and, as `ViewSources<DialerSources>`, to the objects the views make.
+/// What the dialer reads and acts through; the composition root fills it once, every holder
+/// given, and hands it to the dialer's faces and, as `DialerViews`, to the objects the views
+/// make.
 struct DialerSources
 {
     CallPlacer *placer = nullptr;
@@ -38,14 +36,20 @@ struct DialerSources
     TextNotifier *line = nullptr;
     /// Whether key tones sound; on when not given.
     std::function<bool()> keyTonesOn;
-    /// The calls panel's: calls answered silently, the answering machine's status texts, the
-    /// service that hands a silent call over, whether the narrow window's overlay is open.
-    CallIdSet *silent = nullptr;
-    AutoAnswerStatus *autoAnswerStatus = nullptr;
-    LineModesService *lineModes = nullptr;
-    FlagHolder *panelOpen = nullptr;
-    /// The address book, for the callers' names.
-    ContactsNotifier *contacts = nullptr;
+};
+
+/// What the dialer's views make their objects from, as the views' singleton `DialerViews`.
+class DialerViews : public ViewSources<DialerSources>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using ViewSources::ViewSources;
+    static DialerViews *create(QQmlEngine *, QJSEngine *js)
+    {
+        return QmlInstance<DialerViews>::forEngine(js);
+    }
 };
 
 /// The dialer screen's logic: its number (shared through the dialer's number holder), the line
@@ -55,6 +59,10 @@ class DialerController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// The dialer's, handed over by the view that makes it; until they are, the controller
+    /// has no line and calls nothing.
+    Q_PROPERTY(
+        vintor::DialerViews *sources READ sources WRITE setSources NOTIFY sourcesChanged REQUIRED)
     Q_PROPERTY(QString number READ number WRITE setNumber NOTIFY numberChanged)
     Q_PROPERTY(QString flashedKey READ flashedKey NOTIFY flashedKeyChanged)
     Q_PROPERTY(QString lineId READ lineId NOTIFY linesChanged)
@@ -76,9 +84,11 @@ public:
     enum KeyOutcome { NotHandled = 0, Handled = 1, HandledFocusField = 2 };
     Q_ENUM(KeyOutcome)
 
-    /// Over the sources handed to the views (the screen's own controller).
     explicit DialerController(QObject *parent = nullptr);
-    DialerController(const DialerSources &sources, QObject *parent = nullptr);
+
+    [[nodiscard]] DialerViews *sources() const { return _given; }
+    /// Set once, as the view makes the controller.
+    void setSources(DialerViews *views);
 
     [[nodiscard]] QString number() const { return _number; }
     /// The field's text changed (typing, pasting, the pad, the chips, another screen).
@@ -114,6 +124,7 @@ public:
     [[nodiscard]] const DialpadKeyFlash &flash() const { return _flash; }
 
 Q_SIGNALS:
+    void sourcesChanged();
     void numberChanged();
     void flashedKeyChanged();
     void linesChanged();
@@ -124,6 +135,9 @@ Q_SIGNALS:
     void placementFinished(bool placed);
 
 private:
+    /// The dialer's holders, or nothing when no sources were given (or they went with the
+    /// application's scope).
+    [[nodiscard]] const DialerSources *_in() const;
     void _wire();
     void _onNumberChanged();
     void _keyTone(const QString &character);
@@ -133,7 +147,7 @@ private:
     [[nodiscard]] std::optional<CallLogEntry> _lastOutgoing() const;
     [[nodiscard]] int _registeredCount() const;
 
-    DialerSources _sources;
+    QPointer<DialerViews> _given;
     QString _number;
     QString _lastText;
     DialpadKeyFlash _flash;
