@@ -23,6 +23,7 @@
 #include "features/backup/backup.h"
 #include "features/backup/presentation/backup_section_model.h"
 #include "features/call/call.h"
+#include "features/call/presentation/calls_panel_model.h"
 #include "features/call/presentation/sip_controller_qml.h"
 #include "features/centrals/centrals.h"
 #include "features/centrals/presentation/centrals_qml.h"
@@ -512,22 +513,29 @@ const Provider<KeyboardShortcutsQml> keyboardShortcutsQmlProvider([](StateScope 
     return handedToViews(std::make_unique<KeyboardShortcutsQml>(shortcuts, controller));
 });
 
-// What the dialer's screens and the calls panel read and act through.
-const Provider<ViewSources<DialerSources>> dialerSourcesProvider([](StateScope &scope) {
+// What the dialer's screens read and act through.
+const Provider<DialerViews> dialerSourcesProvider([](StateScope &scope) {
     QPointer<KeyToneNotifier> tone = keyToneProvider.read(scope);
-    return handedToViews(std::make_unique<ViewSources<DialerSources>>(DialerSources{
+    return handedToViews(std::make_unique<DialerViews>(DialerSources{
         .placer = callPlacerProvider.read(scope),
         .accounts = accountsProvider.read(scope),
         .history = callHistoryProvider.read(scope),
         .shortcuts = keyboardShortcutsProvider.read(scope),
         .number = dialNumberProvider.read(scope),
         .line = dialLineIdProvider.read(scope),
-        .keyTonesOn = [tone] { return !tone || tone->state(); },
+        .keyTonesOn = [tone] { return !tone || tone->state(); }}));
+});
+
+// What the calls panel, its bar and overlay and the in-call keypad read and act through.
+const Provider<CallsPanelViews> callsPanelViewsProvider([](StateScope &scope) {
+    return handedToViews(std::make_unique<CallsPanelViews>(CallsPanelSources{
+        .controller = sipControllerProvider.read(scope),
+        .accounts = accountsProvider.read(scope),
+        .contacts = contactsProvider.read(scope),
         .silent = silentCallsProvider.read(scope),
         .autoAnswerStatus = autoAnswerStatusProvider.read(scope),
         .lineModes = lineModesServiceProvider.read(scope),
-        .panelOpen = callsPanelOpenProvider.read(scope),
-        .contacts = contactsProvider.read(scope)}));
+        .panelOpen = callsPanelOpenProvider.read(scope)}));
 });
 
 const Provider<CallPlacementQml> callPlacementQmlProvider([](StateScope &scope) {
@@ -624,9 +632,9 @@ const Provider<CentralsNotifierQml> centralsQmlProvider([](StateScope &scope) {
     return handedToViews(std::move(face));
 });
 
-const Provider<ViewSources<FeatureCodeScreenSources>> featureCodeScreenSourcesProvider(
+const Provider<FeatureCodeViews> featureCodeScreenSourcesProvider(
     [](StateScope &scope) {
-        return handedToViews(std::make_unique<ViewSources<FeatureCodeScreenSources>>(
+        return handedToViews(std::make_unique<FeatureCodeViews>(
             FeatureCodeScreenSources{.codes = featureCodesProvider.read(scope),
                                      .centrals = centralsProvider.read(scope)}));
     });
@@ -695,12 +703,12 @@ const Provider<ContactsNotifierQml> contactsQmlProvider([](StateScope &scope) {
 });
 
 // The contacts' screens, and the hand-over of a contact's number (and line) to the dialer.
-const Provider<ViewSources<ContactScreenSources>> contactScreenSourcesProvider(
+const Provider<ContactViews> contactScreenSourcesProvider(
     [](StateScope &scope) {
         QPointer<TextNotifier> dialNumber = dialNumberProvider.read(scope);
         QPointer<TextNotifier> dialLine = dialLineIdProvider.read(scope);
         QPointer<SectionRequestHolder> section = sectionRequestProvider.read(scope);
-        return handedToViews(std::make_unique<ViewSources<ContactScreenSources>>(
+        return handedToViews(std::make_unique<ContactViews>(
             ContactScreenSources{.contacts = contactsProvider.read(scope),
                                  .accounts = accountsProvider.read(scope),
                                  .controller = sipControllerProvider.read(scope),
@@ -716,10 +724,10 @@ const Provider<ViewSources<ContactScreenSources>> contactScreenSourcesProvider(
                                      }}));
     });
 
-const Provider<ViewSources<HistoryScreenSources>> historyScreenSourcesProvider(
+const Provider<HistoryViews> historyScreenSourcesProvider(
     [](StateScope &scope) {
         QPointer<ShowDetailsNotifier> details = showHistoryDetailsProvider.read(scope);
-        return handedToViews(std::make_unique<ViewSources<HistoryScreenSources>>(
+        return handedToViews(std::make_unique<HistoryViews>(
             HistoryScreenSources{.history = callHistoryProvider.read(scope),
                                  .read = historyReadProvider.read(scope),
                                  .messages = voiceMessagesProvider.read(scope),
@@ -777,12 +785,12 @@ const Provider<LineModesQml> lineModesQmlProvider([](StateScope &scope) {
 });
 
 // What the lines screen reads and whom it hands over to.
-const Provider<ViewSources<LinesScreenModel::Sources>> linesScreenSourcesProvider(
+const Provider<LinesViews> linesScreenSourcesProvider(
     [](StateScope &scope) {
         QPointer<TextNotifier> dialLine = dialLineIdProvider.read(scope);
         QPointer<SectionRequestHolder> section = sectionRequestProvider.read(scope);
         return handedToViews(
-            std::make_unique<ViewSources<LinesScreenModel::Sources>>(LinesScreenModel::Sources{
+            std::make_unique<LinesViews>(LinesScreenModel::Sources{
                 .statuses = lineStatusesProvider.read(scope),
                 .visible = visibleLinesProvider.read(scope),
                 .filter = lineFilterProvider.read(scope),
@@ -811,13 +819,13 @@ const Provider<ViewSources<LinesScreenModel::Sources>> linesScreenSourcesProvide
     });
 
 // The line editor's holders; a deleted line's answering-machine settings go with it.
-const Provider<ViewSources<AccountEditForm::Sources>> accountEditSourcesProvider(
+const Provider<AccountEditViews> accountEditSourcesProvider(
     [](StateScope &scope) {
         QPointer<AutoAnswerNotifier> autoAnswer = autoAnswerProvider.read(scope);
         QPointer<AudioSettingsNotifier> audio = audioSettingsProvider.read(scope);
         QPointer<RingtoneSettingsNotifier> ringtones = ringtoneSettingsProvider.read(scope);
         return handedToViews(
-            std::make_unique<ViewSources<AccountEditForm::Sources>>(AccountEditForm::Sources{
+            std::make_unique<AccountEditViews>(AccountEditForm::Sources{
                 .accounts = accountsProvider.read(scope),
                 .centrals = centralsProvider.read(scope),
                 .lineCleanup = [autoAnswer, audio,
@@ -837,10 +845,10 @@ const Provider<ViewSources<AccountEditForm::Sources>> accountEditSourcesProvider
                 }}));
     });
 
-const Provider<ViewSources<AccountListModel::Sources>> accountListSourcesProvider(
+const Provider<AccountListViews> accountListSourcesProvider(
     [](StateScope &scope) {
         return handedToViews(
-            std::make_unique<ViewSources<AccountListModel::Sources>>(AccountListModel::Sources{
+            std::make_unique<AccountListViews>(AccountListModel::Sources{
                 .accounts = accountsProvider.read(scope),
                 .centrals = centralsProvider.read(scope),
                 .filter = centralFilterProvider.read(scope)}));
@@ -855,20 +863,20 @@ const Provider<BackupService> backupServiceProvider([](StateScope &scope) {
         .featureCodes = *featureCodesProvider.read(scope)});
 });
 
-const Provider<ViewSources<BackupSectionModel::Sources>> backupSectionSourcesProvider(
+const Provider<BackupViews> backupSectionSourcesProvider(
     [](StateScope &scope) {
         QPointer<PlainPasswordStorageNotifier> plain = plainPasswordStorageProvider.read(scope);
         return handedToViews(
-            std::make_unique<ViewSources<BackupSectionModel::Sources>>(BackupSectionModel::Sources{
+            std::make_unique<BackupViews>(BackupSectionModel::Sources{
                 .service = backupServiceProvider.read(scope),
                 .dialogs = std::make_shared<BackupFileDialogs>(),
                 .plainPasswords = [plain] { return plain && plain->state(); }}));
     });
 
-const Provider<ViewSources<SettingsScreenModel::Sources>> settingsScreenSourcesProvider(
+const Provider<SettingsViews> settingsScreenSourcesProvider(
     [](StateScope &scope) {
         return handedToViews(
-            std::make_unique<ViewSources<SettingsScreenModel::Sources>>(SettingsScreenModel::Sources{
+            std::make_unique<SettingsViews>(SettingsScreenModel::Sources{
                 .accounts = accountsProvider.read(scope),
                 .centrals = centralsProvider.read(scope),
                 .greetings = greetingsProvider.read(scope),
@@ -910,6 +918,8 @@ void readQmlFaces(StateScope &scope)
     shellControllerProvider.read(scope);
     keyboardShortcutsQmlProvider.read(scope);
     callPlacementQmlProvider.read(scope);
+    dialerSourcesProvider.read(scope);
+    callsPanelViewsProvider.read(scope);
     linesScreenSourcesProvider.read(scope);
     accountEditSourcesProvider.read(scope);
     accountListSourcesProvider.read(scope);

@@ -112,25 +112,35 @@ private:
 
 /// What the objects a view makes for itself (a screen's model, a form: QML constructs them
 /// without arguments) are built from: their `Sources`, filled by the composition root and
-/// handed to the views like a face (`QmlInstance<ViewSources<…>>::install`). They live as long
-/// as the scope that owns them; afterwards views get empty sources and show nothing.
+/// handed to the views like a face (`QmlInstance<…Views>::install`). A view hands them to each
+/// object it makes through the object's required `sources` property
+/// (`LinesScreenModel { sources: LinesViews }`); a view test installs its own. They live as
+/// long as the scope that owns them. Each kind is a small subclass that QML knows as a
+/// singleton.
 template <typename Sources> class ViewSources : public QObject
 {
 public:
     explicit ViewSources(Sources sources) : _sources(std::move(sources)) {}
 
     [[nodiscard]] const Sources &sources() const { return _sources; }
-    /// The installed sources, or empty ones when none are.
-    [[nodiscard]] static const Sources &current()
-    {
-        static const Sources none{};
-        const ViewSources *installed = QmlInstance<ViewSources>::instance();
-        return installed ? installed->_sources : none;
-    }
 
 private:
     Sources _sources;
 };
+
+/// Takes the sources a view hands to an object it made: the first ones given, once; later
+/// ones are refused (the object is wired to the first). True when `given` was taken.
+template <typename Views> bool takeViewSources(QPointer<Views> &held, Views *given)
+{
+    if (!given || held == given)
+        return false;
+    if (held) {
+        qWarning("Las fuentes de una vista se dan una sola vez, al crearla");
+        return false;
+    }
+    held = given;
+    return true;
+}
 
 } // namespace vintor
 

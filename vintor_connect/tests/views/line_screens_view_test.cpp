@@ -145,17 +145,14 @@ protected:
         QmlInstance<AutoAnswerViews>::install(answeringViews.get());
         LinesScreenModel::Sources lineSources = screenSources();
         lineSources.audio = audio.get();
-        linesScreenSources =
-            std::make_unique<ViewSources<LinesScreenModel::Sources>>(lineSources);
-        QmlInstance<ViewSources<LinesScreenModel::Sources>>::install(linesScreenSources.get());
-        accountEditSources = std::make_unique<ViewSources<AccountEditForm::Sources>>(
-            AccountEditForm::Sources{.accounts = accounts.get(), .centrals = centrals.get(),
-                                     .lineCleanup = {}});
-        QmlInstance<ViewSources<AccountEditForm::Sources>>::install(accountEditSources.get());
-        accountListSources = std::make_unique<ViewSources<AccountListModel::Sources>>(
-            AccountListModel::Sources{.accounts = accounts.get(), .centrals = centrals.get(),
-                                      .filter = &centralFilter});
-        QmlInstance<ViewSources<AccountListModel::Sources>>::install(accountListSources.get());
+        linesScreenSources = std::make_unique<LinesViews>(lineSources);
+        QmlInstance<LinesViews>::install(linesScreenSources.get());
+        accountEditSources = std::make_unique<AccountEditViews>(AccountEditForm::Sources{
+            .accounts = accounts.get(), .centrals = centrals.get(), .lineCleanup = {}});
+        QmlInstance<AccountEditViews>::install(accountEditSources.get());
+        accountListSources = std::make_unique<AccountListViews>(AccountListModel::Sources{
+            .accounts = accounts.get(), .centrals = centrals.get(), .filter = &centralFilter});
+        QmlInstance<AccountListViews>::install(accountListSources.get());
         // The shell's face, which the filter bar asks for the device class.
         messages = std::make_unique<VoiceMessagesNotifier>();
         read = std::make_unique<HistoryReadNotifier>(*messages);
@@ -409,9 +406,9 @@ protected:
     std::unique_ptr<CentralsNotifierQml> centralsFace;
     std::unique_ptr<CallAccountQml> callAccountFace;
     std::unique_ptr<CallMuteDefaultsQml> muteFace;
-    std::unique_ptr<ViewSources<LinesScreenModel::Sources>> linesScreenSources;
-    std::unique_ptr<ViewSources<AccountEditForm::Sources>> accountEditSources;
-    std::unique_ptr<ViewSources<AccountListModel::Sources>> accountListSources;
+    std::unique_ptr<LinesViews> linesScreenSources;
+    std::unique_ptr<AccountEditViews> accountEditSources;
+    std::unique_ptr<AccountListViews> accountListSources;
     std::unique_ptr<VoiceMessagesNotifier> messages;
     std::unique_ptr<HistoryReadNotifier> read;
     std::unique_ptr<CallsIndicator> indicator;

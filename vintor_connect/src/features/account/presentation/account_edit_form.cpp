@@ -19,14 +19,29 @@ std::optional<QString> trimmedOrNone(const QString &text)
 
 } // namespace
 
-AccountEditForm::AccountEditForm(QObject *parent)
-    : AccountEditForm(ViewSources<Sources>::current(), parent)
-{
-}
+AccountEditForm::AccountEditForm(QObject *parent) : AccountEditForm(Sources{}, parent) {}
 
 AccountEditForm::AccountEditForm(Sources sources, QObject *parent)
     : QObject(parent), _accounts(sources.accounts), _centrals(sources.centrals),
       _lineCleanup(std::move(sources.lineCleanup))
+{
+    _watchCentrals();
+}
+
+void AccountEditForm::setSources(AccountEditViews *views)
+{
+    if (!takeViewSources(_given, views))
+        return;
+    _accounts = views->sources().accounts;
+    _centrals = views->sources().centrals;
+    _lineCleanup = views->sources().lineCleanup;
+    _watchCentrals();
+    Q_EMIT sourcesChanged();
+    Q_EMIT centralsChanged();
+    Q_EMIT fieldsChanged();
+}
+
+void AccountEditForm::_watchCentrals()
 {
     if (_centrals)
         QObject::connect(_centrals, &CentralsNotifier::stateChanged, this, [this] {

@@ -2,6 +2,7 @@
 
 #include "features/account/data/accounts_notifier.h"
 #include "features/centrals/centrals.h"
+#include "qml_face.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,6 +19,8 @@
 
 namespace vintor {
 
+class AccountEditViews;
+
 /// The line editor's state: the fields as typed, the chosen central, their checks (the user
 /// names by the same rule the engine registers with) and the save and delete rules. A stored
 /// password is never read into the form: it only learns whether one exists, and an empty
@@ -26,6 +29,9 @@ class AccountEditForm : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// What it edits through, handed over by the view that makes it (`AccountEditViews`).
+    Q_PROPERTY(vintor::AccountEditViews *sources READ sources WRITE setSources NOTIFY sourcesChanged
+                   REQUIRED)
     Q_PROPERTY(bool isNew READ isNew NOTIFY startedChanged)
     Q_PROPERTY(QString lineId READ lineId NOTIFY startedChanged)
     Q_PROPERTY(QString stackTitle READ stackTitle NOTIFY startedChanged)
@@ -78,11 +84,15 @@ public:
         LineCleanup lineCleanup{};
     };
 
-    /// Over the sources handed to the views (`ViewSources<AccountEditForm::Sources>`).
+    /// Edits nothing until its `sources` are set.
     explicit AccountEditForm(QObject *parent = nullptr);
     explicit AccountEditForm(Sources sources, QObject *parent = nullptr);
     AccountEditForm(AccountsNotifier *accounts, CentralsNotifier *centrals,
                     QObject *parent = nullptr);
+
+    [[nodiscard]] AccountEditViews *sources() const { return _given; }
+    /// Set once, as the view makes the form.
+    void setSources(AccountEditViews *views);
 
     /// Fills the form from the line's account (a fresh one for a new line) and picks the
     /// central: the stored line's, else `preselect`, else the only central, else none.
@@ -147,6 +157,7 @@ public:
         QStringLiteral("No se pudo guardar la contraseña en el llavero del sistema.");
 
 Q_SIGNALS:
+    void sourcesChanged();
     void startedChanged();
     void fieldsChanged();
     void centralsChanged();
@@ -164,6 +175,9 @@ private:
     static QCoro::Task<void> learnStoredPassword(QPointer<AccountEditForm> self,
                                                  QPointer<AccountsNotifier> accounts, QString id);
 
+    void _watchCentrals();
+
+    QPointer<AccountEditViews> _given;
     QPointer<AccountsNotifier> _accounts;
     QPointer<CentralsNotifier> _centrals;
     LineCleanup _lineCleanup;
@@ -181,6 +195,20 @@ private:
     bool _advancedOpen = false;
     bool _attempted = false;
     bool _saving = false;
+};
+
+/// What the line editor is made from, as the views' singleton `AccountEditViews`.
+class AccountEditViews : public ViewSources<AccountEditForm::Sources>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using ViewSources::ViewSources;
+    static AccountEditViews *create(QQmlEngine *, QJSEngine *js)
+    {
+        return QmlInstance<AccountEditViews>::forEngine(js);
+    }
 };
 
 } // namespace vintor

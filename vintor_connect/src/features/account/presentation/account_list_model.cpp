@@ -21,9 +21,7 @@ QString registrationText(const RegistrationState &registration)
 }
 
 AccountListModel::AccountListModel(QObject *parent)
-    : AccountListModel(ViewSources<Sources>::current().accounts,
-                       ViewSources<Sources>::current().centrals,
-                       ViewSources<Sources>::current().filter, parent)
+    : AccountListModel(nullptr, nullptr, nullptr, parent)
 {
 }
 
@@ -33,6 +31,19 @@ AccountListModel::AccountListModel(AccountsNotifier *accounts, CentralsNotifier 
 {
     _connect();
     _refresh();
+}
+
+void AccountListModel::setSources(AccountListViews *views)
+{
+    if (!takeViewSources(_given, views))
+        return;
+    _accounts = views->sources().accounts;
+    _centrals = views->sources().centrals;
+    _filter = views->sources().filter;
+    _connect();
+    _refresh();
+    Q_EMIT sourcesChanged();
+    Q_EMIT changed();
 }
 
 void AccountListModel::_connect()

@@ -2,6 +2,7 @@
 
 #include "features/account/data/accounts_notifier.h"
 #include "features/centrals/centrals.h"
+#include "qml_face.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,6 +12,8 @@
 #include "vintor_namespace.h"
 
 namespace vintor {
+
+class AccountListViews;
 
 /// "Sin registrar", "Registrando…", "Registrada", "Error: " and the message ("desconocido").
 [[nodiscard]] QString registrationText(const RegistrationState &registration);
@@ -22,6 +25,9 @@ class AccountListModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// What it lists, handed over by the view that makes it (`AccountListViews`).
+    Q_PROPERTY(vintor::AccountListViews *sources READ sources WRITE setSources NOTIFY sourcesChanged
+                   REQUIRED)
     Q_PROPERTY(QVariantList entries READ entries NOTIFY changed)
     /// The centred text when nothing is shown; empty otherwise.
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
@@ -34,27 +40,47 @@ public:
         CentralFilterNotifier *filter = nullptr;
     };
 
-    /// Over the sources handed to the views (`ViewSources<AccountListModel::Sources>`).
+    /// Lists nothing until its `sources` are set.
     explicit AccountListModel(QObject *parent = nullptr);
     AccountListModel(AccountsNotifier *accounts, CentralsNotifier *centrals,
                      CentralFilterNotifier *filter, QObject *parent = nullptr);
+
+    [[nodiscard]] AccountListViews *sources() const { return _given; }
+    /// Set once, as the view makes the model.
+    void setSources(AccountListViews *views);
 
     [[nodiscard]] QVariantList entries() const { return _entries; }
     [[nodiscard]] QString emptyText() const { return _empty; }
     [[nodiscard]] QString centralFilter() const;
 
 Q_SIGNALS:
+    void sourcesChanged();
     void changed();
 
 private:
     void _connect();
     void _refresh();
 
+    QPointer<AccountListViews> _given;
     QPointer<AccountsNotifier> _accounts;
     QPointer<CentralsNotifier> _centrals;
     QPointer<CentralFilterNotifier> _filter;
     QVariantList _entries;
     QString _empty;
+};
+
+/// What the account list is made from, as the views' singleton `AccountListViews`.
+class AccountListViews : public ViewSources<AccountListModel::Sources>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using ViewSources::ViewSources;
+    static AccountListViews *create(QQmlEngine *, QJSEngine *js)
+    {
+        return QmlInstance<AccountListViews>::forEngine(js);
+    }
 };
 
 } // namespace vintor

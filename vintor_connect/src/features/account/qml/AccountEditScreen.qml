@@ -32,6 +32,7 @@ MorvaneSideScreen {
 
     AccountEditForm {
         id: form
+        sources: AccountEditViews
         Component.onCompleted: startFromView(screen.account, screen.isNew, screen.preselectCentralId)
     }
 

@@ -12,7 +12,7 @@ MorvaneSideScreen {
     objectName: "accountsSettingsScreen"
     title: "Cuentas SIP"
 
-    AccountListModel { id: list }
+    AccountListModel { id: list; sources: AccountListViews }
     // The line's editor and the centrals' list this screen opens; the composition gives the
     // ones with their audio and answering-machine parts.
     property Component accountEditor: Component { AccountEditScreen {} }

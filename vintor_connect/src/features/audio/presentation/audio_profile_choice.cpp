@@ -42,12 +42,27 @@ QVariantMap item(const QString &value, const QString &text)
 // --- Profile ------------------------------------------------------------------------------
 
 AudioProfileChoice::AudioProfileChoice(QObject *parent)
-    : AudioProfileChoice(AudioViews::current(), parent)
+    : AudioProfileChoice(AudioViewSources{}, parent)
 {
 }
 
 AudioProfileChoice::AudioProfileChoice(const AudioViewSources &sources, QObject *parent)
     : QObject(parent), _sources(sources)
+{
+    _start();
+}
+
+void AudioProfileChoice::setSources(AudioViews *views)
+{
+    if (!takeViewSources(_given, views))
+        return;
+    _sources = views->sources();
+    _start();
+    Q_EMIT sourcesChanged();
+    Q_EMIT changed();
+}
+
+void AudioProfileChoice::_start()
 {
     if (_sources.settings)
         connect(_sources.settings, &AudioSettingsNotifier::stateChanged, this,
@@ -134,12 +149,27 @@ void AudioProfileChoice::choose(int index)
 // --- Ringtone -----------------------------------------------------------------------------
 
 RingtoneCascadeChoice::RingtoneCascadeChoice(QObject *parent)
-    : RingtoneCascadeChoice(AudioViews::current(), parent)
+    : RingtoneCascadeChoice(AudioViewSources{}, parent)
 {
 }
 
 RingtoneCascadeChoice::RingtoneCascadeChoice(const AudioViewSources &sources, QObject *parent)
     : QObject(parent), _sources(sources)
+{
+    _start();
+}
+
+void RingtoneCascadeChoice::setSources(AudioViews *views)
+{
+    if (!takeViewSources(_given, views))
+        return;
+    _sources = views->sources();
+    _start();
+    Q_EMIT sourcesChanged();
+    Q_EMIT changed();
+}
+
+void RingtoneCascadeChoice::_start()
 {
     if (_sources.ringtones)
         connect(_sources.ringtones, &RingtoneSettingsNotifier::stateChanged, this,

@@ -18,6 +18,9 @@ class AudioProfileChoice : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// The audio feature's, handed over by the view that makes it.
+    Q_PROPERTY(
+        vintor::AudioViews *sources READ sources WRITE setSources NOTIFY sourcesChanged REQUIRED)
     /// "global", "central" or "line".
     Q_PROPERTY(QString level READ level WRITE setLevel NOTIFY changed)
     Q_PROPERTY(QString ownerId READ ownerId WRITE setOwnerId NOTIFY changed)
@@ -29,6 +32,10 @@ class AudioProfileChoice : public QObject
 public:
     explicit AudioProfileChoice(QObject *parent = nullptr);
     AudioProfileChoice(const AudioViewSources &sources, QObject *parent = nullptr);
+
+    [[nodiscard]] AudioViews *sources() const { return _given; }
+    /// Set once, as the view makes it.
+    void setSources(AudioViews *views);
 
     [[nodiscard]] QString level() const { return _level; }
     void setLevel(const QString &level);
@@ -44,9 +51,13 @@ public:
     Q_INVOKABLE void choose(int index);
 
 Q_SIGNALS:
+    void sourcesChanged();
     void changed();
 
 private:
+    void _start();
+
+    QPointer<AudioViews> _given;
     AudioViewSources _sources;
     QString _level = QStringLiteral("global");
     QString _ownerId;
@@ -59,6 +70,9 @@ class RingtoneCascadeChoice : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// The audio feature's, handed over by the view that makes it.
+    Q_PROPERTY(
+        vintor::AudioViews *sources READ sources WRITE setSources NOTIFY sourcesChanged REQUIRED)
     Q_PROPERTY(QString level READ level WRITE setLevel NOTIFY changed)
     Q_PROPERTY(QString ownerId READ ownerId WRITE setOwnerId NOTIFY changed)
     Q_PROPERTY(QString centralId READ centralId WRITE setCentralId NOTIFY changed)
@@ -71,6 +85,10 @@ class RingtoneCascadeChoice : public QObject
 public:
     explicit RingtoneCascadeChoice(QObject *parent = nullptr);
     RingtoneCascadeChoice(const AudioViewSources &sources, QObject *parent = nullptr);
+
+    [[nodiscard]] AudioViews *sources() const { return _given; }
+    /// Set once, as the view makes it.
+    void setSources(AudioViews *views);
 
     [[nodiscard]] QString level() const { return _level; }
     void setLevel(const QString &level);
@@ -87,9 +105,13 @@ public:
     Q_INVOKABLE void assign(const QString &value);
 
 Q_SIGNALS:
+    void sourcesChanged();
     void changed();
 
 private:
+    void _start();
+
+    QPointer<AudioViews> _given;
     AudioViewSources _sources;
     QString _level = QStringLiteral("global");
     QString _ownerId;

@@ -22,7 +22,7 @@ QVariantMap item(const QString &value, const QString &text)
 } // namespace
 
 AudioProfileEditForm::AudioProfileEditForm(QObject *parent)
-    : AudioProfileEditForm(AudioViews::current(), parent)
+    : AudioProfileEditForm(AudioViewSources{}, parent)
 {
 }
 
@@ -33,6 +33,22 @@ AudioProfileEditForm::AudioProfileEditForm(const AudioViewSources &sources, QObj
 {
     _levelTimer.setInterval(50);
     connect(&_levelTimer, &QTimer::timeout, this, &AudioProfileEditForm::sample);
+    _watchDevices();
+}
+
+void AudioProfileEditForm::setSources(AudioViews *views)
+{
+    if (!takeViewSources(_given, views))
+        return;
+    _sources = views->sources();
+    _player.setSources(views);
+    _watchDevices();
+    Q_EMIT sourcesChanged();
+    Q_EMIT devicesChanged();
+}
+
+void AudioProfileEditForm::_watchDevices()
+{
     if (_sources.devices) {
         connect(_sources.devices, &AudioDevicesNotifier::stateChanged, this,
                 &AudioProfileEditForm::devicesChanged);

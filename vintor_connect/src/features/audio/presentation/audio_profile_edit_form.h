@@ -30,6 +30,9 @@ class AudioProfileEditForm : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// The audio feature's, handed over by the view that makes it.
+    Q_PROPERTY(
+        vintor::AudioViews *sources READ sources WRITE setSources NOTIFY sourcesChanged REQUIRED)
     Q_PROPERTY(bool isNew READ isNew NOTIFY startedChanged)
     Q_PROPERTY(QString stackTitle READ stackTitle NOTIFY startedChanged)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
@@ -57,6 +60,10 @@ public:
     explicit AudioProfileEditForm(QObject *parent = nullptr);
     AudioProfileEditForm(const AudioViewSources &sources, QObject *parent = nullptr);
     ~AudioProfileEditForm() override;
+
+    [[nodiscard]] AudioViews *sources() const { return _given; }
+    /// Set once, as the view makes the form.
+    void setSources(AudioViews *views);
 
     /// Edits the profile with that id, or a new one for an empty or unknown id.
     Q_INVOKABLE void start(const QString &profileId = QString());
@@ -108,6 +115,7 @@ public:
     QCoro::Task<QString> play(QString what);
 
 Q_SIGNALS:
+    void sourcesChanged();
     void startedChanged();
     void nameChanged();
     void devicesChanged();
@@ -127,7 +135,9 @@ private:
     void setPlaying(Playing playing);
     void sample();
     QCoro::Task<std::optional<QString>> ringerFile();
+    void _watchDevices();
 
+    QPointer<AudioViews> _given;
     AudioViewSources _sources;
     QString _profileId;
     bool _isNew = true;

@@ -24,12 +24,26 @@ QString deviceSummary(const AudioProfile &profile)
 }
 
 AudioProfileListModel::AudioProfileListModel(QObject *parent)
-    : AudioProfileListModel(AudioViews::current(), parent)
+    : AudioProfileListModel(AudioViewSources{}, parent)
 {
 }
 
 AudioProfileListModel::AudioProfileListModel(const AudioViewSources &sources, QObject *parent)
     : QObject(parent), _sources(sources)
+{
+    _start();
+}
+
+void AudioProfileListModel::setSources(AudioViews *views)
+{
+    if (!takeViewSources(_given, views))
+        return;
+    _sources = views->sources();
+    _start();
+    Q_EMIT sourcesChanged();
+}
+
+void AudioProfileListModel::_start()
 {
     if (_sources.settings)
         connect(_sources.settings, &AudioSettingsNotifier::stateChanged, this,

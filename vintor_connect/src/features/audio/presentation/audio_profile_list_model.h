@@ -42,6 +42,9 @@ class AudioProfileListModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// The audio feature's, handed over by the view that makes it.
+    Q_PROPERTY(
+        vintor::AudioViews *sources READ sources WRITE setSources NOTIFY sourcesChanged REQUIRED)
     Q_PROPERTY(vintor::SnapshotListModel *rows READ rows CONSTANT)
     /// For a line's dialog: the central the line inherits from.
     Q_PROPERTY(QString centralId READ centralId WRITE setCentralId NOTIFY changed)
@@ -51,6 +54,10 @@ class AudioProfileListModel : public QObject
 public:
     explicit AudioProfileListModel(QObject *parent = nullptr);
     AudioProfileListModel(const AudioViewSources &sources, QObject *parent = nullptr);
+
+    [[nodiscard]] AudioViews *sources() const { return _given; }
+    /// Set once, as the view makes it.
+    void setSources(AudioViews *views);
 
     [[nodiscard]] SnapshotListModel *rows() { return &_rows; }
     [[nodiscard]] QString centralId() const { return _centralId; }
@@ -64,11 +71,14 @@ public:
     Q_INVOKABLE void assignLine(const QString &lineId, const QString &profileId);
 
 Q_SIGNALS:
+    void sourcesChanged();
     void changed();
 
 private:
+    void _start();
     void _refresh();
 
+    QPointer<AudioViews> _given;
     AudioViewSources _sources;
     QString _centralId;
     GadgetListModel<AudioProfileRow> _rows;

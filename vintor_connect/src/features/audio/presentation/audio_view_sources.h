@@ -7,6 +7,7 @@
 #include "sip_engine.h"
 
 #include <QPointer>
+#include <QQmlEngine>
 
 #include <memory>
 
@@ -27,7 +28,20 @@ struct AudioViewSources
     std::shared_ptr<const FileDialogClient> dialogs;
 };
 
-using AudioViews = ViewSources<AudioViewSources>;
+/// What the audio feature's screens and fields make their objects from, as the views'
+/// singleton `AudioViews`.
+class AudioViews : public ViewSources<AudioViewSources>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using ViewSources::ViewSources;
+    static AudioViews *create(QQmlEngine *, QJSEngine *js)
+    {
+        return QmlInstance<AudioViews>::forEngine(js);
+    }
+};
 
 /// Seconds with one decimal and " s": 2500 ms is "2.5 s".
 [[nodiscard]] QString secondsText(qint64 milliseconds);

@@ -1,7 +1,6 @@
 #include "features/audio/presentation/local_player.h"
 
 #include "core/detach.h"
-#include "features/audio/presentation/audio_view_sources.h"
 
 #include <QVariantMap>
 
@@ -14,11 +13,17 @@ QString secondsText(qint64 milliseconds)
     return QString::number(double(milliseconds) / 1000.0, 'f', 1) + QStringLiteral(" s");
 }
 
-LocalPlayer::LocalPlayer(QObject *parent) : LocalPlayer(AudioViews::current().engine.data(), parent)
-{
-}
+LocalPlayer::LocalPlayer(QObject *parent) : LocalPlayer(nullptr, parent) {}
 
 LocalPlayer::LocalPlayer(SipEngine *engine, QObject *parent) : QObject(parent), _engine(engine) {}
+
+void LocalPlayer::setSources(AudioViews *views)
+{
+    if (!takeViewSources(_given, views))
+        return;
+    _engine = views->sources().engine;
+    Q_EMIT sourcesChanged();
+}
 
 LocalPlayer::~LocalPlayer()
 {

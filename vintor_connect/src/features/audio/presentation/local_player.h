@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/audio/presentation/audio_view_sources.h"
 #include "sip_engine.h"
 
 #include <QObject>
@@ -21,10 +22,17 @@ class LocalPlayer : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// The engine it plays through (the audio feature's), handed over by the view that makes it.
+    Q_PROPERTY(
+        vintor::AudioViews *sources READ sources WRITE setSources NOTIFY sourcesChanged REQUIRED)
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
 public:
     explicit LocalPlayer(QObject *parent = nullptr);
     LocalPlayer(SipEngine *engine, QObject *parent = nullptr);
+
+    [[nodiscard]] AudioViews *sources() const { return _given; }
+    /// Set once, as the view makes the player.
+    void setSources(AudioViews *views);
     ~LocalPlayer() override;
 
     [[nodiscard]] bool playing() const { return _playing; }
@@ -42,11 +50,13 @@ public:
     QCoro::Task<QString> playFile(QString path, QString outputId);
 
 Q_SIGNALS:
+    void sourcesChanged();
     void playingChanged();
 
 private:
     void setPlaying(bool playing);
 
+    QPointer<AudioViews> _given;
     QPointer<SipEngine> _engine;
     bool _playing = false;
     int _run = 0;

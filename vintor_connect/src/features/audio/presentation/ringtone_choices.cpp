@@ -25,12 +25,24 @@ QString sanitizedRingtoneName(const QString &fileName)
     return name;
 }
 
-RingtoneChoices::RingtoneChoices(QObject *parent) : RingtoneChoices(AudioViews::current(), parent)
-{
-}
+RingtoneChoices::RingtoneChoices(QObject *parent) : RingtoneChoices(AudioViewSources{}, parent) {}
 
 RingtoneChoices::RingtoneChoices(const AudioViewSources &sources, QObject *parent)
     : QObject(parent), _sources(sources)
+{
+    _start();
+}
+
+void RingtoneChoices::setSources(AudioViews *views)
+{
+    if (!takeViewSources(_given, views))
+        return;
+    _sources = views->sources();
+    _start();
+    Q_EMIT sourcesChanged();
+}
+
+void RingtoneChoices::_start()
 {
     if (_sources.builtInRingtones) {
         connect(_sources.builtInRingtones, &BuiltInRingtonesNotifier::stateChanged, this,

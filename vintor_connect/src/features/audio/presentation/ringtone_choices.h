@@ -24,6 +24,9 @@ class RingtoneChoices : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// The audio feature's, handed over by the view that makes it.
+    Q_PROPERTY(
+        vintor::AudioViews *sources READ sources WRITE setSources NOTIFY sourcesChanged REQUIRED)
     /// The own ringtone value; empty for none (inherit).
     Q_PROPERTY(QString value READ value WRITE setValue NOTIFY itemsChanged)
     Q_PROPERTY(QString inheritLabel READ inheritLabel WRITE setInheritLabel NOTIFY itemsChanged)
@@ -38,6 +41,10 @@ public:
 
     explicit RingtoneChoices(QObject *parent = nullptr);
     RingtoneChoices(const AudioViewSources &sources, QObject *parent = nullptr);
+
+    [[nodiscard]] AudioViews *sources() const { return _given; }
+    /// Set once, as the view makes it.
+    void setSources(AudioViews *views);
 
     [[nodiscard]] QString value() const { return _value; }
     void setValue(const QString &value);
@@ -65,11 +72,14 @@ public:
     QCoro::Task<ImportOutcome> import();
 
 Q_SIGNALS:
+    void sourcesChanged();
     void itemsChanged();
 
 private:
+    void _start();
     void _rebuild();
 
+    QPointer<AudioViews> _given;
     AudioViewSources _sources;
     QString _value;
     QString _inheritLabel;

@@ -17,7 +17,7 @@ Item {
     implicitWidth: withLabel ? labelled.implicitWidth : icon.width
     implicitHeight: withLabel ? labelled.implicitHeight : icon.height
 
-    LocalPlayer { id: player }
+    LocalPlayer { id: player; sources: AudioViews }
 
     function toggle() {
         if (player.playing) {

@@ -16,6 +16,7 @@ MorvaneSideScreen {
 
     AudioProfileEditForm {
         id: form
+        sources: AudioViews
         Component.onCompleted: start(screen.profileId)
         onTestFailed: message => screen.report(message)
     }

@@ -16,5 +16,5 @@ AudioDropdown {
     currentIndex: choice.currentIndex
     onActivated: index => choice.choose(index)
 
-    AudioProfileChoice { id: choice }
+    AudioProfileChoice { id: choice; sources: AudioViews }
 }

@@ -11,7 +11,7 @@ MorvaneSideScreen {
     objectName: "audioProfilesScreen"
     title: "Perfiles de audio"
 
-    AudioProfileListModel { id: profiles }
+    AudioProfileListModel { id: profiles; sources: AudioViews }
     Component {
         id: editor
         AudioProfileEditScreen {}

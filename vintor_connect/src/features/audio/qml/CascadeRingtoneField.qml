@@ -16,5 +16,5 @@ RingtoneField {
     fallback: choice.fallback
     onChosen: value => choice.assign(value)
 
-    RingtoneCascadeChoice { id: choice }
+    RingtoneCascadeChoice { id: choice; sources: AudioViews }
 }

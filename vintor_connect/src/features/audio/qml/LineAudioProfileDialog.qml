@@ -21,9 +21,11 @@ MorvaneDialog {
         spacing: 4
         AudioProfileListModel {
             id: profiles
+            sources: AudioViews
             centralId: dialog.centralId
         }
-        readonly property string own: profiles.ownOfLine(dialog.lineId)
+        // Read again once the model has its sources (it may get them after this binding).
+        readonly property string own: profiles.sources ? profiles.ownOfLine(dialog.lineId) : ""
         Text {
             width: parent.width
             text: dialog.lineTitle
@@ -68,5 +70,5 @@ MorvaneDialog {
                 dialog.destroy()
         })
     }
-    property AudioProfileListModel assigner: AudioProfileListModel {}
+    property AudioProfileListModel assigner: AudioProfileListModel { sources: AudioViews }
 }

@@ -21,10 +21,11 @@ Item {
 
     RingtoneChoices {
         id: choices
+        sources: AudioViews
         value: field.value
         inheritLabel: field.inheritLabel
     }
-    LocalPlayer { id: player }
+    LocalPlayer { id: player; sources: AudioViews }
 
     function choose(index) {
         const value = choices.valueAt(index)

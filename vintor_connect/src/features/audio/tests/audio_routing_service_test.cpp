@@ -366,6 +366,7 @@ TEST_F(AudioRouting, DeletedLineOrCentral_ForgetsItsProfileAndRingtone)
 
     // WHEN the line is deleted from its editor THEN its choices go with it
     AccountEditForm lineEditor;
+    lineEditor.setSources(QmlInstance<AccountEditViews>::instance());
     const auto line = accountsProvider.read(*scope)->byId("l1");
     ASSERT_TRUE(line);
     lineEditor.start(line->account(), false);

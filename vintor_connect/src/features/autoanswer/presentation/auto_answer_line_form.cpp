@@ -22,12 +22,27 @@ QString greetingText(const Greeting &greeting)
 } // namespace
 
 AutoAnswerLineForm::AutoAnswerLineForm(QObject *parent)
-    : AutoAnswerLineForm(AutoAnswerViews::current(), parent)
+    : AutoAnswerLineForm(AutoAnswerViewSources{}, parent)
 {
 }
 
 AutoAnswerLineForm::AutoAnswerLineForm(const AutoAnswerViewSources &sources, QObject *parent)
     : QObject(parent), _sources(sources)
+{
+    _start();
+}
+
+void AutoAnswerLineForm::setSources(AutoAnswerViews *views)
+{
+    if (!takeViewSources(_given, views))
+        return;
+    _sources = views->sources();
+    _start();
+    Q_EMIT sourcesChanged();
+    Q_EMIT changed();
+}
+
+void AutoAnswerLineForm::_start()
 {
     if (_sources.settings)
         connect(_sources.settings, &AutoAnswerNotifier::stateChanged, this,

@@ -17,6 +17,9 @@ class AutoAnswerLineForm : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// The answering machine's, handed over by the view that makes it.
+    Q_PROPERTY(vintor::AutoAnswerViews *sources READ sources WRITE setSources NOTIFY sourcesChanged
+                   REQUIRED)
     Q_PROPERTY(QString lineId READ lineId WRITE setLineId NOTIFY changed)
     Q_PROPERTY(bool hasGreeting READ hasGreeting NOTIFY changed)
     /// The line has settings and they are enabled (the account editor's entry).
@@ -38,6 +41,10 @@ class AutoAnswerLineForm : public QObject
 public:
     explicit AutoAnswerLineForm(QObject *parent = nullptr);
     AutoAnswerLineForm(const AutoAnswerViewSources &sources, QObject *parent = nullptr);
+
+    [[nodiscard]] AutoAnswerViews *sources() const { return _given; }
+    /// Set once, as the view makes it.
+    void setSources(AutoAnswerViews *views);
 
     [[nodiscard]] QString lineId() const { return _lineId; }
     void setLineId(const QString &id);
@@ -67,12 +74,15 @@ public:
     Q_INVOKABLE void takeNewGreeting(const QString &greetingId, bool general);
 
 Q_SIGNALS:
+    void sourcesChanged();
     void changed();
 
 private:
     [[nodiscard]] AutoAnswerConfig config() const;
     void save(const AutoAnswerConfig &config);
+    void _start();
 
+    QPointer<AutoAnswerViews> _given;
     AutoAnswerViewSources _sources;
     QString _lineId;
 };

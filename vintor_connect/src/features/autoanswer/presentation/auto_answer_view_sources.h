@@ -6,6 +6,7 @@
 #include "sip_engine.h"
 
 #include <QPointer>
+#include <QQmlEngine>
 
 #include <memory>
 
@@ -23,6 +24,19 @@ struct AutoAnswerViewSources
     std::shared_ptr<const FileDialogClient> dialogs;
 };
 
-using AutoAnswerViews = ViewSources<AutoAnswerViewSources>;
+/// What the answering-machine screens make their objects from, as the views' singleton
+/// `AutoAnswerViews`.
+class AutoAnswerViews : public ViewSources<AutoAnswerViewSources>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using ViewSources::ViewSources;
+    static AutoAnswerViews *create(QQmlEngine *, QJSEngine *js)
+    {
+        return QmlInstance<AutoAnswerViews>::forEngine(js);
+    }
+};
 
 } // namespace vintor

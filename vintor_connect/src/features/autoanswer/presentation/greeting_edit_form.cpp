@@ -13,7 +13,7 @@
 namespace vintor {
 
 GreetingEditForm::GreetingEditForm(QObject *parent)
-    : GreetingEditForm(AutoAnswerViews::current(), parent)
+    : GreetingEditForm(AutoAnswerViewSources{}, parent)
 {
 }
 
@@ -24,6 +24,16 @@ GreetingEditForm::GreetingEditForm(const AutoAnswerViewSources &sources, QObject
     connect(&_ticker, &QTimer::timeout, this, &GreetingEditForm::audioChanged);
     connect(this, &GreetingEditForm::nameChanged, this, &GreetingEditForm::canSaveChanged);
     connect(this, &GreetingEditForm::audioChanged, this, &GreetingEditForm::canSaveChanged);
+}
+
+void GreetingEditForm::setSources(AutoAnswerViews *views)
+{
+    if (!takeViewSources(_given, views))
+        return;
+    _sources = views->sources();
+    Q_EMIT sourcesChanged();
+    Q_EMIT startedChanged();
+    Q_EMIT audioChanged();
 }
 
 GreetingEditForm::~GreetingEditForm()

@@ -25,6 +25,9 @@ class GreetingEditForm : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// The answering machine's, handed over by the view that makes it.
+    Q_PROPERTY(vintor::AutoAnswerViews *sources READ sources WRITE setSources NOTIFY sourcesChanged
+                   REQUIRED)
     Q_PROPERTY(bool isNew READ isNew NOTIFY startedChanged)
     Q_PROPERTY(QString stackTitle READ stackTitle NOTIFY startedChanged)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
@@ -38,6 +41,10 @@ class GreetingEditForm : public QObject
 public:
     explicit GreetingEditForm(QObject *parent = nullptr);
     GreetingEditForm(const AutoAnswerViewSources &sources, QObject *parent = nullptr);
+
+    [[nodiscard]] AutoAnswerViews *sources() const { return _given; }
+    /// Set once, as the view makes it.
+    void setSources(AutoAnswerViews *views);
     ~GreetingEditForm() override;
 
     /// Edits the greeting with that id, or a new one for an empty or unknown id.
@@ -69,12 +76,14 @@ public:
     QCoro::Task<QString> import();
 
 Q_SIGNALS:
+    void sourcesChanged();
     void startedChanged();
     void nameChanged();
     void audioChanged();
     void canSaveChanged();
 
 private:
+    QPointer<AutoAnswerViews> _given;
     AutoAnswerViewSources _sources;
     std::optional<Greeting> _greeting;
     QString _name;

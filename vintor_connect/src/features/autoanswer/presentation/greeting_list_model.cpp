@@ -8,12 +8,26 @@
 namespace vintor {
 
 GreetingListModel::GreetingListModel(QObject *parent)
-    : GreetingListModel(AutoAnswerViews::current(), parent)
+    : GreetingListModel(AutoAnswerViewSources{}, parent)
 {
 }
 
 GreetingListModel::GreetingListModel(const AutoAnswerViewSources &sources, QObject *parent)
     : QObject(parent), _sources(sources)
+{
+    _start();
+}
+
+void GreetingListModel::setSources(AutoAnswerViews *views)
+{
+    if (!takeViewSources(_given, views))
+        return;
+    _sources = views->sources();
+    _start();
+    Q_EMIT sourcesChanged();
+}
+
+void GreetingListModel::_start()
 {
     if (_sources.settings)
         connect(_sources.settings, &AutoAnswerNotifier::stateChanged, this,

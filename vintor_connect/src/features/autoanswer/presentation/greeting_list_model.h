@@ -38,10 +38,17 @@ class GreetingListModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// The answering machine's, handed over by the view that makes it.
+    Q_PROPERTY(vintor::AutoAnswerViews *sources READ sources WRITE setSources NOTIFY sourcesChanged
+                   REQUIRED)
     Q_PROPERTY(vintor::SnapshotListModel *rows READ rows CONSTANT)
 public:
     explicit GreetingListModel(QObject *parent = nullptr);
     GreetingListModel(const AutoAnswerViewSources &sources, QObject *parent = nullptr);
+
+    [[nodiscard]] AutoAnswerViews *sources() const { return _given; }
+    /// Set once, as the view makes it.
+    void setSources(AutoAnswerViews *views);
 
     [[nodiscard]] SnapshotListModel *rows() { return &_rows; }
 
@@ -51,10 +58,15 @@ public:
     Q_INVOKABLE QCoro::QmlTask remove(const QString &greetingId);
     Q_INVOKABLE void setGeneral(const QString &greetingId);
 
+Q_SIGNALS:
+    void sourcesChanged();
+
 private:
+    void _start();
     void _refresh();
     [[nodiscard]] int linesNaming(const QString &greetingId) const;
 
+    QPointer<AutoAnswerViews> _given;
     AutoAnswerViewSources _sources;
     GadgetListModel<GreetingRow> _rows;
 };

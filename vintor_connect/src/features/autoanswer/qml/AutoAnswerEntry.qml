@@ -17,6 +17,7 @@ ActionButton {
 
     AutoAnswerLineForm {
         id: form
+        sources: AutoAnswerViews
         lineId: entry.lineId
     }
     Component {

@@ -19,6 +19,7 @@ MorvaneSideScreen {
 
     AutoAnswerLineForm {
         id: form
+        sources: AutoAnswerViews
         lineId: screen.lineId
     }
     Component {

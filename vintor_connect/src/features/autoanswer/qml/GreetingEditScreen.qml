@@ -19,6 +19,7 @@ MorvaneSideScreen {
 
     GreetingEditForm {
         id: form
+        sources: AutoAnswerViews
         Component.onCompleted: start(screen.greetingId)
     }
     function report(message) {

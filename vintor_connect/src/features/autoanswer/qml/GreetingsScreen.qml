@@ -12,7 +12,7 @@ MorvaneSideScreen {
     objectName: "greetingsScreen"
     title: "Grabaciones del contestador"
 
-    GreetingListModel { id: library }
+    GreetingListModel { id: library; sources: AutoAnswerViews }
     Component {
         id: editor
         GreetingEditScreen {}

@@ -63,15 +63,21 @@ QString kindName(BackupImportOutcome::Kind kind)
 
 } // namespace
 
-BackupSectionModel::BackupSectionModel(QObject *parent)
-    : BackupSectionModel(ViewSources<Sources>::current(), parent)
-{
-}
+BackupSectionModel::BackupSectionModel(QObject *parent) : BackupSectionModel(Sources{}, parent) {}
 
 BackupSectionModel::BackupSectionModel(Sources sources, QObject *parent)
     : QObject(parent), _s(std::move(sources))
 {
     refreshCounts();
+}
+
+void BackupSectionModel::setSources(BackupViews *views)
+{
+    if (!takeViewSources(_given, views))
+        return;
+    _s = views->sources();
+    refreshCounts();
+    Q_EMIT sourcesChanged();
 }
 
 void BackupSectionModel::refreshCounts()

@@ -2,10 +2,12 @@
 
 #include "features/backup/data/backup_files.h"
 #include "features/backup/data/backup_service.h"
+#include "qml_face.h"
 
 #include <QCoroQmlTask>
 #include <QObject>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QVariantList>
 #include <QtQmlIntegration/qqmlintegration.h>
 
@@ -16,12 +18,18 @@
 
 namespace vintor {
 
+class BackupViews;
+
 /// What the backup card, its two dialogs and its two sheets read and do: the sections with
 /// their counts, the export's text, summary and file, and the import's check and outcome.
 class BackupSectionModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// What it exports and imports through, handed over by the view that makes it
+    /// (`BackupViews`).
+    Q_PROPERTY(
+        vintor::BackupViews *sources READ sources WRITE setSources NOTIFY sourcesChanged REQUIRED)
     /// The export's sections: {key, label, count} in document order, read when asked.
     Q_PROPERTY(QVariantList exportSections READ exportSections NOTIFY countsChanged)
     /// The sections the checked document has: {key, label, count}.
@@ -38,8 +46,13 @@ public:
         std::function<bool()> plainPasswords;
     };
 
+    /// Does nothing until its `sources` are set.
     explicit BackupSectionModel(QObject *parent = nullptr);
     explicit BackupSectionModel(Sources sources, QObject *parent = nullptr);
+
+    [[nodiscard]] BackupViews *sources() const { return _given; }
+    /// Set once, as the view makes the model.
+    void setSources(BackupViews *views);
 
     [[nodiscard]] QVariantList exportSections() const;
     [[nodiscard]] QVariantList importSections() const;
@@ -70,13 +83,29 @@ public:
                                             bool replace);
 
 Q_SIGNALS:
+    void sourcesChanged();
     void countsChanged();
     void checkedChanged();
 
 private:
+    QPointer<BackupViews> _given;
     Sources _s;
     BackupCounts _counts;
     std::optional<BackupData> _checked;
+};
+
+/// What the backup card's model is made from, as the views' singleton `BackupViews`.
+class BackupViews : public ViewSources<BackupSectionModel::Sources>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using ViewSources::ViewSources;
+    static BackupViews *create(QQmlEngine *, QJSEngine *js)
+    {
+        return QmlInstance<BackupViews>::forEngine(js);
+    }
 };
 
 } // namespace vintor

@@ -11,7 +11,7 @@ MorvaneCard {
     padding: 0
     implicitHeight: rows.implicitHeight
 
-    BackupSectionModel { id: backup }
+    BackupSectionModel { id: backup; sources: BackupViews }
     readonly property BackupSectionModel backupModel: backup
 
     Column {

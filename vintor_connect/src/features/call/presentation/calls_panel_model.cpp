@@ -4,7 +4,6 @@
 #include "features/autoanswer/autoanswer.h"
 #include "features/call/call.h"
 #include "features/contacts/contacts.h"
-#include "features/dialer/dialer.h"
 #include "features/lines/lines.h"
 #include "flag_holder.h"
 #include "qml_face.h"
@@ -15,48 +14,51 @@
 
 namespace vintor {
 
-namespace {
-
-const DialerSources &sources()
-{
-    return ViewSources<DialerSources>::current();
-}
-
-SipController *controllerOf()
-{
-    return sources().placer ? sources().placer->controller() : nullptr;
-}
-
-} // namespace
-
 CallsPanelModel::CallsPanelModel(QObject *parent) : QObject(parent)
 {
+    _refresh();
+}
+
+const CallsPanelSources &CallsPanelModel::_s() const
+{
+    // Read through the views' sources each time: once they go with the application's scope,
+    // the holders they named are gone too.
+    static const CallsPanelSources none{};
+    return _given ? _given->sources() : none;
+}
+
+void CallsPanelModel::setSources(CallsPanelViews *views)
+{
+    if (!takeViewSources(_given, views))
+        return;
+    const CallsPanelSources &in = views->sources();
     auto refresh = [this] { _refresh(); };
-    if (SipController *controller = controllerOf())
-        QObject::connect(controller, &SipController::stateChanged, this, refresh);
-    if (sources().silent)
-        QObject::connect(sources().silent, &CallIdSet::stateChanged, this, refresh);
-    if (sources().accounts)
-        QObject::connect(sources().accounts, &AccountsNotifier::stateChanged, this, refresh);
-    if (sources().contacts)
-        QObject::connect(sources().contacts, &ContactsNotifier::stateChanged, this, refresh);
-    if (sources().autoAnswerStatus)
-        QObject::connect(sources().autoAnswerStatus, &AutoAnswerStatus::stateChanged, this,
-                         refresh);
-    if (sources().panelOpen)
-        QObject::connect(sources().panelOpen, &FlagHolder::valueChanged, this,
+    if (in.controller)
+        QObject::connect(in.controller, &SipController::stateChanged, this, refresh);
+    if (in.silent)
+        QObject::connect(in.silent, &CallIdSet::stateChanged, this, refresh);
+    if (in.accounts)
+        QObject::connect(in.accounts, &AccountsNotifier::stateChanged, this, refresh);
+    if (in.contacts)
+        QObject::connect(in.contacts, &ContactsNotifier::stateChanged, this, refresh);
+    if (in.autoAnswerStatus)
+        QObject::connect(in.autoAnswerStatus, &AutoAnswerStatus::stateChanged, this, refresh);
+    if (in.panelOpen)
+        QObject::connect(in.panelOpen, &FlagHolder::valueChanged, this,
                          &CallsPanelModel::overlayOpenChanged);
     _ticker.setInterval(1000);
     QObject::connect(&_ticker, &QTimer::timeout, this, &CallsPanelModel::_tick);
     _refresh();
+    Q_EMIT sourcesChanged();
+    Q_EMIT overlayOpenChanged();
 }
 
 void CallsPanelModel::_refresh()
 {
-    SipController *controller = controllerOf();
+    SipController *controller = _s().controller;
     QList<CallsPanelRow> rows =
         controller ? callsPanelRows(controller->state(),
-                                    sources().silent ? sources().silent->ids() : QSet<QString>())
+                                    _s().silent ? _s().silent->ids() : QSet<QString>())
                    : QList<CallsPanelRow>();
     for (CallsPanelRow &row : rows) {
         if (row.callId.isEmpty())
@@ -120,30 +122,30 @@ QColor CallsPanelModel::hangupForeground()
 
 QString CallsPanelModel::barText() const
 {
-    SipController *controller = controllerOf();
+    SipController *controller = _s().controller;
     return controller ? callsBarText(controller->state()) : QString();
 }
 
 bool CallsPanelModel::ringing() const
 {
-    SipController *controller = controllerOf();
+    SipController *controller = _s().controller;
     return controller && !controller->state().ringingCalls().isEmpty();
 }
 
 bool CallsPanelModel::overlayOpen() const
 {
-    return sources().panelOpen && sources().panelOpen->value();
+    return _s().panelOpen && _s().panelOpen->value();
 }
 
 void CallsPanelModel::setOverlayOpen(bool open)
 {
-    if (sources().panelOpen)
-        sources().panelOpen->set(open);
+    if (_s().panelOpen)
+        _s().panelOpen->set(open);
 }
 
 std::optional<SipCall> CallsPanelModel::_call(const QString &callId) const
 {
-    SipController *controller = controllerOf();
+    SipController *controller = _s().controller;
     if (!controller)
         return std::nullopt;
     return controller->state().calls().value(callId);
@@ -163,16 +165,16 @@ QString CallsPanelModel::talkTime(const QString &callId) const
 
 QString CallsPanelModel::lineTitle(const QString &lineId) const
 {
-    if (sources().accounts)
-        if (const auto line = sources().accounts->byId(lineId))
+    if (_s().accounts)
+        if (const auto line = _s().accounts->byId(lineId))
             return line->account().title();
     return lineId;
 }
 
 QString CallsPanelModel::centralOf(const QString &lineId) const
 {
-    if (sources().accounts)
-        if (const auto line = sources().accounts->byId(lineId))
+    if (_s().accounts)
+        if (const auto line = _s().accounts->byId(lineId))
             return line->centralId().value_or(QString());
     return {};
 }
@@ -182,8 +184,8 @@ QString CallsPanelModel::callerTitle(const QString &callId) const
     const std::optional<SipCall> call = _call(callId);
     if (!call)
         return {};
-    if (sources().contacts)
-        if (const auto contact = callerContact(sources().contacts->state(), *call))
+    if (_s().contacts)
+        if (const auto contact = callerContact(_s().contacts->state(), *call))
             return contact->name();
     return call->remoteUser();
 }
@@ -226,13 +228,12 @@ QString CallsPanelModel::tileDetail(const QString &callId) const
 
 QString CallsPanelModel::autoAnswerText(const QString &callId) const
 {
-    return sources().autoAnswerStatus ? sources().autoAnswerStatus->state().value(callId)
-                                      : QString();
+    return _s().autoAnswerStatus ? _s().autoAnswerStatus->state().value(callId) : QString();
 }
 
 bool CallsPanelModel::isSpeakerMuted(const QString &callId) const
 {
-    SipController *controller = controllerOf();
+    SipController *controller = _s().controller;
     return controller && controller->state().isSpeakerMuted(callId);
 }
 
@@ -250,9 +251,9 @@ bool CallsPanelModel::isMuted(const QString &callId) const
 
 QCoro::QmlTask CallsPanelModel::takeSilent(const QString &callId)
 {
-    if (!sources().lineModes)
+    if (!_s().lineModes)
         return failedAction(QStringLiteral("La llamada ya terminó"));
-    return toActionResult(sources().lineModes->takeSilent(callId));
+    return toActionResult(_s().lineModes->takeSilent(callId));
 }
 
 } // namespace vintor

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "features/call/presentation/calls_panel_row.h"
+#include "qml_face.h"
 #include "snapshot_list_model.h"
 
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QTimer>
 
@@ -13,6 +15,44 @@
 #include "vintor_namespace.h"
 
 namespace vintor {
+
+class AccountsNotifier;
+class AutoAnswerStatus;
+class CallIdSet;
+class ContactsNotifier;
+class FlagHolder;
+class LineModesService;
+class SipController;
+
+/// What the calls panel, its bar, its overlay and the in-call keypad read and act through;
+/// the composition root fills it once.
+struct CallsPanelSources
+{
+    SipController *controller = nullptr;
+    AccountsNotifier *accounts = nullptr;
+    /// The address book, for the callers' names.
+    ContactsNotifier *contacts = nullptr;
+    /// Calls answered silently, the answering machine's status texts, the service that hands
+    /// a silent call over, whether the narrow window's overlay is open.
+    CallIdSet *silent = nullptr;
+    AutoAnswerStatus *autoAnswerStatus = nullptr;
+    LineModesService *lineModes = nullptr;
+    FlagHolder *panelOpen = nullptr;
+};
+
+/// What the calls views make their objects from, as the views' singleton `CallsPanelViews`.
+class CallsPanelViews : public ViewSources<CallsPanelSources>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using ViewSources::ViewSources;
+    static CallsPanelViews *create(QQmlEngine *, QJSEngine *js)
+    {
+        return QmlInstance<CallsPanelViews>::forEngine(js);
+    }
+};
 
 /// The calls panel and bar as views see them: the grouped rows with what each card shows
 /// (title, detail, answering status, speaker, answered), the bar's text, a call's texts read
@@ -23,6 +63,9 @@ class CallsPanelModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// What it shows and acts through, handed over by the view that makes it.
+    Q_PROPERTY(vintor::CallsPanelViews *sources READ sources WRITE setSources NOTIFY sourcesChanged
+                   REQUIRED)
     Q_PROPERTY(vintor::SnapshotListModel *rows READ rows CONSTANT)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
     Q_PROPERTY(QString barText READ barText NOTIFY changed)
@@ -39,7 +82,12 @@ public:
     [[nodiscard]] static QColor hangupBackground();
     [[nodiscard]] static QColor hangupForeground();
 
+    /// Shows no call until its `sources` are set.
     explicit CallsPanelModel(QObject *parent = nullptr);
+
+    [[nodiscard]] CallsPanelViews *sources() const { return _given; }
+    /// Set once, as the view makes the model.
+    void setSources(CallsPanelViews *views);
 
     [[nodiscard]] SnapshotListModel *rows() { return &_rows; }
     [[nodiscard]] bool empty() const { return _rows.count() == 0; }
@@ -73,6 +121,7 @@ public:
     Q_INVOKABLE QCoro::QmlTask takeSilent(const QString &callId);
 
 Q_SIGNALS:
+    void sourcesChanged();
     void changed();
     void overlayOpenChanged();
 
@@ -82,6 +131,10 @@ private:
     void _tick();
     [[nodiscard]] std::optional<SipCall> _call(const QString &callId) const;
 
+    /// The given sources, or empty ones when none were given or they are gone.
+    [[nodiscard]] const CallsPanelSources &_s() const;
+
+    QPointer<CallsPanelViews> _given;
     GadgetListModel<CallsPanelRow> _rows;
     QTimer _ticker;
 };

@@ -2,7 +2,6 @@
 
 #include "core/detach.h"
 #include "features/call/call.h"
-#include "features/dialer/dialer.h"
 #include "qml_face.h"
 
 #include <qcoro/qcorotimer.h>
@@ -30,12 +29,14 @@ QString notSentText(const QStringList &notSent, const QString &reason)
 
 } // namespace
 
-DtmfSender::DtmfSender(QObject *parent)
-    : DtmfSender(ViewSources<DialerSources>::current().placer
-                     ? ViewSources<DialerSources>::current().placer->controller()
-                     : nullptr,
-                 parent)
+DtmfSender::DtmfSender(QObject *parent) : DtmfSender(nullptr, parent) {}
+
+void DtmfSender::setSources(CallsPanelViews *views)
 {
+    if (!takeViewSources(_given, views))
+        return;
+    _controller = views->sources().controller;
+    Q_EMIT sourcesChanged();
 }
 
 DtmfSender::DtmfSender(SipController *controller, QObject *parent)

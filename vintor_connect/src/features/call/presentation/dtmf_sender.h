@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/call/presentation/calls_panel_model.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,15 +25,23 @@ class DtmfSender : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// The calls views', whose controller sends the tones; handed over by the view that makes
+    /// it.
+    Q_PROPERTY(vintor::CallsPanelViews *sources READ sources WRITE setSources NOTIFY sourcesChanged
+                   REQUIRED)
     Q_PROPERTY(QString callId READ callId WRITE setCallId NOTIFY callIdChanged)
     /// Every tone sent from this keypad, in order.
     Q_PROPERTY(QString sentDigits READ sentDigits NOTIFY sentDigitsChanged)
     /// Tones typed and not sent yet (the one being sent among them).
     Q_PROPERTY(int pending READ pending NOTIFY pendingChanged)
 public:
-    /// With no controller given, the dialer's installed one.
+    /// Sends nothing until its `sources` are set.
     explicit DtmfSender(QObject *parent = nullptr);
     DtmfSender(SipController *controller, QObject *parent);
+
+    [[nodiscard]] CallsPanelViews *sources() const { return _given; }
+    /// Set once, as the view makes it.
+    void setSources(CallsPanelViews *views);
 
     [[nodiscard]] QString callId() const { return _callId; }
     void setCallId(const QString &callId);
@@ -42,6 +52,7 @@ public:
     Q_INVOKABLE void send(const QString &digits);
 
 Q_SIGNALS:
+    void sourcesChanged();
     void callIdChanged();
     void sentDigitsChanged();
     void pendingChanged();
@@ -52,6 +63,7 @@ Q_SIGNALS:
 private:
     static QCoro::Task<> _drain(QPointer<DtmfSender> self);
 
+    QPointer<CallsPanelViews> _given;
     QPointer<SipController> _controller;
     QString _callId;
     QString _sent;

@@ -43,6 +43,7 @@ Rectangle {
     DialpadKeyFlash { id: flash }
     DtmfSender {
         id: tones
+        sources: CallsPanelViews
         callId: card.callId
         onFailed: message => card.failed(message)
     }

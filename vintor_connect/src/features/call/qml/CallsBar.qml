@@ -6,7 +6,7 @@ import Vintor.Call
 Rectangle {
     id: bar
     objectName: "callsBar"
-    property CallsPanelModel panel: CallsPanelModel {}
+    property CallsPanelModel panel: CallsPanelModel { sources: CallsPanelViews }
     readonly property string text: panel.barText
     visible: text.length > 0
     implicitHeight: visible ? 44 : 0

@@ -7,7 +7,7 @@ import Vintor.Call
 Item {
     id: overlay
     objectName: "callsOverlay"
-    property CallsPanelModel panel: CallsPanelModel {}
+    property CallsPanelModel panel: CallsPanelModel { sources: CallsPanelViews }
     readonly property bool open: panel.overlayOpen
     clip: true
     enabled: open

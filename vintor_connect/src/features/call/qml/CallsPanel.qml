@@ -7,7 +7,7 @@ import Vintor.Call
 Item {
     id: root
     objectName: "callsPanel"
-    property CallsPanelModel panel: CallsPanelModel {}
+    property CallsPanelModel panel: CallsPanelModel { sources: CallsPanelViews }
     function report(message) { MorvaneToast.show(root, message, ToastType.Error) }
 
     Text {

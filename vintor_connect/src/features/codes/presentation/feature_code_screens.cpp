@@ -55,12 +55,27 @@ QString originText(FeatureCodeOrigin origin)
 // ---- the list ----
 
 FeatureCodesScreenModel::FeatureCodesScreenModel(QObject *parent)
-    : FeatureCodesScreenModel(ViewSources<FeatureCodeScreenSources>::current(), parent)
+    : FeatureCodesScreenModel(FeatureCodeScreenSources{}, parent)
 {
 }
 
 FeatureCodesScreenModel::FeatureCodesScreenModel(FeatureCodeScreenSources sources, QObject *parent)
     : QObject(parent), _codes(sources.codes), _centrals(sources.centrals)
+{
+    _start();
+}
+
+void FeatureCodesScreenModel::setSources(FeatureCodeViews *views)
+{
+    if (!takeViewSources(_given, views))
+        return;
+    _codes = views->sources().codes;
+    _centrals = views->sources().centrals;
+    _start();
+    Q_EMIT sourcesChanged();
+}
+
+void FeatureCodesScreenModel::_start()
 {
     if (_codes)
         connect(_codes, &FeatureCodesNotifier::stateChanged, this,
@@ -281,13 +296,24 @@ void FeatureCodesScreenModel::reset()
 // ---- the editor ----
 
 FeatureCodeEditForm::FeatureCodeEditForm(QObject *parent)
-    : FeatureCodeEditForm(ViewSources<FeatureCodeScreenSources>::current(), parent)
+    : FeatureCodeEditForm(FeatureCodeScreenSources{}, parent)
 {
 }
 
 FeatureCodeEditForm::FeatureCodeEditForm(FeatureCodeScreenSources sources, QObject *parent)
     : QObject(parent), _codes(sources.codes), _centrals(sources.centrals)
 {
+}
+
+void FeatureCodeEditForm::setSources(FeatureCodeViews *views)
+{
+    if (!takeViewSources(_given, views))
+        return;
+    _codes = views->sources().codes;
+    _centrals = views->sources().centrals;
+    Q_EMIT sourcesChanged();
+    Q_EMIT startedChanged();
+    Q_EMIT fieldsChanged();
 }
 
 void FeatureCodeEditForm::start(const QVariant &code, const QString &centralId,
@@ -432,12 +458,27 @@ void FeatureCodeEditForm::remove()
 // ---- the picker ----
 
 FeatureCodePickerModel::FeatureCodePickerModel(QObject *parent)
-    : FeatureCodePickerModel(ViewSources<FeatureCodeScreenSources>::current(), parent)
+    : FeatureCodePickerModel(FeatureCodeScreenSources{}, parent)
 {
 }
 
 FeatureCodePickerModel::FeatureCodePickerModel(FeatureCodeScreenSources sources, QObject *parent)
     : QObject(parent), _codes(sources.codes), _centrals(sources.centrals)
+{
+    _start();
+}
+
+void FeatureCodePickerModel::setSources(FeatureCodeViews *views)
+{
+    if (!takeViewSources(_given, views))
+        return;
+    _codes = views->sources().codes;
+    _centrals = views->sources().centrals;
+    _start();
+    Q_EMIT sourcesChanged();
+}
+
+void FeatureCodePickerModel::_start()
 {
     if (_codes)
         connect(_codes, &FeatureCodesNotifier::stateChanged, this,

@@ -27,6 +27,21 @@ struct FeatureCodeScreenSources
     CentralsNotifier *centrals = nullptr;
 };
 
+/// What the feature-code screens make their objects from, as the views' singleton
+/// `FeatureCodeViews`.
+class FeatureCodeViews : public ViewSources<FeatureCodeScreenSources>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using ViewSources::ViewSources;
+    static FeatureCodeViews *create(QQmlEngine *, QJSEngine *js)
+    {
+        return QmlInstance<FeatureCodeViews>::forEngine(js);
+    }
+};
+
 /// One row of the feature-code list: a code as it applies to the central shown, with the
 /// texts its row shows and the options it offers.
 class FeatureCodeRow
@@ -61,6 +76,9 @@ class FeatureCodesScreenModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// The feature codes' and the centrals', handed over by the view that makes it.
+    Q_PROPERTY(vintor::FeatureCodeViews *sources READ sources WRITE setSources NOTIFY sourcesChanged
+                   REQUIRED)
     /// The central to show ("" for the general codes); one that does not exist shows those.
     Q_PROPERTY(QString centralId READ centralId WRITE setCentralId NOTIFY changed)
     Q_PROPERTY(bool forCentral READ forCentral NOTIFY changed)
@@ -77,6 +95,10 @@ class FeatureCodesScreenModel : public QObject
 public:
     explicit FeatureCodesScreenModel(QObject *parent = nullptr);
     FeatureCodesScreenModel(FeatureCodeScreenSources sources, QObject *parent = nullptr);
+
+    [[nodiscard]] FeatureCodeViews *sources() const { return _given; }
+    /// Set once, as the view makes it.
+    void setSources(FeatureCodeViews *views);
 
     [[nodiscard]] QString centralId() const { return _central().value_or(QString()); }
     void setCentralId(const QString &id);
@@ -102,15 +124,18 @@ public:
     Q_INVOKABLE void reset();
 
 Q_SIGNALS:
+    void sourcesChanged();
     void changed();
     /// An option could not be carried out: the message for an error toast.
     void failed(const QString &message);
 
 private:
+    void _start();
     void _refresh();
     [[nodiscard]] std::optional<QString> _central() const;
     [[nodiscard]] const ResolvedFeatureCode *_entry(const QString &key) const;
 
+    QPointer<FeatureCodeViews> _given;
     QPointer<FeatureCodesNotifier> _codes;
     QPointer<CentralsNotifier> _centrals;
     QString _requested;
@@ -125,6 +150,9 @@ class FeatureCodeEditForm : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// The feature codes' and the centrals', handed over by the view that makes it.
+    Q_PROPERTY(vintor::FeatureCodeViews *sources READ sources WRITE setSources NOTIFY sourcesChanged
+                   REQUIRED)
     Q_PROPERTY(QString stackTitle READ stackTitle NOTIFY startedChanged)
     Q_PROPERTY(QString stackSubtitle READ stackSubtitle NOTIFY startedChanged)
     Q_PROPERTY(bool personalizing READ personalizing NOTIFY startedChanged)
@@ -144,6 +172,10 @@ class FeatureCodeEditForm : public QObject
 public:
     explicit FeatureCodeEditForm(QObject *parent = nullptr);
     FeatureCodeEditForm(FeatureCodeScreenSources sources, QObject *parent = nullptr);
+
+    [[nodiscard]] FeatureCodeViews *sources() const { return _given; }
+    /// Set once, as the view makes it.
+    void setSources(FeatureCodeViews *views);
 
     /// `code`: a `FeatureCode` or nothing for a new one; `centralId` "" for the general list.
     Q_INVOKABLE void start(const QVariant &code, const QString &centralId,
@@ -178,12 +210,14 @@ public:
     Q_INVOKABLE void remove();
 
 Q_SIGNALS:
+    void sourcesChanged();
     void startedChanged();
     void fieldsChanged();
 
 private:
     void _set(QString &field, const QString &text);
 
+    QPointer<FeatureCodeViews> _given;
     QPointer<FeatureCodesNotifier> _codes;
     QPointer<CentralsNotifier> _centrals;
     std::optional<FeatureCode> _code;
@@ -228,6 +262,9 @@ class FeatureCodePickerModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// The feature codes' and the centrals', handed over by the view that makes it.
+    Q_PROPERTY(vintor::FeatureCodeViews *sources READ sources WRITE setSources NOTIFY sourcesChanged
+                   REQUIRED)
     Q_PROPERTY(QString centralId READ centralId WRITE setCentralId NOTIFY changed)
     /// True for in-call codes, false for dial codes.
     Q_PROPERTY(bool inCall READ inCall WRITE setInCall NOTIFY changed)
@@ -238,6 +275,10 @@ class FeatureCodePickerModel : public QObject
 public:
     explicit FeatureCodePickerModel(QObject *parent = nullptr);
     FeatureCodePickerModel(FeatureCodeScreenSources sources, QObject *parent = nullptr);
+
+    [[nodiscard]] FeatureCodeViews *sources() const { return _given; }
+    /// Set once, as the view makes it.
+    void setSources(FeatureCodeViews *views);
 
     [[nodiscard]] QString centralId() const { return _centralId; }
     void setCentralId(const QString &id);
@@ -254,11 +295,14 @@ public:
     Q_INVOKABLE QVariant dialText(const QString &key, const QString &argument) const;
 
 Q_SIGNALS:
+    void sourcesChanged();
     void changed();
 
 private:
+    void _start();
     void _refresh();
 
+    QPointer<FeatureCodeViews> _given;
     QPointer<FeatureCodesNotifier> _codes;
     QPointer<CentralsNotifier> _centrals;
     QString _centralId;

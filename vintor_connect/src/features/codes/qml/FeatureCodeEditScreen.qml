@@ -21,6 +21,7 @@ MorvaneSideScreen {
 
     FeatureCodeEditForm {
         id: form
+        sources: FeatureCodeViews
         Component.onCompleted: start(screen.code, screen.centralId, screen.centralName,
                                      screen.overridesGeneral)
     }

@@ -51,6 +51,7 @@ Item {
 
     FeatureCodePickerModel {
         id: pickerModel
+        sources: FeatureCodeViews
         centralId: picker.centralId
         inCall: picker.inCall
     }

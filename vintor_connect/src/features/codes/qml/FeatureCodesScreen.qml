@@ -17,6 +17,7 @@ MorvaneSideScreen {
 
     FeatureCodesScreenModel {
         id: codesModel
+        sources: FeatureCodeViews
         Component.onCompleted: centralId = screen.centralId
         onFailed: message => MorvaneToast.show(screen, message, ToastType.Error)
     }

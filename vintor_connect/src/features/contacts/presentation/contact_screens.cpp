@@ -27,14 +27,30 @@ QString lineTitleOf(const AccountsNotifier *accounts, const std::optional<QStrin
 // ---- the list ----
 
 ContactsScreenModel::ContactsScreenModel(QObject *parent)
-    : ContactsScreenModel(ViewSources<ContactScreenSources>::current(), parent)
+    : ContactsScreenModel(ContactScreenSources{}, parent)
 {
 }
 
 ContactsScreenModel::ContactsScreenModel(ContactScreenSources sources, QObject *parent)
-    : QObject(parent), _sources(std::move(sources)), _contacts(_sources.contacts),
-      _accounts(_sources.accounts), _controller(_sources.controller)
+    : QObject(parent), _sources(std::move(sources))
 {
+    _start();
+}
+
+void ContactsScreenModel::setSources(ContactViews *views)
+{
+    if (!takeViewSources(_given, views))
+        return;
+    _sources = views->sources();
+    _start();
+    Q_EMIT sourcesChanged();
+}
+
+void ContactsScreenModel::_start()
+{
+    _contacts = _sources.contacts;
+    _accounts = _sources.accounts;
+    _controller = _sources.controller;
     if (_contacts)
         connect(_contacts, &ContactsNotifier::stateChanged, this, &ContactsScreenModel::_refresh);
     if (_accounts)
@@ -96,13 +112,29 @@ void ContactsScreenModel::takeToDialer(const QString &contactId)
 
 // ---- the editor ----
 
-ContactEditForm::ContactEditForm(QObject *parent)
-    : ContactEditForm(ViewSources<ContactScreenSources>::current(), parent)
+ContactEditForm::ContactEditForm(QObject *parent) : ContactEditForm(ContactScreenSources{}, parent)
 {
 }
 
 ContactEditForm::ContactEditForm(ContactScreenSources sources, QObject *parent)
     : QObject(parent), _contacts(sources.contacts), _accounts(sources.accounts)
+{
+    _watchLines();
+}
+
+void ContactEditForm::setSources(ContactViews *views)
+{
+    if (!takeViewSources(_given, views))
+        return;
+    _contacts = views->sources().contacts;
+    _accounts = views->sources().accounts;
+    _watchLines();
+    Q_EMIT sourcesChanged();
+    Q_EMIT linesChanged();
+    Q_EMIT fieldsChanged();
+}
+
+void ContactEditForm::_watchLines()
 {
     if (_accounts)
         connect(_accounts, &AccountsNotifier::stateChanged, this, [this] {

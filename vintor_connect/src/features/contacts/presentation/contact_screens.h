@@ -33,6 +33,21 @@ struct ContactScreenSources
     std::function<void(QString number, std::optional<QString> lineId)> toDialer;
 };
 
+/// What the contacts' screens make their objects from, as the views' singleton
+/// `ContactViews`.
+class ContactViews : public ViewSources<ContactScreenSources>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using ViewSources::ViewSources;
+    static ContactViews *create(QQmlEngine *, QJSEngine *js)
+    {
+        return QmlInstance<ContactViews>::forEngine(js);
+    }
+};
+
 /// One row of the contacts list.
 class ContactRow
 {
@@ -58,6 +73,9 @@ class ContactsScreenModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// The contacts', handed over by the view that makes it.
+    Q_PROPERTY(
+        vintor::ContactViews *sources READ sources WRITE setSources NOTIFY sourcesChanged REQUIRED)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
     Q_PROPERTY(vintor::SnapshotListModel *rows READ rows CONSTANT)
     /// "" while rows show; else why none does.
@@ -66,6 +84,10 @@ class ContactsScreenModel : public QObject
 public:
     explicit ContactsScreenModel(QObject *parent = nullptr);
     ContactsScreenModel(ContactScreenSources sources, QObject *parent = nullptr);
+
+    [[nodiscard]] ContactViews *sources() const { return _given; }
+    /// Set once, as the view makes it.
+    void setSources(ContactViews *views);
 
     [[nodiscard]] QString query() const { return _query; }
     void setQuery(const QString &query);
@@ -78,11 +100,14 @@ public:
     Q_INVOKABLE void takeToDialer(const QString &contactId);
 
 Q_SIGNALS:
+    void sourcesChanged();
     void changed();
 
 private:
+    void _start();
     void _refresh();
 
+    QPointer<ContactViews> _given;
     ContactScreenSources _sources;
     QPointer<ContactsNotifier> _contacts;
     QPointer<AccountsNotifier> _accounts;
@@ -97,6 +122,9 @@ class ContactEditForm : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// The contacts', handed over by the view that makes it.
+    Q_PROPERTY(
+        vintor::ContactViews *sources READ sources WRITE setSources NOTIFY sourcesChanged REQUIRED)
     Q_PROPERTY(bool isNew READ isNew NOTIFY startedChanged)
     Q_PROPERTY(QString stackTitle READ stackTitle NOTIFY startedChanged)
     /// The stored name, for the delete question.
@@ -114,6 +142,10 @@ class ContactEditForm : public QObject
 public:
     explicit ContactEditForm(QObject *parent = nullptr);
     ContactEditForm(ContactScreenSources sources, QObject *parent = nullptr);
+
+    [[nodiscard]] ContactViews *sources() const { return _given; }
+    /// Set once, as the view makes it.
+    void setSources(ContactViews *views);
 
     /// The contact with that id, or a new one starting with `number`.
     Q_INVOKABLE void start(const QString &contactId, const QString &number = QString());
@@ -143,13 +175,16 @@ public:
     Q_INVOKABLE QCoro::QmlTask removeFromView();
 
 Q_SIGNALS:
+    void sourcesChanged();
     void startedChanged();
     void fieldsChanged();
     void linesChanged();
 
 private:
     void _set(QString &field, const QString &text);
+    void _watchLines();
 
+    QPointer<ContactViews> _given;
     QPointer<ContactsNotifier> _contacts;
     QPointer<AccountsNotifier> _accounts;
     std::optional<Contact> _base;

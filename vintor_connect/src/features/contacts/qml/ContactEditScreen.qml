@@ -21,6 +21,7 @@ MorvaneSideScreen {
 
     ContactEditForm {
         id: form
+        sources: ContactViews
         Component.onCompleted: start(screen.contactId, screen.number)
     }
 

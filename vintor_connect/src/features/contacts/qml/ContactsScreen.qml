@@ -15,6 +15,7 @@ FocusScope {
 
     ContactsScreenModel {
         id: contactsModel
+        sources: ContactViews
         query: search.text
     }
     Component {

@@ -36,45 +36,45 @@ QCoro::Task<void> playKeyTone(QPointer<SipEngine> engine, QString character)
 
 } // namespace
 
-DialerController::DialerController(QObject *parent)
-    : DialerController(ViewSources<DialerSources>::current(), parent)
+DialerController::DialerController(QObject *parent) : QObject(parent)
 {
-}
-
-DialerController::DialerController(const DialerSources &sources, QObject *parent)
-    : QObject(parent), _sources(sources)
-{
-    if (_sources.number)
-        _number = _sources.number->state();
-    _lastText = _number;
     QObject::connect(&_flash, &DialpadKeyFlash::flashedKeyChanged, this,
                      &DialerController::flashedKeyChanged);
+}
+
+void DialerController::setSources(DialerViews *views)
+{
+    if (!takeViewSources(_given, views))
+        return;
+    _number = _in()->number->state();
+    _lastText = _number;
     _wire();
+    Q_EMIT sourcesChanged();
+    Q_EMIT numberChanged();
+    Q_EMIT linesChanged();
+    Q_EMIT directTypingChanged();
+}
+
+const DialerSources *DialerController::_in() const
+{
+    return _given ? &_given->sources() : nullptr;
 }
 
 void DialerController::_wire()
 {
+    const DialerSources &in = *_in();
     auto lines = [this] { Q_EMIT linesChanged(); };
-    if (_sources.placer) {
-        if (SipController *controller = _sources.placer->controller())
-            QObject::connect(controller, &SipController::stateChanged, this, lines);
-        if (CallAccountNotifier *account = _sources.placer->callAccount())
-            QObject::connect(account, &CallAccountNotifier::stateChanged, this, lines);
-    }
-    if (_sources.accounts)
-        QObject::connect(_sources.accounts, &AccountsNotifier::stateChanged, this, lines);
-    if (_sources.history)
-        QObject::connect(_sources.history, &CallHistoryNotifier::stateChanged, this, lines);
-    if (_sources.line)
-        QObject::connect(_sources.line, &TextNotifier::stateChanged, this, lines);
-    if (_sources.shortcuts)
-        QObject::connect(_sources.shortcuts, &KeyboardShortcutsNotifier::stateChanged, this,
-                         &DialerController::directTypingChanged);
-    if (_sources.number)
-        QObject::connect(_sources.number, &TextNotifier::stateChanged, this, [this] {
-            if (_sources.number->state() != _number)
-                setNumber(_sources.number->state());
-        });
+    QObject::connect(in.placer->controller(), &SipController::stateChanged, this, lines);
+    QObject::connect(in.placer->callAccount(), &CallAccountNotifier::stateChanged, this, lines);
+    QObject::connect(in.accounts, &AccountsNotifier::stateChanged, this, lines);
+    QObject::connect(in.history, &CallHistoryNotifier::stateChanged, this, lines);
+    QObject::connect(in.line, &TextNotifier::stateChanged, this, lines);
+    QObject::connect(in.shortcuts, &KeyboardShortcutsNotifier::stateChanged, this,
+                     &DialerController::directTypingChanged);
+    QObject::connect(in.number, &TextNotifier::stateChanged, this, [this] {
+        if (const DialerSources *held = _in(); held && held->number->state() != _number)
+            setNumber(held->number->state());
+    });
 }
 
 void DialerController::setNumber(const QString &text)
@@ -99,53 +99,54 @@ void DialerController::_onNumberChanged()
         _keyTone(inserted);
     }
     _lastText = _number;
-    if (_sources.number)
-        _sources.number->set(_number);
+    if (const DialerSources *in = _in())
+        in->number->set(_number);
 }
 
 void DialerController::_keyTone(const QString &character)
 {
     if (character == QStringLiteral("+"))
         return;
-    if (_sources.keyTonesOn && !_sources.keyTonesOn())
+    const DialerSources *in = _in();
+    if (!in || (in->keyTonesOn && !in->keyTonesOn()))
         return;
-    SipController *controller = _sources.placer ? _sources.placer->controller() : nullptr;
-    if (!controller || !controller->engine())
+    SipController *controller = in->placer->controller();
+    if (!controller->engine())
         return;
     detach(playKeyTone(controller->engine(), character), QStringLiteral("Sonido de tecla"));
 }
 
 std::optional<QString> DialerController::_line() const
 {
-    SipController *controller = _sources.placer ? _sources.placer->controller() : nullptr;
-    if (!controller)
+    const DialerSources *in = _in();
+    if (!in)
         return std::nullopt;
-    if (_sources.line && !_sources.line->state().isEmpty()
-        && controller->state().isRegistered(_sources.line->state())) {
-        const QString chosen = _sources.line->state();
-        if (_sources.accounts && _sources.accounts->byId(chosen))
+    const QString chosen = in->line->state();
+    if (!chosen.isEmpty() && in->placer->controller()->state().isRegistered(chosen)) {
+        if (in->accounts->byId(chosen))
             return chosen;
         return std::nullopt;
     }
-    CallAccountNotifier *account = _sources.placer->callAccount();
-    if (account && account->state())
-        return account->state()->id();
+    if (const auto account = in->placer->callAccount()->state())
+        return account->id();
     return std::nullopt;
 }
 
 int DialerController::_registeredCount() const
 {
-    SipController *controller = _sources.placer ? _sources.placer->controller() : nullptr;
-    if (!controller || !_sources.accounts)
+    const DialerSources *in = _in();
+    if (!in)
         return 0;
-    return registeredLineCount(_sources.accounts->state(), controller->state());
+    return registeredLineCount(in->accounts->state(), in->placer->controller()->state());
 }
 
 bool DialerController::isDefaultLine() const
 {
     const std::optional<QString> line = _line();
-    CallAccountNotifier *account = _sources.placer ? _sources.placer->callAccount() : nullptr;
-    return line && account && account->state() && account->state()->id() == *line;
+    if (!line)
+        return false;
+    const auto account = _in()->placer->callAccount()->state();
+    return account && account->id() == *line;
 }
 
 QString DialerController::chipText() const
@@ -153,15 +154,14 @@ QString DialerController::chipText() const
     const std::optional<QString> line = _line();
     if (!line)
         return QStringLiteral("No hay ninguna línea registrada");
+    const DialerSources &in = *_in();
     QString title = *line;
-    if (_sources.accounts) {
-        if (const auto model = _sources.accounts->byId(*line))
-            title = model->account().title();
-    }
+    if (const auto model = in.accounts->byId(*line))
+        title = model->account().title();
     QString text = QStringLiteral("Llamar con ") + title;
     if (isDefaultLine())
         text += QStringLiteral(" (por defecto)");
-    if (_sources.placer->controller()->state().isDialingOn(*line))
+    if (in.placer->controller()->state().isDialingOn(*line))
         text += QStringLiteral(" · llamando");
     return text;
 }
@@ -174,14 +174,15 @@ bool DialerController::canChooseLine() const
 bool DialerController::canCall() const
 {
     const std::optional<QString> line = _line();
-    return line && !_sources.placer->controller()->state().isDialingOn(*line);
+    return line && !_in()->placer->controller()->state().isDialingOn(*line);
 }
 
 std::optional<CallLogEntry> DialerController::_lastOutgoing() const
 {
-    if (!_sources.history)
+    const DialerSources *in = _in();
+    if (!in)
         return std::nullopt;
-    return lastOutgoingCall(_sources.history->state());
+    return lastOutgoingCall(in->history->state());
 }
 
 bool DialerController::canRedial() const
@@ -208,7 +209,8 @@ QString DialerController::addContactTooltip() const
 
 bool DialerController::directTyping() const
 {
-    return !_sources.shortcuts || _sources.shortcuts->state().dialerDirectTyping;
+    const DialerSources *in = _in();
+    return !in || in->shortcuts->state().dialerDirectTyping;
 }
 
 void DialerController::append(const QString &key)
@@ -224,7 +226,8 @@ void DialerController::backspace()
 
 void DialerController::_place(QString number, std::optional<QString> lineId, bool clearOnSuccess)
 {
-    if (!_sources.placer)
+    const DialerSources *in = _in();
+    if (!in)
         return;
     auto finish = [](QPointer<DialerController> self, QCoro::Task<PlaceOutcome> placing,
                      bool clear) -> QCoro::Task<void> {
@@ -237,8 +240,7 @@ void DialerController::_place(QString number, std::optional<QString> lineId, boo
             Q_EMIT self->failed(outcome.errorMessage);
         Q_EMIT self->placementFinished(outcome.placed);
     };
-    detach(finish(this, _sources.placer->place(std::move(number), std::move(lineId)),
-                  clearOnSuccess),
+    detach(finish(this, in->placer->place(std::move(number), std::move(lineId)), clearOnSuccess),
            QStringLiteral("Llamada desde el teclado"));
 }
 
@@ -247,10 +249,10 @@ void DialerController::_loadLastCalled()
     const std::optional<CallLogEntry> last = _lastOutgoing();
     if (!last)
         return;
-    SipController *controller = _sources.placer ? _sources.placer->controller() : nullptr;
-    if (last->accountId() && controller && controller->state().isRegistered(*last->accountId())
-        && _sources.line)
-        _sources.line->set(*last->accountId());
+    // A last call exists only with the dialer's holders.
+    const DialerSources &in = *_in();
+    if (last->accountId() && in.placer->controller()->state().isRegistered(*last->accountId()))
+        in.line->set(*last->accountId());
     setNumber(last->remoteUser());
 }
 
@@ -287,16 +289,16 @@ void DialerController::callCode(const QString &code)
 QString DialerController::centralId() const
 {
     const std::optional<QString> line = _line();
-    if (!line || !_sources.accounts)
+    if (!line)
         return {};
-    const std::optional<SipAccountModel> model = _sources.accounts->byId(*line);
+    const std::optional<SipAccountModel> model = _in()->accounts->byId(*line);
     return model ? model->centralId().value_or(QString()) : QString();
 }
 
 void DialerController::chooseLine(const QString &lineId)
 {
-    if (_sources.line && !lineId.isEmpty())
-        _sources.line->set(lineId);
+    if (const DialerSources *in = _in(); in && !lineId.isEmpty())
+        in->line->set(lineId);
 }
 
 bool DialerController::fieldTakesFocus(QQuickItem *screen, QQuickItem *field)

@@ -4,9 +4,11 @@
 #include "features/dialer/data/dialer_sources.h"
 #include "features/dialer/presentation/number_input.h"
 #include "features/history/history.h"
+#include "qml_face.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QString>
 #include <QtQmlIntegration/qqmlintegration.h>
@@ -18,6 +20,20 @@
 
 namespace vintor {
 
+/// What the dialer's views make their objects from, as the views' singleton `DialerViews`.
+class DialerViews : public ViewSources<DialerSources>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using ViewSources::ViewSources;
+    static DialerViews *create(QQmlEngine *, QJSEngine *js)
+    {
+        return QmlInstance<DialerViews>::forEngine(js);
+    }
+};
+
 /// The dialer screen's logic: its number (shared through the dialer's number holder), the line
 /// the next call goes out on, key flashes and tones as the number grows, the keys typed
 /// anywhere in the screen, and the call, redial and recall of the last number.
@@ -25,6 +41,10 @@ class DialerController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// The dialer's, handed over by the view that makes it; until they are, the controller
+    /// has no line and calls nothing.
+    Q_PROPERTY(
+        vintor::DialerViews *sources READ sources WRITE setSources NOTIFY sourcesChanged REQUIRED)
     Q_PROPERTY(QString number READ number WRITE setNumber NOTIFY numberChanged)
     Q_PROPERTY(QString flashedKey READ flashedKey NOTIFY flashedKeyChanged)
     Q_PROPERTY(QString lineId READ lineId NOTIFY linesChanged)
@@ -46,9 +66,11 @@ public:
     enum KeyOutcome { NotHandled = 0, Handled = 1, HandledFocusField = 2 };
     Q_ENUM(KeyOutcome)
 
-    /// Over the sources handed to the views (the screen's own controller).
     explicit DialerController(QObject *parent = nullptr);
-    DialerController(const DialerSources &sources, QObject *parent = nullptr);
+
+    [[nodiscard]] DialerViews *sources() const { return _given; }
+    /// Set once, as the view makes the controller.
+    void setSources(DialerViews *views);
 
     [[nodiscard]] QString number() const { return _number; }
     /// The field's text changed (typing, pasting, the pad, the chips, another screen).
@@ -89,6 +111,7 @@ public:
     [[nodiscard]] const DialpadKeyFlash &flash() const { return _flash; }
 
 Q_SIGNALS:
+    void sourcesChanged();
     void numberChanged();
     void flashedKeyChanged();
     void linesChanged();
@@ -99,6 +122,9 @@ Q_SIGNALS:
     void placementFinished(bool placed);
 
 private:
+    /// The dialer's holders, or nothing when no sources were given (or they went with the
+    /// application's scope).
+    [[nodiscard]] const DialerSources *_in() const;
     void _wire();
     void _onNumberChanged();
     void _keyTone(const QString &character);
@@ -108,7 +134,7 @@ private:
     [[nodiscard]] std::optional<CallLogEntry> _lastOutgoing() const;
     [[nodiscard]] int _registeredCount() const;
 
-    DialerSources _sources;
+    QPointer<DialerViews> _given;
     QString _number;
     QString _lastText;
     DialpadKeyFlash _flash;

@@ -11,16 +11,6 @@ namespace vintor {
 
 namespace {
 
-const DialerSources &sources()
-{
-    return ViewSources<DialerSources>::current();
-}
-
-SipController *controllerOf()
-{
-    return sources().placer ? sources().placer->controller() : nullptr;
-}
-
 QCoro::Task<QVariant> placing(QPointer<CallPlacer> placer, QString number, QString lineId)
 {
     ActionResult out;
@@ -159,15 +149,20 @@ void CallButtonModel::_refresh()
 
 LinePickerModel::LinePickerModel(QObject *parent) : QObject(parent)
 {
-    auto refresh = [this] { _refresh(); };
-    if (SipController *controller = controllerOf())
-        QObject::connect(controller, &SipController::stateChanged, this, refresh);
-    if (sources().accounts)
-        QObject::connect(sources().accounts, &AccountsNotifier::stateChanged, this, refresh);
-    if (sources().placer && sources().placer->callAccount())
-        QObject::connect(sources().placer->callAccount(), &CallAccountNotifier::stateChanged,
-                         this, refresh);
     _refresh();
+}
+
+void LinePickerModel::setSources(DialerViews *views)
+{
+    if (!takeViewSources(_given, views))
+        return;
+    const DialerSources &in = views->sources();
+    auto refresh = [this] { _refresh(); };
+    QObject::connect(in.placer->controller(), &SipController::stateChanged, this, refresh);
+    QObject::connect(in.accounts, &AccountsNotifier::stateChanged, this, refresh);
+    QObject::connect(in.placer->callAccount(), &CallAccountNotifier::stateChanged, this, refresh);
+    _refresh();
+    Q_EMIT sourcesChanged();
 }
 
 void LinePickerModel::setSuggestedLineId(const QString &id)
@@ -195,18 +190,16 @@ QString LinePickerModel::countText() const
 
 void LinePickerModel::_refresh()
 {
-    SipController *controller = controllerOf();
-    if (!controller || !sources().accounts) {
+    if (!_given) {
         _rows.applyValues(QList<LinePickerRow>(), [](const LinePickerRow &r) { return r.key; });
         return;
     }
-    const auto account = sources().placer->callAccount()
-                             ? sources().placer->callAccount()->state()
-                             : std::nullopt;
+    const DialerSources &in = _given->sources();
+    const SipController &controller = *in.placer->controller();
     const QList<LinePickerRow> rows = linePickerRows(
-        sources().accounts->state(), controller->state(), account,
+        in.accounts->state(), controller.state(), in.placer->callAccount()->state(),
         _suggested.isEmpty() ? std::nullopt : std::optional<QString>(_suggested), _query);
-    _count = registeredLineCount(sources().accounts->state(), controller->state());
+    _count = registeredLineCount(in.accounts->state(), controller.state());
     _rows.applyValues(rows, [](const LinePickerRow &r) { return r.key; });
     Q_EMIT rowsChanged();
 }

@@ -106,6 +106,9 @@ class LinePickerModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// The dialer's, handed over by the view that makes it.
+    Q_PROPERTY(
+        vintor::DialerViews *sources READ sources WRITE setSources NOTIFY sourcesChanged REQUIRED)
     Q_PROPERTY(QString suggestedLineId READ suggestedLineId WRITE setSuggestedLineId
                    NOTIFY inputsChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY inputsChanged)
@@ -115,7 +118,12 @@ class LinePickerModel : public QObject
     /// The search field takes the focus at once (7 or more registered lines).
     Q_PROPERTY(bool focusSearch READ focusSearch NOTIFY rowsChanged)
 public:
+    /// Lists no line until its `sources` are set.
     explicit LinePickerModel(QObject *parent = nullptr);
+
+    [[nodiscard]] DialerViews *sources() const { return _given; }
+    /// Set once, as the view makes the model.
+    void setSources(DialerViews *views);
 
     [[nodiscard]] QString suggestedLineId() const { return _suggested; }
     void setSuggestedLineId(const QString &id);
@@ -126,12 +134,14 @@ public:
     [[nodiscard]] bool focusSearch() const { return _count >= 7; }
 
 Q_SIGNALS:
+    void sourcesChanged();
     void inputsChanged();
     void rowsChanged();
 
 private:
     void _refresh();
 
+    QPointer<DialerViews> _given;
     QString _suggested;
     QString _query;
     int _count = 0;

@@ -27,6 +27,7 @@ FocusScope {
 
     DialerController {
         id: dialer
+        sources: DialerViews
         onFailed: message => MorvaneToast.show(screen, message, ToastType.Error)
     }
 

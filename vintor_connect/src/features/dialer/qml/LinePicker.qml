@@ -19,6 +19,7 @@ Item {
 
     LinePickerModel {
         id: model
+        sources: DialerViews
         suggestedLineId: picker.suggestedLineId
         query: search.text
     }

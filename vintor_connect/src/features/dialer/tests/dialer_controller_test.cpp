@@ -19,6 +19,7 @@ protected:
     {
         DialerWorld::SetUp();
         dialer = std::make_unique<DialerController>();
+        dialer->setSources(QmlInstance<DialerViews>::instance());
     }
     void TearDown() override
     {
@@ -220,6 +221,7 @@ TEST_F(Dialer, CallsPanel_RowsCarryWhatTheCardShows_ChangesAsRowChanges)
     const SipCall ring = engine->ringIncoming(
         QStringLiteral("l2"), QStringLiteral("sip:1155@pbx.test"), QStringLiteral("Ana"));
     CallsPanelModel panel;
+    panel.setSources(QmlInstance<CallsPanelViews>::instance());
     const QString key = QStringLiteral("incoming:") + ring.id();
     ASSERT_TRUE(waitUntil([&] { return panel.rows()->indexOf(key) >= 0; }));
     const auto row = [&] { return panel.rows()->get(key).value<CallsPanelRow>(); };
@@ -248,4 +250,37 @@ TEST_F(Dialer, CallsPanel_RowsCarryWhatTheCardShows_ChangesAsRowChanges)
     EXPECT_EQ(inserted.count(), 0);
     EXPECT_EQ(removed.count(), 0);
     EXPECT_EQ(reset.count(), 0);
+}
+
+// GIVEN the dialer and the calls panel as views make them, over a registered line and a call
+// placed from the dialer WHEN the application's scope ends while they live on THEN they read
+// none of the holders that went with it: no line, nothing to call or redial, no call shown.
+TEST_F(Dialer, ScopeEnded_DialerAndCallsPanelReadNoHolder)
+{
+    addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")}});
+    CallsPanelModel panel;
+    panel.setSources(QmlInstance<CallsPanelViews>::instance());
+    dialer->setNumber(QStringLiteral("42"));
+    QSignalSpy finished(dialer.get(), &DialerController::placementFinished);
+    dialer->call();
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !panel.empty(); }));
+    ASSERT_TRUE(dialer->hasLine());
+
+    scope.reset();
+
+    EXPECT_FALSE(dialer->hasLine());
+    EXPECT_FALSE(dialer->canCall());
+    EXPECT_FALSE(dialer->canRedial());
+    EXPECT_EQ(dialer->centralId(), QString());
+    EXPECT_EQ(dialer->chipText(), QStringLiteral("No hay ninguna línea registrada"));
+    dialer->call();
+    dialer->redial();
+    dialer->chooseLine(QStringLiteral("l1"));
+    dialer->setNumber(QStringLiteral("7"));
+    EXPECT_EQ(panel.lineTitle(QStringLiteral("l1")), QStringLiteral("l1"));
+    EXPECT_FALSE(panel.ringing());
+    EXPECT_FALSE(panel.overlayOpen());
+    EXPECT_EQ(panel.callerTitle(QStringLiteral("any")), QString());
+    EXPECT_EQ(panel.barText(), QString());
 }

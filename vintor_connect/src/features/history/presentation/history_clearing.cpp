@@ -4,14 +4,20 @@
 
 namespace vintor {
 
-HistoryClearing::HistoryClearing(QObject *parent)
-    : HistoryClearing(ViewSources<HistoryScreenSources>::current(), parent)
-{
-}
+HistoryClearing::HistoryClearing(QObject *parent) : QObject(parent) {}
 
 HistoryClearing::HistoryClearing(const HistoryScreenSources &sources, QObject *parent)
     : QObject(parent), _history(sources.history), _messages(sources.messages)
 {
+}
+
+void HistoryClearing::setSources(HistoryViews *views)
+{
+    if (!takeViewSources(_given, views))
+        return;
+    _history = views->sources().history;
+    _messages = views->sources().messages;
+    Q_EMIT sourcesChanged();
 }
 
 QString HistoryClearing::question() const

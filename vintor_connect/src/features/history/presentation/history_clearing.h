@@ -19,17 +19,28 @@ class HistoryClearing : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// The history's, handed over by the view that makes it.
+    Q_PROPERTY(
+        vintor::HistoryViews *sources READ sources WRITE setSources NOTIFY sourcesChanged REQUIRED)
 public:
-    /// Over the history screen's sources handed to the views.
+    /// Clears nothing until its `sources` are set.
     explicit HistoryClearing(QObject *parent = nullptr);
     HistoryClearing(const HistoryScreenSources &sources, QObject *parent = nullptr);
+
+    [[nodiscard]] HistoryViews *sources() const { return _given; }
+    /// Set once, as the view makes it.
+    void setSources(HistoryViews *views);
 
     /// The question before clearing everything, or "" when there is nothing to clear.
     Q_INVOKABLE QString question() const;
     /// Clears every voice message (their files too), then the history.
     Q_INVOKABLE QCoro::QmlTask clearAll();
 
+Q_SIGNALS:
+    void sourcesChanged();
+
 private:
+    QPointer<HistoryViews> _given;
     QPointer<CallHistoryNotifier> _history;
     QPointer<VoiceMessagesNotifier> _messages;
 };

@@ -95,15 +95,34 @@ QCoro::Task<QVariant> finished(QCoro::Task<void> task)
 } // namespace
 
 HistoryScreenModel::HistoryScreenModel(QObject *parent)
-    : HistoryScreenModel(ViewSources<HistoryScreenSources>::current(), parent)
+    : HistoryScreenModel(HistoryScreenSources{}, parent)
 {
 }
 
 HistoryScreenModel::HistoryScreenModel(HistoryScreenSources sources, QObject *parent)
-    : QObject(parent), _sources(std::move(sources)), _history(_sources.history),
-      _read(_sources.read), _messages(_sources.messages), _accounts(_sources.accounts),
-      _details(_sources.details), _showUnseen(_sources.showUnseen)
+    : QObject(parent), _sources(std::move(sources))
 {
+    _start();
+}
+
+void HistoryScreenModel::setSources(HistoryViews *views)
+{
+    if (!takeViewSources(_given, views))
+        return;
+    _sources = views->sources();
+    _start();
+    Q_EMIT filterChanged();
+    Q_EMIT sourcesChanged();
+}
+
+void HistoryScreenModel::_start()
+{
+    _history = _sources.history;
+    _read = _sources.read;
+    _messages = _sources.messages;
+    _accounts = _sources.accounts;
+    _details = _sources.details;
+    _showUnseen = _sources.showUnseen;
     if (_history) {
         connect(_history, &CallHistoryNotifier::stateChanged, this, &HistoryScreenModel::_refresh);
         connect(_history, &CallHistoryNotifier::newestChanged, this,

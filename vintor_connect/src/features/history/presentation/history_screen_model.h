@@ -45,6 +45,21 @@ struct HistoryScreenSources
     std::function<QDateTime()> now;
 };
 
+/// What the history's screens make their objects from, as the views' singleton
+/// `HistoryViews`.
+class HistoryViews : public ViewSources<HistoryScreenSources>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using ViewSources::ViewSources;
+    static HistoryViews *create(QQmlEngine *, QJSEngine *js)
+    {
+        return QmlInstance<HistoryViews>::forEngine(js);
+    }
+};
+
 /// One card of the history list: everything it shows of one entry.
 class HistoryRow
 {
@@ -100,6 +115,9 @@ class HistoryScreenModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// What it reads and acts through, handed over by the view that makes it.
+    Q_PROPERTY(
+        vintor::HistoryViews *sources READ sources WRITE setSources NOTIFY sourcesChanged REQUIRED)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY filterChanged)
     /// The line filter ("" for none).
     Q_PROPERTY(QString lineFilter READ lineFilter WRITE setLineFilter NOTIFY filterChanged)
@@ -124,8 +142,13 @@ class HistoryScreenModel : public QObject
 public:
     static constexpr int pageSize = 60;
 
+    /// Shows nothing until its `sources` are set.
     explicit HistoryScreenModel(QObject *parent = nullptr);
     HistoryScreenModel(HistoryScreenSources sources, QObject *parent = nullptr);
+
+    [[nodiscard]] HistoryViews *sources() const { return _given; }
+    /// Set once, as the view makes the model.
+    void setSources(HistoryViews *views);
 
     [[nodiscard]] QString query() const { return _query; }
     void setQuery(const QString &query);
@@ -164,6 +187,7 @@ public:
     [[nodiscard]] static QString whenText(const QDateTime &startedAt, const QDateTime &now);
 
 Q_SIGNALS:
+    void sourcesChanged();
     void filterChanged();
     void rowsChanged();
 
@@ -189,6 +213,9 @@ private:
     /// newest stored ones read ahead.
     [[nodiscard]] const QList<CallLogEntry> &_entries() const;
 
+    void _start();
+
+    QPointer<HistoryViews> _given;
     HistoryScreenSources _sources;
     QPointer<CallHistoryNotifier> _history;
     QPointer<HistoryReadNotifier> _read;

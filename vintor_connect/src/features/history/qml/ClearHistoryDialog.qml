@@ -10,7 +10,7 @@ MorvaneDialog {
     icon: "delete"
     // The clearing under way: it must outlive its own answer.
     property var pending: null
-    readonly property HistoryClearing clearing: HistoryClearing {}
+    readonly property HistoryClearing clearing: HistoryClearing { sources: HistoryViews }
 
     function ask(context) {
         const question = clearing.question()

@@ -17,6 +17,7 @@ FocusScope {
 
     HistoryScreenModel {
         id: historyModel
+        sources: HistoryViews
         query: search.text
     }
     Component {

@@ -185,13 +185,25 @@ QVariantMap LinesScreenModel::Toast::toVariant() const
     return {{QStringLiteral("text"), text}, {QStringLiteral("error"), error}};
 }
 
-LinesScreenModel::LinesScreenModel(QObject *parent)
-    : LinesScreenModel(ViewSources<Sources>::current(), parent)
-{
-}
+LinesScreenModel::LinesScreenModel(QObject *parent) : LinesScreenModel(Sources{}, parent) {}
 
 LinesScreenModel::LinesScreenModel(Sources sources, QObject *parent)
     : QObject(parent), _s(std::move(sources))
+{
+    _start();
+}
+
+void LinesScreenModel::setSources(LinesViews *views)
+{
+    if (!takeViewSources(_views, views))
+        return;
+    _s = views->sources();
+    _start();
+    Q_EMIT countsChanged();
+    Q_EMIT sourcesChanged();
+}
+
+void LinesScreenModel::_start()
 {
     if (!_s.now)
         _s.now = [] { return QDateTime::currentDateTime(); };

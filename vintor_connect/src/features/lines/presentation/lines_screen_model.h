@@ -5,6 +5,7 @@
 #include "core/result.h"
 #include "features/lines/data/line_list_notifiers.h"
 #include "features/lines/data/line_modes_notifiers.h"
+#include "qml_face.h"
 #include "snapshot_list_model.h"
 
 #include <QColor>
@@ -36,6 +37,7 @@ class GreetingsNotifier;
 class LineModesNotifier;
 class SelectedCallAccountNotifier;
 class SipController;
+class LinesViews;
 
 /// A line's status as its row reads it: "Sonando", "En llamada", then by registration
 /// ("Error: " and the message, "desconocido" without one).
@@ -128,6 +130,9 @@ class LinesScreenModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// What it reads and acts through, handed over by the view that makes it (`LinesViews`).
+    Q_PROPERTY(
+        vintor::LinesViews *sources READ sources WRITE setSources NOTIFY sourcesChanged REQUIRED)
     Q_PROPERTY(vintor::SnapshotListModel *rows READ rows CONSTANT)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
     /// {index, label "Todas (3)", selected}, one per status filter.
@@ -173,9 +178,13 @@ public:
         /// The clock the last-call texts are read against.
         std::function<QDateTime()> now;
     };
-    /// Over the sources handed to the views (`ViewSources<LinesScreenModel::Sources>`).
+    /// Shows nothing until its `sources` are set.
     explicit LinesScreenModel(QObject *parent = nullptr);
     explicit LinesScreenModel(Sources sources, QObject *parent = nullptr);
+
+    [[nodiscard]] LinesViews *sources() const { return _views; }
+    /// Set once, as the view makes the model.
+    void setSources(LinesViews *views);
 
     [[nodiscard]] static QColor answerBackground();
     [[nodiscard]] static QColor answerForeground();
@@ -250,6 +259,7 @@ public:
     Q_INVOKABLE QVariantMap audioProfileChoice(const QString &lineId) const;
 
 Q_SIGNALS:
+    void sourcesChanged();
     /// Anything but the rows changed (the status chips' counts among them).
     void changed();
     /// The status chips changed: their counts follow every registration and call, which
@@ -270,6 +280,9 @@ private:
     [[nodiscard]] QString _rowTitle(const QString &lineId) const;
     QCoro::Task<Toast> _bulk(QString label, std::function<QCoro::Task<Result<void>>(QString)> run);
 
+    void _start();
+
+    QPointer<LinesViews> _views;
     Sources _s;
     QSet<QString> _selection;
     QList<LineRow> _rowValues;
@@ -278,6 +291,20 @@ private:
     /// The position of each line's row in `_rowValues`.
     QHash<QString, qsizetype> _rowIndex;
     GadgetListModel<LineRow> _rows;
+};
+
+/// What the lines screen's objects are made from, as the views' singleton `LinesViews`.
+class LinesViews : public ViewSources<LinesScreenModel::Sources>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using ViewSources::ViewSources;
+    static LinesViews *create(QQmlEngine *, QJSEngine *js)
+    {
+        return QmlInstance<LinesViews>::forEngine(js);
+    }
 };
 
 } // namespace vintor

@@ -8,7 +8,7 @@ MorvaneSideScreen {
     id: screen
     objectName: "lineActionsScreen"
     title: "Acciones de las líneas"
-    LinesScreenModel { id: lines }
+    LinesScreenModel { id: lines; sources: LinesViews }
 
     Rectangle {
         anchors.fill: parent

@@ -31,7 +31,7 @@ FocusScope {
     property Component autoAnswerScreen: null
     property Component audioProfileDialog: null
 
-    LinesScreenModel { id: lines }
+    LinesScreenModel { id: lines; sources: LinesViews }
     Component { id: tagScreen; TagLinesScreen {} }
 
     function toast(result) {

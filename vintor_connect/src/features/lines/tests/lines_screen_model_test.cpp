@@ -414,7 +414,9 @@ TEST_F(LinesScreen, CompositionRoot_CallHandsTheLineToTheDialerSection)
     StateScope scope;
     sipEngineProvider.overrideWith(scope, std::make_unique<FakeSipEngine>());
     readQmlFaces(scope);
+    // (the model as a view makes it, handed the views' sources the composition installed)
     LinesScreenModel model;
+    model.setSources(QmlInstance<LinesViews>::instance());
     // WHEN a line is added and its call action performed
     AccountsNotifier *lines = accountsProvider.read(scope);
     await(centralsProvider.read(scope)->save(
@@ -451,8 +453,11 @@ TEST_F(LinesScreen, CompositionRoot_ViewsMadeAfterTheScopeEnded_ReadNoHolder)
                         .isSuccess());
         dialNumberProvider.read(scope)->set(QStringLiteral("123"));
         LinesScreenModel lines;
+        lines.setSources(QmlInstance<LinesViews>::instance());
         AccountListModel list;
+        list.setSources(QmlInstance<AccountListViews>::instance());
         DialerController dialer;
+        dialer.setSources(QmlInstance<DialerViews>::instance());
         ASSERT_TRUE(vtest::waitUntil([&] { return lines.rowValues().size() == 1; }));
         EXPECT_FALSE(list.entries().isEmpty());
         EXPECT_EQ(dialer.number(), QStringLiteral("123"));
@@ -461,8 +466,11 @@ TEST_F(LinesScreen, CompositionRoot_ViewsMadeAfterTheScopeEnded_ReadNoHolder)
     // THEN the screens a view makes afterwards show nothing, and read none of the holders that
     // went with the scope
     LinesScreenModel lines;
+    lines.setSources(QmlInstance<LinesViews>::instance());
     AccountListModel list;
+    list.setSources(QmlInstance<AccountListViews>::instance());
     DialerController dialer;
+    dialer.setSources(QmlInstance<DialerViews>::instance());
     EXPECT_TRUE(lines.rowValues().isEmpty());
     EXPECT_FALSE(lines.hasLines());
     EXPECT_TRUE(list.entries().isEmpty());

@@ -59,13 +59,27 @@ QString audioSummary(const AudioSettings &audio, const Cascade<QString> &rington
            (ringtone ? ringtoneLabel(*ringtone) : QStringLiteral("Notas optimistas"));
 }
 
-SettingsScreenModel::SettingsScreenModel(QObject *parent)
-    : SettingsScreenModel(ViewSources<Sources>::current(), parent)
+SettingsScreenModel::SettingsScreenModel(QObject *parent) : SettingsScreenModel(Sources{}, parent)
 {
 }
 
 SettingsScreenModel::SettingsScreenModel(Sources sources, QObject *parent)
     : QObject(parent), _s(std::move(sources))
+{
+    _watch();
+}
+
+void SettingsScreenModel::setSources(SettingsViews *views)
+{
+    if (!takeViewSources(_given, views))
+        return;
+    _s = views->sources();
+    _watch();
+    Q_EMIT sourcesChanged();
+    Q_EMIT changed();
+}
+
+void SettingsScreenModel::_watch()
 {
     const auto watch = [this](auto *holder) {
         if (holder)

@@ -1,14 +1,19 @@
 #pragma once
 
+#include "qml_face.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QString>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include "vintor_namespace.h"
 
 namespace vintor {
+
+class SettingsViews;
 
 class AccountsNotifier;
 class AudioSettingsNotifier;
@@ -36,6 +41,9 @@ class SettingsScreenModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    /// What it summarises, handed over by the view that makes it (`SettingsViews`).
+    Q_PROPERTY(
+        vintor::SettingsViews *sources READ sources WRITE setSources NOTIFY sourcesChanged REQUIRED)
     Q_PROPERTY(QString accountsSummary READ accounts NOTIFY changed)
     Q_PROPERTY(QString greetingsSummary READ greetings NOTIFY changed)
     Q_PROPERTY(QString lineActionsSummary READ lineActions NOTIFY changed)
@@ -51,9 +59,13 @@ public:
         QPointer<RingtoneSettingsNotifier> ringtones;
     };
 
-    /// Over the sources handed to the views (`ViewSources<SettingsScreenModel::Sources>`).
+    /// Summarises nothing until its `sources` are set.
     explicit SettingsScreenModel(QObject *parent = nullptr);
     explicit SettingsScreenModel(Sources sources, QObject *parent = nullptr);
+
+    [[nodiscard]] SettingsViews *sources() const { return _given; }
+    /// Set once, as the view makes the model.
+    void setSources(SettingsViews *views);
 
     [[nodiscard]] QString accounts() const;
     [[nodiscard]] QString greetings() const;
@@ -61,10 +73,29 @@ public:
     [[nodiscard]] QString audio() const;
 
 Q_SIGNALS:
+    void sourcesChanged();
     void changed();
 
 private:
+    void _watch();
+
+    QPointer<SettingsViews> _given;
     Sources _s;
+};
+
+/// What the settings screen's summaries are made from, as the views' singleton
+/// `SettingsViews`.
+class SettingsViews : public ViewSources<SettingsScreenModel::Sources>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using ViewSources::ViewSources;
+    static SettingsViews *create(QQmlEngine *, QJSEngine *js)
+    {
+        return QmlInstance<SettingsViews>::forEngine(js);
+    }
 };
 
 } // namespace vintor

@@ -31,7 +31,7 @@ FocusScope {
     /// The health checks' one-line state; empty while nobody gives it.
     property string healthSubtitle: ""
 
-    SettingsScreenModel { id: summaries }
+    SettingsScreenModel { id: summaries; sources: SettingsViews }
     // The lines' and centrals' lists; the composition gives the ones whose editors carry their
     // audio and answering-machine parts.
     property Component accountsScreen: Component { AccountsSettingsScreen {} }

@@ -222,17 +222,16 @@ protected:
         QmlInstance<LineModesQml>::install(modesFace.get());
         QmlInstance<KeyToneQml>::install(keyToneFace.get());
         QmlInstance<CallAudioQml>::install(callAudioFace.get());
-        settingsSources = std::make_unique<ViewSources<SettingsScreenModel::Sources>>(
+        settingsSources = std::make_unique<SettingsViews>(
             SettingsScreenModel::Sources{accounts.get(), centrals.get(), greetings.get(),
                                          actions.get(), audio.get(), ringtones.get()});
-        QmlInstance<ViewSources<SettingsScreenModel::Sources>>::install(settingsSources.get());
-        accountListSources = std::make_unique<ViewSources<AccountListModel::Sources>>(
-            AccountListModel::Sources{.accounts = accounts.get(), .centrals = centrals.get(),
-                                      .filter = &centralFilter});
-        QmlInstance<ViewSources<AccountListModel::Sources>>::install(accountListSources.get());
-        backupSources = std::make_unique<ViewSources<BackupSectionModel::Sources>>(
+        QmlInstance<SettingsViews>::install(settingsSources.get());
+        accountListSources = std::make_unique<AccountListViews>(AccountListModel::Sources{
+            .accounts = accounts.get(), .centrals = centrals.get(), .filter = &centralFilter});
+        QmlInstance<AccountListViews>::install(accountListSources.get());
+        backupSources = std::make_unique<BackupViews>(
             BackupSectionModel::Sources{backup.get(), nullptr, [] { return false; }});
-        QmlInstance<ViewSources<BackupSectionModel::Sources>>::install(backupSources.get());
+        QmlInstance<BackupViews>::install(backupSources.get());
         messages = std::make_unique<VoiceMessagesNotifier>();
         read = std::make_unique<HistoryReadNotifier>(*messages);
         indicator = std::make_unique<CallsIndicator>(*history, *read, *messages);
@@ -248,16 +247,16 @@ protected:
                                      [] {},
                                      {}});
         QmlInstance<ShellController>::install(shell.get());
-        historySources = std::make_unique<ViewSources<HistoryScreenSources>>(
-            HistoryScreenSources{.history = history.get(),
-                                 .read = read.get(),
-                                 .messages = messages.get(),
-                                 .accounts = accounts.get(),
-                                 .details = nullptr,
-                                 .toggleDetails = {},
-                                 .showUnseen = nullptr,
-                                 .now = {}});
-        QmlInstance<ViewSources<HistoryScreenSources>>::install(historySources.get());
+        historySources =
+            std::make_unique<HistoryViews>(HistoryScreenSources{.history = history.get(),
+                                                                .read = read.get(),
+                                                                .messages = messages.get(),
+                                                                .accounts = accounts.get(),
+                                                                .details = nullptr,
+                                                                .toggleDetails = {},
+                                                                .showUnseen = nullptr,
+                                                                .now = {}});
+        QmlInstance<HistoryViews>::install(historySources.get());
         engine.setAudioDeviceList(
             {{"mic", "Micrófono USB", true, false}, {"out", "Parlantes", false, true}});
         health = std::make_unique<HealthChecksNotifier>(healthSources());
@@ -545,16 +544,16 @@ protected:
     std::unique_ptr<CallAudioQml> callAudioFace;
     std::unique_ptr<KeyboardShortcutsNotifier> shortcuts;
     std::unique_ptr<KeyboardShortcutsQml> shortcutsFace;
-    std::unique_ptr<ViewSources<SettingsScreenModel::Sources>> settingsSources;
-    std::unique_ptr<ViewSources<AccountListModel::Sources>> accountListSources;
-    std::unique_ptr<ViewSources<BackupSectionModel::Sources>> backupSources;
+    std::unique_ptr<SettingsViews> settingsSources;
+    std::unique_ptr<AccountListViews> accountListSources;
+    std::unique_ptr<BackupViews> backupSources;
     std::unique_ptr<VoiceMessagesNotifier> messages;
     std::unique_ptr<HistoryReadNotifier> read;
     std::unique_ptr<CallsIndicator> indicator;
     FlagHolder panelOpen;
     SectionRequestHolder sectionRequest{std::nullopt};
     std::unique_ptr<ShellController> shell;
-    std::unique_ptr<ViewSources<HistoryScreenSources>> historySources;
+    std::unique_ptr<HistoryViews> historySources;
     DiagnosticLog log;
     std::unique_ptr<HealthChecksNotifier> health;
     std::unique_ptr<DiagnosticsQml> diagnosticsFace;
