@@ -5,7 +5,6 @@ import Morvane.Ui
 import Vintor.Accounts
 import Vintor.Centrals
 import Vintor.Lines
-import Vintor.Shell
 
 // The lines section's root: search and filters, the selection bar with its bulk actions, and
 // one row per visible line from which it is answered, registered, called, edited or given a
@@ -45,7 +44,7 @@ FocusScope {
     function editLine(lineId) {
         const line = AccountsNotifier.line(lineId)
         if (line)
-            Shell.openSubscreen(screen, screen.accountEditor, { isNew: false, account: line.account })
+            MorvaneNav.openSubscreen(screen, screen.accountEditor, { isNew: false, account: line.account })
     }
     function perform(lineId, action) {
         lines.performFromView(lineId, action).then(result => {
@@ -70,7 +69,7 @@ FocusScope {
     }
     function openAutoAnswer(lineId) {
         if (screen.autoAnswerScreen)
-            Shell.openSubscreen(screen, screen.autoAnswerScreen,
+            MorvaneNav.openSubscreen(screen, screen.autoAnswerScreen,
                                 { lineId: lineId, lineTitle: screen.lineTitle(lineId) })
     }
     function chooseAudioProfile(lineId) {
@@ -81,7 +80,7 @@ FocusScope {
         dialog.choose(lineId, screen.lineTitle(lineId), line ? line.centralId : "")
     }
     function tagSelected() {
-        Shell.openSubscreen(screen, tagScreen, {
+        MorvaneNav.openSubscreen(screen, tagScreen, {
             count: lines.selectionCount, tags: lines.allTags,
             onTag: tag => lines.tagSelectedFromView(tag).then(screen.toast)
         })
@@ -110,7 +109,7 @@ FocusScope {
                     objectName: "newLine"
                     text: "Línea"
                     leadingIcon: "add"
-                    onClicked: Shell.openSubscreen(screen, screen.accountEditor, {
+                    onClicked: MorvaneNav.openSubscreen(screen, screen.accountEditor, {
                         isNew: true, account: null, preselectCentralId: lines.centralFilter
                     })
                 },
@@ -119,7 +118,7 @@ FocusScope {
                     text: "Centrales"
                     leadingIcon: "dns"
                     kind: "tonal"
-                    onClicked: Shell.openSubscreen(screen, screen.centralsScreen, {})
+                    onClicked: MorvaneNav.openSubscreen(screen, screen.centralsScreen, {})
                 },
                 RoundIconButton {
                     id: sortButton

@@ -7,7 +7,6 @@ import Vintor.Backup
 import Vintor.Centrals
 import Vintor.Lines
 import Vintor.Settings
-import Vintor.Shell
 import Vintor.Shortcuts
 
 // "Ajustes": one scrolling list that reaches every setting of the program. It owns none:
@@ -46,7 +45,7 @@ FocusScope {
         // Opened from the keyboard: the entry gets the focus back when its screen closes.
         const focused = screen.Window.activeFocusItem
         _opener = focused && column.holds(focused) ? focused : null
-        Shell.openSubscreen(screen, component, {})
+        MorvaneNav.openSubscreen(screen, component, {})
     }
     property Item _opener: null
     onVisibleChanged: {
