@@ -8,7 +8,6 @@ Text {
     width: parent ? parent.width : implicitWidth
     topPadding: first ? 0 : 16
     bottomPadding: 2
-    wrapMode: Text.Wrap
     color: Theme.colors.onSurfaceVariant
     font.pixelSize: Theme.text.labelSmall.size
     font.weight: Font.Bold
