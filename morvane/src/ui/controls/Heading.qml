@@ -9,7 +9,7 @@ Text {
     topPadding: first ? 0 : 16
     bottomPadding: 2
     color: Theme.colors.onSurfaceVariant
-    font.pixelSize: Theme.text.labelSmall.size
+    font.pixelSize: Math.round(Theme.text.labelSmall.size)
     font.weight: Font.Bold
     font.letterSpacing: 1.1
 }

@@ -42,7 +42,7 @@ Item {
             text: row.title
             wrapMode: Text.Wrap
             color: Theme.colors.onSurface
-            font.pixelSize: Theme.text.titleMedium.size
+            font.pixelSize: Math.round(Theme.text.titleMedium.size)
             font.weight: Font.DemiBold
         }
         Text {
@@ -52,7 +52,7 @@ Item {
             text: row.subtitle
             wrapMode: Text.Wrap
             color: Theme.colors.onSurfaceVariant
-            font.pixelSize: Theme.text.bodyMedium.size
+            font.pixelSize: Math.round(Theme.text.bodyMedium.size)
         }
     }
     ThemedSwitch {
