@@ -6,7 +6,6 @@
 #include "core/device_profiles/morvane_device_profile_manager.h"
 #include "core/screen/morvane_screen_metrics.h"
 #include "fonts/morvane_fonts.h"
-#include "sheet/morvane_side_sheet.h"
 #include "stack/morvane_stack_controller.h"
 #include "workspace/morvane_workspace_controller.h"
 
