@@ -22,6 +22,7 @@
 #include "features/centrals/centrals.h"
 #include "features/lines/lines.h"
 #include "fonts/morvane_fonts.h"
+#include "shell_views.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 
@@ -354,12 +355,16 @@ bool measureCallLatencies(int calls)
     QQmlEngine qml;
     qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQuickWindow window;
-    auto root = showShell(qml, window, R"(
+    auto root = showShell(qml, window, QByteArray(R"(
 import QtQuick
 import Morvane.Ui
 import Vintor.Shell
+)") + vintor::shell_views::imports + R"(
 Item {
-    MainNavigationShell { anchors.fill: parent }
+    MainNavigationShell {
+        anchors.fill: parent
+)" + vintor::shell_views::properties + R"(
+    }
     MorvaneToastHost { anchors.fill: parent }
 }
 )");
@@ -483,12 +488,16 @@ bool measureAutoAnswer(int lines, int calls)
     QQmlEngine qml;
     qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQuickWindow window;
-    auto root = showShell(qml, window, R"(
+    auto root = showShell(qml, window, QByteArray(R"(
 import QtQuick
 import Morvane.Ui
 import Vintor.Shell
+)") + vintor::shell_views::imports + R"(
 Item {
-    MainNavigationShell { anchors.fill: parent }
+    MainNavigationShell {
+        anchors.fill: parent
+)" + vintor::shell_views::properties + R"(
+    }
     MorvaneToastHost { anchors.fill: parent }
 }
 )");

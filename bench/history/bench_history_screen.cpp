@@ -10,15 +10,16 @@
 
 #include "accounts_test_support.h"
 #include "app/composition.h"
+#include "data/morvane_data.h"
 #include "fake_sip_engine.h"
 #include "features/account/account.h"
 #include "features/call/call.h"
 #include "features/history/history.h"
 #include "features/shell/presentation/shell_controller.h"
 #include "fonts/morvane_fonts.h"
+#include "shell_views.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
-#include "data/morvane_data.h"
 #include "stored_history.h"
 
 #include <QElapsedTimer>
@@ -158,12 +159,18 @@ bool openInTheShell(bool madeAhead)
     QQmlEngine qml;
     qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&qml);
-    component.setData(R"(
+    component.setData(QByteArray(R"(
 import QtQuick
 import Morvane.Ui
 import Vintor.Shell
+)") + vintor::shell_views::imports +
+                          R"(
 Item {
-    MainNavigationShell { anchors.fill: parent }
+    MainNavigationShell {
+        anchors.fill: parent
+)" + vintor::shell_views::properties +
+                          R"(
+    }
     MorvaneToastHost { anchors.fill: parent }
 }
 )",

@@ -11,6 +11,7 @@
 #include "features/account/account.h"
 #include "features/call/call.h"
 #include "fonts/morvane_fonts.h"
+#include "shell_views.h"
 #include "stack/morvane_stack_controller.h"
 #include "storage/morvane_storage.h"
 
@@ -76,14 +77,21 @@ int run(int cycles, int rounds)
     QQmlEngine qml;
     qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&qml);
-    component.setData(R"(
+    component.setData(QByteArray(R"(
 import QtQuick
 import Morvane.Ui
 import Vintor.Shell
 import Vintor.Lines
+)") + vintor::shell_views::imports +
+                          R"(
 Item {
     // Líneas as the program's root view gives it.
-    MainNavigationShell { anchors.fill: parent; linesRoot: Component { LinesScreen {} } }
+    MainNavigationShell {
+        anchors.fill: parent
+        linesRoot: Component { LinesScreen {} }
+)" + vintor::shell_views::properties +
+                          R"(
+    }
     MorvaneToastHost { anchors.fill: parent }
 }
 )",

@@ -121,16 +121,11 @@ endforeach()
 set(module_order Vintor.Centrals Vintor.Accounts Vintor.History Vintor.FeatureCodes
   Vintor.Contacts Vintor.Lines Vintor.AutoAnswer Vintor.Audio Vintor.Shortcuts Vintor.Dialer
   Vintor.Call Vintor.Backup Vintor.Tray Vintor.Diagnostics Vintor.Settings Vintor.Shell)
-# The imports that still run up the order, each "module -> imported module": every screen opens
-# its sub-screens through the shell, and a few views show controls of a module built after
-# theirs. A new one fails the run; one that is gone is named, to be taken off the list.
+# The imports that still run up the order, each "module -> imported module": a few views show
+# controls of a module built after theirs. A new one fails the run (a view that imports the shell
+# among them: the root view alone hands the shell its screens); one that is gone is named, to be
+# taken off the list.
 set(known_upward_imports
-  "Vintor.Centrals -> Vintor.Shell" "Vintor.Accounts -> Vintor.Shell"
-  "Vintor.History -> Vintor.Shell" "Vintor.FeatureCodes -> Vintor.Shell"
-  "Vintor.Contacts -> Vintor.Shell" "Vintor.Lines -> Vintor.Shell"
-  "Vintor.AutoAnswer -> Vintor.Shell" "Vintor.Audio -> Vintor.Shell"
-  "Vintor.Dialer -> Vintor.Shell" "Vintor.Diagnostics -> Vintor.Shell"
-  "Vintor.Settings -> Vintor.Shell"
   "Vintor.History -> Vintor.Audio" "Vintor.History -> Vintor.Contacts"
   "Vintor.History -> Vintor.Dialer" "Vintor.Contacts -> Vintor.Audio"
   "Vintor.AutoAnswer -> Vintor.Audio")

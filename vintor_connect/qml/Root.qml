@@ -2,13 +2,17 @@ import QtQuick
 import Vintor.Accounts
 import Vintor.Audio
 import Vintor.AutoAnswer
+import Vintor.Call
 import Vintor.Centrals
+import Vintor.Contacts
 import Vintor.Diagnostics
+import Vintor.Dialer
 import Vintor.FeatureCodes
 import Vintor.History
 import Vintor.Lines
 import Vintor.Settings
 import Vintor.Shell
+import Vintor.Shortcuts
 import Vintor.Tray
 
 // The composition of the views: the only place where one module's view is handed to another's.
@@ -51,6 +55,14 @@ VintorConnectApp {
             audioProfileDialog: Component { LineAudioProfileDialog {} }
         }
     }
+    dialerRoot: Component { DialerScreen {} }
+    contactsRoot: Component { ContactsScreen {} }
+    historyRoot: Component { HistoryScreen {} }
+    callsPanel: Component { CallsPanel {} }
+    callsBar: Component { CallsBar {} }
+    callsOverlay: Component { CallsOverlay {} }
+    shortcuts: KeyboardShortcuts
+    ringing: SipController.ringingCount > 0
     settingsRoot: Component {
         SettingsScreen {
             id: settings

@@ -12,6 +12,7 @@
 #include "features/centrals/centrals.h"
 #include "features/diagnostics/data/diagnostic_log.h"
 #include "fonts/morvane_fonts.h"
+#include "shell_views.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 
@@ -91,12 +92,18 @@ private:
     QString _digits;
 };
 
-const QByteArray shellView = R"(
+const QByteArray shellView = QByteArray(R"(
 import QtQuick
 import Morvane.Ui
 import Vintor.Shell
+)") + vintor::shell_views::imports +
+                             R"(
 Item {
-    MainNavigationShell { anchors.fill: parent }
+    MainNavigationShell {
+        anchors.fill: parent
+)" + vintor::shell_views::properties +
+                             R"(
+    }
     MorvaneToastHost { anchors.fill: parent }
 }
 )";

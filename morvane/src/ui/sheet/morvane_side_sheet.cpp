@@ -234,6 +234,36 @@ void MorvaneNav::open(QQuickItem *context, QObject *stackable)
     show(context, stackable, workspace);
 }
 
+QObject *MorvaneNav::openSubscreen(QQuickItem *context, QObject *screen,
+                                   const QVariantMap &properties)
+{
+    if (auto *component = qobject_cast<QQmlComponent *>(screen)) {
+        // Made in the component's own context, so that it sees the ids around its declaration.
+        screen = component->createWithInitialProperties(properties, component->creationContext());
+        if (!screen) {
+            qCWarning(lcNav).noquote() << component->errorString();
+            return nullptr;
+        }
+        // The stack that shows it keeps it, and destroys it once it is closed (with what its
+        // form held, a typed password too); the view that asked only gets to see it.
+        QQmlEngine::setObjectOwnership(screen, QQmlEngine::CppOwnership);
+        MorvaneStackable::giveToStack(screen);
+    }
+    if (!screen)
+        return nullptr;
+    // The nearest stack view around the context, as the stack views mark themselves.
+    for (QQuickItem *item = context; item; item = item->parentItem()) {
+        if (item->property("morvaneScope").toString() != QLatin1String("stack"))
+            continue;
+        if (auto *stack = item->property("inUse").value<MorvaneStackController *>()) {
+            stack->push(screen);
+            return screen;
+        }
+    }
+    open(context, screen);
+    return screen;
+}
+
 bool MorvaneNav::pop(QQuickItem *context)
 {
     MorvaneWorkspaceController *workspace = workspaceAround(context);

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QVariantMap>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <qcoro/qcorotask.h>
@@ -77,6 +78,12 @@ public:
     explicit MorvaneNav(QObject *parent = nullptr) : QObject(parent) {}
 
     Q_INVOKABLE static void open(QQuickItem *context, QObject *stackable);
+    /// Opens a sub-screen (a stackable view) from `context`: onto the navigation stack that
+    /// encloses it, or, outside any stack, where `open` finds best (the pinned stack beside
+    /// another pane, else a side sheet). `screen` is the view, or a component that is made into
+    /// it here with `properties`; returns the screen shown (none when the component fails).
+    Q_INVOKABLE static QObject *openSubscreen(QQuickItem *context, QObject *screen,
+                                              const QVariantMap &properties = {});
     Q_INVOKABLE static bool pop(QQuickItem *context);
 
     /// The stackable as the only level of the shared stack, in a side sheet.

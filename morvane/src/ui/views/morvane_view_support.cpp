@@ -20,7 +20,7 @@ std::optional<double> configuredHeaderHeight()
     return Morvane::isInitialized() ? Morvane::config().ui().workspace.headerHeight : std::nullopt;
 }
 
-bool phoneOrTablet(QQuickWindow *window)
+bool profileIsPhoneOrTablet(QQuickWindow *window)
 {
     if (!window)
         return false;
@@ -41,18 +41,24 @@ QVariantMap toMap(const MorvaneHeaderMetrics &m)
 
 QVariantMap MorvaneViewSupport::paneHeader(QQuickWindow *window) const
 {
-    return toMap(MorvaneHeaderMetrics::pane(configuredHeaderHeight(), phoneOrTablet(window)));
+    return toMap(
+        MorvaneHeaderMetrics::pane(configuredHeaderHeight(), profileIsPhoneOrTablet(window)));
 }
 
 QVariantMap MorvaneViewSupport::stackHeader(QQuickWindow *window, bool hasSubtitle) const
 {
-    return toMap(
-        MorvaneHeaderMetrics::stack(configuredHeaderHeight(), phoneOrTablet(window), hasSubtitle));
+    return toMap(MorvaneHeaderMetrics::stack(configuredHeaderHeight(),
+                                             profileIsPhoneOrTablet(window), hasSubtitle));
 }
 
 bool MorvaneViewSupport::pinningAllowed(QQuickWindow *window) const
 {
     return window && MorvaneScreenQueries::allowPinning(metricsOf(window));
+}
+
+bool MorvaneViewSupport::phoneOrTablet(QQuickWindow *window) const
+{
+    return profileIsPhoneOrTablet(window);
 }
 
 bool MorvaneViewSupport::largeDesktopLandscape(QQuickWindow *window) const

@@ -33,6 +33,9 @@ public:
     /// The nearest item at or above `from` whose property `morvaneScope` equals `kind`.
     Q_INVOKABLE QQuickItem *nearestScope(QQuickItem *from, const QString &kind) const;
     Q_INVOKABLE bool pinningAllowed(QQuickWindow *window) const;
+    /// Whether the window's device profile is a phone or a tablet one (a list's filters fold
+    /// away behind a toggle there).
+    Q_INVOKABLE bool phoneOrTablet(QQuickWindow *window) const;
     Q_INVOKABLE bool largeDesktopLandscape(QQuickWindow *window) const;
     static double paneRadius() { return 8; }
     /// A stack's pinned flag, set without notifying (a pane's fixed flag wins over it).

@@ -4,7 +4,6 @@ import QtQuick.Layouts
 import Morvane.Ui
 import Vintor.Accounts
 import Vintor.Centrals
-import Vintor.Shell
 
 // Creates, edits, registers and deletes one line. A stored password is never shown: the
 // field starts empty and, left empty, keeps it.
@@ -156,7 +155,7 @@ MorvaneSideScreen {
                                 objectName: "newCentral"
                                 buttonIcon: "add"
                                 tooltip: "Nueva central"
-                                onClicked: Shell.openSubscreen(screen, screen.centralEditor, {
+                                onClicked: MorvaneNav.openSubscreen(screen, screen.centralEditor, {
                                     onSaved: c => { if (screen.alive) form.centralId = c.id }
                                 })
                             }
@@ -165,7 +164,7 @@ MorvaneSideScreen {
                                 visible: form.hasCentral
                                 buttonIcon: "edit"
                                 tooltip: "Editar central"
-                                onClicked: Shell.openSubscreen(screen, screen.centralEditor,
+                                onClicked: MorvaneNav.openSubscreen(screen, screen.centralEditor,
                                                                { centralId: form.centralId })
                             }
                         }

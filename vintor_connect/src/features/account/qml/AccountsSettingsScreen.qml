@@ -4,7 +4,6 @@ import QtQuick.Layouts
 import Morvane.Ui
 import Vintor.Accounts
 import Vintor.Centrals
-import Vintor.Shell
 
 // "Cuentas SIP": every line, grouped by central, with its registration; a tap edits it.
 MorvaneSideScreen {
@@ -41,7 +40,7 @@ MorvaneSideScreen {
                     objectName: "addAccount"
                     text: "Agregar cuenta"
                     leadingIcon: "person_add"
-                    onClicked: Shell.openSubscreen(screen, screen.accountEditor, {
+                    onClicked: MorvaneNav.openSubscreen(screen, screen.accountEditor, {
                         isNew: true, account: null, preselectCentralId: list.centralFilter
                     })
                 }
@@ -50,7 +49,7 @@ MorvaneSideScreen {
                     text: "Centrales"
                     leadingIcon: "dns"
                     kind: "tonal"
-                    onClicked: Shell.openSubscreen(screen, screen.centralsScreen, {})
+                    onClicked: MorvaneNav.openSubscreen(screen, screen.centralsScreen, {})
                 }
                 Item {
                     width: chip.implicitWidth
@@ -103,7 +102,7 @@ MorvaneSideScreen {
             property var entry
             objectName: "accountRow"
             height: 64
-            onClicked: Shell.openSubscreen(screen, screen.accountEditor,
+            onClicked: MorvaneNav.openSubscreen(screen, screen.accountEditor,
                                            { isNew: false, account: row.entry.account })
             background: Rectangle {
                 radius: 12

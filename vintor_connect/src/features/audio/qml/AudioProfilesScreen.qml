@@ -3,7 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvane.Ui
 import Vintor.Audio
-import Vintor.Shell
 
 // The audio profiles with the global profile and ringtone; a tap edits a profile.
 MorvaneSideScreen {
@@ -64,7 +63,7 @@ MorvaneSideScreen {
                 Layout.alignment: Qt.AlignRight
                 text: "Nuevo perfil"
                 leadingIcon: "add"
-                onClicked: Shell.openSubscreen(screen, editor, {})
+                onClicked: MorvaneNav.openSubscreen(screen, editor, {})
             }
             MorvaneCard {
                 Layout.fillWidth: true
@@ -90,7 +89,7 @@ MorvaneSideScreen {
                             hoverEnabled: !automatic
                             onClicked: {
                                 if (!row.automatic)
-                                    Shell.openSubscreen(screen, editor, { profileId: row.profileId })
+                                    MorvaneNav.openSubscreen(screen, editor, { profileId: row.profileId })
                             }
                             background: Rectangle {
                                 color: row.hovered ? Theme.colors.surfaceContainer

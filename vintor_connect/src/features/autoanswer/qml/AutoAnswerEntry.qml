@@ -1,7 +1,6 @@
 import QtQuick
 import Morvane.Ui
 import Vintor.AutoAnswer
-import Vintor.Shell
 
 // The account editor's entry to a line's answering machine: "Contestador automático: Sí" or
 // "No", opening the line's answering-machine screen.
@@ -13,7 +12,7 @@ ActionButton {
     kind: "outlined"
     leadingIcon: "voicemail"
     text: "Contestador automático: " + (form.enabledSetting ? "Sí" : "No")
-    onClicked: Shell.openSubscreen(entry, screen, { lineId: entry.lineId, lineTitle: entry.lineTitle })
+    onClicked: MorvaneNav.openSubscreen(entry, screen, { lineId: entry.lineId, lineTitle: entry.lineTitle })
 
     AutoAnswerLineForm {
         id: form

@@ -4,7 +4,6 @@ import QtQuick.Layouts
 import Morvane.Ui
 import Vintor.Audio
 import Vintor.AutoAnswer
-import Vintor.Shell
 
 // One line's answering machine; every control saves at once.
 MorvaneSideScreen {
@@ -156,7 +155,7 @@ MorvaneSideScreen {
                             kind: "tonal"
                             text: "Grabar nueva"
                             leadingIcon: "mic"
-                            onClicked: Shell.openSubscreen(screen, greetingEditor, {
+                            onClicked: MorvaneNav.openSubscreen(screen, greetingEditor, {
                                 onSaved: (id, general) => form.takeNewGreeting(id, general)
                             })
                         }
@@ -165,7 +164,7 @@ MorvaneSideScreen {
                             kind: "outlined"
                             text: "Administrar grabaciones"
                             leadingIcon: "library_music"
-                            onClicked: Shell.openSubscreen(screen, greetingsScreen, {})
+                            onClicked: MorvaneNav.openSubscreen(screen, greetingsScreen, {})
                         }
                     }
                 }

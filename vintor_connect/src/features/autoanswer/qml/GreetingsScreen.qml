@@ -4,7 +4,6 @@ import QtQuick.Layouts
 import Morvane.Ui
 import Vintor.Audio
 import Vintor.AutoAnswer
-import Vintor.Shell
 
 // The greeting library: play, make general, delete, and open one to edit it.
 MorvaneSideScreen {
@@ -65,7 +64,7 @@ MorvaneSideScreen {
                 Layout.alignment: Qt.AlignRight
                 text: "Nueva grabación"
                 leadingIcon: "add"
-                onClicked: Shell.openSubscreen(screen, editor, {})
+                onClicked: MorvaneNav.openSubscreen(screen, editor, {})
             }
             Text {
                 objectName: "noGreetings"
@@ -89,7 +88,7 @@ MorvaneSideScreen {
                     Layout.fillWidth: true
                     implicitHeight: cardRow.implicitHeight + 2 * padding
                     TapHandler {
-                        onTapped: Shell.openSubscreen(screen, editor, { greetingId: card.greetingId })
+                        onTapped: MorvaneNav.openSubscreen(screen, editor, { greetingId: card.greetingId })
                     }
                     RowLayout {
                         id: cardRow

@@ -3,7 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvane.Ui
 import Vintor.Centrals
-import Vintor.Shell
 
 // Creates, edits or deletes one central. Saving an existing central lays its connection over
 // its lines, which register again.
@@ -222,7 +221,7 @@ MorvaneSideScreen {
                 text: "Códigos de esta central"
                 leadingIcon: "tag"
                 kind: "outlined"
-                onClicked: Shell.openSubscreen(screen, screen.codesScreen, { centralId: form.centralId })
+                onClicked: MorvaneNav.openSubscreen(screen, screen.codesScreen, { centralId: form.centralId })
             }
             ActionButton {
                 objectName: "deleteCentral"

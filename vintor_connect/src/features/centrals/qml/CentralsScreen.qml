@@ -3,7 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvane.Ui
 import Vintor.Centrals
-import Vintor.Shell
 
 // Every central with its number of lines; a tap edits one, "Agregar central" makes one.
 MorvaneSideScreen {
@@ -72,7 +71,7 @@ MorvaneSideScreen {
                             height: 64
                             readonly property string subtitle: address + " · "
                                 + screen.countText(CentralsNotifier.lineCounts[id] || 0)
-                            onClicked: Shell.openSubscreen(screen, screen.centralEditor, { centralId: row.id })
+                            onClicked: MorvaneNav.openSubscreen(screen, screen.centralEditor, { centralId: row.id })
                             background: Rectangle {
                                 color: row.hovered ? Theme.colors.surfaceContainer
                                                    : MorvaneUi.withAlpha(Theme.colors.surface, 0)
@@ -122,7 +121,7 @@ MorvaneSideScreen {
                                                                         : Qt.AlignRight
                 text: "Agregar central"
                 leadingIcon: "add"
-                onClicked: Shell.openSubscreen(screen, screen.centralEditor, {})
+                onClicked: MorvaneNav.openSubscreen(screen, screen.centralEditor, {})
             }
         }
     }

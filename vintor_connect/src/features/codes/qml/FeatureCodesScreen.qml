@@ -3,7 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvane.Ui
 import Vintor.FeatureCodes
-import Vintor.Shell
 
 // The general feature codes, or those that apply to one central, by group; for a central each
 // row offers to personalise, hide, show again or go back to the general code.
@@ -26,7 +25,7 @@ MorvaneSideScreen {
         FeatureCodeEditScreen {}
     }
     function openEditor(key) {
-        Shell.openSubscreen(screen, editor, codesModel.editorProperties(key))
+        MorvaneNav.openSubscreen(screen, editor, codesModel.editorProperties(key))
     }
     function runOption(key, option) {
         if (option === "Personalizar" || option === "Editar") {

@@ -3,7 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvane.Ui
 import Vintor.Contacts
-import Vintor.Shell
 
 // The address book ("Agenda"): the contacts by name with a search; a tap edits one, the
 // dial-pad button hands its number to the dialer.
@@ -23,7 +22,7 @@ FocusScope {
         ContactEditScreen {}
     }
     function openEditor(contactId) {
-        Shell.openSubscreen(screen, editor, { contactId: contactId })
+        MorvaneNav.openSubscreen(screen, editor, { contactId: contactId })
     }
 
     Rectangle {

@@ -4,7 +4,6 @@ import QtQuick.Layouts
 import Morvane.Ui
 import Vintor.Accounts
 import Vintor.Diagnostics
-import Vintor.Shell
 
 // "Estado de la app": whether what the softphone depends on works, with a way to fix each
 // thing, and the session log's export and copy.
@@ -47,13 +46,13 @@ MorvaneSideScreen {
     function run(action) {
         switch (action) {
         case "accounts":
-            Shell.openSubscreen(screen, screen.accountsScreen, {})
+            MorvaneNav.openSubscreen(screen, screen.accountsScreen, {})
             break
         case "notificationSettings":
-            Shell.openSubscreen(screen, notificationsScreen, {})
+            MorvaneNav.openSubscreen(screen, notificationsScreen, {})
             break
         case "audio":
-            Shell.openSubscreen(screen, screen.audioProfilesScreen, {})
+            MorvaneNav.openSubscreen(screen, screen.audioProfilesScreen, {})
             break
         case "osNotificationSettings":
             Diagnostics.openOsNotificationSettings()
@@ -185,7 +184,7 @@ MorvaneSideScreen {
                             text: "Ver log"
                             leadingIcon: "article"
                             kind: "outlined"
-                            onClicked: Shell.openSubscreen(screen, logScreen, {})
+                            onClicked: MorvaneNav.openSubscreen(screen, logScreen, {})
                         }
                     }
                 }

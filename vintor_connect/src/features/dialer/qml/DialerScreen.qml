@@ -4,7 +4,6 @@ import Morvane.Ui
 import Vintor.Dialer
 import Vintor.FeatureCodes
 import Vintor.Contacts
-import Vintor.Shell
 import Vintor.Shortcuts
 
 // The dialer section: the line the next call goes out on, the number, the dial pad, the call,
@@ -17,7 +16,7 @@ FocusScope {
     readonly property int overflowBehavior: MorvaneOverflowBehavior.ScaleToFit
     // Opens the contact editor for a new contact with this number; the button stays disabled
     // while no editor is given.
-    property var openContactEditor: number => Shell.openSubscreen(screen, contactEditor,
+    property var openContactEditor: number => MorvaneNav.openSubscreen(screen, contactEditor,
                                                                   { number: number })
     Component {
         id: contactEditor

@@ -3,7 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvane.Ui
 import Vintor.History
-import Vintor.Shell
 import Vintor.Dialer
 import Vintor.Contacts
 
@@ -216,7 +215,7 @@ FocusScope {
                 delegate: HistoryEntryCard {
                     width: list.width
                     historyScreen: screen
-                    onAddToContacts: number => Shell.openSubscreen(screen, contactEditor, { number: number })
+                    onAddToContacts: number => MorvaneNav.openSubscreen(screen, contactEditor, { number: number })
                     onRemoveRequested: id => screen.removeEntry(id)
                 }
             }

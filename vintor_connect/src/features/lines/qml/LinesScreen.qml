@@ -5,7 +5,6 @@ import Morvane.Ui
 import Vintor.Accounts
 import Vintor.Centrals
 import Vintor.Lines
-import Vintor.Shell
 
 // The lines section's root: search and filters, the selection bar with its bulk actions, and
 // one row per visible line from which it is answered, registered, called, edited or given a
@@ -45,7 +44,7 @@ FocusScope {
     function editLine(lineId) {
         const properties = lines.editorProperties(lineId)
         if (properties)
-            Shell.openSubscreen(screen, screen.accountEditor, properties)
+            MorvaneNav.openSubscreen(screen, screen.accountEditor, properties)
     }
     // The model says what to tell and what to open (the answering machine without a greeting:
     // the toast, then its screen, which offers to make one).
@@ -65,7 +64,7 @@ FocusScope {
     }
     function openAutoAnswer(lineId) {
         if (screen.autoAnswerScreen)
-            Shell.openSubscreen(screen, screen.autoAnswerScreen, lines.autoAnswerProperties(lineId))
+            MorvaneNav.openSubscreen(screen, screen.autoAnswerScreen, lines.autoAnswerProperties(lineId))
     }
     function chooseAudioProfile(lineId) {
         if (!screen.audioProfileDialog)
@@ -75,7 +74,7 @@ FocusScope {
         dialog.choose(choice.lineId, choice.lineTitle, choice.centralId)
     }
     function tagSelected() {
-        Shell.openSubscreen(screen, tagScreen, {
+        MorvaneNav.openSubscreen(screen, tagScreen, {
             count: lines.selectionCount, tags: lines.allTags,
             onTag: tag => lines.tagSelectedFromView(tag).then(screen.toast)
         })
@@ -104,7 +103,7 @@ FocusScope {
                     objectName: "newLine"
                     text: "Línea"
                     leadingIcon: "add"
-                    onClicked: Shell.openSubscreen(screen, screen.accountEditor, {
+                    onClicked: MorvaneNav.openSubscreen(screen, screen.accountEditor, {
                         isNew: true, account: null, preselectCentralId: lines.centralFilter
                     })
                 },
@@ -113,7 +112,7 @@ FocusScope {
                     text: "Centrales"
                     leadingIcon: "dns"
                     kind: "tonal"
-                    onClicked: Shell.openSubscreen(screen, screen.centralsScreen, {})
+                    onClicked: MorvaneNav.openSubscreen(screen, screen.centralsScreen, {})
                 },
                 RoundIconButton {
                     id: sortButton

@@ -7,7 +7,6 @@ import Vintor.Backup
 import Vintor.Centrals
 import Vintor.Lines
 import Vintor.Settings
-import Vintor.Shell
 import Vintor.Shortcuts
 
 // "Ajustes": one scrolling list that reaches every setting of the program. It owns none:
@@ -46,7 +45,7 @@ FocusScope {
         // Opened from the keyboard: the entry gets the focus back when its screen closes.
         const focused = screen.Window.activeFocusItem
         _opener = focused && column.holds(focused) ? focused : null
-        Shell.openSubscreen(screen, component, {})
+        MorvaneNav.openSubscreen(screen, component, {})
     }
     property Item _opener: null
     onVisibleChanged: {
@@ -129,7 +128,7 @@ FocusScope {
                 return false
             }
 
-            Header { text: "CUENTAS"; first: true }
+            Heading { text: "CUENTAS"; first: true }
             Entry {
                 objectName: "accountsEntry"
                 leadingIcon: "account_circle"
@@ -154,7 +153,7 @@ FocusScope {
                 onClicked: screen.open(screen.greetingsScreen)
             }
 
-            Header { text: "LÍNEAS" }
+            Heading { text: "LÍNEAS" }
             Entry {
                 objectName: "lineActionsEntry"
                 leadingIcon: "tune"
@@ -172,7 +171,7 @@ FocusScope {
                 onToggled: value => LineModes.oneAtATime = value
             }
 
-            Header { text: "AUDIO" }
+            Heading { text: "AUDIO" }
             Entry {
                 objectName: "audioEntry"
                 leadingIcon: "headphones"
@@ -221,7 +220,7 @@ FocusScope {
                                 CallAudio.setJitterBuffer(CallAudio.jitterChoices[index])
                         }
                     }
-                    Rectangle { width: parent.width; height: 1; color: Theme.colors.outlineVariant }
+                    Divider {}
                     SwitchRow {
                         objectName: "echoEntry"
                         width: parent.width
@@ -235,7 +234,7 @@ FocusScope {
                 }
             }
 
-            Header { text: "CENTRAL" }
+            Heading { text: "CENTRAL" }
             Entry {
                 objectName: "featureCodesEntry"
                 leadingIcon: "tag"
@@ -245,7 +244,7 @@ FocusScope {
                 onClicked: screen.open(screen.featureCodesScreen)
             }
 
-            Header { objectName: "windowHeader"; text: "VENTANA"; visible: screen.tray !== null }
+            Heading { objectName: "windowHeader"; text: "VENTANA"; visible: screen.tray !== null }
             SwitchEntry {
                 objectName: "closeToTrayEntry"
                 visible: screen.tray !== null
@@ -267,7 +266,7 @@ FocusScope {
                 onToggled: value => { if (screen.tray) screen.tray.minimizeToTray = value }
             }
 
-            Header { text: "NOTIFICACIONES" }
+            Heading { text: "NOTIFICACIONES" }
             Entry {
                 objectName: "notificationsEntry"
                 leadingIcon: notices.quiet ? "notifications_active" : "notifications_off"
@@ -285,7 +284,7 @@ FocusScope {
                 MorvaneOsNotificationStatusReader { id: notices }
             }
 
-            Header { text: "TECLADO Y ATAJOS" }
+            Heading { text: "TECLADO Y ATAJOS" }
             Entry {
                 objectName: "shortcutsEntry"
                 leadingIcon: "keyboard"
@@ -294,10 +293,10 @@ FocusScope {
                 onClicked: screen.open(shortcutsScreen)
             }
 
-            Header { text: "EXPORTAR E IMPORTAR" }
+            Heading { text: "EXPORTAR E IMPORTAR" }
             BackupSection { width: column.width }
 
-            Header { text: "DATOS" }
+            Heading { text: "DATOS" }
             Entry {
                 objectName: "clearHistoryEntry"
                 leadingIcon: "delete_sweep"
@@ -306,7 +305,7 @@ FocusScope {
                 onClicked: if (screen.clearHistory) screen.clearHistory(screen)
             }
 
-            Header { text: "ESTADO Y DIAGNÓSTICO" }
+            Heading { text: "ESTADO Y DIAGNÓSTICO" }
             Entry {
                 objectName: "healthEntry"
                 leadingIcon: "monitor_heart"
@@ -353,17 +352,6 @@ FocusScope {
                 }
             }
         }
-    }
-
-    component Header: Text {
-        property bool first: false
-        width: column.width
-        topPadding: first ? 0 : 16
-        bottomPadding: 2
-        color: Theme.colors.onSurfaceVariant
-        font.pixelSize: Theme.text.labelSmall.size
-        font.weight: Font.Bold
-        font.letterSpacing: 1.1
     }
 
     // A card that opens a screen. `target` left null by a feature that has not come yet keeps
@@ -416,56 +404,6 @@ FocusScope {
                 }
             }
             MorvaneIcon { id: chevron; icon: "chevron_right"; size: 22; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter }
-        }
-    }
-
-    component SwitchRow: Item {
-        id: row
-        property string icon
-        property string title
-        property string subtitle
-        property bool checked
-        signal toggled(bool value)
-        implicitHeight: Math.max(48, rowTexts.implicitHeight + 8)
-        // The card's padding is wider than an entry's: the icon and texts line up with the
-        // entries' above and below.
-        MorvaneIcon { id: rowGlyph; icon: row.icon; size: 24; anchors.verticalCenter: parent.verticalCenter }
-        Column {
-            id: rowTexts
-            anchors.left: rowGlyph.right
-            anchors.leftMargin: 14
-            anchors.right: rowSwitch.left
-            anchors.rightMargin: 12
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 2
-            Text {
-                width: parent.width
-                text: row.title
-                wrapMode: Text.Wrap
-                color: Theme.colors.onSurface
-                font.pixelSize: Theme.text.titleMedium.size
-                font.weight: Font.DemiBold
-            }
-            Text {
-                objectName: row.objectName + "Subtitle"
-                width: parent.width
-                text: row.subtitle
-                wrapMode: Text.Wrap
-                color: Theme.colors.onSurfaceVariant
-                font.pixelSize: Theme.text.bodyMedium.size
-            }
-        }
-        ThemedSwitch {
-            id: rowSwitch
-            objectName: row.objectName + "Switch"
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            checked: row.checked
-            onToggled: {
-                const value = checked
-                checked = Qt.binding(() => row.checked)
-                row.toggled(value)
-            }
         }
     }
 

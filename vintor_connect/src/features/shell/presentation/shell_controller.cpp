@@ -6,7 +6,6 @@
 #include "core/device_profiles/morvane_device_profile_manager.h"
 #include "core/screen/morvane_screen_metrics.h"
 #include "fonts/morvane_fonts.h"
-#include "sheet/morvane_side_sheet.h"
 #include "stack/morvane_stack_controller.h"
 #include "workspace/morvane_workspace_controller.h"
 
@@ -343,43 +342,13 @@ void ShellController::_keepFocusInShell()
         focused->setFocus(false, Qt::OtherFocusReason);
 }
 
-QObject *ShellController::openSubscreen(QQuickItem *context, QObject *screen,
-                                        const QVariantMap &properties)
-{
-    if (auto *component = qobject_cast<QQmlComponent *>(screen)) {
-        // Made in the component's own context, so that it sees the ids around its declaration.
-        screen = component->createWithInitialProperties(properties, component->creationContext());
-        if (!screen) {
-            qWarning().noquote() << component->errorString();
-            return nullptr;
-        }
-        // The stack that shows it keeps it, and destroys it once it is closed (with what its
-        // form held, a typed password too); the view that asked only gets to see it.
-        QQmlEngine::setObjectOwnership(screen, QQmlEngine::CppOwnership);
-        morvane::MorvaneStackable::giveToStack(screen);
-    }
-    if (!screen)
-        return nullptr;
-    // The nearest stack view around the context, as the stack views mark themselves.
-    for (QQuickItem *item = context; item; item = item->parentItem()) {
-        if (item->property("morvaneScope").toString() != QLatin1String("stack"))
-            continue;
-        if (auto *stack = item->property("inUse").value<morvane::MorvaneStackController *>()) {
-            stack->push(screen);
-            return screen;
-        }
-    }
-    morvane::MorvaneNav::open(context, screen);
-    return screen;
-}
-
-bool ShellController::phoneOrTablet(QQuickWindow *window) const
+bool ShellController::showMenuButton(QQuickWindow *window) const
 {
     if (!window)
-        return false;
+        return true;
     const morvane::MorvaneScreenMetrics metrics = morvane::metricsOf(window);
-    return morvane::MorvaneScreenQueries::isPhone(metrics)
-           || morvane::MorvaneScreenQueries::isTablet(metrics);
+    return !morvane::MorvaneScreenQueries::isPhone(metrics) &&
+           !morvane::MorvaneScreenQueries::isTablet(metrics);
 }
 
 QString ShellController::linesTooltip() const

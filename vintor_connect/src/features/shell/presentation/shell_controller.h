@@ -154,18 +154,8 @@ public:
     /// focus it held inside.
     Q_INVOKABLE void keepFocusIn(QQuickItem *node);
 
-    /// Opens a sub-screen (a stackable view) from `context`: onto the navigation stack that
-    /// encloses it, or, outside any stack, where the framework's navigator finds best (the
-    /// pinned stack beside another pane, else a side sheet). `screen` is the view, or a
-    /// component that is made into it here with `properties`; returns the screen shown (none
-    /// when the component fails).
-    Q_INVOKABLE static QObject *openSubscreen(QQuickItem *context, QObject *screen,
-                                              const QVariantMap &properties = {});
-
-    /// Whether the window's device profile is a phone or a tablet one (the filters fold away).
-    Q_INVOKABLE bool phoneOrTablet(QQuickWindow *window) const;
     /// The header bar's menu button: only on profiles that are neither phones nor tablets.
-    Q_INVOKABLE bool showMenuButton(QQuickWindow *window) const { return !phoneOrTablet(window); }
+    Q_INVOKABLE bool showMenuButton(QQuickWindow *window) const;
 
     /// Texts of the header items as the user reads them.
     [[nodiscard]] QString linesTooltip() const;

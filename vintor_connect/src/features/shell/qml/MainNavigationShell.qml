@@ -1,11 +1,6 @@
 import QtQuick
 import Morvane.Ui
-import Vintor.Call
 import Vintor.Shell
-import Vintor.Dialer
-import Vintor.Contacts
-import Vintor.History
-import Vintor.Shortcuts
 
 // The application's single top-level screen: the framework's shell with the five sections,
 // the header's live counters, the workspace and the calls column, bar and overlay. Its
@@ -14,18 +9,23 @@ MorvaneAppShell {
     id: shell
     objectName: "mainNavigationShell"
 
-    // The root screen of each section, one line each. A section whose screen has not come yet
-    // shows the framework's empty pane.
+    // The root screen of each section, one line each, given by the application's root view. A
+    // section whose screen has not come yet shows the framework's empty pane.
     property Component linesRoot: emptyRoot
-    property Component dialerRoot: Component { DialerScreen {} }
-    property Component contactsRoot: Component { ContactsScreen {} }
-    property Component historyRoot: Component { HistoryScreen {} }
+    property Component dialerRoot: emptyRoot
+    property Component contactsRoot: emptyRoot
+    property Component historyRoot: emptyRoot
     property Component settingsRoot: emptyRoot
     // The calls views: the 360 px column of wide windows, the bar and the overlay of narrow
     // ones. Their slots stay empty until they are given.
-    property Component callsPanel: Component { CallsPanel {} }
-    property Component callsBar: Component { CallsBar {} }
-    property Component callsOverlay: Component { CallsOverlay {} }
+    property Component callsPanel: null
+    property Component callsBar: null
+    property Component callsOverlay: null
+    // The keyboard shortcuts' face (`handleShellKey`, `answerWithEnter`, `sectionRequested`)
+    // and whether a call rings, given by the application's root view. Without the face the
+    // shell takes no keys.
+    property QtObject shortcuts: null
+    property bool ringing: false
 
     readonly property bool wide: width >= 1000
 
@@ -172,10 +172,11 @@ MorvaneAppShell {
 
     // The keyboard shortcuts, outermost: a key that nothing inside took ends here.
     Keys.onPressed: event => {
-        event.accepted = KeyboardShortcuts.handleShellKey(event.key, event.modifiers)
+        event.accepted = shell.shortcuts !== null
+                         && shell.shortcuts.handleShellKey(event.key, event.modifiers)
     }
     Connections {
-        target: KeyboardShortcuts
+        target: shell.shortcuts
         function onSectionRequested(index) { Shell.selectSection(index) }
     }
     // A button or switch that has the focus (a click leaves it there) would take Space for
@@ -184,9 +185,9 @@ MorvaneAppShell {
     Shortcut {
         sequence: "Space"
         context: Qt.WindowShortcut
-        enabled: KeyboardShortcuts.answerWithEnter && SipController.ringingCount > 0
+        enabled: shell.shortcuts !== null && shell.shortcuts.answerWithEnter && shell.ringing
                  && shell.holdsFocus(shell.Window.activeFocusItem)
-        onActivated: KeyboardShortcuts.handleShellKey(Qt.Key_Space, Qt.NoModifier)
+        onActivated: shell.shortcuts.handleShellKey(Qt.Key_Space, Qt.NoModifier)
     }
     function holdsFocus(item) {
         for (let i = item; i; i = i.parent)

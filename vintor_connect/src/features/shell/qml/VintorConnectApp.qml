@@ -10,10 +10,19 @@ Rectangle {
     color: Theme.pageBackground
 
     readonly property Item shell: splash.nextScreen
-    // The lines section's root screen, given by the application.
+    // The sections' root screens, given by the application (a section without one shows the
+    // framework's empty pane).
     property Component linesRoot: null
-    // The settings section's root screen, given by the application.
+    property Component dialerRoot: null
+    property Component contactsRoot: null
+    property Component historyRoot: null
     property Component settingsRoot: null
+    // The calls views, the keyboard shortcuts' face and whether a call rings, for the shell.
+    property Component callsPanel: null
+    property Component callsBar: null
+    property Component callsOverlay: null
+    property QtObject shortcuts: null
+    property bool ringing: false
 
     MorvaneSplashScreen {
         id: splash
@@ -22,9 +31,20 @@ Rectangle {
         minimumMs: 600
         next: Component {
             MainNavigationShell {
+                callsPanel: app.callsPanel
+                callsBar: app.callsBar
+                callsOverlay: app.callsOverlay
+                shortcuts: app.shortcuts
+                ringing: app.ringing
                 Component.onCompleted: {
                     if (app.linesRoot)
                         linesRoot = app.linesRoot
+                    if (app.dialerRoot)
+                        dialerRoot = app.dialerRoot
+                    if (app.contactsRoot)
+                        contactsRoot = app.contactsRoot
+                    if (app.historyRoot)
+                        historyRoot = app.historyRoot
                     if (app.settingsRoot)
                         settingsRoot = app.settingsRoot
                 }

@@ -4,6 +4,8 @@
 #include "accounts_test_support.h"
 #include "app/app.h"
 #include "app/composition.h"
+#include "core/device_profiles/morvane_device_profile_manager.h"
+#include "core/screen/morvane_screen_metrics.h"
 #include "fake_notification_server.h"
 #include "fake_sip_engine.h"
 #include "features/account/account.h"
@@ -13,14 +15,13 @@
 #include "features/lines/lines.h"
 #include "features/shell/presentation/app_frame.h"
 #include "features/shell/presentation/shell_controller.h"
-#include "core/device_profiles/morvane_device_profile_manager.h"
-#include "core/screen/morvane_screen_metrics.h"
 #include "fonts/morvane_fonts.h"
 #include "i18n/morvane_i18n.h"
-#include "theme/morvane_theme_manager.h"
 #include "notifications/morvane_system_notifications.h"
 #include "sheet/morvane_side_sheet.h"
+#include "shell_views.h"
 #include "stack/morvane_stack_controller.h"
+#include "theme/morvane_theme_manager.h"
 
 #include <vengine/engine.h>
 #include <vengine/messenger.h>
@@ -49,6 +50,14 @@ using namespace accounts_test;
 using vtest::waitUntil;
 
 namespace {
+
+/// The application's root view with the sections' screens and the calls views the program's
+/// root view gives it (the lines and the settings left empty).
+QByteArray appView()
+{
+    return QByteArray("import QtQuick\nimport Vintor.Shell\n") + shell_views::imports +
+           "VintorConnectApp {" + shell_views::properties + "}";
+}
 
 SipAccount line(const QString &id, const QString &label)
 {
@@ -650,8 +659,7 @@ TEST_F(ShellTest, RootView_SplashHandsOverAt600ms_ThenTheShellWithItsSections)
     QQmlEngine qml;
     qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&qml);
-    component.setData("import Vintor.Shell\nVintorConnectApp {}",
-                      QUrl(QStringLiteral("qrc:/shell_test/Root.qml")));
+    component.setData(appView(), QUrl(QStringLiteral("qrc:/shell_test/Root.qml")));
     ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
     QQuickWindow window;
     window.resize(1280, 800);
@@ -756,13 +764,12 @@ TEST_F(ShellTest, SectionStack_IconAtRootOnly_CloseWithTwoPanes_SubscreensOntoTh
     auto view = loadInto(qml, window, R"(
         import QtQuick
         import Morvane.Ui
-        import Vintor.Shell
         Item {
             property alias workspace: ws
             property alias panel: panel
             property alias other: other
             property alias outside: outside
-            function open(from) { Shell.openSubscreen(from, editor) }
+            function open(from) { MorvaneNav.openSubscreen(from, editor) }
             MorvaneWorkspaceController { id: ws }
             MorvaneWorkspaceContainer {
                 anchors.fill: parent
@@ -785,7 +792,8 @@ TEST_F(ShellTest, SectionStack_IconAtRootOnly_CloseWithTwoPanes_SubscreensOntoTh
             }
             Item { id: outside }
             Component { id: editor; MorvaneSideScreen { title: "Editar contacto" } }
-        })", QSize(1280, 800));
+        })",
+                         QSize(1280, 800));
     ASSERT_TRUE(view);
     auto *panel = view->property("panel").value<QQuickItem *>();
     auto *stack = panel->property("stack").value<morvane::MorvaneStackController *>();
@@ -848,7 +856,6 @@ TEST_F(ShellTest, CollapsibleFilters_DesktopLaysOutByWidth_PhoneFoldsBehindATogg
         import QtQuick
         import QtQuick.Controls.Basic
         import Morvane.Ui
-        import Vintor.Shell
         Rectangle {
             color: Theme.colors.surface
             property alias filters: filters
@@ -980,8 +987,7 @@ TEST_F(ShellTest, RootViewInTheEngine_LogoBeforeTheTitle_NoQmlWarningFromStartTo
     QQmlEngine *qml = host->engine()->qmlEngine();
     qml->addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(qml);
-    component.setData("import Vintor.Shell\nVintorConnectApp {}",
-                      QUrl(QStringLiteral("qrc:/shell_test/Root.qml")));
+    component.setData(appView(), QUrl(QStringLiteral("qrc:/shell_test/Root.qml")));
     ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
     auto *root = qobject_cast<QQuickItem *>(component.create());
     ASSERT_TRUE(root) << component.errorString().toStdString();

@@ -17,6 +17,7 @@
 #include "fonts/morvane_fonts.h"
 #include "notifications/morvane_system_notifications.h"
 #include "sheet/morvane_side_sheet.h"
+#include "shell_views.h"
 #include "theme/morvane_theme_manager.h"
 
 #include <vengine/messenger.h>
@@ -45,16 +46,17 @@ using vtest::waitUntil;
 
 namespace {
 
-const QByteArray rootView = R"(
+const QByteArray rootView = QByteArray(R"(
 import QtQuick
 import Vintor.Lines
 import Vintor.Settings
 import Vintor.Shell
+)") + shell_views::imports + R"(
 VintorConnectApp {
     linesRoot: Component { LinesScreen {} }
     settingsRoot: Component { SettingsScreen {} }
-}
-)";
+)" + shell_views::properties +
+                            "}";
 
 /// The QML warnings printed while it lives (still passed on to the previous handler).
 class QmlWarnings
@@ -425,7 +427,7 @@ TEST_F(ShellWindow, Focus_ClosingMenusDialogsSheetsSubscreens_GivesTheKeysBackTo
                            QUrl(QStringLiteral("qrc:/shell_window_test/Sheet.qml")));
              // A view outside any stack opens it: the header bar.
              sheetContext = find(QStringLiteral("headerBar"));
-             ShellController::openSubscreen(sheetContext, sheet.create());
+             morvane::MorvaneNav::openSubscreen(sheetContext, sheet.create());
              ASSERT_TRUE(waitUntil(
                  [&] { return morvane::MorvaneNav::openSheet(window.get()) != nullptr; }, 2000));
              still();

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvane.Ui
-import Vintor.Shell
 
 // The search-and-filter bar over the lines, contacts and history lists. On phones and tablets
 // it folds away behind a toggle that shows how many filters are in force; elsewhere it is
@@ -20,7 +19,7 @@ Item {
     readonly property bool foldable: {
         const window = Window.window
         return window !== null && window.width > 0 && window.height > 0
-               && Shell.phoneOrTablet(window)
+               && MorvaneUi.phoneOrTablet(window)
     }
     readonly property bool narrow: width < 560
     // The height of the tallest action, which the toggle is centred on.

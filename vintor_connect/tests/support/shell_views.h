@@ -1,0 +1,30 @@
+#pragma once
+
+// What the program's root view hands the shell besides the lines' and the settings' screens:
+// the dialer's, the address book's and the history's screens, the calls views, the keyboard
+// shortcuts and whether a call rings. For tests and benchmarks that show the shell (or the
+// application's view around it) in a document of their own: the imports go with the document's,
+// the properties inside the `MainNavigationShell` or `VintorConnectApp`.
+
+namespace vintor::shell_views {
+
+inline constexpr char imports[] = R"(
+import Vintor.Call
+import Vintor.Contacts
+import Vintor.Dialer
+import Vintor.History
+import Vintor.Shortcuts
+)";
+
+inline constexpr char properties[] = R"(
+    dialerRoot: Component { DialerScreen {} }
+    contactsRoot: Component { ContactsScreen {} }
+    historyRoot: Component { HistoryScreen {} }
+    callsPanel: Component { CallsPanel {} }
+    callsBar: Component { CallsBar {} }
+    callsOverlay: Component { CallsOverlay {} }
+    shortcuts: KeyboardShortcuts
+    ringing: SipController.ringingCount > 0
+)";
+
+} // namespace vintor::shell_views
