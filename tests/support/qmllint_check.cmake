@@ -1,0 +1,86 @@
+# Runs qmllint over every QML module of ours (their `<module>_qmllint` targets, which know each
+# module's files, resources and import paths) and compares the warnings per file with the
+# known ones: a file with more warnings than known (or a file not known to have any) fails; a
+# file with fewer prints a note, so that its count is lowered.
+#
+# cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DMODULES=a|b|c -DBASELINE=file -P qmllint_check.cmake
+# With -DWRITE_BASELINE=ON the known warnings are written from what qmllint says now.
+string(REPLACE "|" ";" modules "${MODULES}")
+if(NOT modules)
+  message(FATAL_ERROR "no QML module given")
+endif()
+
+set(counts_files "")
+set(all_output "")
+foreach(module IN LISTS modules)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${module}_qmllint
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
+  string(APPEND all_output "${out}${err}")
+  # qmllint ends with 255 when it warned; anything else that is not 0 is a failure to run.
+  if(NOT result EQUAL 0 AND NOT "${out}${err}" MATCHES "Warning: ")
+    message(FATAL_ERROR "qmllint of ${module} did not run (${result}):\n${out}${err}")
+  endif()
+endforeach()
+
+# One entry per warning: "<file relative to the source tree>".
+string(REGEX MATCHALL "Warning: [^\n:]+\\.qml:[0-9]+:[0-9]+:[^\n]*" warnings "${all_output}")
+set(files "")
+foreach(warning IN LISTS warnings)
+  string(REGEX REPLACE "^Warning: ([^\n:]+\\.qml):.*" "\\1" file "${warning}")
+  file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
+  list(APPEND files ${rel})
+  string(MAKE_C_IDENTIFIER "${rel}" key)
+  math(EXPR count_${key} "${count_${key}}+0+1")
+  set(text_${key} "${text_${key}}\n  ${warning}")
+endforeach()
+list(REMOVE_DUPLICATES files)
+list(SORT files)
+list(LENGTH warnings total)
+
+if(WRITE_BASELINE)
+  set(lines "# qmllint warnings known per QML file (count, then the file); lower a count when a\n# warning is mended, never raise one: the test fails on a warning more.\n")
+  foreach(rel IN LISTS files)
+    string(MAKE_C_IDENTIFIER "${rel}" key)
+    string(APPEND lines "${count_${key}} ${rel}\n")
+  endforeach()
+  file(WRITE ${BASELINE} "${lines}")
+  message(STATUS "${total} warnings written to ${BASELINE}")
+  return()
+endif()
+
+file(STRINGS ${BASELINE} known_lines REGEX "^[0-9]+ ")
+set(known_total 0)
+set(known_files "")
+foreach(line IN LISTS known_lines)
+  string(REGEX REPLACE "^([0-9]+) (.*)$" "\\1" n "${line}")
+  string(REGEX REPLACE "^([0-9]+) (.*)$" "\\2" rel "${line}")
+  string(MAKE_C_IDENTIFIER "${rel}" key)
+  set(known_${key} ${n})
+  list(APPEND known_files ${rel})
+  math(EXPR known_total "${known_total}+${n}")
+endforeach()
+
+set(failures "")
+foreach(rel IN LISTS files)
+  string(MAKE_C_IDENTIFIER "${rel}" key)
+  if(NOT DEFINED known_${key})
+    set(known_${key} 0)
+  endif()
+  if(count_${key} GREATER known_${key})
+    string(APPEND failures "\n${rel}: ${count_${key}} warnings, ${known_${key}} known:${text_${key}}")
+  endif()
+endforeach()
+foreach(rel IN LISTS known_files)
+  string(MAKE_C_IDENTIFIER "${rel}" key)
+  if(NOT DEFINED count_${key})
+    set(count_${key} 0)
+  endif()
+  if(count_${key} LESS known_${key})
+    message(STATUS "note: ${rel} has ${count_${key}} warnings, ${known_${key}} known: lower its count in ${BASELINE}")
+  endif()
+endforeach()
+
+message(STATUS "qmllint: ${total} warnings in our QML (${known_total} known)")
+if(failures)
+  message(FATAL_ERROR "qmllint warns more than known:${failures}")
+endif()
