@@ -4,7 +4,7 @@
 // here, so no feature reaches into another's holders by itself.
 #include "app/composition.h"
 #include "app/app_identity.h"
-#include "app_paths.h"
+#include "platform/app_paths.h"
 #include "core/detach.h"
 #include "features/account/account.h"
 #include "features/account/presentation/account_edit_form.h"
@@ -50,7 +50,7 @@
 #include "features/shortcuts/shortcuts.h"
 #include "features/tray/presentation/tray_settings_qml.h"
 #include "features/tray/tray.h"
-#include "file_dialog_client.h"
+#include "platform/file_dialog_client.h"
 #include "linphone_sip_engine.h"
 #include "notifications/morvane_system_notifications.h"
 #include "qml_face.h"

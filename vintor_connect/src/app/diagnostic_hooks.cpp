@@ -1,6 +1,6 @@
 #include "app/diagnostic_hooks.h"
 
-#include "app_paths.h"
+#include "platform/app_paths.h"
 #include "core/detach.h"
 #include "features/diagnostics/data/diagnostic_log.h"
 #include "features/diagnostics/data/secrets_of_the_run.h"

@@ -1,6 +1,6 @@
 // The library's file-dialog client against the host's real file-dialog plug-in, whose desktop
 // dialog is replaced by a scripted user.
-#include "file_dialog_client.h"
+#include "platform/file_dialog_client.h"
 
 #include <vengine/messenger.h>
 #include <vengine/plugin_registry.h>

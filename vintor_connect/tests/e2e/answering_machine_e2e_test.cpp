@@ -1,7 +1,7 @@
 #include "accounts_test_support.h"
 #include "app/app_identity.h"
 #include "app/composition.h"
-#include "app_paths.h"
+#include "platform/app_paths.h"
 #include "data/morvane_data.h"
 #include "features/account/account.h"
 #include "features/audio/data/audio_files.h"

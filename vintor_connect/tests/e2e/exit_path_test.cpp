@@ -4,7 +4,7 @@
 // from the registrar's location table.
 #include "accounts_test_support.h"
 #include "app/app_identity.h"
-#include "app_paths.h"
+#include "platform/app_paths.h"
 #include "data/morvane_data.h"
 #include "features/account/account.h"
 #include "features/centrals/centrals.h"

@@ -2,7 +2,7 @@
 // The real program under test in its own window: a virtual X display, the program started on
 // it, xdotool for the user's clicks and keys, screenshots, and a local Kamailio registrar.
 #include "app/app_identity.h"
-#include "app_paths.h"
+#include "platform/app_paths.h"
 #include "program_log.h"
 
 #include <QDir>

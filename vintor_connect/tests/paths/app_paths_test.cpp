@@ -1,5 +1,5 @@
 #include "app/app_identity.h"
-#include "app_paths.h"
+#include "platform/app_paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "features/account/data/file_secret_store.h"
 
-#include "app_paths.h"
+#include "platform/app_paths.h"
 #include "config/config_json.h"
 #include "storage/json_text.h"
 

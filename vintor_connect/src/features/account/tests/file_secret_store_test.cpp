@@ -1,4 +1,4 @@
-#include "app_paths.h"
+#include "platform/app_paths.h"
 #include "features/account/data/file_secret_store.h"
 #include "features/account/data/password_vault.h"
 #include <vtest/await.h>

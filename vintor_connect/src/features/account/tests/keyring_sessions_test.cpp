@@ -4,7 +4,7 @@
 // SQLite, the holders are the application's own over a fake SIP engine.
 #include "accounts_test_support.h"
 #include "app/composition.h"
-#include "app_paths.h"
+#include "platform/app_paths.h"
 #include "fake_sip_engine.h"
 #include "features/account/account.h"
 #include "features/account/data/file_secret_store.h"

@@ -1,6 +1,6 @@
 #include "features/audio/data/audio_files.h"
 
-#include "app_paths.h"
+#include "platform/app_paths.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "features/audio/data/audio_settings_notifiers.h"
 #include "features/audio/data/audio_source_notifiers.h"
-#include "file_dialog_client.h"
+#include "platform/file_dialog_client.h"
 #include "qml_face.h"
 #include "sip_engine.h"
 

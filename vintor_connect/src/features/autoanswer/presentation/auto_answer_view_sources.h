@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/autoanswer/data/auto_answer_notifiers.h"
-#include "file_dialog_client.h"
+#include "platform/file_dialog_client.h"
 #include "qml_face.h"
 #include "sip_engine.h"
 

@@ -1,5 +1,5 @@
 #include "accounts_test_support.h"
-#include "app_paths.h"
+#include "platform/app_paths.h"
 #include "fake_sip_engine.h"
 #include "features/account/data/file_secret_store.h"
 #include "features/audio/data/audio_files.h"

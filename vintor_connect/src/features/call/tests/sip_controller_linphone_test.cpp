@@ -1,5 +1,5 @@
 #include "app/composition.h"
-#include "app_paths.h"
+#include "platform/app_paths.h"
 #include "engine_test_support.h"
 #include "features/call/call.h"
 #include "features/diagnostics/data/diagnostic_log.h"

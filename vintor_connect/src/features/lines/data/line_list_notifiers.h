@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/app_section.h"
+#include "common/app_section.h"
 #include "features/lines/domain/line_status.h"
 #include "storage/stored_setting.h"
 #include "touched_keys.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/app_section.h"
+#include "common/app_section.h"
 #include "features/call/call.h"
 #include "features/lines/lines.h"
 #include "workspace/morvane_workspace_controller.h"

@@ -1,4 +1,4 @@
-#include "file_dialog_client.h"
+#include "platform/file_dialog_client.h"
 
 #include <vengine/engine.h>
 #include <vengine/method_channel.h>
