@@ -455,6 +455,11 @@ int main(int argc, char **argv)
                 statusField(process.pid(), "VmRSS").section(QLatin1Char(' '), 0, 0).toDouble() /
                 1024.0;
             figures.threads = statusField(process.pid(), "Threads").toInt();
+            // A program that ended before has no figure, rather than none counted as nothing.
+            if (statusField(process.pid(), "VmRSS").isEmpty()) {
+                figures.rssMiB = -1;
+                std::fprintf(stderr, "the program was no longer running at %d s\n", rssAt);
+            }
             qint64 stacks = 0;
             const QMap<QString, qint64> groups = residentByGroup(process.pid(), &stacks);
             figures.residentKb = groups;
