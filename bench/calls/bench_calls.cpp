@@ -52,6 +52,7 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -672,6 +673,13 @@ QMap<QString, ThreadUse> threadUse()
     return use;
 }
 
+/// The heap in use (glibc's count: the arenas' blocks and the mapped ones), in MiB.
+double heapInUseMiB()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return double(heap.uordblks + heap.hblkhd) / 1048576.0;
+}
+
 double residentMiB()
 {
     for (const QString &line : procText(QStringLiteral("/proc/self/status")).split('\n'))
@@ -682,7 +690,9 @@ double residentMiB()
 }
 
 /// CPU (% of one core) and context switches a second over `ms` of the event loop turning, in
-/// all and by thread name (digits dropped, so that a kind of thread counts as one).
+/// all and by thread name (digits dropped, so that a kind of thread counts as one). A thread
+/// not among `known` is named "<name> (new)": the calls' own threads, whatever name they took
+/// from the thread that started them.
 struct Usage
 {
     double cpuPercent = 0;
@@ -691,7 +701,7 @@ struct Usage
     QMap<QString, int> threads;                  // name → threads alive at the end
 };
 
-Usage usageOver(int ms)
+Usage usageOver(int ms, const QSet<QString> &known = {})
 {
     const auto before = threadUse();
     QElapsedTimer timer;
@@ -707,7 +717,9 @@ Usage usageOver(int ms)
         const double switches = double(it->switches - was.switches) / seconds;
         usage.cpuPercent += cpu;
         usage.switchesPerS += switches;
-        const QString name = QString(it->name).remove(digits);
+        const QString name =
+            QString(it->name).remove(digits) +
+            (known.isEmpty() || known.contains(it.key()) ? QString() : QStringLiteral(" (new)"));
         usage.byName[name].first += cpu;
         usage.byName[name].second += switches;
         ++usage.threads[name];
@@ -817,6 +829,7 @@ Item {
 
     std::printf("%d calls with sound (PCMU, echoed back by the far end), %d s each measure\n",
                 calls, seconds);
+    const qsizetype threadsAtRest = threadUse().size();
     for (const MediaSetting &setting : settings) {
         vtest::await(audio->setJitterBuffer(setting.jitterBufferMs));
         vtest::await(audio->setEchoCancellation(setting.echoCancellation));
@@ -827,8 +840,14 @@ Item {
                 },
                 5000, 1))
             return false;
+        // The previous setting's calls' threads gone before the calls are measured against none.
+        vtest::waitUntil([&] { return threadUse().size() <= threadsAtRest; }, 10000, 5);
         const Usage idle = usageOver(seconds * 1000);
+        QSet<QString> known;
+        for (const QString &tid : threadUse().keys())
+            known.insert(tid);
         const double rssBefore = residentMiB();
+        const double heapBefore = heapInUseMiB();
         for (int i = 0; i < calls; ++i)
             (void)vtest::await(engine->call(QStringLiteral("200"), QStringLiteral("linea-alba")));
         const auto connected = [&] {
@@ -841,8 +860,9 @@ Item {
             std::fprintf(stderr, "%d of %d calls connected\n", connected(), calls);
             return false;
         }
-        const Usage talking = usageOver(seconds * 1000);
+        const Usage talking = usageOver(seconds * 1000, known);
         const double rssWith = residentMiB();
+        const double heapWith = heapInUseMiB();
         std::printf("%s:\n", setting.name);
         std::printf("     CPU %.2f %% of one core a call (%.2f %% with %d calls, %.2f %% with "
                     "none); %.0f context switches a second a call; resident memory %.0f kB a "
@@ -850,6 +870,12 @@ Item {
                     (talking.cpuPercent - idle.cpuPercent) / calls, talking.cpuPercent, calls,
                     idle.cpuPercent, (talking.switchesPerS - idle.switchesPerS) / calls,
                     1024.0 * (rssWith - rssBefore) / calls, rssBefore);
+        std::printf("     heap in use %.0f kB a call\n", 1024.0 * (heapWith - heapBefore) / calls);
+        int added = 0;
+        for (auto it = talking.threads.cbegin(); it != talking.threads.cend(); ++it)
+            added += it.key().endsWith(QLatin1String(" (new)")) ? it.value() : 0;
+        std::printf("     %d threads more with the calls (%.1f a call)\n", added,
+                    double(added) / calls);
         QList<QPair<double, QString>> busiest;
         for (auto it = talking.byName.cbegin(); it != talking.byName.cend(); ++it) {
             const double cpu = it->first - idle.byName.value(it.key()).first;
