@@ -1,10 +1,15 @@
 // Calls on screen, measured: from the Enter that calls to the INVITE reaching the far end, from
 // an INVITE sent to the program to its ringing card drawn, the frame times of the calls panel
 // with 10 live calls (each card's talk time ticking), and from an INVITE sent to a line that
-// answers by itself to its 200 at the far end, with 20 and 500 lines registered.
+// answers by itself to its 200 at the far end, with 20 and 500 lines registered; and, with
+// `--only media`, what calls with sound cost: the CPU a call takes and its resident memory, for
+// each call audio setting the user can choose, with the media ticker's threads and their
+// context switches.
 //
 //   tests/support/run-isolated.sh build/bin/bench_calls [--calls 20] [--seconds 5]
-//       [--auto-answer-lines 20,500]
+//       [--auto-answer-lines 20,500] [--only latencies|panel|auto]
+//   tests/support/run-isolated.sh build/bin/bench_calls --only media [--media-calls 10]
+//       [--seconds 5]
 //
 // The first two and the last run the real engine against a Kamailio registrar on 127.0.0.1
 // (the far end is a socket of this program, registered as user 200, that reads the INVITE on a
@@ -17,6 +22,7 @@
 #include "data/morvane_data.h"
 #include "fake_sip_engine.h"
 #include "features/account/account.h"
+#include "features/audio/audio.h"
 #include "features/autoanswer/autoanswer.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
@@ -29,20 +35,25 @@
 #include <vengine/engine.h>
 #include <vplugins/sqlite_plugin.h>
 #include <vtest/kamailio_registrar.h>
+#include <vtest/pulse_audio_server.h>
 #include <vtest/sipp_peer.h>
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -638,6 +649,266 @@ Rectangle {
     return true;
 }
 
+/// What this process's threads have used so far, by thread id: CPU seconds, context switches
+/// and the thread's name.
+struct ThreadUse
+{
+    QString name;
+    double cpuS = 0;
+    qint64 switches = 0;
+};
+
+QString procText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+QMap<QString, ThreadUse> threadUse()
+{
+    QMap<QString, ThreadUse> use;
+    const QString tasks = QStringLiteral("/proc/self/task/");
+    for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        ThreadUse &t = use[tid];
+        t.name = procText(tasks + tid + QStringLiteral("/comm")).trimmed();
+        t.cpuS =
+            procText(tasks + tid + QStringLiteral("/schedstat")).section(' ', 0, 0).toDouble() /
+            1e9;
+        for (const QString &line :
+             procText(tasks + tid + QStringLiteral("/status")).split(QLatin1Char('\n')))
+            if (line.contains(QLatin1String("ctxt_switches:")))
+                t.switches += line.section(QLatin1Char(':'), 1).trimmed().toLongLong();
+    }
+    return use;
+}
+
+/// The heap in use (glibc's count: the arenas' blocks and the mapped ones), in MiB.
+double heapInUseMiB()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return double(heap.uordblks + heap.hblkhd) / 1048576.0;
+}
+
+double residentMiB()
+{
+    for (const QString &line : procText(QStringLiteral("/proc/self/status")).split('\n'))
+        if (line.startsWith(QLatin1String("VmRSS:")))
+            return line.section(QLatin1Char(':'), 1).trimmed().section(' ', 0, 0).toDouble() /
+                   1024.0;
+    return 0;
+}
+
+/// CPU (% of one core) and context switches a second over `ms` of the event loop turning, in
+/// all and by thread name (digits dropped, so that a kind of thread counts as one). A thread
+/// not among `known` is named "<name> (new)": the calls' own threads, whatever name they took
+/// from the thread that started them.
+struct Usage
+{
+    double cpuPercent = 0;
+    double switchesPerS = 0;
+    QMap<QString, QPair<double, double>> byName; // name → (CPU %, switches a second)
+    QMap<QString, int> threads;                  // name → threads alive at the end
+};
+
+Usage usageOver(int ms, const QSet<QString> &known = {})
+{
+    const auto before = threadUse();
+    QElapsedTimer timer;
+    timer.start();
+    vtest::runFor(ms); // the measured period
+    const auto after = threadUse();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    static const QRegularExpression digits(QStringLiteral("[0-9]+$"));
+    Usage usage;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const ThreadUse was = before.value(it.key());
+        const double cpu = 100.0 * (it->cpuS - was.cpuS) / seconds;
+        const double switches = double(it->switches - was.switches) / seconds;
+        usage.cpuPercent += cpu;
+        usage.switchesPerS += switches;
+        const QString name =
+            QString(it->name).remove(digits) +
+            (known.isEmpty() || known.contains(it.key()) ? QString() : QStringLiteral(" (new)"));
+        usage.byName[name].first += cpu;
+        usage.byName[name].second += switches;
+        ++usage.threads[name];
+    }
+    return usage;
+}
+
+/// A call audio setting the user can choose, measured.
+struct MediaSetting
+{
+    const char *name;
+    int jitterBufferMs;
+    bool echoCancellation;
+};
+
+/// The real engine with one line and the shell on screen, a sound server with its null devices,
+/// and a sipp answerer that sends back the media it gets: for each setting, the CPU and
+/// context switches of `calls` connected calls against none, and the resident memory they add.
+bool measureMedia(int calls, int seconds)
+{
+    QTemporaryDir peers;
+    vtest::PulseAudioServer pulse(peers.path());
+    if (!pulse.start()) {
+        std::fprintf(stderr, "PulseAudio did not start:\n%s\n", qPrintable(pulse.log()));
+        return false;
+    }
+    qputenv("PULSE_SERVER", pulse.serverAddress().toUtf8());
+    KamailioRegistrar registrar(peers.path());
+    if (!registrar.start()) {
+        std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
+        return false;
+    }
+    const std::vector<MediaSetting> settings{
+        {"echo cancellation on, jitter 120 ms (default)", 120, true},
+        {"echo cancellation off, jitter 120 ms", 120, false},
+        {"echo cancellation on, jitter 60 ms", 60, true},
+        {"echo cancellation on, jitter 200 ms", 200, true},
+    };
+    // User 200 is a sipp answerer that echoes every RTP packet back, registered by another.
+    vtest::SippPeer answerer(peers.path(), QStringLiteral("answerer"));
+    vtest::SippScenario answering = vtest::uasScenario(200);
+    answering.arguments << QStringLiteral("-rtp_echo");
+    if (!answerer.start(answering, calls * int(settings.size()), 600)) {
+        std::fprintf(stderr, "the answerer did not start:\n%s\n", qPrintable(answerer.log()));
+        return false;
+    }
+    vtest::SippPeer registering(peers.path(), QStringLiteral("register"));
+    if (!registering.run(
+            vtest::registerScenario(QStringLiteral("200"), registrar.port(), answerer.port()))) {
+        std::fprintf(stderr, "user 200 did not register\n");
+        return false;
+    }
+
+    vengine::Engine uiEngine;
+    vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+    accounts_test::installShippedConfig();
+    restartStores();
+    App app;
+    StateScope &scope = app.scope();
+    auto vault = std::make_shared<PasswordVault>(
+        std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
+        []() -> QCoro::Task<bool> { co_return false; },
+        [](bool) -> QCoro::Task<void> { co_return; });
+    accountRepositoryProvider.overrideWith(scope, std::make_unique<AccountRepository>(vault));
+    Central::Fields f;
+    f.id = "pbx-media";
+    f.name = "Kamailio";
+    f.domain = "127.0.0.1";
+    f.port = registrar.port();
+    const Central central(f);
+    vtest::await(centralsProvider.read(scope)->loaded());
+    vtest::await(centralsProvider.read(scope)->save(central));
+    SipAccount::Fields a;
+    a.id = "linea-alba";
+    a.username = "alba";
+    if (vtest::await(accountRepositoryProvider.read(scope)->save(
+                         SipAccountModel(central.applyTo(SipAccount(a)), true, central.id()),
+                         testPassword("alba")))
+            .isError())
+        return false;
+    app.start();
+    SipController *controller = sipControllerProvider.read(scope);
+    QQmlEngine qml;
+    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQuickWindow window;
+    auto root = showShell(qml, window, R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Shell
+Item {
+    MainNavigationShell { anchors.fill: parent }
+    MorvaneToastHost { anchors.fill: parent }
+}
+)");
+    if (!root)
+        return false;
+    if (!vtest::waitUntil([&] { return controller->state().isRegistered("linea-alba"); }, 20000,
+                          1)) {
+        std::fprintf(stderr, "the line did not register\n");
+        return false;
+    }
+    SipEngine *engine = sipEngineProvider.read(scope);
+    CallAudioSettingsNotifier *audio = callAudioSettingsProvider.read(scope);
+    vtest::waitUntil([&] { return audio->isLoaded(); }, 5000, 1);
+    // The sections' views made ahead and the shell at rest before anything is measured.
+    vtest::runFor(3000);
+
+    std::printf("%d calls with sound (PCMU, echoed back by the far end), %d s each measure\n",
+                calls, seconds);
+    const qsizetype threadsAtRest = threadUse().size();
+    for (const MediaSetting &setting : settings) {
+        vtest::await(audio->setJitterBuffer(setting.jitterBufferMs));
+        vtest::await(audio->setEchoCancellation(setting.echoCancellation));
+        if (!vtest::waitUntil(
+                [&] {
+                    return audio->state().jitterBufferMs == setting.jitterBufferMs &&
+                           audio->state().echoCancellation == setting.echoCancellation;
+                },
+                5000, 1))
+            return false;
+        // The previous setting's calls' threads gone before the calls are measured against none.
+        vtest::waitUntil([&] { return threadUse().size() <= threadsAtRest; }, 10000, 5);
+        const Usage idle = usageOver(seconds * 1000);
+        QSet<QString> known;
+        for (const QString &tid : threadUse().keys())
+            known.insert(tid);
+        const double rssBefore = residentMiB();
+        const double heapBefore = heapInUseMiB();
+        for (int i = 0; i < calls; ++i)
+            (void)vtest::await(engine->call(QStringLiteral("200"), QStringLiteral("linea-alba")));
+        const auto connected = [&] {
+            int n = 0;
+            for (const SipCall &call : engine->activeCalls())
+                n += call.state() == CallState::connected ? 1 : 0;
+            return n;
+        };
+        if (!vtest::waitUntil([&] { return connected() == calls; }, 20000, 5)) {
+            std::fprintf(stderr, "%d of %d calls connected\n", connected(), calls);
+            return false;
+        }
+        const Usage talking = usageOver(seconds * 1000, known);
+        const double rssWith = residentMiB();
+        const double heapWith = heapInUseMiB();
+        std::printf("%s:\n", setting.name);
+        std::printf("     CPU %.2f %% of one core a call (%.2f %% with %d calls, %.2f %% with "
+                    "none); %.0f context switches a second a call; resident memory %.0f kB a "
+                    "call (%.1f MiB with none)\n",
+                    (talking.cpuPercent - idle.cpuPercent) / calls, talking.cpuPercent, calls,
+                    idle.cpuPercent, (talking.switchesPerS - idle.switchesPerS) / calls,
+                    1024.0 * (rssWith - rssBefore) / calls, rssBefore);
+        std::printf("     heap in use %.0f kB a call\n", 1024.0 * (heapWith - heapBefore) / calls);
+        int added = 0;
+        for (auto it = talking.threads.cbegin(); it != talking.threads.cend(); ++it)
+            added += it.key().endsWith(QLatin1String(" (new)")) ? it.value() : 0;
+        std::printf("     %d threads more with the calls (%.1f a call)\n", added,
+                    double(added) / calls);
+        QList<QPair<double, QString>> busiest;
+        for (auto it = talking.byName.cbegin(); it != talking.byName.cend(); ++it) {
+            const double cpu = it->first - idle.byName.value(it.key()).first;
+            if (cpu > 0.05 * calls)
+                busiest << qMakePair(cpu, it.key());
+        }
+        std::sort(busiest.begin(), busiest.end(),
+                  [](const auto &x, const auto &y) { return x.first > y.first; });
+        for (const auto &[cpu, name] : busiest)
+            std::printf("     %-16s x%-3d %6.2f %% (%.3f %% a call), %6.0f switches a second\n",
+                        qPrintable(name), talking.threads.value(name), cpu, cpu / calls,
+                        talking.byName.value(name).second - idle.byName.value(name).second);
+        std::fflush(stdout);
+        for (const SipCall &call : engine->activeCalls())
+            (void)vtest::await(engine->hangup(call.id()));
+        if (!vtest::waitUntil([&] { return engine->activeCalls().isEmpty(); }, 10000, 5))
+            return false;
+        vtest::waitUntil([&] { return controller->state().calls().isEmpty(); }, 5000, 1);
+    }
+    root.reset();
+    vtest::await(app.exit(), 10000);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -655,10 +926,14 @@ int main(int argc, char **argv)
         QStringLiteral("auto-answer-lines"),
         QStringLiteral("Lines registered while a line answers by itself, comma-separated."),
         QStringLiteral("n,n"), QStringLiteral("20,500"));
-    QCommandLineOption onlyOption(QStringLiteral("only"),
-                                  QStringLiteral("Only one measure: latencies, panel or auto."),
-                                  QStringLiteral("name"));
-    parser.addOptions({callsOption, secondsOption, autoAnswerOption, onlyOption});
+    QCommandLineOption onlyOption(
+        QStringLiteral("only"),
+        QStringLiteral("Only one measure: latencies, panel, auto or media."),
+        QStringLiteral("name"));
+    QCommandLineOption mediaCallsOption(QStringLiteral("media-calls"),
+                                        QStringLiteral("Calls with sound at once, for media."),
+                                        QStringLiteral("n"), QStringLiteral("10"));
+    parser.addOptions({callsOption, secondsOption, autoAnswerOption, onlyOption, mediaCallsOption});
     parser.process(application);
     installAppIdentity();
     MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR), "Montserrat",
@@ -674,5 +949,10 @@ int main(int argc, char **argv)
         for (const QString &lines : parser.value(autoAnswerOption).split(QLatin1Char(',')))
             ok = measureAutoAnswer(lines.toInt(), calls) && ok;
     }
+    // Only when asked: it needs a sound server.
+    if (only == QLatin1String("media"))
+        ok = measureMedia(parser.value(mediaCallsOption).toInt(),
+                          parser.value(secondsOption).toInt()) &&
+             ok;
     return ok ? 0 : 1;
 }

@@ -18,6 +18,8 @@
 //
 //   tests/support/run-isolated.sh tests/support/with-keyring.sh build/bin/bench_program
 //       [--lines 100] [--runs 3] [--idle-seconds 30] [--rss-at 60] [--no-breakdown]
+//       (--lines 1,100,500: each number of lines in turn, then the resident memory against its
+//       targets, what an added line costs and the part that does not grow with the lines)
 //       [--other-registered-s S]   (the other program's time to all registered; 1.55 s x N/500)
 //       [--env NAME=VALUE]...   (added to the program's environment, to try a remedy out)
 #include <vtest/kamailio_registrar.h>
@@ -250,6 +252,7 @@ struct Figures
     int minimisedFrames = -1;
     double rssMiB = -1;
     int threads = 0;
+    QMap<QString, qint64> residentKb; // by mapping group
 };
 
 double median(QList<double> values)
@@ -264,7 +267,7 @@ double median(QList<double> values)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int lines = 100;
+    QList<int> lineCounts{100};
     int runs = 3;
     int idleSeconds = 30;
     int rssAt = 60;
@@ -276,9 +279,11 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString value = args.value(i + 1);
-        if (args[i] == QLatin1String("--lines"))
-            lines = value.toInt();
-        else if (args[i] == QLatin1String("--runs"))
+        if (args[i] == QLatin1String("--lines")) {
+            lineCounts.clear();
+            for (const QString &count : value.split(QLatin1Char(',')))
+                lineCounts << std::max(1, count.toInt());
+        } else if (args[i] == QLatin1String("--runs"))
             runs = std::max(1, value.toInt());
         else if (args[i] == QLatin1String("--idle-seconds"))
             idleSeconds = std::max(1, value.toInt());
@@ -291,8 +296,7 @@ int main(int argc, char **argv)
         else if (args[i] == QLatin1String("--other-registered-s"))
             otherRegisteredS = value.toDouble();
     }
-    if (otherRegisteredS < 0)
-        otherRegisteredS = 1.55 * lines / 500.0;
+    const double otherRegisteredGiven = otherRegisteredS;
     const QString binDir = QCoreApplication::applicationDirPath();
     const QString program = binDir + QStringLiteral("/vintor-doduror");
     QTemporaryDir folder;
@@ -318,200 +322,280 @@ int main(int argc, char **argv)
                         {QStringLiteral("DISPLAY=") + display.display()});
     sleepMs(500);
 
-    std::printf("%d lines, %d s of idle per measurement, resident memory %d s after the start%s\n",
-                lines, idleSeconds, rssAt,
-                extraEnvironment.isEmpty() ? ""
-                                           : qPrintable(QStringLiteral(", with ") +
-                                                        extraEnvironment.join(QLatin1Char(' '))));
-    std::printf("%-4s %14s %13s %13s %15s %15s %9s %8s\n", "run", "registered_ms", "shown_cpu_%",
-                "shown_frames", "minimised_cpu_%", "minimised_frames", "rss_mib", "threads");
-    QList<Figures> all;
-    for (int run = 1; run <= runs; ++run) {
-        const QString home = folder.filePath(QStringLiteral("home-%1").arg(run));
-        QDir().mkpath(home);
-        const QStringList userFolders{
-            QStringLiteral("HOME=") + home,
-            QStringLiteral("XDG_DATA_HOME=") + home + QStringLiteral("/.local/share"),
-            QStringLiteral("XDG_STATE_HOME=") + home + QStringLiteral("/.local/state"),
-            QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/.config"),
-            QStringLiteral("XDG_CACHE_HOME=") + home + QStringLiteral("/.cache")};
-        {
-            QProcess seed;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            for (const QString &entry : userFolders)
-                env.insert(entry.section(QLatin1Char('='), 0, 0),
-                           entry.section(QLatin1Char('='), 1));
-            seed.setProcessEnvironment(env);
-            seed.start(binDir + QStringLiteral("/bench_shell_seed"),
-                       {QString::number(lines), QString::number(registrar.port())});
-            if (!seed.waitForFinished(120000) || seed.exitCode() != 0) {
-                std::fprintf(stderr, "seeding failed: %s\n",
-                             seed.readAllStandardError().constData());
+    // Median resident memory and its groups, by number of lines.
+    QMap<int, double> rssByLines;
+    QMap<int, QMap<QString, qint64>> groupsByLines;
+    for (const int lines : lineCounts) {
+        otherRegisteredS = otherRegisteredGiven < 0 ? 1.55 * lines / 500.0 : otherRegisteredGiven;
+        std::printf(
+            "%d lines, %d s of idle per measurement, resident memory %d s after the start%s\n",
+            lines, idleSeconds, rssAt,
+            extraEnvironment.isEmpty()
+                ? ""
+                : qPrintable(QStringLiteral(", with ") + extraEnvironment.join(QLatin1Char(' '))));
+        std::printf("%-4s %14s %13s %13s %15s %15s %9s %8s\n", "run", "registered_ms",
+                    "shown_cpu_%", "shown_frames", "minimised_cpu_%", "minimised_frames", "rss_mib",
+                    "threads");
+        QList<Figures> all;
+        for (int run = 1; run <= runs; ++run) {
+            const QString home = folder.filePath(QStringLiteral("home-%1-%2").arg(lines).arg(run));
+            QDir().mkpath(home);
+            const QStringList userFolders{
+                QStringLiteral("HOME=") + home,
+                QStringLiteral("XDG_DATA_HOME=") + home + QStringLiteral("/.local/share"),
+                QStringLiteral("XDG_STATE_HOME=") + home + QStringLiteral("/.local/state"),
+                QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/.config"),
+                QStringLiteral("XDG_CACHE_HOME=") + home + QStringLiteral("/.cache")};
+            {
+                QProcess seed;
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                for (const QString &entry : userFolders)
+                    env.insert(entry.section(QLatin1Char('='), 0, 0),
+                               entry.section(QLatin1Char('='), 1));
+                seed.setProcessEnvironment(env);
+                seed.start(binDir + QStringLiteral("/bench_shell_seed"),
+                           {QString::number(lines), QString::number(registrar.port())});
+                if (!seed.waitForFinished(120000) || seed.exitCode() != 0) {
+                    std::fprintf(stderr, "seeding failed: %s\n",
+                                 seed.readAllStandardError().constData());
+                    return 1;
+                }
+            }
+            const QString kamailioLog = folder.filePath(QStringLiteral("kamailio.log"));
+            const qint64 kamailioFrom = QFileInfo(kamailioLog).size();
+            const QString programLog =
+                folder.filePath(QStringLiteral("program-%1-%2.log").arg(lines).arg(run));
+            QStringList environment = userFolders;
+            environment << display.environment()
+                        << QStringLiteral(
+                               "QT_LOGGING_RULES=qt.scenegraph.time.renderloop.debug=true")
+                        << extraEnvironment;
+
+            Figures figures;
+            vtest::TestProcess process;
+            QElapsedTimer sinceStart;
+            sinceStart.start();
+            if (!process.start(program, {}, programLog, environment)) {
+                std::fprintf(stderr, "the program did not start\n");
                 return 1;
             }
-        }
-        const QString kamailioLog = folder.filePath(QStringLiteral("kamailio.log"));
-        const qint64 kamailioFrom = QFileInfo(kamailioLog).size();
-        const QString programLog = folder.filePath(QStringLiteral("program-%1.log").arg(run));
-        QStringList environment = userFolders;
-        environment << display.environment()
-                    << QStringLiteral("QT_LOGGING_RULES=qt.scenegraph.time.renderloop.debug=true")
-                    << extraEnvironment;
-
-        Figures figures;
-        vtest::TestProcess process;
-        QElapsedTimer sinceStart;
-        sinceStart.start();
-        if (!process.start(program, {}, programLog, environment)) {
-            std::fprintf(stderr, "the program did not start\n");
-            return 1;
-        }
-        // Every line registered: Kamailio logs each REGISTER it accepts. Meanwhile, and until
-        // 10 s after the last one, the GUI thread's run time is sampled every 2 ms: a stretch
-        // of samples in which it was runnable nearly all the time is a turn of its event loop
-        // that long (or longer), which no frame could be drawn in.
-        static const QRegularExpression accepted(
-            QStringLiteral("accepted-register (\\S+) expires=(\\d+)"));
-        QSet<QString> users;
-        QString window;
-        GuiSampler gui(process.pid());
-        qint64 lastLogRead = -1000;
-        qint64 logRead = kamailioFrom;
-        qint64 lastWindowLook = -1000;
-        while (sinceStart.elapsed() < 60000 &&
-               (figures.registeredMs < 0 || sinceStart.elapsed() < figures.registeredMs + 10000)) {
-            gui.sample(sinceStart.nsecsElapsed(), !window.isEmpty());
-            const qint64 now = sinceStart.elapsed();
-            if (figures.registeredMs < 0 && now - lastLogRead >= 5) {
-                lastLogRead = now;
-                // Only what the registrar wrote since the last look, whole lines.
-                QString fresh = textFrom(kamailioLog, logRead);
-                fresh.truncate(fresh.lastIndexOf(QLatin1Char('\n')) + 1);
-                logRead += fresh.toLocal8Bit().size();
-                if (figures.firstRegisterMs < 0 &&
-                    fresh.contains(QLatin1String("received request: REGISTER")))
-                    figures.firstRegisterMs = double(sinceStart.nsecsElapsed()) / 1e6;
-                auto it = accepted.globalMatch(fresh);
-                while (it.hasNext()) {
-                    const auto m = it.next();
-                    if (m.captured(2) != QLatin1String("0"))
-                        users.insert(m.captured(1));
+            // Every line registered: Kamailio logs each REGISTER it accepts. Meanwhile, and until
+            // 10 s after the last one, the GUI thread's run time is sampled every 2 ms: a stretch
+            // of samples in which it was runnable nearly all the time is a turn of its event loop
+            // that long (or longer), which no frame could be drawn in.
+            static const QRegularExpression accepted(
+                QStringLiteral("accepted-register (\\S+) expires=(\\d+)"));
+            QSet<QString> users;
+            QString window;
+            GuiSampler gui(process.pid());
+            qint64 lastLogRead = -1000;
+            qint64 logRead = kamailioFrom;
+            qint64 lastWindowLook = -1000;
+            while (
+                sinceStart.elapsed() < 60000 &&
+                (figures.registeredMs < 0 || sinceStart.elapsed() < figures.registeredMs + 10000)) {
+                gui.sample(sinceStart.nsecsElapsed(), !window.isEmpty());
+                const qint64 now = sinceStart.elapsed();
+                if (figures.registeredMs < 0 && now - lastLogRead >= 5) {
+                    lastLogRead = now;
+                    // Only what the registrar wrote since the last look, whole lines.
+                    QString fresh = textFrom(kamailioLog, logRead);
+                    fresh.truncate(fresh.lastIndexOf(QLatin1Char('\n')) + 1);
+                    logRead += fresh.toLocal8Bit().size();
+                    if (figures.firstRegisterMs < 0 &&
+                        fresh.contains(QLatin1String("received request: REGISTER")))
+                        figures.firstRegisterMs = double(sinceStart.nsecsElapsed()) / 1e6;
+                    auto it = accepted.globalMatch(fresh);
+                    while (it.hasNext()) {
+                        const auto m = it.next();
+                        if (m.captured(2) != QLatin1String("0"))
+                            users.insert(m.captured(1));
+                    }
+                    if (int(users.size()) >= lines)
+                        figures.registeredMs = double(sinceStart.nsecsElapsed()) / 1e6;
                 }
-                if (int(users.size()) >= lines)
-                    figures.registeredMs = double(sinceStart.nsecsElapsed()) / 1e6;
+                if (window.isEmpty() && now - lastWindowLook >= 50) {
+                    lastWindowLook = now;
+                    window = display.windowOf(process.pid(), QStringLiteral("Vintor Doduror"));
+                }
+                sleepMs(2);
             }
-            if (window.isEmpty() && now - lastWindowLook >= 50) {
-                lastWindowLook = now;
+            figures.guiCpuS = gui.cpuSeconds();
+            figures.longestBusyMs = gui.longestBusyMs();
+            // The window on screen, the shell in it, and everything settled.
+            while (sinceStart.elapsed() < 60000 && window.isEmpty()) {
                 window = display.windowOf(process.pid(), QStringLiteral("Vintor Doduror"));
+                sleepMs(50);
             }
-            sleepMs(2);
-        }
-        figures.guiCpuS = gui.cpuSeconds();
-        figures.longestBusyMs = gui.longestBusyMs();
-        // The window on screen, the shell in it, and everything settled.
-        while (sinceStart.elapsed() < 60000 && window.isEmpty()) {
-            window = display.windowOf(process.pid(), QStringLiteral("Vintor Doduror"));
-            sleepMs(50);
-        }
-        display.waitForStill(1000, 10000);
+            display.waitForStill(1000, 10000);
 
-        const auto measureIdle = [&](double *cpu, int *frames, QString *threads) {
-            const qint64 logFrom = QFileInfo(programLog).size();
-            const CpuSample before = cpuOf(process.pid());
-            QElapsedTimer idle;
-            idle.start();
-            sleepMs(idleSeconds * 1000);
-            const CpuSample after = cpuOf(process.pid());
-            // Per thread: a pool's thread that ended meanwhile takes its time with it.
-            double used = 0;
-            for (auto it = after.byThread.cbegin(); it != after.byThread.cend(); ++it)
-                used += it.value() - before.byThread.value(it.key());
-            *cpu = 100.0 * used / (double(idle.elapsed()) / 1e3);
-            *frames = framesIn(textFrom(programLog, logFrom));
-            *threads = busiestThreads(before, after, 4);
-        };
-        QString shownThreads;
-        QString minimisedThreads;
-        measureIdle(&figures.shownCpu, &figures.shownFrames, &shownThreads);
+            const auto measureIdle = [&](double *cpu, int *frames, QString *threads) {
+                const qint64 logFrom = QFileInfo(programLog).size();
+                const CpuSample before = cpuOf(process.pid());
+                QElapsedTimer idle;
+                idle.start();
+                sleepMs(idleSeconds * 1000);
+                const CpuSample after = cpuOf(process.pid());
+                // Per thread: a pool's thread that ended meanwhile takes its time with it.
+                double used = 0;
+                for (auto it = after.byThread.cbegin(); it != after.byThread.cend(); ++it)
+                    used += it.value() - before.byThread.value(it.key());
+                *cpu = 100.0 * used / (double(idle.elapsed()) / 1e3);
+                *frames = framesIn(textFrom(programLog, logFrom));
+                *threads = busiestThreads(before, after, 4);
+            };
+            QString shownThreads;
+            QString minimisedThreads;
+            measureIdle(&figures.shownCpu, &figures.shownFrames, &shownThreads);
 
-        // Memory once the program has run for a while.
-        while (sinceStart.elapsed() < qint64(rssAt) * 1000)
-            sleepMs(100);
-        figures.rssMiB =
-            statusField(process.pid(), "VmRSS").section(QLatin1Char(' '), 0, 0).toDouble() / 1024.0;
-        figures.threads = statusField(process.pid(), "Threads").toInt();
-        qint64 stacks = 0;
-        const QMap<QString, qint64> groups = residentByGroup(process.pid(), &stacks);
-        // The threads by name (digits dropped: a pool's threads count as one name).
-        QMap<QString, int> threadNames;
+            // Memory once the program has run for a while.
+            while (sinceStart.elapsed() < qint64(rssAt) * 1000)
+                sleepMs(100);
+            figures.rssMiB =
+                statusField(process.pid(), "VmRSS").section(QLatin1Char(' '), 0, 0).toDouble() /
+                1024.0;
+            figures.threads = statusField(process.pid(), "Threads").toInt();
+            // A program that ended before has no figure, rather than none counted as nothing.
+            if (statusField(process.pid(), "VmRSS").isEmpty()) {
+                figures.rssMiB = -1;
+                std::fprintf(stderr, "the program was no longer running at %d s\n", rssAt);
+            }
+            qint64 stacks = 0;
+            const QMap<QString, qint64> groups = residentByGroup(process.pid(), &stacks);
+            figures.residentKb = groups;
+            // The threads by name (digits dropped: a pool's threads count as one name).
+            QMap<QString, int> threadNames;
+            {
+                static const QRegularExpression digits(QStringLiteral("[0-9]+$"));
+                const QString tasks = QStringLiteral("/proc/%1/task").arg(process.pid());
+                for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                    ++threadNames[text(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm"))
+                                      .trimmed()
+                                      .remove(digits)];
+            }
+
+            display.xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
+            sleepMs(2000);
+            measureIdle(&figures.minimisedCpu, &figures.minimisedFrames, &minimisedThreads);
+            process.stop();
+
+            std::printf("%-4d %14.1f %13.2f %13d %15.2f %15d %9.1f %8d\n", run,
+                        figures.registeredMs, figures.shownCpu, figures.shownFrames,
+                        figures.minimisedCpu, figures.minimisedFrames, figures.rssMiB,
+                        figures.threads);
+            std::printf("     first REGISTER at the registrar %.1f ms after the start\n",
+                        figures.firstRegisterMs);
+            std::printf("     every line registered %.2f s after the start (target: within %.2f s, "
+                        "1.5 x the other program's %.2f s for %d lines)\n",
+                        figures.registeredMs / 1e3, 1.5 * otherRegisteredS, otherRegisteredS,
+                        lines);
+            std::printf("     GUI thread's CPU from the start to 10 s after the last registration "
+                        "%.3f s, %.2f ms a line (target: at most linear in the lines)\n",
+                        figures.guiCpuS, 1e3 * figures.guiCpuS / lines);
+            std::printf(
+                "     longest stretch of the GUI thread busy after the window showed %.0f ms "
+                "(target: no event-loop turn over 50 ms)\n",
+                figures.longestBusyMs);
+            std::printf("     idle CPU shown %.2f %% (target: at most 0.5 %%)\n", figures.shownCpu);
+            std::printf("     busiest threads, shown: %s\n", qPrintable(shownThreads));
+            std::printf("     busiest threads, minimised: %s\n", qPrintable(minimisedThreads));
+            QStringList named;
+            for (auto it = threadNames.cbegin(); it != threadNames.cend(); ++it)
+                named << QStringLiteral("%1 x%2").arg(it.key()).arg(it.value());
+            std::printf("     threads: %s\n", qPrintable(named.join(QStringLiteral(", "))));
+            if (breakdown) {
+                QList<QPair<qint64, QString>> sorted;
+                for (auto it = groups.cbegin(); it != groups.cend(); ++it)
+                    sorted << qMakePair(it.value(), it.key());
+                std::sort(sorted.begin(), sorted.end(),
+                          [](const auto &a, const auto &b) { return a.first > b.first; });
+                for (const auto &[kb, name] : sorted)
+                    std::printf("     %8.1f MiB  %s%s\n", double(kb) / 1024.0, qPrintable(name),
+                                name == QLatin1String("thread stacks")
+                                    ? qPrintable(QStringLiteral(" (%1 stacks)").arg(stacks))
+                                    : "");
+            }
+            std::fflush(stdout);
+            all << figures;
+        }
+        if (runs > 1) {
+            QList<double> registered, shown, shownFrames, minimised, minimisedFrames, rss, gui,
+                busy;
+            for (const Figures &f : all) {
+                gui << f.guiCpuS;
+                busy << f.longestBusyMs;
+                registered << f.registeredMs;
+                shown << f.shownCpu;
+                shownFrames << f.shownFrames;
+                minimised << f.minimisedCpu;
+                minimisedFrames << f.minimisedFrames;
+                rss << f.rssMiB;
+            }
+            std::printf("%-4s %14.1f %13.2f %13.0f %15.2f %15.0f %9.1f\n", "med",
+                        median(registered), median(shown), median(shownFrames), median(minimised),
+                        median(minimisedFrames), median(rss));
+            std::printf("     median GUI thread's CPU to 10 s after the last registration %.3f s "
+                        "(%.2f ms a line), longest busy stretch %.0f ms\n",
+                        median(gui), 1e3 * median(gui) / lines, median(busy));
+        }
         {
-            static const QRegularExpression digits(QStringLiteral("[0-9]+$"));
-            const QString tasks = QStringLiteral("/proc/%1/task").arg(process.pid());
-            for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-                ++threadNames[text(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm"))
-                                  .trimmed()
-                                  .remove(digits)];
+            QList<double> rss;
+            for (const Figures &f : all)
+                rss << f.rssMiB;
+            rssByLines[lines] = median(rss);
+            // The groups of the start whose total is the median.
+            for (const Figures &f : all)
+                if (f.rssMiB == rssByLines[lines])
+                    groupsByLines[lines] = f.residentKb;
         }
-
-        display.xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
-        sleepMs(2000);
-        measureIdle(&figures.minimisedCpu, &figures.minimisedFrames, &minimisedThreads);
-        process.stop();
-
-        std::printf("%-4d %14.1f %13.2f %13d %15.2f %15d %9.1f %8d\n", run, figures.registeredMs,
-                    figures.shownCpu, figures.shownFrames, figures.minimisedCpu,
-                    figures.minimisedFrames, figures.rssMiB, figures.threads);
-        std::printf("     first REGISTER at the registrar %.1f ms after the start\n",
-                    figures.firstRegisterMs);
-        std::printf("     every line registered %.2f s after the start (target: within %.2f s, "
-                    "1.5 x the other program's %.2f s for %d lines)\n",
-                    figures.registeredMs / 1e3, 1.5 * otherRegisteredS, otherRegisteredS, lines);
-        std::printf("     GUI thread's CPU from the start to 10 s after the last registration "
-                    "%.3f s, %.2f ms a line (target: at most linear in the lines)\n",
-                    figures.guiCpuS, 1e3 * figures.guiCpuS / lines);
-        std::printf("     longest stretch of the GUI thread busy after the window showed %.0f ms "
-                    "(target: no event-loop turn over 50 ms)\n",
-                    figures.longestBusyMs);
-        std::printf("     idle CPU shown %.2f %% (target: at most 0.5 %%)\n", figures.shownCpu);
-        std::printf("     busiest threads, shown: %s\n", qPrintable(shownThreads));
-        std::printf("     busiest threads, minimised: %s\n", qPrintable(minimisedThreads));
-        QStringList named;
-        for (auto it = threadNames.cbegin(); it != threadNames.cend(); ++it)
-            named << QStringLiteral("%1 x%2").arg(it.key()).arg(it.value());
-        std::printf("     threads: %s\n", qPrintable(named.join(QStringLiteral(", "))));
-        if (breakdown) {
-            QList<QPair<qint64, QString>> sorted;
-            for (auto it = groups.cbegin(); it != groups.cend(); ++it)
-                sorted << qMakePair(it.value(), it.key());
-            std::sort(sorted.begin(), sorted.end(),
-                      [](const auto &a, const auto &b) { return a.first > b.first; });
-            for (const auto &[kb, name] : sorted)
-                std::printf("     %8.1f MiB  %s%s\n", double(kb) / 1024.0, qPrintable(name),
-                            name == QLatin1String("thread stacks")
-                                ? qPrintable(QStringLiteral(" (%1 stacks)").arg(stacks))
-                                : "");
-        }
-        std::fflush(stdout);
-        all << figures;
+        all.clear();
     }
-    if (runs > 1) {
-        QList<double> registered, shown, shownFrames, minimised, minimisedFrames, rss, gui, busy;
-        for (const Figures &f : all) {
-            gui << f.guiCpuS;
-            busy << f.longestBusyMs;
-            registered << f.registeredMs;
-            shown << f.shownCpu;
-            shownFrames << f.shownFrames;
-            minimised << f.minimisedCpu;
-            minimisedFrames << f.minimisedFrames;
-            rss << f.rssMiB;
+    if (!rssByLines.isEmpty()) {
+        // The targets are in MB (10^6 bytes), the figures in MiB beside them.
+        const auto mb = [](double mib) { return mib * 1048576.0 / 1e6; };
+        std::printf("resident memory with the window, %d s after the start (median):\n", rssAt);
+        for (auto it = rssByLines.cbegin(); it != rssByLines.cend(); ++it) {
+            const char *target = it.key() == 100   ? " (target: at most 100 MB)"
+                                 : it.key() == 500 ? " (target: at most 120 MB)"
+                                                   : "";
+            std::printf("     %4d lines %7.1f MiB = %6.1f MB%s%s\n", it.key(), it.value(),
+                        mb(it.value()), target,
+                        (it.key() == 100 && mb(it.value()) > 100) ||
+                                (it.key() == 500 && mb(it.value()) > 120)
+                            ? " NOT MET"
+                            : "");
         }
-        std::printf("%-4s %14.1f %13.2f %13.0f %15.2f %15.0f %9.1f\n", "med", median(registered),
-                    median(shown), median(shownFrames), median(minimised), median(minimisedFrames),
-                    median(rss));
-        std::printf("     median GUI thread's CPU to 10 s after the last registration %.3f s "
-                    "(%.2f ms a line), longest busy stretch %.0f ms\n",
-                    median(gui), 1e3 * median(gui) / lines, median(busy));
+        const QList<int> counts = rssByLines.keys();
+        for (int i = 1; i < counts.size(); ++i) {
+            const int from = counts[i - 1];
+            const int to = counts[i];
+            std::printf("     an added line from %d to %d lines: %.1f kB\n", from, to,
+                        1024.0 * (rssByLines[to] - rssByLines[from]) / (to - from));
+        }
+        if (counts.size() > 1) {
+            const int from = counts.first();
+            const int to = counts.last();
+            const double perLineMiB = (rssByLines[to] - rssByLines[from]) / (to - from);
+            std::printf("     the part that does not grow with the lines: %.1f MiB\n",
+                        rssByLines[from] - perLineMiB * from);
+            std::printf("     an added line from %d to %d lines, by mapping:\n", from, to);
+            QSet<QString> names;
+            for (const QString &name : groupsByLines[from].keys())
+                names.insert(name);
+            for (const QString &name : groupsByLines[to].keys())
+                names.insert(name);
+            QList<QPair<double, QString>> perGroup;
+            for (const QString &name : names)
+                perGroup << qMakePair(
+                    double(groupsByLines[to].value(name) - groupsByLines[from].value(name)) /
+                        (to - from),
+                    name);
+            std::sort(perGroup.begin(), perGroup.end(),
+                      [](const auto &a, const auto &b) { return a.first > b.first; });
+            for (const auto &[kb, name] : perGroup)
+                if (kb > 0.05 || kb < -0.05)
+                    std::printf("     %8.1f kB  %s\n", kb, qPrintable(name));
+        }
     }
     windowManager.stop();
     display.stop();

@@ -1,6 +1,7 @@
 #include "fonts/morvane_fonts.h"
 #include "theme/morvane_theme_manager.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFontDatabase>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <map>
 #include <set>
 
@@ -125,6 +127,30 @@ TEST(AppFonts, TheShippedFilesLoadAndTakeTheirRoles)
                     .contains(QStringLiteral("Bitstream Vera")));
     EXPECT_TRUE(assetText(QStringLiteral(":/assets/fonts/LICENSE-MaterialSymbols.txt"))
                     .contains(QStringLiteral("Apache License")));
+}
+
+// The compiled-in fonts are registered over their bytes in place: registering them takes far
+// less memory than the files themselves, where reading each whole file first took at least that.
+TEST(AppFonts, TheCompiledInFontsAreRegisteredWithoutACopy)
+{
+    installed();
+    qint64 fileBytes = 0;
+    for (const QFileInfo &file : QDir(QStringLiteral(":/assets/fonts"))
+                                     .entryInfoList({QStringLiteral("*.ttf")}, QDir::Files))
+        fileBytes += file.size();
+    ASSERT_GT(fileBytes, 3'000'000) << "the four Montserrat weights, DejaVu and the icon font";
+    const auto inUse = [] {
+        const struct mallinfo2 heap = mallinfo2();
+        return qint64(heap.uordblks + heap.hblkhd); // the arenas' blocks and the mapped ones
+    };
+    const qint64 before = inUse();
+    EXPECT_EQ(MorvaneFonts::shared()->install(QStringLiteral(":/assets/fonts"),
+                                              QStringLiteral("Montserrat"),
+                                              QStringLiteral("DejaVu Sans Mono")),
+              6);
+    const qint64 taken = inUse() - before;
+    EXPECT_LT(taken, fileBytes / 4) << taken << " bytes taken for " << fileBytes
+                                    << " bytes of font files";
 }
 
 // A file that is no font is left out with a warning; what was installed stays.

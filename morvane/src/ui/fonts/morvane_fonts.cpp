@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPainterPath>
 #include <QRawFont>
+#include <QResource>
 #include <QTextLayout>
 #include <QtDebug>
 
@@ -28,6 +29,19 @@ QString pick(const QStringList &families, const QString &wanted)
     return {};
 }
 
+/// Registers the font file at `path`. A font compiled in without compression is registered over
+/// the program's own bytes: Qt would read the whole file into memory first, where FreeType reads
+/// only the tables and glyphs it uses of the bytes in place.
+int addFont(const QString &path)
+{
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression &&
+        resource.data() && resource.size() > 0)
+        return QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+            reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size())));
+    return QFontDatabase::addApplicationFont(path);
+}
+
 } // namespace
 
 MorvaneFonts *MorvaneFonts::shared()
@@ -46,7 +60,7 @@ int MorvaneFonts::install(const QString &folder, const QString &textFamily,
         QDir::Files, QDir::Name);
     int registered = 0;
     for (const QString &file : files) {
-        const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
+        const int id = addFont(dir.filePath(file));
         if (id < 0) {
             qWarning().noquote() << "[Morvane Fonts] cannot load" << dir.filePath(file);
             continue;

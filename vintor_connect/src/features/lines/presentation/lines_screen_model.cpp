@@ -82,14 +82,6 @@ LineActionControl control(const LineStatus &line, LineMode mode, LineAction acti
     return c;
 }
 
-QVariantList variants(const QList<LineActionControl> &controls)
-{
-    QVariantList list;
-    for (const LineActionControl &c : controls)
-        list.append(c.toVariant());
-    return list;
-}
-
 QString title(const LineStatus &line)
 {
     return line.account.account().title();
@@ -161,6 +153,12 @@ QVariantMap LineActionControl::toVariant() const
             {QStringLiteral("on"), on},
             {QStringLiteral("enabled"), enabled},
             {QStringLiteral("checkable"), modeOf(action).has_value()}};
+}
+
+size_t qHash(const LineActionControl &control, size_t seed)
+{
+    return qHashMulti(seed, int(control.action), control.icon, control.label, control.tooltip,
+                      control.on, control.enabled);
 }
 
 LineRowControls lineRowControls(const LineStatus &line, LineMode mode,
@@ -302,6 +300,22 @@ std::optional<LineStatus> LinesScreenModel::_status(const QString &lineId) const
     return std::nullopt;
 }
 
+QVariantList LinesScreenModel::_shared(const QList<LineActionControl> &controls) const
+{
+    if (const auto found = _sharedControls.constFind(controls); found != _sharedControls.cend())
+        return *found;
+    // The kinds of rows are few (a line's state, mode and audio profile); lists no row shows any
+    // more go once there are many.
+    if (_sharedControls.size() >= 256)
+        _sharedControls.clear();
+    QVariantList list;
+    list.reserve(controls.size());
+    for (const LineActionControl &c : controls)
+        list.append(c.toVariant());
+    _sharedControls.insert(controls, list);
+    return list;
+}
+
 LineRow LinesScreenModel::_row(const LineStatus &line) const
 {
     LineRow row;
@@ -350,10 +364,10 @@ LineRow LinesScreenModel::_row(const LineStatus &line) const
             }
         }
     }
-    row.buttons = variants(wide.buttons);
-    row.menu = variants(wide.menu);
-    row.narrowButtons = variants(narrow.buttons);
-    row.narrowMenu = variants(narrow.menu);
+    row.buttons = _shared(wide.buttons);
+    row.menu = _shared(wide.menu);
+    row.narrowButtons = _shared(narrow.buttons);
+    row.narrowMenu = _shared(narrow.menu);
     if (const std::optional<LineAction> modeAction = actionOf(mode)) {
         row.modeLabel = label(mode);
         const auto isButton = [&](const LineRowControls &controls) {

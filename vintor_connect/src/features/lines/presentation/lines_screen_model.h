@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -58,7 +59,10 @@ struct LineActionControl
     bool enabled = true;
 
     [[nodiscard]] QVariantMap toVariant() const;
+
+    friend bool operator==(const LineActionControl &, const LineActionControl &) = default;
 };
+[[nodiscard]] size_t qHash(const LineActionControl &control, size_t seed = 0);
 
 /// The buttons and the menu of one row, for a window at least 640 wide or narrower.
 struct LineRowControls
@@ -274,6 +278,8 @@ private:
     /// Makes again the rows of these visible lines only.
     void _refreshRows(const TouchedKeys &lines, bool signal);
     [[nodiscard]] LineRow _row(const LineStatus &line) const;
+    /// `controls` as the view reads them, one list shared by every row that shows the same.
+    [[nodiscard]] QVariantList _shared(const QList<LineActionControl> &controls) const;
     [[nodiscard]] LineMode _modeOf(const QString &lineId) const;
     [[nodiscard]] std::optional<LineStatus> _status(const QString &lineId) const;
     /// The title of the line's row; empty when the line has no row.
@@ -285,6 +291,8 @@ private:
     QPointer<LinesViews> _views;
     Sources _s;
     QSet<QString> _selection;
+    /// The controls' lists made so far: rows alike (most of them) share them.
+    mutable QHash<QList<LineActionControl>, QVariantList> _sharedControls;
     QList<LineRow> _rowValues;
     /// The visible lines changed in this change of the statuses, not one by one.
     bool _listChangedQuietly = false;

@@ -11,6 +11,8 @@
 
 #include <QSignalSpy>
 
+#include <malloc.h>
+
 using namespace vintor;
 using vtest::await;
 
@@ -274,6 +276,49 @@ TEST_F(LinesScreen, RegistrationBurst_OneUpdate_OnlyTheTouchedRowsMadeAgain)
             ASSERT_TRUE(await(accounts->remove(id)).isSuccess());
         ASSERT_TRUE(vtest::waitUntil([&] { return statuses->state().isEmpty(); }));
     }
+}
+
+// Rows whose controls are the same share one list of them: the model's memory grows with the
+// lines by their own texts, not by a copy of every action's texts in each row.
+TEST_F(LinesScreen, ManyLines_RowsShareTheirControls)
+{
+    // GIVEN 200 lines, registered and not, and all showing the same controls as their peers
+    QStringList ids;
+    for (int user = 0; user < 200; ++user)
+        ids << addLine(QString::number(1000 + user), QStringLiteral("pbx-1"),
+                       QStringLiteral("Línea %1").arg(user));
+    for (int at = 0; at < ids.size(); at += 2)
+        engine.emitRegistration(ids[at], RegistrationState::registered());
+    ASSERT_TRUE(vtest::waitUntil([&] {
+        int registered = 0;
+        for (const LineStatus &line : statuses->state())
+            registered += line.isRegistered() ? 1 : 0;
+        return registered == 100;
+    }));
+    const auto heapInUse = [] {
+        const struct mallinfo2 heap = mallinfo2();
+        return qint64(heap.uordblks + heap.hblkhd);
+    };
+
+    // WHEN the screen's model lists them
+    const qint64 before = heapInUse();
+    LinesScreenModel model(screenSources());
+    const qint64 perRow = (heapInUse() - before) / qint64(ids.size());
+
+    // THEN a row takes a few kilobytes, and rows alike share their controls
+    ASSERT_EQ(model.rowValues().size(), ids.size());
+    EXPECT_LT(perRow, 4 * 1024) << perRow << " bytes a row";
+    const LineRow *registered = row(model, ids[2]);
+    const LineRow *alike = row(model, ids[4]);
+    ASSERT_TRUE(registered && alike);
+    EXPECT_EQ(registered->menu.constData(), alike->menu.constData());
+    EXPECT_EQ(registered->narrowMenu.constData(), alike->narrowMenu.constData());
+    // AND a row whose controls differ has its own: an unregistered line cannot be called
+    const LineRow *unregistered = row(model, ids[3]);
+    ASSERT_TRUE(unregistered);
+    ASSERT_FALSE(unregistered->buttons.isEmpty());
+    EXPECT_TRUE(registered->buttons.first().toMap().value("enabled").toBool());
+    EXPECT_FALSE(unregistered->buttons.first().toMap().value("enabled").toBool());
 }
 
 TEST_F(LinesScreen, BulkRegister_OneWithoutPassword_EmptiesSelectionAndCountsSuccesses)
