@@ -74,9 +74,11 @@ std::optional<E> failureOf(QCoro::Task<T> task, int timeoutMs = 20000)
 }
 
 /// Turns the event loop until `condition` holds or `timeoutMs` passed, looking every
-/// `everyMs`; gives the condition. The thread never sleeps meanwhile: the loop blocks only in
-/// its dispatcher, so timers, sockets and the other threads' signals are served at once (a
-/// test's media clock, a benchmark's latencies and loop gaps stay true).
+/// `everyMs`; true once the condition held (it is not asked again: a state that held for a
+/// moment, such as a window mapped before a window manager reparents it, counts). The thread
+/// never sleeps meanwhile: the loop blocks only in its dispatcher, so timers, sockets and the
+/// other threads' signals are served at once (a test's media clock, a benchmark's latencies
+/// and loop gaps stay true).
 template <typename Condition>
 bool waitUntil(Condition condition, int timeoutMs = 10000, int everyMs = 10)
 {
@@ -86,13 +88,18 @@ bool waitUntil(Condition condition, int timeoutMs = 10000, int everyMs = 10)
     QTimer poll;
     poll.setTimerType(Qt::PreciseTimer);
     const QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
+    bool held = false;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition() || deadline.hasExpired())
+        if (condition()) {
+            held = true;
             loop.quit();
+        } else if (deadline.hasExpired()) {
+            loop.quit();
+        }
     });
     poll.start(everyMs);
     loop.exec();
-    return condition();
+    return held;
 }
 
 /// Delivers the events already queued (posted events, queued calls, the platform's window
