@@ -22,6 +22,7 @@ Q_LOGGING_CATEGORY(lcFeatureCodes, "vintor.codes")
 Q_LOGGING_CATEGORY(lcHistory, "vintor.history")
 Q_LOGGING_CATEGORY(lcKeyboard, "vintor.keyboard")
 Q_LOGGING_CATEGORY(lcLines, "vintor.lines")
+Q_LOGGING_CATEGORY(lcShell, "vintor.shell")
 Q_LOGGING_CATEGORY(lcTray, "vintor.tray")
 
 namespace {
@@ -52,6 +53,7 @@ constexpr Subsystem subsystems[] = {
     {"vintor.history", nullptr, "[Vintor History] ", true},
     {"vintor.keyboard", nullptr, "[Vintor Teclado] ", true},
     {"vintor.lines", nullptr, "[Vintor Líneas] ", true},
+    {"vintor.shell", nullptr, nullptr, true},
     {"vintor.tray", nullptr, "[Vintor Bandeja] ", true},
 };
 

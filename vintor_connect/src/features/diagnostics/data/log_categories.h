@@ -34,6 +34,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcHistory)
 Q_DECLARE_LOGGING_CATEGORY(lcKeyboard)
 /// The lines: their list, modes, mute defaults and the line for calls.
 Q_DECLARE_LOGGING_CATEGORY(lcLines)
+/// The shell: its sections' and sub-screens' views.
+Q_DECLARE_LOGGING_CATEGORY(lcShell)
 /// The tray icon.
 Q_DECLARE_LOGGING_CATEGORY(lcTray)
 

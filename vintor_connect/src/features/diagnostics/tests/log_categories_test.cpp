@@ -51,6 +51,7 @@ TEST(LogCategories, PrintedLines_FiledUnderTheLogsTags)
     qCDebug(lcHistory).noquote() << "No se pudo guardar: x";
     qCDebug(lcKeyboard).noquote() << "Sin sonido de tecla: x";
     qCWarning(lcLines).noquote() << "No se pudieron leer los modos de las líneas: x";
+    qCWarning(lcShell).noquote() << "qrc:/Vista.qml: 3 error";
     qCDebug(lcTray).noquote() << "No se pudo crear el ícono";
     // AND lines that are not ours: a plain print and the framework's
     qDebug().noquote() << "suelta";
@@ -72,6 +73,7 @@ TEST(LogCategories, PrintedLines_FiledUnderTheLogsTags)
                   "[App] [Vintor History] No se pudo guardar: x",
                   "[App] [Vintor Teclado] Sin sonido de tecla: x",
                   "[Error] [Vintor Líneas] No se pudieron leer los modos de las líneas: x",
+                  "[Error] qrc:/Vista.qml: 3 error",
                   "[App] [Vintor Bandeja] No se pudo crear el ícono",
               }))
         << entriesFrom(start).join('\n').toStdString();
