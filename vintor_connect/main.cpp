@@ -7,7 +7,7 @@
 #include "app/licences.h"
 #include "core/detach.h"
 #include "core/morvane.h"
-#include "features/diagnostics/data/diagnostic_log.h"
+#include "features/diagnostics/data/log_categories.h"
 #include "i18n/morvane_toolkit_translations.h"
 #include "ui/fonts/morvane_fonts.h"
 #include "ui/text/morvane_caret_blink.h"
@@ -44,7 +44,7 @@ QCoro::Task<void> start(QPointer<vengine::Engine> engine)
         if (engine)
             engine->reportEntryFailure(1, failure);
         else
-            logDiagnostic(QStringLiteral("Error"), failure);
+            qCWarning(lcApp).noquote() << failure;
         co_return;
     }
     if (!engine)

@@ -118,7 +118,7 @@ SettingStore SettingStore::plainValue()
 
 namespace stored_setting_detail {
 
-void warn(const QString &text, const std::exception_ptr &error)
+void warn(LogCategory category, const QString &text, const std::exception_ptr &error)
 {
     QString line = text;
     try {
@@ -127,7 +127,8 @@ void warn(const QString &text, const std::exception_ptr &error)
         line += QStringLiteral(": ") + QString::fromUtf8(e.what());
     } catch (...) {
     }
-    qCWarning(lcMorvaneStorage).noquote() << line;
+    const LogCategory printTo = category ? category : &lcMorvaneStorage;
+    qCWarning(printTo).noquote() << line;
 }
 
 } // namespace stored_setting_detail

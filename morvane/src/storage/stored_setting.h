@@ -4,6 +4,7 @@
 #include "core/detach.h"
 #include "storage/async_primitives.h"
 
+#include <QLoggingCategory>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -77,10 +78,14 @@ struct SettingStore
     [[nodiscard]] static SettingStore plainValue();
 };
 
+/// A logging category as `Q_DECLARE_LOGGING_CATEGORY` declares it.
+using LogCategory = const QLoggingCategory &(*)();
+
 namespace stored_setting_detail {
 
-/// Prints `text`, followed by the error's text, as a warning of the settings store.
-void warn(const QString &text, const std::exception_ptr &error);
+/// Prints `text`, followed by the error's text, as a warning of `category` (the settings
+/// store's when none).
+void warn(LogCategory category, const QString &text, const std::exception_ptr &error);
 
 } // namespace stored_setting_detail
 
@@ -94,8 +99,9 @@ void warn(const QString &text, const std::exception_ptr &error);
 ///   applied only while the owner lives.
 /// - A stored value that does not read, or that the rule leaves out, is kept: each write lays
 ///   the current entries over the kept ones that this run did not change. A value that does
-///   not read is reported once, as a warning with `unreadableText`; failed writes likewise
-///   with `unwrittenText`. Neither reaches the owner: its value in memory stays.
+///   not read is reported once, as a warning with `unreadableText` in the owner's `category`;
+///   failed writes likewise with `unwrittenText`. Neither reaches the owner: its value in memory
+///   stays.
 /// - A `commit` is stored before it is applied: its failed write reaches the caller and
 ///   changes nothing.
 ///
@@ -122,6 +128,9 @@ public:
         SettingStore store = SettingStore::jsonText();
         QString unreadableText{};
         QString unwrittenText{};
+        /// Where the two warnings are printed: the owner's subsystem (the settings store's
+        /// when none).
+        LogCategory category = nullptr;
         /// The value changed; called only while the owner lives.
         std::function<void()> changed{};
         /// The load finished, whether or not anything was taken.
@@ -294,7 +303,8 @@ private:
             }
         }
         if (failure)
-            stored_setting_detail::warn(core->options.unreadableText, failure);
+            stored_setting_detail::warn(core->options.category, core->options.unreadableText,
+                                        failure);
         core->loaded = true;
         if (changed && core->alive && core->options.changed)
             core->options.changed();
@@ -316,7 +326,8 @@ private:
             auto writing = core->options.store.write(core->options.key, std::move(value));
             co_await writing;
         } catch (...) {
-            stored_setting_detail::warn(core->options.unwrittenText, std::current_exception());
+            stored_setting_detail::warn(core->options.category, core->options.unwrittenText,
+                                        std::current_exception());
         }
     }
 

@@ -3,6 +3,7 @@
 #include "storage/morvane_storage.h"
 #include "storage/stored_setting.h"
 
+#include <QLoggingCategory>
 #include <QMap>
 
 #include <stdexcept>
@@ -339,6 +340,53 @@ TEST_F(StoredSettingTest, Commit_StoredBeforeShown_AFailedWriteThrowsAndChangesN
     EXPECT_EQ(storedText(), R"({"a":1})");
     EXPECT_EQ(counts->changed, 1);
     EXPECT_EQ(warnings(log, unwritten), 0);
+}
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcOwner, "prueba.owner")
+
+QStringList ownerLines;
+QtMessageHandler beforeOwner = nullptr;
+
+void keepOwnerLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (context.category && QByteArray(context.category) == "prueba.owner" && type == QtWarningMsg)
+        ownerLines << message;
+    if (beforeOwner)
+        beforeOwner(type, context, message);
+}
+
+} // namespace
+
+TEST_F(StoredSettingTest, OwnersCategory_CarriesTheUnreadableAndUnwrittenWarnings)
+{
+    // GIVEN a stored value that does not read, and an owner that names its own category
+    store(R"({"a":"uno"})");
+    ownerLines.clear();
+    beforeOwner = qInstallMessageHandler(&keepOwnerLine);
+    {
+        StorageLogCapture log;
+        StoredSetting<Map> setting({.key = key,
+                                    .decode = &readMap,
+                                    .encode = &writeMap,
+                                    .merge = StoredSetting<Map>::takeStoredWhileEmpty(),
+                                    .entries = SettingEntries::objectMembers(),
+                                    .store = probedStore(probe),
+                                    .unreadableText = unreadable,
+                                    .unwrittenText = unwritten,
+                                    .category = &lcOwner});
+        // WHEN it loads, and a change meets a store that refuses the write
+        await(setting.load());
+        probe->failWrites = true;
+        await(put(setting, "b", 2));
+        // THEN both warnings are the owner's, with the failures' texts, and not the store's
+        EXPECT_EQ(ownerLines,
+                  (QStringList{unreadable + ": not a number: a", unwritten + ": disk full"}));
+        EXPECT_EQ(warnings(log, unreadable), 0);
+        EXPECT_EQ(warnings(log, unwritten), 0);
+    }
+    qInstallMessageHandler(beforeOwner);
 }
 
 TEST_F(StoredSettingTest, MergeRulesAndEntryShapes_SingleValuesAndRecordLists)

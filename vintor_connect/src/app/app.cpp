@@ -9,7 +9,7 @@
 #include "features/autoanswer/data/auto_answer_service.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
-#include "features/diagnostics/data/diagnostic_log.h"
+#include "features/diagnostics/data/log_categories.h"
 #include "features/history/history.h"
 #include "features/lines/lines.h"
 #include "features/shell/domain/vintor_theme.h"
@@ -122,7 +122,7 @@ QCoro::Task<vengine::ExitResponse> App::answerExitRequest()
 QCoro::Task<> App::_exit()
 {
     QPointer<App> self(this);
-    logDiagnostic(QStringLiteral("App"), QStringLiteral("Cerrando"));
+    qCInfo(lcApp).noquote() << QStringLiteral("Cerrando");
     SipEngine *engine = sipEngineProvider.read(*_scope);
     // The engine's shutdown unregisters every line; it gets a bounded time and no say over
     // whether the application quits. The gate fires at the bound, or on the turn after the

@@ -3,6 +3,7 @@
 #include "platform/app_paths.h"
 #include "core/detach.h"
 #include "features/diagnostics/data/diagnostic_log.h"
+#include "features/diagnostics/data/log_categories.h"
 #include "features/diagnostics/data/secrets_of_the_run.h"
 #include "features/diagnostics/domain/diagnostic_report.h"
 #include "sip_log_redaction.h"
@@ -12,28 +13,6 @@
 #include "vintor_namespace.h"
 
 namespace vintor {
-
-namespace {
-
-QtMessageHandler previousHandler = nullptr;
-bool installed = false;
-
-void logAndForward(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    // A line written while logging (the log itself never prints, but a listener might) is
-    // passed on without being logged again.
-    static thread_local bool logging = false;
-    if (!logging && !message.isNull()) {
-        logging = true;
-        const bool debug = type == QtDebugMsg || type == QtInfoMsg;
-        logDiagnostic(debug ? QStringLiteral("App") : QStringLiteral("Error"), message);
-        logging = false;
-    }
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
-
-} // namespace
 
 QString platformName()
 {
@@ -56,26 +35,18 @@ void startDiagnosticLog()
     DiagnosticLog::instance()->setRedaction([](const QString &text) {
         return redactSecrets(redactSipAuthorization(text), secretsOfTheRun());
     });
-    logDiagnostic(QStringLiteral("App"), QStringLiteral("Inicio (") + platformName()
-                                             + QLatin1Char(')'));
-    if (!installed) {
-        installed = true;
-        previousHandler = qInstallMessageHandler(&logAndForward);
-    }
+    collectPrintedLines(PrintedLines::all);
+    qCInfo(lcApp).noquote() << QStringLiteral("Inicio (") + platformName() + QLatin1Char(')');
     setDetachedErrorSink([](const DetachedError &error) {
-        logDiagnostic(QStringLiteral("Error"), error.error + QLatin1Char('\n') + error.what
-                                                   + QStringLiteral(" (iniciada en ")
-                                                   + error.startedAt + QLatin1Char(')'));
+        qCWarning(lcApp).noquote() << error.error + QLatin1Char('\n') + error.what +
+                                          QStringLiteral(" (iniciada en ") + error.startedAt +
+                                          QLatin1Char(')');
     });
 }
 
 void stopDiagnosticLogHooks()
 {
-    if (installed) {
-        qInstallMessageHandler(previousHandler);
-        previousHandler = nullptr;
-        installed = false;
-    }
+    stopCollectingPrintedLines();
     DiagnosticLog::instance()->setRedaction({});
     setDetachedErrorSink({});
 }

@@ -218,10 +218,10 @@ QCoro::Task<Result<void>> AccountsNotifier::save(SipAccount account,
     auto saving = _repository->save(record, password);
     const Result<void> saved = co_await saving;
     if (saved.isError()) {
-        logDiagnostic(QStringLiteral("Error"),
-                      QStringLiteral("No se guardó %1@%2: %3 (%4)")
-                          .arg(record.account().username(), record.account().domain(),
-                               saved.failure().message(), causeText(saved.failure())));
+        qCWarning(lcAccounts).noquote()
+            << QStringLiteral("No se guardó %1@%2: %3 (%4)")
+                   .arg(record.account().username(), record.account().domain(),
+                        saved.failure().message(), causeText(saved.failure()));
         co_return saved;
     }
     if (!self)
@@ -484,11 +484,10 @@ QCoro::Task<Result<void>> AccountsNotifier::replaceWith(QList<SipAccountModel> l
             auto restoring = _repository->writePasswords(before);
             const Result<PasswordVault::Entries> restored = co_await restoring;
             if (restored.isError())
-                logDiagnostic(
-                    QStringLiteral("Error"),
-                    QStringLiteral("No se devolvieron las contraseñas de antes de la "
-                                   "importación: %1 (%2)")
-                        .arg(restored.failure().message(), causeText(restored.failure())));
+                qCWarning(lcAccounts).noquote()
+                    << QStringLiteral("No se devolvieron las contraseñas de antes de la "
+                                      "importación: %1 (%2)")
+                           .arg(restored.failure().message(), causeText(restored.failure()));
             if (!self)
                 co_return unknown(QStringLiteral("No existe la cuenta"));
         }
@@ -518,10 +517,10 @@ QCoro::Task<Result<void>> AccountsNotifier::replaceWith(QList<SipAccountModel> l
         // The import is whole already: what is left is passwords of lines that no longer
         // exist, which nothing reads.
         if (cleared.isError())
-            logDiagnostic(QStringLiteral("Error"),
-                          QStringLiteral("No se borraron las contraseñas de las cuentas "
-                                         "reemplazadas: %1 (%2)")
-                              .arg(cleared.failure().message(), causeText(cleared.failure())));
+            qCWarning(lcAccounts).noquote()
+                << QStringLiteral("No se borraron las contraseñas de las cuentas "
+                                  "reemplazadas: %1 (%2)")
+                       .arg(cleared.failure().message(), causeText(cleared.failure()));
     }
     co_return Result<void>::ok();
 }

@@ -2,6 +2,7 @@
 
 #include "features/account/data/accounts_notifier.h"
 #include "features/call/call.h"
+#include "features/diagnostics/diagnostics.h"
 
 #include <stdexcept>
 #include <string>
@@ -37,10 +38,9 @@ SelectedCallAccountNotifier::SelectedCallAccountNotifier(QObject *parent)
                 .merge = StoredSetting<Choice>::takeStoredUnlessChanged(),
                 .entries = SettingEntries::whole(),
                 .store = SettingStore::plainValue(),
-                .unreadableText =
-                    QStringLiteral("[Vintor Líneas] No se pudo leer la línea elegida para llamar"),
-                .unwrittenText = QStringLiteral(
-                    "[Vintor Líneas] No se pudo guardar la línea elegida para llamar"),
+                .unreadableText = QStringLiteral("No se pudo leer la línea elegida para llamar"),
+                .unwrittenText = QStringLiteral("No se pudo guardar la línea elegida para llamar"),
+                .category = &lcLines,
                 .changed = [this] { Q_EMIT stateChanged(); }})
 {
     _setting.startLoading();

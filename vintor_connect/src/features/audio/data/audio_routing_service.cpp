@@ -2,6 +2,7 @@
 
 #include "core/detach.h"
 #include "features/audio/data/audio_files.h"
+#include "features/diagnostics/diagnostics.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -14,7 +15,7 @@ namespace {
 
 void printNotice(const QString &text)
 {
-    qDebug().noquote() << QStringLiteral("[Vintor Audio] ") + text;
+    qCDebug(lcAudio).noquote() << text;
 }
 
 bool isInsideFolder(const QString &path, const QString &folder)

@@ -1,6 +1,7 @@
 #include "features/audio/data/audio_settings_notifiers.h"
 
 #include "features/audio/domain/audio_choices.h"
+#include "features/diagnostics/diagnostics.h"
 
 #include <QSet>
 
@@ -137,9 +138,10 @@ AudioSettingsNotifier::AudioSettingsNotifier(QObject *parent)
                 .entries = audioSettingsEntries(),
                 .store = SettingStore::jsonText(),
                 .unreadableText =
-                    QStringLiteral("[Vintor Audio] No se pudieron leer los perfiles de audio"),
+                    QStringLiteral("No se pudieron leer los perfiles de audio"),
                 .unwrittenText =
-                    QStringLiteral("[Vintor Audio] No se pudieron guardar los perfiles de audio"),
+                    QStringLiteral("No se pudieron guardar los perfiles de audio"),
+                .category = &lcAudio,
                 .changed = [this] { Q_EMIT stateChanged(); },
                 .loaded = [this] { Q_EMIT loaded(); }})
 {
@@ -219,8 +221,9 @@ RingtoneSettingsNotifier::RingtoneSettingsNotifier(QObject *parent)
                },
            .entries = SettingEntries::whole(),
            .store = SettingStore::jsonText(),
-           .unreadableText = QStringLiteral("[Vintor Audio] No se pudieron leer los timbres"),
-           .unwrittenText = QStringLiteral("[Vintor Audio] No se pudieron guardar los timbres"),
+           .unreadableText = QStringLiteral("No se pudieron leer los timbres"),
+           .unwrittenText = QStringLiteral("No se pudieron guardar los timbres"),
+           .category = &lcAudio,
            .changed = [this] { Q_EMIT stateChanged(); },
            .loaded = [this] { Q_EMIT loaded(); }})
 {
@@ -273,9 +276,10 @@ CallAudioSettingsNotifier::CallAudioSettingsNotifier(QObject *parent)
                 .entries = SettingEntries::whole(),
                 .store = SettingStore::jsonText(),
                 .unreadableText =
-                    QStringLiteral("[Vintor Audio] No se pudo leer el audio de las llamadas"),
+                    QStringLiteral("No se pudo leer el audio de las llamadas"),
                 .unwrittenText =
-                    QStringLiteral("[Vintor Audio] No se pudo guardar el audio de las llamadas"),
+                    QStringLiteral("No se pudo guardar el audio de las llamadas"),
+                .category = &lcAudio,
                 .changed = [this] { Q_EMIT stateChanged(); },
                 .loaded = [this] { Q_EMIT loaded(); }})
 {
@@ -319,9 +323,10 @@ KeyToneNotifier::KeyToneNotifier(QObject *parent)
                 .entries = SettingEntries::whole(),
                 .store = SettingStore::jsonText(),
                 .unreadableText =
-                    QStringLiteral("[Vintor Audio] No se pudo leer el sonido de las teclas"),
+                    QStringLiteral("No se pudo leer el sonido de las teclas"),
                 .unwrittenText =
-                    QStringLiteral("[Vintor Audio] No se pudo guardar el sonido de las teclas"),
+                    QStringLiteral("No se pudo guardar el sonido de las teclas"),
+                .category = &lcAudio,
                 .changed = [this] { Q_EMIT stateChanged(); },
                 .loaded = [this] { Q_EMIT loaded(); },
                 .initial = true})

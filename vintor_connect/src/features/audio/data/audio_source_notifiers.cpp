@@ -2,6 +2,7 @@
 
 #include "core/detach.h"
 #include "features/audio/data/audio_files.h"
+#include "features/diagnostics/diagnostics.h"
 
 #include <QDebug>
 
@@ -61,7 +62,7 @@ QCoro::Task<void> AudioDevicesNotifier::_fetch(quint64 ticket)
         }
     }
     if (read.error)
-        qDebug().noquote() << QStringLiteral("[Vintor Audio] ") + *read.error;
+        qCDebug(lcAudio).noquote() << *read.error;
     if (!self || ticket != self->_ticket)
         co_return;
     self->_publish(std::move(read));
@@ -90,7 +91,7 @@ QCoro::Task<void> BuiltInRingtonesNotifier::_fetch()
         auto listing = _engine->builtInRingtones();
         names = co_await listing;
     } catch (const SipException &e) {
-        qDebug().noquote() << QStringLiteral("[Vintor Audio] ") + e.message();
+        qCDebug(lcAudio).noquote() << e.message();
         co_return;
     }
     if (!self)

@@ -10,6 +10,7 @@
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/contacts/contacts.h"
+#include "features/diagnostics/diagnostics.h"
 #include <vtest/await.h>
 
 #include <QDir>
@@ -24,14 +25,6 @@ using vtest::await;
 using L = CascadeLevel;
 
 namespace {
-
-QStringList debugLines;
-
-void keepDebugLine(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtDebugMsg)
-        debugLines << message;
-}
 
 SipAccount account(const QString &id)
 {
@@ -50,8 +43,7 @@ protected:
     void SetUp() override
     {
         ShippedConfigTest::SetUp();
-        debugLines.clear();
-        previousHandler = qInstallMessageHandler(&keepDebugLine);
+        logStart = DiagnosticLog::instance()->size();
         scope = std::make_unique<StateScope>();
         auto fake = std::make_unique<FakeSipEngine>();
         engine = fake.get();
@@ -79,7 +71,6 @@ protected:
     void TearDown() override
     {
         scope.reset();
-        qInstallMessageHandler(previousHandler);
         ShippedConfigTest::TearDown();
     }
 
@@ -94,7 +85,19 @@ protected:
     static void settle() { storage_test::processEvents(); }
     int count(const char *operation) const { return engine->operationsNamed(operation).size(); }
 
-    QtMessageHandler previousHandler = nullptr;
+    /// The debug and info lines the diagnostic log took since the test began.
+    QStringList debugLines() const
+    {
+        QStringList lines;
+        const QList<DiagnosticEntry> entries = DiagnosticLog::instance()->entries();
+        for (qsizetype i = logStart; i < entries.size(); ++i) {
+            if (entries[i].tag() == QStringLiteral("App"))
+                lines << entries[i].message();
+        }
+        return lines;
+    }
+
+    qsizetype logStart = 0;
     std::unique_ptr<StateScope> scope;
     FakeSipEngine *engine = nullptr;
     AudioSettingsNotifier *audio = nullptr;
@@ -177,8 +180,8 @@ TEST_F(AudioRouting, Start_PushesEachValueOnce_ThenAgainOnEveryChange)
     engine->failNext("setAudioRoutes", SipException("El motor SIP ya se cerró"));
     await(ringtones->assign(L::line, QString("l3"), QString("builtin:soft_as_snow.mkv")));
     settle();
-    EXPECT_TRUE(debugLines.contains("[Vintor Audio] El motor SIP ya se cerró"))
-        << debugLines.join('\n').toStdString();
+    EXPECT_TRUE(debugLines().contains("[Vintor Audio] El motor SIP ya se cerró"))
+        << debugLines().join('\n').toStdString();
     await(ringtones->assign(L::line, QString("l1"), QString("builtin:soft_as_snow.mkv")));
     settle();
     EXPECT_EQ(engine->audioRoutes().value("l3").ringtone, "builtin:soft_as_snow.mkv");
@@ -213,7 +216,7 @@ TEST_F(AudioRouting, RingtoneFiles_OnlyFromTheAudioFolderOrTheEngineRings)
     EXPECT_FALSE(engine->audioRoutes().value("l2").ringtone);
     EXPECT_EQ(engine->audioRoutes().value("l3").ringtone, "builtin:oldphone-mono.wav");
     EXPECT_FALSE(engine->audioRoutes().value("l4").ringtone);
-    EXPECT_EQ(debugLines.filter(outside).size(), 1) << debugLines.join('\n').toStdString();
+    EXPECT_EQ(debugLines().filter(outside).size(), 1) << debugLines().join('\n').toStdString();
 }
 
 TEST_F(AudioRouting, Calls_ReportEachMissingDeviceOncePerCheck)
@@ -240,7 +243,7 @@ TEST_F(AudioRouting, Calls_ReportEachMissingDeviceOncePerCheck)
     settle();
     // THEN the ringer is reported once
     EXPECT_EQ(seen, QStringList{ringerNotice});
-    EXPECT_TRUE(debugLines.contains("[Vintor Audio] " + ringerNotice));
+    EXPECT_TRUE(debugLines().contains("[Vintor Audio] " + ringerNotice));
     // WHEN it is answered, held and resumed THEN the microphone is reported once, at connected
     engine->setCallState(incoming.id(), CallState::connected);
     settle();
@@ -307,7 +310,7 @@ TEST_F(AudioRouting, DeviceAndRingtoneLists_AskedOnFirstNeedAndOnRescan)
     ASSERT_TRUE(vtest::waitUntil([&] { return !devices->state().loading; }));
     EXPECT_EQ(devices->state().error, std::optional<QString>("El motor SIP ya se cerró"));
     EXPECT_TRUE(devices->state().devices.isEmpty());
-    EXPECT_TRUE(debugLines.contains("[Vintor Audio] El motor SIP ya se cerró"));
+    EXPECT_TRUE(debugLines().contains("[Vintor Audio] El motor SIP ya se cerró"));
     engine->setLatency(std::chrono::milliseconds(0));
     devices->invalidate();
     ASSERT_TRUE(vtest::waitUntil([&] { return !devices->state().loading; }));

@@ -1,6 +1,7 @@
 #include "features/autoanswer/data/auto_answer_notifiers.h"
 
 #include "features/audio/audio.h"
+#include "features/diagnostics/diagnostics.h"
 
 #include <QSet>
 
@@ -60,9 +61,10 @@ AutoAnswerNotifier::AutoAnswerNotifier(QObject *parent)
                 .entries = SettingEntries::objectMembers(),
                 .store = SettingStore::jsonText(),
                 .unreadableText = QStringLiteral(
-                    "[Vintor Contestador] No se pudieron leer los ajustes del contestador"),
+                    "No se pudieron leer los ajustes del contestador"),
                 .unwrittenText = QStringLiteral(
-                    "[Vintor Contestador] No se pudieron guardar los ajustes del contestador"),
+                    "No se pudieron guardar los ajustes del contestador"),
+                .category = &lcAutoAnswer,
                 .changed = [this] { Q_EMIT stateChanged(); },
                 .loaded = [this] { Q_EMIT loaded(); }})
 {
@@ -135,9 +137,10 @@ GreetingsNotifier::GreetingsNotifier(QObject *parent)
                 .entries = SettingEntries::whole(),
                 .store = SettingStore::jsonText(),
                 .unreadableText =
-                    QStringLiteral("[Vintor Contestador] No se pudieron leer los saludos"),
+                    QStringLiteral("No se pudieron leer los saludos"),
                 .unwrittenText =
-                    QStringLiteral("[Vintor Contestador] No se pudieron guardar los saludos"),
+                    QStringLiteral("No se pudieron guardar los saludos"),
+                .category = &lcAutoAnswer,
                 .changed = [this] { Q_EMIT stateChanged(); },
                 .loaded = [this] { Q_EMIT loaded(); }})
 {

@@ -2,6 +2,7 @@
 
 #include "core/detach.h"
 #include "features/audio/audio.h"
+#include "features/diagnostics/diagnostics.h"
 #include "sip_types.h"
 
 #include <QDebug>
@@ -170,10 +171,11 @@ QCoro::Task<void> AutoAnswerService::_answer(QString callId, AutoAnswerConfig se
             co_return;
         // And once more right before the engine gets the path.
         if (!resolvesInsideAudioDir(greetingPath)) {
-            qDebug().noquote() << QStringLiteral("[Vintor Contestador] ") + callId +
-                                      QStringLiteral(": el saludo está fuera de la carpeta "
-                                                     "de audio: ") +
-                                      greetingPath;
+            qCDebug(lcAutoAnswer).noquote()
+                << callId +
+                       QStringLiteral(": el saludo está fuera de la carpeta "
+                                      "de audio: ") +
+                       greetingPath;
             co_return;
         }
         _setStatus(callId, playingText);
@@ -238,8 +240,7 @@ QCoro::Task<void> AutoAnswerService::_answer(QString callId, AutoAnswerConfig se
     } catch (const SipException &error) {
         if (self) {
             disconnect(*listening);
-            qDebug().noquote() << QStringLiteral("[Vintor Contestador] ") + callId
-                                      + QStringLiteral(": ") + error.message();
+            qCDebug(lcAutoAnswer).noquote() << callId + QStringLiteral(": ") + error.message();
             _setStatus(callId, std::nullopt);
         }
     } catch (const AnswerTimedOut &) {

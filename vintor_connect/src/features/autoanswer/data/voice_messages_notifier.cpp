@@ -1,6 +1,7 @@
 #include "features/autoanswer/data/voice_messages_notifier.h"
 
 #include "features/audio/audio.h"
+#include "features/diagnostics/diagnostics.h"
 
 #include <QSet>
 
@@ -65,10 +66,9 @@ VoiceMessagesNotifier::VoiceMessagesNotifier(QObject *parent)
                 .merge = &mergeMessages,
                 .entries = SettingEntries::recordList("messages", "id"),
                 .store = SettingStore::jsonText(),
-                .unreadableText =
-                    QStringLiteral("[Vintor Contestador] No se pudieron leer los mensajes guardados"),
-                .unwrittenText =
-                    QStringLiteral("[Vintor Contestador] No se pudieron guardar los mensajes"),
+                .unreadableText = QStringLiteral("No se pudieron leer los mensajes guardados"),
+                .unwrittenText = QStringLiteral("No se pudieron guardar los mensajes"),
+                .category = &lcAutoAnswer,
                 .changed = [this] { Q_EMIT stateChanged(); },
                 .loaded = [this] { Q_EMIT loaded(); }})
 {

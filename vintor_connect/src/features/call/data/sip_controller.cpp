@@ -9,9 +9,6 @@ namespace vintor {
 
 namespace {
 
-const QString sipTag = QStringLiteral("SIP");
-const QString errorTag = QStringLiteral("Error");
-
 /// What an operation reports when the controller went away while it waited on the engine.
 SipException closedError()
 {
@@ -61,7 +58,7 @@ Failure SipController::_mapError(const std::exception_ptr &thrown)
     try {
         std::rethrow_exception(thrown);
     } catch (const SipException &e) {
-        logDiagnostic(errorTag, e.toString());
+        qCWarning(lcSip).noquote() << e.toString();
         std::optional<QString> code;
         if (e.code())
             code = QString::number(*e.code());
@@ -69,7 +66,7 @@ Failure SipController::_mapError(const std::exception_ptr &thrown)
     } catch (...) {
     }
     const QString text = describeThrown(thrown);
-    logDiagnostic(errorTag, text);
+    qCWarning(lcSip).noquote() << text;
     return UnknownFailure(text, std::nullopt, thrown);
 }
 
@@ -81,9 +78,10 @@ QCoro::Task<Result<void>> SipController::connect(SipAccount account, QString pas
     return _guard([this, account = std::move(account), password = std::move(password)] {
         _knownLines.insert(account.id(), account);
         // One arg() for all three: a "%n" inside the user name must not take the port.
-        logDiagnostic(sipTag, QStringLiteral("Registrando %1 (%2, puerto %3)")
-                                  .arg(_lineName(account.id()), memberName(account.transport()),
-                                       QString::number(account.port())));
+        qCInfo(lcSip).noquote() << QStringLiteral("Registrando %1 (%2, puerto %3)")
+                                       .arg(_lineName(account.id()),
+                                            memberName(account.transport()),
+                                            QString::number(account.port()));
         return _engine->registerAccount(account, password);
     });
 }
@@ -97,9 +95,9 @@ void SipController::reportNotRegistered(const SipAccount &account, const QString
 {
     if (_disposed || _state.isRegistered(account.id()))
         return;
-    logDiagnostic(errorTag,
-                  QStringLiteral("No se registró %1: %2")
-                      .arg(account.username() + QLatin1Char('@') + account.domain(), reason));
+    qCWarning(lcSip).noquote() << QStringLiteral("No se registró %1: %2")
+                                      .arg(account.username() + QLatin1Char('@') + account.domain(),
+                                           reason);
     SipState::Registrations registrations = _state.registrations();
     registrations.put(account.id(), RegistrationState(RegistrationStatus::failed, reason));
     _publish(_state.copyWith({.registrations = std::move(registrations)}),
@@ -389,7 +387,7 @@ void SipController::_onCall(const SipCall &call)
                      remoteTextForLog(call.remoteUser()), memberName(call.state()));
         if (call.endReason())
             text += QStringLiteral(" (") + remoteTextForLog(*call.endReason()) + QLatin1Char(')');
-        logDiagnostic(sipTag, text);
+        qCInfo(lcSip).noquote() << text;
     }
 
     if (call.state() == CallState::connected &&
@@ -441,7 +439,7 @@ void SipController::_onRegistration(const AccountRegistration &event)
         QStringLiteral("Registro %1: %2").arg(_lineName(event.id()), memberName(state.status()));
     if (state.message())
         text += QStringLiteral(" (") + remoteTextForLog(*state.message()) + QLatin1Char(')');
-    logDiagnostic(sipTag, text);
+    qCInfo(lcSip).noquote() << text;
 
     SipState::Registrations registrations = _state.registrations();
     if (state.status() == RegistrationStatus::unregistered)

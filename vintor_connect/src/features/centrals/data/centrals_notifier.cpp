@@ -1,5 +1,7 @@
 #include "features/centrals/data/centrals_notifier.h"
 
+#include "features/diagnostics/diagnostics.h"
+
 #include <QSet>
 
 #include <exception>
@@ -47,10 +49,10 @@ CentralsNotifier::CentralsNotifier(QObject *parent)
                 .merge = StoredSetting<List>::takeStored(),
                 .entries = SettingEntries::recordList("centrals", "id"),
                 .store = SettingStore::jsonText(),
-                .unreadableText = QStringLiteral("[Vintor Centrales] No se pudieron leer las "
+                .unreadableText = QStringLiteral("No se pudieron leer las "
                                                  "centrales guardadas"),
-                .unwrittenText =
-                    QStringLiteral("[Vintor Centrales] No se pudieron guardar las centrales"),
+                .unwrittenText = QStringLiteral("No se pudieron guardar las centrales"),
+                .category = &lcCentrals,
                 .changed = [this] { Q_EMIT stateChanged(); }})
 {
     // Started at once and never awaited here: callers that need the stored list await loaded().

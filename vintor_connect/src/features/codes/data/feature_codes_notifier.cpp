@@ -1,5 +1,7 @@
 #include "features/codes/data/feature_codes_notifier.h"
 
+#include "features/diagnostics/diagnostics.h"
+
 #include <QSet>
 
 #include <exception>
@@ -70,10 +72,10 @@ FeatureCodesNotifier::FeatureCodesNotifier(QObject *parent)
                 // The stored list is the whole truth: a write replaces it entirely.
                 .entries = SettingEntries::whole(),
                 .store = SettingStore::jsonText(),
-                .unreadableText = QStringLiteral("[Vintor Códigos] No se pudieron leer los "
+                .unreadableText = QStringLiteral("No se pudieron leer los "
                                                  "códigos de servicio guardados"),
-                .unwrittenText = QStringLiteral(
-                    "[Vintor Códigos] No se pudieron guardar los códigos de servicio"),
+                .unwrittenText = QStringLiteral("No se pudieron guardar los códigos de servicio"),
+                .category = &lcFeatureCodes,
                 .changed = [this] { Q_EMIT stateChanged(); },
                 .initial = builtInFeatureCodes()})
 {

@@ -2,6 +2,7 @@
 
 #include "core/detach.h"
 #include "data/morvane_data.h"
+#include "features/diagnostics/diagnostics.h"
 
 #include <QDebug>
 #include <QHash>
@@ -97,8 +98,8 @@ QCoro::Task<void> ContactsNotifier::_load()
         co_return;
     _loaded = true;
     if (outcome.isError()) {
-        qDebug().noquote() << QStringLiteral("[Vintor Agenda] No se pudo leer la agenda: ") +
-                                  outcome.failure().toString();
+        qCDebug(lcContacts).noquote()
+            << QStringLiteral("No se pudo leer la agenda: ") + outcome.failure().toString();
     } else {
         _setState(QList<Contact>(std::make_move_iterator(records.begin()),
                                  std::make_move_iterator(records.end())));

@@ -75,7 +75,9 @@ private:
     bool _changeScheduled = false;
 };
 
-/// Appends a tagged line to the process's diagnostic log. Safe from any thread.
+/// Appends a tagged line to the process's diagnostic log. Safe from any thread. The code
+/// writes through its subsystem's logging category (`log_categories.h`), whose lines the log
+/// collects through this.
 void logDiagnostic(const QString &tag, const QString &message);
 
 /// A text that came from outside (a caller's user name, a reason a server gave) as a log line

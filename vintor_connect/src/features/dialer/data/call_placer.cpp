@@ -2,6 +2,7 @@
 
 #include "features/account/account.h"
 #include "features/call/call.h"
+#include "features/diagnostics/diagnostics.h"
 
 #include <algorithm>
 
@@ -51,9 +52,10 @@ LastLineNotifier::LastLineNotifier(QObject *parent)
                 .entries = SettingEntries::objectMembers(),
                 .store = SettingStore::jsonText(),
                 .unreadableText = QStringLiteral(
-                    "[Vintor Teclado] No se pudo leer la última línea usada por número"),
+                    "No se pudo leer la última línea usada por número"),
                 .unwrittenText = QStringLiteral(
-                    "[Vintor Teclado] No se pudo guardar la última línea usada por número"),
+                    "No se pudo guardar la última línea usada por número"),
+                .category = &lcKeyboard,
                 .changed = [this] { Q_EMIT stateChanged(); },
                 .loaded = {},
                 .initial = {}})

@@ -3,6 +3,7 @@
 #include "core/detach.h"
 #include "features/account/account.h"
 #include "features/call/call.h"
+#include "features/diagnostics/diagnostics.h"
 #include "features/history/history.h"
 #include "features/shortcuts/shortcuts.h"
 #include "qml_face.h"
@@ -26,11 +27,10 @@ QCoro::Task<void> playKeyTone(QPointer<SipEngine> engine, QString character)
         auto playing = engine->playKeyTone(character);
         co_await playing;
     } catch (const SipException &error) {
-        qDebug().noquote() << QStringLiteral("[Vintor Teclado] Sin sonido de tecla: ")
-                                  + error.message();
+        qCDebug(lcKeyboard).noquote() << QStringLiteral("Sin sonido de tecla: ") + error.message();
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("[Vintor Teclado] Sin sonido de tecla: ")
-                                  + QString::fromUtf8(error.what());
+        qCDebug(lcKeyboard).noquote()
+            << QStringLiteral("Sin sonido de tecla: ") + QString::fromUtf8(error.what());
     }
 }
 

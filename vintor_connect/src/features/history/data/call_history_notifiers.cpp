@@ -5,6 +5,7 @@
 #include "core/result.h"
 #include "data/morvane_data.h"
 #include "features/call/call.h"
+#include "features/diagnostics/diagnostics.h"
 #include "storage/json_text.h"
 #include "storage/morvane_database.h"
 #include "storage/sqlite_storage_driver.h"
@@ -229,8 +230,8 @@ QCoro::Task<void> CallHistoryNotifier::_load()
     _removedWhileLoading.clear();
     _clearedWhileLoading = false;
     if (outcome.isError()) {
-        qDebug().noquote() << QStringLiteral("[Vintor History] No se pudo leer el historial: ")
-                                  + outcome.failure().toString();
+        qCDebug(lcHistory).noquote()
+            << QStringLiteral("No se pudo leer el historial: ") + outcome.failure().toString();
     } else if (!stored.isEmpty()) {
         // The calls recorded while the load ran stay; the loaded ones, already newest first,
         // come as they are when there are none.
@@ -276,8 +277,8 @@ QCoro::Task<void> CallHistoryNotifier::add(CallLogEntry entry)
     auto guarded = runGuarded(std::move(work));
     const Result<void> outcome = co_await guarded;
     if (outcome.isError())
-        qDebug().noquote() << QStringLiteral("[Vintor History] No se pudo guardar: ")
-                                  + outcome.failure().toString();
+        qCDebug(lcHistory).noquote()
+            << QStringLiteral("No se pudo guardar: ") + outcome.failure().toString();
 }
 
 QCoro::Task<void> CallHistoryNotifier::remove(QString id)
@@ -394,9 +395,10 @@ HistoryReadNotifier::HistoryReadNotifier(VoiceMessagesNotifier &messages, QObjec
                 .entries = SettingEntries::whole(),
                 .store = SettingStore::jsonText(),
                 .unreadableText = QStringLiteral(
-                    "[Vintor History] No se pudo leer qué llamadas están vistas"),
+                    "No se pudo leer qué llamadas están vistas"),
                 .unwrittenText = QStringLiteral(
-                    "[Vintor History] No se pudo guardar qué llamadas están vistas"),
+                    "No se pudo guardar qué llamadas están vistas"),
+                .category = &lcHistory,
                 .changed = [this] { Q_EMIT stateChanged(); },
                 .loaded = [this] { Q_EMIT loaded(); }})
 {

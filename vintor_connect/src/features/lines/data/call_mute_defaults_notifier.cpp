@@ -1,6 +1,8 @@
 #include "features/lines/data/call_mute_defaults_notifier.h"
 #include "features/lines/lines.h"
 
+#include "features/diagnostics/diagnostics.h"
+
 #include <stdexcept>
 
 #include "vintor_namespace.h"
@@ -47,9 +49,10 @@ CallMuteDefaultsNotifier::CallMuteDefaultsNotifier(QObject *parent)
                 .entries = SettingEntries::objectMembers(),
                 .store = SettingStore::jsonText(),
                 .unreadableText = QStringLiteral(
-                    "[Vintor Líneas] No se pudieron leer los silencios guardados de las líneas"),
+                    "No se pudieron leer los silencios guardados de las líneas"),
                 .unwrittenText = QStringLiteral(
-                    "[Vintor Líneas] No se pudieron guardar los silencios de las líneas"),
+                    "No se pudieron guardar los silencios de las líneas"),
+                .category = &lcLines,
                 .changed = [this] { Q_EMIT stateChanged(); },
                 .loaded = [this] { Q_EMIT loaded(); }})
 {

@@ -4,6 +4,7 @@
 #include "features/account/account.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
+#include "features/diagnostics/diagnostics.h"
 #include "features/history/history.h"
 #include "features/lines/lines.h"
 
@@ -266,10 +267,9 @@ ShowDetailsNotifier::ShowDetailsNotifier(QString storageKey, QObject *parent)
                 .merge = StoredSetting<bool>::takeStored(),
                 .entries = SettingEntries::whole(),
                 .store = SettingStore::plainValue(),
-                .unreadableText =
-                    QStringLiteral("[Vintor Líneas] No se pudo leer si se muestran los detalles"),
-                .unwrittenText =
-                    QStringLiteral("[Vintor Líneas] No se pudo guardar si se muestran los detalles"),
+                .unreadableText = QStringLiteral("No se pudo leer si se muestran los detalles"),
+                .unwrittenText = QStringLiteral("No se pudo guardar si se muestran los detalles"),
+                .category = &lcLines,
                 .changed = [this] { Q_EMIT stateChanged(); },
                 .loaded = {},
                 .initial = false})

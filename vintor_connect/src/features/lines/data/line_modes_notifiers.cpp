@@ -1,5 +1,7 @@
 #include "features/lines/data/line_modes_notifiers.h"
 
+#include "features/diagnostics/diagnostics.h"
+
 #include <QPointer>
 
 #include <stdexcept>
@@ -46,9 +48,10 @@ LineModesNotifier::LineModesNotifier(QObject *parent)
                 .entries = SettingEntries::objectMembers(),
                 .store = SettingStore::jsonText(),
                 .unreadableText =
-                    QStringLiteral("[Vintor Líneas] No se pudieron leer los modos de las líneas"),
+                    QStringLiteral("No se pudieron leer los modos de las líneas"),
                 .unwrittenText =
-                    QStringLiteral("[Vintor Líneas] No se pudieron guardar los modos de las líneas"),
+                    QStringLiteral("No se pudieron guardar los modos de las líneas"),
+                .category = &lcLines,
                 .changed = [this] { Q_EMIT stateChanged(); },
                 .loaded = [this] { Q_EMIT loaded(); }})
 {
@@ -81,9 +84,10 @@ AutoAnswerOneAtATimeNotifier::AutoAnswerOneAtATimeNotifier(QObject *parent)
                 .entries = SettingEntries::whole(),
                 .store = SettingStore::jsonText(),
                 .unreadableText = QStringLiteral(
-                    "[Vintor Líneas] No se pudo leer si se atiende de a una llamada"),
+                    "No se pudo leer si se atiende de a una llamada"),
                 .unwrittenText = QStringLiteral(
-                    "[Vintor Líneas] No se pudo guardar si se atiende de a una llamada"),
+                    "No se pudo guardar si se atiende de a una llamada"),
+                .category = &lcLines,
                 .changed = [this] { Q_EMIT stateChanged(); },
                 .loaded = {},
                 .initial = false})
@@ -161,9 +165,10 @@ VisibleLineActionsNotifier::VisibleLineActionsNotifier(QObject *parent)
                     },
                 .merge = StoredSetting<State>::takeStored(),
                 .unreadableText = QStringLiteral(
-                    "[Vintor Líneas] No se pudieron leer las acciones de las filas"),
+                    "No se pudieron leer las acciones de las filas"),
                 .unwrittenText = QStringLiteral(
-                    "[Vintor Líneas] No se pudieron guardar las acciones de las filas"),
+                    "No se pudieron guardar las acciones de las filas"),
+                .category = &lcLines,
                 .changed = [this] { Q_EMIT stateChanged(); },
                 .initial = initial()})
 {

@@ -1,6 +1,7 @@
 #include "features/lines/data/line_modes_service.h"
 
 #include "core/detach.h"
+#include "features/diagnostics/diagnostics.h"
 #include "sip_types.h"
 
 #include <QDebug>
@@ -128,7 +129,7 @@ void LineModesService::_safely(QCoro::Task<void> action)
         try {
             co_await action;
         } catch (const SipException &error) {
-            qDebug().noquote() << QStringLiteral("[Vintor Líneas] ") + error.message();
+            qCDebug(lcLines).noquote() << error.message();
         }
     }(std::move(action));
     detach(std::move(guarded), QStringLiteral("line modes"));

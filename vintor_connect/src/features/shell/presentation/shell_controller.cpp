@@ -2,6 +2,7 @@
 
 #include "features/account/account.h"
 #include "features/call/call.h"
+#include "features/diagnostics/diagnostics.h"
 #include "features/history/history.h"
 #include "core/device_profiles/morvane_device_profile_manager.h"
 #include "core/screen/morvane_screen_metrics.h"
@@ -173,7 +174,7 @@ QObject *ShellController::viewOf(AppSection section)
     QQmlContext *context = QQmlEngine::contextForObject(component);
     QObject *view = component->create(context);
     if (!view) {
-        qWarning().noquote() << component->errorString();
+        qCWarning(lcShell).noquote() << component->errorString();
         return nullptr;
     }
     _adopt(section, view);
@@ -210,8 +211,8 @@ void ShellController::_prepareNextSection()
             if (done.isReady())
                 _adopt(done.section, done.object());
             else
-                qWarning().noquote() << "the view of a section could not be made ahead:"
-                                     << done.errors();
+                qCWarning(lcShell).noquote()
+                    << "the view of a section could not be made ahead:" << done.errors();
             // Let go of the incubator once its call is over; the next section then follows.
             QTimer::singleShot(0, this, [this] {
                 _preparing.reset();

@@ -1,6 +1,7 @@
 #include "features/shortcuts/data/keyboard_shortcuts_notifier.h"
 
 #include "core/detach.h"
+#include "features/diagnostics/diagnostics.h"
 
 #include "vintor_namespace.h"
 
@@ -17,9 +18,10 @@ KeyboardShortcutsNotifier::KeyboardShortcutsNotifier(QObject *parent)
                 .entries = SettingEntries::whole(),
                 .store = SettingStore::jsonText(),
                 .unreadableText =
-                    QStringLiteral("[Vintor Teclado] No se pudieron leer los atajos de teclado"),
+                    QStringLiteral("No se pudieron leer los atajos de teclado"),
                 .unwrittenText =
-                    QStringLiteral("[Vintor Teclado] No se pudieron guardar los atajos de teclado"),
+                    QStringLiteral("No se pudieron guardar los atajos de teclado"),
+                .category = &lcKeyboard,
                 .changed = [this] { Q_EMIT stateChanged(); },
                 .loaded = {},
                 .initial = {}})

@@ -1,5 +1,7 @@
 #include "features/tray/data/native_tray_driver.h"
 
+#include "features/diagnostics/diagnostics.h"
+
 #include <vengine/engine.h>
 #include <vengine/method_channel.h>
 
@@ -51,7 +53,7 @@ bool NativeTrayDriver::_makeIcon()
     if (_icon)
         return true;
     if (_disposed || !qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        qDebug().noquote() << QStringLiteral("[Vintor Bandeja] No se pudo crear el ícono");
+        qCDebug(lcTray).noquote() << QStringLiteral("No se pudo crear el ícono");
         return false;
     }
     _icon = std::make_unique<QSystemTrayIcon>();

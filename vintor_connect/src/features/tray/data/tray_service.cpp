@@ -3,6 +3,7 @@
 #include "core/detach.h"
 #include "features/account/account.h"
 #include "features/call/call.h"
+#include "features/diagnostics/diagnostics.h"
 #include "features/tray/data/tray_availability_notifier.h"
 #include "features/tray/data/tray_driver.h"
 #include "features/tray/data/tray_setting_notifier.h"
@@ -15,8 +16,6 @@ namespace vintor {
 
 namespace {
 
-const QString debugPrefix = QStringLiteral("[Vintor Bandeja] ");
-
 QCoro::Task<void> applyLogged(QPointer<TrayDriver> driver, TrayConfig config)
 {
     if (!driver)
@@ -25,7 +24,7 @@ QCoro::Task<void> applyLogged(QPointer<TrayDriver> driver, TrayConfig config)
         auto applying = driver->apply(std::move(config));
         co_await applying;
     } catch (const std::exception &error) {
-        qDebug().noquote() << debugPrefix + QString::fromUtf8(error.what());
+        qCDebug(lcTray).noquote() << QString::fromUtf8(error.what());
     }
 }
 
