@@ -191,6 +191,28 @@ std::string squash(std::string_view text)
     return out;
 }
 
+QString requiredText(const MorvaneJson &record, const char *key, RecordFault fault)
+{
+    const auto it = record.find(key);
+    if (it == record.end() || !it->is_string())
+        throw std::invalid_argument(fault(key));
+    return toQString(it->get_ref<const std::string &>());
+}
+
+std::optional<QString> optionalText(const MorvaneJson &record, const char *key, RecordFault fault,
+                                    NonText nonText)
+{
+    const auto it = record.find(key);
+    if (it == record.end())
+        return std::nullopt;
+    if (!it->is_string()) {
+        if (nonText == NonText::absent || (nonText == NonText::nullAbsent && it->is_null()))
+            return std::nullopt;
+        throw std::invalid_argument(fault(key));
+    }
+    return toQString(it->get_ref<const std::string &>());
+}
+
 QString toQString(const std::string &text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

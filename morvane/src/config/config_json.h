@@ -89,6 +89,24 @@ template <typename F> decltype(auto) within(std::string_view section, F &&parse)
 /// A copy of `value` when it is an object, else an empty object.
 MorvaneJson objectOrEmpty(const MorvaneJson *value);
 
+/// Readers of the text fields of stored records (a contact, a history entry, ...), stricter
+/// than the configuration's: a fault throws `std::invalid_argument` with the message that
+/// `fault` makes of the field's key, each record wording its own.
+using RecordFault = std::string (*)(const char *key);
+
+/// What an optional text field of a record makes of a value that is not text.
+enum class NonText {
+    nullAbsent, ///< null counts as missing; any other value is a fault
+    refused,    ///< a fault, null too
+    absent,     ///< counts as missing, whatever it is
+};
+
+/// The text under `key`; missing or any other value is a fault.
+QString requiredText(const MorvaneJson &record, const char *key, RecordFault fault);
+/// The text under `key`, or nothing when it is missing.
+std::optional<QString> optionalText(const MorvaneJson &record, const char *key, RecordFault fault,
+                                    NonText nonText = NonText::nullAbsent);
+
 } // namespace morvane_json
 
 } // namespace morvane
