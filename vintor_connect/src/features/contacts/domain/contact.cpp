@@ -80,14 +80,7 @@ MorvaneJson Contact::toJson() const
 
 StoragePolicy Contact::fixedPolicy()
 {
-    StoragePolicy policy;
-    policy.strategy = StorageStrategy::localOnly;
-    policy.localDriver = StorageDriverType::sqlite;
-    policy.remoteDriver = RemoteSyncType::none;
-    policy.collectionName = collection();
-    policy.retentionDays = 30;
-    policy.databaseName = QStringLiteral("vintor_app.db");
-    return policy;
+    return StoragePolicy::localSqlite(collection(), 30, QStringLiteral("vintor_app.db"));
 }
 
 void sortContactsByName(QList<Contact> &contacts)

@@ -189,14 +189,7 @@ CallLogEntry CallLogEntry::markAutoHandled(AutoHandled kind) const
 
 StoragePolicy CallLogEntry::fixedPolicy()
 {
-    StoragePolicy policy;
-    policy.strategy = StorageStrategy::localOnly;
-    policy.localDriver = StorageDriverType::sqlite;
-    policy.remoteDriver = RemoteSyncType::none;
-    policy.collectionName = collection();
-    policy.retentionDays = 30;
-    policy.databaseName = QStringLiteral("vintor_app.db");
-    return policy;
+    return StoragePolicy::localSqlite(collection(), 30, QStringLiteral("vintor_app.db"));
 }
 
 QString CallLogEntry::_directionName() const
