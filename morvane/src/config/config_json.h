@@ -115,11 +115,12 @@ enum class Written {
     whenSet, ///< only when it holds something: true, a non-empty text, a present value
 };
 
-/// A field read under `keys` (the first one is the key written; the others are read as its
-/// other spellings) into `member`, a truth value, an integer, a number or a text, optional or
-/// not. A missing or null value keeps the fallback's.
+/// A field read under `keys`, tried in order, into `member`: a truth value, an integer, a
+/// number or a text, optional or not. A missing or null value keeps the fallback's. Written
+/// under `writtenAs`, or under the first of `keys` when that is empty.
 template <typename S, typename T>
-Field<S> field(std::vector<std::string_view> keys, T S::*member, Written written = Written::always)
+Field<S> field(std::vector<std::string_view> keys, T S::*member, Written written = Written::always,
+               std::string_view writtenAs = {})
 {
     Field<S> f;
     f.read = [keys, member](const MorvaneJson &json, const S &fallback, S &out) {
@@ -138,7 +139,7 @@ Field<S> field(std::vector<std::string_view> keys, T S::*member, Written written
         else
             out.*member = textValue(key, *value);
     };
-    const std::string writtenKey(keys.front());
+    const std::string writtenKey(writtenAs.empty() ? keys.front() : writtenAs);
     f.write = [writtenKey, member, written](const S &from, MorvaneJson &out) {
         const T &value = from.*member;
         if constexpr (std::is_same_v<T, QString>) {
