@@ -2,19 +2,11 @@
 // three stored lines registered at a local Kamailio. A termination signal, a closed window and
 // the desktop's quit shortcut (Ctrl+Q) each end the process within 5 s, with the lines gone
 // from the registrar's location table.
-#include "accounts_test_support.h"
 #include "app/app_identity.h"
 #include "app_paths.h"
-#include "data/morvane_data.h"
-#include "features/account/account.h"
-#include "features/centrals/centrals.h"
 #include "program_log.h"
-#include "storage/morvane_storage.h"
-#include "storage/sqlite_storage_driver.h"
+#include "program_setup.h"
 
-#include <vengine/engine.h>
-#include <vplugins/keychain_plugin.h>
-#include <vplugins/sqlite_plugin.h>
 #include <vtest/await.h>
 #include <vtest/kamailio_registrar.h>
 #include <vtest/virtual_display.h>
@@ -109,13 +101,6 @@ xcb_window_t programWindow(const QString &display, qint64 pid, bool close)
     return target;
 }
 
-void restartStores()
-{
-    await(SqliteStorageDriver::shared().resetForTesting());
-    MorvaneStorage::resetForTesting();
-    MorvaneData::resetForTesting();
-}
-
 class ExitPathTest : public ::testing::Test
 {
 protected:
@@ -140,49 +125,15 @@ protected:
     /// `_plainPasswords`, in the plain password file).
     void storeLines()
     {
-        vengine::Engine uiEngine;
-        vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
-        vplugins::registerKeychainStoragePlugin(
-            uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
-        installShippedConfig();
-        restartStores();
-        StateScope setup;
-        Central::Fields f;
-        f.id = QStringLiteral("pbx-exit");
-        f.name = QStringLiteral("Kamailio de prueba");
-        f.domain = QStringLiteral("127.0.0.1");
-        f.port = _registrar->port();
-        const Central central(f);
-        await(centralsProvider.read(setup)->loaded());
-        await(centralsProvider.read(setup)->save(central));
-        AccountRepository *repository = accountRepositoryProvider.read(setup);
-        if (_plainPasswords) {
-            const Result<void> plain = await(plainPasswordStorageProvider.read(setup)->set(true));
-            ASSERT_TRUE(plain.isSuccess()) << plain.toString().toStdString();
-        }
-        for (const QString &user : users) {
-            SipAccount::Fields a;
-            a.id = QStringLiteral("linea-") + user;
-            a.label = QStringLiteral("Línea ") + user;
-            a.username = user;
-            const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
-            const Result<void> saved = await(repository->save(line, testPassword(user)));
-            ASSERT_TRUE(saved.isSuccess()) << saved.toString().toStdString();
-        }
-        setup.dispose();
-        restartStores();
+        vintor_e2e::storeLines({QStringLiteral("pbx-exit"), QStringLiteral("Kamailio de prueba"),
+                                _registrar->port(), vintor_e2e::linesOf(users), _plainPasswords});
     }
 
     /// Starts the real program and waits until the registrar holds all three lines.
     void startProgram(const QStringList &environment = {})
     {
-        ASSERT_TRUE(
-            _program.start(QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(), environment));
-        const QSet<QString> all(users.begin(), users.end());
-        ASSERT_TRUE(vtest::waitUntil([&] { return _registrar->registeredUsers() == all; }, 40000))
-            << "registered: "
-            << QStringList(_registrar->registeredUsers().values()).join(", ").toStdString() << "\n"
-            << fileText(programLog()).toStdString();
+        ASSERT_TRUE(vintor_e2e::startRegistering(_program, QStringLiteral(HOST_PROGRAM_PATH),
+                                                 programLog(), environment, *_registrar, users));
         ASSERT_TRUE(_program.running()) << fileText(programLog()).toStdString();
     }
 

@@ -4,18 +4,10 @@
 // call rings with the window hidden and the icon turns to its ringing image; a click brings
 // the window back; "Salir de Vintor Doduror" from the icon's menu ends the program with the
 // line unregistered. A tray that starts after the program, and again after it went, is used.
-#include "accounts_test_support.h"
 #include "app/app_identity.h"
-#include "data/morvane_data.h"
-#include "features/account/account.h"
-#include "features/centrals/centrals.h"
 #include "program_log.h"
-#include "storage/morvane_storage.h"
-#include "storage/sqlite_storage_driver.h"
+#include "program_setup.h"
 
-#include <vengine/engine.h>
-#include <vplugins/keychain_plugin.h>
-#include <vplugins/sqlite_plugin.h>
 #include <vtest/await.h>
 #include <vtest/kamailio_registrar.h>
 #include <vtest/sipp_peer.h>
@@ -164,37 +156,10 @@ protected:
     /// through the real plug-ins (records in SQLite, the password in the keychain).
     void storeLine()
     {
-        vengine::Engine uiEngine;
-        vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
-        vplugins::registerKeychainStoragePlugin(
-            uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
-        installShippedConfig();
-        restartStores();
-        StateScope setup;
-        Central::Fields f;
-        f.id = QStringLiteral("pbx-tray");
-        f.name = QStringLiteral("Kamailio de prueba");
-        f.domain = QStringLiteral("127.0.0.1");
-        f.port = _registrar->port();
-        const Central central(f);
-        await(centralsProvider.read(setup)->loaded());
-        await(centralsProvider.read(setup)->save(central));
-        SipAccount::Fields a;
-        a.id = QStringLiteral("linea-") + user;
-        a.label = QStringLiteral("Recepción");
-        a.username = user;
-        const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
-        const Result<void> saved =
-            await(accountRepositoryProvider.read(setup)->save(line, testPassword(user)));
-        ASSERT_TRUE(saved.isSuccess()) << saved.toString().toStdString();
-        setup.dispose();
-        restartStores();
-    }
-    static void restartStores()
-    {
-        await(SqliteStorageDriver::shared().resetForTesting());
-        MorvaneStorage::resetForTesting();
-        MorvaneData::resetForTesting();
+        vintor_e2e::storeLines({QStringLiteral("pbx-tray"),
+                                QStringLiteral("Kamailio de prueba"),
+                                _registrar->port(),
+                                {{user, QStringLiteral("Recepción")}}});
     }
 
     /// trayer along the bottom of the screen, holding the XEmbed tray selection.
@@ -215,11 +180,9 @@ protected:
     }
     void startProgram()
     {
-        ASSERT_TRUE(_program.start(QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(),
-                                   _display.environment()));
-        ASSERT_TRUE(
-            vtest::waitUntil([&] { return _registrar->registeredUsers().contains(user); }, 40000))
-            << fileText(programLog()).toStdString();
+        ASSERT_TRUE(vintor_e2e::startRegistering(_program, QStringLiteral(HOST_PROGRAM_PATH),
+                                                 programLog(), _display.environment(), *_registrar,
+                                                 {user}));
         ASSERT_TRUE(vtest::waitUntil([&] { return windowShown(); }, 20000));
     }
     /// Closes the window once, as a window manager's close button does; true once it is gone.

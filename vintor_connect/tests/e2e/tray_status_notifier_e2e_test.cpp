@@ -4,17 +4,9 @@
 // item and its menu over D-Bus as the desktop's tray does: the item registers with the program's
 // icon, tooltip and menu; activating it brings the hidden window back; the menu's "Salir de
 // Vintor Doduror" ends the program with the line unregistered, and the item leaves the tray.
-#include "accounts_test_support.h"
 #include "app/app_identity.h"
-#include "data/morvane_data.h"
-#include "features/account/account.h"
-#include "features/centrals/centrals.h"
-#include "storage/morvane_storage.h"
-#include "storage/sqlite_storage_driver.h"
+#include "program_setup.h"
 
-#include <vengine/engine.h>
-#include <vplugins/keychain_plugin.h>
-#include <vplugins/sqlite_plugin.h>
 #include <vtest/await.h>
 #include <vtest/kamailio_registrar.h>
 #include <vtest/status_notifier_watcher.h>
@@ -267,37 +259,10 @@ protected:
     /// through the real plug-ins (records in SQLite, the password in the keychain).
     void storeLine()
     {
-        vengine::Engine uiEngine;
-        vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
-        vplugins::registerKeychainStoragePlugin(
-            uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
-        installShippedConfig();
-        restartStores();
-        StateScope setup;
-        Central::Fields f;
-        f.id = QStringLiteral("pbx-tray");
-        f.name = QStringLiteral("Kamailio de prueba");
-        f.domain = QStringLiteral("127.0.0.1");
-        f.port = _registrar->port();
-        const Central central(f);
-        await(centralsProvider.read(setup)->loaded());
-        await(centralsProvider.read(setup)->save(central));
-        SipAccount::Fields a;
-        a.id = QStringLiteral("linea-") + user;
-        a.label = QStringLiteral("Recepción");
-        a.username = user;
-        const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
-        const Result<void> saved =
-            await(accountRepositoryProvider.read(setup)->save(line, testPassword(user)));
-        ASSERT_TRUE(saved.isSuccess()) << saved.toString().toStdString();
-        setup.dispose();
-        restartStores();
-    }
-    static void restartStores()
-    {
-        await(SqliteStorageDriver::shared().resetForTesting());
-        MorvaneStorage::resetForTesting();
-        MorvaneData::resetForTesting();
+        vintor_e2e::storeLines({QStringLiteral("pbx-tray"),
+                                QStringLiteral("Kamailio de prueba"),
+                                _registrar->port(),
+                                {{user, QStringLiteral("Recepción")}}});
     }
 
     [[nodiscard]] QString window() const
@@ -322,11 +287,9 @@ protected:
 TEST_F(TrayStatusNotifierEndToEnd, ItemIsTheProgramsActivateShowsTheWindowQuitEndsTheProgram)
 {
     // GIVEN a desktop whose tray speaks StatusNotifierItem, and the program started on it
-    ASSERT_TRUE(_program.start(QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(),
-                               _display.environment()));
-    ASSERT_TRUE(
-        vtest::waitUntil([&] { return _registrar->registeredUsers().contains(user); }, 40000))
-        << logs();
+    ASSERT_TRUE(vintor_e2e::startRegistering(_program, QStringLiteral(HOST_PROGRAM_PATH),
+                                             programLog(), _display.environment(), *_registrar,
+                                             {user}, _watcher.log().toStdString()));
     ASSERT_TRUE(vtest::waitUntil([&] { return !window().isEmpty(); }, 20000)) << logs();
 
     // THEN its item is registered with the tray's watcher
