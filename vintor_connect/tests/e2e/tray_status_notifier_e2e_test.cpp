@@ -6,6 +6,7 @@
 // Vintor Doduror" ends the program with the line unregistered, and the item leaves the tray.
 #include "app/app_identity.h"
 #include "program_setup.h"
+#include "x11_windows.h"
 
 #include <vtest/await.h>
 #include <vtest/kamailio_registrar.h>
@@ -23,8 +24,6 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtEndian>
-
-#include <xcb/xcb.h>
 
 #include <cstring>
 
@@ -49,35 +48,6 @@ bool near(QRgb a, QRgb b)
 {
     return std::abs(qRed(a) - qRed(b)) < 24 && std::abs(qGreen(a) - qGreen(b)) < 24 &&
            std::abs(qBlue(a) - qBlue(b)) < 24;
-}
-
-/// Asks the window with X id `window` to close as a window manager's close button does
-/// (WM_DELETE_WINDOW).
-void askToClose(const QString &display, const QString &window)
-{
-    xcb_connection_t *connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-    const auto atom = [&](const char *name) {
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return value;
-    };
-    if (!xcb_connection_has_error(connection)) {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window.toUInt();
-        event.type = atom("WM_PROTOCOLS");
-        event.data.data32[0] = atom("WM_DELETE_WINDOW");
-        event.data.data32[1] = XCB_CURRENT_TIME;
-        // Checked, so that the server has taken the request in before the connection goes: a
-        // connection closed right after its last request can lose it on a busy server.
-        std::free(xcb_request_check(
-            connection, xcb_send_event_checked(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
-                                               reinterpret_cast<const char *>(&event))));
-    }
-    xcb_disconnect(connection);
 }
 
 /// An item's icon images as the protocol carries them (a(iiay): width, height, ARGB32 in
@@ -354,7 +324,7 @@ TEST_F(TrayStatusNotifierEndToEnd, ItemIsTheProgramsActivateShowsTheWindowQuitEn
     ASSERT_FALSE(menu.isEmpty());
 
     // WHEN the window is closed, it hides and the line stays registered
-    askToClose(_display.display(), window());
+    vintor_e2e::askToClose(_display.display(), window().toUInt());
     ASSERT_TRUE(vtest::waitUntil([&] { return window().isEmpty(); }, 10000)) << logs();
     ASSERT_TRUE(_program.running()) << logs();
     EXPECT_TRUE(_registrar->registeredUsers().contains(user));
