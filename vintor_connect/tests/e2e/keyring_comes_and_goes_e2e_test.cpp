@@ -69,36 +69,13 @@ protected:
         return vtest::waitUntil([&] { return _registrar->registeredUsers().contains(wanted); },
                                 timeoutMs);
     }
-    /// The words tesseract reads in `area` of the screen now, on one line.
-    QString readScreen(const QRect &area)
-    {
-        // Three times the size, text (the error red too) black on white: tesseract misses the
-        // window's small text on tinted cards otherwise.
-        QImage part = _display.grab()
-                          .copy(area)
-                          .convertToFormat(QImage::Format_Grayscale8)
-                          .scaled(area.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        for (int y = 0; y < part.height(); ++y) {
-            uchar *row = part.scanLine(y);
-            for (int x = 0; x < part.width(); ++x)
-                row[x] = row[x] < 200 ? 0 : 255;
-        }
-        const QString path = _folder.filePath(QStringLiteral("read.png"));
-        part.save(path);
-        QProcess tesseract;
-        tesseract.start(QStringLiteral("tesseract"),
-                        {path, QStringLiteral("stdout"), QStringLiteral("-l"),
-                         QStringLiteral("spa"), QStringLiteral("--psm"), QStringLiteral("6")});
-        if (!tesseract.waitForFinished(20000))
-            tesseract.kill();
-        return QString::fromUtf8(tesseract.readAllStandardOutput()).simplified();
-    }
     /// Waits until tesseract reads `words` in `area`; what it read last otherwise.
     bool readsOnScreen(const QRect &area, const QString &words, QString *read)
     {
         return vtest::waitUntil(
             [&] {
-                *read = readScreen(area);
+                // Darker than 200 reads black, so that the error red reads as text too.
+                *read = readScreen(area, 200);
                 return read->contains(words);
             },
             15000);
