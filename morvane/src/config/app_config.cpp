@@ -4,15 +4,6 @@ namespace morvane {
 
 using namespace morvane_json;
 
-namespace {
-
-MorvaneJson optionalJson(const std::optional<QString> &value)
-{
-    return value ? MorvaneJson(toStd(*value)) : MorvaneJson(nullptr);
-}
-
-} // namespace
-
 QString memberName(MorvaneOrientationMode value)
 {
     switch (value) {
@@ -43,78 +34,70 @@ QString MorvaneAppBranding::resolveLogoAsset(MorvaneBrightness brightness) const
     return logoAsset;
 }
 
+namespace {
+
+const std::vector<Field<MorvaneAppBranding>> &brandingFields()
+{
+    using B = MorvaneAppBranding;
+    static const std::vector<Field<B>> fields{
+        field({"logoAsset"}, &B::logoAsset),
+        field({"logoAssetLight", "logoLight"}, &B::logoAssetLight),
+        field({"logoAssetDark", "logoDark"}, &B::logoAssetDark),
+        field({"brandAsset"}, &B::brandAsset),
+        field({"brandAssetLight", "brandLight"}, &B::brandAssetLight, Written::whenSet),
+        field({"brandAssetDark", "brandDark"}, &B::brandAssetDark, Written::whenSet),
+        field({"tagline"}, &B::tagline),
+        field({"versionText"}, &B::versionText),
+        field({"footerText"}, &B::footerText),
+    };
+    return fields;
+}
+
+} // namespace
+
 MorvaneAppBranding MorvaneAppBranding::fromJson(const MorvaneJson &json,
                                                 const MorvaneAppBranding &fallback)
 {
-    MorvaneAppBranding out;
-    out.logoAsset = text(json, {"logoAsset"}, fallback.logoAsset);
-    out.logoAssetLight = text(json, {"logoAssetLight", "logoLight"}, fallback.logoAssetLight);
-    out.logoAssetDark = text(json, {"logoAssetDark", "logoDark"}, fallback.logoAssetDark);
-    out.brandAsset = text(json, {"brandAsset"}, fallback.brandAsset);
-    out.brandAssetLight =
-        optionalText(json, {"brandAssetLight", "brandLight"}, fallback.brandAssetLight);
-    out.brandAssetDark =
-        optionalText(json, {"brandAssetDark", "brandDark"}, fallback.brandAssetDark);
-    out.tagline = optionalText(json, {"tagline"}, fallback.tagline);
-    out.versionText = optionalText(json, {"versionText"}, fallback.versionText);
-    out.footerText = optionalText(json, {"footerText"}, fallback.footerText);
-    return out;
+    return readFields(json, fallback, brandingFields());
 }
 
 MorvaneJson MorvaneAppBranding::toJson() const
 {
-    MorvaneJson out = MorvaneJson::object();
-    out["logoAsset"] = toStd(logoAsset);
-    out["logoAssetLight"] = toStd(logoAssetLight);
-    out["logoAssetDark"] = toStd(logoAssetDark);
-    out["brandAsset"] = toStd(brandAsset);
-    if (brandAssetLight)
-        out["brandAssetLight"] = toStd(*brandAssetLight);
-    if (brandAssetDark)
-        out["brandAssetDark"] = toStd(*brandAssetDark);
-    out["tagline"] = optionalJson(tagline);
-    out["versionText"] = optionalJson(versionText);
-    out["footerText"] = optionalJson(footerText);
-    return out;
+    return writeFields(*this, brandingFields());
 }
 
 // ---- App
 
+namespace {
+
+const std::vector<Field<MorvaneAppConfig>> &appFields()
+{
+    using A = MorvaneAppConfig;
+    static const std::vector<Field<A>> fields{
+        field({"id", "appId"}, &A::id, Written::whenSet),
+        field({"name", "appName"}, &A::name),
+        field({"tagline"}, &A::tagline, Written::whenSet),
+        field({"version", "versionText"}, &A::version),
+        field({"buildNumber", "build"}, &A::buildNumber),
+        field({"environment", "env"}, &A::environment),
+        field({"footerText"}, &A::footerText),
+        field({"morvaneVersion", "frameworkVersion"}, &A::morvaneVersion),
+        section("branding", &A::branding),
+    };
+    return fields;
+}
+
+} // namespace
+
 MorvaneAppConfig MorvaneAppConfig::fromJson(const MorvaneJson &json,
                                             const MorvaneAppConfig &fallback)
 {
-    MorvaneAppConfig out;
-    out.id = text(json, {"id", "appId"}, fallback.id);
-    out.name = text(json, {"name", "appName"}, fallback.name);
-    out.tagline = optionalText(json, {"tagline"}, fallback.tagline);
-    out.version = text(json, {"version", "versionText"}, fallback.version);
-    out.buildNumber = integer(json, {"buildNumber", "build"}, fallback.buildNumber);
-    out.environment = text(json, {"environment", "env"}, fallback.environment);
-    out.footerText = optionalText(json, {"footerText"}, fallback.footerText);
-    const MorvaneJson *branding = object(json, {"branding"});
-    out.branding = within("branding", [&] {
-        return MorvaneAppBranding::fromJson(objectOrEmpty(branding), fallback.branding);
-    });
-    out.morvaneVersion =
-        text(json, {"morvaneVersion", "frameworkVersion"}, fallback.morvaneVersion);
-    return out;
+    return readFields(json, fallback, appFields());
 }
 
 MorvaneJson MorvaneAppConfig::toJson() const
 {
-    MorvaneJson out = MorvaneJson::object();
-    if (!id.isEmpty())
-        out["id"] = toStd(id);
-    out["name"] = toStd(name);
-    if (tagline)
-        out["tagline"] = toStd(*tagline);
-    out["version"] = toStd(version);
-    out["buildNumber"] = buildNumber;
-    out["environment"] = toStd(environment);
-    out["footerText"] = optionalJson(footerText);
-    out["morvaneVersion"] = toStd(morvaneVersion);
-    out["branding"] = branding.toJson();
-    return out;
+    return writeFields(*this, appFields());
 }
 
 // ---- Presets
@@ -182,112 +165,119 @@ MorvaneJson MorvaneI18nConfig::toJson() const
 
 // ---- auth, connectivity, debug
 
+namespace {
+
+const std::vector<Field<MorvaneAuthConfig>> &authFields()
+{
+    using A = MorvaneAuthConfig;
+    static const std::vector<Field<A>> fields{
+        field({"allowGuest"}, &A::allowGuest),
+        field({"enableEmailAuth"}, &A::enableEmailAuth),
+        field({"enableGoogleAuth"}, &A::enableGoogleAuth),
+        field({"autoMigrateGuestData"}, &A::autoMigrateGuestData),
+    };
+    return fields;
+}
+
+} // namespace
+
 MorvaneAuthConfig MorvaneAuthConfig::fromJson(const MorvaneJson &json,
                                               const MorvaneAuthConfig &fallback)
 {
-    MorvaneAuthConfig out;
-    out.allowGuest = truth(json, {"allowGuest"}, fallback.allowGuest);
-    out.enableEmailAuth = truth(json, {"enableEmailAuth"}, fallback.enableEmailAuth);
-    out.enableGoogleAuth = truth(json, {"enableGoogleAuth"}, fallback.enableGoogleAuth);
-    out.autoMigrateGuestData = truth(json, {"autoMigrateGuestData"}, fallback.autoMigrateGuestData);
-    return out;
+    return readFields(json, fallback, authFields());
 }
 
 MorvaneJson MorvaneAuthConfig::toJson() const
 {
-    MorvaneJson out = MorvaneJson::object();
-    out["allowGuest"] = allowGuest;
-    out["enableEmailAuth"] = enableEmailAuth;
-    out["enableGoogleAuth"] = enableGoogleAuth;
-    out["autoMigrateGuestData"] = autoMigrateGuestData;
-    return out;
+    return writeFields(*this, authFields());
 }
+
+namespace {
+
+const std::vector<Field<MorvaneConnectivityConfig>> &connectivityFields()
+{
+    using C = MorvaneConnectivityConfig;
+    static const std::vector<Field<C>> fields{
+        field({"enableBluetoothP2P"}, &C::enableBluetoothP2P),
+        field({"enableRealtimeBroadcast"}, &C::enableRealtimeBroadcast),
+    };
+    return fields;
+}
+
+} // namespace
 
 MorvaneConnectivityConfig
 MorvaneConnectivityConfig::fromJson(const MorvaneJson &json,
                                     const MorvaneConnectivityConfig &fallback)
 {
-    MorvaneConnectivityConfig out;
-    out.enableBluetoothP2P = truth(json, {"enableBluetoothP2P"}, fallback.enableBluetoothP2P);
-    out.enableRealtimeBroadcast =
-        truth(json, {"enableRealtimeBroadcast"}, fallback.enableRealtimeBroadcast);
-    return out;
+    return readFields(json, fallback, connectivityFields());
 }
 
 MorvaneJson MorvaneConnectivityConfig::toJson() const
 {
-    MorvaneJson out = MorvaneJson::object();
-    out["enableBluetoothP2P"] = enableBluetoothP2P;
-    out["enableRealtimeBroadcast"] = enableRealtimeBroadcast;
-    return out;
+    return writeFields(*this, connectivityFields());
 }
+
+namespace {
+
+const std::vector<Field<MorvaneDebugConfig>> &debugFields()
+{
+    using D = MorvaneDebugConfig;
+    static const std::vector<Field<D>> fields{
+        field({"showDebugBanner"}, &D::showDebugBanner),
+        field({"enableThemeStudio"}, &D::enableThemeStudio),
+        field({"enableHttpInspector"}, &D::enableHttpInspector),
+    };
+    return fields;
+}
+
+} // namespace
 
 MorvaneDebugConfig MorvaneDebugConfig::fromJson(const MorvaneJson &json,
                                                 const MorvaneDebugConfig &fallback)
 {
-    MorvaneDebugConfig out;
-    out.showDebugBanner = truth(json, {"showDebugBanner"}, fallback.showDebugBanner);
-    out.enableThemeStudio = truth(json, {"enableThemeStudio"}, fallback.enableThemeStudio);
-    out.enableHttpInspector = truth(json, {"enableHttpInspector"}, fallback.enableHttpInspector);
-    return out;
+    return readFields(json, fallback, debugFields());
 }
 
 MorvaneJson MorvaneDebugConfig::toJson() const
 {
-    MorvaneJson out = MorvaneJson::object();
-    out["showDebugBanner"] = showDebugBanner;
-    out["enableThemeStudio"] = enableThemeStudio;
-    out["enableHttpInspector"] = enableHttpInspector;
-    return out;
+    return writeFields(*this, debugFields());
 }
 
 // ---- display
 
+namespace {
+
+const std::vector<Field<MorvaneDisplayConfig>> &displayFields()
+{
+    using D = MorvaneDisplayConfig;
+    static const std::vector<Field<D>> fields{
+        choice("defaultOrientation", &D::defaultOrientation,
+               {{"auto", MorvaneOrientationMode::automatic},
+                {"portrait", MorvaneOrientationMode::portrait},
+                {"landscape", MorvaneOrientationMode::landscape}}),
+        choice("defaultProfileMode", &D::defaultProfileMode,
+               {{"auto", MorvaneDeviceProfileMode::automatic},
+                {"manual", MorvaneDeviceProfileMode::manual}}),
+        field({"allowUserOrientationChange"}, &D::allowUserOrientationChange),
+        field({"showScreenDiagnostics"}, &D::showScreenDiagnostics),
+        field({"enableLowDensityOptimization"}, &D::enableLowDensityOptimization),
+        field({"allowDeviceProfileCustomization"}, &D::allowDeviceProfileCustomization),
+    };
+    return fields;
+}
+
+} // namespace
+
 MorvaneDisplayConfig MorvaneDisplayConfig::fromJson(const MorvaneJson &json,
                                                     const MorvaneDisplayConfig &fallback)
 {
-    MorvaneDisplayConfig out;
-    out.defaultOrientation = fallback.defaultOrientation;
-    if (const MorvaneJson *value = find(json, {"defaultOrientation"})) {
-        if (auto name = lowerText(*value)) {
-            if (*name == "auto")
-                out.defaultOrientation = MorvaneOrientationMode::automatic;
-            else if (*name == "portrait")
-                out.defaultOrientation = MorvaneOrientationMode::portrait;
-            else if (*name == "landscape")
-                out.defaultOrientation = MorvaneOrientationMode::landscape;
-        }
-    }
-    out.defaultProfileMode = fallback.defaultProfileMode;
-    if (const MorvaneJson *value = find(json, {"defaultProfileMode"})) {
-        if (auto name = lowerText(*value)) {
-            if (*name == "auto")
-                out.defaultProfileMode = MorvaneDeviceProfileMode::automatic;
-            else if (*name == "manual")
-                out.defaultProfileMode = MorvaneDeviceProfileMode::manual;
-        }
-    }
-    out.allowUserOrientationChange =
-        truth(json, {"allowUserOrientationChange"}, fallback.allowUserOrientationChange);
-    out.showScreenDiagnostics =
-        truth(json, {"showScreenDiagnostics"}, fallback.showScreenDiagnostics);
-    out.enableLowDensityOptimization =
-        truth(json, {"enableLowDensityOptimization"}, fallback.enableLowDensityOptimization);
-    out.allowDeviceProfileCustomization =
-        truth(json, {"allowDeviceProfileCustomization"}, fallback.allowDeviceProfileCustomization);
-    return out;
+    return readFields(json, fallback, displayFields());
 }
 
 MorvaneJson MorvaneDisplayConfig::toJson() const
 {
-    MorvaneJson out = MorvaneJson::object();
-    out["defaultOrientation"] = toStd(memberName(defaultOrientation));
-    out["defaultProfileMode"] = toStd(memberName(defaultProfileMode));
-    out["allowUserOrientationChange"] = allowUserOrientationChange;
-    out["showScreenDiagnostics"] = showScreenDiagnostics;
-    out["enableLowDensityOptimization"] = enableLowDensityOptimization;
-    out["allowDeviceProfileCustomization"] = allowDeviceProfileCustomization;
-    return out;
+    return writeFields(*this, displayFields());
 }
 
 // ---- modules

@@ -25,7 +25,10 @@ MorvaneConfigTypeError MorvaneConfigTypeError::prefixed(std::string_view section
 
 namespace morvane_json {
 
-const MorvaneJson *find(const MorvaneJson &object, Keys keys, std::string *foundKey)
+namespace {
+
+template <typename List>
+const MorvaneJson *findIn(const MorvaneJson &object, const List &keys, std::string *foundKey)
 {
     if (!object.is_object())
         return nullptr;
@@ -38,6 +41,19 @@ const MorvaneJson *find(const MorvaneJson &object, Keys keys, std::string *found
         }
     }
     return nullptr;
+}
+
+} // namespace
+
+const MorvaneJson *find(const MorvaneJson &object, Keys keys, std::string *foundKey)
+{
+    return findIn(object, keys, foundKey);
+}
+
+const MorvaneJson *findAny(const MorvaneJson &object, const std::vector<std::string_view> &keys,
+                           std::string *foundKey)
+{
+    return findIn(object, keys, foundKey);
 }
 
 std::string typeName(const MorvaneJson &value)
@@ -72,11 +88,7 @@ QString text(const MorvaneJson &object, Keys keys, const QString &fallback)
 {
     std::string key;
     const MorvaneJson *value = find(object, keys, &key);
-    if (!value)
-        return fallback;
-    if (!value->is_string())
-        typeError(key, "a text", *value);
-    return toQString(value->get_ref<const std::string &>());
+    return value ? textValue(key, *value) : fallback;
 }
 
 std::optional<QString> optionalText(const MorvaneJson &object, Keys keys,
@@ -84,22 +96,14 @@ std::optional<QString> optionalText(const MorvaneJson &object, Keys keys,
 {
     std::string key;
     const MorvaneJson *value = find(object, keys, &key);
-    if (!value)
-        return fallback;
-    if (!value->is_string())
-        typeError(key, "a text", *value);
-    return toQString(value->get_ref<const std::string &>());
+    return value ? textValue(key, *value) : fallback;
 }
 
 bool truth(const MorvaneJson &object, Keys keys, bool fallback)
 {
     std::string key;
     const MorvaneJson *value = find(object, keys, &key);
-    if (!value)
-        return fallback;
-    if (!value->is_boolean())
-        typeError(key, "a truth value", *value);
-    return value->get<bool>();
+    return value ? truthValue(key, *value) : fallback;
 }
 
 static int toInt(const std::string &key, const MorvaneJson &value)
@@ -117,6 +121,32 @@ static int toInt(const std::string &key, const MorvaneJson &value)
     if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min())
         typeError(key, "an integer in range", value);
     return static_cast<int>(v);
+}
+
+QString textValue(const std::string &key, const MorvaneJson &value)
+{
+    if (!value.is_string())
+        typeError(key, "a text", value);
+    return toQString(value.get_ref<const std::string &>());
+}
+
+bool truthValue(const std::string &key, const MorvaneJson &value)
+{
+    if (!value.is_boolean())
+        typeError(key, "a truth value", value);
+    return value.get<bool>();
+}
+
+int integerValue(const std::string &key, const MorvaneJson &value)
+{
+    return toInt(key, value);
+}
+
+double numberValue(const std::string &key, const MorvaneJson &value)
+{
+    if (!value.is_number())
+        typeError(key, "a number", value);
+    return value.get<double>();
 }
 
 int integer(const MorvaneJson &object, Keys keys, int fallback)
@@ -138,11 +168,7 @@ double number(const MorvaneJson &object, Keys keys, double fallback)
 {
     std::string key;
     const MorvaneJson *value = find(object, keys, &key);
-    if (!value)
-        return fallback;
-    if (!value->is_number())
-        typeError(key, "a number", *value);
-    return value->get<double>();
+    return value ? numberValue(key, *value) : fallback;
 }
 
 std::optional<double> optionalNumber(const MorvaneJson &object, Keys keys,
@@ -150,11 +176,7 @@ std::optional<double> optionalNumber(const MorvaneJson &object, Keys keys,
 {
     std::string key;
     const MorvaneJson *value = find(object, keys, &key);
-    if (!value)
-        return fallback;
-    if (!value->is_number())
-        typeError(key, "a number", *value);
-    return value->get<double>();
+    return value ? std::optional<double>(numberValue(key, *value)) : fallback;
 }
 
 const MorvaneJson *object(const MorvaneJson &object, Keys keys, std::string *foundKey)
@@ -189,6 +211,28 @@ std::string squash(std::string_view text)
             out.push_back(static_cast<char>(std::tolower(c)));
     }
     return out;
+}
+
+QString requiredText(const MorvaneJson &record, const char *key, RecordFault fault)
+{
+    const auto it = record.find(key);
+    if (it == record.end() || !it->is_string())
+        throw std::invalid_argument(fault(key));
+    return toQString(it->get_ref<const std::string &>());
+}
+
+std::optional<QString> optionalText(const MorvaneJson &record, const char *key, RecordFault fault,
+                                    NonText nonText)
+{
+    const auto it = record.find(key);
+    if (it == record.end())
+        return std::nullopt;
+    if (!it->is_string()) {
+        if (nonText == NonText::absent || (nonText == NonText::nullAbsent && it->is_null()))
+            return std::nullopt;
+        throw std::invalid_argument(fault(key));
+    }
+    return toQString(it->get_ref<const std::string &>());
 }
 
 QString toQString(const std::string &text)

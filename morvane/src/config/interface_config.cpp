@@ -14,22 +14,46 @@ MorvaneJson textList(const QStringList &list)
     return out;
 }
 
-// Items are taken as text without testing them; a non-text item keeps its JSON text form.
-QStringList readTextList(const MorvaneJson &json, Keys keys, const QStringList &fallback)
-{
-    const MorvaneJson *list = find(json, keys);
-    if (!list || !list->is_array())
-        return fallback;
-    QStringList out;
-    for (const MorvaneJson &item : *list)
-        out.append(item.is_string() ? toQString(item.get<std::string>()) : toQString(item.dump()));
-    return out;
-}
-
 MorvaneAvatarShape readAvatarShape(const MorvaneJson &json, MorvaneAvatarShape fallback)
 {
     return avatarShapeFromString(optionalText(json, {"avatarShape", "profileShape"}, std::nullopt),
                                  fallback);
+}
+
+/// A list of texts under `keys` (the first one written). Items are taken as text without
+/// testing them; a non-text item keeps its JSON text form.
+template <typename S>
+Field<S> textListField(std::vector<std::string_view> keys, QStringList S::*member)
+{
+    const std::string written(keys.front());
+    Field<S> f;
+    f.read = [keys, member](const MorvaneJson &json, const S &fallback, S &out) {
+        const MorvaneJson *list = findAny(json, keys);
+        if (!list || !list->is_array()) {
+            out.*member = fallback.*member;
+            return;
+        }
+        QStringList texts;
+        for (const MorvaneJson &item : *list)
+            texts.append(item.is_string() ? toQString(item.get<std::string>())
+                                          : toQString(item.dump()));
+        out.*member = texts;
+    };
+    f.write = [written, member](const S &from, MorvaneJson &out) {
+        out[written] = textList(from.*member);
+    };
+    return f;
+}
+
+/// The avatar's shape, under "avatarShape" or "profileShape".
+template <typename S> Field<S> avatarShapeField(MorvaneAvatarShape S::*member)
+{
+    return {[member](const MorvaneJson &json, const S &fallback, S &out) {
+                out.*member = readAvatarShape(json, fallback.*member);
+            },
+            [member](const S &from, MorvaneJson &out) {
+                out["avatarShape"] = toStd(memberName(from.*member));
+            }};
 }
 
 } // namespace
@@ -76,342 +100,372 @@ MorvaneAvatarShape avatarShapeFromString(const std::optional<QString> &text,
 
 // ---- theme
 
+namespace {
+
+const std::vector<Field<MorvaneThemeConfig>> &themeFields()
+{
+    using T = MorvaneThemeConfig;
+    Field<T> radii{[](const MorvaneJson &json, const T &fallback, T &out) {
+                       std::string key;
+                       out.radiusPresets = fallback.radiusPresets;
+                       if (const MorvaneJson *list =
+                               find(json, {"radiusPresets", "availableRadiusPresets"}, &key);
+                           list && list->is_array()) {
+                           out.radiusPresets.clear();
+                           for (size_t i = 0; i < list->size(); ++i) {
+                               const MorvaneJson &item = (*list)[i];
+                               if (!item.is_number())
+                                   typeError(key + "[" + std::to_string(i) + "]", "a number", item);
+                               out.radiusPresets.append(item.get<double>());
+                           }
+                       }
+                   },
+                   [](const T &from, MorvaneJson &out) {
+                       MorvaneJson list = MorvaneJson::array();
+                       for (double radius : from.radiusPresets)
+                           list.push_back(radius);
+                       out["radiusPresets"] = std::move(list);
+                   }};
+    // Items that are not objects are passed over; none at all writes no key.
+    Field<T> themes{
+        [](const MorvaneJson &json, const T &fallback, T &out) {
+            out.themes = fallback.themes;
+            if (const MorvaneJson *list = find(json, {"themes"}); list && list->is_array()) {
+                out.themes.clear();
+                for (size_t i = 0; i < list->size(); ++i) {
+                    const MorvaneJson &item = (*list)[i];
+                    if (!item.is_object())
+                        continue;
+                    out.themes.push_back(within("themes[" + std::to_string(i) + "]", [&] {
+                        return MorvaneThemeDefinition::fromJson(item);
+                    }));
+                }
+            }
+        },
+        [](const T &from, MorvaneJson &out) {
+            if (from.themes.empty())
+                return;
+            MorvaneJson list = MorvaneJson::array();
+            for (const MorvaneThemeDefinition &theme : from.themes)
+                list.push_back(theme.toJson());
+            out["themes"] = std::move(list);
+        }};
+    static const std::vector<Field<T>> fields{
+        field({"defaultBrightness"}, &T::defaultBrightness),
+        field({"defaultThemeId", "defaultTheme"}, &T::defaultThemeId),
+        textListField({"availableFonts", "availableFontFamilies"}, &T::availableFonts),
+        std::move(radii),
+        field({"allowThemeCreation", "allowCustomThemes"}, &T::allowCustomThemes, Written::always,
+              "allowCustomThemes"),
+        field({"enableRemoteSync"}, &T::enableRemoteSync),
+        std::move(themes),
+    };
+    return fields;
+}
+
+} // namespace
+
 MorvaneThemeConfig MorvaneThemeConfig::fromJson(const MorvaneJson &json,
                                                 const MorvaneThemeConfig &fallback)
 {
-    MorvaneThemeConfig out;
-    out.defaultBrightness = text(json, {"defaultBrightness"}, fallback.defaultBrightness);
-    out.defaultThemeId = text(json, {"defaultThemeId", "defaultTheme"}, fallback.defaultThemeId);
-    out.allowCustomThemes =
-        truth(json, {"allowThemeCreation", "allowCustomThemes"}, fallback.allowCustomThemes);
-    out.enableRemoteSync = truth(json, {"enableRemoteSync"}, fallback.enableRemoteSync);
-    out.availableFonts =
-        readTextList(json, {"availableFonts", "availableFontFamilies"}, fallback.availableFonts);
-
-    std::string key;
-    out.radiusPresets = fallback.radiusPresets;
-    if (const MorvaneJson *list = find(json, {"radiusPresets", "availableRadiusPresets"}, &key);
-        list && list->is_array()) {
-        out.radiusPresets.clear();
-        for (size_t i = 0; i < list->size(); ++i) {
-            const MorvaneJson &item = (*list)[i];
-            if (!item.is_number())
-                typeError(key + "[" + std::to_string(i) + "]", "a number", item);
-            out.radiusPresets.append(item.get<double>());
-        }
-    }
-
-    out.themes = fallback.themes;
-    if (const MorvaneJson *list = find(json, {"themes"}); list && list->is_array()) {
-        out.themes.clear();
-        for (size_t i = 0; i < list->size(); ++i) {
-            const MorvaneJson &item = (*list)[i];
-            if (!item.is_object())
-                continue;
-            out.themes.push_back(within("themes[" + std::to_string(i) + "]",
-                                        [&] { return MorvaneThemeDefinition::fromJson(item); }));
-        }
-    }
-    return out;
+    return readFields(json, fallback, themeFields());
 }
 
 MorvaneJson MorvaneThemeConfig::toJson() const
 {
-    MorvaneJson out = MorvaneJson::object();
-    out["defaultBrightness"] = toStd(defaultBrightness);
-    out["defaultThemeId"] = toStd(defaultThemeId);
-    out["availableFonts"] = textList(availableFonts);
-    MorvaneJson radii = MorvaneJson::array();
-    for (double radius : radiusPresets)
-        radii.push_back(radius);
-    out["radiusPresets"] = std::move(radii);
-    out["allowCustomThemes"] = allowCustomThemes;
-    out["enableRemoteSync"] = enableRemoteSync;
-    if (!themes.empty()) {
-        MorvaneJson list = MorvaneJson::array();
-        for (const MorvaneThemeDefinition &theme : themes)
-            list.push_back(theme.toJson());
-        out["themes"] = std::move(list);
-    }
-    return out;
+    return writeFields(*this, themeFields());
 }
 
 // ---- header
 
+namespace {
+
+const std::vector<Field<MorvaneHeaderConfig>> &headerFields()
+{
+    using H = MorvaneHeaderConfig;
+    static const std::vector<Field<H>> fields{
+        field({"showIcon", "icon"}, &H::showIcon),
+        field({"showAppName", "appName"}, &H::showAppName),
+        field({"showBrand", "brand"}, &H::showBrand),
+        field({"showProfile", "profile"}, &H::showProfile),
+        field({"brandAsset"}, &H::brandAsset),
+        field({"defaultHeight"}, &H::defaultHeight),
+        avatarShapeField(&H::avatarShape),
+        field({"maxVisibleActions", "maxVisibleIcons", "maxVisibleActionIcons"},
+              &H::maxVisibleActions, Written::whenSet),
+        field({"dividerThickness"}, &H::dividerThickness, Written::whenSet),
+        field({"dividerColor"}, &H::dividerColor, Written::whenSet),
+        field({"foregroundColor", "barForegroundColor"}, &H::foregroundColor, Written::whenSet),
+        field({"useMoreVertOnTouch", "useMoreVertOnMobile", "useVerticalDotsOnTouch"},
+              &H::useMoreVertOnTouch, Written::whenSet),
+        field({"hideMenuButtonOnLargeDesktop", "alwaysShowDrawerOnLargeDesktop"},
+              &H::hideMenuButtonOnLargeDesktop, Written::whenSet),
+    };
+    return fields;
+}
+
+} // namespace
+
 MorvaneHeaderConfig MorvaneHeaderConfig::fromJson(const MorvaneJson &json,
                                                   const MorvaneHeaderConfig &fallback)
 {
-    MorvaneHeaderConfig out;
-    out.showIcon = truth(json, {"showIcon", "icon"}, fallback.showIcon);
-    out.showAppName = truth(json, {"showAppName", "appName"}, fallback.showAppName);
-    out.showBrand = truth(json, {"showBrand", "brand"}, fallback.showBrand);
-    out.brandAsset = text(json, {"brandAsset"}, fallback.brandAsset);
-    out.showProfile = truth(json, {"showProfile", "profile"}, fallback.showProfile);
-    out.defaultHeight = number(json, {"defaultHeight"}, fallback.defaultHeight);
-    out.maxVisibleActions =
-        optionalInteger(json, {"maxVisibleActions", "maxVisibleIcons", "maxVisibleActionIcons"},
-                        fallback.maxVisibleActions);
-    out.dividerThickness = optionalNumber(json, {"dividerThickness"}, fallback.dividerThickness);
-    out.dividerColor = optionalText(json, {"dividerColor"}, fallback.dividerColor);
-    out.foregroundColor =
-        optionalText(json, {"foregroundColor", "barForegroundColor"}, fallback.foregroundColor);
-    out.avatarShape = readAvatarShape(json, fallback.avatarShape);
-    out.useMoreVertOnTouch =
-        truth(json, {"useMoreVertOnTouch", "useMoreVertOnMobile", "useVerticalDotsOnTouch"},
-              fallback.useMoreVertOnTouch);
-    out.hideMenuButtonOnLargeDesktop =
-        truth(json, {"hideMenuButtonOnLargeDesktop", "alwaysShowDrawerOnLargeDesktop"},
-              fallback.hideMenuButtonOnLargeDesktop);
-    return out;
+    return readFields(json, fallback, headerFields());
 }
 
 MorvaneJson MorvaneHeaderConfig::toJson() const
 {
-    MorvaneJson out = MorvaneJson::object();
-    out["showIcon"] = showIcon;
-    out["showAppName"] = showAppName;
-    out["showBrand"] = showBrand;
-    out["showProfile"] = showProfile;
-    out["brandAsset"] = toStd(brandAsset);
-    out["defaultHeight"] = defaultHeight;
-    out["avatarShape"] = toStd(memberName(avatarShape));
-    if (maxVisibleActions)
-        out["maxVisibleActions"] = *maxVisibleActions;
-    if (dividerThickness)
-        out["dividerThickness"] = *dividerThickness;
-    if (dividerColor)
-        out["dividerColor"] = toStd(*dividerColor);
-    if (foregroundColor)
-        out["foregroundColor"] = toStd(*foregroundColor);
-    if (useMoreVertOnTouch)
-        out["useMoreVertOnTouch"] = true;
-    if (hideMenuButtonOnLargeDesktop)
-        out["hideMenuButtonOnLargeDesktop"] = true;
-    return out;
+    return writeFields(*this, headerFields());
 }
 
 // ---- footer
 
+namespace {
+
+const std::vector<Field<MorvaneFooterConfig>> &footerFields()
+{
+    using F = MorvaneFooterConfig;
+    static const std::vector<Field<F>> fields{
+        field({"defaultHeight"}, &F::defaultHeight),
+        field({"centerItems"}, &F::centerItems),
+        field({"maxVisibleItems"}, &F::maxVisibleItems, Written::whenSet),
+        field({"dividerThickness"}, &F::dividerThickness, Written::whenSet),
+        field({"dividerColor"}, &F::dividerColor, Written::whenSet),
+        field({"foregroundColor", "barForegroundColor"}, &F::foregroundColor, Written::whenSet),
+    };
+    return fields;
+}
+
+} // namespace
+
 MorvaneFooterConfig MorvaneFooterConfig::fromJson(const MorvaneJson &json,
                                                   const MorvaneFooterConfig &fallback)
 {
-    MorvaneFooterConfig out;
-    out.defaultHeight = number(json, {"defaultHeight"}, fallback.defaultHeight);
-    out.centerItems = truth(json, {"centerItems"}, fallback.centerItems);
-    out.maxVisibleItems = optionalInteger(json, {"maxVisibleItems"}, fallback.maxVisibleItems);
-    out.dividerThickness = optionalNumber(json, {"dividerThickness"}, fallback.dividerThickness);
-    out.dividerColor = optionalText(json, {"dividerColor"}, fallback.dividerColor);
-    out.foregroundColor =
-        optionalText(json, {"foregroundColor", "barForegroundColor"}, fallback.foregroundColor);
-    return out;
+    return readFields(json, fallback, footerFields());
 }
 
 MorvaneJson MorvaneFooterConfig::toJson() const
 {
-    MorvaneJson out = MorvaneJson::object();
-    out["defaultHeight"] = defaultHeight;
-    out["centerItems"] = centerItems;
-    if (maxVisibleItems)
-        out["maxVisibleItems"] = *maxVisibleItems;
-    if (dividerThickness)
-        out["dividerThickness"] = *dividerThickness;
-    if (dividerColor)
-        out["dividerColor"] = toStd(*dividerColor);
-    if (foregroundColor)
-        out["foregroundColor"] = toStd(*foregroundColor);
-    return out;
+    return writeFields(*this, footerFields());
 }
 
 // ---- side action bar
 
+namespace {
+
+const std::vector<Field<MorvaneSideActionBarCollapsibleConfig>> &collapsibleFields()
+{
+    using C = MorvaneSideActionBarCollapsibleConfig;
+    // Null here means "follow the bar's own side", unlike everywhere else.
+    Field<C> position{[](const MorvaneJson &json, const C &fallback, C &out) {
+                          out.position = fallback.position;
+                          if (auto it = json.find("position"); it != json.end()) {
+                              if (it->is_null()) {
+                                  out.position.reset();
+                              } else if (auto name = lowerText(*it)) {
+                                  if (name->empty() || *name == "auto")
+                                      out.position.reset();
+                                  else if (*name == "left")
+                                      out.position = MorvaneSideBarPosition::left;
+                                  else if (*name == "right")
+                                      out.position = MorvaneSideBarPosition::right;
+                              }
+                          }
+                      },
+                      [](const C &from, MorvaneJson &out) {
+                          if (from.position)
+                              out["position"] = toStd(memberName(*from.position));
+                      }};
+    static const std::vector<Field<C>> fields{
+        field({"handleHeight"}, &C::handleHeight),
+        field({"handleOpacity"}, &C::handleOpacity),
+        field({"bottomOffsetPercentage"}, &C::bottomOffsetPercentage),
+        std::move(position),
+    };
+    return fields;
+}
+
+const std::vector<Field<MorvaneSideActionBarConfig>> &sideActionBarFields()
+{
+    using B = MorvaneSideActionBarConfig;
+    // A text under either spelling counts; then the main one must be text when present.
+    Field<B> alignment{[](const MorvaneJson &json, const B &fallback, B &out) {
+                           out.defaultAlignment = fallback.defaultAlignment;
+                           const MorvaneJson *primary = find(json, {"defaultAlignment"});
+                           const MorvaneJson *alias = find(json, {"alignment"});
+                           const bool anyText =
+                               (primary && primary->is_string()) || (alias && alias->is_string());
+                           if (!anyText)
+                               return;
+                           const MorvaneJson &value = primary ? *primary : *alias;
+                           if (!value.is_string())
+                               typeError("defaultAlignment", "a text", value);
+                           const std::string name = *lowerText(value);
+                           if (name == "spacebetween" || name == "space_between")
+                               out.defaultAlignment = MorvaneSideBarAlignment::spaceBetween;
+                           else if (name == "center")
+                               out.defaultAlignment = MorvaneSideBarAlignment::center;
+                           else if (name == "bottom")
+                               out.defaultAlignment = MorvaneSideBarAlignment::bottom;
+                           else if (name == "top")
+                               out.defaultAlignment = MorvaneSideBarAlignment::top;
+                       },
+                       [](const B &from, MorvaneJson &out) {
+                           out["defaultAlignment"] = toStd(memberName(from.defaultAlignment));
+                       }};
+    static const std::vector<Field<B>> fields{
+        choice("defaultPosition", &B::defaultPosition,
+               {{"left", MorvaneSideBarPosition::left}, {"right", MorvaneSideBarPosition::right}}),
+        std::move(alignment),
+        field({"defaultWidth"}, &B::defaultWidth),
+        field({"isCompact"}, &B::isCompact),
+        field({"preferDocked"}, &B::preferDocked),
+        field({"showBorder"}, &B::showBorder),
+        section("collapsible", &B::collapsible),
+    };
+    return fields;
+}
+
+} // namespace
+
 MorvaneSideActionBarCollapsibleConfig MorvaneSideActionBarCollapsibleConfig::fromJson(
     const MorvaneJson &json, const MorvaneSideActionBarCollapsibleConfig &fallback)
 {
-    MorvaneSideActionBarCollapsibleConfig out;
-    out.handleHeight = number(json, {"handleHeight"}, fallback.handleHeight);
-    out.handleOpacity = number(json, {"handleOpacity"}, fallback.handleOpacity);
-    out.bottomOffsetPercentage =
-        number(json, {"bottomOffsetPercentage"}, fallback.bottomOffsetPercentage);
-    out.position = fallback.position;
-    // Null here means "follow the bar's own side", unlike everywhere else.
-    if (auto it = json.find("position"); it != json.end()) {
-        if (it->is_null()) {
-            out.position.reset();
-        } else if (auto name = lowerText(*it)) {
-            if (name->empty() || *name == "auto")
-                out.position.reset();
-            else if (*name == "left")
-                out.position = MorvaneSideBarPosition::left;
-            else if (*name == "right")
-                out.position = MorvaneSideBarPosition::right;
-        }
-    }
-    return out;
+    return readFields(json, fallback, collapsibleFields());
 }
 
 MorvaneJson MorvaneSideActionBarCollapsibleConfig::toJson() const
 {
-    MorvaneJson out = MorvaneJson::object();
-    out["handleHeight"] = handleHeight;
-    out["handleOpacity"] = handleOpacity;
-    out["bottomOffsetPercentage"] = bottomOffsetPercentage;
-    if (position)
-        out["position"] = toStd(memberName(*position));
-    return out;
+    return writeFields(*this, collapsibleFields());
 }
 
 MorvaneSideActionBarConfig
 MorvaneSideActionBarConfig::fromJson(const MorvaneJson &json,
                                      const MorvaneSideActionBarConfig &fallback)
 {
-    MorvaneSideActionBarConfig out;
-    out.defaultPosition = fallback.defaultPosition;
-    if (const MorvaneJson *value = find(json, {"defaultPosition"})) {
-        if (auto name = lowerText(*value)) {
-            if (*name == "left")
-                out.defaultPosition = MorvaneSideBarPosition::left;
-            else if (*name == "right")
-                out.defaultPosition = MorvaneSideBarPosition::right;
-        }
-    }
-
-    out.defaultAlignment = fallback.defaultAlignment;
-    const MorvaneJson *primary = find(json, {"defaultAlignment"});
-    const MorvaneJson *alias = find(json, {"alignment"});
-    const bool anyText = (primary && primary->is_string()) || (alias && alias->is_string());
-    if (anyText) {
-        const MorvaneJson &value = primary ? *primary : *alias;
-        if (!value.is_string())
-            typeError("defaultAlignment", "a text", value);
-        const std::string name = *lowerText(value);
-        if (name == "spacebetween" || name == "space_between")
-            out.defaultAlignment = MorvaneSideBarAlignment::spaceBetween;
-        else if (name == "center")
-            out.defaultAlignment = MorvaneSideBarAlignment::center;
-        else if (name == "bottom")
-            out.defaultAlignment = MorvaneSideBarAlignment::bottom;
-        else if (name == "top")
-            out.defaultAlignment = MorvaneSideBarAlignment::top;
-    }
-
-    out.defaultWidth = number(json, {"defaultWidth"}, fallback.defaultWidth);
-    out.isCompact = truth(json, {"isCompact"}, fallback.isCompact);
-    out.preferDocked = truth(json, {"preferDocked"}, fallback.preferDocked);
-    out.showBorder = truth(json, {"showBorder"}, fallback.showBorder);
-    const MorvaneJson *collapsible = object(json, {"collapsible"});
-    out.collapsible = within("collapsible", [&] {
-        return MorvaneSideActionBarCollapsibleConfig::fromJson(objectOrEmpty(collapsible),
-                                                               fallback.collapsible);
-    });
-    return out;
+    return readFields(json, fallback, sideActionBarFields());
 }
 
 MorvaneJson MorvaneSideActionBarConfig::toJson() const
 {
-    MorvaneJson out = MorvaneJson::object();
-    out["defaultPosition"] = toStd(memberName(defaultPosition));
-    out["defaultAlignment"] = toStd(memberName(defaultAlignment));
-    out["defaultWidth"] = defaultWidth;
-    out["isCompact"] = isCompact;
-    out["preferDocked"] = preferDocked;
-    out["showBorder"] = showBorder;
-    out["collapsible"] = collapsible.toJson();
-    return out;
+    return writeFields(*this, sideActionBarFields());
 }
 
 // ---- workspace
 
+namespace {
+
+const std::vector<Field<MorvaneWorkspaceConfig>> &workspaceFields()
+{
+    using W = MorvaneWorkspaceConfig;
+    // Any value is taken as the background colour: a non-text one in its JSON text form.
+    Field<W> background{
+        [](const MorvaneJson &json, const W &fallback, W &out) {
+            out.backgroundColor = fallback.backgroundColor;
+            if (const MorvaneJson *value = find(
+                    json, {"backgroundColor", "workspaceBackground", "workspaceBackgroundColor"}))
+                out.backgroundColor = value->is_string() ? toQString(value->get<std::string>())
+                                                         : toQString(value->dump());
+        },
+        [](const W &from, MorvaneJson &out) {
+            if (from.backgroundColor)
+                out["backgroundColor"] = toStd(*from.backgroundColor);
+        }};
+    static const std::vector<Field<W>> fields{
+        field({"allowPinning"}, &W::allowPinning),
+        field({"resizeHandleWidth"}, &W::resizeHandleWidth),
+        field({"minPaneWidth"}, &W::minPaneWidth),
+        field({"defaultSplitRatio"}, &W::defaultSplitRatio),
+        field({"paneGap"}, &W::paneGap),
+        std::move(background),
+        field({"headerHeight", "paneHeaderHeight"}, &W::headerHeight, Written::whenSet),
+    };
+    return fields;
+}
+
+} // namespace
+
 MorvaneWorkspaceConfig MorvaneWorkspaceConfig::fromJson(const MorvaneJson &json,
                                                         const MorvaneWorkspaceConfig &fallback)
 {
-    MorvaneWorkspaceConfig out;
-    out.allowPinning = truth(json, {"allowPinning"}, fallback.allowPinning);
-    out.resizeHandleWidth = number(json, {"resizeHandleWidth"}, fallback.resizeHandleWidth);
-    out.minPaneWidth = number(json, {"minPaneWidth"}, fallback.minPaneWidth);
-    out.defaultSplitRatio = number(json, {"defaultSplitRatio"}, fallback.defaultSplitRatio);
-    out.paneGap = number(json, {"paneGap"}, fallback.paneGap);
-    out.backgroundColor = fallback.backgroundColor;
-    if (const MorvaneJson *value =
-            find(json, {"backgroundColor", "workspaceBackground", "workspaceBackgroundColor"}))
-        out.backgroundColor =
-            value->is_string() ? toQString(value->get<std::string>()) : toQString(value->dump());
-    out.headerHeight =
-        optionalNumber(json, {"headerHeight", "paneHeaderHeight"}, fallback.headerHeight);
-    return out;
+    return readFields(json, fallback, workspaceFields());
 }
 
 MorvaneJson MorvaneWorkspaceConfig::toJson() const
 {
-    MorvaneJson out = MorvaneJson::object();
-    out["allowPinning"] = allowPinning;
-    out["resizeHandleWidth"] = resizeHandleWidth;
-    out["minPaneWidth"] = minPaneWidth;
-    out["defaultSplitRatio"] = defaultSplitRatio;
-    out["paneGap"] = paneGap;
-    if (backgroundColor)
-        out["backgroundColor"] = toStd(*backgroundColor);
-    if (headerHeight)
-        out["headerHeight"] = *headerHeight;
-    return out;
+    return writeFields(*this, workspaceFields());
 }
 
 // ---- side sheet, splash, notifications
 
+namespace {
+
+const std::vector<Field<MorvaneSideSheetConfig>> &sideSheetFields()
+{
+    using S = MorvaneSideSheetConfig;
+    static const std::vector<Field<S>> fields{
+        field({"defaultWidthRatio"}, &S::defaultWidthRatio),
+        field({"barrierOpacity"}, &S::barrierOpacity),
+        field({"showDragHandle"}, &S::showDragHandle),
+    };
+    return fields;
+}
+
+const std::vector<Field<MorvaneSplashScreenConfig>> &splashFields()
+{
+    using S = MorvaneSplashScreenConfig;
+    static const std::vector<Field<S>> fields{
+        field({"showProgressBar"}, &S::showProgressBar),
+        field({"showVersion"}, &S::showVersion),
+        field({"fadeDurationMs"}, &S::fadeDurationMs),
+    };
+    return fields;
+}
+
+const std::vector<Field<MorvaneNotificationsConfig>> &notificationsFields()
+{
+    using N = MorvaneNotificationsConfig;
+    static const std::vector<Field<N>> fields{
+        field({"defaultDurationMs"}, &N::defaultDurationMs),
+        field({"position"}, &N::position),
+    };
+    return fields;
+}
+
+} // namespace
+
 MorvaneSideSheetConfig MorvaneSideSheetConfig::fromJson(const MorvaneJson &json,
                                                         const MorvaneSideSheetConfig &fallback)
 {
-    MorvaneSideSheetConfig out;
-    out.defaultWidthRatio = number(json, {"defaultWidthRatio"}, fallback.defaultWidthRatio);
-    out.barrierOpacity = number(json, {"barrierOpacity"}, fallback.barrierOpacity);
-    out.showDragHandle = truth(json, {"showDragHandle"}, fallback.showDragHandle);
-    return out;
+    return readFields(json, fallback, sideSheetFields());
 }
 
 MorvaneJson MorvaneSideSheetConfig::toJson() const
 {
-    MorvaneJson out = MorvaneJson::object();
-    out["defaultWidthRatio"] = defaultWidthRatio;
-    out["barrierOpacity"] = barrierOpacity;
-    out["showDragHandle"] = showDragHandle;
-    return out;
+    return writeFields(*this, sideSheetFields());
 }
 
 MorvaneSplashScreenConfig
 MorvaneSplashScreenConfig::fromJson(const MorvaneJson &json,
                                     const MorvaneSplashScreenConfig &fallback)
 {
-    MorvaneSplashScreenConfig out;
-    out.showProgressBar = truth(json, {"showProgressBar"}, fallback.showProgressBar);
-    out.showVersion = truth(json, {"showVersion"}, fallback.showVersion);
-    out.fadeDurationMs = integer(json, {"fadeDurationMs"}, fallback.fadeDurationMs);
-    return out;
+    return readFields(json, fallback, splashFields());
 }
 
 MorvaneJson MorvaneSplashScreenConfig::toJson() const
 {
-    MorvaneJson out = MorvaneJson::object();
-    out["showProgressBar"] = showProgressBar;
-    out["showVersion"] = showVersion;
-    out["fadeDurationMs"] = fadeDurationMs;
-    return out;
+    return writeFields(*this, splashFields());
 }
 
 MorvaneNotificationsConfig
 MorvaneNotificationsConfig::fromJson(const MorvaneJson &json,
                                      const MorvaneNotificationsConfig &fallback)
 {
-    MorvaneNotificationsConfig out;
-    out.defaultDurationMs = integer(json, {"defaultDurationMs"}, fallback.defaultDurationMs);
-    out.position = text(json, {"position"}, fallback.position);
-    return out;
+    return readFields(json, fallback, notificationsFields());
 }
 
 MorvaneJson MorvaneNotificationsConfig::toJson() const
 {
-    MorvaneJson out = MorvaneJson::object();
-    out["defaultDurationMs"] = defaultDurationMs;
-    out["position"] = toStd(position);
-    return out;
+    return writeFields(*this, notificationsFields());
 }
 
 // ---- profile screen
@@ -432,53 +486,43 @@ QStringList MorvaneProfileConfig::defaultPhotos()
     return photos;
 }
 
+namespace {
+
+const std::vector<Field<MorvaneProfileConfig>> &profileFields()
+{
+    using P = MorvaneProfileConfig;
+    static const std::vector<Field<P>> fields{
+        avatarShapeField(&P::avatarShape),
+        field({"allowCreateProfile"}, &P::allowCreateProfile),
+        field({"allowEditName"}, &P::allowEditName),
+        field({"allowAvatarChange"}, &P::allowAvatarChange),
+        field({"allowPhotoSelection"}, &P::allowPhotoSelection),
+        field({"allowCameraCapture"}, &P::allowCameraCapture),
+        field({"allowGalleryPicker"}, &P::allowGalleryPicker),
+        field({"showThemeSelector"}, &P::showThemeSelector),
+        field({"showLanguageSelector"}, &P::showLanguageSelector),
+        field({"showOrientationSelector"}, &P::showOrientationSelector),
+        field({"showDeviceProfileSelector"}, &P::showDeviceProfileSelector),
+        field({"allowSignOut"}, &P::allowSignOut),
+        field({"allowUserModes"}, &P::allowUserModes),
+        field({"allowFreeUser"}, &P::allowFreeUser),
+        textListField({"defaultAvatarEmojis"}, &P::defaultAvatarEmojis),
+        textListField({"defaultAvatarPhotos"}, &P::defaultAvatarPhotos),
+    };
+    return fields;
+}
+
+} // namespace
+
 MorvaneProfileConfig MorvaneProfileConfig::fromJson(const MorvaneJson &json,
                                                     const MorvaneProfileConfig &fallback)
 {
-    MorvaneProfileConfig out;
-    out.avatarShape = readAvatarShape(json, fallback.avatarShape);
-    out.allowCreateProfile = truth(json, {"allowCreateProfile"}, fallback.allowCreateProfile);
-    out.allowEditName = truth(json, {"allowEditName"}, fallback.allowEditName);
-    out.allowAvatarChange = truth(json, {"allowAvatarChange"}, fallback.allowAvatarChange);
-    out.allowPhotoSelection = truth(json, {"allowPhotoSelection"}, fallback.allowPhotoSelection);
-    out.allowCameraCapture = truth(json, {"allowCameraCapture"}, fallback.allowCameraCapture);
-    out.allowGalleryPicker = truth(json, {"allowGalleryPicker"}, fallback.allowGalleryPicker);
-    out.showThemeSelector = truth(json, {"showThemeSelector"}, fallback.showThemeSelector);
-    out.showLanguageSelector = truth(json, {"showLanguageSelector"}, fallback.showLanguageSelector);
-    out.showOrientationSelector =
-        truth(json, {"showOrientationSelector"}, fallback.showOrientationSelector);
-    out.showDeviceProfileSelector =
-        truth(json, {"showDeviceProfileSelector"}, fallback.showDeviceProfileSelector);
-    out.allowSignOut = truth(json, {"allowSignOut"}, fallback.allowSignOut);
-    out.allowUserModes = truth(json, {"allowUserModes"}, fallback.allowUserModes);
-    out.allowFreeUser = truth(json, {"allowFreeUser"}, fallback.allowFreeUser);
-    out.defaultAvatarEmojis =
-        readTextList(json, {"defaultAvatarEmojis"}, fallback.defaultAvatarEmojis);
-    out.defaultAvatarPhotos =
-        readTextList(json, {"defaultAvatarPhotos"}, fallback.defaultAvatarPhotos);
-    return out;
+    return readFields(json, fallback, profileFields());
 }
 
 MorvaneJson MorvaneProfileConfig::toJson() const
 {
-    MorvaneJson out = MorvaneJson::object();
-    out["avatarShape"] = toStd(memberName(avatarShape));
-    out["allowCreateProfile"] = allowCreateProfile;
-    out["allowEditName"] = allowEditName;
-    out["allowAvatarChange"] = allowAvatarChange;
-    out["allowPhotoSelection"] = allowPhotoSelection;
-    out["allowCameraCapture"] = allowCameraCapture;
-    out["allowGalleryPicker"] = allowGalleryPicker;
-    out["showThemeSelector"] = showThemeSelector;
-    out["showLanguageSelector"] = showLanguageSelector;
-    out["showOrientationSelector"] = showOrientationSelector;
-    out["showDeviceProfileSelector"] = showDeviceProfileSelector;
-    out["allowSignOut"] = allowSignOut;
-    out["allowUserModes"] = allowUserModes;
-    out["allowFreeUser"] = allowFreeUser;
-    out["defaultAvatarEmojis"] = textList(defaultAvatarEmojis);
-    out["defaultAvatarPhotos"] = textList(defaultAvatarPhotos);
-    return out;
+    return writeFields(*this, profileFields());
 }
 
 // ---- ui

@@ -1,7 +1,6 @@
 #include "morvane_notifications_client.h"
 
-#include <vengine/engine.h>
-#include <vengine/method_channel.h>
+#include <vengine/channel_client.h>
 
 namespace morvane {
 
@@ -12,35 +11,17 @@ const QString notificationError = QStringLiteral("notification_error");
 } // namespace
 
 MorvaneNotificationsClient::MorvaneNotificationsClient(vengine::BinaryMessenger *messenger)
-    : _ownMessenger(messenger != nullptr), _messenger(messenger)
+    : _channel(std::make_shared<const vengine::ChannelClient<MorvaneNotificationError>>(
+          QString::fromLatin1(channelName), messenger,
+          vengine::ChannelClient<MorvaneNotificationError>::Failures{
+              QString::fromLatin1(unavailable), QStringLiteral("No notifications channel"),
+              QStringLiteral("The notifications plug-in does not answer "), notificationError}))
 {
 }
 
 QCoro::Task<QVariant> MorvaneNotificationsClient::call(QString method, QVariant arguments) const
 {
-    vengine::BinaryMessenger *messenger = _messenger;
-    if (!_ownMessenger) {
-        vengine::Engine *engine = vengine::Engine::instance();
-        messenger = engine ? engine->messenger() : nullptr;
-    }
-    if (!messenger)
-        throw MorvaneNotificationError(QString::fromLatin1(unavailable),
-                                       QStringLiteral("No notifications channel"));
-    const vengine::MethodChannel channel(QString::fromLatin1(channelName), messenger);
-    auto invoking = channel.invoke(method, arguments);
-    const vengine::MethodOutcome outcome = co_await invoking;
-    switch (outcome.kind) {
-    case vengine::MethodOutcome::Kind::Success:
-        co_return outcome.value;
-    case vengine::MethodOutcome::Kind::Error:
-        throw MorvaneNotificationError(outcome.code.isEmpty() ? notificationError : outcome.code,
-                                       outcome.message);
-    case vengine::MethodOutcome::Kind::NotImplemented:
-        break;
-    }
-    throw MorvaneNotificationError(QString::fromLatin1(unavailable),
-                                   QStringLiteral("The notifications plug-in does not answer ") +
-                                       method);
+    return _channel->call(std::move(method), std::move(arguments));
 }
 
 QCoro::Task<bool> MorvaneNotificationsClient::callForTruth(QString method, QVariant arguments) const

@@ -1,17 +1,18 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <QVariant>
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 namespace vengine {
 class BinaryMessenger;
-}
+template <typename Error> class ChannelClient;
+} // namespace vengine
 
 namespace morvane {
 
@@ -64,8 +65,8 @@ private:
     QCoro::Task<QVariant> call(QString method, QVariant arguments) const;
     QCoro::Task<bool> callForTruth(QString method, QVariant arguments) const;
 
-    bool _ownMessenger;
-    QPointer<vengine::BinaryMessenger> _messenger;
+    // Shared by the copies of this client, and by its calls in flight.
+    std::shared_ptr<const vengine::ChannelClient<MorvaneNotificationError>> _channel;
 };
 
 } // namespace morvane

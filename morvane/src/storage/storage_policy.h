@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace morvane {
 
@@ -20,6 +21,22 @@ struct StoragePolicy
     int retentionDays = 30;
     /// The database file of a SQLite collection; nothing lets the driver choose.
     std::optional<QString> databaseName;
+
+    /// A collection kept in the SQLite file `databaseName` on this machine alone, with no
+    /// remote copy: the fixed place of a record type that reads no configuration for it.
+    [[nodiscard]] static StoragePolicy
+    localSqlite(QString collection, int retentionDays, QString databaseName,
+                StorageStrategy strategy = StorageStrategy::localOnly)
+    {
+        StoragePolicy policy;
+        policy.strategy = strategy;
+        policy.localDriver = StorageDriverType::sqlite;
+        policy.remoteDriver = RemoteSyncType::none;
+        policy.collectionName = std::move(collection);
+        policy.retentionDays = retentionDays;
+        policy.databaseName = std::move(databaseName);
+        return policy;
+    }
 
     friend bool operator==(const StoragePolicy &, const StoragePolicy &) = default;
 };

@@ -1,7 +1,6 @@
 #include "platform/file_dialog_client.h"
 
-#include <vengine/engine.h>
-#include <vengine/method_channel.h>
+#include <vengine/channel_client.h>
 
 #include <QVariantList>
 #include <QVariantMap>
@@ -37,40 +36,26 @@ FileDialogType wavFileType()
 }
 
 FileDialogClient::FileDialogClient(vengine::BinaryMessenger *messenger)
-    : _ownMessenger(messenger != nullptr), _messenger(messenger)
+    : _channel(std::make_shared<const vengine::ChannelClient<FileDialogError>>(
+          QString::fromLatin1(channelName), messenger,
+          vengine::ChannelClient<FileDialogError>::Failures{
+              unavailable, QStringLiteral("No file-dialog channel"),
+              QStringLiteral("The file-dialog plug-in does not answer "),
+              QStringLiteral("dialog_failed")}))
 {
 }
 
 QCoro::Task<std::optional<QString>> FileDialogClient::call(QString method,
                                                            QVariantMap arguments) const
 {
-    vengine::BinaryMessenger *messenger = _messenger;
-    if (!_ownMessenger) {
-        vengine::Engine *engine = vengine::Engine::instance();
-        messenger = engine ? engine->messenger() : nullptr;
-    }
-    if (!messenger)
-        throw FileDialogError(unavailable, QStringLiteral("No file-dialog channel"));
-    const vengine::MethodChannel channel(QString::fromLatin1(channelName), messenger);
-    auto invoking = channel.invoke(method, arguments);
-    const vengine::MethodOutcome outcome = co_await invoking;
-    switch (outcome.kind) {
-    case vengine::MethodOutcome::Kind::Success:
-        if (outcome.value.isNull())
-            co_return std::nullopt;
-        if (outcome.value.typeId() != QMetaType::QString || outcome.value.toString().isEmpty())
-            throw FileDialogError(QStringLiteral("dialog_failed"),
-                                  QStringLiteral("The file dialog answered no path"));
-        co_return outcome.value.toString();
-    case vengine::MethodOutcome::Kind::Error:
-        throw FileDialogError(outcome.code.isEmpty() ? QStringLiteral("dialog_failed")
-                                                     : outcome.code,
-                              outcome.message);
-    case vengine::MethodOutcome::Kind::NotImplemented:
-        break;
-    }
-    throw FileDialogError(unavailable,
-                          QStringLiteral("The file-dialog plug-in does not answer ") + method);
+    auto calling = _channel->call(std::move(method), std::move(arguments));
+    const QVariant value = co_await calling;
+    if (value.isNull())
+        co_return std::nullopt;
+    if (value.typeId() != QMetaType::QString || value.toString().isEmpty())
+        throw FileDialogError(QStringLiteral("dialog_failed"),
+                              QStringLiteral("The file dialog answered no path"));
+    co_return value.toString();
 }
 
 QCoro::Task<std::optional<QString>> FileDialogClient::openFile(QString title,

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -14,7 +14,8 @@
 
 namespace vengine {
 class BinaryMessenger;
-}
+template <typename Error> class ChannelClient;
+} // namespace vengine
 
 namespace vintor {
 
@@ -68,8 +69,8 @@ public:
 private:
     QCoro::Task<std::optional<QString>> call(QString method, QVariantMap arguments) const;
 
-    bool _ownMessenger;
-    QPointer<vengine::BinaryMessenger> _messenger;
+    // Shared by the copies of this client, and by its calls in flight.
+    std::shared_ptr<const vengine::ChannelClient<FileDialogError>> _channel;
 };
 
 } // namespace vintor

@@ -56,29 +56,10 @@ protected:
         _display.waitForStill(500, 5000);
     }
 
-    /// The words tesseract reads in `area` of the screen now, on one line.
+    /// The words tesseract reads in `area` of the screen now, on one line; kept in `_lastRead`.
     QString readScreen(const QRect &area)
     {
-        // Three times the size, and dark text on white: tesseract misses the window's 14 to
-        // 20 px text on the cards' tinted backgrounds otherwise.
-        QImage part = _display.grab()
-                          .copy(area)
-                          .convertToFormat(QImage::Format_Grayscale8)
-                          .scaled(area.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        for (int y = 0; y < part.height(); ++y) {
-            uchar *row = part.scanLine(y);
-            for (int x = 0; x < part.width(); ++x)
-                row[x] = row[x] < 170 ? 0 : 255;
-        }
-        const QString path = _folder.filePath(QStringLiteral("read.png"));
-        part.save(path);
-        QProcess tesseract;
-        tesseract.start(QStringLiteral("tesseract"),
-                        {path, QStringLiteral("stdout"), QStringLiteral("-l"),
-                         QStringLiteral("spa"), QStringLiteral("--psm"), QStringLiteral("6")});
-        if (!tesseract.waitForFinished(20000))
-            tesseract.kill();
-        _lastRead = QString::fromUtf8(tesseract.readAllStandardOutput()).simplified();
+        _lastRead = ProgramWindowTest::readScreen(area, 170);
         return _lastRead;
     }
     /// Waits until `area` reads with every text of `shown` and none of `hidden`.

@@ -2,19 +2,12 @@
 // three stored lines registered at a local Kamailio. A termination signal, a closed window and
 // the desktop's quit shortcut (Ctrl+Q) each end the process within 5 s, with the lines gone
 // from the registrar's location table.
-#include "accounts_test_support.h"
 #include "app/app_identity.h"
 #include "platform/app_paths.h"
-#include "data/morvane_data.h"
-#include "features/account/account.h"
-#include "features/centrals/centrals.h"
 #include "program_log.h"
-#include "storage/morvane_storage.h"
-#include "storage/sqlite_storage_driver.h"
+#include "program_setup.h"
+#include "x11_windows.h"
 
-#include <vengine/engine.h>
-#include <vplugins/keychain_plugin.h>
-#include <vplugins/sqlite_plugin.h>
 #include <vtest/await.h>
 #include <vtest/kamailio_registrar.h>
 #include <vtest/virtual_display.h>
@@ -25,8 +18,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
-
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <csignal>
@@ -45,76 +36,6 @@ namespace {
 
 const QStringList users = {QStringLiteral("alba"), QStringLiteral("bruno"),
                            QStringLiteral("carla")};
-
-xcb_atom_t atom(xcb_connection_t *connection, const char *name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return value;
-}
-
-/// The program's viewable top-level window, asked to close the way a window manager's close
-/// button does it (a WM_PROTOCOLS client message with WM_DELETE_WINDOW) when `close` is set.
-/// XCB_WINDOW_NONE when the program shows no such window.
-xcb_window_t programWindow(const QString &display, qint64 pid, bool close)
-{
-    xcb_connection_t *connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        return XCB_WINDOW_NONE;
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const xcb_atom_t pidAtom = atom(connection, "_NET_WM_PID");
-    const xcb_atom_t protocols = atom(connection, "WM_PROTOCOLS");
-    const xcb_atom_t deleteWindow = atom(connection, "WM_DELETE_WINDOW");
-    xcb_window_t target = XCB_WINDOW_NONE;
-    if (xcb_query_tree_reply_t *tree =
-            xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr)) {
-        const xcb_window_t *children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree) && !target; ++i) {
-            const xcb_window_t window = children[i];
-            xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
-                connection, xcb_get_window_attributes(connection, window), nullptr);
-            const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-            std::free(attributes);
-            if (!viewable)
-                continue;
-            xcb_get_property_reply_t *property = xcb_get_property_reply(
-                connection,
-                xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-            if (property && xcb_get_property_value_length(property) == 4 &&
-                *static_cast<const uint32_t *>(xcb_get_property_value(property)) == pid)
-                target = window;
-            std::free(property);
-        }
-        std::free(tree);
-    }
-    if (target && close) {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = target;
-        event.type = protocols;
-        event.data.data32[0] = deleteWindow;
-        event.data.data32[1] = XCB_CURRENT_TIME;
-        // Checked, so that the server has taken the request in before the connection goes: a
-        // connection closed right after its last request can lose it on a busy server.
-        std::free(xcb_request_check(
-            connection, xcb_send_event_checked(connection, 0, target, XCB_EVENT_MASK_NO_EVENT,
-                                               reinterpret_cast<const char *>(&event))));
-    }
-    xcb_disconnect(connection);
-    return target;
-}
-
-void restartStores()
-{
-    await(SqliteStorageDriver::shared().resetForTesting());
-    MorvaneStorage::resetForTesting();
-    MorvaneData::resetForTesting();
-}
 
 class ExitPathTest : public ::testing::Test
 {
@@ -140,49 +61,15 @@ protected:
     /// `_plainPasswords`, in the plain password file).
     void storeLines()
     {
-        vengine::Engine uiEngine;
-        vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
-        vplugins::registerKeychainStoragePlugin(
-            uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
-        installShippedConfig();
-        restartStores();
-        StateScope setup;
-        Central::Fields f;
-        f.id = QStringLiteral("pbx-exit");
-        f.name = QStringLiteral("Kamailio de prueba");
-        f.domain = QStringLiteral("127.0.0.1");
-        f.port = _registrar->port();
-        const Central central(f);
-        await(centralsProvider.read(setup)->loaded());
-        await(centralsProvider.read(setup)->save(central));
-        AccountRepository *repository = accountRepositoryProvider.read(setup);
-        if (_plainPasswords) {
-            const Result<void> plain = await(plainPasswordStorageProvider.read(setup)->set(true));
-            ASSERT_TRUE(plain.isSuccess()) << plain.toString().toStdString();
-        }
-        for (const QString &user : users) {
-            SipAccount::Fields a;
-            a.id = QStringLiteral("linea-") + user;
-            a.label = QStringLiteral("Línea ") + user;
-            a.username = user;
-            const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
-            const Result<void> saved = await(repository->save(line, testPassword(user)));
-            ASSERT_TRUE(saved.isSuccess()) << saved.toString().toStdString();
-        }
-        setup.dispose();
-        restartStores();
+        vintor_e2e::storeLines({QStringLiteral("pbx-exit"), QStringLiteral("Kamailio de prueba"),
+                                _registrar->port(), vintor_e2e::linesOf(users), _plainPasswords});
     }
 
     /// Starts the real program and waits until the registrar holds all three lines.
     void startProgram(const QStringList &environment = {})
     {
-        ASSERT_TRUE(
-            _program.start(QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(), environment));
-        const QSet<QString> all(users.begin(), users.end());
-        ASSERT_TRUE(vtest::waitUntil([&] { return _registrar->registeredUsers() == all; }, 40000))
-            << "registered: "
-            << QStringList(_registrar->registeredUsers().values()).join(", ").toStdString() << "\n"
-            << fileText(programLog()).toStdString();
+        ASSERT_TRUE(vintor_e2e::startRegistering(_program, QStringLiteral(HOST_PROGRAM_PATH),
+                                                 programLog(), environment, *_registrar, users));
         ASSERT_TRUE(_program.running()) << fileText(programLog()).toStdString();
     }
 
@@ -263,17 +150,19 @@ TEST_F(ExitPathTest, ClosedWindow_UnregistersTheLinesAndExitsWithin5s)
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(vtest::waitUntil(
-        [&] { return programWindow(display.display(), _program.pid(), false); }, 10000))
+        [&] { return vintor_e2e::topLevelWindowOf(display.display(), _program.pid(), false); },
+        10000))
         << "the program shows no window on " << display.display().toStdString();
     // (as a person would, once the window shows what it draws)
     display.waitForChange(blank, 10000);
     // WHEN the window is closed once, the way a window manager's close button does it
     QElapsedTimer since;
     since.start();
-    ASSERT_TRUE(programWindow(display.display(), _program.pid(), true));
+    ASSERT_TRUE(vintor_e2e::topLevelWindowOf(display.display(), _program.pid(), true));
     // THEN the window goes at the first close
     ASSERT_TRUE(vtest::waitUntil(
-        [&] { return !programWindow(display.display(), _program.pid(), false); }, 3000))
+        [&] { return !vintor_e2e::topLevelWindowOf(display.display(), _program.pid(), false); },
+        3000))
         << "the window stayed after its close\n"
         << fileText(programLog()).toStdString();
     // THEN it ends by itself within 5 s, successfully, with the lines unregistered
@@ -293,7 +182,11 @@ TEST_F(ExitPathTest, CtrlQ_UnregistersTheLinesAndExitsWithin5s)
         return;
     xcb_window_t window = XCB_WINDOW_NONE;
     ASSERT_TRUE(vtest::waitUntil(
-        [&] { return (window = programWindow(display.display(), _program.pid(), false)); }, 10000))
+        [&] {
+            return (window =
+                        vintor_e2e::topLevelWindowOf(display.display(), _program.pid(), false));
+        },
+        10000))
         << "the program shows no window on " << display.display().toStdString();
     display.waitForChange(blank, 10000);
     display.waitForStill(300, 5000);
@@ -319,7 +212,8 @@ TEST_F(ShellOnScreenTest, ThreeStoredLines_RegisteredWithin3sOfTheFirstFrame)
     QElapsedTimer since;
     since.start();
     ASSERT_TRUE(vtest::waitUntil(
-        [&] { return programWindow(display.display(), _program.pid(), false); }, 10000))
+        [&] { return vintor_e2e::topLevelWindowOf(display.display(), _program.pid(), false); },
+        10000))
         << "the program shows no window on " << display.display().toStdString() << "\n"
         << fileText(programLog()).toStdString();
     const qint64 shown = since.elapsed();

@@ -3,19 +3,10 @@
 // desktop session with and without it. Two lines registered at a local Kamailio keep their
 // passwords in the keychain; a run without the keyring says why they do not register, a line
 // added then goes to the plain file, and going back to the keychain later keeps all three.
+#include "program_setup.h"
 #include "program_window_fixture.h"
 
-#include "accounts_test_support.h"
-#include "data/morvane_data.h"
-#include "features/account/account.h"
-#include "features/centrals/centrals.h"
-#include "storage/morvane_storage.h"
-#include "storage/sqlite_storage_driver.h"
-
 #include <vengine/application_identity.h>
-#include <vengine/engine.h>
-#include <vplugins/keychain_plugin.h>
-#include <vplugins/sqlite_plugin.h>
 #include <vtest/keyring.h>
 
 #include <QProcess>
@@ -33,13 +24,6 @@ const QString newUser = QStringLiteral("3003");
 // Where things are in the 1440x900 window with the drawer docked.
 constexpr QRect linesList(280, 205, 1140, 160);
 constexpr QRect healthCards(480, 170, 740, 700);
-
-void restartStores()
-{
-    vtest::await(SqliteStorageDriver::shared().resetForTesting());
-    MorvaneStorage::resetForTesting();
-    MorvaneData::resetForTesting();
-}
 
 } // namespace
 
@@ -67,33 +51,8 @@ protected:
     /// through the program's plug-ins: records in SQLite, passwords in the keychain.
     void storeLines()
     {
-        vengine::Engine uiEngine;
-        vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
-        vplugins::registerKeychainStoragePlugin(
-            uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
-        accounts_test::installShippedConfig();
-        restartStores();
-        StateScope setup;
-        Central::Fields f;
-        f.id = QStringLiteral("pbx-local");
-        f.name = QStringLiteral("Kamailio local");
-        f.domain = QStringLiteral("127.0.0.1");
-        f.port = _registrar->port();
-        const Central central(f);
-        vtest::await(centralsProvider.read(setup)->loaded());
-        vtest::await(centralsProvider.read(setup)->save(central));
-        AccountRepository *repository = accountRepositoryProvider.read(setup);
-        for (const QString &user : keychainUsers) {
-            SipAccount::Fields a;
-            a.id = QStringLiteral("linea-") + user;
-            a.label = QStringLiteral("Línea ") + user;
-            a.username = user;
-            const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
-            const Result<void> saved = vtest::await(repository->save(line, testPassword(user)));
-            ASSERT_TRUE(saved.isSuccess()) << saved.toString().toStdString();
-        }
-        setup.dispose();
-        restartStores();
+        vintor_e2e::storeLines({QStringLiteral("pbx-local"), QStringLiteral("Kamailio local"),
+                                _registrar->port(), linesOf(keychainUsers)});
     }
 
     /// The vault as the keychain holds it now, read as the user would (secret-tool).
@@ -110,36 +69,13 @@ protected:
         return vtest::waitUntil([&] { return _registrar->registeredUsers().contains(wanted); },
                                 timeoutMs);
     }
-    /// The words tesseract reads in `area` of the screen now, on one line.
-    QString readScreen(const QRect &area)
-    {
-        // Three times the size, text (the error red too) black on white: tesseract misses the
-        // window's small text on tinted cards otherwise.
-        QImage part = _display.grab()
-                          .copy(area)
-                          .convertToFormat(QImage::Format_Grayscale8)
-                          .scaled(area.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        for (int y = 0; y < part.height(); ++y) {
-            uchar *row = part.scanLine(y);
-            for (int x = 0; x < part.width(); ++x)
-                row[x] = row[x] < 200 ? 0 : 255;
-        }
-        const QString path = _folder.filePath(QStringLiteral("read.png"));
-        part.save(path);
-        QProcess tesseract;
-        tesseract.start(QStringLiteral("tesseract"),
-                        {path, QStringLiteral("stdout"), QStringLiteral("-l"),
-                         QStringLiteral("spa"), QStringLiteral("--psm"), QStringLiteral("6")});
-        if (!tesseract.waitForFinished(20000))
-            tesseract.kill();
-        return QString::fromUtf8(tesseract.readAllStandardOutput()).simplified();
-    }
     /// Waits until tesseract reads `words` in `area`; what it read last otherwise.
     bool readsOnScreen(const QRect &area, const QString &words, QString *read)
     {
         return vtest::waitUntil(
             [&] {
-                *read = readScreen(area);
+                // Darker than 200 reads black, so that the error red reads as text too.
+                *read = readScreen(area, 200);
                 return read->contains(words);
             },
             15000);

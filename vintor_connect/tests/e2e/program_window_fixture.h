@@ -7,6 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -110,6 +113,31 @@ protected:
         action();
         _display.waitForChange(before, 3000);
         _display.waitForStill(250, 5000);
+    }
+    /// The words tesseract reads (in Spanish, as a block of text) in `area` of the screen now,
+    /// on one line. The area is read three times its size, every pixel darker than
+    /// `blackBelow` black and the rest white: tesseract misses the window's 14 to 20 px text
+    /// on the cards' tinted backgrounds otherwise.
+    QString readScreen(const QRect &area, int blackBelow)
+    {
+        QImage part = _display.grab()
+                          .copy(area)
+                          .convertToFormat(QImage::Format_Grayscale8)
+                          .scaled(area.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (int y = 0; y < part.height(); ++y) {
+            uchar *row = part.scanLine(y);
+            for (int x = 0; x < part.width(); ++x)
+                row[x] = row[x] < blackBelow ? 0 : 255;
+        }
+        const QString path = _folder.filePath(QStringLiteral("read.png"));
+        part.save(path);
+        QProcess tesseract;
+        tesseract.start(QStringLiteral("tesseract"),
+                        {path, QStringLiteral("stdout"), QStringLiteral("-l"),
+                         QStringLiteral("spa"), QStringLiteral("--psm"), QStringLiteral("6")});
+        if (!tesseract.waitForFinished(20000))
+            tesseract.kill();
+        return QString::fromUtf8(tesseract.readAllStandardOutput()).simplified();
     }
     void screenshot(const QString &name)
     {

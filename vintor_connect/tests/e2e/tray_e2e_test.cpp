@@ -4,18 +4,11 @@
 // call rings with the window hidden and the icon turns to its ringing image; a click brings
 // the window back; "Salir de Vintor Doduror" from the icon's menu ends the program with the
 // line unregistered. A tray that starts after the program, and again after it went, is used.
-#include "accounts_test_support.h"
 #include "app/app_identity.h"
-#include "data/morvane_data.h"
-#include "features/account/account.h"
-#include "features/centrals/centrals.h"
 #include "program_log.h"
-#include "storage/morvane_storage.h"
-#include "storage/sqlite_storage_driver.h"
+#include "program_setup.h"
+#include "x11_windows.h"
 
-#include <vengine/engine.h>
-#include <vplugins/keychain_plugin.h>
-#include <vplugins/sqlite_plugin.h>
 #include <vtest/await.h>
 #include <vtest/kamailio_registrar.h>
 #include <vtest/sipp_peer.h>
@@ -27,8 +20,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUdpSocket>
-
-#include <xcb/xcb.h>
 
 #include <cstring>
 
@@ -54,68 +45,6 @@ QRect trayStrip(const QImage &screen)
 }
 const QRgb plainIcon = qRgb(0x17, 0x69, 0x5c);
 const QRgb ringingIcon = qRgb(0xe8, 0x59, 0x0c);
-
-xcb_atom_t atom(xcb_connection_t *connection, const char *name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return value;
-}
-
-/// The program's main window: a viewable top-level window of process `pid` (the tray icon's
-/// window, also the program's, lies inside the tray, not at the top level); with `close`, it
-/// is asked to close as a window manager's close button does (WM_DELETE_WINDOW).
-/// XCB_WINDOW_NONE when there is none.
-xcb_window_t mainWindow(const QString &display, qint64 pid, bool close = false)
-{
-    xcb_connection_t *connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        return XCB_WINDOW_NONE;
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const xcb_atom_t pidAtom = atom(connection, "_NET_WM_PID");
-    xcb_window_t target = XCB_WINDOW_NONE;
-    if (xcb_query_tree_reply_t *tree =
-            xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr)) {
-        const xcb_window_t *children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree) && !target; ++i) {
-            const xcb_window_t window = children[i];
-            xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
-                connection, xcb_get_window_attributes(connection, window), nullptr);
-            const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-            std::free(attributes);
-            if (!viewable)
-                continue;
-            xcb_get_property_reply_t *owner = xcb_get_property_reply(
-                connection,
-                xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-            if (owner && xcb_get_property_value_length(owner) == 4 &&
-                *static_cast<const uint32_t *>(xcb_get_property_value(owner)) == pid)
-                target = window;
-            std::free(owner);
-        }
-        std::free(tree);
-    }
-    if (target && close) {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = target;
-        event.type = atom(connection, "WM_PROTOCOLS");
-        event.data.data32[0] = atom(connection, "WM_DELETE_WINDOW");
-        event.data.data32[1] = XCB_CURRENT_TIME;
-        // Checked, so that the server has taken the request in before the connection goes: a
-        // connection closed right after its last request can lose it on a busy server.
-        std::free(xcb_request_check(
-            connection, xcb_send_event_checked(connection, 0, target, XCB_EVENT_MASK_NO_EVENT,
-                                               reinterpret_cast<const char *>(&event))));
-    }
-    xcb_disconnect(connection);
-    return target;
-}
 
 bool near(QRgb a, QRgb b)
 {
@@ -164,37 +93,10 @@ protected:
     /// through the real plug-ins (records in SQLite, the password in the keychain).
     void storeLine()
     {
-        vengine::Engine uiEngine;
-        vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
-        vplugins::registerKeychainStoragePlugin(
-            uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
-        installShippedConfig();
-        restartStores();
-        StateScope setup;
-        Central::Fields f;
-        f.id = QStringLiteral("pbx-tray");
-        f.name = QStringLiteral("Kamailio de prueba");
-        f.domain = QStringLiteral("127.0.0.1");
-        f.port = _registrar->port();
-        const Central central(f);
-        await(centralsProvider.read(setup)->loaded());
-        await(centralsProvider.read(setup)->save(central));
-        SipAccount::Fields a;
-        a.id = QStringLiteral("linea-") + user;
-        a.label = QStringLiteral("Recepción");
-        a.username = user;
-        const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
-        const Result<void> saved =
-            await(accountRepositoryProvider.read(setup)->save(line, testPassword(user)));
-        ASSERT_TRUE(saved.isSuccess()) << saved.toString().toStdString();
-        setup.dispose();
-        restartStores();
-    }
-    static void restartStores()
-    {
-        await(SqliteStorageDriver::shared().resetForTesting());
-        MorvaneStorage::resetForTesting();
-        MorvaneData::resetForTesting();
+        vintor_e2e::storeLines({QStringLiteral("pbx-tray"),
+                                QStringLiteral("Kamailio de prueba"),
+                                _registrar->port(),
+                                {{user, QStringLiteral("Recepción")}}});
     }
 
     /// trayer along the bottom of the screen, holding the XEmbed tray selection.
@@ -215,23 +117,21 @@ protected:
     }
     void startProgram()
     {
-        ASSERT_TRUE(_program.start(QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(),
-                                   _display.environment()));
-        ASSERT_TRUE(
-            vtest::waitUntil([&] { return _registrar->registeredUsers().contains(user); }, 40000))
-            << fileText(programLog()).toStdString();
+        ASSERT_TRUE(vintor_e2e::startRegistering(_program, QStringLiteral(HOST_PROGRAM_PATH),
+                                                 programLog(), _display.environment(), *_registrar,
+                                                 {user}));
         ASSERT_TRUE(vtest::waitUntil([&] { return windowShown(); }, 20000));
     }
     /// Closes the window once, as a window manager's close button does; true once it is gone.
     bool closeWindow()
     {
-        if (!mainWindow(_display.display(), _program.pid(), true))
+        if (!vintor_e2e::topLevelWindowOf(_display.display(), _program.pid(), true))
             return false;
         return vtest::waitUntil([&] { return !windowShown(); }, 3000);
     }
     [[nodiscard]] bool windowShown() const
     {
-        return mainWindow(_display.display(), _program.pid()) != XCB_WINDOW_NONE;
+        return vintor_e2e::topLevelWindowOf(_display.display(), _program.pid()) != XCB_WINDOW_NONE;
     }
     /// Waits until the tray shows the icon in `colour`; its centre.
     QPoint waitForIcon(QRgb colour)

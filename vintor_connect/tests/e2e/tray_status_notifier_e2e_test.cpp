@@ -4,17 +4,10 @@
 // item and its menu over D-Bus as the desktop's tray does: the item registers with the program's
 // icon, tooltip and menu; activating it brings the hidden window back; the menu's "Salir de
 // Vintor Doduror" ends the program with the line unregistered, and the item leaves the tray.
-#include "accounts_test_support.h"
 #include "app/app_identity.h"
-#include "data/morvane_data.h"
-#include "features/account/account.h"
-#include "features/centrals/centrals.h"
-#include "storage/morvane_storage.h"
-#include "storage/sqlite_storage_driver.h"
+#include "program_setup.h"
+#include "x11_windows.h"
 
-#include <vengine/engine.h>
-#include <vplugins/keychain_plugin.h>
-#include <vplugins/sqlite_plugin.h>
 #include <vtest/await.h>
 #include <vtest/kamailio_registrar.h>
 #include <vtest/status_notifier_watcher.h>
@@ -31,8 +24,6 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtEndian>
-
-#include <xcb/xcb.h>
 
 #include <cstring>
 
@@ -57,35 +48,6 @@ bool near(QRgb a, QRgb b)
 {
     return std::abs(qRed(a) - qRed(b)) < 24 && std::abs(qGreen(a) - qGreen(b)) < 24 &&
            std::abs(qBlue(a) - qBlue(b)) < 24;
-}
-
-/// Asks the window with X id `window` to close as a window manager's close button does
-/// (WM_DELETE_WINDOW).
-void askToClose(const QString &display, const QString &window)
-{
-    xcb_connection_t *connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-    const auto atom = [&](const char *name) {
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return value;
-    };
-    if (!xcb_connection_has_error(connection)) {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window.toUInt();
-        event.type = atom("WM_PROTOCOLS");
-        event.data.data32[0] = atom("WM_DELETE_WINDOW");
-        event.data.data32[1] = XCB_CURRENT_TIME;
-        // Checked, so that the server has taken the request in before the connection goes: a
-        // connection closed right after its last request can lose it on a busy server.
-        std::free(xcb_request_check(
-            connection, xcb_send_event_checked(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
-                                               reinterpret_cast<const char *>(&event))));
-    }
-    xcb_disconnect(connection);
 }
 
 /// An item's icon images as the protocol carries them (a(iiay): width, height, ARGB32 in
@@ -267,37 +229,10 @@ protected:
     /// through the real plug-ins (records in SQLite, the password in the keychain).
     void storeLine()
     {
-        vengine::Engine uiEngine;
-        vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
-        vplugins::registerKeychainStoragePlugin(
-            uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
-        installShippedConfig();
-        restartStores();
-        StateScope setup;
-        Central::Fields f;
-        f.id = QStringLiteral("pbx-tray");
-        f.name = QStringLiteral("Kamailio de prueba");
-        f.domain = QStringLiteral("127.0.0.1");
-        f.port = _registrar->port();
-        const Central central(f);
-        await(centralsProvider.read(setup)->loaded());
-        await(centralsProvider.read(setup)->save(central));
-        SipAccount::Fields a;
-        a.id = QStringLiteral("linea-") + user;
-        a.label = QStringLiteral("Recepción");
-        a.username = user;
-        const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
-        const Result<void> saved =
-            await(accountRepositoryProvider.read(setup)->save(line, testPassword(user)));
-        ASSERT_TRUE(saved.isSuccess()) << saved.toString().toStdString();
-        setup.dispose();
-        restartStores();
-    }
-    static void restartStores()
-    {
-        await(SqliteStorageDriver::shared().resetForTesting());
-        MorvaneStorage::resetForTesting();
-        MorvaneData::resetForTesting();
+        vintor_e2e::storeLines({QStringLiteral("pbx-tray"),
+                                QStringLiteral("Kamailio de prueba"),
+                                _registrar->port(),
+                                {{user, QStringLiteral("Recepción")}}});
     }
 
     [[nodiscard]] QString window() const
@@ -322,11 +257,9 @@ protected:
 TEST_F(TrayStatusNotifierEndToEnd, ItemIsTheProgramsActivateShowsTheWindowQuitEndsTheProgram)
 {
     // GIVEN a desktop whose tray speaks StatusNotifierItem, and the program started on it
-    ASSERT_TRUE(_program.start(QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(),
-                               _display.environment()));
-    ASSERT_TRUE(
-        vtest::waitUntil([&] { return _registrar->registeredUsers().contains(user); }, 40000))
-        << logs();
+    ASSERT_TRUE(vintor_e2e::startRegistering(_program, QStringLiteral(HOST_PROGRAM_PATH),
+                                             programLog(), _display.environment(), *_registrar,
+                                             {user}, _watcher.log().toStdString()));
     ASSERT_TRUE(vtest::waitUntil([&] { return !window().isEmpty(); }, 20000)) << logs();
 
     // THEN its item is registered with the tray's watcher
@@ -391,7 +324,7 @@ TEST_F(TrayStatusNotifierEndToEnd, ItemIsTheProgramsActivateShowsTheWindowQuitEn
     ASSERT_FALSE(menu.isEmpty());
 
     // WHEN the window is closed, it hides and the line stays registered
-    askToClose(_display.display(), window());
+    vintor_e2e::askToClose(_display.display(), window().toUInt());
     ASSERT_TRUE(vtest::waitUntil([&] { return window().isEmpty(); }, 10000)) << logs();
     ASSERT_TRUE(_program.running()) << logs();
     EXPECT_TRUE(_registrar->registeredUsers().contains(user));

@@ -6,17 +6,9 @@
 // keyboard xdotool drives), the keys reach the window and Ctrl+Q ends the program through its
 // one exit path, and so does a click on its title bar's close button. On sway (headless), the
 // compositor's own request to close the window ends it the same way.
-#include "accounts_test_support.h"
 #include "app/app_identity.h"
-#include "data/morvane_data.h"
-#include "features/account/account.h"
-#include "features/centrals/centrals.h"
-#include "storage/morvane_storage.h"
-#include "storage/sqlite_storage_driver.h"
+#include "program_setup.h"
 
-#include <vengine/engine.h>
-#include <vplugins/keychain_plugin.h>
-#include <vplugins/sqlite_plugin.h>
 #include <vtest/await.h>
 #include <vtest/kamailio_registrar.h>
 #include <vtest/virtual_display.h>
@@ -47,13 +39,6 @@ namespace {
 
 const QStringList users = {QStringLiteral("alba"), QStringLiteral("bruno")};
 const QSize screenSize(1600, 1000);
-
-void restartStores()
-{
-    await(SqliteStorageDriver::shared().resetForTesting());
-    MorvaneStorage::resetForTesting();
-    MorvaneData::resetForTesting();
-}
 
 /// The part of `screen` that differs from the bare desktop `desktop`: the rows and columns
 /// where many pixels changed (looked at every fourth pixel), so that the panel's clock and
@@ -138,53 +123,16 @@ protected:
     /// through the real plug-ins (records in SQLite, passwords in the keychain).
     void storeLines()
     {
-        vengine::Engine uiEngine;
-        vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
-        vplugins::registerKeychainStoragePlugin(
-            uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
-        installShippedConfig();
-        restartStores();
-        StateScope setup;
-        Central::Fields f;
-        f.id = QStringLiteral("pbx-wayland");
-        f.name = QStringLiteral("Kamailio de prueba");
-        f.domain = QStringLiteral("127.0.0.1");
-        f.port = _registrar->port();
-        const Central central(f);
-        await(centralsProvider.read(setup)->loaded());
-        await(centralsProvider.read(setup)->save(central));
-        for (const QString &user : users) {
-            SipAccount::Fields a;
-            a.id = QStringLiteral("linea-") + user;
-            a.label = QStringLiteral("Línea ") + user;
-            a.username = user;
-            const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
-            const Result<void> saved =
-                await(accountRepositoryProvider.read(setup)->save(line, testPassword(user)));
-            ASSERT_TRUE(saved.isSuccess()) << saved.toString().toStdString();
-        }
-        setup.dispose();
-        restartStores();
+        vintor_e2e::storeLines({QStringLiteral("pbx-wayland"), QStringLiteral("Kamailio de prueba"),
+                                _registrar->port(), vintor_e2e::linesOf(users)});
     }
 
     /// Starts the real program in `environment` and waits for its lines to register; false
     /// (with the failure added) when they do not.
     bool launch(const QStringList &environment)
     {
-        if (!_program.start(QStringLiteral(HOST_PROGRAM_PATH), {}, programLog(), environment)) {
-            ADD_FAILURE() << "the program does not start";
-            return false;
-        }
-        const QSet<QString> all(users.begin(), users.end());
-        if (!vtest::waitUntil([&] { return _registrar->registeredUsers() == all; }, 40000)) {
-            ADD_FAILURE()
-                << "registered: "
-                << QStringList(_registrar->registeredUsers().values()).join(", ").toStdString()
-                << "\n"
-                << fileText(programLog()).toStdString();
-            return false;
-        }
-        return true;
+        return vintor_e2e::startRegistering(_program, QStringLiteral(HOST_PROGRAM_PATH),
+                                            programLog(), environment, *_registrar, users);
     }
 
     /// Starts the real program on the compositor, waits for its lines to register and for

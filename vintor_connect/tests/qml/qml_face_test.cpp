@@ -21,19 +21,15 @@
 #include <gtest/gtest.h>
 #include <vtest/await.h>
 
+#include "sip_builders.h"
+
 using namespace vintor;
 
 namespace {
 
 SipCall call(const QString &id, CallState state = CallState::calling)
 {
-    SipCall::Fields f;
-    f.id = id;
-    f.accountId = QStringLiteral("l1");
-    f.state = state;
-    f.remoteUri = QStringLiteral("sip:") + id + QStringLiteral("@pbx.test");
-    f.startedAt = QDateTime::fromSecsSinceEpoch(1000);
-    return SipCall(f);
+    return sip_builders::call(id, QStringLiteral("l1"), state, 1000);
 }
 
 QStringList keysOf(const SnapshotListModel &model)

@@ -1,7 +1,6 @@
 #include "features/account/data/keychain_storage_client.h"
 
-#include <vengine/engine.h>
-#include <vengine/method_channel.h>
+#include <vengine/channel_client.h>
 
 #include "vintor_namespace.h"
 
@@ -15,35 +14,21 @@ const QString keychainError = QStringLiteral("keychain_error");
 } // namespace
 
 KeychainStorageClient::KeychainStorageClient(vengine::BinaryMessenger *messenger, QString service)
-    : _ownMessenger(messenger != nullptr), _messenger(messenger), _service(std::move(service))
+    : _channel(std::make_shared<const vengine::ChannelClient<SecretStoreError>>(
+          QString::fromLatin1(channelName), messenger,
+          vengine::ChannelClient<SecretStoreError>::Failures{
+              keychainUnavailable, QStringLiteral("No keychain storage channel"),
+              QStringLiteral("The keychain storage plug-in does not answer "), keychainError})),
+      _service(std::move(service))
 {
 }
 
 QCoro::Task<QVariant> KeychainStorageClient::call(QString method, QVariantMap arguments) const
 {
-    vengine::BinaryMessenger *messenger = _messenger;
-    if (!_ownMessenger) {
-        vengine::Engine *engine = vengine::Engine::instance();
-        messenger = engine ? engine->messenger() : nullptr;
-    }
-    if (!messenger)
-        throw SecretStoreError(keychainUnavailable, QStringLiteral("No keychain storage channel"));
     arguments.insert(QStringLiteral("service"), _service);
-    const vengine::MethodChannel channel(QString::fromLatin1(channelName), messenger);
-    auto invoking = channel.invoke(method, arguments);
-    const vengine::MethodOutcome outcome = co_await invoking;
-    switch (outcome.kind) {
-    case vengine::MethodOutcome::Kind::Success:
-        co_return outcome.value;
-    case vengine::MethodOutcome::Kind::Error:
-        throw SecretStoreError(outcome.code.isEmpty() ? keychainError : outcome.code,
-                               outcome.message);
-    case vengine::MethodOutcome::Kind::NotImplemented:
-        break;
-    }
-    throw SecretStoreError(keychainUnavailable,
-                           QStringLiteral("The keychain storage plug-in does not answer ") +
-                               method);
+    auto calling = _channel->call(std::move(method), std::move(arguments));
+    QVariant value = co_await calling;
+    co_return value;
 }
 
 QCoro::Task<std::optional<QString>> KeychainStorageClient::read(QString key) const

@@ -3,18 +3,19 @@
 #include "app/app_identity.h"
 #include "features/account/data/secret_store.h"
 
-#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 #include "vintor_namespace.h"
 
 namespace vengine {
 class BinaryMessenger;
-}
+template <typename Error> class ChannelClient;
+} // namespace vengine
 
 namespace vintor {
 
@@ -41,8 +42,8 @@ public:
 private:
     QCoro::Task<QVariant> call(QString method, QVariantMap arguments) const;
 
-    bool _ownMessenger;
-    QPointer<vengine::BinaryMessenger> _messenger;
+    // Shared by the copies of this client, and by its calls in flight.
+    std::shared_ptr<const vengine::ChannelClient<SecretStoreError>> _channel;
     QString _service;
 };
 

@@ -94,14 +94,8 @@ MorvaneJson SipAccountModel::toJson() const
 
 StoragePolicy SipAccountModel::fixedPolicy()
 {
-    StoragePolicy policy;
-    policy.strategy = StorageStrategy::forSettings;
-    policy.localDriver = StorageDriverType::sqlite;
-    policy.remoteDriver = RemoteSyncType::none;
-    policy.collectionName = collection();
-    policy.retentionDays = 30;
-    policy.databaseName = QStringLiteral("vintor_settings.db");
-    return policy;
+    return StoragePolicy::localSqlite(collection(), 30, QStringLiteral("vintor_settings.db"),
+                                      StorageStrategy::forSettings);
 }
 
 SipAccount newSipAccount()

@@ -8,12 +8,9 @@ namespace vintor {
 
 namespace {
 
-QString requiredText(const MorvaneJson &json, const char *key)
+std::string missingText(const char *key)
 {
-    const auto it = json.find(key);
-    if (it == json.end() || !it->is_string())
-        throw std::invalid_argument(std::string("greeting without a text ") + key);
-    return QString::fromStdString(it->get<std::string>());
+    return std::string("greeting without a text ") + key;
 }
 
 std::optional<int> optionalInt(const MorvaneJson &json, const char *key)
@@ -105,9 +102,9 @@ Greeting Greeting::fromJson(const MorvaneJson &json)
     if (!json.is_object())
         throw std::invalid_argument("a greeting is not an object");
     Greeting greeting;
-    greeting.id = requiredText(json, "id");
-    greeting.name = requiredText(json, "name");
-    greeting.path = requiredText(json, "path");
+    greeting.id = morvane_json::requiredText(json, "id", missingText);
+    greeting.name = morvane_json::requiredText(json, "name", missingText);
+    greeting.path = morvane_json::requiredText(json, "path", missingText);
     if (const auto it = json.find("durationMs"); it != json.end() && it->is_number_integer())
         greeting.duration = std::chrono::milliseconds(it->get<qint64>());
     return greeting;

@@ -7,12 +7,9 @@
 namespace vintor {
 
 namespace {
-QString requiredText(const MorvaneJson &json, const char *key)
+std::string missingText(const char *key)
 {
-    const auto it = json.find(key);
-    if (it == json.end() || !it->is_string())
-        throw std::invalid_argument(std::string("voice message without a text ") + key);
-    return QString::fromStdString(it->get<std::string>());
+    return std::string("voice message without a text ") + key;
 }
 } // namespace
 
@@ -21,14 +18,15 @@ VoiceMessage VoiceMessage::fromJson(const MorvaneJson &json)
     if (!json.is_object())
         throw std::invalid_argument("a voice message is not an object");
     VoiceMessage message;
-    message.id = requiredText(json, "id");
-    message.accountId = requiredText(json, "accountId");
-    message.remoteUser = requiredText(json, "remoteUser");
-    const auto received = MorvaneDateTime::parse(requiredText(json, "receivedAt"));
+    message.id = morvane_json::requiredText(json, "id", missingText);
+    message.accountId = morvane_json::requiredText(json, "accountId", missingText);
+    message.remoteUser = morvane_json::requiredText(json, "remoteUser", missingText);
+    const auto received =
+        MorvaneDateTime::parse(morvane_json::requiredText(json, "receivedAt", missingText));
     if (!received)
         throw std::invalid_argument("voice message with an unparsable receivedAt");
     message.receivedAt = *received;
-    message.path = requiredText(json, "path");
+    message.path = morvane_json::requiredText(json, "path", missingText);
     if (const auto it = json.find("remoteDisplayName"); it != json.end() && it->is_string())
         message.remoteDisplayName = QString::fromStdString(it->get<std::string>());
     if (const auto it = json.find("durationMs"); it != json.end() && it->is_number_integer())

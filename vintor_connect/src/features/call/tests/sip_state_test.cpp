@@ -2,22 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "sip_builders.h"
+
 using namespace vintor;
 
-namespace {
+using sip_builders::call;
 
-SipCall callOf(const QString &id, const QString &line, CallDirection direction, CallState state,
-               int startedSecond)
-{
-    SipCall::Fields f;
-    f.id = id;
-    f.accountId = line;
-    f.direction = direction;
-    f.state = state;
-    f.remoteUri = QStringLiteral("sip:%1@pbx.test").arg(id);
-    f.startedAt = QDateTime(QDate(2026, 1, 2), QTime(10, 0, startedSecond));
-    return SipCall(std::move(f));
-}
+namespace {
 
 QStringList idsOf(const QList<SipCall> &calls)
 {
@@ -35,12 +26,12 @@ TEST(SipState, DerivedLists_MixedCalls_FilterByStateAndSortByStart)
     using D = CallDirection;
     using S = CallState;
     SipState::Calls calls;
-    calls.put("out-late", callOf("out-late", "l1", D::outgoing, S::connected, 50));
-    calls.put("ring-late", callOf("ring-late", "l2", D::incoming, S::incoming, 40));
-    calls.put("held", callOf("held", "l1", D::outgoing, S::held, 5));
-    calls.put("ring-early", callOf("ring-early", "l1", D::incoming, S::incoming, 10));
-    calls.put("dial", callOf("dial", "l2", D::outgoing, S::remoteRinging, 20));
-    calls.put("in-talk", callOf("in-talk", "l3", D::incoming, S::connected, 1));
+    calls.put("out-late", call("out-late", "l1", S::connected, 50, D::outgoing));
+    calls.put("ring-late", call("ring-late", "l2", S::incoming, 40, D::incoming));
+    calls.put("held", call("held", "l1", S::held, 5, D::outgoing));
+    calls.put("ring-early", call("ring-early", "l1", S::incoming, 10, D::incoming));
+    calls.put("dial", call("dial", "l2", S::remoteRinging, 20, D::outgoing));
+    calls.put("in-talk", call("in-talk", "l3", S::connected, 1, D::incoming));
     SipState::Registrations registrations;
     registrations.put("l2", RegistrationState::registered());
     registrations.put("l1", RegistrationState(RegistrationStatus::failed, "403"));
@@ -69,11 +60,11 @@ TEST(SipState, DerivedLists_MixedCalls_FilterByStateAndSortByStart)
 TEST(SipState, CopyWith_FieldNotGiven_KeepsIt)
 {
     // GIVEN a state with a last ended call
-    const SipCall ended = callOf("c9", "l1", CallDirection::outgoing, CallState::failed, 1);
+    const SipCall ended = call("c9", "l1", CallState::failed, 1, CallDirection::outgoing);
     const SipState state({}, {}, ended, {"c1"});
     // WHEN only the calls are replaced
     SipState::Calls calls;
-    calls.put("c2", callOf("c2", "l1", CallDirection::incoming, CallState::incoming, 2));
+    calls.put("c2", call("c2", "l1", CallState::incoming, 2, CallDirection::incoming));
     const SipState next = state.copyWith({.calls = calls});
     // THEN lastEnded and speakerMuted stay
     ASSERT_TRUE(next.lastEnded());

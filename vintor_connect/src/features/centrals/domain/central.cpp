@@ -1,5 +1,6 @@
 #include "features/centrals/domain/central.h"
 
+#include "config/config_json.h"
 #include "sip_types_json.h"
 
 #include <chrono>
@@ -14,23 +15,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QString requiredText(const Json &json, const char *key)
+std::string notText(const char *key)
 {
-    const auto it = json.find(key);
-    if (it == json.end() || !it->is_string())
-        throw std::invalid_argument(std::string("Central: \"") + key + "\" no es un texto");
-    return QString::fromStdString(it->get<std::string>());
-}
-
-// Null counts as absent, as for every optional field of the stored records.
-std::optional<QString> optionalText(const Json &json, const char *key)
-{
-    const auto it = json.find(key);
-    if (it == json.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string())
-        throw std::invalid_argument(std::string("Central: \"") + key + "\" no es un texto");
-    return QString::fromStdString(it->get<std::string>());
+    return std::string("Central: \"") + key + "\" no es un texto";
 }
 
 } // namespace
@@ -53,9 +40,9 @@ Central Central::fromJson(const Json &json)
     if (!json.is_object())
         throw std::invalid_argument("Central: se esperaba un objeto");
     Fields f;
-    f.id = requiredText(json, "id");
-    f.name = optionalText(json, "name");
-    f.domain = requiredText(json, "domain");
+    f.id = morvane_json::requiredText(json, "id", notText);
+    f.name = morvane_json::optionalText(json, "name", notText);
+    f.domain = morvane_json::requiredText(json, "domain", notText);
     if (const auto it = json.find("port"); it != json.end() && !it->is_null()) {
         const std::optional<int> port = sipPortFromJson(*it);
         if (!port)
@@ -70,7 +57,7 @@ Central Central::fromJson(const Json &json)
                 f.transport = t;
         }
     }
-    f.wsUrl = optionalText(json, "wsUrl");
+    f.wsUrl = morvane_json::optionalText(json, "wsUrl", notText);
     return Central(std::move(f));
 }
 

@@ -27,24 +27,11 @@ bool isDialCharacter(QChar c)
     throw std::invalid_argument(message.toStdString());
 }
 
-QString requiredText(const MorvaneJson &json, const char *key)
+std::string notText(const char *key)
 {
-    const auto it = json.find(key);
-    if (it == json.end() || !it->is_string())
-        refuse(QStringLiteral("Código de servicio: \"%1\" no es un texto")
-                   .arg(QString::fromLatin1(key)));
-    return QString::fromStdString(it->get<std::string>());
-}
-
-std::optional<QString> optionalText(const MorvaneJson &json, const char *key)
-{
-    const auto it = json.find(key);
-    if (it == json.end())
-        return std::nullopt;
-    if (!it->is_string())
-        refuse(QStringLiteral("Código de servicio: \"%1\" no es un texto")
-                   .arg(QString::fromLatin1(key)));
-    return QString::fromStdString(it->get<std::string>());
+    return QStringLiteral("Código de servicio: \"%1\" no es un texto")
+        .arg(QString::fromLatin1(key))
+        .toStdString();
 }
 
 struct BuiltIn
@@ -163,21 +150,23 @@ FeatureCode FeatureCode::fromJson(const MorvaneJson &json)
 {
     if (!json.is_object())
         refuse(QStringLiteral("Código de servicio: se esperaba un objeto"));
+    // A stored code writes no null: a null field is as wrong as any other non-text.
+    constexpr auto nullRefused = morvane_json::NonText::refused;
     Fields f;
-    f.id = requiredText(json, "id");
-    f.label = requiredText(json, "label");
-    f.code = requiredText(json, "code");
+    f.id = morvane_json::requiredText(json, "id", notText);
+    f.label = morvane_json::requiredText(json, "label", notText);
+    f.code = morvane_json::requiredText(json, "code", notText);
     if (const auto refusal = featureCodeRefusal(f.code))
         refuse(*refusal);
     if (const auto it = json.find("kind"); it != json.end() && it->is_string()) {
         if (it->get<std::string>() == "inCall")
             f.kind = FeatureCodeKind::inCall;
     }
-    if (auto group = optionalText(json, "group"))
+    if (auto group = morvane_json::optionalText(json, "group", notText, nullRefused))
         f.group = std::move(*group);
-    f.description = optionalText(json, "description");
-    f.argLabel = optionalText(json, "argLabel");
-    f.centralId = optionalText(json, "centralId");
+    f.description = morvane_json::optionalText(json, "description", notText, nullRefused);
+    f.argLabel = morvane_json::optionalText(json, "argLabel", notText, nullRefused);
+    f.centralId = morvane_json::optionalText(json, "centralId", notText, nullRefused);
     if (const auto it = json.find("hidden"); it != json.end()) {
         if (!it->is_boolean())
             refuse(QStringLiteral("Código de servicio: \"hidden\" no es un valor de verdad"));

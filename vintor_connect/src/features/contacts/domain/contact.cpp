@@ -12,21 +12,15 @@ namespace vintor {
 
 namespace {
 
-QString requiredText(const MorvaneJson &json, const char *key)
+std::string notText(const char *key)
 {
-    const auto it = json.find(key);
-    if (it == json.end() || !it->is_string())
-        throw std::invalid_argument(std::string("Contacto: \"") + key + "\" no es un texto");
-    return QString::fromStdString(it->get<std::string>());
+    return std::string("Contacto: \"") + key + "\" no es un texto";
 }
 
 // A mistyped optional value is left out rather than failing the whole address book.
 std::optional<QString> optionalText(const MorvaneJson &json, const char *key)
 {
-    const auto it = json.find(key);
-    if (it == json.end() || !it->is_string())
-        return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
+    return morvane_json::optionalText(json, key, notText, morvane_json::NonText::absent);
 }
 
 MorvaneDateTime timeOrNow(const MorvaneJson &json, const char *key)
@@ -61,9 +55,9 @@ Contact Contact::fromJson(const MorvaneJson &json)
     if (!json.is_object())
         throw std::invalid_argument("Contacto: se esperaba un objeto");
     Fields f;
-    f.id = requiredText(json, "id");
-    f.name = requiredText(json, "name");
-    f.number = requiredText(json, "number");
+    f.id = morvane_json::requiredText(json, "id", notText);
+    f.name = morvane_json::requiredText(json, "name", notText);
+    f.number = morvane_json::requiredText(json, "number", notText);
     f.accountId = optionalText(json, "accountId");
     f.note = optionalText(json, "note");
     f.ringtone = optionalText(json, "ringtone");
@@ -86,14 +80,7 @@ MorvaneJson Contact::toJson() const
 
 StoragePolicy Contact::fixedPolicy()
 {
-    StoragePolicy policy;
-    policy.strategy = StorageStrategy::localOnly;
-    policy.localDriver = StorageDriverType::sqlite;
-    policy.remoteDriver = RemoteSyncType::none;
-    policy.collectionName = collection();
-    policy.retentionDays = 30;
-    policy.databaseName = QStringLiteral("vintor_app.db");
-    return policy;
+    return StoragePolicy::localSqlite(collection(), 30, QStringLiteral("vintor_app.db"));
 }
 
 void sortContactsByName(QList<Contact> &contacts)

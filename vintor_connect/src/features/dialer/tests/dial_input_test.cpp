@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <vtest/await.h>
 
+#include "sip_builders.h"
+
 using namespace vintor;
 
 namespace {
@@ -23,32 +25,8 @@ SipAccountModel line(const QString &id, const QString &label, QStringList tags =
     return SipAccountModel(SipAccount(std::move(f)));
 }
 
-SipCall call(const QString &id, const QString &lineId, CallState state, int startedAt,
-             CallDirection direction = CallDirection::outgoing)
-{
-    SipCall::Fields f;
-    f.id = id;
-    f.accountId = lineId;
-    f.state = state;
-    f.direction = direction;
-    f.remoteUri = QStringLiteral("sip:") + id + QStringLiteral("@pbx.test");
-    f.startedAt = QDateTime::fromSecsSinceEpoch(startedAt);
-    return SipCall(f);
-}
-
-SipState stateWith(const QStringList &registered, const QList<SipCall> &calls = {},
-                   const QStringList &failed = {})
-{
-    SipState::Registrations registrations;
-    for (const QString &id : registered)
-        registrations.put(id, RegistrationState(RegistrationStatus::registered));
-    for (const QString &id : failed)
-        registrations.put(id, RegistrationState(RegistrationStatus::failed));
-    SipState::Calls live;
-    for (const SipCall &c : calls)
-        live.put(c.id(), c);
-    return SipState(registrations, live, std::nullopt, {});
-}
+using sip_builders::call;
+using sip_builders::stateWith;
 
 QStringList texts(const QList<LinePickerRow> &rows)
 {

@@ -14,22 +14,14 @@ MorvaneDateTime fromQDateTime(const QDateTime &time)
         std::chrono::microseconds(time.toMSecsSinceEpoch() * 1000)));
 }
 
-QString requiredText(const MorvaneJson &json, const char *key)
+std::string missingText(const char *key)
 {
-    const auto it = json.find(key);
-    if (it == json.end() || !it->is_string())
-        throw std::invalid_argument(std::string("history entry without a text ") + key);
-    return QString::fromStdString(it->get<std::string>());
+    return std::string("history entry without a text ") + key;
 }
 
-std::optional<QString> optionalText(const MorvaneJson &json, const char *key)
+std::string mistyped(const char *key)
 {
-    const auto it = json.find(key);
-    if (it == json.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string())
-        throw std::invalid_argument(std::string("history entry with a mistyped ") + key);
-    return QString::fromStdString(it->get<std::string>());
+    return std::string("history entry with a mistyped ") + key;
 }
 
 std::optional<MorvaneDateTime> recordTime(const MorvaneJson &json, const char *key)
@@ -38,7 +30,7 @@ std::optional<MorvaneDateTime> recordTime(const MorvaneJson &json, const char *k
     if (it == json.end())
         return std::nullopt;
     if (!it->is_string())
-        throw std::invalid_argument(std::string("history entry with a mistyped ") + key);
+        throw std::invalid_argument(mistyped(key));
     return MorvaneDateTime::parse(QString::fromStdString(it->get<std::string>()));
 }
 
@@ -115,17 +107,17 @@ CallLogEntry CallLogEntry::fromJson(const MorvaneJson &json)
     if (!json.is_object())
         throw std::invalid_argument("a history entry is not an object");
     Fields f;
-    f.id = requiredText(json, "id");
-    f.remoteUri = requiredText(json, "remoteUri");
-    f.remoteUser = requiredText(json, "remoteUser");
-    const QString direction = requiredText(json, "direction");
+    f.id = morvane_json::requiredText(json, "id", missingText);
+    f.remoteUri = morvane_json::requiredText(json, "remoteUri", missingText);
+    f.remoteUser = morvane_json::requiredText(json, "remoteUser", missingText);
+    const QString direction = morvane_json::requiredText(json, "direction", missingText);
     if (direction == QStringLiteral("incoming"))
         f.direction = CallDirection::incoming;
     else if (direction == QStringLiteral("outgoing"))
         f.direction = CallDirection::outgoing;
     else
         throw std::invalid_argument("history entry with an unknown direction");
-    const QString outcome = requiredText(json, "outcome");
+    const QString outcome = morvane_json::requiredText(json, "outcome", missingText);
     bool known = false;
     for (CallOutcome o : {CallOutcome::answered, CallOutcome::missed, CallOutcome::rejected,
                           CallOutcome::failed}) {
@@ -136,13 +128,14 @@ CallLogEntry CallLogEntry::fromJson(const MorvaneJson &json)
     }
     if (!known)
         throw std::invalid_argument("history entry with an unknown outcome");
-    const auto started = MorvaneDateTime::parse(requiredText(json, "startedAt"));
+    const auto started =
+        MorvaneDateTime::parse(morvane_json::requiredText(json, "startedAt", missingText));
     if (!started)
         throw std::invalid_argument("history entry with an unparsable startedAt");
     f.startedAt = *started;
-    f.accountId = optionalText(json, "accountId");
-    f.remoteDisplayName = optionalText(json, "remoteDisplayName");
-    f.endReason = optionalText(json, "endReason");
+    f.accountId = morvane_json::optionalText(json, "accountId", mistyped);
+    f.remoteDisplayName = morvane_json::optionalText(json, "remoteDisplayName", mistyped);
+    f.endReason = morvane_json::optionalText(json, "endReason", mistyped);
     if (const auto it = json.find("talkSeconds"); it != json.end() && !it->is_null()) {
         if (!it->is_number_integer())
             throw std::invalid_argument("history entry with a mistyped talkSeconds");
@@ -196,14 +189,7 @@ CallLogEntry CallLogEntry::markAutoHandled(AutoHandled kind) const
 
 StoragePolicy CallLogEntry::fixedPolicy()
 {
-    StoragePolicy policy;
-    policy.strategy = StorageStrategy::localOnly;
-    policy.localDriver = StorageDriverType::sqlite;
-    policy.remoteDriver = RemoteSyncType::none;
-    policy.collectionName = collection();
-    policy.retentionDays = 30;
-    policy.databaseName = QStringLiteral("vintor_app.db");
-    return policy;
+    return StoragePolicy::localSqlite(collection(), 30, QStringLiteral("vintor_app.db"));
 }
 
 QString CallLogEntry::_directionName() const

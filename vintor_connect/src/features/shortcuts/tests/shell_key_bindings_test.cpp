@@ -2,38 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "sip_builders.h"
+
 using namespace vintor;
 
-namespace {
-
-SipCall call(const QString &id, const QString &lineId, CallState state, int startedAt,
-             CallDirection direction = CallDirection::outgoing)
-{
-    SipCall::Fields f;
-    f.id = id;
-    f.accountId = lineId;
-    f.state = state;
-    f.direction = direction;
-    f.remoteUri = QStringLiteral("sip:") + id + QStringLiteral("@pbx.test");
-    f.startedAt = QDateTime::fromSecsSinceEpoch(startedAt);
-    return SipCall(f);
-}
-
-SipState stateWith(const QStringList &registered, const QList<SipCall> &calls = {},
-                   const QStringList &failed = {})
-{
-    SipState::Registrations registrations;
-    for (const QString &id : registered)
-        registrations.put(id, RegistrationState(RegistrationStatus::registered));
-    for (const QString &id : failed)
-        registrations.put(id, RegistrationState(RegistrationStatus::failed));
-    SipState::Calls live;
-    for (const SipCall &c : calls)
-        live.put(c.id(), c);
-    return SipState(registrations, live, std::nullopt, {});
-}
-
-} // namespace
+using sip_builders::call;
+using sip_builders::stateWith;
 
 // GIVEN the switches and the calls WHEN keys reach the shell THEN each binding takes exactly its
 // keys and modifiers, and acts on the call the order says.
