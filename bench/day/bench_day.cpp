@@ -399,16 +399,28 @@ int main(int argc, char **argv)
     // The day in steps: each step one call, and the screens' cycles spread evenly among them.
     const int steps = std::max(calls, cycles);
     int nextSample = 1;
+    qint64 outMs = 0;
+    qint64 inMs = 0;
+    qint64 cyclesMs = 0;
     for (int step = 0; step < steps && program.running(); ++step) {
         if (step < calls) {
-            if (callsDone % 2 == 0)
+            QElapsedTimer took;
+            took.start();
+            if (callsDone % 2 == 0) {
                 callOut();
-            else
+                outMs += took.elapsed();
+            } else {
                 callIn();
+                inMs += took.elapsed();
+            }
             ++callsDone;
         }
-        while (cyclesDone < (qint64(step) + 1) * cycles / steps && program.running())
+        while (cyclesDone < (qint64(step) + 1) * cycles / steps && program.running()) {
+            QElapsedTimer took;
+            took.start();
             screensCycle();
+            cyclesMs += took.elapsed();
+        }
         if ((step + 1) * (samples - 1) >= nextSample * steps) {
             sample();
             ++nextSample;
@@ -439,6 +451,10 @@ int main(int argc, char **argv)
     std::printf("the day took %.0f s: %d calls (%d out), %d cycles, %d failed steps%s%s\n",
                 double(day.elapsed()) / 1e3, callsDone, callsOutDone, cyclesDone, failures,
                 firstFailure.isEmpty() ? "" : ", the first: ", qPrintable(firstFailure));
+    std::printf("     a call out %.2f s, a call in %.2f s, a cycle of the screens %.2f s\n",
+                double(outMs) / 1e3 / std::max(1, callsOutDone),
+                double(inMs) / 1e3 / std::max(1, callsDone - callsOutDone),
+                double(cyclesMs) / 1e3 / std::max(1, cyclesDone));
     std::printf("resident memory after the warm-up (%d calls) %.1f MiB, at the end %.1f MiB: "
                 "%+.1f %%, spread %.1f %% (target: flat within 5 %%)%s\n",
                 base.calls, base.rssMiB, last.rssMiB, rssGrowth, rssSpread,
