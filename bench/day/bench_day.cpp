@@ -181,13 +181,15 @@ int main(int argc, char **argv)
         folder.setAutoRemove(false);
         std::fprintf(stderr, "files in %s\n", qPrintable(folder.path()));
     }
+    // The peers outlive the day, even one whose every step waits for its longest.
+    const int lifetime = 600 + calls * 40 + cycles * 120;
     vtest::KamailioRegistrar registrar(folder.path());
-    if (!registrar.start()) {
+    if (!registrar.start(lifetime)) {
         std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
         return 1;
     }
     vtest::VirtualDisplay display(folder.path());
-    if (!display.start(QSize(1600, 1000))) {
+    if (!display.start(QSize(1600, 1000), lifetime)) {
         std::fprintf(stderr, "Xvfb did not start:\n%s\n", qPrintable(display.log()));
         return 1;
     }
@@ -200,7 +202,7 @@ int main(int argc, char **argv)
     // answers every call and waits for its BYE.
     const int callsOut = (calls + 1) / 2;
     vtest::SippPeer farEnd(folder.path(), QStringLiteral("far-end"));
-    if (callsOut > 0 && !farEnd.start(vtest::uasScenario(200), callsOut, 24 * 3600)) {
+    if (callsOut > 0 && !farEnd.start(vtest::uasScenario(200), callsOut, lifetime)) {
         std::fprintf(stderr, "the far end did not start:\n%s\n", qPrintable(farEnd.log()));
         return 1;
     }
