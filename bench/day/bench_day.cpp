@@ -10,7 +10,8 @@
 //   the audio profiles;
 // and the history grows by every call. The program's resident memory and open file
 // descriptors are sampled along the day; after the warm-up (the first fifth of it) both are to
-// stay flat within 5 %, printed against that target. Run as one command:
+// stay flat within 5 %, printed against that target. The screens of the first cycle are saved
+// as screen-N.png beside the peers' logs (kept with VINTOR_KEEP_TEST_FILES). Run as one command:
 //
 //   tests/support/run-isolated.sh tests/support/with-keyring.sh build/bin/bench_day
 //       [--lines 100] [--calls 1000] [--cycles 200] [--talk-ms 200] [--samples 20]
@@ -365,16 +366,26 @@ int main(int argc, char **argv)
                        {"Grabaciones del contestador", 502},
                        {"Acciones de las líneas", 619},
                        {"Perfiles de audio y timbres", 830}};
+        // The first cycle's screens are kept, to see that the clicks opened what they should.
+        int shown = 0;
+        const auto keep = [&] {
+            if (cyclesDone == 0)
+                display.screenshot(folder.filePath(QStringLiteral("screen-%1.png").arg(++shown)));
+        };
         for (const auto &entry : entries) {
             if (!click(841, entry.y)) {
                 failed(QStringLiteral("%1 did not open").arg(QString::fromUtf8(entry.name)));
                 continue;
             }
+            keep();
             if (entry.y == 170) {
-                if (!click(841, 245))
+                if (!click(841, 245)) {
                     failed(QStringLiteral("the line's editor did not open"));
-                else if (!escape())
-                    failed(QStringLiteral("the line's editor did not close"));
+                } else {
+                    keep();
+                    if (!escape())
+                        failed(QStringLiteral("the line's editor did not close"));
+                }
             }
             if (!escape())
                 failed(QStringLiteral("%1 did not close").arg(QString::fromUtf8(entry.name)));
