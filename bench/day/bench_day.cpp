@@ -15,6 +15,7 @@
 //
 //   tests/support/run-isolated.sh tests/support/with-keyring.sh build/bin/bench_day
 //       [--lines 100] [--calls 1000] [--cycles 200] [--talk-ms 200] [--samples 20]
+//       [--env NAME=VALUE]...   (added to the program's environment, to try a remedy out)
 #include <vtest/kamailio_registrar.h>
 #include <vtest/sipp_peer.h>
 #include <vtest/test_process.h>
@@ -161,10 +162,13 @@ int main(int argc, char **argv)
     int cycles = 200;
     int talkMs = 200;
     int samples = 20;
+    QStringList extraEnvironment;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const int value = args.value(i + 1).toInt();
-        if (args[i] == QLatin1String("--lines"))
+        if (args[i] == QLatin1String("--env"))
+            extraEnvironment << args.value(i + 1);
+        else if (args[i] == QLatin1String("--lines"))
             lines = std::max(1, value);
         else if (args[i] == QLatin1String("--calls"))
             calls = std::max(0, value);
@@ -245,7 +249,7 @@ int main(int argc, char **argv)
     vtest::TestProcess program;
     if (!program.start(binDir + QStringLiteral("/vintor-doduror"), {},
                        folder.filePath(QStringLiteral("program.log")),
-                       userFolders + display.environment())) {
+                       userFolders + display.environment() + extraEnvironment)) {
         std::fprintf(stderr, "the program did not start\n");
         return 1;
     }
@@ -394,8 +398,11 @@ int main(int argc, char **argv)
     };
 
     std::printf("a day at the desk: %d lines, %d calls (%d out, %d in), %d cycles of the "
-                "settings' sub-screens, %d samples\n",
-                lines, calls, callsOut, calls - callsOut, cycles, samples);
+                "settings' sub-screens, %d samples%s\n",
+                lines, calls, callsOut, calls - callsOut, cycles, samples,
+                extraEnvironment.isEmpty() ? ""
+                                           : qPrintable(QStringLiteral(", with ") +
+                                                        extraEnvironment.join(QLatin1Char(' '))));
     std::printf("%8s %7s %7s %10s %6s\n", "elapsed_s", "calls", "cycles", "rss_mib", "fds");
     std::fflush(stdout);
     QList<Sample> taken;
