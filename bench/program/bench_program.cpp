@@ -305,13 +305,16 @@ int main(int argc, char **argv)
         folder.setAutoRemove(false);
         std::fprintf(stderr, "files in %s\n", qPrintable(folder.path()));
     }
+    // The peers outlive every run: each takes at most 60 s to register, then the idle periods
+    // and the wait for the memory's figure.
+    const int lifetime = 60 + runs * (90 + 2 * idleSeconds + std::max(0, rssAt));
     vtest::KamailioRegistrar registrar(folder.path());
-    if (!registrar.start()) {
+    if (!registrar.start(lifetime)) {
         std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
         return 1;
     }
     vtest::VirtualDisplay display(folder.path());
-    if (!display.start(QSize(1600, 1000))) {
+    if (!display.start(QSize(1600, 1000), lifetime)) {
         std::fprintf(stderr, "Xvfb did not start:\n%s\n", qPrintable(display.log()));
         return 1;
     }

@@ -152,6 +152,7 @@ private:
     X(linphone_core_set_audio_jittcomp, void, (LinphoneCore *, int))                               \
     X(linphone_core_set_media_resource_mode, void, (LinphoneCore *, LinphoneMediaResourceMode))    \
     X(linphone_core_set_inc_timeout, void, (LinphoneCore *, int))                                  \
+    X(linphone_core_clear_call_logs, void, (LinphoneCore *))                                       \
     X(linphone_core_set_audio_port_range, void, (LinphoneCore *, int, int))                        \
     X(linphone_core_set_user_agent, void, (LinphoneCore *, const char *, const char *))            \
     X(linphone_core_set_transports, LinphoneStatus, (LinphoneCore *, const LinphoneTransports *))  \

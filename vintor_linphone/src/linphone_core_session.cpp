@@ -335,6 +335,15 @@ void LinphoneCoreSession::step()
         _sink.micLevel(micRecordingLevel());
 }
 
+std::shared_ptr<void> LinphoneCoreSession::operationUnderWay()
+{
+    ++_operationsUnderWay;
+    return std::shared_ptr<void>(nullptr, [self = QPointer<LinphoneCoreSession>(this)](void *) {
+        if (self)
+            --self->_operationsUnderWay;
+    });
+}
+
 void LinphoneCoreSession::waitInStack(int ms)
 {
     if (_mainLoop)

@@ -129,6 +129,16 @@ public:
     void serveStack() { waitInStack(0); }
     /// True once if a liblinphone callback ran since the last call.
     [[nodiscard]] bool takeCallback() { return std::exchange(_hadCallback, false); }
+    /// Whether something is under way that liblinphone carries out step by step: a call (until
+    /// liblinphone has released it), an operation waiting for its outcome, a playback or the
+    /// microphone's recording. Otherwise the stack's own loop serves the registered lines.
+    [[nodiscard]] bool busy() const
+    {
+        return !_calls.empty() || _operationsUnderWay > 0 || _runningPlaybacks > 0 ||
+               _localPlayer || _micRecorder;
+    }
+    /// Counts an operation as under way until the token is released, on the core thread.
+    [[nodiscard]] std::shared_ptr<void> operationUnderWay();
 
 private:
     struct AccountEntry
@@ -258,6 +268,7 @@ private:
     std::optional<QString> _defaultRingerDevice;
     int _silentHangups = 0;
     int _runningPlaybacks = 0;
+    int _operationsUnderWay = 0;
 };
 
 } // namespace vintor

@@ -416,6 +416,10 @@ void LinphoneCoreSession::_onCallStateChanged(LinphoneCall *native, LinphoneCall
         }
         _calls.erase(std::remove(_calls.begin(), _calls.end(), entry), _calls.end());
         b.linphone_call_unref(native);
+        // Without a database liblinphone keeps a record of every past call in memory, and
+        // with it the call's quality report and addresses, for as long as the core runs: all
+        // day, a few kilobytes a call. The program keeps its own history.
+        b.linphone_core_clear_call_logs(_core);
     }
 }
 

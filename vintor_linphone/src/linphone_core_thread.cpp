@@ -123,8 +123,11 @@ void LinphoneCoreThread::run()
         // account added or changed, a call placed) is carried out by the next iterate.
         const auto entriesBefore = LinphoneThreadCheck::entries();
         processQtEvents();
-        const int tickMs =
-            session->mainLoop() || !session->nativeCore() ? kIdleTickMs : kFallbackTickMs;
+        const auto tickMs = [&session] {
+            if (!session->mainLoop() && session->nativeCore())
+                return kFallbackTickMs;
+            return session->busy() ? kActiveTickMs : kQuietTickMs;
+        };
         // While operations keep coming the steps are spaced out: each carries out what all the
         // operations before it started, and costs liblinphone work per account.
         bool stillQueued = false;
@@ -138,8 +141,9 @@ void LinphoneCoreThread::run()
             session->startIfPending();
         const bool touched = ranTasks || LinphoneThreadCheck::entries() != entriesBefore;
         if ((touched && (!stillQueued || sinceStep.elapsed() >= kBusyStepMs)) ||
-            sinceStep.elapsed() >= tickMs) {
+            sinceStep.elapsed() >= tickMs()) {
             session->step();
+            _steps.fetch_add(1, std::memory_order_relaxed);
             sinceStep.restart();
             processQtEvents();
         }
@@ -155,7 +159,7 @@ void LinphoneCoreThread::run()
             break;
         if (queued || session->takeCallback())
             continue;
-        const int untilTick = int(std::max<qint64>(0, tickMs - sinceStep.elapsed()));
+        const int untilTick = int(std::max<qint64>(0, tickMs() - sinceStep.elapsed()));
         if (session->mainLoop()) {
             // The stack reads its sockets and runs its timers meanwhile; a callback, or a
             // deferred call from another thread, ends the wait at once.

@@ -4,6 +4,7 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -17,7 +18,7 @@ class LinphoneCoreSession;
 /// The thread liblinphone lives on. It creates the session, runs the operations handed to it
 /// in order, and steps the core: at once when a SIP socket has data or a timer of the stack is
 /// due (it waits inside the stack's own main loop), after each operation and callback, and on
-/// a slow tick otherwise.
+/// a tick otherwise, slower while nothing is under way.
 class LinphoneCoreThread : public QThread
 {
 public:
@@ -26,8 +27,14 @@ public:
     using MainLoopCall = void (*)(void *, void (*)(void *), void *);
     using MainLoopQuit = int (*)(void *);
 
-    /// The slow tick: how long the thread waits when nothing happens.
-    static constexpr int kIdleTickMs = 50;
+    /// How often the core is stepped while something is under way in it (a call, an operation
+    /// waiting for its outcome, a playback, a recording).
+    static constexpr int kActiveTickMs = 50;
+    /// How often the core is stepped while nothing is under way: the stack's own loop serves
+    /// the lines meanwhile (their registrations refreshed on its timers, an incoming request on
+    /// its socket at once), and liblinphone's once-a-second duties keep their pace. Each step
+    /// walks every line, which is what an idle core with many lines spends its time on.
+    static constexpr int kQuietTickMs = 1000;
     /// Without the stack's main loop the core can only be stepped on a short timer.
     static constexpr int kFallbackTickMs = 10;
     /// How long one turn runs queued operations before the core is stepped again.
@@ -46,6 +53,8 @@ public:
     /// Publishes the stack's main loop (null when gone), from the core thread: the wake-up of
     /// other threads goes through it, with the stack's thread-safe deferred call.
     void setMainLoop(void *mainLoop, MainLoopCall doLater, MainLoopQuit quit);
+    /// How many times the core has been stepped so far; callable from any thread.
+    [[nodiscard]] quint64 steps() const { return _steps.load(std::memory_order_relaxed); }
 
 protected:
     void run() override;
@@ -64,6 +73,7 @@ private:
     MainLoopQuit _quit = nullptr;
     /// How another core thread waiting for its turn ends this thread's wait in the stack.
     CoreTurns::Wake _turnWake;
+    std::atomic<quint64> _steps{0};
 };
 
 } // namespace vintor

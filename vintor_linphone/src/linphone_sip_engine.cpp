@@ -23,8 +23,8 @@ namespace {
 /// engine's thread, after every event the operation produced (through the same inbox, so
 /// that the caller sees them applied).
 template <typename T, typename P>
-QCoro::Task<> forwardOutcome(QCoro::Task<T> task, std::shared_ptr<P> pending,
-                             CoreEventInbox *inbox)
+QCoro::Task<> forwardOutcome(QCoro::Task<T> task, std::shared_ptr<P> pending, CoreEventInbox *inbox,
+                             std::shared_ptr<void> underWay)
 {
     try {
         if constexpr (std::is_void_v<T>)
@@ -34,6 +34,7 @@ QCoro::Task<> forwardOutcome(QCoro::Task<T> task, std::shared_ptr<P> pending,
     } catch (...) {
         pending->reply.error = std::current_exception();
     }
+    underWay.reset();
     inbox->post(&pending->reply, [pending] {
         pending->reply.finished = true;
         Q_EMIT pending->reply.done();
@@ -74,6 +75,11 @@ LinphoneSipEngine::~LinphoneSipEngine()
 bool LinphoneSipEngine::isCoreThreadRunning() const
 {
     return _coreThread && _coreThread->isRunning();
+}
+
+quint64 LinphoneSipEngine::coreSteps() const
+{
+    return _coreThread ? _coreThread->steps() : 0;
 }
 
 LinphoneCoreThread &LinphoneSipEngine::_thread()
@@ -130,12 +136,15 @@ QCoro::Task<T>
 LinphoneSipEngine::_onCore(std::function<QCoro::Task<T>(LinphoneCoreSession &)> operation)
 {
     auto pending = std::make_shared<Pending<T>>();
-    _thread().post([operation = std::move(operation), pending,
-                    inbox = _inbox](LinphoneCoreSession &session) {
-        QCoro::Task<T> task = operation(session);
-        // Runs on by itself; it hands the outcome over when done.
-        QCoro::Task<> forwarding = forwardOutcome<T>(std::move(task), pending, inbox);
-    });
+    _thread().post(
+        [operation = std::move(operation), pending, inbox = _inbox](LinphoneCoreSession &session) {
+            // Until its outcome is known the core is stepped at the pace of work under way.
+            std::shared_ptr<void> underWay = session.operationUnderWay();
+            QCoro::Task<T> task = operation(session);
+            // Runs on by itself; it hands the outcome over when done.
+            QCoro::Task<> forwarding =
+                forwardOutcome<T>(std::move(task), pending, inbox, std::move(underWay));
+        });
     return awaitOutcome<T>(pending);
 }
 

@@ -101,6 +101,9 @@ public:
     [[nodiscard]] bool hasCore() const { return _core.load() != nullptr; }
     /// True while the thread that drives the core runs.
     [[nodiscard]] bool isCoreThreadRunning() const;
+    /// How many times the core thread has stepped liblinphone so far (0 before it runs); for
+    /// tests of the pace at which an idle core is stepped.
+    [[nodiscard]] quint64 coreSteps() const;
     /// True once `dispose` was called.
     [[nodiscard]] bool isDisposed() const { return _disposed; }
     /// The liblinphone core, null before start and after dispose; for diagnostics and tests,

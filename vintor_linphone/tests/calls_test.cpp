@@ -392,3 +392,46 @@ TEST_F(Calls, DisposeDuringARingingCall_EndsItOnceOnBothSides)
     EXPECT_TRUE(vtest::waitUntil([&] { return !seenA->lastOf(out.id())->isLive(); }, 5000));
     EXPECT_EQ(finalEvents(*seenA, out.id()), 1);
 }
+
+TEST_F(Calls, EndedCalls_LeaveNothingInTheCore_TheProgramKeepsItsOwnHistory)
+{
+    // liblinphone's own list of past calls, on each side.
+    const auto pastCalls = [](LinphoneSipEngine &engine) {
+        int size = -1;
+        engine.runOnCoreThread([&size](void *core) {
+            using HistorySize = int (*)(void *);
+            const auto historySize = reinterpret_cast<HistorySize>(
+                ::dlsym(RTLD_DEFAULT, "linphone_core_get_call_history_size"));
+            size = historySize ? historySize(core) : -2;
+        });
+        return size;
+    };
+    // WHEN A calls B three times, hung up by one side and the other, and each call is gone
+    QSet<QString> answered;
+    for (int i = 0; i < 3; ++i) {
+        const QString out = awaitTask(a->call(userB, "a")).id();
+        QString in;
+        ASSERT_TRUE(vtest::waitUntil(
+            [&] {
+                for (const SipCall &c : seenB->calls)
+                    if (c.direction() == CallDirection::incoming && !answered.contains(c.id()))
+                        in = c.id();
+                return !in.isEmpty();
+            },
+            5000));
+        answered.insert(in);
+        awaitTask(b->answer(in));
+        ASSERT_TRUE(waitForState(*seenA, out, CallState::connected));
+        if (i % 2 == 0)
+            awaitTask(a->hangup(out));
+        else
+            awaitTask(b->hangup(in));
+        ASSERT_TRUE(waitForState(*seenA, out, CallState::ended));
+        ASSERT_TRUE(waitForState(*seenB, in, CallState::ended));
+        ASSERT_TRUE(vtest::waitUntil(
+            [&] { return a->activeCalls().isEmpty() && b->activeCalls().isEmpty(); }, 5000));
+    }
+    // THEN neither core keeps a record of them, which would grow all day with every call
+    EXPECT_EQ(pastCalls(*a), 0);
+    EXPECT_EQ(pastCalls(*b), 0);
+}

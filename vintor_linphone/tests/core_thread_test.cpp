@@ -1,6 +1,7 @@
 // The engine's core thread seen from its user, and the account texts that must never reach the
 // registrar as they are; against a real Kamailio.
 #include "engine_test_support.h"
+#include "linphone_core_thread.h"
 
 #include <QHostAddress>
 #include <QThread>
@@ -79,6 +80,55 @@ public:
     [[nodiscard]] quint16 port() const { return _socket.localPort(); }
 
 private:
+    QUdpSocket _socket;
+};
+
+/// A UDP registrar without authentication that grants every REGISTER `expires` seconds and
+/// counts them, so that a line's refresh comes within seconds.
+class ShortLeaseRegistrar
+{
+public:
+    explicit ShortLeaseRegistrar(int expires) : _expires(expires)
+    {
+        _socket.bind(QHostAddress::LocalHost, 0);
+        QObject::connect(&_socket, &QUdpSocket::readyRead, &_socket, [this] { _read(); });
+    }
+    [[nodiscard]] quint16 port() const { return _socket.localPort(); }
+    /// The REGISTERs answered so far.
+    [[nodiscard]] int answered() const { return _answered; }
+
+private:
+    void _read()
+    {
+        while (_socket.hasPendingDatagrams()) {
+            QHostAddress from;
+            quint16 fromPort = 0;
+            QByteArray datagram(int(_socket.pendingDatagramSize()), Qt::Uninitialized);
+            datagram.resize(
+                int(_socket.readDatagram(datagram.data(), datagram.size(), &from, &fromPort)));
+            if (!datagram.startsWith("REGISTER "))
+                continue;
+            QByteArray reply = "SIP/2.0 200 OK\r\n";
+            for (const QByteArray &line : datagram.split('\n')) {
+                const QByteArray header = line.trimmed();
+                const QByteArray name = header.left(header.indexOf(':')).trimmed().toLower();
+                if (name == "via" || name == "from" || name == "call-id" || name == "cseq")
+                    reply += header + "\r\n";
+                else if (name == "to")
+                    reply += header + (header.contains(";tag=") ? "" : ";tag=lease") + "\r\n";
+                else if (name == "contact")
+                    reply +=
+                        header.first(header.contains(';') ? header.indexOf(';') : header.size()) +
+                        ";expires=" + QByteArray::number(_expires) + "\r\n";
+            }
+            reply += "Expires: " + QByteArray::number(_expires) + "\r\nContent-Length: 0\r\n\r\n";
+            _socket.writeDatagram(reply, from, fromPort);
+            ++_answered;
+        }
+    }
+
+    int _expires;
+    int _answered = 0;
     QUdpSocket _socket;
 };
 
@@ -235,4 +285,28 @@ TEST_F(CoreThread, DestroyedWhileDisposing_LetsGoQuietly)
     engine.reset();
     vtest::runFor(500); // what was left of the dispose runs out meanwhile, without a fault
     EXPECT_FALSE(error);
+}
+
+TEST_F(CoreThread, RegisteredLineWithNothingUnderWay_RefreshedByTheStack_CoreSteppedSeldom)
+{
+    // GIVEN a line registered with a registrar that grants 4 s, nothing else under way
+    ShortLeaseRegistrar lease(4);
+    awaitTask(engine->registerAccount(testAccount("lease", "lease", lease.port()), "pw"));
+    ASSERT_EQ(engine->registrations().value("lease"), RegistrationState::registered());
+    ASSERT_EQ(lease.answered(), 1);
+    const quint64 stepsBefore = engine->coreSteps();
+    QElapsedTimer quiet;
+    quiet.start();
+    // WHEN the lease runs towards its end
+    // THEN the stack refreshes it on its own timer
+    ASSERT_TRUE(vtest::waitUntil([&] { return lease.answered() >= 2; }, 10000));
+    const qint64 quietMs = quiet.elapsed();
+    // AND meanwhile the core was stepped about once a second, not at the pace of a call
+    // (slower under load, never faster)
+    const quint64 steps = engine->coreSteps() - stepsBefore;
+    EXPECT_LE(steps, quint64(quietMs / LinphoneCoreThread::kQuietTickMs + 3))
+        << steps << " steps in " << quietMs << " ms";
+    // AND the line stays registered
+    EXPECT_EQ(engine->registrations().value("lease"), RegistrationState::registered());
+    EXPECT_EQ(recorder->statesOf("lease"), (QStringList{"registering", "registered"}));
 }

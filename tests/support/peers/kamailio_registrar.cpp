@@ -7,7 +7,7 @@
 
 namespace vtest {
 
-bool KamailioRegistrar::start()
+bool KamailioRegistrar::start(int lifetimeSeconds)
 {
     _port = freeUdpPort();
     QString config = fileText(QStringLiteral(VTEST_SUPPORT_DIR "/kamailio/registrar.cfg"));
@@ -22,7 +22,7 @@ bool KamailioRegistrar::start()
     file.close();
     // Bounded in time even when the test dies before it can stop the registrar.
     if (!_process.start(QStringLiteral("timeout"),
-                        {QStringLiteral("900"), QStringLiteral("kamailio"), QStringLiteral("-f"),
+                        {QString::number(lifetimeSeconds), QStringLiteral("kamailio"), QStringLiteral("-f"),
                          file.fileName(), QStringLiteral("-DD"), QStringLiteral("-E"),
                          QStringLiteral("-Y"), _folder, QStringLiteral("-m"), QStringLiteral("32"),
                          QStringLiteral("-M"), QStringLiteral("8")},

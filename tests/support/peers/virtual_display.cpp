@@ -14,7 +14,7 @@
 
 namespace vtest {
 
-bool VirtualDisplay::start(QSize size)
+bool VirtualDisplay::start(QSize size, int lifetimeSeconds)
 {
     // Each display gets a number of its own, spread by the process id, instead of the lowest
     // free one: a display another test has just stopped removes its socket as it goes, which
@@ -29,7 +29,7 @@ bool VirtualDisplay::start(QSize size)
         // -displayfd 1: the number arrives on standard output, which is the log, once the
         // server takes connections.
         if (!_process.start(QStringLiteral("timeout"),
-                            {QStringLiteral("300"), QStringLiteral("Xvfb"),
+                            {QString::number(lifetimeSeconds), QStringLiteral("Xvfb"),
                              QStringLiteral(":%1").arg(number), QStringLiteral("-displayfd"),
                              QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                              QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),

@@ -16,8 +16,9 @@ class KamailioRegistrar
 {
 public:
     explicit KamailioRegistrar(const QString &folder) : _folder(folder) {}
-    /// Starts it and waits until it listens and its control socket is there.
-    bool start();
+    /// Starts it and waits until it listens and its control socket is there. It ends by itself
+    /// after `lifetimeSeconds` (a benchmark that runs longer gives more).
+    bool start(int lifetimeSeconds = 900);
     void stop() { _process.stop(); }
     [[nodiscard]] quint16 port() const { return _port; }
     [[nodiscard]] QString log() const;

@@ -16,8 +16,9 @@ class VirtualDisplay
 {
 public:
     explicit VirtualDisplay(const QString &folder) : _folder(folder) {}
-    /// Starts Xvfb with one screen of `size`; false when it does not come up within 5 s.
-    bool start(QSize size = QSize(1600, 1000));
+    /// Starts Xvfb with one screen of `size`; false when it does not come up within 5 s. It
+    /// ends by itself after `lifetimeSeconds` (a benchmark that runs longer gives more).
+    bool start(QSize size = QSize(1600, 1000), int lifetimeSeconds = 300);
     void stop() { _process.stop(); }
     /// ":<number>", once started.
     [[nodiscard]] QString display() const { return _display; }
