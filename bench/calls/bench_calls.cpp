@@ -232,8 +232,9 @@ private:
         if (!to_.contains(QStringLiteral("tag=")))
             to_ += QStringLiteral(";tag=bench");
         lines << header(request, QStringLiteral("From")) << to_
-              << header(request, QStringLiteral("Call-ID")) << header(request, QStringLiteral("CSeq"))
-              << QStringLiteral("Content-Length: 0") << QString() << QString();
+              << header(request, QStringLiteral("Call-ID"))
+              << header(request, QStringLiteral("CSeq")) << QStringLiteral("Content-Length: 0")
+              << QString() << QString();
         send(lines.join(QStringLiteral("\r\n")).toUtf8(), to);
     }
 
@@ -259,7 +260,7 @@ QByteArray inviteFor(const QString &user, quint16 registrarPort, quint16 fromPor
     const QString sdp = QStringLiteral("v=0\r\no=bench 1 1 IN IP4 127.0.0.1\r\ns=-\r\n"
                                        "c=IN IP4 127.0.0.1\r\nt=0 0\r\n"
                                        "m=audio %1 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n")
-                              .arg(fromPort + 2);
+                            .arg(fromPort + 2);
     return QStringLiteral("INVITE sip:%1@127.0.0.1:%2 SIP/2.0\r\n"
                           "Via: SIP/2.0/UDP 127.0.0.1:%3;branch=z9hG4bK-inv%4\r\n"
                           "From: \"Banco\" <sip:banco@127.0.0.1:%3>;tag=b%4\r\n"
@@ -625,8 +626,9 @@ Rectangle {
         5000, 1);
     std::vector<double> frameTimes;
     Clock::time_point begun;
-    QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window,
-                     [&] { begun = Clock::now(); }, Qt::DirectConnection);
+    QObject::connect(
+        &window, &QQuickWindow::beforeSynchronizing, &window, [&] { begun = Clock::now(); },
+        Qt::DirectConnection);
     Clock::time_point lastSwap = Clock::now();
     std::vector<double> gaps;
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
@@ -913,8 +915,8 @@ Item {
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                      : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication application(argc, argv);
     QCommandLineParser parser;
     QCommandLineOption callsOption(QStringLiteral("calls"), QStringLiteral("Calls per latency."),

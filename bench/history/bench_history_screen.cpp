@@ -64,8 +64,9 @@ class FrameWatch
 public:
     explicit FrameWatch(QQuickWindow &window) : _window(window)
     {
-        QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window,
-                         [this] { _frameStart = Clock::now(); }, Qt::DirectConnection);
+        QObject::connect(
+            &window, &QQuickWindow::beforeSynchronizing, &window,
+            [this] { _frameStart = Clock::now(); }, Qt::DirectConnection);
         QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] {
             const auto now = Clock::now();
             if (firstSwap == Clock::time_point{})
@@ -188,10 +189,12 @@ Item {
     for (const char *id : {"l1", "l2"}) {
         SipAccount::Fields f;
         f.id = QString::fromLatin1(id);
-        f.label = f.id == QLatin1String("l1") ? QStringLiteral("Recepción") : QStringLiteral("Ventas");
+        f.label =
+            f.id == QLatin1String("l1") ? QStringLiteral("Recepción") : QStringLiteral("Ventas");
         f.domain = QStringLiteral("pbx.test");
         f.username = f.id;
-        if (!vtest::await(repository->save(SipAccountModel(SipAccount(f), true), QStringLiteral("pw")))
+        if (!vtest::await(
+                 repository->save(SipAccountModel(SipAccount(f), true), QStringLiteral("pw")))
                  .isSuccess())
             return false;
     }
@@ -235,11 +238,12 @@ Item {
         std::fprintf(stderr, "Ctrl+4 did not show the history's cards\n");
         return false;
     }
-    std::printf("in the shell (%lld entries loaded, 2 lines), %s, Ctrl+4 to the first frame with cards: "
-                "%.1f ms; longest event-loop gap meanwhile %.1f ms\n",
-                static_cast<long long>(history->state().size()),
-                madeAhead ? "its view made ahead" : "its view made on the key",
-                ms(frames.firstCards - pressed), gaps.longest);
+    std::printf(
+        "in the shell (%lld entries loaded, 2 lines), %s, Ctrl+4 to the first frame with cards: "
+        "%.1f ms; longest event-loop gap meanwhile %.1f ms\n",
+        static_cast<long long>(history->state().size()),
+        madeAhead ? "its view made ahead" : "its view made on the key",
+        ms(frames.firstCards - pressed), gaps.longest);
     vtest::waitUntilStill(window);
     scroll(window, frames, gaps);
     root.reset();

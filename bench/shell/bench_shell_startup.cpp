@@ -41,7 +41,8 @@ double msSinceProcessStart()
         return -1;
     const QString text = QString::fromLatin1(stat.readAll());
     // The fields after the command name, which is in parentheses and may hold blanks.
-    const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+    const QStringList fields =
+        text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
     const double startTicks = fields.value(19).toDouble();
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
@@ -86,22 +87,28 @@ int measure(int lines, const QString &appLibrary)
     constexpr qint64 probeMs = 1000;
     bool probing = false;
     bool shellStarted = false;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &app, [&] {
-        // The lines register from the shell's first frame on: the probe starts there.
-        if (shellStarted && !probing) {
-            probing = true;
-            gapClock.start();
-            probeClock.start();
-        }
-        if (firstFrame < 0 && engine->rootItem()) {
-            firstFrame = now();
-            // Where the time to the first frame went, for whoever looks into it.
-            std::fprintf(stderr, "main %.1f, toolkit %.1f, App opened %.1f, root view %.1f, "
-                                 "first frame %.1f\n", atMain, appMade, appLoaded, rootAt, firstFrame);
-        }
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &app,
+        [&] {
+            // The lines register from the shell's first frame on: the probe starts there.
+            if (shellStarted && !probing) {
+                probing = true;
+                gapClock.start();
+                probeClock.start();
+            }
+            if (firstFrame < 0 && engine->rootItem()) {
+                firstFrame = now();
+                // Where the time to the first frame went, for whoever looks into it.
+                std::fprintf(stderr,
+                             "main %.1f, toolkit %.1f, App opened %.1f, root view %.1f, "
+                             "first frame %.1f\n",
+                             atMain, appMade, appLoaded, rootAt, firstFrame);
+            }
+        },
+        Qt::DirectConnection);
 
-    const QString done = QStringLiteral("%1 de %1 líneas registradas (todas registradas)").arg(lines);
+    const QString done =
+        QStringLiteral("%1 de %1 líneas registradas (todas registradas)").arg(lines);
     QObject *shell = nullptr;
     QTimer poll;
     poll.setTimerType(Qt::PreciseTimer);
@@ -201,7 +208,8 @@ int main(int argc, char **argv)
             seed.start(binDir + QStringLiteral("/bench_shell_seed"),
                        {QString::number(lines), QString::number(registrar.port())});
             if (!seed.waitForFinished(120000) || seed.exitCode() != 0) {
-                std::fprintf(stderr, "seeding failed: %s\n", seed.readAllStandardError().constData());
+                std::fprintf(stderr, "seeding failed: %s\n",
+                             seed.readAllStandardError().constData());
                 return 1;
             }
             QProcess run_;
@@ -217,8 +225,11 @@ int main(int argc, char **argv)
             for (const QString &line : breakdown.split(QLatin1Char('\n')))
                 if (line.startsWith(QLatin1String("main ")))
                     std::printf("       %s\n", qPrintable(line));
-            const QStringList figures =
-                QString::fromLocal8Bit(run_.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).last().split(QLatin1Char(' '));
+            const QStringList figures = QString::fromLocal8Bit(run_.readAllStandardOutput())
+                                            .trimmed()
+                                            .split(QLatin1Char('\n'))
+                                            .last()
+                                            .split(QLatin1Char(' '));
             frames << figures.value(0).toDouble();
             shells << figures.value(1).toDouble();
             gaps << figures.value(2).toDouble();

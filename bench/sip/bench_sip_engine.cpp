@@ -343,8 +343,8 @@ int main(int argc, char **argv)
         const double cpuPercent =
             idleSeconds > 0 ? 100.0 * (cpuSeconds() - cpuBefore) / (double(idle.elapsed()) / 1e3)
                             : 0.0;
-        std::fprintf(report, "%6d %12.1f %12.1f %12lld %12.1f %8.1f %11.2f %8.1f %12lld%s\n",
-                     n, registerMs, othersMs, gap, busy, residentMiB(), cpuPercent, startMs, startGap,
+        std::fprintf(report, "%6d %12.1f %12.1f %12lld %12.1f %8.1f %11.2f %8.1f %12lld%s\n", n,
+                     registerMs, othersMs, gap, busy, residentMiB(), cpuPercent, startMs, startGap,
                      failed ? "  (some registrations failed)" : "");
         std::fflush(report);
 

@@ -1,10 +1,10 @@
 #include "vengine/method_channel.h"
 
 #include <QCoroTask>
-#include <vtest/await.h>
 #include <QSize>
 #include <QThread>
 #include <QTimer>
+#include <vtest/await.h>
 
 #include <gtest/gtest.h>
 

@@ -73,8 +73,7 @@ TEST(Codec, Copy_SharedContainer_ReceiverHoldsIndependentData)
 TEST(Codec, Encode_UnsupportedValue_Throws)
 {
     EXPECT_THROW(StandardCodec::encode(QDateTime::currentDateTime()), CodecError);
-    EXPECT_THROW(StandardCodec::encode(QVariantList{QVariant::fromValue(QSize(1, 1))}),
-                 CodecError);
+    EXPECT_THROW(StandardCodec::encode(QVariantList{QVariant::fromValue(QSize(1, 1))}), CodecError);
 }
 
 TEST(Codec, Decode_MalformedBytes_Throws)

@@ -171,30 +171,29 @@ void MainWindow::showFromTray()
 void installWindowChannel(vengine::ViewController *controller, QPointer<MainWindow> window)
 {
     vengine::MethodChannel channel(QStringLiteral("vintor/window"), controller->messenger());
-    channel.setMethodCallHandler(
-        [window](const vengine::MethodCall &call, vengine::MethodResult result) {
-            // Only a real truth value sets a flag; a text "true" or no argument does not.
-            const bool hasFlag = call.arguments.isValid()
-                && call.arguments.typeId() == QMetaType::Bool;
-            if (hasFlag && call.method == QLatin1String("setCloseToTray")) {
-                MainWindow::setCloseToTray(call.arguments.toBool());
-                result.success();
-                return;
-            }
-            if (hasFlag && call.method == QLatin1String("setMinimizeToTray")) {
-                if (window)
-                    window->setMinimizeToTray(call.arguments.toBool());
-                result.success();
-                return;
-            }
-            if (call.method == QLatin1String("showWindow")) {
-                if (window)
-                    window->showFromTray();
-                result.success();
-                return;
-            }
-            result.notImplemented();
-        });
+    channel.setMethodCallHandler([window](const vengine::MethodCall &call,
+                                          vengine::MethodResult result) {
+        // Only a real truth value sets a flag; a text "true" or no argument does not.
+        const bool hasFlag = call.arguments.isValid() && call.arguments.typeId() == QMetaType::Bool;
+        if (hasFlag && call.method == QLatin1String("setCloseToTray")) {
+            MainWindow::setCloseToTray(call.arguments.toBool());
+            result.success();
+            return;
+        }
+        if (hasFlag && call.method == QLatin1String("setMinimizeToTray")) {
+            if (window)
+                window->setMinimizeToTray(call.arguments.toBool());
+            result.success();
+            return;
+        }
+        if (call.method == QLatin1String("showWindow")) {
+            if (window)
+                window->showFromTray();
+            result.success();
+            return;
+        }
+        result.notImplemented();
+    });
 }
 
 } // namespace vhost

@@ -28,9 +28,11 @@ constexpr qint64 kMaxMessage = 4096;
 
 bool isPrivateFolder(const QByteArray &path)
 {
-    struct stat st{};
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
-        && (st.st_mode & 077) == 0;
+    struct stat st
+    {
+    };
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 077) == 0;
 }
 
 /// Makes each missing level of `folder` for this user only; existing ones are left alone.

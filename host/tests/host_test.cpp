@@ -37,10 +37,9 @@ using namespace vhost;
 
 namespace {
 
-const QStringList kPluginOrder{QStringLiteral("FileDialogsPlugin"),
-                               QStringLiteral("NotificationsPlugin"),
-                               QStringLiteral("KeychainStoragePlugin"),
-                               QStringLiteral("SqlitePlugin")};
+const QStringList kPluginOrder{
+    QStringLiteral("FileDialogsPlugin"), QStringLiteral("NotificationsPlugin"),
+    QStringLiteral("KeychainStoragePlugin"), QStringLiteral("SqlitePlugin")};
 
 class HostTest : public ::testing::Test
 {
@@ -51,8 +50,8 @@ protected:
         window = std::make_unique<MainWindow>();
         window->resize(800, 600);
         ASSERT_TRUE(window->awakeFromNib(QString(), {}));
-        channel = std::make_unique<vengine::MethodChannel>(
-            QStringLiteral("vintor/window"), window->viewController()->messenger());
+        channel = std::make_unique<vengine::MethodChannel>(QStringLiteral("vintor/window"),
+                                                           window->viewController()->messenger());
     }
     void TearDown() override
     {

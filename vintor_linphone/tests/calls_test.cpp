@@ -84,8 +84,7 @@ TEST_F(Calls, Connected_NoAudioFromThePeer_EndsFailedWithTheReason)
     const SipCall out = awaitTask(a->call(peer.uri("x"), "a"));
     ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::connected));
     // THEN the engine ends the call once the silence lasts, as failed, with that reason, once
-    ASSERT_TRUE(
-        vtest::waitUntil([&] { return isFinal(seenA->lastOf(out.id())->state()); }, 20000));
+    ASSERT_TRUE(vtest::waitUntil([&] { return isFinal(seenA->lastOf(out.id())->state()); }, 20000));
     vtest::runFor(300); // no second end follows
     const SipCall ended = *seenA->lastOf(out.id());
     EXPECT_EQ(ended.state(), CallState::failed);

@@ -393,8 +393,8 @@ TEST_F(Registration, Register_TextsAtTheirBounds_AnswerTheChallenge)
     const auto error = failureOf(engine->registerAccount(SipAccount(f), testPassword(authUser)));
     // THEN the stack answered the challenge with digest credentials the registrar accepted
     // (its own location table refuses addresses this long, which fails the registration)
-    EXPECT_TRUE(
-        vtest::waitUntil([&] { return registrar->log().contains("accepted-register " + authUser); }, 5000))
+    EXPECT_TRUE(vtest::waitUntil(
+        [&] { return registrar->log().contains("accepted-register " + authUser); }, 5000))
         << (error ? error->toString().toStdString() : std::string("registered"));
 }
 

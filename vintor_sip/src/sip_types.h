@@ -187,7 +187,7 @@ public:
     [[nodiscard]] bool isLive() const { return !isFinal(_f.state); }
     [[nodiscard]] QString toString() const;
 
-friend bool operator==(const SipCall &a, const SipCall &b) { return a._f == b._f; }
+    friend bool operator==(const SipCall &a, const SipCall &b) { return a._f == b._f; }
 
 private:
     QString _directionName() const { return memberName(_f.direction); }

@@ -74,8 +74,8 @@ enum class SipFieldProblem { ok, empty, invalid, percentEscape, ipv6, tooLong };
 [[nodiscard]] std::optional<int> parseSipPort(const QString &text);
 
 /// What an invalid authentication user is refused with.
-inline const QString kInvalidAuthUserMessage = QStringLiteral(
-    "Usuario de autenticación inválido: solo letras, números y -_.!~*'()&=+$,#");
+inline const QString kInvalidAuthUserMessage =
+    QStringLiteral("Usuario de autenticación inválido: solo letras, números y -_.!~*'()&=+$,#");
 /// What a user name with a %-escape is refused with, before the name.
 inline const QString kPercentUserMessage =
     QStringLiteral("El usuario SIP no puede llevar secuencias con «%»: ");

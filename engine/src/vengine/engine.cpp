@@ -86,8 +86,7 @@ static bool finishRoot(Engine *engine, QQmlComponent &component)
     QObject *object = component.create();
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item) {
-        qWarning().noquote() << "vengine: the root view is not an Item"
-                             << component.errorString();
+        qWarning().noquote() << "vengine: the root view is not an Item" << component.errorString();
         delete object;
         return false;
     }

@@ -23,8 +23,7 @@ void MethodResult::success(const QVariant &value) const
     answer(MethodOutcome::success(value));
 }
 
-void MethodResult::error(const QString &code, const QString &message,
-                         const QVariant &details) const
+void MethodResult::error(const QString &code, const QString &message, const QVariant &details) const
 {
     answer(MethodOutcome::error(code, message, details));
 }
@@ -59,18 +58,17 @@ void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const
         _messenger->setMessageHandler(_name, {});
         return;
     }
-    _messenger->setMessageHandler(
-        _name, [handler = std::move(handler)](const QByteArray &message, MessageReply reply) {
-            MethodCall call;
-            try {
-                call = StandardMethodCodec::decodeMethodCall(message);
-            } catch (const CodecError &e) {
-                MethodResult(reply).error(QStringLiteral("codec_error"),
-                                          QString::fromUtf8(e.what()));
-                return;
-            }
-            handler(call, MethodResult(reply));
-        });
+    _messenger->setMessageHandler(_name, [handler = std::move(handler)](const QByteArray &message,
+                                                                        MessageReply reply) {
+        MethodCall call;
+        try {
+            call = StandardMethodCodec::decodeMethodCall(message);
+        } catch (const CodecError &e) {
+            MethodResult(reply).error(QStringLiteral("codec_error"), QString::fromUtf8(e.what()));
+            return;
+        }
+        handler(call, MethodResult(reply));
+    });
 }
 
 void MethodChannel::invokeMethod(const QString &method, const QVariant &arguments,

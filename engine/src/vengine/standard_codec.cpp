@@ -219,8 +219,8 @@ MethodCall StandardMethodCodec::decodeMethodCall(const QByteArray &bytes)
 {
     const QVariant v = StandardCodec::decode(bytes);
     const QVariantList parts = v.toList();
-    if (v.typeId() != QMetaType::QVariantList || parts.size() != 2
-        || parts[0].typeId() != QMetaType::QString)
+    if (v.typeId() != QMetaType::QVariantList || parts.size() != 2 ||
+        parts[0].typeId() != QMetaType::QString)
         throw CodecError("malformed method call");
     MethodCall call;
     call.method = parts[0].toString();

@@ -25,7 +25,9 @@ bool ensurePrivateFolder(const QString &path)
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat info{};
+    struct stat info
+    {
+    };
     bool ok = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
     if (ok && (info.st_mode & 07777) != 0700)
         ok = ::fchmod(fd, 0700) == 0;

@@ -472,10 +472,12 @@ MorvaneJson MorvaneNotificationsConfig::toJson() const
 
 QStringList MorvaneProfileConfig::defaultEmojis()
 {
-    return QString::fromUtf8("👤 🎮 🃏 🎾 🏆 🎲 🎯 🔥 ⭐ 🚀 ⚽ 🏀 🕶️ ⚡ 👑 🐱 🐶 🦊 🦁 "
-                             "🐼 "
-                             "🤖")
+    // (clang-format measures these characters by their bytes and would split the line anew on
+    // every pass)
+    // clang-format off
+    return QString::fromUtf8("👤 🎮 🃏 🎾 🏆 🎲 🎯 🔥 ⭐ 🚀 ⚽ 🏀 🕶️ ⚡ 👑 🐱 🐶 🦊 🦁 🐼 🤖")
         .split(QLatin1Char(' '));
+    // clang-format on
 }
 
 QStringList MorvaneProfileConfig::defaultPhotos()

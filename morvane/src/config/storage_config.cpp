@@ -542,10 +542,11 @@ QString MorvaneStorageConfig::toString() const
     QStringList rows;
     for (StorageStrategy strategy : allStorageStrategies)
         rows.append(memberName(strategy) + QStringLiteral(": ") + getStrategy(strategy).toString());
-    return QStringLiteral("MorvaneStorageConfig(defaultStrategy: ") + morvane::toString(defaultStrategy) +
-           QStringLiteral(", strategies: {") + rows.join(QStringLiteral(", ")) +
-           QStringLiteral("}, engines: ") + engines.toString() + QStringLiteral(", supabaseUrl: ") +
-           supabaseUrl.value_or(QStringLiteral("null")) + QStringLiteral(", supabaseAnonKey: ") +
+    return QStringLiteral("MorvaneStorageConfig(defaultStrategy: ") +
+           morvane::toString(defaultStrategy) + QStringLiteral(", strategies: {") +
+           rows.join(QStringLiteral(", ")) + QStringLiteral("}, engines: ") + engines.toString() +
+           QStringLiteral(", supabaseUrl: ") + supabaseUrl.value_or(QStringLiteral("null")) +
+           QStringLiteral(", supabaseAnonKey: ") +
            (supabaseAnonKey ? masked : QStringLiteral("null")) +
            QStringLiteral(", syncIntervalSeconds: ") + QString::number(syncInterval.count()) +
            QLatin1Char(')');

@@ -24,8 +24,8 @@ void setDetachedErrorSink(DetachedErrorSink next)
 
 QString describePlace(const std::source_location &where)
 {
-    return QFileInfo(QString::fromUtf8(where.file_name())).fileName() + QLatin1Char(':')
-           + QString::number(where.line());
+    return QFileInfo(QString::fromUtf8(where.file_name())).fileName() + QLatin1Char(':') +
+           QString::number(where.line());
 }
 
 void reportDetachedError(const QString &what, const std::exception_ptr &thrown,
@@ -35,8 +35,8 @@ void reportDetachedError(const QString &what, const std::exception_ptr &thrown,
     if (const DetachedErrorSink &current = sink())
         current(error);
     else
-        qWarning().noquote() << error.what + QStringLiteral(": ") + error.error + QStringLiteral(
-                                    " (") + error.startedAt + QLatin1Char(')');
+        qWarning().noquote() << error.what + QStringLiteral(": ") + error.error +
+                                    QStringLiteral(" (") + error.startedAt + QLatin1Char(')');
 }
 
 } // namespace morvane

@@ -57,10 +57,10 @@ sys_seconds fromLocalFields(int year, int month, int day, int hour, int minute, 
                              std::chrono::day(unsigned(day))};
     if (ymd.ok() && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 &&
         second < 60) {
-        const std::time_t asUtc = std::time_t(
-            (sys_days(ymd) + hours(hour) + minutes(minute) + seconds(second))
-                .time_since_epoch()
-                .count());
+        const std::time_t asUtc =
+            std::time_t((sys_days(ymd) + hours(hour) + minutes(minute) + seconds(second))
+                            .time_since_epoch()
+                            .count());
         // No zone changes its offset twice within this window, so equal offsets at its ends
         // and in its middle mean one offset all through it.
         constexpr std::time_t window = 26 * 3600;
@@ -190,8 +190,7 @@ std::optional<MorvaneDateTime> MorvaneDateTime::parse(QStringView text)
                   minute = asciiNumber(text, 14, 2), second = asciiNumber(text, 17, 2);
         qsizetype at = 19;
         int micro = 0;
-        bool plain = year >= 0 && month >= 0 && day >= 0 && hour >= 0 && minute >= 0 &&
-                     second >= 0;
+        bool plain = year >= 0 && month >= 0 && day >= 0 && hour >= 0 && minute >= 0 && second >= 0;
         if (plain && at < text.size() && (text[at] == u'.' || text[at] == u',')) {
             const qsizetype first = ++at;
             int scale = 100000;
@@ -209,13 +208,12 @@ std::optional<MorvaneDateTime> MorvaneDateTime::parse(QStringView text)
                 return std::nullopt;
             if (!utc)
                 return local(year, month, day, hour, minute, second, micro);
-            const year_month_day ymd{std::chrono::year(year),
-                                     std::chrono::month(unsigned(month)),
+            const year_month_day ymd{std::chrono::year(year), std::chrono::month(unsigned(month)),
                                      std::chrono::day(unsigned(day))};
             if (!ymd.ok())
                 return std::nullopt;
-            return MorvaneDateTime(sys_days(ymd) + hours(hour) + minutes(minute) +
-                                       seconds(second) + microseconds(micro),
+            return MorvaneDateTime(sys_days(ymd) + hours(hour) + minutes(minute) + seconds(second) +
+                                       microseconds(micro),
                                    true);
         }
     }

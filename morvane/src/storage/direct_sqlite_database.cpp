@@ -10,9 +10,9 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <vengine/application_identity.h>
 #include <vengine/sqlite/database_registry.h>
 #include <vengine/sqlite/databases_path.h>
-#include <vengine/application_identity.h>
 #include <vengine/user_folders.h>
 
 #include <atomic>

@@ -88,8 +88,10 @@ TEST(MorvaneDateTime, Local_AroundOffsetChanges_NamesTheInstantTheCLibraryGives)
         int year, month, day;
     };
     const Case cases[] = {
-        {"Europe/Madrid", 2026, 3, 29},         {"Europe/Madrid", 2026, 10, 25},
-        {"Australia/Lord_Howe", 2026, 4, 5},    {"Australia/Lord_Howe", 2026, 10, 4},
+        {"Europe/Madrid", 2026, 3, 29},
+        {"Europe/Madrid", 2026, 10, 25},
+        {"Australia/Lord_Howe", 2026, 4, 5},
+        {"Australia/Lord_Howe", 2026, 10, 4},
         {"America/Argentina/Buenos_Aires", 2026, 6, 2},
     };
     for (const Case &c : cases) {

@@ -19,22 +19,57 @@ TEST(ShellDecision, DrawerPlacementPerProfileAndChoice)
         std::optional<bool> choice;
         bool large, dockable, open, fullWidth;
     } rows[] = {
-        {"large desktop by profile, closed by the user", {false, true, true, false, false, 20.0},
-         false, true, true, true, false},
-        {"desktop above 15 inches", {false, true, false, false, false, 15.5}, false, true, true,
-         true, false},
+        {"large desktop by profile, closed by the user",
+         {false, true, true, false, false, 20.0},
+         false,
+         true,
+         true,
+         true,
+         false},
+        {"desktop above 15 inches",
+         {false, true, false, false, false, 15.5},
+         false,
+         true,
+         true,
+         true,
+         false},
         {"desktop", {false, true, false, false, false, 14.0}, unset, false, true, true, false},
-        {"desktop closed by the user", {false, true, false, false, false, 14.0}, false, false,
-         true, false, false},
-        {"compact desktop, untouched", {true, true, false, false, false, 13.0}, unset, false, false,
-         false, false},
-        {"compact desktop left open", {true, true, false, false, false, 14.0}, true, false, false,
-         true, false},
+        {"desktop closed by the user",
+         {false, true, false, false, false, 14.0},
+         false,
+         false,
+         true,
+         false,
+         false},
+        {"compact desktop, untouched",
+         {true, true, false, false, false, 13.0},
+         unset,
+         false,
+         false,
+         false,
+         false},
+        {"compact desktop left open",
+         {true, true, false, false, false, 14.0},
+         true,
+         false,
+         false,
+         true,
+         false},
         {"phone opened", {true, false, false, true, false, 5.0}, true, false, false, true, true},
-        {"portrait tablet, untouched", {false, false, false, false, true, 9.0}, unset, false,
-         false, false, true},
-        {"landscape tablet opened", {false, false, false, false, false, 9.0}, true, false, false,
-         true, false},
+        {"portrait tablet, untouched",
+         {false, false, false, false, true, 9.0},
+         unset,
+         false,
+         false,
+         false,
+         true},
+        {"landscape tablet opened",
+         {false, false, false, false, false, 9.0},
+         true,
+         false,
+         false,
+         true,
+         false},
     };
     for (const Row &row : rows) {
         const auto d = MorvaneShellDecision::decide(row.facts, row.choice);
@@ -59,9 +94,9 @@ TEST(HeaderFold, LimitsBadgesAndTheToggle)
     EXPECT_EQ(one.firstShown, 2) << "only the toggle";
     EXPECT_EQ(one.foldedBadge, 11);
 
-    for (std::optional<int> limit : {std::optional<int>(6), std::optional<int>(), std::optional<int>(0)})
-        EXPECT_FALSE(MorvaneHeaderFold::compute(six, limit, false).folding)
-            << limit.value_or(-1);
+    for (std::optional<int> limit :
+         {std::optional<int>(6), std::optional<int>(), std::optional<int>(0)})
+        EXPECT_FALSE(MorvaneHeaderFold::compute(six, limit, false).folding) << limit.value_or(-1);
 }
 
 TEST(FooterSlots, FitsMoreDestinationAndCentring)
@@ -117,16 +152,18 @@ TEST_F(LogoChoice, RadiusShadowAndImageFallbacks)
 
     const QString any = QStringLiteral("a.png"), light = QStringLiteral("l.png"),
                   dark = QStringLiteral("d.png");
-    EXPECT_EQ(MorvaneLogoMetrics::resolve(true, any, light, QString()), (MorvaneLogoSource{any, any}))
+    EXPECT_EQ(MorvaneLogoMetrics::resolve(true, any, light, QString()),
+              (MorvaneLogoSource{any, any}))
         << "a dark theme with only the light and the plain image shows the plain one";
     EXPECT_EQ(MorvaneLogoMetrics::resolve(true, any, light, dark), (MorvaneLogoSource{dark, any}));
-    EXPECT_EQ(MorvaneLogoMetrics::resolve(false, any, light, dark), (MorvaneLogoSource{light, any}));
+    EXPECT_EQ(MorvaneLogoMetrics::resolve(false, any, light, dark),
+              (MorvaneLogoSource{light, any}));
     EXPECT_EQ(MorvaneLogoMetrics::resolve(false, {}, {}, {}), MorvaneLogoSource{})
         << "not started: the insignia";
 
-    auto config = MorvaneConfig::fromJson(MorvaneConfig::deepMerge(
-        MorvaneConfig::builtInDocument(),
-        MorvaneJson::parse(R"({"app": {"branding": {"logoAsset": "b.png",
+    auto config = MorvaneConfig::fromJson(
+        MorvaneConfig::deepMerge(MorvaneConfig::builtInDocument(),
+                                 MorvaneJson::parse(R"({"app": {"branding": {"logoAsset": "b.png",
                                  "logoAssetLight": "bl.png", "logoAssetDark": ""}}})")));
     Morvane::installConfig(std::make_shared<const MorvaneConfig>(config));
     EXPECT_EQ(MorvaneLogoMetrics::resolve(false, {}, {}, {}),

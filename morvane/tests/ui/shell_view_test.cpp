@@ -7,8 +7,8 @@
 #include "workspace/morvane_workspace_controller.h"
 
 #include <QElapsedTimer>
-#include <QQmlProperty>
 #include <QImage>
+#include <QQmlProperty>
 #include <QTemporaryDir>
 
 using namespace morvane;
@@ -145,7 +145,8 @@ protected:
     }
     static QString tip(QQuickItem *item)
     {
-        return QQmlProperty::read(item, QStringLiteral("ToolTip.text"), qmlContext(item)).toString();
+        return QQmlProperty::read(item, QStringLiteral("ToolTip.text"), qmlContext(item))
+            .toString();
     }
     static int haptics() { return MorvaneHaptics::shared()->count(MorvaneHaptic::selection); }
 
@@ -165,7 +166,8 @@ TEST_F(ShellView, LargeDesktopKeepsTheDrawerDockedWithoutMenuOrFooter)
     EXPECT_EQ(sceneRect(find("navigationDrawer")), QRectF(0, 57, 260, 1443));
     EXPECT_EQ(sceneRect(find("shellBodySlot")), QRectF(260, 57, 2140, 1443));
     EXPECT_EQ(sceneRect(find("drawerBorder")), QRectF(259, 57, 1, 1443)) << "its right edge line";
-    EXPECT_EQ(sceneRect(find("headerTitle")).left(), 16 + 24 + 8) << "16 from the edge, then the logo";
+    EXPECT_EQ(sceneRect(find("headerTitle")).left(), 16 + 24 + 8)
+        << "16 from the edge, then the logo";
 
     // The menu action does nothing on a large desktop.
     MorvaneHaptics::shared()->clear();
@@ -424,7 +426,9 @@ Rectangle {
     ASSERT_TRUE(root);
     QQuickItem *footer = find("footer");
     ASSERT_FALSE(footer->property("centred").toBool()) << "a portrait tablet: not centred";
-    EXPECT_EQ(footer->property("slotCount").toInt(), 4) << "the widest label of the first three and Más needs about 68: four fit in 300, five need about 80 each";
+    EXPECT_EQ(footer->property("slotCount").toInt(), 4)
+        << "the widest label of the first three and Más needs about 68: four fit in 300, five need "
+           "about 80 each";
     EXPECT_EQ(footer->property("shown").toInt(), 3);
     const QList<QQuickItem *> labels = findAll("footerLabel");
     ASSERT_EQ(labels.size(), 4);
@@ -559,7 +563,9 @@ Rectangle {
                             QSize(640, 200));
     ASSERT_TRUE(root);
     auto shown = [&](const char *name) { return find(name)->property("shownPath").toString(); };
-    auto insignia = [&](const char *name) { return find(name)->property("showsInsignia").toBool(); };
+    auto insignia = [&](const char *name) {
+        return find(name)->property("showsInsignia").toBool();
+    };
     // Each logo has tried its images once these have settled.
     vtest::waitUntil(
         [&] {
@@ -582,7 +588,8 @@ Rectangle {
     const QImage grab = window->grabWindow();
     const QRectF light = sceneRect(find("light"));
     EXPECT_EQ(grab.pixelColor(light.center().toPoint()), QColor(0xFF, 0x80, 0x00));
-    EXPECT_NE(grab.pixelColor((light.topLeft() + QPointF(1, 1)).toPoint()), QColor(0xFF, 0x80, 0x00));
+    EXPECT_NE(grab.pixelColor((light.topLeft() + QPointF(1, 1)).toPoint()),
+              QColor(0xFF, 0x80, 0x00));
     // The insignia is painted there as it is where no image was ever given.
     const QPointF inside(4, 14);
     EXPECT_EQ(grab.pixel((sceneRect(find("bothMissing")).topLeft() + inside).toPoint()),

@@ -1,7 +1,7 @@
 // The notifications plug-in posting to a notification server that the test runs on a private
 // session bus (with-dbus.sh).
-#include <vtest/plugin_channel_fixture.h>
 #include "fake_notification_server.h"
+#include <vtest/plugin_channel_fixture.h>
 
 #include <vplugins/notifications_plugin.h>
 

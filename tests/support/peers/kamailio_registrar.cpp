@@ -22,10 +22,10 @@ bool KamailioRegistrar::start(int lifetimeSeconds)
     file.close();
     // Bounded in time even when the test dies before it can stop the registrar.
     if (!_process.start(QStringLiteral("timeout"),
-                        {QString::number(lifetimeSeconds), QStringLiteral("kamailio"), QStringLiteral("-f"),
-                         file.fileName(), QStringLiteral("-DD"), QStringLiteral("-E"),
-                         QStringLiteral("-Y"), _folder, QStringLiteral("-m"), QStringLiteral("32"),
-                         QStringLiteral("-M"), QStringLiteral("8")},
+                        {QString::number(lifetimeSeconds), QStringLiteral("kamailio"),
+                         QStringLiteral("-f"), file.fileName(), QStringLiteral("-DD"),
+                         QStringLiteral("-E"), QStringLiteral("-Y"), _folder, QStringLiteral("-m"),
+                         QStringLiteral("32"), QStringLiteral("-M"), QStringLiteral("8")},
                         _folder + QStringLiteral("/kamailio.log")))
         return false;
     if (!waitForUdpListener(_port, 5000) || !_process.running())

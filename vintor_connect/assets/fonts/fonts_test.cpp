@@ -23,9 +23,9 @@ namespace {
 
 MorvaneFonts *installed()
 {
-    static const int files = MorvaneFonts::shared()->install(
-        QStringLiteral(":/assets/fonts"), QStringLiteral("Montserrat"),
-        QStringLiteral("DejaVu Sans Mono"));
+    static const int files = MorvaneFonts::shared()->install(QStringLiteral(":/assets/fonts"),
+                                                             QStringLiteral("Montserrat"),
+                                                             QStringLiteral("DejaVu Sans Mono"));
     EXPECT_EQ(files, 6) << "four Montserrat weights, the monospaced font and the icon font";
     return MorvaneFonts::shared();
 }
@@ -77,10 +77,11 @@ std::map<QString, QString> iconNamesInSources()
                     continue;
                 QString expression = match.captured(2);
                 int last = i;
-                while (last + 1 < lines.size() &&
-                       (continues.match(expression.section(QStringLiteral("//"), 0, 0)).hasMatch() ||
-                        lines[last + 1].trimmed().startsWith(QLatin1Char('?')) ||
-                        lines[last + 1].trimmed().startsWith(QLatin1Char(':')))) {
+                while (
+                    last + 1 < lines.size() &&
+                    (continues.match(expression.section(QStringLiteral("//"), 0, 0)).hasMatch() ||
+                     lines[last + 1].trimmed().startsWith(QLatin1Char('?')) ||
+                     lines[last + 1].trimmed().startsWith(QLatin1Char(':')))) {
                     expression += QLatin1Char(' ') + lines[++last].trimmed();
                 }
                 for (auto m = literal.globalMatch(expression.section(QStringLiteral("//"), 0, 0));
@@ -149,8 +150,8 @@ TEST(AppFonts, TheCompiledInFontsAreRegisteredWithoutACopy)
                                               QStringLiteral("DejaVu Sans Mono")),
               6);
     const qint64 taken = inUse() - before;
-    EXPECT_LT(taken, fileBytes / 4) << taken << " bytes taken for " << fileBytes
-                                    << " bytes of font files";
+    EXPECT_LT(taken, fileBytes / 4)
+        << taken << " bytes taken for " << fileBytes << " bytes of font files";
 }
 
 // A file that is no font is left out with a warning; what was installed stays.
@@ -165,7 +166,8 @@ TEST(AppFonts, AFileThatIsNoFontIsLeftOut)
     broken.write("not a font at all");
     broken.close();
     EXPECT_EQ(fonts->install(dir.path(), QStringLiteral("Broken"), QString()), 0);
-    EXPECT_EQ(fonts->install(dir.filePath(QStringLiteral("absent")), QStringLiteral("X"), QString()), 0);
+    EXPECT_EQ(
+        fonts->install(dir.filePath(QStringLiteral("absent")), QStringLiteral("X"), QString()), 0);
     EXPECT_EQ(fonts->textFamily(), text);
     EXPECT_EQ(fonts->iconFamily(), icons);
     EXPECT_EQ(QGuiApplication::font().family(), text);
@@ -174,8 +176,8 @@ TEST(AppFonts, AFileThatIsNoFontIsLeftOut)
 TEST(AppFonts, NamesShapeToOneGlyphAndOthersDoNot)
 {
     const MorvaneFonts *fonts = installed();
-    for (const char *name : {"call", "menu", "menu_open", "keyboard_double_arrow_left",
-                             "more_horiz", "check_circle"})
+    for (const char *name :
+         {"call", "menu", "menu_open", "keyboard_double_arrow_left", "more_horiz", "check_circle"})
         EXPECT_TRUE(fonts->iconResolves(QString::fromLatin1(name))) << name;
     for (const char *name : {"", "c", "no_such_icon_here", "call me"})
         EXPECT_FALSE(fonts->iconResolves(QString::fromLatin1(name))) << name;
@@ -188,8 +190,7 @@ TEST(AppFonts, NamesShapeToOneGlyphAndOthersDoNot)
     font.setPixelSize(24);
     painter.setFont(font);
     painter.setPen(Qt::black);
-    painter.drawText(QRect(0, 0, 96, 32), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("call"));
+    painter.drawText(QRect(0, 0, 96, 32), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("call"));
     painter.end();
     int inked = 0;
     int right = 0;
@@ -212,6 +213,6 @@ TEST(AppFonts, EveryIconNameInTheSourcesIsAGlyphOfTheIconFont)
     EXPECT_TRUE(names.count(QStringLiteral("check_circle")));
     for (const auto &[name, where] : names)
         EXPECT_TRUE(fonts->iconResolves(name))
-            << "\"" << name.toStdString() << "\" at " << where.toStdString()
-            << " is no icon of " << fonts->iconFamily().toStdString();
+            << "\"" << name.toStdString() << "\" at " << where.toStdString() << " is no icon of "
+            << fonts->iconFamily().toStdString();
 }

@@ -4,7 +4,6 @@
 // here, so no feature reaches into another's holders by itself.
 #include "app/composition.h"
 #include "app/app_identity.h"
-#include "platform/app_paths.h"
 #include "core/detach.h"
 #include "features/account/account.h"
 #include "features/account/presentation/account_edit_form.h"
@@ -50,9 +49,10 @@
 #include "features/shortcuts/shortcuts.h"
 #include "features/tray/presentation/tray_settings_qml.h"
 #include "features/tray/tray.h"
-#include "platform/file_dialog_client.h"
 #include "linphone_sip_engine.h"
 #include "notifications/morvane_system_notifications.h"
+#include "platform/app_paths.h"
+#include "platform/file_dialog_client.h"
 #include "qml_face.h"
 
 #include <vengine/engine.h>
@@ -84,14 +84,14 @@ public:
     }
     QCoro::Task<std::optional<QString>> openJsonPath() override
     {
-        return FileDialogClient().openFile(QStringLiteral("Importar configuración"),
-                                           {jsonType()});
+        return FileDialogClient().openFile(QStringLiteral("Importar configuración"), {jsonType()});
     }
 
 private:
     static FileDialogType jsonType()
     {
-        return {QStringLiteral("JSON"), {QStringLiteral("json"), QStringLiteral("JSON")},
+        return {QStringLiteral("JSON"),
+                {QStringLiteral("json"), QStringLiteral("JSON")},
                 QStringLiteral("public.json")};
     }
 };
@@ -169,30 +169,30 @@ const Provider<CallAccountNotifier> callAccountProvider([](StateScope &scope) {
 
 const Provider<AutoAnswerService> autoAnswerServiceProvider([](StateScope &scope) {
     // The holders it reads exist and start loading before the first call arrives.
-    return std::make_unique<AutoAnswerService>(AutoAnswerService::Sources{
-        .engine = *sipEngineProvider.read(scope),
-        .settings = *autoAnswerProvider.read(scope),
-        .greetings = *greetingsProvider.read(scope),
-        .modes = *lineModesProvider.read(scope),
-        .oneAtATime = *autoAnswerOneAtATimeProvider.read(scope),
-        .history = *callHistoryProvider.read(scope),
-        .messages = *voiceMessagesProvider.read(scope),
-        .automatedCalls = *automatedCallsProvider.read(scope),
-        .status = *autoAnswerStatusProvider.read(scope),
-        .fileExists = &audioFileExists});
+    return std::make_unique<AutoAnswerService>(
+        AutoAnswerService::Sources{.engine = *sipEngineProvider.read(scope),
+                                   .settings = *autoAnswerProvider.read(scope),
+                                   .greetings = *greetingsProvider.read(scope),
+                                   .modes = *lineModesProvider.read(scope),
+                                   .oneAtATime = *autoAnswerOneAtATimeProvider.read(scope),
+                                   .history = *callHistoryProvider.read(scope),
+                                   .messages = *voiceMessagesProvider.read(scope),
+                                   .automatedCalls = *automatedCallsProvider.read(scope),
+                                   .status = *autoAnswerStatusProvider.read(scope),
+                                   .fileExists = &audioFileExists});
 });
 
 const Provider<LineModesService> lineModesServiceProvider([](StateScope &scope) {
     // The holders it reads exist and start loading before the first call arrives.
     autoAnswerOneAtATimeProvider.read(scope);
-    return std::make_unique<LineModesService>(LineModesService::Sources{
-        .engine = *sipEngineProvider.read(scope),
-        .lineModes = lineModeSources(scope),
-        .oneAtATime = *autoAnswerOneAtATimeProvider.read(scope),
-        .history = *callHistoryProvider.read(scope),
-        .automatedCalls = *automatedCallsProvider.read(scope),
-        .silentCalls = *silentCallsProvider.read(scope),
-        .controller = sipControllerProvider.read(scope)});
+    return std::make_unique<LineModesService>(
+        LineModesService::Sources{.engine = *sipEngineProvider.read(scope),
+                                  .lineModes = lineModeSources(scope),
+                                  .oneAtATime = *autoAnswerOneAtATimeProvider.read(scope),
+                                  .history = *callHistoryProvider.read(scope),
+                                  .automatedCalls = *automatedCallsProvider.read(scope),
+                                  .silentCalls = *silentCallsProvider.read(scope),
+                                  .controller = sipControllerProvider.read(scope)});
 });
 
 const Provider<AudioRoutesNotifier> audioRoutesProvider([](StateScope &scope) {
@@ -216,9 +216,12 @@ const Provider<AudioRoutingService> audioRoutingServiceProvider([](StateScope &s
     CallAudioSettingsNotifier *callAudio = callAudioSettingsProvider.read(scope);
     AudioNoticeNotifier *notice = audioNoticeProvider.read(scope);
     ContactsNotifier *contacts = contactsProvider.read(scope);
-    return std::make_unique<AudioRoutingService>(AudioRoutingService::Sources{
-        .engine = *engine, .routes = *routes, .callAudio = *callAudio, .notice = *notice,
-        .contacts = *contacts});
+    return std::make_unique<AudioRoutingService>(
+        AudioRoutingService::Sources{.engine = *engine,
+                                     .routes = *routes,
+                                     .callAudio = *callAudio,
+                                     .notice = *notice,
+                                     .contacts = *contacts});
 });
 
 // The lines as shown are made of the lines, the controller, the call account and the history.
@@ -237,8 +240,8 @@ const Provider<VisibleLinesNotifier> visibleLinesProvider([](StateScope &scope) 
     LineQueryHolder *query = lineQueryProvider.read(scope);
     LineSortHolder *sort = lineSortProvider.read(scope);
     CentralsNotifier *centrals = centralsProvider.read(scope);
-    return std::make_unique<VisibleLinesNotifier>(
-        VisibleLinesNotifier::Sources{*statuses, *filter, *tag, *central, *query, *sort, *centrals});
+    return std::make_unique<VisibleLinesNotifier>(VisibleLinesNotifier::Sources{
+        *statuses, *filter, *tag, *central, *query, *sort, *centrals});
 });
 
 namespace {
@@ -516,26 +519,26 @@ const Provider<KeyboardShortcutsQml> keyboardShortcutsQmlProvider([](StateScope 
 // What the dialer's screens read and act through.
 const Provider<DialerViews> dialerSourcesProvider([](StateScope &scope) {
     QPointer<KeyToneNotifier> tone = keyToneProvider.read(scope);
-    return handedToViews(std::make_unique<DialerViews>(DialerSources{
-        .placer = callPlacerProvider.read(scope),
-        .accounts = accountsProvider.read(scope),
-        .history = callHistoryProvider.read(scope),
-        .shortcuts = keyboardShortcutsProvider.read(scope),
-        .number = dialNumberProvider.read(scope),
-        .line = dialLineIdProvider.read(scope),
-        .keyTonesOn = [tone] { return !tone || tone->state(); }}));
+    return handedToViews(std::make_unique<DialerViews>(
+        DialerSources{.placer = callPlacerProvider.read(scope),
+                      .accounts = accountsProvider.read(scope),
+                      .history = callHistoryProvider.read(scope),
+                      .shortcuts = keyboardShortcutsProvider.read(scope),
+                      .number = dialNumberProvider.read(scope),
+                      .line = dialLineIdProvider.read(scope),
+                      .keyTonesOn = [tone] { return !tone || tone->state(); }}));
 });
 
 // What the calls panel, its bar and overlay and the in-call keypad read and act through.
 const Provider<CallsPanelViews> callsPanelViewsProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<CallsPanelViews>(CallsPanelSources{
-        .controller = sipControllerProvider.read(scope),
-        .accounts = accountsProvider.read(scope),
-        .contacts = contactsProvider.read(scope),
-        .silent = silentCallsProvider.read(scope),
-        .autoAnswerStatus = autoAnswerStatusProvider.read(scope),
-        .lineModes = lineModesServiceProvider.read(scope),
-        .panelOpen = callsPanelOpenProvider.read(scope)}));
+    return handedToViews(std::make_unique<CallsPanelViews>(
+        CallsPanelSources{.controller = sipControllerProvider.read(scope),
+                          .accounts = accountsProvider.read(scope),
+                          .contacts = contactsProvider.read(scope),
+                          .silent = silentCallsProvider.read(scope),
+                          .autoAnswerStatus = autoAnswerStatusProvider.read(scope),
+                          .lineModes = lineModesServiceProvider.read(scope),
+                          .panelOpen = callsPanelOpenProvider.read(scope)}));
 });
 
 const Provider<CallPlacementQml> callPlacementQmlProvider([](StateScope &scope) {
@@ -553,10 +556,11 @@ const Provider<DiagnosticsQml> diagnosticsQmlProvider([](StateScope &scope) {
     QPointer<PlainPasswordStorageNotifier> plain = plainPasswordStorageProvider.read(scope);
     // Where the report goes: the program's save dialog, for a text file.
     SavePathChooser chooseSavePath = [](QString suggestedName) {
-        return FileDialogClient().saveFile(
-            QStringLiteral("Exportar diagnóstico"), std::move(suggestedName),
-            {FileDialogType{QStringLiteral("Texto"), {QStringLiteral("txt")},
-                            QStringLiteral("public.plain-text")}});
+        return FileDialogClient().saveFile(QStringLiteral("Exportar diagnóstico"),
+                                           std::move(suggestedName),
+                                           {FileDialogType{QStringLiteral("Texto"),
+                                                           {QStringLiteral("txt")},
+                                                           QStringLiteral("public.plain-text")}});
     };
     auto reporter = std::make_shared<DiagnosticReporter>(
         diagnosticsSources(scope), health, DiagnosticLog::instance(), std::move(chooseSavePath));
@@ -632,12 +636,10 @@ const Provider<CentralsNotifierQml> centralsQmlProvider([](StateScope &scope) {
     return handedToViews(std::move(face));
 });
 
-const Provider<FeatureCodeViews> featureCodeScreenSourcesProvider(
-    [](StateScope &scope) {
-        return handedToViews(std::make_unique<FeatureCodeViews>(
-            FeatureCodeScreenSources{.codes = featureCodesProvider.read(scope),
-                                     .centrals = centralsProvider.read(scope)}));
-    });
+const Provider<FeatureCodeViews> featureCodeScreenSourcesProvider([](StateScope &scope) {
+    return handedToViews(std::make_unique<FeatureCodeViews>(FeatureCodeScreenSources{
+        .codes = featureCodesProvider.read(scope), .centrals = centralsProvider.read(scope)}));
+});
 
 const Provider<CallAccountQml> callAccountQmlProvider([](StateScope &scope) {
     CallAccountNotifier *account = callAccountProvider.read(scope);
@@ -683,14 +685,14 @@ const Provider<AudioNoticeQml> audioNoticeQmlProvider([](StateScope &scope) {
 // What the audio screens and fields make their objects from: the engine's real devices and
 // local playback, the audio holders and the host's file dialogs.
 const Provider<AudioViews> audioViewsProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<AudioViews>(AudioViewSources{
-        .engine = sipEngineProvider.read(scope),
-        .settings = audioSettingsProvider.read(scope),
-        .ringtones = ringtoneSettingsProvider.read(scope),
-        .devices = audioDevicesProvider.read(scope),
-        .builtInRingtones = builtInRingtonesProvider.read(scope),
-        .customRingtones = customRingtonesProvider.read(scope),
-        .dialogs = std::make_shared<const FileDialogClient>()}));
+    return handedToViews(std::make_unique<AudioViews>(
+        AudioViewSources{.engine = sipEngineProvider.read(scope),
+                         .settings = audioSettingsProvider.read(scope),
+                         .ringtones = ringtoneSettingsProvider.read(scope),
+                         .devices = audioDevicesProvider.read(scope),
+                         .builtInRingtones = builtInRingtonesProvider.read(scope),
+                         .customRingtones = customRingtonesProvider.read(scope),
+                         .dialogs = std::make_shared<const FileDialogClient>()}));
 });
 
 const Provider<FeatureCodesNotifierQml> featureCodesQmlProvider([](StateScope &scope) {
@@ -703,44 +705,40 @@ const Provider<ContactsNotifierQml> contactsQmlProvider([](StateScope &scope) {
 });
 
 // The contacts' screens, and the hand-over of a contact's number (and line) to the dialer.
-const Provider<ContactViews> contactScreenSourcesProvider(
-    [](StateScope &scope) {
-        QPointer<TextNotifier> dialNumber = dialNumberProvider.read(scope);
-        QPointer<TextNotifier> dialLine = dialLineIdProvider.read(scope);
-        QPointer<SectionRequestHolder> section = sectionRequestProvider.read(scope);
-        return handedToViews(std::make_unique<ContactViews>(
-            ContactScreenSources{.contacts = contactsProvider.read(scope),
-                                 .accounts = accountsProvider.read(scope),
-                                 .controller = sipControllerProvider.read(scope),
-                                 .toDialer =
-                                     [dialNumber, dialLine, section](QString number,
-                                                                     std::optional<QString> line) {
-                                         if (dialNumber)
-                                             dialNumber->set(number);
-                                         if (line && dialLine)
-                                             dialLine->set(*line);
-                                         if (section)
-                                             section->set(AppSection::dialer);
-                                     }}));
-    });
+const Provider<ContactViews> contactScreenSourcesProvider([](StateScope &scope) {
+    QPointer<TextNotifier> dialNumber = dialNumberProvider.read(scope);
+    QPointer<TextNotifier> dialLine = dialLineIdProvider.read(scope);
+    QPointer<SectionRequestHolder> section = sectionRequestProvider.read(scope);
+    return handedToViews(std::make_unique<ContactViews>(ContactScreenSources{
+        .contacts = contactsProvider.read(scope),
+        .accounts = accountsProvider.read(scope),
+        .controller = sipControllerProvider.read(scope),
+        .toDialer = [dialNumber, dialLine, section](QString number, std::optional<QString> line) {
+            if (dialNumber)
+                dialNumber->set(number);
+            if (line && dialLine)
+                dialLine->set(*line);
+            if (section)
+                section->set(AppSection::dialer);
+        }}));
+});
 
-const Provider<HistoryViews> historyScreenSourcesProvider(
-    [](StateScope &scope) {
-        QPointer<ShowDetailsNotifier> details = showHistoryDetailsProvider.read(scope);
-        return handedToViews(std::make_unique<HistoryViews>(
-            HistoryScreenSources{.history = callHistoryProvider.read(scope),
-                                 .read = historyReadProvider.read(scope),
-                                 .messages = voiceMessagesProvider.read(scope),
-                                 .accounts = accountsProvider.read(scope),
-                                 .details = historyDetailsFlagProvider.read(scope),
-                                 .toggleDetails =
-                                     [details] {
-                                         if (details)
-                                             details->toggle();
-                                     },
-                                 .showUnseen = historyUnseenRequestProvider.read(scope),
-                                 .now = {}}));
-    });
+const Provider<HistoryViews> historyScreenSourcesProvider([](StateScope &scope) {
+    QPointer<ShowDetailsNotifier> details = showHistoryDetailsProvider.read(scope);
+    return handedToViews(std::make_unique<HistoryViews>(
+        HistoryScreenSources{.history = callHistoryProvider.read(scope),
+                             .read = historyReadProvider.read(scope),
+                             .messages = voiceMessagesProvider.read(scope),
+                             .accounts = accountsProvider.read(scope),
+                             .details = historyDetailsFlagProvider.read(scope),
+                             .toggleDetails =
+                                 [details] {
+                                     if (details)
+                                         details->toggle();
+                                 },
+                             .showUnseen = historyUnseenRequestProvider.read(scope),
+                             .now = {}}));
+});
 
 const Provider<CallHistoryQml> callHistoryQmlProvider([](StateScope &scope) {
     CallHistoryNotifier *history = callHistoryProvider.read(scope);
@@ -771,11 +769,11 @@ const Provider<AutoAnswerStatusQml> autoAnswerStatusQmlProvider([](StateScope &s
 
 // What the answering-machine screens make their objects from.
 const Provider<AutoAnswerViews> autoAnswerViewsProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<AutoAnswerViews>(AutoAnswerViewSources{
-        .engine = sipEngineProvider.read(scope),
-        .settings = autoAnswerProvider.read(scope),
-        .greetings = greetingsProvider.read(scope),
-        .dialogs = std::make_shared<const FileDialogClient>()}));
+    return handedToViews(std::make_unique<AutoAnswerViews>(
+        AutoAnswerViewSources{.engine = sipEngineProvider.read(scope),
+                              .settings = autoAnswerProvider.read(scope),
+                              .greetings = greetingsProvider.read(scope),
+                              .dialogs = std::make_shared<const FileDialogClient>()}));
 });
 
 const Provider<LineModesQml> lineModesQmlProvider([](StateScope &scope) {
@@ -785,105 +783,94 @@ const Provider<LineModesQml> lineModesQmlProvider([](StateScope &scope) {
 });
 
 // What the lines screen reads and whom it hands over to.
-const Provider<LinesViews> linesScreenSourcesProvider(
-    [](StateScope &scope) {
-        QPointer<TextNotifier> dialLine = dialLineIdProvider.read(scope);
-        QPointer<SectionRequestHolder> section = sectionRequestProvider.read(scope);
-        return handedToViews(
-            std::make_unique<LinesViews>(LinesScreenModel::Sources{
-                .statuses = lineStatusesProvider.read(scope),
-                .visible = visibleLinesProvider.read(scope),
-                .filter = lineFilterProvider.read(scope),
-                .query = lineQueryProvider.read(scope),
-                .tag = lineTagProvider.read(scope),
-                .sort = lineSortProvider.read(scope),
-                .details = showLineDetailsProvider.read(scope),
-                .centrals = centralsProvider.read(scope),
-                .centralFilter = centralFilterProvider.read(scope),
-                .accounts = accountsProvider.read(scope),
-                .controller = sipControllerProvider.read(scope),
-                .modes = lineModesProvider.read(scope),
-                .autoAnswer = autoAnswerProvider.read(scope),
-                .greetings = greetingsProvider.read(scope),
-                .actions = visibleLineActionsProvider.read(scope),
-                .selected = selectedCallAccountIdProvider.read(scope),
-                .audio = audioSettingsProvider.read(scope),
-                .callFrom =
-                    [dialLine, section](QString lineId) {
-                        if (dialLine)
-                            dialLine->set(lineId);
-                        if (section)
-                            section->set(AppSection::dialer);
-                    },
-                .now = {}}));
-    });
+const Provider<LinesViews> linesScreenSourcesProvider([](StateScope &scope) {
+    QPointer<TextNotifier> dialLine = dialLineIdProvider.read(scope);
+    QPointer<SectionRequestHolder> section = sectionRequestProvider.read(scope);
+    return handedToViews(std::make_unique<LinesViews>(
+        LinesScreenModel::Sources{.statuses = lineStatusesProvider.read(scope),
+                                  .visible = visibleLinesProvider.read(scope),
+                                  .filter = lineFilterProvider.read(scope),
+                                  .query = lineQueryProvider.read(scope),
+                                  .tag = lineTagProvider.read(scope),
+                                  .sort = lineSortProvider.read(scope),
+                                  .details = showLineDetailsProvider.read(scope),
+                                  .centrals = centralsProvider.read(scope),
+                                  .centralFilter = centralFilterProvider.read(scope),
+                                  .accounts = accountsProvider.read(scope),
+                                  .controller = sipControllerProvider.read(scope),
+                                  .modes = lineModesProvider.read(scope),
+                                  .autoAnswer = autoAnswerProvider.read(scope),
+                                  .greetings = greetingsProvider.read(scope),
+                                  .actions = visibleLineActionsProvider.read(scope),
+                                  .selected = selectedCallAccountIdProvider.read(scope),
+                                  .audio = audioSettingsProvider.read(scope),
+                                  .callFrom =
+                                      [dialLine, section](QString lineId) {
+                                          if (dialLine)
+                                              dialLine->set(lineId);
+                                          if (section)
+                                              section->set(AppSection::dialer);
+                                      },
+                                  .now = {}}));
+});
 
 // The line editor's holders; a deleted line's answering-machine settings go with it.
-const Provider<AccountEditViews> accountEditSourcesProvider(
-    [](StateScope &scope) {
-        QPointer<AutoAnswerNotifier> autoAnswer = autoAnswerProvider.read(scope);
-        QPointer<AudioSettingsNotifier> audio = audioSettingsProvider.read(scope);
-        QPointer<RingtoneSettingsNotifier> ringtones = ringtoneSettingsProvider.read(scope);
-        return handedToViews(
-            std::make_unique<AccountEditViews>(AccountEditForm::Sources{
-                .accounts = accountsProvider.read(scope),
-                .centrals = centralsProvider.read(scope),
-                .lineCleanup = [autoAnswer, audio,
-                                ringtones](QString lineId) -> QCoro::Task<void> {
-                    if (autoAnswer) {
-                        auto removing = autoAnswer->remove(lineId);
-                        co_await removing;
-                    }
-                    if (audio) {
-                        auto forgetting = audio->forget(CascadeLevel::line, lineId);
-                        co_await forgetting;
-                    }
-                    if (ringtones) {
-                        auto forgetting = ringtones->forget(CascadeLevel::line, lineId);
-                        co_await forgetting;
-                    }
-                }}));
-    });
+const Provider<AccountEditViews> accountEditSourcesProvider([](StateScope &scope) {
+    QPointer<AutoAnswerNotifier> autoAnswer = autoAnswerProvider.read(scope);
+    QPointer<AudioSettingsNotifier> audio = audioSettingsProvider.read(scope);
+    QPointer<RingtoneSettingsNotifier> ringtones = ringtoneSettingsProvider.read(scope);
+    return handedToViews(std::make_unique<AccountEditViews>(AccountEditForm::Sources{
+        .accounts = accountsProvider.read(scope),
+        .centrals = centralsProvider.read(scope),
+        .lineCleanup = [autoAnswer, audio, ringtones](QString lineId) -> QCoro::Task<void> {
+            if (autoAnswer) {
+                auto removing = autoAnswer->remove(lineId);
+                co_await removing;
+            }
+            if (audio) {
+                auto forgetting = audio->forget(CascadeLevel::line, lineId);
+                co_await forgetting;
+            }
+            if (ringtones) {
+                auto forgetting = ringtones->forget(CascadeLevel::line, lineId);
+                co_await forgetting;
+            }
+        }}));
+});
 
-const Provider<AccountListViews> accountListSourcesProvider(
-    [](StateScope &scope) {
-        return handedToViews(
-            std::make_unique<AccountListViews>(AccountListModel::Sources{
-                .accounts = accountsProvider.read(scope),
-                .centrals = centralsProvider.read(scope),
-                .filter = centralFilterProvider.read(scope)}));
-    });
+const Provider<AccountListViews> accountListSourcesProvider([](StateScope &scope) {
+    return handedToViews(std::make_unique<AccountListViews>(
+        AccountListModel::Sources{.accounts = accountsProvider.read(scope),
+                                  .centrals = centralsProvider.read(scope),
+                                  .filter = centralFilterProvider.read(scope)}));
+});
 
 // The export and import of the configuration over the holders of its four sections.
 const Provider<BackupService> backupServiceProvider([](StateScope &scope) {
-    return std::make_unique<BackupService>(BackupService::Sources{
-        .accounts = *accountsProvider.read(scope),
-        .centrals = *centralsProvider.read(scope),
-        .contacts = *contactsProvider.read(scope),
-        .featureCodes = *featureCodesProvider.read(scope)});
+    return std::make_unique<BackupService>(
+        BackupService::Sources{.accounts = *accountsProvider.read(scope),
+                               .centrals = *centralsProvider.read(scope),
+                               .contacts = *contactsProvider.read(scope),
+                               .featureCodes = *featureCodesProvider.read(scope)});
 });
 
-const Provider<BackupViews> backupSectionSourcesProvider(
-    [](StateScope &scope) {
-        QPointer<PlainPasswordStorageNotifier> plain = plainPasswordStorageProvider.read(scope);
-        return handedToViews(
-            std::make_unique<BackupViews>(BackupSectionModel::Sources{
-                .service = backupServiceProvider.read(scope),
-                .dialogs = std::make_shared<BackupFileDialogs>(),
-                .plainPasswords = [plain] { return plain && plain->state(); }}));
-    });
+const Provider<BackupViews> backupSectionSourcesProvider([](StateScope &scope) {
+    QPointer<PlainPasswordStorageNotifier> plain = plainPasswordStorageProvider.read(scope);
+    return handedToViews(std::make_unique<BackupViews>(BackupSectionModel::Sources{
+        .service = backupServiceProvider.read(scope),
+        .dialogs = std::make_shared<BackupFileDialogs>(),
+        .plainPasswords = [plain] { return plain && plain->state(); }}));
+});
 
-const Provider<SettingsViews> settingsScreenSourcesProvider(
-    [](StateScope &scope) {
-        return handedToViews(
-            std::make_unique<SettingsViews>(SettingsScreenModel::Sources{
-                .accounts = accountsProvider.read(scope),
-                .centrals = centralsProvider.read(scope),
-                .greetings = greetingsProvider.read(scope),
-                .lineActions = visibleLineActionsProvider.read(scope),
-                .audio = audioSettingsProvider.read(scope),
-                .ringtones = ringtoneSettingsProvider.read(scope)}));
-    });
+const Provider<SettingsViews> settingsScreenSourcesProvider([](StateScope &scope) {
+    return handedToViews(std::make_unique<SettingsViews>(
+        SettingsScreenModel::Sources{.accounts = accountsProvider.read(scope),
+                                     .centrals = centralsProvider.read(scope),
+                                     .greetings = greetingsProvider.read(scope),
+                                     .lineActions = visibleLineActionsProvider.read(scope),
+                                     .audio = audioSettingsProvider.read(scope),
+                                     .ringtones = ringtoneSettingsProvider.read(scope)}));
+});
 
 } // namespace
 

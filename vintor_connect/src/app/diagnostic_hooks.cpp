@@ -1,11 +1,11 @@
 #include "app/diagnostic_hooks.h"
 
-#include "platform/app_paths.h"
 #include "core/detach.h"
 #include "features/diagnostics/data/diagnostic_log.h"
 #include "features/diagnostics/data/log_categories.h"
 #include "features/diagnostics/data/secrets_of_the_run.h"
 #include "features/diagnostics/domain/diagnostic_report.h"
+#include "platform/app_paths.h"
 #include "sip_log_redaction.h"
 
 #include <QtGlobal>

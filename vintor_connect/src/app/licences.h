@@ -30,8 +30,9 @@ void addLicenceCollector(LicenceCollector collector);
 /// asset fails only this listing).
 [[nodiscard]] Result<QList<LicenceEntry>> licenceEntries();
 
-/// The collector of the fonts the assets carry: "Montserrat" with "assets/fonts/OFL-Montserrat.txt",
-/// then "DejaVu Sans Mono" with "assets/fonts/LICENSE-DejaVu.txt". Texts are read once and kept.
+/// The collector of the fonts the assets carry: "Montserrat" with
+/// "assets/fonts/OFL-Montserrat.txt", then "DejaVu Sans Mono" with
+/// "assets/fonts/LICENSE-DejaVu.txt". Texts are read once and kept.
 [[nodiscard]] LicenceCollector fontLicenceCollector();
 
 /// Tests only: forgets every collector.

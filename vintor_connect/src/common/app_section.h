@@ -12,19 +12,24 @@ namespace vintor {
 /// framework's navigation calls back with).
 enum class AppSection { lines, dialer, contacts, history, settings };
 
-inline constexpr std::array<AppSection, 5> allAppSections{
-    AppSection::lines, AppSection::dialer, AppSection::contacts, AppSection::history,
-    AppSection::settings};
+inline constexpr std::array<AppSection, 5> allAppSections{AppSection::lines, AppSection::dialer,
+                                                          AppSection::contacts, AppSection::history,
+                                                          AppSection::settings};
 
 /// "lines", "dialer", "contacts", "history", "settings".
 [[nodiscard]] inline QString sectionId(AppSection section)
 {
     switch (section) {
-    case AppSection::lines: return QStringLiteral("lines");
-    case AppSection::dialer: return QStringLiteral("dialer");
-    case AppSection::contacts: return QStringLiteral("contacts");
-    case AppSection::history: return QStringLiteral("history");
-    case AppSection::settings: return QStringLiteral("settings");
+    case AppSection::lines:
+        return QStringLiteral("lines");
+    case AppSection::dialer:
+        return QStringLiteral("dialer");
+    case AppSection::contacts:
+        return QStringLiteral("contacts");
+    case AppSection::history:
+        return QStringLiteral("history");
+    case AppSection::settings:
+        return QStringLiteral("settings");
     }
     return {};
 }
@@ -33,11 +38,16 @@ inline constexpr std::array<AppSection, 5> allAppSections{
 [[nodiscard]] inline QString sectionLabel(AppSection section)
 {
     switch (section) {
-    case AppSection::lines: return QStringLiteral("Líneas");
-    case AppSection::dialer: return QStringLiteral("Teclado");
-    case AppSection::contacts: return QStringLiteral("Agenda");
-    case AppSection::history: return QStringLiteral("Llamadas");
-    case AppSection::settings: return QStringLiteral("Ajustes");
+    case AppSection::lines:
+        return QStringLiteral("Líneas");
+    case AppSection::dialer:
+        return QStringLiteral("Teclado");
+    case AppSection::contacts:
+        return QStringLiteral("Agenda");
+    case AppSection::history:
+        return QStringLiteral("Llamadas");
+    case AppSection::settings:
+        return QStringLiteral("Ajustes");
     }
     return {};
 }

@@ -3,9 +3,9 @@
 // once and passed on, a QML error logged once, an error escaping detached work logged with the
 // place the work was started.
 #include "app/diagnostic_hooks.h"
-#include "platform/app_paths.h"
 #include "core/detach.h"
 #include "features/diagnostics/data/diagnostic_log.h"
+#include "platform/app_paths.h"
 
 #include <QCoroTimer>
 #include <QDir>

@@ -1,7 +1,6 @@
 #include "accounts_test_support.h"
 #include "app/app_identity.h"
 #include "app/composition.h"
-#include "platform/app_paths.h"
 #include "data/morvane_data.h"
 #include "features/account/account.h"
 #include "features/audio/data/audio_files.h"
@@ -13,6 +12,7 @@
 #include "features/diagnostics/data/diagnostic_log.h"
 #include "features/history/history.h"
 #include "features/lines/lines.h"
+#include "platform/app_paths.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 

@@ -110,7 +110,8 @@ TEST(CallMediaLoss, AnsweredCallWithoutAudio_EndsFailedWithTheReasonInToastLogAn
     ShellController *shell = shellControllerProvider.read(scope);
     shell->start();
     SipController *controller = sipControllerProvider.read(scope);
-    ASSERT_TRUE(vtest::waitUntil([&] { return controller->state().isRegistered("linea-alba"); }, 20000))
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return controller->state().isRegistered("linea-alba"); }, 20000))
         << diagnosticLines().join("\n").toStdString();
     // AND an engine that gives up on a call after 2 s without audio (30 s unless changed)
     auto *engine = dynamic_cast<LinphoneSipEngine *>(sipEngineProvider.read(scope));

@@ -1,7 +1,6 @@
 #include "accounts_test_support.h"
 #include "app/app_identity.h"
 #include "app/composition.h"
-#include "platform/app_paths.h"
 #include "data/morvane_data.h"
 #include "features/account/account.h"
 #include "features/account/data/secret_store.h"
@@ -9,6 +8,7 @@
 #include "features/centrals/centrals.h"
 #include "features/diagnostics/data/diagnostic_log.h"
 #include "linphone_sip_engine.h"
+#include "platform/app_paths.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 
@@ -301,7 +301,8 @@ TEST(CoreEndToEnd, HostileStoredData_StartSurvivesRegistersTheGoodLineRefusesThe
     // THEN it survives: the three lines are listed (the deep row is not), the good one registers
     ASSERT_EQ(ids(accounts->state()),
               (QStringList{lineId("alba"), lineId("largo"), lineId("nulo")}));
-    EXPECT_TRUE(vtest::waitUntil([&] { return controller->state().isRegistered(lineId("alba")); }, 15000))
+    EXPECT_TRUE(
+        vtest::waitUntil([&] { return controller->state().isRegistered(lineId("alba")); }, 15000))
         << diagnosticLines().join("\n").toStdString();
     // AND the other two are refused with clear messages, before anything reaches the registrar
     const QStringList log = diagnosticLines();

@@ -222,8 +222,8 @@ TEST_F(ShellOnScreenTest, ThreeStoredLines_RegisteredWithin3sOfTheFirstFrame)
     ASSERT_TRUE(vtest::waitUntil([&] { return _registrar->registeredUsers() == all; }, 10000))
         << fileText(programLog()).toStdString();
     const qint64 registered = since.elapsed();
-    EXPECT_LE(registered - shown, 3000) << "window after " << shown << " ms, lines after "
-                                        << registered << " ms";
+    EXPECT_LE(registered - shown, 3000)
+        << "window after " << shown << " ms, lines after " << registered << " ms";
     // AND the shell shows them (a screenshot of the whole display for people to look at, once
     // the picture holds still)
     display.waitForStill(500, 5000);

@@ -50,9 +50,9 @@ TEST_F(KeyboardUiEndToEnd, AfterMenuAndCallCard_EnterAnswersEscapeHangsUpDigitsR
     key(QStringLiteral("Escape"));
     // AND a caller rings the line, and the operator presses Return
     SippPeer caller(_folder.path(), QStringLiteral("caller"));
-    ASSERT_TRUE(caller.start(vtest::callerScenario(QStringLiteral("201"), _registrar->port(),
-                                                   vtest::freeUdpPort()),
-                             1, 60));
+    ASSERT_TRUE(caller.start(
+        vtest::callerScenario(QStringLiteral("201"), _registrar->port(), vtest::freeUdpPort()), 1,
+        60));
     ASSERT_TRUE(vtest::waitUntil(
         [&] { return caller.messages().contains(QStringLiteral("SIP/2.0 180")); }, 10000))
         << caller.log().toStdString() << fileText(programLog()).toStdString();
@@ -70,8 +70,7 @@ TEST_F(KeyboardUiEndToEnd, AfterMenuAndCallCard_EnterAnswersEscapeHangsUpDigitsR
     // THEN it is hung up: the caller saw the BYE and ended well
     int callerExit = -1;
     EXPECT_TRUE(caller.waitForExit(15000, &callerExit)) << caller.log().toStdString();
-    EXPECT_EQ(callerExit, 0) << caller.log().toStdString()
-                             << fileText(programLog()).toStdString();
+    EXPECT_EQ(callerExit, 0) << caller.log().toStdString() << fileText(programLog()).toStdString();
 
     // WHEN the operator goes to the dialer with Ctrl+2, types 300 and Return
     key(QStringLiteral("ctrl+2"));

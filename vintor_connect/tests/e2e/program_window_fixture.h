@@ -183,7 +183,10 @@ protected:
         SippPeer client(_folder.path(), QStringLiteral("register"));
         client.run(vtest::registerScenario(user, _registrar->port(), port));
     }
-    [[nodiscard]] QString programLog() const { return _folder.filePath(QStringLiteral("program.log")); }
+    [[nodiscard]] QString programLog() const
+    {
+        return _folder.filePath(QStringLiteral("program.log"));
+    }
 
     QTemporaryDir _folder;
     std::unique_ptr<KamailioRegistrar> _registrar;

@@ -11,8 +11,8 @@
 
 #include <vtest/await.h>
 #include <vtest/kamailio_registrar.h>
-#include <vtest/virtual_display.h>
 #include <vtest/tiling_compositor.h>
+#include <vtest/virtual_display.h>
 #include <vtest/wayland_compositor.h>
 
 #include <QDir>
@@ -31,8 +31,8 @@ using vtest::fileText;
 using vtest::KamailioRegistrar;
 using vtest::testPassword;
 using vtest::TestProcess;
-using vtest::VirtualDisplay;
 using vtest::TilingCompositor;
+using vtest::VirtualDisplay;
 using vtest::WaylandCompositor;
 
 namespace {
@@ -328,7 +328,8 @@ TEST_F(WaylandEndToEnd, TheCompositorsCloseRequest_EndsItThroughTheExitPath)
     // WHEN the compositor asks its window to close, as the desktop's close does
     QElapsedTimer since;
     since.start();
-    ASSERT_TRUE(_tiling.askToClose(QStringLiteral("vintor-doduror"))) << _tiling.log().toStdString();
+    ASSERT_TRUE(_tiling.askToClose(QStringLiteral("vintor-doduror")))
+        << _tiling.log().toStdString();
     // THEN the program ends by itself within 5 s with the lines unregistered
     expectEndsCleanlyWithin5s(since);
 }

@@ -96,6 +96,5 @@ TEST(WindowWithWindowManager, StartedTogether_TheWindowIsShownEveryTime)
         openbox.stop();
         display.stop();
     }
-    EXPECT_TRUE(withdrawn.isEmpty()) << "the window was not shown on\n"
-                                     << withdrawn.toStdString();
+    EXPECT_TRUE(withdrawn.isEmpty()) << "the window was not shown on\n" << withdrawn.toStdString();
 }

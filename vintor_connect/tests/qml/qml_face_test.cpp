@@ -1,15 +1,15 @@
+#include "accounts_test_support.h"
 #include "app/app.h"
 #include "app/composition.h"
 #include "engine_test_support.h"
+#include "features/account/presentation/account_edit_form.h"
 #include "features/call/call.h"
 #include "features/call/presentation/sip_controller_qml.h"
 #include "features/centrals/centrals.h"
 #include "features/codes/codes.h"
 #include "features/contacts/contacts.h"
-#include "features/account/presentation/account_edit_form.h"
 #include "features/lines/presentation/lines_screen_model.h"
 #include "snapshot_list_model.h"
-#include "accounts_test_support.h"
 
 #include <QAbstractItemModelTester>
 #include <QQmlComponent>
@@ -264,8 +264,8 @@ TEST_F(QmlFaceStored, ContactsAndFeatureCodes_ActionsReachTheHolders_ResultsReac
         QGenericArgument a[4];
         for (int i = 0; i < args.size(); ++i)
             a[i] = Q_ARG(QVariant, args[i]);
-        EXPECT_TRUE(QMetaObject::invokeMethod(view.get(), method, Q_RETURN_ARG(QVariant, out),
-                                              a[0], a[1], a[2], a[3]))
+        EXPECT_TRUE(QMetaObject::invokeMethod(view.get(), method, Q_RETURN_ARG(QVariant, out), a[0],
+                                              a[1], a[2], a[3]))
             << method;
         return out;
     };

@@ -30,8 +30,7 @@ protected:
         keychain = makeKeychain();
         plainStore = std::make_shared<MemorySecretStore>();
         vault = std::make_shared<PasswordVault>(
-            keychain, plainStore,
-            []() -> QCoro::Task<bool> { co_return false; },
+            keychain, plainStore, []() -> QCoro::Task<bool> { co_return false; },
             [](bool) -> QCoro::Task<void> { co_return; });
         repository = std::make_unique<AccountRepository>(vault);
         controller = std::make_unique<SipController>(
@@ -45,8 +44,8 @@ protected:
         callAccount =
             std::make_unique<CallAccountNotifier>(accounts.get(), controller.get(), selected.get());
         history = std::make_unique<CallHistoryNotifier>(engine);
-        statuses = std::make_unique<LineStatusesNotifier>(*accounts, *controller, *callAccount,
-                                                          *history);
+        statuses =
+            std::make_unique<LineStatusesNotifier>(*accounts, *controller, *callAccount, *history);
         visible = std::make_unique<VisibleLinesNotifier>(VisibleLinesNotifier::Sources{
             *statuses, filter, tag, centralFilter, query, sort, *centrals});
         details = std::make_unique<ShowDetailsNotifier>(QStringLiteral("vintor_show_line_details"));
@@ -132,8 +131,8 @@ protected:
     }
     bool waitRegistered(const QString &id, bool registered = true)
     {
-        return vtest::waitUntil(
-            [&] { return controller->state().isRegistered(id) == registered; }, 3000);
+        return vtest::waitUntil([&] { return controller->state().isRegistered(id) == registered; },
+                                3000);
     }
 
     FakeSipEngine engine;

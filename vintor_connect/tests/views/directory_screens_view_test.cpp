@@ -36,7 +36,8 @@ Rectangle {
         objectName: "stack"
         anchors.fill: parent
         title: "Sección"
-        child: )" + screen + R"(
+        child: )" +
+           screen + R"(
     }
     MorvaneToastHost {}
 }
@@ -161,7 +162,7 @@ protected:
                 const qreal y = p->property("contentY").toReal() + inView.top() - p->height() / 3;
                 p->setProperty("contentY", y);
                 p->setProperty("contentY", std::max(p->property("originY").toReal(),
-                                                     p->property("contentY").toReal()));
+                                                    p->property("contentY").toReal()));
                 settle();
             }
             return;
@@ -186,11 +187,11 @@ protected:
     {
         for (const QChar c : text) {
             const bool plain = c.unicode() < 128 && c.isLetterOrNumber();
-            const auto k = plain ? Qt::Key(c.toUpper().unicode())
-                                 : c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown;
+            const auto k = plain                   ? Qt::Key(c.toUpper().unicode())
+                           : c == QLatin1Char(' ') ? Qt::Key_Space
+                                                   : Qt::Key_unknown;
             QTest::sendKeyEvent(QTest::Press, host->window.get(), k, QString(c), Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, host->window.get(), k, QString(c),
-                                Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, host->window.get(), k, QString(c), Qt::NoModifier);
         }
         settle();
     }
@@ -259,8 +260,8 @@ protected:
         f.outcome = outcome;
         f.remoteUri = QStringLiteral("sip:") + user + QStringLiteral("@pbx.test");
         f.remoteUser = user;
-        f.startedAt = MorvaneDateTime(MorvaneDateTime::now().instant() -
-                                      std::chrono::minutes(minutesAgo));
+        f.startedAt =
+            MorvaneDateTime(MorvaneDateTime::now().instant() - std::chrono::minutes(minutesAgo));
         f.talkSeconds = talkSeconds;
         f.endReason = reason;
         f.autoHandled = mark;
@@ -288,8 +289,9 @@ TEST_F(DirectoryScreens, FeatureCodes_PersonaliseHideAndShowAgainInACentral)
         const QRectF label = Host::sceneRect(find("featureCodesFor"));
         return label.top() >= list.top() && label.bottom() <= list.bottom();
     };
-    EXPECT_TRUE(headerWhole()) << "the list's top " << Host::sceneRect(find("featureCodeList")).top()
-                               << ", the label's " << Host::sceneRect(find("featureCodesFor")).top();
+    EXPECT_TRUE(headerWhole()) << "the list's top "
+                               << Host::sceneRect(find("featureCodeList")).top() << ", the label's "
+                               << Host::sceneRect(find("featureCodesFor")).top();
     EXPECT_EQ(texts("featureCodeGroup").mid(0, 3),
               (QStringList{"COLAS", QStringLiteral("BUZÓN"), QStringLiteral("DESVÍOS")}));
     EXPECT_TRUE(visible("featureCodeOptions").isEmpty()) << "the general list has no menu";
@@ -336,10 +338,9 @@ TEST_F(DirectoryScreens, FeatureCodes_PersonaliseHideAndShowAgainInACentral)
                   ->property("text")
                   .toString(),
               QStringLiteral("Personalizado en esta central · general: *72{} · Se marca"));
-    EXPECT_EQ(inRow("featureCodeRow", "label", forward, "featureCodeValue")
-                  ->property("text")
-                  .toString(),
-              QStringLiteral("*99"));
+    EXPECT_EQ(
+        inRow("featureCodeRow", "label", forward, "featureCodeValue")->property("text").toString(),
+        QStringLiteral("*99"));
     const QList<FeatureCode> general = featureCodesFor(codes()->state(), std::nullopt);
     EXPECT_TRUE(std::any_of(general.begin(), general.end(), [](const FeatureCode &c) {
         return c.id() == QStringLiteral("forward_on") && c.code() == QStringLiteral("*72{}");
@@ -351,16 +352,20 @@ TEST_F(DirectoryScreens, FeatureCodes_PersonaliseHideAndShowAgainInACentral)
     EXPECT_EQ(texts("featureCodeOption"),
               (QStringList{"Editar", "Volver al general", "Ocultar en esta central"}));
     click(withText("featureCodeOption", QStringLiteral("Ocultar en esta central")));
-    ASSERT_TRUE(waitUntil([&] {
-        QQuickItem *s = inRow("featureCodeRow", "label", forward, "featureCodeSubtitle");
-        return s && s->property("text").toString().startsWith(QStringLiteral("Oculto"));
-    }, 2000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QQuickItem *s = inRow("featureCodeRow", "label", forward, "featureCodeSubtitle");
+            return s && s->property("text").toString().startsWith(QStringLiteral("Oculto"));
+        },
+        2000));
     click(inRow("featureCodeRow", "label", forward, "featureCodeOptions"));
     click(withText("featureCodeOption", QStringLiteral("Mostrar de nuevo")));
-    ASSERT_TRUE(waitUntil([&] {
-        QQuickItem *v = inRow("featureCodeRow", "label", forward, "featureCodeValue");
-        return v && v->property("text").toString() == QStringLiteral("*72{}");
-    }, 2000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QQuickItem *v = inRow("featureCodeRow", "label", forward, "featureCodeValue");
+            return v && v->property("text").toString() == QStringLiteral("*72{}");
+        },
+        2000));
     for (const FeatureCode &code : codes()->state())
         EXPECT_FALSE(code.centralId()) << "nothing of the central is left";
 }
@@ -429,7 +434,8 @@ TEST_F(DirectoryScreens, FeatureCodeEditor_RequiredFieldsSaveAndDelete)
 TEST_F(DirectoryScreens, CentralEditor_OpensItsCodes_DeletingItRemovesThem)
 {
     const QString central = addCentral(QStringLiteral("Norte"));
-    ASSERT_TRUE(vtest::await(codes()->save(builtInFeatureCodes().first().copyWith(central))).isSuccess());
+    ASSERT_TRUE(
+        vtest::await(codes()->save(builtInFeatureCodes().first().copyWith(central))).isSuccess());
     // The central's editor with its codes screen, as the program's root view hands it.
     show(stackWith("import Vintor.Centrals\nimport Vintor.FeatureCodes\n", R"(CentralsScreen {
         centralEditor: Component {
@@ -449,10 +455,12 @@ TEST_F(DirectoryScreens, CentralEditor_OpensItsCodes_DeletingItRemovesThem)
     ASSERT_TRUE(waitUntil([&] { return find("confirmDelete") != nullptr; }, 2000));
     click("confirmDelete");
     ASSERT_TRUE(waitUntil([&] { return !centrals()->byId(central); }, 2000));
-    ASSERT_TRUE(waitUntil([&] {
-        return std::none_of(codes()->state().begin(), codes()->state().end(),
-                            [&](const FeatureCode &c) { return c.centralId() == central; });
-    }, 2000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return std::none_of(codes()->state().begin(), codes()->state().end(),
+                                [&](const FeatureCode &c) { return c.centralId() == central; });
+        },
+        2000));
 }
 
 // GIVEN a registered line WHEN "Códigos PBX" is pressed THEN the picker offers the dial codes
@@ -514,10 +522,12 @@ TEST_F(DirectoryScreens, DialerCodes_PickerSearchArgumentAndPause)
     EXPECT_TRUE(ops("call").isEmpty());
 
     pick(QStringLiteral("Ingresar como agente"));
-    ASSERT_TRUE(waitUntil([&] {
-        QQuickItem *input = find("featureCodeValueInput");
-        return input && input->hasActiveFocus();
-    }, 2000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QQuickItem *input = find("featureCodeValueInput");
+            return input && input->hasActiveFocus();
+        },
+        2000));
     type(QStringLiteral("7x2"));
     screenshot(QStringLiteral("feature_code_argument"));
     key(Qt::Key_Return);
@@ -527,8 +537,8 @@ TEST_F(DirectoryScreens, DialerCodes_PickerSearchArgumentAndPause)
     // The call in progress would make the line busy; end it.
     for (const SipCall &call : controller()->state().callsOf(QStringLiteral("l1")))
         engine->setCallState(call.id(), CallState::ended);
-    ASSERT_TRUE(waitUntil([&] { return !controller()->state().isDialingOn(QStringLiteral("l1")); },
-                          2000));
+    ASSERT_TRUE(
+        waitUntil([&] { return !controller()->state().isDialingOn(QStringLiteral("l1")); }, 2000));
 
     pick(QStringLiteral("Pausa"));
     ASSERT_TRUE(waitUntil([&] { return !ops("call").isEmpty(); }, 2000));
@@ -593,11 +603,10 @@ TEST_F(DirectoryScreens, Contacts_OrderSearchAndToTheDialer)
     addContact(QStringLiteral("k3"), QStringLiteral("bruno"), QStringLiteral("3301"),
                QStringLiteral("gone"));
     settle();
-    EXPECT_EQ(texts("contactName"),
-              (QStringList{QStringLiteral("bruno"), QStringLiteral("Zoe"), QStringLiteral("Álvaro")}));
-    EXPECT_EQ(texts("contactDetail"),
-              (QStringList{QStringLiteral("3301"), QStringLiteral("201"),
-                           QStringLiteral("202 · con Soporte")}));
+    EXPECT_EQ(texts("contactName"), (QStringList{QStringLiteral("bruno"), QStringLiteral("Zoe"),
+                                                 QStringLiteral("Álvaro")}));
+    EXPECT_EQ(texts("contactDetail"), (QStringList{QStringLiteral("3301"), QStringLiteral("201"),
+                                                   QStringLiteral("202 · con Soporte")}));
     screenshot(QStringLiteral("contacts"));
 
     click("contactsSearch");
@@ -711,11 +720,11 @@ TEST_F(DirectoryScreens, History_ViewsDetailsMarksDeletesAndClear)
     addEntry(QStringLiteral("c"), QStringLiteral("300"), CallOutcome::rejected,
              CallDirection::incoming, 0, {}, QStringLiteral("l1"), {}, 3);
     addEntry(QStringLiteral("d"), QStringLiteral("400"), CallOutcome::answered,
-             CallDirection::incoming, 20, AutoHandled::answeringMachine, QStringLiteral("l1"),
-             {}, 2);
+             CallDirection::incoming, 20, AutoHandled::answeringMachine, QStringLiteral("l1"), {},
+             2);
     addEntry(QStringLiteral("e"), QStringLiteral("500"), CallOutcome::failed,
-             CallDirection::outgoing, 0, {}, QStringLiteral("l1"),
-             QStringLiteral("486 Busy Here"), 1);
+             CallDirection::outgoing, 0, {}, QStringLiteral("l1"), QStringLiteral("486 Busy Here"),
+             1);
     VoiceMessage message;
     message.id = QStringLiteral("d");
     message.accountId = QStringLiteral("l1");
@@ -724,8 +733,7 @@ TEST_F(DirectoryScreens, History_ViewsDetailsMarksDeletesAndClear)
     message.path = QStringLiteral("/tmp/none.wav");
     vtest::await(voiceMessagesProvider.read(*scope)->add(message));
     settle();
-    EXPECT_EQ(texts("historyTitle"),
-              (QStringList{"500", "400", "300", "200", "100"}));
+    EXPECT_EQ(texts("historyTitle"), (QStringList{"500", "400", "300", "200", "100"}));
     // The bar's actions read from left to right: details, line filter, mark read, clear.
     QList<qreal> actionsX;
     for (const char *action :
@@ -763,7 +771,8 @@ TEST_F(DirectoryScreens, History_ViewsDetailsMarksDeletesAndClear)
     ASSERT_TRUE(waitUntil([&] { return !visible("historyDetailsLine").isEmpty(); }, 2000));
     const QStringList details = texts("historyDetailsLine");
     ASSERT_EQ(details.size(), 5);
-    EXPECT_TRUE(details[0].startsWith(QStringLiteral("486 Busy Here · "))) << details[0].toStdString();
+    EXPECT_TRUE(details[0].startsWith(QStringLiteral("486 Busy Here · ")))
+        << details[0].toStdString();
     EXPECT_TRUE(details[1].startsWith(QStringLiteral("Perdida: atendió el contestador · ")));
     EXPECT_TRUE(details[1].endsWith(QStringLiteral(" · Ventas · mensaje de 00:07 (nuevo)")))
         << details[1].toStdString();
@@ -782,15 +791,18 @@ TEST_F(DirectoryScreens, History_ViewsDetailsMarksDeletesAndClear)
 
     // Marking one read.
     click(inRow("historyCard", "remoteUser", QStringLiteral("100"), "historyMarkRead"));
-    ASSERT_TRUE(waitUntil([&] {
-        return !inRow("historyCard", "remoteUser", QStringLiteral("100"), "historyMarkRead");
-    }, 2000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !inRow("historyCard", "remoteUser", QStringLiteral("100"), "historyMarkRead");
+        },
+        2000));
 
     // Deleting: with a message it asks, without it goes at once.
     click(inRow("historyCard", "remoteUser", QStringLiteral("400"), "historyDelete"));
     ASSERT_TRUE(waitUntil([&] { return find("confirmDeleteEntry") != nullptr; }, 2000));
-    EXPECT_EQ(texts("dialogText"),
-              (QStringList{QStringLiteral("Se borra la llamada de 400 y el mensaje que dejó (00:07).")}));
+    EXPECT_EQ(
+        texts("dialogText"),
+        (QStringList{QStringLiteral("Se borra la llamada de 400 y el mensaje que dejó (00:07).")}));
     click("confirmDeleteEntry");
     ASSERT_TRUE(waitUntil([&] { return texts("historyTitle").size() == 4; }, 2000));
     EXPECT_TRUE(voiceMessagesProvider.read(*scope)->state().isEmpty());

@@ -134,14 +134,20 @@ protected:
         audioDevices = std::make_unique<AudioDevicesNotifier>(engine);
         builtIns = std::make_unique<BuiltInRingtonesNotifier>(engine);
         customRingtones = std::make_unique<CustomRingtonesNotifier>();
-        audioViews = std::make_unique<AudioViews>(AudioViewSources{
-            .engine = &engine, .settings = audio.get(), .ringtones = ringtones.get(),
-            .devices = audioDevices.get(), .builtInRingtones = builtIns.get(),
-            .customRingtones = customRingtones.get(), .dialogs = {}});
+        audioViews =
+            std::make_unique<AudioViews>(AudioViewSources{.engine = &engine,
+                                                          .settings = audio.get(),
+                                                          .ringtones = ringtones.get(),
+                                                          .devices = audioDevices.get(),
+                                                          .builtInRingtones = builtIns.get(),
+                                                          .customRingtones = customRingtones.get(),
+                                                          .dialogs = {}});
         QmlInstance<AudioViews>::install(audioViews.get());
-        answeringViews = std::make_unique<AutoAnswerViews>(AutoAnswerViewSources{
-            .engine = &engine, .settings = autoAnswer.get(), .greetings = greetings.get(),
-            .dialogs = {}});
+        answeringViews =
+            std::make_unique<AutoAnswerViews>(AutoAnswerViewSources{.engine = &engine,
+                                                                    .settings = autoAnswer.get(),
+                                                                    .greetings = greetings.get(),
+                                                                    .dialogs = {}});
         QmlInstance<AutoAnswerViews>::install(answeringViews.get());
         LinesScreenModel::Sources lineSources = screenSources();
         lineSources.audio = audio.get();
@@ -157,9 +163,17 @@ protected:
         messages = std::make_unique<VoiceMessagesNotifier>();
         read = std::make_unique<HistoryReadNotifier>(*messages);
         indicator = std::make_unique<CallsIndicator>(*history, *read, *messages);
-        shell = std::make_unique<ShellController>(ShellController::Sources{
-            *controller, *accounts, *indicator, panelOpen, filter, sectionRequest,
-            [](const QString &) { return LineMode::normal; }, [] {}, [] {}, {}});
+        shell = std::make_unique<ShellController>(
+            ShellController::Sources{*controller,
+                                     *accounts,
+                                     *indicator,
+                                     panelOpen,
+                                     filter,
+                                     sectionRequest,
+                                     [](const QString &) { return LineMode::normal; },
+                                     [] {},
+                                     [] {},
+                                     {}});
         QmlInstance<ShellController>::install(shell.get());
         qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
         window = std::make_unique<QQuickWindow>();
@@ -252,11 +266,13 @@ protected:
         for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
             if (!p->inherits("QQuickFlickable"))
                 continue;
-            const QRectF inView = item->mapRectToItem(p, QRectF(0, 0, item->width(), item->height()));
+            const QRectF inView =
+                item->mapRectToItem(p, QRectF(0, 0, item->width(), item->height()));
             // Clear of the toast that may float at the bottom.
             if (inView.bottom() > p->height() - 90 || inView.top() < 0) {
                 const qreal y = p->property("contentY").toReal() + inView.top() - p->height() / 3;
-                const qreal most = std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
+                const qreal most =
+                    std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
                 p->setProperty("contentY", std::clamp<qreal>(y, 0, most));
                 settle();
             }
@@ -276,7 +292,8 @@ protected:
     void longPress(QQuickItem *item)
     {
         ASSERT_TRUE(item);
-        const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        const QPoint at =
+            item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         QTest::mousePress(window.get(), Qt::LeftButton, {}, at);
         vtest::runFor(800); // held that long
         QTest::mouseRelease(window.get(), Qt::LeftButton, {}, at);
@@ -295,8 +312,9 @@ protected:
     {
         for (const QChar c : text) {
             const bool plain = c.unicode() < 128 && c.isLetterOrNumber();
-            const auto key = plain ? Qt::Key(c.toUpper().unicode())
-                                   : c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown;
+            const auto key = plain                   ? Qt::Key(c.toUpper().unicode())
+                             : c == QLatin1Char(' ') ? Qt::Key_Space
+                                                     : Qt::Key_unknown;
             QTest::sendKeyEvent(QTest::Press, window.get(), key, QString(c), Qt::NoModifier);
             QTest::sendKeyEvent(QTest::Release, window.get(), key, QString(c), Qt::NoModifier);
         }
@@ -440,7 +458,8 @@ TEST_F(LineScreens, FreshUser_CreatesACentralAndALine_ItRegisters)
     // WHEN the user opens "Línea" and, from its "+", a new central
     click("newLine");
     ASSERT_EQ(depth(), 2);
-    EXPECT_EQ(textOf("accountCentralNote"), QStringLiteral("Todavía no hay centrales: creá una con +"));
+    EXPECT_EQ(textOf("accountCentralNote"),
+              QStringLiteral("Todavía no hay centrales: creá una con +"));
     click("newCentral");
     ASSERT_EQ(depth(), 3);
     // an empty port is refused, a host is required
@@ -537,8 +556,8 @@ TEST_F(LineScreens, Editors_OverLongTexts_ShowTheirLimitAndSaveNothing)
 TEST_F(LineScreens, EditingALine_PasswordNeverShownAndKeptWhenLeftEmpty)
 {
     addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
-    const QString id = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"),
-                               {}, QStringLiteral("secreta-201"));
+    const QString id = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"),
+                               QStringLiteral("Caja"), {}, QStringLiteral("secreta-201"));
     ASSERT_TRUE(load());
     ASSERT_TRUE(vtest::waitUntil([&] { return inRow(QStringLiteral("Caja"), "lineTitle"); }));
 
@@ -617,7 +636,8 @@ TEST_F(LineScreens, LineEditor_OpenedAndClosed200Times_EveryClosedOneDestroyed)
 TEST_F(LineScreens, LineEditor_PhoneWide_EverythingInsideTheWindow)
 {
     morvane::MorvaneThemeManager::shared()->setTextScale(1.2);
-    const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
+    const auto unscaled =
+        qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
     addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
     addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"), {},
             QStringLiteral("secreta-201"));
@@ -625,9 +645,11 @@ TEST_F(LineScreens, LineEditor_PhoneWide_EverythingInsideTheWindow)
         SCOPED_TRACE(existing ? "existing" : "new");
         ASSERT_TRUE(load(QSize(360, 800)));
         ASSERT_TRUE(vtest::waitUntil([&] { return inRow(QStringLiteral("Caja"), "lineTitle"); }));
-        click(existing ? inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")) : find("newLine"));
+        click(existing ? inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle"))
+                       : find("newLine"));
         ASSERT_EQ(depth(), 2);
-        ASSERT_TRUE(vtest::waitUntil([&] { return find("accountPasswordInput") != nullptr; }, 3000));
+        ASSERT_TRUE(
+            vtest::waitUntil([&] { return find("accountPasswordInput") != nullptr; }, 3000));
         vtest::waitUntilStill(*window);
         QList<QQuickItem *> parts = findAll(QStringLiteral("cardFace"));
         for (const char *name : {"accountCentral", "accountUserInput", "accountPasswordInput",
@@ -636,7 +658,8 @@ TEST_F(LineScreens, LineEditor_PhoneWide_EverythingInsideTheWindow)
             ASSERT_TRUE(parts.last()) << name;
         }
         if (existing)
-            parts << find(QStringLiteral("accountPasswordNote")) << find(QStringLiteral("deleteAccount"));
+            parts << find(QStringLiteral("accountPasswordNote"))
+                  << find(QStringLiteral("deleteAccount"));
         ASSERT_FALSE(parts.contains(nullptr));
         for (QQuickItem *part : parts) {
             EXPECT_GE(sceneRect(part).left(), 0) << part->objectName().toStdString();
@@ -655,7 +678,8 @@ TEST_F(LineScreens, LineEditor_PhoneWide_EverythingInsideTheWindow)
         }
         // AND every drop-down's choice is cut with an ellipsis before its arrows
         expectDropDownsElideBeforeTheirArrows();
-        screenshot(QString::fromLatin1(existing ? "account_editor_existing_360" : "account_editor_new_360"));
+        screenshot(QString::fromLatin1(existing ? "account_editor_existing_360"
+                                                : "account_editor_new_360"));
         if (existing) {
             // AND so in the editor of the line's central, with its audio profile and ringtone
             click("editCentral");
@@ -663,7 +687,8 @@ TEST_F(LineScreens, LineEditor_PhoneWide_EverythingInsideTheWindow)
             vtest::waitUntilStill(*window);
             for (QQuickItem *face : findAll(QStringLiteral("cardFace")))
                 EXPECT_LE(sceneRect(face).right(), 360);
-            EXPECT_GE(findAll(QStringLiteral("dropdown")).size(), 2) << "audio profile and ringtone";
+            EXPECT_GE(findAll(QStringLiteral("dropdown")).size(), 2)
+                << "audio profile and ringtone";
             expectDropDownsElideBeforeTheirArrows();
             screenshot(QStringLiteral("central_editor_360"));
         }
@@ -675,12 +700,13 @@ TEST_F(LineScreens, Lines_FiltersChipsSelectionAndBulkRegister)
 {
     addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
     addCentral(QStringLiteral("pbx-2"), QStringLiteral("pbx2.example"), QStringLiteral("Depósito"));
-    const QString a = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"),
-                              {QStringLiteral("Ventas")});
-    const QString b = addLine(QStringLiteral("202"), QStringLiteral("pbx-1"), QStringLiteral("Mostrador"),
-                              {QStringLiteral("Ventas")}, QString());
-    const QString c = addLine(QStringLiteral("301"), QStringLiteral("pbx-2"), QStringLiteral("Depósito 1"),
-                              {QStringLiteral("Turno noche")}, QStringLiteral("pw"), true);
+    const QString a = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"),
+                              QStringLiteral("Caja"), {QStringLiteral("Ventas")});
+    const QString b = addLine(QStringLiteral("202"), QStringLiteral("pbx-1"),
+                              QStringLiteral("Mostrador"), {QStringLiteral("Ventas")}, QString());
+    const QString c =
+        addLine(QStringLiteral("301"), QStringLiteral("pbx-2"), QStringLiteral("Depósito 1"),
+                {QStringLiteral("Turno noche")}, QStringLiteral("pw"), true);
     ASSERT_TRUE(waitRegistered(c));
     engine.emitRegistration(b, RegistrationState(RegistrationStatus::failed));
     ASSERT_TRUE(vtest::waitUntil([&] {
@@ -743,8 +769,8 @@ TEST_F(LineScreens, Lines_FiltersChipsSelectionAndBulkRegister)
 TEST_F(LineScreens, Rows_NarrowWindowOnlyCallButton_ModeToasts)
 {
     addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"));
-    const QString a = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"),
-                              {}, QStringLiteral("pw"), true);
+    const QString a = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"),
+                              QStringLiteral("Caja"), {}, QStringLiteral("pw"), true);
     ASSERT_TRUE(waitRegistered(a));
     ASSERT_TRUE(load(QSize(1440, 900)));
     ASSERT_TRUE(inRow(QStringLiteral("Caja"), QStringLiteral("action_doNotDisturb")));
@@ -803,7 +829,8 @@ TEST_F(LineScreens, AudioAndAnsweringMachine_FromTheRowAndTheEditor)
     screenshot(QStringLiteral("line_audio_profile_dialog"));
     click(options[1]);
     ASSERT_TRUE(vtest::waitUntil([&] {
-        return audio->state().assignment.own(CascadeLevel::line, id) == std::optional<QString>("p1");
+        return audio->state().assignment.own(CascadeLevel::line, id) ==
+               std::optional<QString>("p1");
     }));
     EXPECT_TRUE(vtest::waitUntil([&] {
         return inRow(QStringLiteral("Caja"), QStringLiteral("action_audioProfile"))
@@ -830,8 +857,9 @@ TEST_F(LineScreens, AudioAndAnsweringMachine_FromTheRowAndTheEditor)
     central->forceActiveFocus();
     QTest::keyClick(window.get(), Qt::Key_Down);
     settle();
-    EXPECT_TRUE(vtest::waitUntil([&] { return shownProfile() == "Heredar: Auriculares (de la central)"; }))
-        << shownProfile().toStdString();
+    EXPECT_TRUE(vtest::waitUntil([&] {
+        return shownProfile() == "Heredar: Auriculares (de la central)";
+    })) << shownProfile().toStdString();
     EXPECT_EQ(accounts->state().first().centralId(), std::optional<QString>("pbx-1"))
         << "nothing saved";
     ASSERT_TRUE(find("cascadeRingtoneField"));
@@ -873,8 +901,8 @@ TEST_F(LineScreens, CentralEditor_WithTwoLines_CountsAndRefusesDelete)
 
     // A central with lines is not deleted
     click("deleteCentral");
-    EXPECT_TRUE(waitToast(QStringLiteral(
-        "Oficina tiene 2 cuentas: pasalas a otra central o borralas primero")));
+    EXPECT_TRUE(waitToast(
+        QStringLiteral("Oficina tiene 2 cuentas: pasalas a otra central o borralas primero")));
     EXPECT_EQ(centrals->state().size(), 1);
 
     // A bad port is refused; then the new host is saved over both lines
@@ -900,7 +928,8 @@ TEST_F(LineScreens, CentralEditor_WithTwoLines_CountsAndRefusesDelete)
 TEST_F(LineScreens, Rows_NameCutOnlyWhereTheActionsBegin)
 {
     morvane::MorvaneThemeManager::shared()->setTextScale(1.2);
-    const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
+    const auto unscaled =
+        qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
     addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"));
     const QString a = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"),
                               QStringLiteral("Recepción"), {}, QStringLiteral("pw"), true);
@@ -916,7 +945,8 @@ TEST_F(LineScreens, Rows_NameCutOnlyWhereTheActionsBegin)
          {Case{{390, 800}, "lines_rows_390"}, Case{{1440, 900}, "lines_rows_1440"}}) {
         SCOPED_TRACE(c.shot);
         ASSERT_TRUE(load(c.window));
-        ASSERT_TRUE(vtest::waitUntil([&] { return inRow(QStringLiteral("Recepción"), "action_call"); }));
+        ASSERT_TRUE(
+            vtest::waitUntil([&] { return inRow(QStringLiteral("Recepción"), "action_call"); }));
         vtest::waitUntilStill(*window);
         for (const QString &name :
              {QStringLiteral("Recepción"), QStringLiteral("Soporte técnico nocturno de guardia")}) {
@@ -946,7 +976,8 @@ TEST_F(LineScreens, Rows_NameCutOnlyWhereTheActionsBegin)
 TEST_F(LineScreens, Centrals_AddButtonCentredUnderTheNotice_RightUnderTheList)
 {
     morvane::MorvaneThemeManager::shared()->setTextScale(1.2);
-    const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
+    const auto unscaled =
+        qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
     struct Case
     {
         QSize window;
@@ -958,7 +989,8 @@ TEST_F(LineScreens, Centrals_AddButtonCentredUnderTheNotice_RightUnderTheList)
           Case{{1440, 900}, true, "centrals_one"}}) {
         SCOPED_TRACE(c.shot);
         if (c.withCentral)
-            addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+            addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"),
+                       QStringLiteral("Oficina"));
         ASSERT_TRUE(load(c.window));
         click("openCentrals");
         ASSERT_EQ(depth(), 2);
@@ -1077,9 +1109,10 @@ TEST_F(RefusingKeychainScreens, KeychainRefuses_PlainStorageOffered_SaveRunsAgai
 TEST_F(LineScreens, Selection_TaggedFromTheTagScreen)
 {
     addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
-    const QString a = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"),
-                              {QStringLiteral("Ventas")});
-    const QString b = addLine(QStringLiteral("202"), QStringLiteral("pbx-1"), QStringLiteral("Mostrador"));
+    const QString a = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"),
+                              QStringLiteral("Caja"), {QStringLiteral("Ventas")});
+    const QString b =
+        addLine(QStringLiteral("202"), QStringLiteral("pbx-1"), QStringLiteral("Mostrador"));
     ASSERT_TRUE(load());
     // The accounts have no button of their own here: Ajustes lists them
     EXPECT_FALSE(find("openAccounts"));
@@ -1106,7 +1139,8 @@ TEST_F(LineScreens, Selection_TaggedFromTheTagScreen)
 TEST_F(LineScreens, LineActions_TheNoteWholeAtTheTop_WideAndNarrow)
 {
     morvane::MorvaneThemeManager::shared()->setTextScale(1.15);
-    const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
+    const auto unscaled =
+        qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
     for (const QSize size : {QSize(1440, 900), QSize(480, 800)}) {
         SCOPED_TRACE(size.width());
         ASSERT_TRUE(load(size, R"(
@@ -1136,8 +1170,9 @@ Rectangle {
 TEST_F(LineScreens, PasswordStorageTile_ToPlainThroughTheOfferAndBack)
 {
     ASSERT_TRUE(load(QSize(1440, 900), tileDocument));
-    EXPECT_EQ(textOf("passwordStorageSubtitle"),
-              QStringLiteral("Sí: cifradas en el llavero (Llavero de macOS, gnome-keyring, Windows)"));
+    EXPECT_EQ(
+        textOf("passwordStorageSubtitle"),
+        QStringLiteral("Sí: cifradas en el llavero (Llavero de macOS, gnome-keyring, Windows)"));
     EXPECT_FALSE(find("plainPasswordWarning"));
     // WHEN switched off: the offer, without a reason; accepted, the passwords move to the file
     click("passwordStorageSwitch");
@@ -1146,7 +1181,8 @@ TEST_F(LineScreens, PasswordStorageTile_ToPlainThroughTheOfferAndBack)
     click("plainConfirm");
     ASSERT_TRUE(vtest::waitUntil([&] { return plain->state(); }, 3000));
     settle();
-    EXPECT_EQ(textOf("passwordStorageSubtitle"), QStringLiteral("No: se guardan sin cifrar en un archivo"));
+    EXPECT_EQ(textOf("passwordStorageSubtitle"),
+              QStringLiteral("No: se guardan sin cifrar en un archivo"));
     EXPECT_TRUE(find("plainPasswordWarning"));
     EXPECT_FALSE(find("passwordStorageSwitch")->property("checked").toBool());
     screenshot(QStringLiteral("password_storage_tile_plain"));

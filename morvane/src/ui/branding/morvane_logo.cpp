@@ -38,8 +38,9 @@ MorvaneLogoSource MorvaneLogoMetrics::resolve(bool dark, const QString &logoAsse
         return {logoAsset, logoAsset};
     if (Morvane::isInitialized()) {
         const MorvaneAppBranding &branding = Morvane::config().branding;
-        return {branding.resolveLogoAsset(dark ? MorvaneBrightness::dark : MorvaneBrightness::light),
-                branding.logoAsset};
+        return {
+            branding.resolveLogoAsset(dark ? MorvaneBrightness::dark : MorvaneBrightness::light),
+            branding.logoAsset};
     }
     return {};
 }

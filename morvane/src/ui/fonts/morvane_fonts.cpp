@@ -54,10 +54,9 @@ int MorvaneFonts::install(const QString &folder, const QString &textFamily,
                           const QString &monoFamily)
 {
     const QDir dir(folder);
-    const QStringList files = dir.entryList(
-        {QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.woff"),
-         QStringLiteral("*.woff2")},
-        QDir::Files, QDir::Name);
+    const QStringList files = dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf"),
+                                             QStringLiteral("*.woff"), QStringLiteral("*.woff2")},
+                                            QDir::Files, QDir::Name);
     int registered = 0;
     for (const QString &file : files) {
         const int id = addFont(dir.filePath(file));
@@ -105,8 +104,8 @@ bool MorvaneFonts::iconResolves(const QString &name) const
         return false;
     const QGlyphRun &run = runs.first();
     // A run in another family is the system's fallback for letters the icon font lacks.
-    if (run.rawFont().familyName() != font.family() && !run.rawFont().familyName().startsWith(
-                                                           QString::fromLatin1(iconFamilyName)))
+    if (run.rawFont().familyName() != font.family() &&
+        !run.rawFont().familyName().startsWith(QString::fromLatin1(iconFamilyName)))
         return false;
     const QList<quint32> glyphs = run.glyphIndexes();
     return glyphs.size() == 1 && glyphs.first() != 0 &&

@@ -175,8 +175,7 @@ QCoro::Task<QVariant> MorvaneModal::showBottomSheet(QQuickItem *context, QQuickI
     return run(surface, {child});
 }
 
-void MorvaneModal::openBottomSheet(QQuickItem *context, QQuickItem *child,
-                                   double maxHeightFraction)
+void MorvaneModal::openBottomSheet(QQuickItem *context, QQuickItem *child, double maxHeightFraction)
 {
     detach(showBottomSheet(context, child, maxHeightFraction), QStringLiteral("bottom sheet"));
 }

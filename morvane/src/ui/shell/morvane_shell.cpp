@@ -43,8 +43,8 @@ void follow(T *target, QQuickWindow *window, QList<QMetaObject::Connection> &con
     connections.clear();
     if (!window)
         return;
-    connections.append(
-        QObject::connect(window, &QWindow::widthChanged, target, [target] { target->recompute(); }));
+    connections.append(QObject::connect(window, &QWindow::widthChanged, target,
+                                        [target] { target->recompute(); }));
     connections.append(QObject::connect(window, &QWindow::heightChanged, target,
                                         [target] { target->recompute(); }));
     connections.append(QObject::connect(window, &QWindow::screenChanged, target,
@@ -223,13 +223,15 @@ void MorvaneHeaderLayout::recompute()
                           ? _hideOnLargeDesktop.toBool()
                           : config.hideMenuButtonOnLargeDesktop;
     const bool showsMenu = _showMenuButton && !(isLargeDesktop(facts) && hide);
-    const bool touch = MorvaneScreenQueries::isPhone(metrics) || MorvaneScreenQueries::isTablet(metrics);
+    const bool touch =
+        MorvaneScreenQueries::isPhone(metrics) || MorvaneScreenQueries::isTablet(metrics);
     const QString menuIcon = touch && config.useMoreVertOnTouch ? QStringLiteral("more_vert")
-                             : _isNavOpen                        ? QStringLiteral("menu_open")
-                                                                 : QStringLiteral("menu");
+                             : _isNavOpen                       ? QStringLiteral("menu_open")
+                                                                : QStringLiteral("menu");
     const std::optional<int> limit =
-        config.maxVisibleActions ? config.maxVisibleActions
-                                 : MorvaneScreenQueries::deviceConfig(metrics).maxVisibleHeaderIcons;
+        config.maxVisibleActions
+            ? config.maxVisibleActions
+            : MorvaneScreenQueries::deviceConfig(metrics).maxVisibleHeaderIcons;
     const MorvaneHeaderFold fold = MorvaneHeaderFold::compute(_entryCounts, limit, _showAllActions);
     // Only a change notifies: the shell reads the menu button's state back into its layout.
     if (_computed && showsMenu == _showsMenu && menuIcon == _menuIcon && fold == _fold &&
@@ -365,7 +367,8 @@ void MorvaneFooterLayout::recompute()
     const int n = int(widths.size());
     int requested = n;
     if (profile.maxVisibleFooterItems)
-        requested = std::clamp(std::clamp(*profile.maxVisibleFooterItems, 1, 12), 1, std::max(n, 1));
+        requested =
+            std::clamp(std::clamp(*profile.maxVisibleFooterItems, 1, 12), 1, std::max(n, 1));
     _centred = profile.centerFooterItems;
     _slots = MorvaneFooterSlots::calculateOptimalVisibleItems(requested, widths, _centred,
                                                               available, more, _minItemWidth);
@@ -382,8 +385,9 @@ void MorvaneFooterLayout::recompute()
             widest = std::max(widest, widths[i]);
         const double upper = std::min(1200.0, available);
         // Below 200 available the bar takes what there is.
-        _barWidth = upper < 200 ? available
-                                : std::clamp(_slots * std::max(widest, _minItemWidth), 200.0, upper);
+        _barWidth = upper < 200
+                        ? available
+                        : std::clamp(_slots * std::max(widest, _minItemWidth), 200.0, upper);
     } else {
         _barWidth = available;
     }

@@ -91,7 +91,10 @@ public:
     bool hasFooter() const { return _hasFooter; }
     void setHasFooter(bool has);
 
-    QVariant navDrawerOpen() const { return _navDrawerOpen ? QVariant(*_navDrawerOpen) : QVariant(); }
+    QVariant navDrawerOpen() const
+    {
+        return _navDrawerOpen ? QVariant(*_navDrawerOpen) : QVariant();
+    }
     bool compact() const { return _decision.compact; }
     bool largeDesktop() const { return _decision.largeDesktop; }
     bool dockable() const { return _decision.dockable; }
@@ -148,8 +151,8 @@ class MorvaneHeaderLayout : public QObject
     Q_PROPERTY(bool showMenuButton MEMBER _showMenuButton NOTIFY inputsChanged)
     Q_PROPERTY(bool isNavOpen MEMBER _isNavOpen NOTIFY inputsChanged)
     /// Undefined: the configuration's `hideMenuButtonOnLargeDesktop` decides.
-    Q_PROPERTY(QVariant hideMenuButtonOnLargeDesktop MEMBER _hideOnLargeDesktop NOTIFY
-                   inputsChanged)
+    Q_PROPERTY(
+        QVariant hideMenuButtonOnLargeDesktop MEMBER _hideOnLargeDesktop NOTIFY inputsChanged)
     /// Each shown entry's badge count, quick actions first (0 each).
     Q_PROPERTY(QList<int> entryCounts MEMBER _entryCounts NOTIFY inputsChanged)
     Q_PROPERTY(bool showAllActions MEMBER _showAllActions NOTIFY inputsChanged)

@@ -76,8 +76,8 @@ bool MorvaneViewSupport::dockedLayout(QQuickWindow *window) const
 bool MorvaneViewSupport::fullWidthDrawer(QQuickWindow *window) const
 {
     const MorvaneScreenMetrics metrics = metricsOf(window);
-    return window &&
-           (MorvaneScreenQueries::isPhone(metrics) || MorvaneScreenQueries::isTabletPortrait(metrics));
+    return window && (MorvaneScreenQueries::isPhone(metrics) ||
+                      MorvaneScreenQueries::isTabletPortrait(metrics));
 }
 
 QVariantMap MorvaneViewSupport::branding() const

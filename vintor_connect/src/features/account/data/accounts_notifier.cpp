@@ -195,15 +195,14 @@ QCoro::Task<void> AccountsNotifier::assignMissingCentrals()
 }
 
 QMetaObject::Connection AccountsNotifier::onLinesChanged(QObject *context,
-                                                        std::function<void()> changed)
+                                                         std::function<void()> changed)
 {
     return QObject::connect(this, &AccountsNotifier::stateChanged, context, std::move(changed));
 }
 
 QCoro::Task<Result<void>> AccountsNotifier::save(SipAccount account,
                                                  std::optional<QString> centralId,
-                                                 std::optional<QString> password,
-                                                 bool registerLine)
+                                                 std::optional<QString> password, bool registerLine)
 {
     QPointer<AccountsNotifier> self(this);
     const std::optional<SipAccountModel> existing = byId(account.id());

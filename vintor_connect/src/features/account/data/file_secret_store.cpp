@@ -1,7 +1,7 @@
 #include "features/account/data/file_secret_store.h"
 
-#include "platform/app_paths.h"
 #include "config/config_json.h"
+#include "platform/app_paths.h"
 #include "storage/json_text.h"
 
 #include <QFile>

@@ -103,7 +103,7 @@ QCoro::Task<void> AccountEditForm::learnStoredPassword(QPointer<AccountEditForm>
 void AccountEditForm::startFromView(const QVariant &account, bool isNew, const QString &preselect)
 {
     start(account.canConvert<SipAccount>() && account.isValid() ? account.value<SipAccount>()
-                                                                 : newSipAccount(),
+                                                                : newSipAccount(),
           isNew, preselect.isEmpty() ? std::nullopt : std::optional<QString>(preselect));
 }
 
@@ -177,12 +177,30 @@ void AccountEditForm::setField(QString &field, const QString &text)
     Q_EMIT fieldsChanged();
 }
 
-void AccountEditForm::setLabel(const QString &text) { setField(_label, text); }
-void AccountEditForm::setTags(const QString &text) { setField(_tags, text); }
-void AccountEditForm::setUsername(const QString &text) { setField(_username, text); }
-void AccountEditForm::setPassword(const QString &text) { setField(_password, text); }
-void AccountEditForm::setAuthUsername(const QString &text) { setField(_authUsername, text); }
-void AccountEditForm::setDisplayName(const QString &text) { setField(_displayName, text); }
+void AccountEditForm::setLabel(const QString &text)
+{
+    setField(_label, text);
+}
+void AccountEditForm::setTags(const QString &text)
+{
+    setField(_tags, text);
+}
+void AccountEditForm::setUsername(const QString &text)
+{
+    setField(_username, text);
+}
+void AccountEditForm::setPassword(const QString &text)
+{
+    setField(_password, text);
+}
+void AccountEditForm::setAuthUsername(const QString &text)
+{
+    setField(_authUsername, text);
+}
+void AccountEditForm::setDisplayName(const QString &text)
+{
+    setField(_displayName, text);
+}
 
 void AccountEditForm::setPasswordShown(bool shown)
 {
@@ -239,7 +257,10 @@ QString AccountEditForm::displayNameProblem() const
     }
 }
 
-QString AccountEditForm::centralError() const { return _attempted ? centralProblem() : QString(); }
+QString AccountEditForm::centralError() const
+{
+    return _attempted ? centralProblem() : QString();
+}
 QString AccountEditForm::usernameError() const
 {
     return _attempted ? usernameProblem() : QString();
@@ -308,9 +329,9 @@ QCoro::Task<AccountEditForm::SaveOutcome> AccountEditForm::save(bool registerLin
     QPointer<AccountsNotifier> accounts = _accounts;
     const SipAccount account = builtAccount();
     // An empty field on a line with a stored password leaves the vault as it is.
-    const std::optional<QString> password =
-        _password.isEmpty() && _hasStoredPassword ? std::nullopt
-                                                  : std::optional<QString>(_password);
+    const std::optional<QString> password = _password.isEmpty() && _hasStoredPassword
+                                                ? std::nullopt
+                                                : std::optional<QString>(_password);
     auto saving = accounts->save(account, _centralId, password, registerLine);
     const Result<void> saved = co_await saving;
     // A closed editor leaves the outcome to the accounts list alone.
@@ -318,10 +339,9 @@ QCoro::Task<AccountEditForm::SaveOutcome> AccountEditForm::save(bool registerLin
         co_return SaveOutcome{};
     setSaving(false);
     if (saved.isSuccess())
-        co_return SaveOutcome{
-            Outcome::Saved,
-            (registerLine ? QStringLiteral("Registrada: ") : QStringLiteral("Guardada: ")) +
-                account.title()};
+        co_return SaveOutcome{Outcome::Saved, (registerLine ? QStringLiteral("Registrada: ")
+                                                            : QStringLiteral("Guardada: ")) +
+                                                  account.title()};
     const Failure &failure = saved.failure();
     if (failure.isKeychainFailure())
         co_return SaveOutcome{Outcome::KeychainRefused, {}};

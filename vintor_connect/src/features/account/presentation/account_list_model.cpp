@@ -10,9 +10,12 @@ namespace vintor {
 QString registrationText(const RegistrationState &registration)
 {
     switch (registration.status()) {
-    case RegistrationStatus::unregistered: return QStringLiteral("Sin registrar");
-    case RegistrationStatus::registering: return QStringLiteral("Registrando…");
-    case RegistrationStatus::registered: return QStringLiteral("Registrada");
+    case RegistrationStatus::unregistered:
+        return QStringLiteral("Sin registrar");
+    case RegistrationStatus::registering:
+        return QStringLiteral("Registrando…");
+    case RegistrationStatus::registered:
+        return QStringLiteral("Registrada");
     case RegistrationStatus::failed:
         return QStringLiteral("Error: ") +
                registration.message().value_or(QStringLiteral("desconocido"));
@@ -77,16 +80,16 @@ void AccountListModel::_refresh()
             shown.append(line);
     }
     if (all.isEmpty())
-        _empty = QStringLiteral(
-            "Todavía no hay cuentas. Agregá una para registrarte en una central.");
+        _empty =
+            QStringLiteral("Todavía no hay cuentas. Agregá una para registrarte en una central.");
     else if (shown.isEmpty())
         _empty = QStringLiteral("No hay cuentas en esta central.");
 
     SipController *controller = _accounts ? _accounts->controller() : nullptr;
     const auto lineEntry = [controller](const SipAccountModel &line) {
-        const RegistrationState registration =
-            controller ? controller->state().registrationOf(line.id())
-                       : RegistrationState::unregistered();
+        const RegistrationState registration = controller
+                                                   ? controller->state().registrationOf(line.id())
+                                                   : RegistrationState::unregistered();
         const std::optional<QColor> color = registrationColor(registration.status());
         const SipAccount &account = line.account();
         QString subtitle = QStringLiteral("Interno ") + account.username() +

@@ -53,8 +53,9 @@ protected:
         controller.reset();
         repository.reset();
     }
-    void makeHolders(std::shared_ptr<SecretStore> keychainStore, bool plain,
-                     std::shared_ptr<SecretStore> plainStore = std::make_shared<MemorySecretStore>())
+    void
+    makeHolders(std::shared_ptr<SecretStore> keychainStore, bool plain,
+                std::shared_ptr<SecretStore> plainStore = std::make_shared<MemorySecretStore>())
     {
         keychain = keychainStore;
         vault = std::make_shared<PasswordVault>(
@@ -107,8 +108,9 @@ TEST(AccountFormRules, TagsAndAuthenticationUserChecks)
               (QStringList{"Ventas", "Turno noche", "ventas"}));
     EXPECT_TRUE(normalizeTags(QStringLiteral(" , ")).isEmpty());
 
-    const QString warning = QStringLiteral("No parece un interno. Si es una contraseña, "
-                                           "borrala: este campo se envía y se guarda sin proteger.");
+    const QString warning =
+        QStringLiteral("No parece un interno. Si es una contraseña, "
+                       "borrala: este campo se envía y se guarda sin proteger.");
     struct Case
     {
         const char *auth;
@@ -375,13 +377,13 @@ TEST_F(FormsTest, AccountForm_Delete_RemovesTheLineAndRunsTheCleanup)
     await(centrals->save(central("pbx-1", "pbx.example")));
     const QString id = storedLine(QStringLiteral("pbx-1"), QStringLiteral("201"), true);
     QStringList cleaned;
-    AccountEditForm form(AccountEditForm::Sources{
-        .accounts = accounts.get(),
-        .centrals = centrals.get(),
-        .lineCleanup = [&cleaned](QString lineId) -> QCoro::Task<void> {
-            cleaned << lineId;
-            co_return;
-        }});
+    AccountEditForm form(
+        AccountEditForm::Sources{.accounts = accounts.get(),
+                                 .centrals = centrals.get(),
+                                 .lineCleanup = [&cleaned](QString lineId) -> QCoro::Task<void> {
+                                     cleaned << lineId;
+                                     co_return;
+                                 }});
     form.start(accounts->byId(id)->account(), false);
     EXPECT_EQ(await(form.remove()), std::nullopt);
     EXPECT_FALSE(accounts->byId(id));

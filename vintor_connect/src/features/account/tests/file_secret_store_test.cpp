@@ -1,6 +1,6 @@
-#include "platform/app_paths.h"
 #include "features/account/data/file_secret_store.h"
 #include "features/account/data/password_vault.h"
+#include "platform/app_paths.h"
 #include <vtest/await.h>
 
 #include <QDir>

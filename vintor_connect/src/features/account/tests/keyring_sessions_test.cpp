@@ -4,13 +4,13 @@
 // SQLite, the holders are the application's own over a fake SIP engine.
 #include "accounts_test_support.h"
 #include "app/composition.h"
-#include "platform/app_paths.h"
 #include "fake_sip_engine.h"
 #include "features/account/account.h"
 #include "features/account/data/file_secret_store.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/diagnostics/diagnostics.h"
+#include "platform/app_paths.h"
 
 #include <vengine/application_identity.h>
 #include <vengine/engine.h>

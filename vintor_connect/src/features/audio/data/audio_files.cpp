@@ -110,8 +110,8 @@ QString newGreetingPath()
     if (now <= last)
         now = last + 1;
     last = now;
-    return audioDir() + QStringLiteral("/grabaciones/") + QString::number(now)
-           + QStringLiteral(".wav");
+    return audioDir() + QStringLiteral("/grabaciones/") + QString::number(now) +
+           QStringLiteral(".wav");
 }
 
 QString voiceMessagePathFor(const QString &callId)

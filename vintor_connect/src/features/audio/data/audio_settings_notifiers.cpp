@@ -137,10 +137,8 @@ AudioSettingsNotifier::AudioSettingsNotifier(QObject *parent)
                 },
                 .entries = audioSettingsEntries(),
                 .store = SettingStore::jsonText(),
-                .unreadableText =
-                    QStringLiteral("No se pudieron leer los perfiles de audio"),
-                .unwrittenText =
-                    QStringLiteral("No se pudieron guardar los perfiles de audio"),
+                .unreadableText = QStringLiteral("No se pudieron leer los perfiles de audio"),
+                .unwrittenText = QStringLiteral("No se pudieron guardar los perfiles de audio"),
                 .category = &lcAudio,
                 .changed = [this] { Q_EMIT stateChanged(); },
                 .loaded = [this] { Q_EMIT loaded(); }})
@@ -206,26 +204,26 @@ QCoro::Task<void> AudioSettingsNotifier::deleteProfile(QString id)
 
 RingtoneSettingsNotifier::RingtoneSettingsNotifier(QObject *parent)
     : QObject(parent),
-      _setting(
-          {.key = storageKey,
-           .decode =
-               [](const MorvaneJson &stored) {
-                   return Cascade<QString>::fromJson(stored, &nonEmptyText);
-               },
-           .encode =
-               [](const Cascade<QString> &ringtones) { return ringtones.toJson(&encodeText); },
-           // The stored ringtones, with any set before the load finished laid over them.
-           .merge =
-               [](const Cascade<QString> &current, Cascade<QString> stored, bool) {
-                   return std::optional<Cascade<QString>>(laidOver(std::move(stored), current));
-               },
-           .entries = SettingEntries::whole(),
-           .store = SettingStore::jsonText(),
-           .unreadableText = QStringLiteral("No se pudieron leer los timbres"),
-           .unwrittenText = QStringLiteral("No se pudieron guardar los timbres"),
-           .category = &lcAudio,
-           .changed = [this] { Q_EMIT stateChanged(); },
-           .loaded = [this] { Q_EMIT loaded(); }})
+      _setting({.key = storageKey,
+                .decode =
+                    [](const MorvaneJson &stored) {
+                        return Cascade<QString>::fromJson(stored, &nonEmptyText);
+                    },
+                .encode =
+                    [](const Cascade<QString> &ringtones) { return ringtones.toJson(&encodeText); },
+                // The stored ringtones, with any set before the load finished laid over them.
+                .merge =
+                    [](const Cascade<QString> &current, Cascade<QString> stored, bool) {
+                        return std::optional<Cascade<QString>>(
+                            laidOver(std::move(stored), current));
+                    },
+                .entries = SettingEntries::whole(),
+                .store = SettingStore::jsonText(),
+                .unreadableText = QStringLiteral("No se pudieron leer los timbres"),
+                .unwrittenText = QStringLiteral("No se pudieron guardar los timbres"),
+                .category = &lcAudio,
+                .changed = [this] { Q_EMIT stateChanged(); },
+                .loaded = [this] { Q_EMIT loaded(); }})
 {
     _setting.startLoading();
 }
@@ -275,10 +273,8 @@ CallAudioSettingsNotifier::CallAudioSettingsNotifier(QObject *parent)
                 .merge = StoredSetting<CallAudioSettings>::takeStoredUnlessChanged(),
                 .entries = SettingEntries::whole(),
                 .store = SettingStore::jsonText(),
-                .unreadableText =
-                    QStringLiteral("No se pudo leer el audio de las llamadas"),
-                .unwrittenText =
-                    QStringLiteral("No se pudo guardar el audio de las llamadas"),
+                .unreadableText = QStringLiteral("No se pudo leer el audio de las llamadas"),
+                .unwrittenText = QStringLiteral("No se pudo guardar el audio de las llamadas"),
                 .category = &lcAudio,
                 .changed = [this] { Q_EMIT stateChanged(); },
                 .loaded = [this] { Q_EMIT loaded(); }})
@@ -322,10 +318,8 @@ KeyToneNotifier::KeyToneNotifier(QObject *parent)
                 .merge = StoredSetting<bool>::takeStoredUnlessChanged(),
                 .entries = SettingEntries::whole(),
                 .store = SettingStore::jsonText(),
-                .unreadableText =
-                    QStringLiteral("No se pudo leer el sonido de las teclas"),
-                .unwrittenText =
-                    QStringLiteral("No se pudo guardar el sonido de las teclas"),
+                .unreadableText = QStringLiteral("No se pudo leer el sonido de las teclas"),
+                .unwrittenText = QStringLiteral("No se pudo guardar el sonido de las teclas"),
                 .category = &lcAudio,
                 .changed = [this] { Q_EMIT stateChanged(); },
                 .loaded = [this] { Q_EMIT loaded(); },

@@ -53,8 +53,7 @@ struct Chunk
 /// Walks the chunk headers from offset 12, calling `visit` for each one until it answers
 /// false. Offsets are 64-bit, so a size near 4 GiB cannot wrap around; a walk that would not
 /// move forward stops.
-template <typename Visit>
-void walkChunks(QByteArrayView bytes, Visit &&visit)
+template <typename Visit> void walkChunks(QByteArrayView bytes, Visit &&visit)
 {
     const qint64 length = bytes.size();
     qint64 offset = 12;
@@ -94,7 +93,8 @@ std::optional<std::chrono::milliseconds> wavDuration(QByteArrayView bytes, QStri
             // A stated length the file does not hold is not trusted: the length is what the
             // file holds (recorders that were cut off, or that count the header in, state more).
             const qint64 held = std::min(chunk.size, length - (chunk.offset + 8));
-            answer = std::chrono::milliseconds(std::max<qint64>(0, held) * 1000 / qint64(*byteRate));
+            answer =
+                std::chrono::milliseconds(std::max<qint64>(0, held) * 1000 / qint64(*byteRate));
         }
         return false;
     });

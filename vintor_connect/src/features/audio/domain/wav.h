@@ -20,7 +20,8 @@ namespace vintor {
 inline constexpr int wavPeakCount = 160;
 
 /// Length of a RIFF/WAVE file: the data chunk's size (at most what the file holds) over the
-/// format chunk's byte rate, in whole milliseconds. None when the bytes are not such a file (`why` then says why).
+/// format chunk's byte rate, in whole milliseconds. None when the bytes are not such a file (`why`
+/// then says why).
 [[nodiscard]] std::optional<std::chrono::milliseconds> wavDuration(QByteArrayView bytes,
                                                                    QString *why = nullptr);
 

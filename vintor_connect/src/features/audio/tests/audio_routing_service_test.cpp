@@ -2,13 +2,13 @@
 #include "app/composition.h"
 #include "fake_sip_engine.h"
 #include "features/account/account.h"
+#include "features/account/presentation/account_edit_form.h"
 #include "features/audio/audio.h"
 #include "features/audio/data/audio_routing_service.h"
 #include "features/audio/presentation/audio_qml.h"
-#include "features/account/presentation/account_edit_form.h"
-#include "features/centrals/presentation/central_edit_form.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
+#include "features/centrals/presentation/central_edit_form.h"
 #include "features/contacts/contacts.h"
 #include "features/diagnostics/diagnostics.h"
 #include <vtest/await.h>
@@ -328,8 +328,8 @@ TEST_F(AudioRouting, Faces_EditProfilesAndShowWhereEachValueComesFrom)
     // WHEN a profile is saved with a blank name THEN nothing is saved
     EXPECT_EQ(profiles.saveProfile("", "  ", {}, {}, {}), "");
     // WHEN it is saved with a name and a ringer THEN it gets a new id and the trimmed name
-    const QString id = profiles.saveProfile(
-        "", " Oficina ", {}, {}, QVariantMap{{"id", "pa:desk"}, {"name", "Escritorio"}});
+    const QString id = profiles.saveProfile("", " Oficina ", {}, {},
+                                            QVariantMap{{"id", "pa:desk"}, {"name", "Escritorio"}});
     ASSERT_TRUE(id.startsWith("ap-"));
     settle();
     EXPECT_EQ(audio->state().byId(id).name, "Oficina");

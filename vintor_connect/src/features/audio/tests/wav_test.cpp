@@ -32,8 +32,8 @@ QByteArray u16(quint16 v)
 /// A 16-byte "fmt " body: format, channels, rate, byte rate, block align, bits.
 QByteArray fmtChunk(quint16 format, quint32 byteRate, quint16 bits)
 {
-    return "fmt " + u32(16) + u16(format) + u16(1) + u32(8000) + u32(byteRate) + u16(bits / 8)
-           + u16(bits);
+    return "fmt " + u32(16) + u16(format) + u16(1) + u32(8000) + u32(byteRate) + u16(bits / 8) +
+           u16(bits);
 }
 QByteArray chunk(const char *id, const QByteArray &body)
 {
@@ -59,11 +59,10 @@ QByteArray soxFile(const QString &dir, const QString &name, const QStringList &a
 {
     const QString path = dir + QLatin1Char('/') + name;
     QProcess sox;
-    sox.start(QStringLiteral("sox"), QStringList{QStringLiteral("-n")} + args + QStringList{path}
-                                         + QStringList{QStringLiteral("synth"),
-                                                       QStringLiteral("0.5"),
-                                                       QStringLiteral("sine"),
-                                                       QStringLiteral("440")});
+    sox.start(QStringLiteral("sox"),
+              QStringList{QStringLiteral("-n")} + args + QStringList{path} +
+                  QStringList{QStringLiteral("synth"), QStringLiteral("0.5"),
+                              QStringLiteral("sine"), QStringLiteral("440")});
     if (!sox.waitForFinished(20000) || sox.exitCode() != 0)
         return {};
     QFile file(path);
@@ -83,16 +82,26 @@ TEST(WavReaders, FilesMadeBySox_DurationAndPeaks)
         bool hasPeaks;
     };
     const Case cases[] = {
-        {"mono16.wav", {"-r", "8000", "-c", "1", "-b", "16", "-e", "signed-integer"},
-         milliseconds(500), true},
-        {"stereo16.wav", {"-r", "44100", "-c", "2", "-b", "16", "-e", "signed-integer"},
-         milliseconds(500), true},
-        {"mono8.wav", {"-r", "8000", "-c", "1", "-b", "8", "-e", "unsigned-integer"},
-         milliseconds(500), false},
-        {"mono24.wav", {"-r", "16000", "-c", "1", "-b", "24", "-e", "signed-integer"},
-         milliseconds(500), false},
-        {"float.wav", {"-r", "8000", "-c", "1", "-b", "32", "-e", "floating-point"},
-         milliseconds(500), false},
+        {"mono16.wav",
+         {"-r", "8000", "-c", "1", "-b", "16", "-e", "signed-integer"},
+         milliseconds(500),
+         true},
+        {"stereo16.wav",
+         {"-r", "44100", "-c", "2", "-b", "16", "-e", "signed-integer"},
+         milliseconds(500),
+         true},
+        {"mono8.wav",
+         {"-r", "8000", "-c", "1", "-b", "8", "-e", "unsigned-integer"},
+         milliseconds(500),
+         false},
+        {"mono24.wav",
+         {"-r", "16000", "-c", "1", "-b", "24", "-e", "signed-integer"},
+         milliseconds(500),
+         false},
+        {"float.wav",
+         {"-r", "8000", "-c", "1", "-b", "32", "-e", "floating-point"},
+         milliseconds(500),
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,8 +175,8 @@ TEST(WavReaders, Peaks_NonPcmAndBitDepths_None)
 {
     for (auto [format, bits] : {std::pair{1, 8}, {1, 24}, {3, 32}, {1, 32}}) {
         SCOPED_TRACE(bits);
-        const QByteArray file = riff(fmtChunk(quint16(format), 8000, quint16(bits))
-                                     + chunk("data", QByteArray(32, '\1')));
+        const QByteArray file = riff(fmtChunk(quint16(format), 8000, quint16(bits)) +
+                                     chunk("data", QByteArray(32, '\1')));
         EXPECT_FALSE(wavPeaks(file));
         EXPECT_TRUE(wavDuration(file));
     }

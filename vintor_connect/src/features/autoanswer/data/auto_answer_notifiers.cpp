@@ -36,8 +36,7 @@ MorvaneJson writeSettings(const SettingsState &state)
 }
 
 /// The stored lines in their order, with the settings saved before the load laid over them.
-std::optional<SettingsState> mergeSettings(const SettingsState &current, SettingsState stored,
-                                           bool)
+std::optional<SettingsState> mergeSettings(const SettingsState &current, SettingsState stored, bool)
 {
     for (const auto &[line, config] : current) {
         auto it = std::find_if(stored.begin(), stored.end(),
@@ -54,19 +53,18 @@ std::optional<SettingsState> mergeSettings(const SettingsState &current, Setting
 
 AutoAnswerNotifier::AutoAnswerNotifier(QObject *parent)
     : QObject(parent),
-      _setting({.key = storageKey,
-                .decode = &readSettings,
-                .encode = &writeSettings,
-                .merge = &mergeSettings,
-                .entries = SettingEntries::objectMembers(),
-                .store = SettingStore::jsonText(),
-                .unreadableText = QStringLiteral(
-                    "No se pudieron leer los ajustes del contestador"),
-                .unwrittenText = QStringLiteral(
-                    "No se pudieron guardar los ajustes del contestador"),
-                .category = &lcAutoAnswer,
-                .changed = [this] { Q_EMIT stateChanged(); },
-                .loaded = [this] { Q_EMIT loaded(); }})
+      _setting(
+          {.key = storageKey,
+           .decode = &readSettings,
+           .encode = &writeSettings,
+           .merge = &mergeSettings,
+           .entries = SettingEntries::objectMembers(),
+           .store = SettingStore::jsonText(),
+           .unreadableText = QStringLiteral("No se pudieron leer los ajustes del contestador"),
+           .unwrittenText = QStringLiteral("No se pudieron guardar los ajustes del contestador"),
+           .category = &lcAutoAnswer,
+           .changed = [this] { Q_EMIT stateChanged(); },
+           .loaded = [this] { Q_EMIT loaded(); }})
 {
     _setting.startLoading();
 }
@@ -136,10 +134,8 @@ GreetingsNotifier::GreetingsNotifier(QObject *parent)
                     },
                 .entries = SettingEntries::whole(),
                 .store = SettingStore::jsonText(),
-                .unreadableText =
-                    QStringLiteral("No se pudieron leer los saludos"),
-                .unwrittenText =
-                    QStringLiteral("No se pudieron guardar los saludos"),
+                .unreadableText = QStringLiteral("No se pudieron leer los saludos"),
+                .unwrittenText = QStringLiteral("No se pudieron guardar los saludos"),
                 .category = &lcAutoAnswer,
                 .changed = [this] { Q_EMIT stateChanged(); },
                 .loaded = [this] { Q_EMIT loaded(); }})

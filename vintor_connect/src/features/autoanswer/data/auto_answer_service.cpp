@@ -24,15 +24,9 @@ struct AnswerTimedOut
 } // namespace
 
 AutoAnswerService::AutoAnswerService(Sources sources, QObject *parent)
-    : QObject(parent),
-      _engine(&sources.engine),
-      _settings(&sources.settings),
-      _greetings(&sources.greetings),
-      _modes(&sources.modes),
-      _oneAtATime(&sources.oneAtATime),
-      _history(&sources.history),
-      _messages(&sources.messages),
-      _automated(&sources.automatedCalls),
+    : QObject(parent), _engine(&sources.engine), _settings(&sources.settings),
+      _greetings(&sources.greetings), _modes(&sources.modes), _oneAtATime(&sources.oneAtATime),
+      _history(&sources.history), _messages(&sources.messages), _automated(&sources.automatedCalls),
       _status(&sources.status),
       _fileExists(sources.fileExists ? sources.fileExists : &audioFileExists),
       _answerWait(sources.answerWait)
@@ -88,8 +82,8 @@ void AutoAnswerService::_onCall(const SipCall &call)
             detach(_finish(call), QStringLiteral("answering machine: finish"));
         return;
     }
-    if (call.direction() != CallDirection::incoming || _pending.contains(id)
-        || _answered.contains(id))
+    if (call.direction() != CallDirection::incoming || _pending.contains(id) ||
+        _answered.contains(id))
         return;
     if (!_settings || !_greetings || !_modes || !_settings->has(call.accountId()))
         return;
@@ -140,10 +134,9 @@ QCoro::Task<void> AutoAnswerService::_answer(QString callId, AutoAnswerConfig se
     auto listening = std::make_shared<QMetaObject::Connection>(
         connect(engine->callUpdates(), &CallUpdateStream::callUpdated, this,
                 [outcome, callId](const SipCall &call) {
-                    if (!*outcome && call.id() == callId
-                        && (call.state() == CallState::connected
-                            || call.state() == CallState::ended
-                            || call.state() == CallState::failed))
+                    if (!*outcome && call.id() == callId &&
+                        (call.state() == CallState::connected || call.state() == CallState::ended ||
+                         call.state() == CallState::failed))
                         *outcome = call;
                 }));
     const auto deadline = std::chrono::steady_clock::now() + _answerWait;
@@ -212,8 +205,8 @@ QCoro::Task<void> AutoAnswerService::_answer(QString callId, AutoAnswerConfig se
                 co_return;
             bool otherTalking = false;
             for (const SipCall &other : engine->activeCalls()) {
-                if (other.id() != callId && other.state() == CallState::connected
-                    && !(_automated && _automated->contains(other.id())))
+                if (other.id() != callId && other.state() == CallState::connected &&
+                    !(_automated && _automated->contains(other.id())))
                     otherTalking = true;
             }
             if (otherTalking) {
@@ -279,9 +272,9 @@ QCoro::Task<void> AutoAnswerService::_finish(SipCall call)
     _setStatus(id, std::nullopt);
     _setAutomated(id, false);
     QPointer<VoiceMessagesNotifier> messages = _messages;
-    const std::optional<QDateTime> since =
-        _recordingSince.contains(id) ? std::optional<QDateTime>(_recordingSince.take(id))
-                                     : std::nullopt;
+    const std::optional<QDateTime> since = _recordingSince.contains(id)
+                                               ? std::optional<QDateTime>(_recordingSince.take(id))
+                                               : std::nullopt;
     if (_answered.remove(id) && _history) {
         auto marking = _history->markAutoAnswered(id);
         co_await marking;
@@ -293,8 +286,8 @@ QCoro::Task<void> AutoAnswerService::_finish(SipCall call)
         message.accountId = call.accountId();
         message.remoteUser = call.remoteUser();
         message.remoteDisplayName = call.remoteDisplayName();
-        message.receivedAt = MorvaneDateTime(MorvaneDateTime::Instant(
-            std::chrono::microseconds(since->toMSecsSinceEpoch() * 1000)));
+        message.receivedAt = MorvaneDateTime(
+            MorvaneDateTime::Instant(std::chrono::microseconds(since->toMSecsSinceEpoch() * 1000)));
         message.duration = std::chrono::milliseconds(std::max<qint64>(0, since->msecsTo(end)));
         message.path = voiceMessagePathFor(id);
         auto adding = messages->add(std::move(message));

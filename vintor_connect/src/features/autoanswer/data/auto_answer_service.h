@@ -32,7 +32,8 @@ class AutoAnswerService : public QObject
 {
     Q_OBJECT
 public:
-    static inline const QString playingText = QStringLiteral("Contestador: reproduciendo el mensaje");
+    static inline const QString playingText =
+        QStringLiteral("Contestador: reproduciendo el mensaje");
     static inline const QString recordingText = QStringLiteral("Contestador: grabando el mensaje");
     static inline const QString handedOverText =
         QStringLiteral("Contestador: mensaje reproducido, la llamada sigue");
@@ -88,6 +89,5 @@ private:
     QHash<QString, QDateTime> _recordingSince;
     bool _disposed = false;
 };
-
 
 } // namespace vintor

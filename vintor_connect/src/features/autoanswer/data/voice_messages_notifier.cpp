@@ -50,9 +50,8 @@ std::optional<State> mergeMessages(const State &current, State stored, bool)
             merged.append(std::move(message));
         }
     }
-    std::stable_sort(merged.begin(), merged.end(), [](const auto &a, const auto &b) {
-        return a.receivedAt > b.receivedAt;
-    });
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const auto &a, const auto &b) { return a.receivedAt > b.receivedAt; });
     return merged;
 }
 

@@ -19,7 +19,8 @@ std::optional<int> optionalInt(const MorvaneJson &json, const char *key)
     if (it == json.end() || it->is_null())
         return std::nullopt;
     if (!it->is_number_integer())
-        throw std::invalid_argument(std::string("answering-machine setting not an integer: ") + key);
+        throw std::invalid_argument(std::string("answering-machine setting not an integer: ") +
+                                    key);
     return it->get<int>();
 }
 
@@ -28,9 +29,12 @@ std::optional<int> optionalInt(const MorvaneJson &json, const char *key)
 QString memberName(AfterMessage after)
 {
     switch (after) {
-    case AfterMessage::hangUp: return QStringLiteral("hangUp");
-    case AfterMessage::keepOpen: return QStringLiteral("keepOpen");
-    case AfterMessage::record: return QStringLiteral("record");
+    case AfterMessage::hangUp:
+        return QStringLiteral("hangUp");
+    case AfterMessage::keepOpen:
+        return QStringLiteral("keepOpen");
+    case AfterMessage::record:
+        return QStringLiteral("record");
     }
     return {};
 }
@@ -49,7 +53,8 @@ AutoAnswerConfig AutoAnswerConfig::fromJson(const MorvaneJson &json)
     config.maxRecordSeconds = optionalInt(json, "maxRecordSeconds").value_or(60);
     if (const auto it = json.find("after"); it != json.end() && it->is_string()) {
         const QString name = QString::fromStdString(it->get<std::string>());
-        for (AfterMessage a : {AfterMessage::hangUp, AfterMessage::keepOpen, AfterMessage::record}) {
+        for (AfterMessage a :
+             {AfterMessage::hangUp, AfterMessage::keepOpen, AfterMessage::record}) {
             if (memberName(a) == name)
                 config.after = a;
         }
@@ -74,12 +79,10 @@ MorvaneJson AutoAnswerConfig::toJson() const
     return json;
 }
 
-AutoAnswerConfig AutoAnswerConfig::copyWith(std::optional<bool> enabled_,
-                                            std::optional<int> delaySeconds_,
-                                            std::optional<AfterMessage> after_,
-                                            std::optional<int> maxRecordSeconds_,
-                                            std::optional<QString> greetingId_,
-                                            bool useGeneral) const
+AutoAnswerConfig
+AutoAnswerConfig::copyWith(std::optional<bool> enabled_, std::optional<int> delaySeconds_,
+                           std::optional<AfterMessage> after_, std::optional<int> maxRecordSeconds_,
+                           std::optional<QString> greetingId_, bool useGeneral) const
 {
     AutoAnswerConfig next = *this;
     if (enabled_)

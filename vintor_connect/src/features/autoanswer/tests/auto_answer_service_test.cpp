@@ -1,9 +1,9 @@
 #include "accounts_test_support.h"
-#include "platform/app_paths.h"
 #include "fake_sip_engine.h"
 #include "features/account/data/file_secret_store.h"
 #include "features/audio/data/audio_files.h"
 #include "features/autoanswer/data/auto_answer_service.h"
+#include "platform/app_paths.h"
 #include <vtest/await.h>
 
 #include <QDir>
@@ -60,8 +60,8 @@ protected:
         history = std::make_unique<CallHistoryNotifier>(engine);
         messages = std::make_unique<VoiceMessagesNotifier>();
         ASSERT_TRUE(vtest::waitUntil([&] {
-            return settings->isLoaded() && greetings->isLoaded() && modes->isLoaded()
-                   && oneAtATime->isLoaded() && history->isLoaded() && messages->isLoaded();
+            return settings->isLoaded() && greetings->isLoaded() && modes->isLoaded() &&
+                   oneAtATime->isLoaded() && history->isLoaded() && messages->isLoaded();
         }));
         greetingPath = newGreetingPath();
         QDir().mkpath(QFileInfo(greetingPath).absolutePath());
@@ -75,18 +75,18 @@ protected:
                 if (statuses.isEmpty() || statuses.back() != text)
                     statuses << text;
         });
-        service = std::make_unique<AutoAnswerService>(AutoAnswerService::Sources{
-            .engine = engine,
-            .settings = *settings,
-            .greetings = *greetings,
-            .modes = *modes,
-            .oneAtATime = *oneAtATime,
-            .history = *history,
-            .messages = *messages,
-            .automatedCalls = automated,
-            .status = status,
-            .fileExists = {},
-            .answerWait = 300ms});
+        service = std::make_unique<AutoAnswerService>(
+            AutoAnswerService::Sources{.engine = engine,
+                                       .settings = *settings,
+                                       .greetings = *greetings,
+                                       .modes = *modes,
+                                       .oneAtATime = *oneAtATime,
+                                       .history = *history,
+                                       .messages = *messages,
+                                       .automatedCalls = automated,
+                                       .status = status,
+                                       .fileExists = {},
+                                       .answerWait = 300ms});
     }
     void TearDown() override
     {
@@ -128,10 +128,10 @@ TEST_F(AnsweringMachine, HangUpAfterTheGreeting_MarksHistoryNoMessage)
     const SipCall call = engine.ringIncoming("l1", "sip:200@pbx", QString("Ana"));
     ASSERT_TRUE(vtest::waitUntil([&] { return !history->state().isEmpty(); }));
     const QString id = call.id();
-    EXPECT_EQ(operationsOn(id),
-              (QStringList{"answer " + id, "setMute " + id + " true",
-                           "setSpeakerMuted " + id + " true",
-                           "playToCall " + id + " " + greetingPath, "hangup " + id}));
+    EXPECT_EQ(
+        operationsOn(id),
+        (QStringList{"answer " + id, "setMute " + id + " true", "setSpeakerMuted " + id + " true",
+                     "playToCall " + id + " " + greetingPath, "hangup " + id}));
     ASSERT_TRUE(vtest::waitUntil([&] { return markOf(id) == AutoHandled::answeringMachine; }));
     EXPECT_EQ(statuses, QStringList{AutoAnswerService::playingText});
     EXPECT_TRUE(status.state().isEmpty());
@@ -143,7 +143,8 @@ TEST_F(AnsweringMachine, Record_CallerHangsUpOrIsCutAtTheLimit)
 {
     configure(AfterMessage::record, 0, 1);
     const SipCall early = engine.ringIncoming("l1", "sip:200@pbx");
-    ASSERT_TRUE(vtest::waitUntil([&] { return !operationsOn(early.id()).filter("startRecording").isEmpty(); }));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return !operationsOn(early.id()).filter("startRecording").isEmpty(); }));
     EXPECT_EQ(operationsOn(early.id()).front(),
               "answer " + early.id() + " " + voiceMessagePathFor(early.id()));
     vtest::runFor(300); // a message of 0.3 s
@@ -156,13 +157,15 @@ TEST_F(AnsweringMachine, Record_CallerHangsUpOrIsCutAtTheLimit)
     EXPECT_EQ(message.remoteUser, "200");
     EXPECT_FALSE(message.heard);
     EXPECT_TRUE(statuses.contains(AutoAnswerService::recordingText));
-    ASSERT_TRUE(vtest::waitUntil([&] { return markOf(early.id()) == AutoHandled::answeringMachine; }));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return markOf(early.id()) == AutoHandled::answeringMachine; }));
     // The early end cancelled the limit: nothing more happens to that call.
     vtest::runFor(1200); // past the limit
     EXPECT_TRUE(operationsOn(early.id()).filter("stopRecording").isEmpty());
 
     const SipCall talker = engine.ringIncoming("l1", "sip:201@pbx");
-    ASSERT_TRUE(vtest::waitUntil([&] { return !operationsOn(talker.id()).filter("stopRecording").isEmpty(); }, 5000));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return !operationsOn(talker.id()).filter("stopRecording").isEmpty(); }, 5000));
     ASSERT_TRUE(vtest::waitUntil([&] { return messages->byId(talker.id()).has_value(); }));
     EXPECT_GE(messages->byId(talker.id())->duration, 900ms);
     EXPECT_LT(messages->byId(talker.id())->duration, 2000ms);
@@ -176,13 +179,14 @@ TEST_F(AnsweringMachine, KeepOpen_HoldsBehindTheUsersCallAndUnmutes)
     const SipCall call = engine.ringIncoming("l2", "sip:2@pbx");
     const QString id = call.id();
     ASSERT_TRUE(vtest::waitUntil([&] { return operationsOn(id).size() == 7; }));
-    EXPECT_EQ(operationsOn(id).mid(4), (QStringList{"setHold " + id + " true",
-                                                    "setMute " + id + " false",
-                                                    "setSpeakerMuted " + id + " false"}));
+    EXPECT_EQ(operationsOn(id).mid(4),
+              (QStringList{"setHold " + id + " true", "setMute " + id + " false",
+                           "setSpeakerMuted " + id + " false"}));
     EXPECT_EQ(status.state().value(id), AutoAnswerService::handedOverText);
     EXPECT_FALSE(automated.contains(id));
     engine.setCallState(id, CallState::ended);
-    ASSERT_TRUE(vtest::waitUntil([&] { return markOf(id).has_value() || history->state().size() == 1; }));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return markOf(id).has_value() || history->state().size() == 1; }));
     vtest::waitUntil([&] { return history->state().size() == 1; });
     EXPECT_FALSE(markOf(id));
     EXPECT_TRUE(status.state().isEmpty());
@@ -244,7 +248,8 @@ TEST_F(AnsweringMachine, AnswerThatNeverConnects_EndsSilentlyAfterTheWait)
     EXPECT_TRUE(automated.contains(call.id()));
     EXPECT_TRUE(status.state().isEmpty());
     engine.setCallState(call.id(), CallState::ended);
-    ASSERT_TRUE(vtest::waitUntil([&] { return markOf(call.id()) == AutoHandled::answeringMachine; }));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return markOf(call.id()) == AutoHandled::answeringMachine; }));
     EXPECT_FALSE(automated.contains(call.id()));
 }
 

@@ -64,8 +64,9 @@ TEST(AutoAnswerConfig, JsonCasesAndCopyWith)
             EXPECT_THROW((void)AutoAnswerConfig::fromJson(Json::parse(c.json)),
                          std::invalid_argument);
     }
-    EXPECT_EQ(keepOpen.toJson().dump(),
-              R"({"enabled":true,"delaySeconds":15,"after":"keepOpen","maxRecordSeconds":60,"greetingId":"gr-1"})");
+    EXPECT_EQ(
+        keepOpen.toJson().dump(),
+        R"({"enabled":true,"delaySeconds":15,"after":"keepOpen","maxRecordSeconds":60,"greetingId":"gr-1"})");
     EXPECT_EQ(keepOpen.copyWith({}, 0, {}, {}, QString("gr-2"), true).greetingId, std::nullopt);
     EXPECT_EQ(keepOpen.copyWith({}, 0).delaySeconds, 0);
     EXPECT_EQ(keepOpen.copyWith({}, 0).greetingId, "gr-1");

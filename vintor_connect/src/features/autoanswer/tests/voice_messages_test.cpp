@@ -91,8 +91,8 @@ TEST_F(VoiceMessages, Load_MergesWithMessagesAddedMeanwhileNewestFirst)
 {
     vtest::await(MorvaneStorage::setJson(
         VoiceMessagesNotifier::storageKey,
-        Json{{"messages", Json::array({message("old", 1).toJson(), message("dup", 2).toJson(),
-                                       3})}}));
+        Json{{"messages",
+              Json::array({message("old", 1).toJson(), message("dup", 2).toJson(), 3})}}));
     auto holder = std::make_unique<VoiceMessagesNotifier>();
     auto adding = holder->add(message("dup", 5));
     auto fresh = holder->add(message("new", 4));

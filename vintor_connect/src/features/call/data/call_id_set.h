@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -30,6 +29,5 @@ Q_SIGNALS:
 private:
     QSet<QString> _ids;
 };
-
 
 } // namespace vintor

@@ -245,8 +245,7 @@ QCoro::Task<> SipController::_answer(QString callId)
     if (!self)
         throw closedError();
     if (const SipCall *ringing = _state.calls().find(callId)) {
-        const StartMuting defaults =
-            _muteDefaultsOf(ringing->accountId(), CallDirection::incoming);
+        const StartMuting defaults = _muteDefaultsOf(ringing->accountId(), CallDirection::incoming);
         if (defaults.mic && !_touchedControls.contains({callId, Control::mic})) {
             auto setMuteTask = engine->setMute(callId, true);
             co_await setMuteTask;
@@ -460,6 +459,5 @@ void SipController::_publish(SipState next, TouchedKeys lines)
 }
 
 // ---------------------------------------------------------------------------------------------
-
 
 } // namespace vintor

@@ -157,5 +157,4 @@ private:
     bool _disposed = false;
 };
 
-
 } // namespace vintor

@@ -40,7 +40,8 @@ QString formatDuration(std::optional<std::chrono::milliseconds> duration)
     // A negative span (a clock set back) reads as no time rather than a minus sign.
     const qint64 total = std::max<qint64>(0, duration->count() / 1000);
     const qint64 hours = total / 3600;
-    const QString minutesSeconds = twoDigits(total / 60 % 60) + QLatin1Char(':') + twoDigits(total % 60);
+    const QString minutesSeconds =
+        twoDigits(total / 60 % 60) + QLatin1Char(':') + twoDigits(total % 60);
     if (hours == 0)
         return minutesSeconds;
     return QString::number(hours) + QLatin1Char(':') + minutesSeconds;
@@ -49,10 +50,14 @@ QString formatDuration(std::optional<std::chrono::milliseconds> duration)
 std::optional<QColor> registrationColor(RegistrationStatus status)
 {
     switch (status) {
-    case RegistrationStatus::registering: return QColor::fromRgba(yellow);
-    case RegistrationStatus::registered: return QColor::fromRgba(green);
-    case RegistrationStatus::failed: return QColor::fromRgba(red);
-    case RegistrationStatus::unregistered: break;
+    case RegistrationStatus::registering:
+        return QColor::fromRgba(yellow);
+    case RegistrationStatus::registered:
+        return QColor::fromRgba(green);
+    case RegistrationStatus::failed:
+        return QColor::fromRgba(red);
+    case RegistrationStatus::unregistered:
+        break;
     }
     return std::nullopt;
 }
@@ -64,10 +69,17 @@ LinesHealth linesHealth(const QStringList &lineIds, const RegistrationLookup &re
     int failed = 0;
     for (const QString &id : lineIds) {
         switch (registrationOf(id).status()) {
-        case RegistrationStatus::registering: ++registering; break;
-        case RegistrationStatus::registered: ++registered; break;
-        case RegistrationStatus::failed: ++failed; break;
-        case RegistrationStatus::unregistered: break;
+        case RegistrationStatus::registering:
+            ++registering;
+            break;
+        case RegistrationStatus::registered:
+            ++registered;
+            break;
+        case RegistrationStatus::failed:
+            ++failed;
+            break;
+        case RegistrationStatus::unregistered:
+            break;
         }
     }
     const int counted = registering + registered + failed;
@@ -85,11 +97,16 @@ LinesHealth linesHealth(const QStringList &lineIds, const RegistrationLookup &re
 QString linesHealthText(LinesHealth health)
 {
     switch (health) {
-    case LinesHealth::allRegistered: return QStringLiteral("todas registradas");
-    case LinesHealth::partial: return QStringLiteral("algunas con error");
-    case LinesHealth::allFailed: return QStringLiteral("fallaron todas");
-    case LinesHealth::registering: return QStringLiteral("registrando");
-    case LinesHealth::none: break;
+    case LinesHealth::allRegistered:
+        return QStringLiteral("todas registradas");
+    case LinesHealth::partial:
+        return QStringLiteral("algunas con error");
+    case LinesHealth::allFailed:
+        return QStringLiteral("fallaron todas");
+    case LinesHealth::registering:
+        return QStringLiteral("registrando");
+    case LinesHealth::none:
+        break;
     }
     return {};
 }
@@ -97,11 +114,16 @@ QString linesHealthText(LinesHealth health)
 std::optional<QColor> linesHealthColor(LinesHealth health)
 {
     switch (health) {
-    case LinesHealth::allRegistered: return QColor::fromRgba(green);
-    case LinesHealth::partial: return QColor::fromRgba(orange);
-    case LinesHealth::allFailed: return QColor::fromRgba(red);
-    case LinesHealth::registering: return QColor::fromRgba(yellow);
-    case LinesHealth::none: break;
+    case LinesHealth::allRegistered:
+        return QColor::fromRgba(green);
+    case LinesHealth::partial:
+        return QColor::fromRgba(orange);
+    case LinesHealth::allFailed:
+        return QColor::fromRgba(red);
+    case LinesHealth::registering:
+        return QColor::fromRgba(yellow);
+    case LinesHealth::none:
+        break;
     }
     return std::nullopt;
 }

@@ -48,7 +48,8 @@ using RegistrationLookup = std::function<RegistrationState(const QString &lineId
 
 /// The same over any list of configured lines (anything with `account().id()`).
 template <typename Lines>
-[[nodiscard]] LinesHealth linesHealthOf(const Lines &lines, const RegistrationLookup &registrationOf)
+[[nodiscard]] LinesHealth linesHealthOf(const Lines &lines,
+                                        const RegistrationLookup &registrationOf)
 {
     QStringList ids;
     for (const auto &line : lines)

@@ -68,8 +68,8 @@ QString callsBarText(const SipState &state)
     if (ringing > 0)
         parts << QString::number(ringing) + QStringLiteral(" sonando");
     if (outgoing > 0)
-        parts << QString::number(outgoing)
-                     + (outgoing == 1 ? QStringLiteral(" saliente") : QStringLiteral(" salientes"));
+        parts << QString::number(outgoing) +
+                     (outgoing == 1 ? QStringLiteral(" saliente") : QStringLiteral(" salientes"));
     if (inCall > 0)
         parts << QString::number(inCall) + QStringLiteral(" en curso");
     return parts.join(QStringLiteral(" · "));

@@ -11,8 +11,8 @@ using namespace std::chrono_literals;
 TEST(FormatDuration, MinutesUnderAnHourHoursFromThenOn)
 {
     const std::vector<std::pair<std::optional<std::chrono::milliseconds>, const char *>> cases{
-        {std::nullopt, "00:00"}, {0ms, "00:00"},          {7999ms, "00:07"},
-        {3599s, "59:59"},        {3600s, "1:00:00"},       {12h + 3min + 9s, "12:03:09"},
+        {std::nullopt, "00:00"}, {0ms, "00:00"},     {7999ms, "00:07"},
+        {3599s, "59:59"},        {3600s, "1:00:00"}, {12h + 3min + 9s, "12:03:09"},
         {-5s, "00:00"},
     };
     for (const auto &[duration, text] : cases)
@@ -41,7 +41,8 @@ TEST(LinesHealth, OverTheLinesThatAreNotUnregistered)
         {{S::unregistered, S::unregistered}, LinesHealth::none, ""},
         {{S::registering, S::registered, S::registered}, LinesHealth::registering, "registrando"},
         {{S::registering, S::failed}, LinesHealth::registering, "registrando"},
-        {{S::registered, S::registered, S::unregistered}, LinesHealth::allRegistered,
+        {{S::registered, S::registered, S::unregistered},
+         LinesHealth::allRegistered,
          "todas registradas"},
         {{S::registered, S::registered, S::failed}, LinesHealth::partial, "algunas con error"},
         {{S::failed, S::failed, S::unregistered}, LinesHealth::allFailed, "fallaron todas"},

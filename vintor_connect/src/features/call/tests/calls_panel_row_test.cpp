@@ -13,24 +13,24 @@ using sip_builders::stateWith;
 // their counts, silent calls apart from the incoming ones, and the bar counts them.
 TEST(CallsPanel, Groups_HeadersCountsAndBarText)
 {
-    const SipState state = stateWith(
-        {QStringLiteral("l1")},
-        {call(QStringLiteral("out2"), QStringLiteral("l1"), CallState::connected, 30),
-         call(QStringLiteral("ring"), QStringLiteral("l1"), CallState::incoming, 40,
-              CallDirection::incoming),
-         call(QStringLiteral("out1"), QStringLiteral("l1"), CallState::calling, 20),
-         call(QStringLiteral("silent"), QStringLiteral("l1"), CallState::connected, 10,
-              CallDirection::incoming),
-         call(QStringLiteral("in"), QStringLiteral("l1"), CallState::connected, 15,
-              CallDirection::incoming),
-         call(QStringLiteral("held"), QStringLiteral("l1"), CallState::held, 5)});
+    const SipState state =
+        stateWith({QStringLiteral("l1")},
+                  {call(QStringLiteral("out2"), QStringLiteral("l1"), CallState::connected, 30),
+                   call(QStringLiteral("ring"), QStringLiteral("l1"), CallState::incoming, 40,
+                        CallDirection::incoming),
+                   call(QStringLiteral("out1"), QStringLiteral("l1"), CallState::calling, 20),
+                   call(QStringLiteral("silent"), QStringLiteral("l1"), CallState::connected, 10,
+                        CallDirection::incoming),
+                   call(QStringLiteral("in"), QStringLiteral("l1"), CallState::connected, 15,
+                        CallDirection::incoming),
+                   call(QStringLiteral("held"), QStringLiteral("l1"), CallState::held, 5)});
     QStringList shown;
     for (const CallsPanelRow &row : callsPanelRows(state, {QStringLiteral("silent")}))
         shown << (row.kind == QStringLiteral("header") ? row.text : row.kind + ":" + row.callId);
     EXPECT_EQ(shown, (QStringList{"SONANDO (1)", "incoming:ring", "gap:", "EN SILENCIO (1)",
                                   "silent:silent", "gap:", "SALIENTES (2)", "active:out1",
-                                  "active:out2", "gap:", "ENTRANTES (1)", "active:in", "gap:",
-                                  "EN ESPERA (1)", "held:held"}));
+                                  "active:out2", "gap:", "ENTRANTES (1)", "active:in",
+                                  "gap:", "EN ESPERA (1)", "held:held"}));
     EXPECT_TRUE(callsPanelRows(stateWith({QStringLiteral("l1")}), {}).isEmpty());
 
     struct Case
@@ -45,8 +45,8 @@ TEST(CallsPanel, Groups_HeadersCountsAndBarText)
          QStringLiteral("1 sonando · 1 saliente")},
         {{call("o1", "l1", CallState::connected, 1), call("o2", "l1", CallState::remoteRinging, 2)},
          QStringLiteral("2 salientes")},
-        {{call("h", "l1", CallState::held, 1), call("i", "l1", CallState::connected, 2,
-                                                       CallDirection::incoming)},
+        {{call("h", "l1", CallState::held, 1),
+          call("i", "l1", CallState::connected, 2, CallDirection::incoming)},
          QStringLiteral("2 en curso")},
     };
     for (const Case &c : cases)

@@ -1,8 +1,8 @@
 #include "app/composition.h"
-#include "platform/app_paths.h"
 #include "engine_test_support.h"
 #include "features/call/call.h"
 #include "features/diagnostics/data/diagnostic_log.h"
+#include "platform/app_paths.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,8 +1,8 @@
 #include "features/centrals/presentation/central_edit_form.h"
 
+#include "core/detach.h"
 #include "features/centrals/presentation/centrals_qml.h"
 #include "sip_uri_check.h"
-#include "core/detach.h"
 
 #include "vintor_namespace.h"
 
@@ -102,9 +102,8 @@ void CentralEditForm::setWsUrl(const QString &text)
 
 void CentralEditForm::setTransportIndex(int index)
 {
-    const auto transport = index >= 0 && index <= int(SipTransport::wss)
-                               ? SipTransport(index)
-                               : SipTransport::udp;
+    const auto transport =
+        index >= 0 && index <= int(SipTransport::wss) ? SipTransport(index) : SipTransport::udp;
     if (_transport == transport)
         return;
     _transport = transport;
@@ -159,8 +158,9 @@ QCoro::Task<CentralEditForm::SaveOutcome> CentralEditForm::save()
     QPointer<QObject> linesOwner = _linesOwner;
     CentralLines *lines = _lines;
     const bool wasNew = _isNew;
-    const Central central({_base.id(), trimmedOrNone(_name), _domain.trimmed(), *parseSipPort(_port),
-                           _transport, needsGateway() ? trimmedOrNone(_wsUrl) : std::nullopt});
+    const Central central({_base.id(), trimmedOrNone(_name), _domain.trimmed(),
+                           *parseSipPort(_port), _transport,
+                           needsGateway() ? trimmedOrNone(_wsUrl) : std::nullopt});
     QPointer<CentralsNotifier> centrals = _centrals;
     auto saving = centrals->save(central);
     co_await saving;
@@ -171,8 +171,8 @@ QCoro::Task<CentralEditForm::SaveOutcome> CentralEditForm::save()
     }
     SaveOutcome outcome{true, QStringLiteral("Guardada: ") + central.title(), central};
     if (updated >= 1)
-        outcome.toast += QStringLiteral(" (") + accountCountText(updated) +
-                         QStringLiteral(" actualizadas)");
+        outcome.toast +=
+            QStringLiteral(" (") + accountCountText(updated) + QStringLiteral(" actualizadas)");
     Q_UNUSED(self);
     co_return outcome;
 }

@@ -49,7 +49,6 @@ QString originText(FeatureCodeOrigin origin)
     return {};
 }
 
-
 } // namespace
 
 // ---- the list ----
@@ -266,20 +265,22 @@ void FeatureCodesScreenModel::runOption(const QString &key, const QString &optio
     const FeatureCode general = entry->base.value_or(entry->code);
     if (option == QStringLiteral("Ocultar en esta central")) {
         // The marker takes the place of a personalised version, if there was one.
-        detach([](QPointer<FeatureCodesNotifier> codes, QPointer<FeatureCodesScreenModel> self,
-                  FeatureCode marker) -> QCoro::Task<void> {
-            if (!codes)
-                co_return;
-            auto saving = codes->save(std::move(marker));
-            const Result<void> saved = co_await saving;
-            if (saved.isError() && self)
-                Q_EMIT self->failed(saved.failure().message());
-        }(_codes, this, general.copyWith(*central)),
-               QStringLiteral("Ocultar un código"));
+        detach(
+            [](QPointer<FeatureCodesNotifier> codes, QPointer<FeatureCodesScreenModel> self,
+               FeatureCode marker) -> QCoro::Task<void> {
+                if (!codes)
+                    co_return;
+                auto saving = codes->save(std::move(marker));
+                const Result<void> saved = co_await saving;
+                if (saved.isError() && self)
+                    Q_EMIT self->failed(saved.failure().message());
+            }(_codes, this, general.copyWith(*central)),
+            QStringLiteral("Ocultar un código"));
     } else if (option == QStringLiteral("Mostrar de nuevo")) {
         detach(_codes->remove(general.id(), central), QStringLiteral("Mostrar un código"));
     } else if (option == QStringLiteral("Volver al general")) {
-        detach(_codes->remove(entry->code.id(), central), QStringLiteral("Volver al código general"));
+        detach(_codes->remove(entry->code.id(), central),
+               QStringLiteral("Volver al código general"));
     }
 }
 
@@ -392,11 +393,26 @@ void FeatureCodeEditForm::_set(QString &field, const QString &text)
     Q_EMIT fieldsChanged();
 }
 
-void FeatureCodeEditForm::setLabel(const QString &text) { _set(_label, text); }
-void FeatureCodeEditForm::setValue(const QString &text) { _set(_value, text); }
-void FeatureCodeEditForm::setGroup(const QString &text) { _set(_group, text); }
-void FeatureCodeEditForm::setArgLabel(const QString &text) { _set(_arg, text); }
-void FeatureCodeEditForm::setDescription(const QString &text) { _set(_description, text); }
+void FeatureCodeEditForm::setLabel(const QString &text)
+{
+    _set(_label, text);
+}
+void FeatureCodeEditForm::setValue(const QString &text)
+{
+    _set(_value, text);
+}
+void FeatureCodeEditForm::setGroup(const QString &text)
+{
+    _set(_group, text);
+}
+void FeatureCodeEditForm::setArgLabel(const QString &text)
+{
+    _set(_arg, text);
+}
+void FeatureCodeEditForm::setDescription(const QString &text)
+{
+    _set(_description, text);
+}
 
 void FeatureCodeEditForm::setInCall(bool inCall)
 {
@@ -438,14 +454,15 @@ bool FeatureCodeEditForm::save()
     f.centralId = _centralId;
     // The editor closes as soon as the list has the code: nothing waits for the write, which
     // the holder finishes (and whose failure it logs) by itself.
-    detach([](QPointer<FeatureCodesNotifier> codes, FeatureCode code) -> QCoro::Task<void> {
-        if (!codes)
-            co_return;
-        auto saving = codes->save(std::move(code));
-        const Result<void> saved = co_await saving;
-        Q_UNUSED(saved);
-    }(_codes, FeatureCode(std::move(f))),
-           QStringLiteral("Guardar un código"));
+    detach(
+        [](QPointer<FeatureCodesNotifier> codes, FeatureCode code) -> QCoro::Task<void> {
+            if (!codes)
+                co_return;
+            auto saving = codes->save(std::move(code));
+            const Result<void> saved = co_await saving;
+            Q_UNUSED(saved);
+        }(_codes, FeatureCode(std::move(f))),
+        QStringLiteral("Guardar un código"));
     return true;
 }
 
@@ -535,13 +552,14 @@ void FeatureCodePickerModel::_refresh()
     const FeatureCodeKind kind = _inCall ? FeatureCodeKind::inCall : FeatureCodeKind::dial;
     QList<FeatureCode> matching;
     if (_codes) {
-        for (const FeatureCode &code : featureCodesFor(_codes->state(), noneWhenEmpty(_centralId))) {
+        for (const FeatureCode &code :
+             featureCodesFor(_codes->state(), noneWhenEmpty(_centralId))) {
             if (code.kind() != kind)
                 continue;
-            const bool matches =
-                query.isEmpty() || code.label().toLower().contains(query) ||
-                code.code().toLower().contains(query) || code.group().toLower().contains(query) ||
-                code.description().value_or(QString()).toLower().contains(query);
+            const bool matches = query.isEmpty() || code.label().toLower().contains(query) ||
+                                 code.code().toLower().contains(query) ||
+                                 code.group().toLower().contains(query) ||
+                                 code.description().value_or(QString()).toLower().contains(query);
             if (matches)
                 matching.append(code);
         }

@@ -202,10 +202,22 @@ void ContactEditForm::_set(QString &field, const QString &text)
     Q_EMIT fieldsChanged();
 }
 
-void ContactEditForm::setName(const QString &text) { _set(_name, text); }
-void ContactEditForm::setNumber(const QString &text) { _set(_number, text); }
-void ContactEditForm::setNote(const QString &text) { _set(_note, text); }
-void ContactEditForm::setRingtone(const QString &value) { _set(_ringtone, value); }
+void ContactEditForm::setName(const QString &text)
+{
+    _set(_name, text);
+}
+void ContactEditForm::setNumber(const QString &text)
+{
+    _set(_number, text);
+}
+void ContactEditForm::setNote(const QString &text)
+{
+    _set(_note, text);
+}
+void ContactEditForm::setRingtone(const QString &value)
+{
+    _set(_ringtone, value);
+}
 
 QString ContactEditForm::nameError() const
 {

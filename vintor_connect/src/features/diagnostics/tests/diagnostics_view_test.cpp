@@ -433,8 +433,8 @@ TEST_F(DiagnosticsScreens, CompositionRoot_RegistrationBurst_OneRecomputeWithout
 
     // WHEN a view starts watching: one computation, rescanning
     checks->watch();
-    ASSERT_TRUE(vtest::waitUntil(
-        [&] { return checks->state().checks && !checks->state().computing; }));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return checks->state().checks && !checks->state().computing; }));
     EXPECT_EQ(listings(), QStringList{"audioDevices reload"});
 
     // WHEN a burst of registrations arrives: one computation, listing without a rescan

@@ -23,42 +23,41 @@ QString storedText(const MorvaneJson &value)
 
 LastLineNotifier::LastLineNotifier(QObject *parent)
     : QObject(parent),
-      _setting({.key = storageKey,
-                .decode =
-                    [](const MorvaneJson &stored) {
-                        if (!stored.is_object())
-                            throw std::invalid_argument("the stored lines are not an object");
-                        State read;
-                        for (auto it = stored.begin(); it != stored.end(); ++it)
-                            read.insert(QString::fromStdString(it.key()), storedText(it.value()));
-                        return read;
-                    },
-                .encode =
-                    [](const State &state) {
-                        MorvaneJson json = MorvaneJson::object();
-                        QStringList numbers = state.keys();
-                        numbers.sort();
-                        for (const QString &number : numbers)
-                            json[number.toStdString()] = state.value(number).toStdString();
-                        return json;
-                    },
-                // What was remembered before the load finished wins over the stored pairs.
-                .merge =
-                    [](const State &current, State stored, bool) {
-                        for (auto it = current.cbegin(); it != current.cend(); ++it)
-                            stored.insert(it.key(), it.value());
-                        return std::optional<State>(std::move(stored));
-                    },
-                .entries = SettingEntries::objectMembers(),
-                .store = SettingStore::jsonText(),
-                .unreadableText = QStringLiteral(
-                    "No se pudo leer la última línea usada por número"),
-                .unwrittenText = QStringLiteral(
-                    "No se pudo guardar la última línea usada por número"),
-                .category = &lcKeyboard,
-                .changed = [this] { Q_EMIT stateChanged(); },
-                .loaded = {},
-                .initial = {}})
+      _setting(
+          {.key = storageKey,
+           .decode =
+               [](const MorvaneJson &stored) {
+                   if (!stored.is_object())
+                       throw std::invalid_argument("the stored lines are not an object");
+                   State read;
+                   for (auto it = stored.begin(); it != stored.end(); ++it)
+                       read.insert(QString::fromStdString(it.key()), storedText(it.value()));
+                   return read;
+               },
+           .encode =
+               [](const State &state) {
+                   MorvaneJson json = MorvaneJson::object();
+                   QStringList numbers = state.keys();
+                   numbers.sort();
+                   for (const QString &number : numbers)
+                       json[number.toStdString()] = state.value(number).toStdString();
+                   return json;
+               },
+           // What was remembered before the load finished wins over the stored pairs.
+           .merge =
+               [](const State &current, State stored, bool) {
+                   for (auto it = current.cbegin(); it != current.cend(); ++it)
+                       stored.insert(it.key(), it.value());
+                   return std::optional<State>(std::move(stored));
+               },
+           .entries = SettingEntries::objectMembers(),
+           .store = SettingStore::jsonText(),
+           .unreadableText = QStringLiteral("No se pudo leer la última línea usada por número"),
+           .unwrittenText = QStringLiteral("No se pudo guardar la última línea usada por número"),
+           .category = &lcKeyboard,
+           .changed = [this] { Q_EMIT stateChanged(); },
+           .loaded = {},
+           .initial = {}})
 {
     _setting.startLoading();
 }
@@ -113,7 +112,8 @@ std::optional<QString> CallPlacer::resolve(const QString &number,
 {
     if (!_controller)
         return std::nullopt;
-    return resolveCallLine(_controller->state(), _lastLines ? _lastLines->state() : LastLineNotifier::State(),
+    return resolveCallLine(_controller->state(),
+                           _lastLines ? _lastLines->state() : LastLineNotifier::State(),
                            _callAccount ? _callAccount->state() : std::nullopt, number, preferred);
 }
 
@@ -160,8 +160,8 @@ bool matches(const SipAccount &line, const QString &q)
 {
     if (q.isEmpty())
         return true;
-    if (line.title().toLower().contains(q) || line.username().toLower().contains(q)
-        || line.domain().toLower().contains(q))
+    if (line.title().toLower().contains(q) || line.username().toLower().contains(q) ||
+        line.domain().toLower().contains(q))
         return true;
     return std::any_of(line.tags().cbegin(), line.tags().cend(),
                        [&](const QString &tag) { return tag.toLower().contains(q); });
@@ -199,8 +199,7 @@ LinePickerRow tile(const SipAccount &line, const SipState &state, bool isDefault
 
 } // namespace
 
-QList<LinePickerRow> linePickerRows(const QList<SipAccountModel> &configured,
-                                    const SipState &state,
+QList<LinePickerRow> linePickerRows(const QList<SipAccountModel> &configured, const SipState &state,
                                     const std::optional<SipAccount> &callAccount,
                                     const std::optional<QString> &suggestedLineId,
                                     const QString &query)
@@ -218,8 +217,8 @@ QList<LinePickerRow> linePickerRows(const QList<SipAccountModel> &configured,
     const QString q = query.trimmed().toLower();
     QList<SipAccount> others;
     for (const SipAccount &line : lines)
-        if ((!defaultLine || line.id() != defaultLine->id())
-            && (!suggested || line.id() != suggested->id()) && matches(line, q))
+        if ((!defaultLine || line.id() != defaultLine->id()) &&
+            (!suggested || line.id() != suggested->id()) && matches(line, q))
             others.append(line);
 
     QList<LinePickerRow> rows;

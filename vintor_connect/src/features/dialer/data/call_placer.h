@@ -20,7 +20,6 @@
 
 namespace vintor {
 
-
 /// One text handed between screens (the dialer's number; the dialer's line, empty for none).
 /// Not stored.
 using TextNotifier = ValueHolder<QString>;
@@ -73,8 +72,7 @@ class CallPlacer : public QObject
 {
     Q_OBJECT
 public:
-    static inline const QString noLineMessage =
-        QStringLiteral("No hay ninguna cuenta registrada");
+    static inline const QString noLineMessage = QStringLiteral("No hay ninguna cuenta registrada");
     static inline const QString failedPrefix = QStringLiteral("No se pudo llamar: ");
 
     /// The three must outlive the placer.

@@ -4,11 +4,14 @@
 
 namespace vintor {
 
-const Provider<TextNotifier> dialNumberProvider(
-    [](StateScope &) { return std::make_unique<TextNotifier>(); });
-const Provider<TextNotifier> dialLineIdProvider(
-    [](StateScope &) { return std::make_unique<TextNotifier>(); });
-const Provider<LastLineNotifier> lastLineByNumberProvider(
-    [](StateScope &) { return std::make_unique<LastLineNotifier>(); });
+const Provider<TextNotifier> dialNumberProvider([](StateScope &) {
+    return std::make_unique<TextNotifier>();
+});
+const Provider<TextNotifier> dialLineIdProvider([](StateScope &) {
+    return std::make_unique<TextNotifier>();
+});
+const Provider<LastLineNotifier> lastLineByNumberProvider([](StateScope &) {
+    return std::make_unique<LastLineNotifier>();
+});
 
 } // namespace vintor

@@ -41,8 +41,8 @@ CallPlacementQml::CallPlacementQml(DialerSources sources, QObject *parent)
         QObject::connect(_sources.placer->lastLines(), &LastLineNotifier::stateChanged, this,
                          emitChanged);
     if (_sources.placer && _sources.placer->callAccount())
-        QObject::connect(_sources.placer->callAccount(), &CallAccountNotifier::stateChanged,
-                         this, emitChanged);
+        QObject::connect(_sources.placer->callAccount(), &CallAccountNotifier::stateChanged, this,
+                         emitChanged);
 }
 
 CallPlacementQml *CallPlacementQml::create(QQmlEngine *, QJSEngine *js)

@@ -59,11 +59,11 @@ class CallButtonModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vintor::CallPlacementQml *placement READ placement WRITE setPlacement
-                   NOTIFY inputsChanged)
+    Q_PROPERTY(
+        vintor::CallPlacementQml *placement READ placement WRITE setPlacement NOTIFY inputsChanged)
     Q_PROPERTY(QString number READ number WRITE setNumber NOTIFY inputsChanged)
-    Q_PROPERTY(QString preferredLineId READ preferredLineId WRITE setPreferredLineId
-                   NOTIFY inputsChanged)
+    Q_PROPERTY(
+        QString preferredLineId READ preferredLineId WRITE setPreferredLineId NOTIFY inputsChanged)
     /// "" when there is none.
     Q_PROPERTY(QString line READ line NOTIFY changed)
     /// A line was found and it is not already dialing.
@@ -109,8 +109,8 @@ class LinePickerModel : public QObject
     /// The dialer's, handed over by the view that makes it.
     Q_PROPERTY(
         vintor::DialerViews *sources READ sources WRITE setSources NOTIFY sourcesChanged REQUIRED)
-    Q_PROPERTY(QString suggestedLineId READ suggestedLineId WRITE setSuggestedLineId
-                   NOTIFY inputsChanged)
+    Q_PROPERTY(
+        QString suggestedLineId READ suggestedLineId WRITE setSuggestedLineId NOTIFY inputsChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY inputsChanged)
     Q_PROPERTY(vintor::SnapshotListModel *rows READ rows CONSTANT)
     /// "<n> líneas activas".

@@ -145,8 +145,8 @@ TEST(NumberInput, FlashKey_TwoFlashes_SecondMovesLightAndRestartsTime)
 // line and the line last used for the number wins, else the call account's line, else none.
 TEST(CallPlacement, ResolveCallLine_CandidateOrder_FirstRegisteredWins)
 {
-    const SipState state = stateWith({QStringLiteral("a"), QStringLiteral("b")}, {},
-                                     {QStringLiteral("gone")});
+    const SipState state =
+        stateWith({QStringLiteral("a"), QStringLiteral("b")}, {}, {QStringLiteral("gone")});
     const LastLineNotifier::State last{{QStringLiteral("100"), QStringLiteral("b")},
                                        {QStringLiteral("200"), QStringLiteral("gone")}};
     SipAccount::Fields f;
@@ -199,9 +199,8 @@ TEST(CallPlacement, LinePickerRows_SectionsAndQuery)
 
     const QList<LinePickerRow> rows =
         linePickerRows(lines, state, defaultLine, QStringLiteral("l2"), QString());
-    EXPECT_EQ(texts(rows),
-              (QStringList{"POR DEFECTO", "· Ventas", "SUGERIDA", "· administración", "ACTIVAS",
-                           "· Caja", "· Soporte"}));
+    EXPECT_EQ(texts(rows), (QStringList{"POR DEFECTO", "· Ventas", "SUGERIDA", "· administración",
+                                        "ACTIVAS", "· Caja", "· Soporte"}));
     EXPECT_TRUE(rows[1].isDefault);
     EXPECT_EQ(rows[3].badge, QStringLiteral("usada antes con este número"));
     EXPECT_EQ(rows[5].subtitle, QStringLiteral("l4u@pbx.test · 1 en curso"));
@@ -211,10 +210,12 @@ TEST(CallPlacement, LinePickerRows_SectionsAndQuery)
 
     EXPECT_EQ(texts(linePickerRows(lines, state, defaultLine, QStringLiteral("l2"),
                                    QStringLiteral("  VENT "))),
-              (QStringList{})) << "the default line is not searched";
+              (QStringList{}))
+        << "the default line is not searched";
     EXPECT_EQ(texts(linePickerRows(lines, state, defaultLine, QStringLiteral("l1"),
                                    QStringLiteral("nor"))),
-              (QStringList{"RESULTADOS", "· administración"})) << "tags match";
+              (QStringList{"RESULTADOS", "· administración"}))
+        << "tags match";
     EXPECT_EQ(texts(linePickerRows(lines, stateWith({}), std::nullopt, std::nullopt, QString())),
               (QStringList{"No hay ninguna línea registrada"}));
 }

@@ -141,8 +141,13 @@ TEST_F(Dialer, NumberChanges_FlashAndToneOnlyForOneCharacter)
         QStringList tones;
     };
     const QList<Step> steps{
-        {"a typed digit", QStringLiteral("5"), QStringLiteral("5"), {QStringLiteral("playKeyTone 5")}},
-        {"a digit inserted at the front", QStringLiteral("*5"), QStringLiteral("*"),
+        {"a typed digit",
+         QStringLiteral("5"),
+         QStringLiteral("5"),
+         {QStringLiteral("playKeyTone 5")}},
+        {"a digit inserted at the front",
+         QStringLiteral("*5"),
+         QStringLiteral("*"),
          {QStringLiteral("playKeyTone *")}},
         {"a plus", QStringLiteral("*5+"), QStringLiteral("0"), {}},
         {"a paste", QStringLiteral("*5+1234"), QString(), {}},

@@ -190,7 +190,8 @@ TEST_F(DialerView, TypingTapsAndDoublePress)
     click(find("dialerCall"));
     click(find("dialerCall"));
     ASSERT_TRUE(waitUntil([&] { return !toast().isEmpty(); }, 2000));
-    EXPECT_EQ(toast(), QStringLiteral("No se pudo llamar: ") + SipController::alreadyDialingMessage);
+    EXPECT_EQ(toast(),
+              QStringLiteral("No se pudo llamar: ") + SipController::alreadyDialingMessage);
     engine->releaseCalls();
     ASSERT_TRUE(waitUntil([&] { return field->property("text").toString().isEmpty(); }, 2000))
         << "a placed call clears the field";
@@ -246,7 +247,8 @@ TEST_F(DialerView, LinePicker_SevenLines)
     show();
     EXPECT_EQ(text("dialerLineChip"), QStringLiteral("Llamar con Línea 2"));
     click(find("dialerLineChip"));
-    ASSERT_TRUE(waitUntil([&] { return find("linePicker") && find("linePicker")->isVisible(); }, 2000));
+    ASSERT_TRUE(
+        waitUntil([&] { return find("linePicker") && find("linePicker")->isVisible(); }, 2000));
     // Open, with its search field taking the keys.
     waitUntil(
         [&] { return find("linePickerSearch") && find("linePickerSearch")->hasActiveFocus(); },
@@ -260,12 +262,14 @@ TEST_F(DialerView, LinePicker_SevenLines)
     EXPECT_EQ(text("pickerSubtitle_l3"), QStringLiteral("l3@pbx.test · llamando"));
     host->screenshot(QStringLiteral("line_picker"));
     click(find("pickerLine_l3"));
-    EXPECT_TRUE(find("linePicker") && find("linePicker")->isVisible()) << "a dialing line is disabled";
+    EXPECT_TRUE(find("linePicker") && find("linePicker")->isVisible())
+        << "a dialing line is disabled";
     type(QStringLiteral("5"));
     waitUntil([&] { return find("pickerHeader_RESULTADOS") != nullptr; }, 2000);
     EXPECT_TRUE(find("pickerHeader_RESULTADOS"));
     click(find("pickerLine_l5"));
-    ASSERT_TRUE(waitUntil([&] { return text("dialerLineChip") == QStringLiteral("Llamar con Línea 5"); }, 2000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return text("dialerLineChip") == QStringLiteral("Llamar con Línea 5"); }, 2000));
 }
 
 // GIVEN the desktop's text scale and two lines WHEN the dialer shows beside the calls column, and
@@ -274,7 +278,8 @@ TEST_F(DialerView, LinePicker_SevenLines)
 TEST_F(DialerView, LineChip_WholeBesideTheCallsAndInANarrowWindow)
 {
     morvane::MorvaneThemeManager::shared()->setTextScale(1.2);
-    const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
+    const auto unscaled =
+        qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
     addLines({{QStringLiteral("l1"), QStringLiteral("Recepción")},
               {QStringLiteral("l2"), QStringLiteral("Soporte")}});
     struct Case
@@ -299,8 +304,8 @@ TEST_F(DialerView, LineChip_WholeBesideTheCallsAndInANarrowWindow)
         const QRectF pane = Host::sceneRect(find("dialer"));
         for (const char *name : {"dialerLineChip", "dialerCodeChips"}) {
             const QRectF at = Host::sceneRect(find(name));
-            EXPECT_TRUE(pane.contains(at))
-                << name << " at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+            EXPECT_TRUE(pane.contains(at)) << name << " at " << at.x() << "," << at.y() << " "
+                                           << at.width() << "x" << at.height();
         }
         host->screenshot(QString::fromLatin1(c.shot));
     }
@@ -313,10 +318,12 @@ TEST_F(DialerView, CallsPanel_GroupsCardsKeypadTransferAndShellKeys)
 {
     addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")},
               {QStringLiteral("l2"), QStringLiteral("Soporte")}});
-    const SipCall held = vtest::await(controller()->call(QStringLiteral("4100"), QStringLiteral("l2"))).value();
+    const SipCall held =
+        vtest::await(controller()->call(QStringLiteral("4100"), QStringLiteral("l2"))).value();
     engine->setCallState(held.id(), CallState::connected);
     engine->setCallState(held.id(), CallState::held);
-    const SipCall talk = vtest::await(controller()->call(QStringLiteral("4200"), QStringLiteral("l1"))).value();
+    const SipCall talk =
+        vtest::await(controller()->call(QStringLiteral("4200"), QStringLiteral("l1"))).value();
     engine->setCallState(talk.id(), CallState::connected);
     // The caller is in the address book.
     Contact::Fields contact;
@@ -325,8 +332,8 @@ TEST_F(DialerView, CallsPanel_GroupsCardsKeypadTransferAndShellKeys)
     contact.number = QStringLiteral("1155");
     ASSERT_TRUE(vtest::waitUntil([&] { return contactsProvider.read(*scope)->isLoaded(); }));
     ASSERT_TRUE(vtest::await(contactsProvider.read(*scope)->save(Contact(contact))).isSuccess());
-    const SipCall ring = engine->ringIncoming(QStringLiteral("l2"), QStringLiteral("sip:1155@pbx.test"),
-                                              QStringLiteral("Ana"));
+    const SipCall ring = engine->ringIncoming(
+        QStringLiteral("l2"), QStringLiteral("sip:1155@pbx.test"), QStringLiteral("Ana"));
     show(QSize(1180, 800));
     ASSERT_TRUE(waitUntil([&] { return host->findAll("groupHeader").size() == 3; }, 2000));
     QStringList headers;
@@ -382,14 +389,16 @@ TEST_F(DialerView, CallsPanel_GroupsCardsKeypadTransferAndShellKeys)
         if (active->isAncestorOf(c))
             transfer = c;
     click(transfer);
-    ASSERT_TRUE(waitUntil([&] { return find("transferTarget") && find("transferTarget")->hasActiveFocus(); }, 2000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return find("transferTarget") && find("transferTarget")->hasActiveFocus(); }, 2000));
     type(QStringLiteral("2 0x5"));
     host->screenshot(QStringLiteral("transfer_dialog"));
     key(Qt::Key_Return);
     EXPECT_TRUE(ops("blindTransfer").isEmpty()) << "Enter does not confirm";
     click(find("transferConfirm"));
     ASSERT_TRUE(waitUntil([&] { return !ops("blindTransfer").isEmpty(); }, 2000));
-    EXPECT_EQ(ops("blindTransfer"), (QStringList{QStringLiteral("blindTransfer ") + talk.id() + " 205"}));
+    EXPECT_EQ(ops("blindTransfer"),
+              (QStringList{QStringLiteral("blindTransfer ") + talk.id() + " 205"}));
 
     // The shell's keys: Enter answers the ringing call, Escape then hangs up the first live call.
     root->setFocus(true);
@@ -625,7 +634,8 @@ TEST_F(DialerView, InCallKeypad_ToneRefused_RestSentInOrderAndTheMissingOneNamed
 TEST_F(DialerView, KeyboardShortcutsScreen_PhoneWide_TextsInsideTheirRows)
 {
     morvane::MorvaneThemeManager::shared()->setTextScale(1.2);
-    const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
+    const auto unscaled =
+        qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
     root = host->load(R"(
 import QtQuick
 import Morvane.Ui
@@ -634,7 +644,8 @@ Rectangle {
     color: Theme.pageBackground
     KeyboardShortcutsScreen { anchors.fill: parent }
 }
-)", {}, QSize(360, 900));
+)",
+                      {}, QSize(360, 900));
     ASSERT_TRUE(waitUntil([&] { return find("switchDialerDirectTyping") != nullptr; }, 2000));
     vtest::waitUntilStill(*host->window);
     const QList<QQuickItem *> details = host->findAll("detail");
@@ -667,7 +678,8 @@ Rectangle {
     KeyboardShortcutsScreen { anchors.fill: parent }
     MorvaneToastHost {}
 }
-)", {}, QSize(900, 720));
+)",
+                      {}, QSize(900, 720));
     waitUntil([&] { return find("switchDialerDirectTyping") != nullptr; }, 2000);
     vtest::settle(*host->window);
     QQuickItem *direct = find("switchDialerDirectTyping");
@@ -688,11 +700,13 @@ Rectangle {
     EXPECT_FALSE(shortcuts()->state().dialerDirectTyping);
     EXPECT_EQ(detail->property("text").toString(),
               QStringLiteral("No: requiere hacer clic en el campo de texto"));
-    ASSERT_TRUE(waitUntil([&] {
-        const auto stored =
-            vtest::await(MorvaneStorage::getJson(KeyboardShortcutsNotifier::storageKey));
-        return stored && stored->value("dialerDirectTyping", true) == false;
-    }, 3000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto stored =
+                vtest::await(MorvaneStorage::getJson(KeyboardShortcutsNotifier::storageKey));
+            return stored && stored->value("dialerDirectTyping", true) == false;
+        },
+        3000));
     click(find("resetShortcuts"));
     EXPECT_EQ(shortcuts()->state(), KeyboardShortcutsConfig());
     EXPECT_TRUE(toggle->property("checked").toBool());

@@ -21,11 +21,11 @@
 #include <algorithm>
 #include <exception>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
-#include <vector>
-#include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "vintor_namespace.h"
 
@@ -44,10 +44,11 @@ constexpr int historyNewestCount = 30;
 
 CallHistoryNotifier::CallHistoryNotifier(SipEngine &engine, QObject *parent) : QObject(parent)
 {
-    connect(engine.callUpdates(), &CallUpdateStream::callUpdated, this, [this](const SipCall &call) {
-        if (call.state() == CallState::ended || call.state() == CallState::failed)
-            detach(add(CallLogEntry::fromCall(call)), "history: add");
-    });
+    connect(engine.callUpdates(), &CallUpdateStream::callUpdated, this,
+            [this](const SipCall &call) {
+                if (call.state() == CallState::ended || call.state() == CallState::failed)
+                    detach(add(CallLogEntry::fromCall(call)), "history: add");
+            });
     detach(_load(), "history: load");
 }
 
@@ -87,7 +88,7 @@ QCoro::Task<std::vector<CallLogEntry>> parsedOffTheLoop(QList<QVariantList> rows
 
 /// One page of the history's rows, read by the database's worker and parsed off the loop.
 QCoro::Task<std::vector<CallLogEntry>> pageParsed(std::shared_ptr<MorvaneDatabase> database,
-                                                   QString sql, QVariantList range)
+                                                  QString sql, QVariantList range)
 {
     auto reading = database->query(std::move(sql), std::move(range));
     SqlQueryResult page = co_await reading;
@@ -195,12 +196,11 @@ QCoro::Task<void> CallHistoryNotifier::_load()
             }
             if (i == 0 && !failure && self && !self->_loaded && !parsed[0].empty()) {
                 std::vector<CallLogEntry> newest = parsed[0];
-                const auto cut = newest.begin() + std::min<qsizetype>(historyNewestCount,
-                                                                      qsizetype(newest.size()));
-                std::partial_sort(newest.begin(), cut, newest.end(),
-                                  [](const auto &a, const auto &b) {
-                                      return a.startedAt() > b.startedAt();
-                                  });
+                const auto cut = newest.begin() +
+                                 std::min<qsizetype>(historyNewestCount, qsizetype(newest.size()));
+                std::partial_sort(
+                    newest.begin(), cut, newest.end(),
+                    [](const auto &a, const auto &b) { return a.startedAt() > b.startedAt(); });
                 self->_newest = State(newest.begin(), cut);
                 Q_EMIT self->newestChanged();
             }
@@ -226,7 +226,8 @@ QCoro::Task<void> CallHistoryNotifier::_load()
     if (_clearedWhileLoading)
         stored.clear();
     else if (!_removedWhileLoading.isEmpty())
-        stored.removeIf([&](const CallLogEntry &e) { return _removedWhileLoading.contains(e.id()); });
+        stored.removeIf(
+            [&](const CallLogEntry &e) { return _removedWhileLoading.contains(e.id()); });
     _removedWhileLoading.clear();
     _clearedWhileLoading = false;
     if (outcome.isError()) {
@@ -337,9 +338,9 @@ bool HistoryRead::isRead(const CallLogEntry &entry) const
 bool HistoryRead::isUnseen(const CallLogEntry &entry,
                            const std::optional<VoiceMessage> &message) const
 {
-    const bool needsAttention = entry.outcome() == CallOutcome::missed
-                                || entry.autoHandled() == AutoHandled::answeringMachine
-                                || entry.autoHandled() == AutoHandled::doNotDisturb;
+    const bool needsAttention = entry.outcome() == CallOutcome::missed ||
+                                entry.autoHandled() == AutoHandled::answeringMachine ||
+                                entry.autoHandled() == AutoHandled::doNotDisturb;
     if (needsAttention && !isRead(entry))
         return true;
     return message && !message->heard;
@@ -382,8 +383,7 @@ MorvaneJson HistoryRead::toJson() const
 }
 
 HistoryReadNotifier::HistoryReadNotifier(VoiceMessagesNotifier &messages, QObject *parent)
-    : QObject(parent),
-      _messages(&messages),
+    : QObject(parent), _messages(&messages),
       _setting({.key = storageKey,
                 .decode = &HistoryRead::fromJson,
                 .encode = [](const HistoryRead &read) { return read.toJson(); },
@@ -394,10 +394,8 @@ HistoryReadNotifier::HistoryReadNotifier(VoiceMessagesNotifier &messages, QObjec
                     },
                 .entries = SettingEntries::whole(),
                 .store = SettingStore::jsonText(),
-                .unreadableText = QStringLiteral(
-                    "No se pudo leer qué llamadas están vistas"),
-                .unwrittenText = QStringLiteral(
-                    "No se pudo guardar qué llamadas están vistas"),
+                .unreadableText = QStringLiteral("No se pudo leer qué llamadas están vistas"),
+                .unwrittenText = QStringLiteral("No se pudo guardar qué llamadas están vistas"),
                 .category = &lcHistory,
                 .changed = [this] { Q_EMIT stateChanged(); },
                 .loaded = [this] { Q_EMIT loaded(); }})

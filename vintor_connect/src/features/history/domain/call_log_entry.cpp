@@ -10,8 +10,8 @@ namespace {
 
 MorvaneDateTime fromQDateTime(const QDateTime &time)
 {
-    return MorvaneDateTime(MorvaneDateTime::Instant(
-        std::chrono::microseconds(time.toMSecsSinceEpoch() * 1000)));
+    return MorvaneDateTime(
+        MorvaneDateTime::Instant(std::chrono::microseconds(time.toMSecsSinceEpoch() * 1000)));
 }
 
 std::string missingText(const char *key)
@@ -50,10 +50,14 @@ QDateTime toQDateTime(const MorvaneDateTime &time)
 QString memberName(CallOutcome outcome)
 {
     switch (outcome) {
-    case CallOutcome::answered: return QStringLiteral("answered");
-    case CallOutcome::missed: return QStringLiteral("missed");
-    case CallOutcome::rejected: return QStringLiteral("rejected");
-    case CallOutcome::failed: return QStringLiteral("failed");
+    case CallOutcome::answered:
+        return QStringLiteral("answered");
+    case CallOutcome::missed:
+        return QStringLiteral("missed");
+    case CallOutcome::rejected:
+        return QStringLiteral("rejected");
+    case CallOutcome::failed:
+        return QStringLiteral("failed");
     }
     return {};
 }
@@ -61,9 +65,12 @@ QString memberName(CallOutcome outcome)
 QString memberName(AutoHandled kind)
 {
     switch (kind) {
-    case AutoHandled::answeringMachine: return QStringLiteral("answeringMachine");
-    case AutoHandled::doNotDisturb: return QStringLiteral("doNotDisturb");
-    case AutoHandled::autoHangup: return QStringLiteral("autoHangup");
+    case AutoHandled::answeringMachine:
+        return QStringLiteral("answeringMachine");
+    case AutoHandled::doNotDisturb:
+        return QStringLiteral("doNotDisturb");
+    case AutoHandled::autoHangup:
+        return QStringLiteral("autoHangup");
     }
     return {};
 }
@@ -119,8 +126,8 @@ CallLogEntry CallLogEntry::fromJson(const MorvaneJson &json)
         throw std::invalid_argument("history entry with an unknown direction");
     const QString outcome = morvane_json::requiredText(json, "outcome", missingText);
     bool known = false;
-    for (CallOutcome o : {CallOutcome::answered, CallOutcome::missed, CallOutcome::rejected,
-                          CallOutcome::failed}) {
+    for (CallOutcome o :
+         {CallOutcome::answered, CallOutcome::missed, CallOutcome::rejected, CallOutcome::failed}) {
         if (memberName(o) == outcome) {
             f.outcome = o;
             known = true;
@@ -143,8 +150,8 @@ CallLogEntry CallLogEntry::fromJson(const MorvaneJson &json)
     }
     if (const auto it = json.find("autoHandled"); it != json.end() && it->is_string()) {
         const QString name = QString::fromStdString(it->get<std::string>());
-        for (AutoHandled k : {AutoHandled::answeringMachine, AutoHandled::doNotDisturb,
-                              AutoHandled::autoHangup}) {
+        for (AutoHandled k :
+             {AutoHandled::answeringMachine, AutoHandled::doNotDisturb, AutoHandled::autoHangup}) {
             if (memberName(k) == name)
                 f.autoHandled = k;
         }

@@ -125,8 +125,7 @@ void HistoryScreenModel::_start()
     _showUnseen = _sources.showUnseen;
     if (_history) {
         connect(_history, &CallHistoryNotifier::stateChanged, this, &HistoryScreenModel::_refresh);
-        connect(_history, &CallHistoryNotifier::newestChanged, this,
-                &HistoryScreenModel::_refresh);
+        connect(_history, &CallHistoryNotifier::newestChanged, this, &HistoryScreenModel::_refresh);
     }
     if (_read)
         connect(_read, &HistoryReadNotifier::stateChanged, this, &HistoryScreenModel::_refresh);

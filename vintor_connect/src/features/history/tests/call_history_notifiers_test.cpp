@@ -1,10 +1,10 @@
 #include "accounts_test_support.h"
 #include "core/detach.h"
+#include "data/morvane_data.h"
 #include "fake_sip_engine.h"
 #include "features/autoanswer/autoanswer.h"
 #include "features/history/history.h"
 #include "storage/morvane_storage.h"
-#include "data/morvane_data.h"
 #include <vtest/await.h>
 
 #include <gtest/gtest.h>
@@ -60,8 +60,8 @@ protected:
     }
     QStringList storedIds()
     {
-        auto listing = MorvaneData::getAll<CallLogEntry>(&CallLogEntry::fromJson,
-                                                         CallLogEntry::fixedPolicy());
+        auto listing =
+            MorvaneData::getAll<CallLogEntry>(&CallLogEntry::fromJson, CallLogEntry::fixedPolicy());
         const auto records = vtest::await(std::move(listing));
         QStringList ids;
         for (const auto &r : records)
@@ -138,17 +138,18 @@ TEST_F(History, LongHistory_NewestReadAheadThenTheWholeListInStartOrder)
     const auto startOf = [](int i) { return 1700000000000 + qint64(i ^ 1) * 60000; };
     {
         auto history = loadedHistory();
-        vtest::await(history->add(
-            CallLogEntry::fromCall(finalCall("c0", CallDirection::incoming, CallState::ended, {},
-                                             startOf(0)))));
+        vtest::await(history->add(CallLogEntry::fromCall(
+            finalCall("c0", CallDirection::incoming, CallState::ended, {}, startOf(0)))));
     }
     QString sql = QStringLiteral("BEGIN;");
     for (int i = 1; i < count; ++i) {
-        const CallLogEntry entry = CallLogEntry::fromCall(finalCall(
-            QStringLiteral("c%1").arg(i), CallDirection::incoming, CallState::ended, {}, startOf(i)));
-        sql += QStringLiteral("INSERT INTO call_log (id, data, updated_at) VALUES ('%1', '%2', '%3');")
-                   .arg(entry.id(), QString::fromStdString(entry.toJson().dump()),
-                        entry.updatedAt().toIso8601String());
+        const CallLogEntry entry =
+            CallLogEntry::fromCall(finalCall(QStringLiteral("c%1").arg(i), CallDirection::incoming,
+                                             CallState::ended, {}, startOf(i)));
+        sql +=
+            QStringLiteral("INSERT INTO call_log (id, data, updated_at) VALUES ('%1', '%2', '%3');")
+                .arg(entry.id(), QString::fromStdString(entry.toJson().dump()),
+                     entry.updatedAt().toIso8601String());
     }
     storage_test::execFile(databaseFile("vintor_app.db"), sql + QStringLiteral("COMMIT;"));
     restart();
@@ -280,7 +281,8 @@ TEST(HistoryRead, IsReadToTheMicrosecondAndIsUnseen)
     f.direction = CallDirection::incoming;
     f.state = CallState::ended;
     f.startedAt = QDateTime::fromMSecsSinceEpoch(1);
-    const auto created = MorvaneDateTime(MorvaneDateTime::Instant(std::chrono::microseconds(5000001)));
+    const auto created =
+        MorvaneDateTime(MorvaneDateTime::Instant(std::chrono::microseconds(5000001)));
     const CallLogEntry base = CallLogEntry::fromCall(SipCall(f));
     const CallLogEntry missed(base.fields(), created, created);
     HistoryRead read;

@@ -54,10 +54,10 @@ TEST(CallLogEntry, FromCall_Outcomes)
          std::nullopt, CallOutcome::missed, 0},
         {"no reason", CallDirection::incoming, CallState::ended, std::nullopt, std::nullopt,
          CallOutcome::missed, 0},
-        {"incoming failed", CallDirection::incoming, CallState::failed, "603 Decline",
-         std::nullopt, CallOutcome::failed, 0},
-        {"outgoing never answered", CallDirection::outgoing, CallState::ended, "BYE",
-         std::nullopt, CallOutcome::failed, 0},
+        {"incoming failed", CallDirection::incoming, CallState::failed, "603 Decline", std::nullopt,
+         CallOutcome::failed, 0},
+        {"outgoing never answered", CallDirection::outgoing, CallState::ended, "BYE", std::nullopt,
+         CallOutcome::failed, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,8 +70,8 @@ TEST(CallLogEntry, FromCall_Outcomes)
         EXPECT_FALSE(entry.autoHandled());
     }
     // Underscores of the engine's id stay in the call id.
-    EXPECT_EQ(CallLogEntry::fromCall(endedCall(CallDirection::incoming, CallState::ended, {}, {},
-                                               "a_b_c"))
+    EXPECT_EQ(CallLogEntry::fromCall(
+                  endedCall(CallDirection::incoming, CallState::ended, {}, {}, "a_b_c"))
                   .callId(),
               "a_b_c");
 }
@@ -100,16 +100,16 @@ TEST(CallLogEntry, Json_RoundTripAndStrictFields)
             changed[key] = std::move(value);
         return changed;
     };
-    for (auto [key, value] : std::vector<std::pair<const char *, Json>>{
-             {"id", Json::value_t::discarded},
-             {"id", 3},
-             {"direction", "Incoming"},
-             {"outcome", "lost"},
-             {"startedAt", "ayer"},
-             {"remoteUser", nullptr},
-             {"accountId", 1},
-             {"talkSeconds", "3"},
-             {"createdAt", 5}}) {
+    for (auto [key, value] :
+         std::vector<std::pair<const char *, Json>>{{"id", Json::value_t::discarded},
+                                                    {"id", 3},
+                                                    {"direction", "Incoming"},
+                                                    {"outcome", "lost"},
+                                                    {"startedAt", "ayer"},
+                                                    {"remoteUser", nullptr},
+                                                    {"accountId", 1},
+                                                    {"talkSeconds", "3"},
+                                                    {"createdAt", 5}}) {
         SCOPED_TRACE(std::string(key) + " " + value.dump());
         EXPECT_THROW((void)CallLogEntry::fromJson(with(key, value)), std::invalid_argument);
     }

@@ -42,19 +42,19 @@ MorvaneJson writeMap(const State &state)
 
 CallMuteDefaultsNotifier::CallMuteDefaultsNotifier(QObject *parent)
     : QObject(parent),
-      _setting({.key = storageKey,
-                .decode = &readMap,
-                .encode = &writeMap,
-                .merge = StoredSetting<State>::takeStoredWhileEmpty(),
-                .entries = SettingEntries::objectMembers(),
-                .store = SettingStore::jsonText(),
-                .unreadableText = QStringLiteral(
-                    "No se pudieron leer los silencios guardados de las líneas"),
-                .unwrittenText = QStringLiteral(
-                    "No se pudieron guardar los silencios de las líneas"),
-                .category = &lcLines,
-                .changed = [this] { Q_EMIT stateChanged(); },
-                .loaded = [this] { Q_EMIT loaded(); }})
+      _setting(
+          {.key = storageKey,
+           .decode = &readMap,
+           .encode = &writeMap,
+           .merge = StoredSetting<State>::takeStoredWhileEmpty(),
+           .entries = SettingEntries::objectMembers(),
+           .store = SettingStore::jsonText(),
+           .unreadableText =
+               QStringLiteral("No se pudieron leer los silencios guardados de las líneas"),
+           .unwrittenText = QStringLiteral("No se pudieron guardar los silencios de las líneas"),
+           .category = &lcLines,
+           .changed = [this] { Q_EMIT stateChanged(); },
+           .loaded = [this] { Q_EMIT loaded(); }})
 {
     _setting.startLoading();
 }

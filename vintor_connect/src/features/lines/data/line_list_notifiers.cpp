@@ -157,8 +157,8 @@ void LineStatusesNotifier::_recompute()
         if (auto it = newest.constFind(id); it != newest.constEnd())
             last = *it;
         indexOf.insert(id, next.size());
-        next.append(LineStatus{line, sip.registrationOf(id), callsByLine.value(id), last,
-                               defaultId == id});
+        next.append(
+            LineStatus{line, sip.registrationOf(id), callsByLine.value(id), last, defaultId == id});
     }
     _state = std::move(next);
     _indexOf = std::move(indexOf);
@@ -176,9 +176,10 @@ VisibleLinesNotifier::VisibleLinesNotifier(Sources sources, QObject *parent)
     const auto recompute = [this] { _recompute(); };
     QObject::connect(&sources.statuses, &LineStatusesNotifier::stateChanged, this,
                      &VisibleLinesNotifier::_statusesChanged);
-    for (ValueHolderBase *holder :
-         {static_cast<ValueHolderBase *>(&sources.filter), static_cast<ValueHolderBase *>(&sources.tag),
-          static_cast<ValueHolderBase *>(&sources.query), static_cast<ValueHolderBase *>(&sources.sort)})
+    for (ValueHolderBase *holder : {static_cast<ValueHolderBase *>(&sources.filter),
+                                    static_cast<ValueHolderBase *>(&sources.tag),
+                                    static_cast<ValueHolderBase *>(&sources.query),
+                                    static_cast<ValueHolderBase *>(&sources.sort)})
         QObject::connect(holder, &ValueHolderBase::stateChanged, this, recompute);
     QObject::connect(&sources.centralFilter, &CentralFilterNotifier::stateChanged, this, recompute);
     QObject::connect(&sources.centrals, &CentralsNotifier::stateChanged, this, recompute);

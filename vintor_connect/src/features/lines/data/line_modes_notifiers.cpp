@@ -47,10 +47,8 @@ LineModesNotifier::LineModesNotifier(QObject *parent)
                 .merge = StoredSetting<State>::takeStoredWhileEmpty(),
                 .entries = SettingEntries::objectMembers(),
                 .store = SettingStore::jsonText(),
-                .unreadableText =
-                    QStringLiteral("No se pudieron leer los modos de las líneas"),
-                .unwrittenText =
-                    QStringLiteral("No se pudieron guardar los modos de las líneas"),
+                .unreadableText = QStringLiteral("No se pudieron leer los modos de las líneas"),
+                .unwrittenText = QStringLiteral("No se pudieron guardar los modos de las líneas"),
                 .category = &lcLines,
                 .changed = [this] { Q_EMIT stateChanged(); },
                 .loaded = [this] { Q_EMIT loaded(); }})
@@ -71,26 +69,28 @@ QCoro::Task<void> LineModesNotifier::set(QString lineId, LineMode mode)
 
 AutoAnswerOneAtATimeNotifier::AutoAnswerOneAtATimeNotifier(QObject *parent)
     : QObject(parent),
-      _setting({.key = storageKey,
-                .decode =
-                    [](const MorvaneJson &stored) {
-                        const auto it = stored.is_object() ? stored.find("enabled") : stored.end();
-                        if (it == stored.end() || !it->is_boolean())
-                            throw std::invalid_argument("the stored switch is not a truth value");
-                        return it->get<bool>();
-                    },
-                .encode = [](const bool &enabled) { return MorvaneJson{{"enabled", enabled}}; },
-                .merge = StoredSetting<bool>::takeStoredUnlessChanged(),
-                .entries = SettingEntries::whole(),
-                .store = SettingStore::jsonText(),
-                .unreadableText = QStringLiteral(
-                    "No se pudo leer si se atiende de a una llamada"),
-                .unwrittenText = QStringLiteral(
-                    "No se pudo guardar si se atiende de a una llamada"),
-                .category = &lcLines,
-                .changed = [this] { Q_EMIT stateChanged(); },
-                .loaded = {},
-                .initial = false})
+      _setting(
+          {.key = storageKey,
+           .decode =
+               [](const MorvaneJson &stored) {
+                   const auto it = stored.is_object() ? stored.find("enabled") : stored.end();
+                   if (it == stored.end() || !it->is_boolean())
+                       throw std::invalid_argument("the stored switch is not a truth value");
+                   return it->get<bool>();
+               },
+           .encode =
+               [](const bool &enabled) {
+                   return MorvaneJson{{"enabled", enabled}};
+               },
+           .merge = StoredSetting<bool>::takeStoredUnlessChanged(),
+           .entries = SettingEntries::whole(),
+           .store = SettingStore::jsonText(),
+           .unreadableText = QStringLiteral("No se pudo leer si se atiende de a una llamada"),
+           .unwrittenText = QStringLiteral("No se pudo guardar si se atiende de a una llamada"),
+           .category = &lcLines,
+           .changed = [this] { Q_EMIT stateChanged(); },
+           .loaded = {},
+           .initial = false})
 {
     _setting.startLoading();
 }
@@ -106,8 +106,8 @@ LineMode lineMode(const LineModeSources &sources, const QString &lineId)
     const LineMode explicitMode = sources.modes.state().value(lineId, LineMode::normal);
     if (explicitMode != LineMode::normal)
         return explicitMode;
-    if (sources.autoAnswer.has(lineId) && sources.autoAnswer.of(lineId).enabled
-        && lineGreeting(sources.autoAnswer, sources.greetings, lineId))
+    if (sources.autoAnswer.has(lineId) && sources.autoAnswer.of(lineId).enabled &&
+        lineGreeting(sources.autoAnswer, sources.greetings, lineId))
         return LineMode::answeringMachine;
     return LineMode::normal;
 }
@@ -164,10 +164,8 @@ VisibleLineActionsNotifier::VisibleLineActionsNotifier(QObject *parent)
                         return MorvaneJson{{"visible", names}};
                     },
                 .merge = StoredSetting<State>::takeStored(),
-                .unreadableText = QStringLiteral(
-                    "No se pudieron leer las acciones de las filas"),
-                .unwrittenText = QStringLiteral(
-                    "No se pudieron guardar las acciones de las filas"),
+                .unreadableText = QStringLiteral("No se pudieron leer las acciones de las filas"),
+                .unwrittenText = QStringLiteral("No se pudieron guardar las acciones de las filas"),
                 .category = &lcLines,
                 .changed = [this] { Q_EMIT stateChanged(); },
                 .initial = initial()})

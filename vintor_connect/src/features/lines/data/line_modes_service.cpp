@@ -14,13 +14,9 @@ namespace vintor {
 // expression twice.
 
 LineModesService::LineModesService(Sources sources, QObject *parent)
-    : QObject(parent),
-      _engine(&sources.engine),
-      _sources(sources.lineModes),
-      _oneAtATime(&sources.oneAtATime),
-      _history(&sources.history),
-      _automated(&sources.automatedCalls),
-      _silent(&sources.silentCalls),
+    : QObject(parent), _engine(&sources.engine), _sources(sources.lineModes),
+      _oneAtATime(&sources.oneAtATime), _history(&sources.history),
+      _automated(&sources.automatedCalls), _silent(&sources.silentCalls),
       _controller(sources.controller)
 {
     // Ahead of the controller and the views, so that an answer leaves at once.

@@ -5,20 +5,26 @@
 namespace vintor {
 
 namespace {
-constexpr LineMode allModes[] = {LineMode::normal,     LineMode::doNotDisturb,
-                                 LineMode::autoAnswer, LineMode::autoHangup,
+constexpr LineMode allModes[] = {LineMode::normal,       LineMode::doNotDisturb,
+                                 LineMode::autoAnswer,   LineMode::autoHangup,
                                  LineMode::silentAnswer, LineMode::answeringMachine};
 } // namespace
 
 QString memberName(LineMode mode)
 {
     switch (mode) {
-    case LineMode::normal: return QStringLiteral("normal");
-    case LineMode::doNotDisturb: return QStringLiteral("doNotDisturb");
-    case LineMode::autoAnswer: return QStringLiteral("autoAnswer");
-    case LineMode::autoHangup: return QStringLiteral("autoHangup");
-    case LineMode::silentAnswer: return QStringLiteral("silentAnswer");
-    case LineMode::answeringMachine: return QStringLiteral("answeringMachine");
+    case LineMode::normal:
+        return QStringLiteral("normal");
+    case LineMode::doNotDisturb:
+        return QStringLiteral("doNotDisturb");
+    case LineMode::autoAnswer:
+        return QStringLiteral("autoAnswer");
+    case LineMode::autoHangup:
+        return QStringLiteral("autoHangup");
+    case LineMode::silentAnswer:
+        return QStringLiteral("silentAnswer");
+    case LineMode::answeringMachine:
+        return QStringLiteral("answeringMachine");
     }
     return {};
 }
@@ -35,12 +41,18 @@ std::optional<LineMode> lineModeNamed(const QString &name)
 QString label(LineMode mode)
 {
     switch (mode) {
-    case LineMode::normal: return QStringLiteral("Normal: suena");
-    case LineMode::doNotDisturb: return QStringLiteral("No molestar");
-    case LineMode::autoAnswer: return QStringLiteral("Autoatender");
-    case LineMode::autoHangup: return QStringLiteral("Autocortar");
-    case LineMode::silentAnswer: return QStringLiteral("Atención silenciosa");
-    case LineMode::answeringMachine: return QStringLiteral("Contestador");
+    case LineMode::normal:
+        return QStringLiteral("Normal: suena");
+    case LineMode::doNotDisturb:
+        return QStringLiteral("No molestar");
+    case LineMode::autoAnswer:
+        return QStringLiteral("Autoatender");
+    case LineMode::autoHangup:
+        return QStringLiteral("Autocortar");
+    case LineMode::silentAnswer:
+        return QStringLiteral("Atención silenciosa");
+    case LineMode::answeringMachine:
+        return QStringLiteral("Contestador");
     }
     return {};
 }
@@ -48,16 +60,26 @@ QString label(LineMode mode)
 QString memberName(LineAction action)
 {
     switch (action) {
-    case LineAction::call: return QStringLiteral("call");
-    case LineAction::doNotDisturb: return QStringLiteral("doNotDisturb");
-    case LineAction::answeringMachine: return QStringLiteral("answeringMachine");
-    case LineAction::audioProfile: return QStringLiteral("audioProfile");
-    case LineAction::autoAnswer: return QStringLiteral("autoAnswer");
-    case LineAction::autoHangup: return QStringLiteral("autoHangup");
-    case LineAction::silentAnswer: return QStringLiteral("silentAnswer");
-    case LineAction::setDefault: return QStringLiteral("setDefault");
-    case LineAction::edit: return QStringLiteral("edit");
-    case LineAction::select: return QStringLiteral("select");
+    case LineAction::call:
+        return QStringLiteral("call");
+    case LineAction::doNotDisturb:
+        return QStringLiteral("doNotDisturb");
+    case LineAction::answeringMachine:
+        return QStringLiteral("answeringMachine");
+    case LineAction::audioProfile:
+        return QStringLiteral("audioProfile");
+    case LineAction::autoAnswer:
+        return QStringLiteral("autoAnswer");
+    case LineAction::autoHangup:
+        return QStringLiteral("autoHangup");
+    case LineAction::silentAnswer:
+        return QStringLiteral("silentAnswer");
+    case LineAction::setDefault:
+        return QStringLiteral("setDefault");
+    case LineAction::edit:
+        return QStringLiteral("edit");
+    case LineAction::select:
+        return QStringLiteral("select");
     }
     return {};
 }
@@ -74,16 +96,26 @@ std::optional<LineAction> lineActionNamed(const QString &name)
 QString label(LineAction action)
 {
     switch (action) {
-    case LineAction::call: return QStringLiteral("Llamar desde esta línea");
-    case LineAction::doNotDisturb: return QStringLiteral("No molestar");
-    case LineAction::answeringMachine: return QStringLiteral("Contestador");
-    case LineAction::audioProfile: return QStringLiteral("Perfil de audio");
-    case LineAction::autoAnswer: return QStringLiteral("Autoatender");
-    case LineAction::autoHangup: return QStringLiteral("Autocortar");
-    case LineAction::silentAnswer: return QStringLiteral("Atención silenciosa");
-    case LineAction::setDefault: return QStringLiteral("Usar por defecto");
-    case LineAction::edit: return QStringLiteral("Editar");
-    case LineAction::select: return QStringLiteral("Seleccionar");
+    case LineAction::call:
+        return QStringLiteral("Llamar desde esta línea");
+    case LineAction::doNotDisturb:
+        return QStringLiteral("No molestar");
+    case LineAction::answeringMachine:
+        return QStringLiteral("Contestador");
+    case LineAction::audioProfile:
+        return QStringLiteral("Perfil de audio");
+    case LineAction::autoAnswer:
+        return QStringLiteral("Autoatender");
+    case LineAction::autoHangup:
+        return QStringLiteral("Autocortar");
+    case LineAction::silentAnswer:
+        return QStringLiteral("Atención silenciosa");
+    case LineAction::setDefault:
+        return QStringLiteral("Usar por defecto");
+    case LineAction::edit:
+        return QStringLiteral("Editar");
+    case LineAction::select:
+        return QStringLiteral("Seleccionar");
     }
     return {};
 }
@@ -91,12 +123,18 @@ QString label(LineAction action)
 std::optional<LineMode> modeOf(LineAction action)
 {
     switch (action) {
-    case LineAction::doNotDisturb: return LineMode::doNotDisturb;
-    case LineAction::answeringMachine: return LineMode::answeringMachine;
-    case LineAction::autoAnswer: return LineMode::autoAnswer;
-    case LineAction::autoHangup: return LineMode::autoHangup;
-    case LineAction::silentAnswer: return LineMode::silentAnswer;
-    default: return std::nullopt;
+    case LineAction::doNotDisturb:
+        return LineMode::doNotDisturb;
+    case LineAction::answeringMachine:
+        return LineMode::answeringMachine;
+    case LineAction::autoAnswer:
+        return LineMode::autoAnswer;
+    case LineAction::autoHangup:
+        return LineMode::autoHangup;
+    case LineAction::silentAnswer:
+        return LineMode::silentAnswer;
+    default:
+        return std::nullopt;
     }
 }
 

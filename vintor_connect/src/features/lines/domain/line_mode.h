@@ -9,7 +9,14 @@
 namespace vintor {
 
 /// What happens when a call comes in on a line.
-enum class LineMode { normal, doNotDisturb, autoAnswer, autoHangup, silentAnswer, answeringMachine };
+enum class LineMode {
+    normal,
+    doNotDisturb,
+    autoAnswer,
+    autoHangup,
+    silentAnswer,
+    answeringMachine
+};
 
 [[nodiscard]] QString memberName(LineMode mode);
 /// The member of that exact name, or none.
@@ -32,9 +39,9 @@ enum class LineAction {
 };
 
 inline constexpr LineAction allLineActions[] = {
-    LineAction::call,       LineAction::doNotDisturb,     LineAction::answeringMachine,
-    LineAction::audioProfile, LineAction::autoAnswer,     LineAction::autoHangup,
-    LineAction::silentAnswer, LineAction::setDefault,     LineAction::edit,
+    LineAction::call,         LineAction::doNotDisturb, LineAction::answeringMachine,
+    LineAction::audioProfile, LineAction::autoAnswer,   LineAction::autoHangup,
+    LineAction::silentAnswer, LineAction::setDefault,   LineAction::edit,
     LineAction::select};
 
 [[nodiscard]] QString memberName(LineAction action);

@@ -25,7 +25,8 @@ bool before(const LineStatus &a, const LineStatus &b, LineSort sort)
     if (a.isRinging() != b.isRinging())
         return a.isRinging();
     switch (sort) {
-    case LineSort::name: return titleBefore(a, b);
+    case LineSort::name:
+        return titleBefore(a, b);
     case LineSort::status:
         if (a.statusRank() != b.statusRank())
             return a.statusRank() < b.statusRank();
@@ -91,10 +92,14 @@ int LineStatus::statusRank() const
     if (inCall())
         return 1;
     switch (registration.status()) {
-    case RegistrationStatus::failed: return 2;
-    case RegistrationStatus::registering: return 3;
-    case RegistrationStatus::registered: return 4;
-    case RegistrationStatus::unregistered: break;
+    case RegistrationStatus::failed:
+        return 2;
+    case RegistrationStatus::registering:
+        return 3;
+    case RegistrationStatus::registered:
+        return 4;
+    case RegistrationStatus::unregistered:
+        break;
     }
     return 5;
 }
@@ -114,11 +119,16 @@ std::optional<QDateTime> LineStatus::lastActivity() const
 bool LineStatus::matches(LineFilter filter) const
 {
     switch (filter) {
-    case LineFilter::all: return true;
-    case LineFilter::ringing: return isRinging();
-    case LineFilter::inCall: return inCall();
-    case LineFilter::registered: return registration.status() == RegistrationStatus::registered;
-    case LineFilter::error: return registration.status() == RegistrationStatus::failed;
+    case LineFilter::all:
+        return true;
+    case LineFilter::ringing:
+        return isRinging();
+    case LineFilter::inCall:
+        return inCall();
+    case LineFilter::registered:
+        return registration.status() == RegistrationStatus::registered;
+    case LineFilter::error:
+        return registration.status() == RegistrationStatus::failed;
     case LineFilter::unregistered:
         return registration.status() == RegistrationStatus::unregistered;
     }
@@ -162,9 +172,12 @@ bool sortsAlike(const LineStatus &a, const LineStatus &b, LineSort sort)
         a.account.account().title().toLower() != b.account.account().title().toLower())
         return false;
     switch (sort) {
-    case LineSort::name: return true;
-    case LineSort::status: return a.statusRank() == b.statusRank();
-    case LineSort::activity: return a.lastActivity() == b.lastActivity();
+    case LineSort::name:
+        return true;
+    case LineSort::status:
+        return a.statusRank() == b.statusRank();
+    case LineSort::activity:
+        return a.lastActivity() == b.lastActivity();
     }
     return false;
 }
@@ -172,11 +185,12 @@ bool sortsAlike(const LineStatus &a, const LineStatus &b, LineSort sort)
 QMap<LineFilter, int> countLines(const QList<LineStatus> &lines)
 {
     QMap<LineFilter, int> counts;
-    for (LineFilter filter : {LineFilter::all, LineFilter::ringing, LineFilter::inCall,
-                              LineFilter::registered, LineFilter::error, LineFilter::unregistered}) {
-        counts[filter] = int(std::count_if(lines.cbegin(), lines.cend(), [filter](const LineStatus &l) {
-            return l.matches(filter);
-        }));
+    for (LineFilter filter :
+         {LineFilter::all, LineFilter::ringing, LineFilter::inCall, LineFilter::registered,
+          LineFilter::error, LineFilter::unregistered}) {
+        counts[filter] =
+            int(std::count_if(lines.cbegin(), lines.cend(),
+                              [filter](const LineStatus &l) { return l.matches(filter); }));
     }
     return counts;
 }

@@ -47,8 +47,8 @@ class LineMuteDefaults : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vintor::CallMuteDefaultsQml *defaults READ defaults WRITE setDefaults
-                   NOTIFY inputsChanged)
+    Q_PROPERTY(
+        vintor::CallMuteDefaultsQml *defaults READ defaults WRITE setDefaults NOTIFY inputsChanged)
     Q_PROPERTY(QString lineId READ lineId WRITE setLineId NOTIFY inputsChanged)
     Q_PROPERTY(bool micOutgoing READ micOutgoing NOTIFY valuesChanged)
     Q_PROPERTY(bool speakerOutgoing READ speakerOutgoing NOTIFY valuesChanged)

@@ -22,19 +22,25 @@ QDateTime localTime(const MorvaneDateTime &time)
     return QDateTime::fromMSecsSinceEpoch(micros / 1000);
 }
 
-constexpr LineFilter allFilters[] = {LineFilter::all,        LineFilter::ringing,
-                                     LineFilter::inCall,     LineFilter::registered,
-                                     LineFilter::error,      LineFilter::unregistered};
+constexpr LineFilter allFilters[] = {LineFilter::all,    LineFilter::ringing,
+                                     LineFilter::inCall, LineFilter::registered,
+                                     LineFilter::error,  LineFilter::unregistered};
 
 QString filterLabel(LineFilter filter)
 {
     switch (filter) {
-    case LineFilter::all: return QStringLiteral("Todas");
-    case LineFilter::ringing: return QStringLiteral("Sonando");
-    case LineFilter::inCall: return QStringLiteral("En llamada");
-    case LineFilter::registered: return QStringLiteral("Registradas");
-    case LineFilter::error: return QStringLiteral("Con error");
-    case LineFilter::unregistered: return QStringLiteral("Sin registrar");
+    case LineFilter::all:
+        return QStringLiteral("Todas");
+    case LineFilter::ringing:
+        return QStringLiteral("Sonando");
+    case LineFilter::inCall:
+        return QStringLiteral("En llamada");
+    case LineFilter::registered:
+        return QStringLiteral("Registradas");
+    case LineFilter::error:
+        return QStringLiteral("Con error");
+    case LineFilter::unregistered:
+        return QStringLiteral("Sin registrar");
     }
     return {};
 }
@@ -42,19 +48,26 @@ QString filterLabel(LineFilter filter)
 QString actionIcon(LineAction action, bool on)
 {
     switch (action) {
-    case LineAction::call: return morvaneIcon("call");
+    case LineAction::call:
+        return morvaneIcon("call");
     case LineAction::doNotDisturb:
         return on ? morvaneIcon("do_not_disturb_on") : morvaneIcon("do_not_disturb_off");
-    case LineAction::answeringMachine: return morvaneIcon("voicemail");
-    case LineAction::audioProfile: return morvaneIcon("tune");
+    case LineAction::answeringMachine:
+        return morvaneIcon("voicemail");
+    case LineAction::audioProfile:
+        return morvaneIcon("tune");
     case LineAction::autoAnswer:
         return on ? morvaneIcon("phone_in_talk") : morvaneIcon("phone_callback");
-    case LineAction::autoHangup: return on ? morvaneIcon("call_end") : morvaneIcon("phone_missed");
+    case LineAction::autoHangup:
+        return on ? morvaneIcon("call_end") : morvaneIcon("phone_missed");
     case LineAction::silentAnswer:
         return on ? morvaneIcon("hearing_disabled") : morvaneIcon("hearing");
-    case LineAction::setDefault: return morvaneIcon("star");
-    case LineAction::edit: return morvaneIcon("edit");
-    case LineAction::select: return morvaneIcon("check_box");
+    case LineAction::setDefault:
+        return morvaneIcon("star");
+    case LineAction::edit:
+        return morvaneIcon("edit");
+    case LineAction::select:
+        return morvaneIcon("check_box");
     }
     return {};
 }
@@ -72,7 +85,8 @@ LineActionControl control(const LineStatus &line, LineMode mode, LineAction acti
         c.tooltip = line.isDefault ? QStringLiteral("Es la línea por defecto")
                                    : QStringLiteral("Usar por defecto");
     else if (actionMode)
-        c.tooltip = c.label + QStringLiteral(": ") + (c.on ? QStringLiteral("Sí") : QStringLiteral("No"));
+        c.tooltip =
+            c.label + QStringLiteral(": ") + (c.on ? QStringLiteral("Sí") : QStringLiteral("No"));
     else
         c.tooltip = c.label;
     if (action == LineAction::call)
@@ -96,9 +110,12 @@ QString lineStatusText(const LineStatus &line)
     if (line.inCall())
         return QStringLiteral("En llamada");
     switch (line.registration.status()) {
-    case RegistrationStatus::unregistered: return QStringLiteral("Sin registrar");
-    case RegistrationStatus::registering: return QStringLiteral("Registrando…");
-    case RegistrationStatus::registered: return QStringLiteral("Registrada");
+    case RegistrationStatus::unregistered:
+        return QStringLiteral("Sin registrar");
+    case RegistrationStatus::registering:
+        return QStringLiteral("Registrando…");
+    case RegistrationStatus::registered:
+        return QStringLiteral("Registrada");
     case RegistrationStatus::failed:
         return QStringLiteral("Error: ") +
                line.registration.message().value_or(QStringLiteral("desconocido"));
@@ -123,9 +140,15 @@ QString lastCallText(const std::optional<CallLogEntry> &entry, const QDateTime &
                                    time;
     QString outcome;
     switch (f.outcome) {
-    case CallOutcome::answered: outcome = QStringLiteral("Atendida"); break;
-    case CallOutcome::missed: outcome = QStringLiteral("Perdida"); break;
-    case CallOutcome::rejected: outcome = QStringLiteral("Rechazada"); break;
+    case CallOutcome::answered:
+        outcome = QStringLiteral("Atendida");
+        break;
+    case CallOutcome::missed:
+        outcome = QStringLiteral("Perdida");
+        break;
+    case CallOutcome::rejected:
+        outcome = QStringLiteral("Rechazada");
+        break;
     case CallOutcome::failed:
         outcome = f.endReason && !f.endReason->isEmpty() ? *f.endReason : QStringLiteral("Falló");
         break;
@@ -166,8 +189,7 @@ LineRowControls lineRowControls(const LineStatus &line, LineMode mode,
 {
     LineRowControls controls;
     for (LineAction action : allLineActions) {
-        const bool button = visible.contains(action) &&
-                            (!narrow || action == LineAction::call) &&
+        const bool button = visible.contains(action) && (!narrow || action == LineAction::call) &&
                             !(action == LineAction::call && line.isRinging());
         // While the line rings the call action is neither a button nor in the menu.
         if (button)
@@ -259,8 +281,8 @@ void LinesScreenModel::_connect()
             else
                 Q_EMIT countsChanged();
         });
-    for (ValueHolderBase *holder : std::initializer_list<ValueHolderBase *>{
-             _s.filter, _s.query, _s.tag, _s.sort}) {
+    for (ValueHolderBase *holder :
+         std::initializer_list<ValueHolderBase *>{_s.filter, _s.query, _s.tag, _s.sort}) {
         if (holder)
             QObject::connect(holder, &ValueHolderBase::stateChanged, this, refresh);
     }
@@ -350,8 +372,8 @@ LineRow LinesScreenModel::_row(const LineStatus &line) const
     LineRowControls wide = lineRowControls(line, mode, visible, false);
     LineRowControls narrow = lineRowControls(line, mode, visible, true);
     if (_s.audio) {
-        const Resolved<AudioProfile> profile = _s.audio->state().forLine(
-            row.lineId, line.account.centralId());
+        const Resolved<AudioProfile> profile =
+            _s.audio->state().forLine(row.lineId, line.account.centralId());
         QString tooltip = QStringLiteral("Perfil de audio: ") + profile.value.name;
         if (profile.level != CascadeLevel::line)
             tooltip += QStringLiteral(" (heredado)");
@@ -536,10 +558,10 @@ QVariantList LinesScreenModel::actionSettings() const
 {
     QVariantList settings;
     for (LineAction action : allLineActions) {
-        settings.append(QVariantMap{{QStringLiteral("action"), memberName(action)},
-                                    {QStringLiteral("label"), label(action)},
-                                    {QStringLiteral("visible"),
-                                     _s.actions && _s.actions->isVisible(action)}});
+        settings.append(
+            QVariantMap{{QStringLiteral("action"), memberName(action)},
+                        {QStringLiteral("label"), label(action)},
+                        {QStringLiteral("visible"), _s.actions && _s.actions->isVisible(action)}});
     }
     return settings;
 }
@@ -682,8 +704,8 @@ QCoro::QmlTask LinesScreenModel::tagSelectedFromView(const QString &tag)
 QCoro::QmlTask LinesScreenModel::answer(const QString &lineId)
 {
     const std::optional<LineStatus> line = _status(lineId);
-    return [](QPointer<SipController> controller, std::optional<LineStatus> line)
-               -> QCoro::Task<QVariant> {
+    return [](QPointer<SipController> controller,
+              std::optional<LineStatus> line) -> QCoro::Task<QVariant> {
         if (!controller || !line || !line->ringingCall())
             co_return Toast{}.toVariant();
         auto answering = controller->answer(line->ringingCall()->id());
@@ -743,27 +765,32 @@ QCoro::Task<LinesScreenModel::Performed> LinesScreenModel::perform(QString lineI
         if (_s.selected)
             _s.selected->select(lineId);
         co_return Performed{};
-    case LineAction::edit: co_return Performed{Next::OpenEditor, {}};
-    case LineAction::select: toggleSelection(lineId); co_return Performed{};
-    case LineAction::audioProfile: co_return Performed{Next::OpenAudioProfile, {}};
-    default: break;
+    case LineAction::edit:
+        co_return Performed{Next::OpenEditor, {}};
+    case LineAction::select:
+        toggleSelection(lineId);
+        co_return Performed{};
+    case LineAction::audioProfile:
+        co_return Performed{Next::OpenAudioProfile, {}};
+    default:
+        break;
     }
     if (!_s.modes || !_s.autoAnswer || !_s.greetings)
         co_return Performed{};
     const LineMode actionMode = *modeOf(*action);
     const LineMode next = _modeOf(lineId) == actionMode ? LineMode::normal : actionMode;
     QPointer<LinesScreenModel> self(this);
-    auto setting = setLineMode(LineModeSources{*_s.modes, *_s.autoAnswer, *_s.greetings}, lineId,
-                               next);
+    auto setting =
+        setLineMode(LineModeSources{*_s.modes, *_s.autoAnswer, *_s.greetings}, lineId, next);
     const bool changed = co_await setting;
     if (!self)
         co_return Performed{};
     if (!changed)
         co_return Performed{Next::OpenAutoAnswer,
                             QStringLiteral("Primero grabá o elegí el mensaje del contestador")};
-    co_return Performed{Next::Toast,
-                        title(*line) + QStringLiteral(": ") +
-                            (next == LineMode::normal ? QStringLiteral("suena normal") : label(next))};
+    co_return Performed{
+        Next::Toast, title(*line) + QStringLiteral(": ") +
+                         (next == LineMode::normal ? QStringLiteral("suena normal") : label(next))};
 }
 
 QCoro::QmlTask LinesScreenModel::performFromView(const QString &lineId, const QString &action)

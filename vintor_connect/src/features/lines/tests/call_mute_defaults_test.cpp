@@ -1,6 +1,6 @@
 #include "accounts_test_support.h"
-#include "features/lines/lines.h"
 #include "features/lines/domain/call_mute_defaults.h"
+#include "features/lines/lines.h"
 #include "storage/morvane_storage.h"
 #include <vtest/await.h>
 

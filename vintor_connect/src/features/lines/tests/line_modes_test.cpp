@@ -37,8 +37,8 @@ protected:
         oneAtATime = std::make_unique<AutoAnswerOneAtATimeNotifier>();
         history = std::make_unique<CallHistoryNotifier>(engine);
         ASSERT_TRUE(vtest::waitUntil([&] {
-            return modes->isLoaded() && autoAnswer->isLoaded() && greetings->isLoaded()
-                   && oneAtATime->isLoaded() && history->isLoaded();
+            return modes->isLoaded() && autoAnswer->isLoaded() && greetings->isLoaded() &&
+                   oneAtATime->isLoaded() && history->isLoaded();
         }));
         service = std::make_unique<LineModesService>(LineModesService::Sources{
             engine, sources(), *oneAtATime, *history, automated, silent, nullptr});
@@ -153,8 +153,8 @@ TEST_F(LineModes, AutoHangup_HangsUpOnConnectOnlyWhileTheCallerStays)
               (QStringList{"answer " + call.id(), "setSpeakerMuted " + call.id() + " true",
                            "hangup " + call.id() + " silent"}));
     ASSERT_TRUE(vtest::waitUntil([&] {
-        return !history->state().isEmpty()
-               && history->state().front().autoHandled() == AutoHandled::autoHangup;
+        return !history->state().isEmpty() &&
+               history->state().front().autoHandled() == AutoHandled::autoHangup;
     }));
 
     // A caller who leaves before the answer connects is never hung up by the service.

@@ -47,7 +47,8 @@ LineStatus lineOf(const LineSpec &spec)
         SipCall::Fields c;
         c.id = f.id + QString::number(++n);
         c.accountId = f.id;
-        c.direction = state == CallState::incoming ? CallDirection::incoming : CallDirection::outgoing;
+        c.direction =
+            state == CallState::incoming ? CallDirection::incoming : CallDirection::outgoing;
         c.state = state;
         c.startedAt = at(100 + n);
         calls << SipCall(std::move(c));
@@ -83,8 +84,9 @@ QStringList idsOf(const QList<LineStatus> &lines)
     return ids;
 }
 
-QList<LineStatus> run(const QList<LineStatus> &lines, LineSort sort, LineFilter filter = LineFilter::all,
-                      const QString &query = {}, std::optional<QString> tag = std::nullopt,
+QList<LineStatus> run(const QList<LineStatus> &lines, LineSort sort,
+                      LineFilter filter = LineFilter::all, const QString &query = {},
+                      std::optional<QString> tag = std::nullopt,
                       std::optional<QString> central = std::nullopt)
 {
     const QHash<QString, QString> names{{QStringLiteral("c-norte"), QStringLiteral("Sede Norte")},
@@ -196,9 +198,9 @@ TEST(CountLines, CountsEveryFilterOverTheGivenLines)
         {"d", "d", S::registering},
     });
     const QMap<LineFilter, int> counts = countLines(lines);
-    EXPECT_EQ(counts.keys(), (QList<LineFilter>{LineFilter::all, LineFilter::ringing, LineFilter::inCall,
-                                               LineFilter::registered, LineFilter::error,
-                                               LineFilter::unregistered}));
+    EXPECT_EQ(counts.keys(), (QList<LineFilter>{LineFilter::all, LineFilter::ringing,
+                                                LineFilter::inCall, LineFilter::registered,
+                                                LineFilter::error, LineFilter::unregistered}));
     EXPECT_EQ(counts.values(), (QList<int>{4, 1, 1, 1, 1, 1}));
 }
 

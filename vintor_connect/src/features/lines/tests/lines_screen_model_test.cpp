@@ -24,7 +24,8 @@ protected:
     void SetUp() override
     {
         LineWorld::SetUp();
-        addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+        addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"),
+                   QStringLiteral("Oficina"));
     }
     [[nodiscard]] const LineRow *row(const LinesScreenModel &model, const QString &id) const
     {
@@ -48,8 +49,11 @@ LineStatus statusOf(RegistrationStatus status, std::optional<QString> message = 
     SipAccount::Fields f;
     f.id = QStringLiteral("l1");
     f.username = QStringLiteral("201");
-    LineStatus line{SipAccountModel(SipAccount(f)), RegistrationState(status, std::move(message)),
-                    {}, std::nullopt, isDefault};
+    LineStatus line{SipAccountModel(SipAccount(f)),
+                    RegistrationState(status, std::move(message)),
+                    {},
+                    std::nullopt,
+                    isDefault};
     if (ringing) {
         SipCall::Fields c;
         c.id = QStringLiteral("c1");
@@ -88,7 +92,8 @@ TEST(LineRowTexts, StatusLastCallAndBulkSummaries)
     e.remoteDisplayName.reset();
     e.outcome = CallOutcome::failed;
     e.startedAt = MorvaneDateTime::local(2026, 3, 4, 23, 59);
-    EXPECT_EQ(lastCallText(CallLogEntry(e), now), QStringLiteral("Última: ↗ 300 · 4/3 23:59 · Falló"));
+    EXPECT_EQ(lastCallText(CallLogEntry(e), now),
+              QStringLiteral("Última: ↗ 300 · 4/3 23:59 · Falló"));
 
     EXPECT_EQ(bulkSummary(QStringLiteral("Registradas"), 2, 0), QStringLiteral("Registradas: 2"));
     EXPECT_EQ(bulkSummary(QStringLiteral("Registradas"), 2, 1),
@@ -144,8 +149,9 @@ TEST_F(LinesScreen, ChipsCountsFiltersAndEmptyTexts)
     LinesScreenModel model(screenSources());
     EXPECT_EQ(model.emptyText(), QStringLiteral("Todavía no hay líneas. Agregá una, o importá "
                                                 "un JSON de cuentas desde Ajustes."));
-    const QString a = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Ventas 1"),
-                              {QStringLiteral("Ventas")}, QStringLiteral("pw"), true);
+    const QString a =
+        addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Ventas 1"),
+                {QStringLiteral("Ventas")}, QStringLiteral("pw"), true);
     addLine(QStringLiteral("202"), QStringLiteral("pbx-1"), QStringLiteral("Soporte"),
             {QStringLiteral("soporte"), QStringLiteral("Ventas")});
     ASSERT_TRUE(waitRegistered(a));
@@ -360,8 +366,8 @@ TEST_F(LinesScreen, BulkRegister_OneWithoutPassword_EmptiesSelectionAndCountsSuc
 
 TEST_F(LinesScreen, RowActions_ModesCallAndDefault)
 {
-    const QString a = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"),
-                              {}, QStringLiteral("pw"), true);
+    const QString a = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"),
+                              QStringLiteral("Caja"), {}, QStringLiteral("pw"), true);
     ASSERT_TRUE(waitRegistered(a));
     LinesScreenModel model(screenSources());
 

@@ -727,7 +727,8 @@ TEST_F(SettingsScreenView, BackupExportCopyAndImportThroughTheSheets)
     addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"));
     // At the desktop's text scale
     morvane::MorvaneThemeManager::shared()->setTextScale(1.15);
-    const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
+    const auto unscaled =
+        qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
     ASSERT_TRUE(load());
 
     // The jitter choice reads at the size of the texts around it, whole
@@ -809,7 +810,8 @@ TEST_F(SettingsScreenView, BackupExportCopyAndImportThroughTheSheets)
     // Each way's note starts under its name
     for (const auto &[way, note] : {std::pair{"importMerge", "importMergeNote"},
                                     std::pair{"importReplace", "importReplaceNote"}}) {
-        QQuickItem *label = find(QString::fromLatin1(way))->property("contentItem").value<QQuickItem *>();
+        QQuickItem *label =
+            find(QString::fromLatin1(way))->property("contentItem").value<QQuickItem *>();
         QQuickItem *under = find(QString::fromLatin1(note));
         ASSERT_TRUE(label && under) << way;
         EXPECT_NEAR(label->mapToScene(QPointF(label->property("leftPadding").toReal(), 0)).x(),
@@ -1037,7 +1039,8 @@ TEST_F(SettingsScreenView, EntriesLineUp_TextsInsideTheirRows_WideAndNarrow)
 {
     giveTray(true);
     morvane::MorvaneThemeManager::shared()->setTextScale(1.15);
-    const auto unscaled = qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
+    const auto unscaled =
+        qScopeGuard([] { morvane::MorvaneThemeManager::shared()->setTextScale(1); });
     for (const QSize size : {QSize(1280, 900), QSize(480, 800), QSize(360, 800)}) {
         SCOPED_TRACE(size.width());
         newViews();
@@ -1088,7 +1091,8 @@ TEST_F(SettingsScreenView, EntriesLineUp_TextsInsideTheirRows_WideAndNarrow)
             screenshot(QStringLiteral("settings_screen_narrow"));
         if (size.width() == 360) {
             QQuickItem *list = find(QStringLiteral("settingsList"));
-            list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+            list->setProperty("contentY",
+                              list->property("contentHeight").toReal() - list->height());
             vtest::waitUntilStill(*window);
             screenshot(QStringLiteral("settings_screen_360_end"));
         }
@@ -1110,17 +1114,17 @@ TEST_F(SettingsScreenView, DialogsAndSheets_CloseWithEscape_TheShellKeepsTheKeys
         const char *entry;
         const char *shown;
     };
-    for (const Opening &opening : {Opening{"exportRow", "exportChoice"},
-                                   Opening{"importRow", "jsonImportSheet"},
-                                   Opening{"clearHistoryEntry", "confirmClearHistory"}}) {
+    for (const Opening &opening :
+         {Opening{"exportRow", "exportChoice"}, Opening{"importRow", "jsonImportSheet"},
+          Opening{"clearHistoryEntry", "confirmClearHistory"}}) {
         SCOPED_TRACE(opening.entry);
         click(QString::fromLatin1(opening.entry));
         ASSERT_TRUE(waitFor(QString::fromLatin1(opening.shown)));
         vtest::waitUntilStill(*window);
         const QStringList before = keys->property("taken").toStringList();
         QTest::keyClick(window.get(), Qt::Key_Escape);
-        EXPECT_TRUE(vtest::waitUntil(
-            [&] { return !find(QString::fromLatin1(opening.shown)); }, 3000));
+        EXPECT_TRUE(
+            vtest::waitUntil([&] { return !find(QString::fromLatin1(opening.shown)); }, 3000));
         EXPECT_EQ(keys->property("taken").toStringList(), before) << "Escape was the dialog's";
         ASSERT_TRUE(vtest::waitUntil([&] { return keys->hasActiveFocus(); }, 3000))
             << "the focus is on " << window->activeFocusItem();
@@ -1203,8 +1207,8 @@ TEST_F(SettingsScreenView, Keyboard_TabRingsTheEntries_ReturnOpens_EscapeComesBa
     ASSERT_TRUE(waitFor(QStringLiteral("keyboardShortcutsScreen")));
     vtest::waitUntilStill(*window);
     QTest::keyClick(window.get(), Qt::Key_Escape);
-    EXPECT_TRUE(vtest::waitUntil([&] { return !find(QStringLiteral("keyboardShortcutsScreen")); },
-                                 3000));
+    EXPECT_TRUE(
+        vtest::waitUntil([&] { return !find(QStringLiteral("keyboardShortcutsScreen")); }, 3000));
     EXPECT_TRUE(vtest::waitUntil([&] { return shortcuts->hasActiveFocus(); }, 3000))
         << "the focus is on " << window->activeFocusItem();
     vtest::waitUntilStill(*window);

@@ -1,11 +1,11 @@
 #include "features/shell/presentation/shell_controller.h"
 
+#include "core/device_profiles/morvane_device_profile_manager.h"
+#include "core/screen/morvane_screen_metrics.h"
 #include "features/account/account.h"
 #include "features/call/call.h"
 #include "features/diagnostics/diagnostics.h"
 #include "features/history/history.h"
-#include "core/device_profiles/morvane_device_profile_manager.h"
-#include "core/screen/morvane_screen_metrics.h"
 #include "fonts/morvane_fonts.h"
 #include "stack/morvane_stack_controller.h"
 #include "workspace/morvane_workspace_controller.h"
@@ -29,8 +29,8 @@ const QColor badgeRed = QColor::fromRgba(0xFFE57373);
 
 QString countText(int count, const char *singular, const char *plural)
 {
-    return QString::number(count) + QLatin1Char(' ')
-           + QString::fromUtf8(count == 1 ? singular : plural);
+    return QString::number(count) + QLatin1Char(' ') +
+           QString::fromUtf8(count == 1 ? singular : plural);
 }
 
 QVariantMap headerItem(const QString &id, const QString &icon, bool shown, int count,
@@ -358,13 +358,14 @@ QString ShellController::linesTooltip() const
     if (lines.isEmpty())
         return QStringLiteral("Sin líneas");
     const SipState &state = _sources.controller.state();
-    const auto registered = std::count_if(lines.cbegin(), lines.cend(), [&](const SipAccountModel &l) {
-        return state.isRegistered(l.account().id());
-    });
-    QString text = QString::number(registered) + QStringLiteral(" de ")
-                   + QString::number(lines.size()) + QStringLiteral(" líneas registradas");
-    const QString health = linesHealthText(linesHealthOf(
-        lines, [&](const QString &id) { return state.registrationOf(id); }));
+    const auto registered =
+        std::count_if(lines.cbegin(), lines.cend(), [&](const SipAccountModel &l) {
+            return state.isRegistered(l.account().id());
+        });
+    QString text = QString::number(registered) + QStringLiteral(" de ") +
+                   QString::number(lines.size()) + QStringLiteral(" líneas registradas");
+    const QString health = linesHealthText(
+        linesHealthOf(lines, [&](const QString &id) { return state.registrationOf(id); }));
     if (!health.isEmpty())
         text += QStringLiteral(" (") + health + QLatin1Char(')');
     return text;
@@ -375,8 +376,8 @@ QString ShellController::historyTooltip() const
     const int unseen = _sources.callsIndicator.count();
     if (unseen == 0)
         return QStringLiteral("Historial de llamadas");
-    return QStringLiteral("Historial de llamadas: ") + QString::number(unseen)
-           + QStringLiteral(" sin ver");
+    return QStringLiteral("Historial de llamadas: ") + QString::number(unseen) +
+           QStringLiteral(" sin ver");
 }
 
 QVariantList ShellController::headerItems() const
@@ -399,8 +400,7 @@ QVariantList ShellController::_makeHeaderItems() const
         headerItem(QStringLiteral("ringing"), morvaneIcon("ring_volume"), ringing >= 1, ringing,
                    countText(ringing, "sonando", "sonando"), QStringLiteral("error")),
         headerItem(QStringLiteral("outgoing"), morvaneIcon("phone_forwarded"), outgoing >= 1,
-                   outgoing, countText(outgoing, "saliente", "salientes"),
-                   QStringLiteral("info")),
+                   outgoing, countText(outgoing, "saliente", "salientes"), QStringLiteral("info")),
         headerItem(QStringLiteral("inCall"), morvaneIcon("phone_in_talk"), inCall >= 1, inCall,
                    countText(inCall, "en curso", "en curso"), QStringLiteral("info")),
         headerItem(QStringLiteral("lines"), morvaneIcon("dialer_sip"), true, 0, linesTooltip(),
@@ -428,12 +428,12 @@ QVariantList ShellController::sectionItems() const
     };
     QVariantList list;
     for (const Item &item : items) {
-        list << QVariantMap{{QStringLiteral("id"), sectionId(item.section)},
-                            {QStringLiteral("label"), sectionLabel(item.section)},
-                            {QStringLiteral("icon"), item.icon},
-                            {QStringLiteral("selectedIcon"), item.selectedIcon},
-                            {QStringLiteral("badgeCount"),
-                             item.section == AppSection::lines ? ringing : 0}};
+        list << QVariantMap{
+            {QStringLiteral("id"), sectionId(item.section)},
+            {QStringLiteral("label"), sectionLabel(item.section)},
+            {QStringLiteral("icon"), item.icon},
+            {QStringLiteral("selectedIcon"), item.selectedIcon},
+            {QStringLiteral("badgeCount"), item.section == AppSection::lines ? ringing : 0}};
     }
     return list;
 }
@@ -443,8 +443,8 @@ bool ShellController::_silenced(const SipCall &call) const
     if (call.direction() != CallDirection::incoming || !_sources.modeOf)
         return false;
     const LineMode mode = _sources.modeOf(call.accountId());
-    return mode == LineMode::doNotDisturb || mode == LineMode::autoHangup
-           || mode == LineMode::silentAnswer;
+    return mode == LineMode::doNotDisturb || mode == LineMode::autoHangup ||
+           mode == LineMode::silentAnswer;
 }
 
 std::optional<QString> ShellController::_lineTitle(const QString &lineId) const
@@ -496,10 +496,10 @@ void ShellController::_onSipChanged()
 
     // A call that failed is shown once, when it becomes the last ended call.
     if (const auto &ended = next.lastEnded();
-        ended && (!previous.lastEnded() || previous.lastEnded()->id() != ended->id())
-        && ended->state() == CallState::failed) {
-        Q_EMIT toastRequested(ended->remoteUser() + QStringLiteral(": ")
-                                  + ended->endReason().value_or(QStringLiteral("la llamada falló")),
+        ended && (!previous.lastEnded() || previous.lastEnded()->id() != ended->id()) &&
+        ended->state() == CallState::failed) {
+        Q_EMIT toastRequested(ended->remoteUser() + QStringLiteral(": ") +
+                                  ended->endReason().value_or(QStringLiteral("la llamada falló")),
                               3);
     }
 
@@ -511,8 +511,8 @@ void ShellController::_onSipChanged()
                                     : QStringList(touched.keys().cbegin(), touched.keys().cend());
     for (const QString &lineId : lineIds) {
         const RegistrationState state = next.registrationOf(lineId);
-        if (state.status() != RegistrationStatus::failed
-            || previous.registrationOf(lineId).status() != RegistrationStatus::registered)
+        if (state.status() != RegistrationStatus::failed ||
+            previous.registrationOf(lineId).status() != RegistrationStatus::registered)
             continue;
         QString title = QStringLiteral("Cuenta sin registro");
         if (const auto line = _lineTitle(lineId))

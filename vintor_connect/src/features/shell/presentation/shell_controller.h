@@ -3,9 +3,9 @@
 #include "common/app_section.h"
 #include "features/call/call.h"
 #include "features/lines/lines.h"
-#include "workspace/morvane_workspace_controller.h"
 #include "flag_holder.h"
 #include "value_holder.h"
+#include "workspace/morvane_workspace_controller.h"
 
 #include <QColor>
 #include <QHash>
@@ -26,7 +26,6 @@
 #include <optional>
 
 #include "vintor_namespace.h"
-
 
 namespace vintor {
 

@@ -30,9 +30,9 @@
 
 #include <QCoroTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QLocale>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -86,8 +86,9 @@ protected:
         ASSERT_TRUE(server.start()) << "the test's notification server could not take its name";
         vplugins::registerNotificationsPlugin(
             registry.registrarForPlugin(QStringLiteral("NotificationsPlugin")));
-        MorvaneSystemNotifications::resetForTesting(std::make_shared<MorvaneNativeNotificationDriver>(
-            std::nullopt, std::nullopt, std::nullopt, MorvaneNotificationsClient(&messenger)));
+        MorvaneSystemNotifications::resetForTesting(
+            std::make_shared<MorvaneNativeNotificationDriver>(
+                std::nullopt, std::nullopt, std::nullopt, MorvaneNotificationsClient(&messenger)));
         await(MorvaneSystemNotifications::initialize(
             {}, {channel("incoming_call"), channel("registration")}));
 
@@ -116,8 +117,8 @@ protected:
         app.start();
         ShellController *shell = shellControllerProvider.read(app.scope());
         shell->start();
-        EXPECT_TRUE(waitUntil([&] { return engine->operationsNamed("register").size()
-                                           == lines.size(); }, 5000));
+        EXPECT_TRUE(waitUntil(
+            [&] { return engine->operationsNamed("register").size() == lines.size(); }, 5000));
         return shell;
     }
 
@@ -244,7 +245,8 @@ TEST_F(ShellTest, Sections_StartOnTheDialer_ReselectPopsToRootUnlessPinned)
                 Component { Item { property string name: "settings"; readonly property bool stackView: true
                                    property MorvaneStackController stack: MorvaneStackController {} } }
             ]
-        })", QUrl(QStringLiteral("qrc:/shell_test/Sections.qml")));
+        })",
+                       QUrl(QStringLiteral("qrc:/shell_test/Sections.qml")));
     std::unique_ptr<QObject> holder(components.create());
     ASSERT_TRUE(holder) << components.errorString().toStdString();
     QVariantList list;
@@ -307,14 +309,14 @@ TEST_F(ShellTest, HeaderLines_NoLineConfigured)
 TEST_F(ShellTest, HeaderTooltips_CountsOfCallsLinesAndUnseenHistory)
 {
     // GIVEN three lines: one will register, one fail, one stays unregistered (no password)
-    EXPECT_TRUE(await(repository->save(SipAccountModel(line("c", "Charlie")), std::nullopt))
-                    .isSuccess());
+    EXPECT_TRUE(
+        await(repository->save(SipAccountModel(line("c", "Charlie")), std::nullopt)).isSuccess());
     engine->failRegistrationOf(QStringLiteral("b"), SipException(QStringLiteral("Prohibido"), 403));
     ShellController *shell = startWith({line("a", "Alfa"), line("b", "Bravo")});
     SipController *controller = sipControllerProvider.read(app.scope());
     ASSERT_TRUE(waitUntil([&] {
-        return controller->state().registrationOf("b").status() == RegistrationStatus::failed
-               && controller->state().isRegistered("a");
+        return controller->state().registrationOf("b").status() == RegistrationStatus::failed &&
+               controller->state().isRegistered("a");
     }));
     EXPECT_EQ(headerItem(shell, "lines").value("tooltip").toString(),
               "1 de 3 líneas registradas (algunas con error)");
@@ -337,7 +339,8 @@ TEST_F(ShellTest, HeaderTooltips_CountsOfCallsLinesAndUnseenHistory)
     for (const SipCall &call : engine->activeCalls())
         engine->setCallState(call.id(), CallState::ended, QStringLiteral("Colgada"));
     for (int i = 0; i < 2; ++i) {
-        const SipCall missed = engine->ringIncoming("a", QStringLiteral("sip:50%1@pbx.test").arg(i));
+        const SipCall missed =
+            engine->ringIncoming("a", QStringLiteral("sip:50%1@pbx.test").arg(i));
         engine->setCallState(missed.id(), CallState::ended, QStringLiteral("Colgada"));
     }
     // THEN the history item says how many are unseen
@@ -385,15 +388,19 @@ TEST_F(ShellTest, Notifications_IncomingOncePerAudibleCall_RegistrationOnlyWhenL
     server.notified.clear();
     engine->emitRegistration("n", RegistrationState(RegistrationStatus::failed));
     ASSERT_TRUE(waitUntil([&] { return !server.notified.empty(); }));
-    engine->emitRegistration("n", RegistrationState(RegistrationStatus::failed, QStringLiteral("x")));
+    engine->emitRegistration("n",
+                             RegistrationState(RegistrationStatus::failed, QStringLiteral("x")));
     engine->emitRegistration("d", RegistrationState(RegistrationStatus::registering));
-    engine->emitRegistration("d", RegistrationState(RegistrationStatus::failed, QStringLiteral("408")));
-    engine->emitRegistration("h", RegistrationState(RegistrationStatus::failed, QStringLiteral("Sin respuesta")));
+    engine->emitRegistration("d",
+                             RegistrationState(RegistrationStatus::failed, QStringLiteral("408")));
+    engine->emitRegistration(
+        "h", RegistrationState(RegistrationStatus::failed, QStringLiteral("Sin respuesta")));
     waitUntil([&] { return server.notified.size() >= 2; });
     vtest::runFor(300); // no third one comes meanwhile
     // THEN only the two that were registered raise one each
-    EXPECT_EQ(summaries(), (QStringList{"Cuenta sin registro: Normal | Se perdió el registro con la central",
-                                        "Cuenta sin registro: Cortar | Sin respuesta"}));
+    EXPECT_EQ(summaries(),
+              (QStringList{"Cuenta sin registro: Normal | Se perdió el registro con la central",
+                           "Cuenta sin registro: Cortar | Sin respuesta"}));
     EXPECT_EQ(qint32(server.notified.size()), 2);
 }
 
@@ -403,7 +410,8 @@ TEST_F(ShellTest, FailedCall_OneErrorToast_OverlayClosesWithTheLastCall)
     SipController *controller = sipControllerProvider.read(app.scope());
     ASSERT_TRUE(waitUntil([&] { return controller->state().isRegistered("a"); }));
     QSignalSpy toasts(shell, &ShellController::toastRequested);
-    const auto placed = await(controller->call(QStringLiteral("sip:600@pbx.test"), QStringLiteral("a")));
+    const auto placed =
+        await(controller->call(QStringLiteral("sip:600@pbx.test"), QStringLiteral("a")));
     ASSERT_TRUE(placed.isSuccess());
     ASSERT_TRUE(waitUntil([&] { return callsPanelOpenProvider.read(app.scope())->value(); }));
     engine->setCallState(placed.value().id(), CallState::failed, QStringLiteral("486 Busy Here"));
@@ -465,8 +473,8 @@ TEST_F(ShellTest, DeviceProfileFontScale_ReachesTheTextsOfThePages)
         scaled[profile].fontScale = 1.5;
     }
     // The window's own profile's scale at first
-    const double before = morvane::MorvaneScreenQueries::deviceConfig(morvane::metricsOf(&window))
-                              .fontScale;
+    const double before =
+        morvane::MorvaneScreenQueries::deviceConfig(morvane::metricsOf(&window)).fontScale;
     EXPECT_EQ(morvane::MorvaneThemeManager::shared()->textScale(), before);
     EXPECT_EQ(pixelSize(), sizeAt(before));
     profiles->registerBaseDefaults(scaled);
@@ -650,9 +658,9 @@ TEST_F(ShellTest, RootView_SplashHandsOverAt600ms_ThenTheShellWithItsSections)
                                                  QStringLiteral("DejaVu Sans Mono"));
     // GIVEN three stored lines and the application's scope
     for (const SipAccount &account : {line("a", "Alfa"), line("b", "Bravo"), line("c", "Charlie")})
-        ASSERT_TRUE(await(repository->save(SipAccountModel(account),
-                                           QStringLiteral("pw-") + account.id()))
-                        .isSuccess());
+        ASSERT_TRUE(
+            await(repository->save(SipAccountModel(account), QStringLiteral("pw-") + account.id()))
+                .isSuccess());
     app.start();
     ShellController *shell = shellControllerProvider.read(app.scope());
     // WHEN the root view is shown in a window
@@ -683,8 +691,8 @@ TEST_F(ShellTest, RootView_SplashHandsOverAt600ms_ThenTheShellWithItsSections)
     EXPECT_TRUE(shell->isStarted());
     // AND the shell shows the five sections, on the dialer, with the lines registering
     ASSERT_TRUE(waitUntil([&] {
-        return headerItem(shell, "lines").value("tooltip").toString()
-               == "3 de 3 líneas registradas (todas registradas)";
+        return headerItem(shell, "lines").value("tooltip").toString() ==
+               "3 de 3 líneas registradas (todas registradas)";
     }));
     waitForTheHandOver(root);
     for (const char *label : {"Líneas", "Teclado", "Agenda", "Llamadas", "Ajustes"})
@@ -829,9 +837,9 @@ TEST_F(ShellTest, SectionStack_IconAtRootOnly_CloseWithTwoPanes_SubscreensOntoTh
     EXPECT_FALSE(ws->isSplit());
 
     // WHEN a view outside any stack opens a sub-screen THEN the navigator shows it in a sheet
-    QMetaObject::invokeMethod(view.get(), "open",
-                              Q_ARG(QVariant, view->property("outside")));
-    EXPECT_TRUE(waitUntil([&] { return morvane::MorvaneNav::openSheet(&window) != nullptr; }, 2000));
+    QMetaObject::invokeMethod(view.get(), "open", Q_ARG(QVariant, view->property("outside")));
+    EXPECT_TRUE(
+        waitUntil([&] { return morvane::MorvaneNav::openSheet(&window) != nullptr; }, 2000));
     EXPECT_EQ(stack->depth(), 1);
     // (closed and gone before the views go: a sheet still animating over deleted views crashes
     // Qt)

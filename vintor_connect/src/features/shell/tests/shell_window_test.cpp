@@ -631,8 +631,8 @@ TEST_F(ShellWindow, Ajustes_TabIntoTheEntries_TheShellKeysStillWork)
     still();
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !find(QStringLiteral("keyboardShortcutsScreen")); }, 2000));
-    EXPECT_TRUE(waitUntil(
-        [&] { return find(QStringLiteral("shortcutsEntry"))->hasActiveFocus(); }, 2000))
+    EXPECT_TRUE(
+        waitUntil([&] { return find(QStringLiteral("shortcutsEntry"))->hasActiveFocus(); }, 2000))
         << "the focus is on " << focusPath();
     key(Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(shell->currentIndex(), 1);

@@ -9,22 +9,20 @@ namespace vintor {
 
 KeyboardShortcutsNotifier::KeyboardShortcutsNotifier(QObject *parent)
     : QObject(parent),
-      _setting({.key = storageKey,
-                .decode = [](const MorvaneJson &stored) {
-                    return KeyboardShortcutsConfig::fromJson(stored);
-                },
-                .encode = [](const KeyboardShortcutsConfig &c) { return c.toJson(); },
-                .merge = StoredSetting<KeyboardShortcutsConfig>::takeStored(),
-                .entries = SettingEntries::whole(),
-                .store = SettingStore::jsonText(),
-                .unreadableText =
-                    QStringLiteral("No se pudieron leer los atajos de teclado"),
-                .unwrittenText =
-                    QStringLiteral("No se pudieron guardar los atajos de teclado"),
-                .category = &lcKeyboard,
-                .changed = [this] { Q_EMIT stateChanged(); },
-                .loaded = {},
-                .initial = {}})
+      _setting(
+          {.key = storageKey,
+           .decode =
+               [](const MorvaneJson &stored) { return KeyboardShortcutsConfig::fromJson(stored); },
+           .encode = [](const KeyboardShortcutsConfig &c) { return c.toJson(); },
+           .merge = StoredSetting<KeyboardShortcutsConfig>::takeStored(),
+           .entries = SettingEntries::whole(),
+           .store = SettingStore::jsonText(),
+           .unreadableText = QStringLiteral("No se pudieron leer los atajos de teclado"),
+           .unwrittenText = QStringLiteral("No se pudieron guardar los atajos de teclado"),
+           .category = &lcKeyboard,
+           .changed = [this] { Q_EMIT stateChanged(); },
+           .loaded = {},
+           .initial = {}})
 {
     _setting.startLoading();
 }

@@ -4,7 +4,8 @@
 
 namespace vintor {
 
-const Provider<KeyboardShortcutsNotifier> keyboardShortcutsProvider(
-    [](StateScope &) { return std::make_unique<KeyboardShortcutsNotifier>(); });
+const Provider<KeyboardShortcutsNotifier> keyboardShortcutsProvider([](StateScope &) {
+    return std::make_unique<KeyboardShortcutsNotifier>();
+});
 
 } // namespace vintor

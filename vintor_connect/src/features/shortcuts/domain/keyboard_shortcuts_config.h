@@ -2,8 +2,8 @@
 
 #include "config/config_json.h"
 
-#include <QtQmlIntegration/qqmlintegration.h>
 #include <QMetaType>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <optional>
 

@@ -20,16 +20,16 @@ class KeyboardShortcutsQml : public QObject
     Q_OBJECT
     QML_NAMED_ELEMENT(KeyboardShortcuts)
     QML_SINGLETON
-    Q_PROPERTY(bool dialerDirectTyping READ dialerDirectTyping WRITE setDialerDirectTyping
-                   NOTIFY stateChanged)
-    Q_PROPERTY(bool answerWithEnter READ answerWithEnter WRITE setAnswerWithEnter
-                   NOTIFY stateChanged)
-    Q_PROPERTY(bool hangupWithEscape READ hangupWithEscape WRITE setHangupWithEscape
-                   NOTIFY stateChanged)
-    Q_PROPERTY(bool toggleMuteWithShortcut READ toggleMuteWithShortcut
-                   WRITE setToggleMuteWithShortcut NOTIFY stateChanged)
-    Q_PROPERTY(bool navigationShortcuts READ navigationShortcuts WRITE setNavigationShortcuts
-                   NOTIFY stateChanged)
+    Q_PROPERTY(bool dialerDirectTyping READ dialerDirectTyping WRITE setDialerDirectTyping NOTIFY
+                   stateChanged)
+    Q_PROPERTY(
+        bool answerWithEnter READ answerWithEnter WRITE setAnswerWithEnter NOTIFY stateChanged)
+    Q_PROPERTY(
+        bool hangupWithEscape READ hangupWithEscape WRITE setHangupWithEscape NOTIFY stateChanged)
+    Q_PROPERTY(bool toggleMuteWithShortcut READ toggleMuteWithShortcut WRITE
+                   setToggleMuteWithShortcut NOTIFY stateChanged)
+    Q_PROPERTY(bool navigationShortcuts READ navigationShortcuts WRITE setNavigationShortcuts NOTIFY
+                   stateChanged)
 public:
     KeyboardShortcutsQml(KeyboardShortcutsNotifier *shortcuts, SipController *controller,
                          QObject *parent = nullptr);

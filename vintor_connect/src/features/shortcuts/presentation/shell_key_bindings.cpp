@@ -27,8 +27,8 @@ const SipCall *firstLive(const SipState &state, bool (*keep)(const SipCall &))
 
 } // namespace
 
-ShellKeyAction shellKeyAction(const KeyboardShortcutsConfig &config, const SipState &state,
-                              int key, Qt::KeyboardModifiers modifiers)
+ShellKeyAction shellKeyAction(const KeyboardShortcutsConfig &config, const SipState &state, int key,
+                              Qt::KeyboardModifiers modifiers)
 {
     const Qt::KeyboardModifiers mods =
         modifiers & ~Qt::KeyboardModifiers(Qt::KeypadModifier | Qt::GroupSwitchModifier);
@@ -39,22 +39,22 @@ ShellKeyAction shellKeyAction(const KeyboardShortcutsConfig &config, const SipSt
     if (config.navigationShortcuts && primaryOrControl && key >= Qt::Key_1 && key <= Qt::Key_5)
         return {ShellKeyAction::goToSection, key - Qt::Key_1, {}};
 
-    if (config.answerWithEnter && mods == Qt::NoModifier
-        && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+    if (config.answerWithEnter && mods == Qt::NoModifier &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
         const QList<SipCall> ringing = state.ringingCalls();
         if (!ringing.isEmpty())
             return {ShellKeyAction::answer, -1, ringing.first().id()};
     }
 
-    if (config.hangupWithEscape
-        && ((key == Qt::Key_Escape && mods == Qt::NoModifier)
-            || (key == Qt::Key_H && (mods == (primary | Qt::ShiftModifier) || mods == control)))) {
+    if (config.hangupWithEscape &&
+        ((key == Qt::Key_Escape && mods == Qt::NoModifier) ||
+         (key == Qt::Key_H && (mods == (primary | Qt::ShiftModifier) || mods == control)))) {
         if (const SipCall *call = firstLive(state, [](const SipCall &c) { return c.isLive(); }))
             return {ShellKeyAction::hangup, -1, call->id()};
     }
 
-    if (config.toggleMuteWithShortcut && key == Qt::Key_M
-        && (mods == (primary | Qt::ShiftModifier) || mods == control)) {
+    if (config.toggleMuteWithShortcut && key == Qt::Key_M &&
+        (mods == (primary | Qt::ShiftModifier) || mods == control)) {
         if (const SipCall *call = firstLive(
                 state, [](const SipCall &c) { return c.state() == CallState::connected; }))
             return {ShellKeyAction::toggleMute, -1, call->id()};

@@ -30,8 +30,9 @@ TEST_F(KeyboardShortcuts, Switches_StoredUnderTheirKey)
     navOn.answerWithEnter = false;
     const QList<Case> cases{
         {"nothing stored", "", {}},
-        {"navigation missing", R"({"dialerDirectTyping":true,"answerWithEnter":false,)"
-                               R"("hangupWithEscape":true,"toggleMuteWithShortcut":true})",
+        {"navigation missing",
+         R"({"dialerDirectTyping":true,"answerWithEnter":false,)"
+         R"("hangupWithEscape":true,"toggleMuteWithShortcut":true})",
          navOn},
         {"a text instead of a boolean", R"({"answerWithEnter":"no"})", {}},
         {"not an object", R"([true])", {}},
@@ -50,11 +51,10 @@ TEST_F(KeyboardShortcuts, Switches_StoredUnderTheirKey)
     notifier.setHangupWithEscape(false);
     ASSERT_TRUE(waitUntil([&] {
         const auto stored = await(MorvaneStorage::getJson(KeyboardShortcutsNotifier::storageKey));
-        return stored
-               && stored->dump()
-                      == R"({"dialerDirectTyping":true,"answerWithEnter":true,)"
-                         R"("hangupWithEscape":false,"toggleMuteWithShortcut":true,)"
-                         R"("navigationShortcuts":false})";
+        return stored && stored->dump() ==
+                             R"({"dialerDirectTyping":true,"answerWithEnter":true,)"
+                             R"("hangupWithEscape":false,"toggleMuteWithShortcut":true,)"
+                             R"("navigationShortcuts":false})";
     }));
     notifier.resetDefaults();
     EXPECT_EQ(notifier.state(), KeyboardShortcutsConfig());
