@@ -142,6 +142,32 @@ protected:
     {
         return engine->operationsNamed(QString::fromLatin1(name));
     }
+    /// A call to 4200 on line "Ventas", connected, whose engine takes 150 ms a tone, shown in a
+    /// wide window with its card's keypad open; the card (null when it did not show).
+    QQuickItem *connectedCallWithKeypad(SipCall &talk)
+    {
+        addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")}});
+        talk =
+            vtest::await(controller()->call(QStringLiteral("4200"), QStringLiteral("l1"))).value();
+        engine->setCallState(talk.id(), CallState::connected);
+        engine->setDtmfDigitTime(std::chrono::milliseconds(150));
+        show(QSize(1180, 800));
+        const QByteArray cardName = "activeCard_" + talk.id().toUtf8();
+        if (!waitUntil([&] { return find(cardName.constData()) != nullptr; }, 2000))
+            return nullptr;
+        QQuickItem *card = find(cardName.constData());
+        click(shownIn(card, "control_Teclado"));
+        vtest::settle(*host->window);
+        return card;
+    }
+    /// The item named `name` shown inside `card`.
+    QQuickItem *shownIn(QQuickItem *card, const char *name) const
+    {
+        for (QQuickItem *item : host->findAll(name))
+            if (card->isAncestorOf(item) && item->isVisible())
+                return item;
+        return nullptr;
+    }
 
     std::unique_ptr<Host> host;
     QQuickItem *root = nullptr;
@@ -536,23 +562,10 @@ TEST_F(DialerView, ActiveCards_TalkTimeMovesOnInTheRows)
 // only once it was sent.
 TEST_F(DialerView, InCallKeypad_FastKeys_SentInOrderAndShownOnceSent)
 {
-    addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")}});
-    const SipCall talk =
-        vtest::await(controller()->call(QStringLiteral("4200"), QStringLiteral("l1"))).value();
-    engine->setCallState(talk.id(), CallState::connected);
-    engine->setDtmfDigitTime(std::chrono::milliseconds(150));
-    show(QSize(1180, 800));
-    const QByteArray cardName = "activeCard_" + talk.id().toUtf8();
-    ASSERT_TRUE(waitUntil([&] { return find(cardName.constData()) != nullptr; }, 2000));
-    QQuickItem *card = find(cardName.constData());
-    const auto inCard = [&](const char *name) -> QQuickItem * {
-        for (QQuickItem *item : host->findAll(name))
-            if (card->isAncestorOf(item) && item->isVisible())
-                return item;
-        return nullptr;
-    };
-    click(inCard("control_Teclado"));
-    vtest::settle(*host->window);
+    SipCall talk;
+    QQuickItem *card = connectedCallWithKeypad(talk);
+    ASSERT_TRUE(card);
+    const auto inCard = [&](const char *name) { return shownIn(card, name); };
     // WHEN "1", "2" and "#" are typed and "9" tapped, all within a tone's time
     for (const char c : {'1', '2', '#'})
         QTest::keyClick(host->window.get(), c);
@@ -588,23 +601,10 @@ TEST_F(DialerView, InCallKeypad_FastKeys_SentInOrderAndShownOnceSent)
 // and the toast says exactly which tone was not sent (an IVR menu gets what was typed after it).
 TEST_F(DialerView, InCallKeypad_ToneRefused_RestSentInOrderAndTheMissingOneNamed)
 {
-    addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")}});
-    const SipCall talk =
-        vtest::await(controller()->call(QStringLiteral("4200"), QStringLiteral("l1"))).value();
-    engine->setCallState(talk.id(), CallState::connected);
-    engine->setDtmfDigitTime(std::chrono::milliseconds(150));
-    show(QSize(1180, 800));
-    const QByteArray cardName = "activeCard_" + talk.id().toUtf8();
-    ASSERT_TRUE(waitUntil([&] { return find(cardName.constData()) != nullptr; }, 2000));
-    QQuickItem *card = find(cardName.constData());
-    const auto inCard = [&](const char *name) -> QQuickItem * {
-        for (QQuickItem *item : host->findAll(name))
-            if (card->isAncestorOf(item) && item->isVisible())
-                return item;
-        return nullptr;
-    };
-    click(inCard("control_Teclado"));
-    vtest::settle(*host->window);
+    SipCall talk;
+    QQuickItem *card = connectedCallWithKeypad(talk);
+    ASSERT_TRUE(card);
+    const auto inCard = [&](const char *name) { return shownIn(card, name); };
     const QString id = talk.id();
     // WHEN "1" is typed, and while it is being sent the engine is to refuse the next tone
     QTest::keyClick(host->window.get(), '1');
