@@ -294,6 +294,39 @@ void restartStores()
     MorvaneData::resetForTesting();
 }
 
+/// The program's stores over passwords kept in memory, with one central on the registrar at
+/// `port`; the central.
+Central storeCentral(StateScope &scope, quint16 port, const QString &id)
+{
+    auto vault = std::make_shared<PasswordVault>(
+        std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
+        []() -> QCoro::Task<bool> { co_return false; },
+        [](bool) -> QCoro::Task<void> { co_return; });
+    accountRepositoryProvider.overrideWith(scope, std::make_unique<AccountRepository>(vault));
+    Central::Fields f;
+    f.id = id;
+    f.name = QStringLiteral("Kamailio");
+    f.domain = QStringLiteral("127.0.0.1");
+    f.port = port;
+    const Central central(f);
+    vtest::await(centralsProvider.read(scope)->loaded());
+    vtest::await(centralsProvider.read(scope)->save(central));
+    return central;
+}
+
+/// Line "linea-<user>" of `user` on `central`, registering by itself, with its test password;
+/// false when it cannot be stored.
+bool storeLine(StateScope &scope, const Central &central, const QString &user)
+{
+    SipAccount::Fields a;
+    a.id = QStringLiteral("linea-") + user;
+    a.username = user;
+    return !vtest::await(accountRepositoryProvider.read(scope)->save(
+                             SipAccountModel(central.applyTo(SipAccount(a)), true, central.id()),
+                             testPassword(user)))
+                .isError();
+}
+
 std::unique_ptr<QObject> showShell(QQmlEngine &qml, QQuickWindow &window, const QByteArray &source)
 {
     QQmlComponent component(&qml);
@@ -340,26 +373,8 @@ bool measureCallLatencies(int calls)
     restartStores();
     App app;
     StateScope &scope = app.scope();
-    auto vault = std::make_shared<PasswordVault>(
-        std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
-        []() -> QCoro::Task<bool> { co_return false; },
-        [](bool) -> QCoro::Task<void> { co_return; });
-    accountRepositoryProvider.overrideWith(scope, std::make_unique<AccountRepository>(vault));
-    Central::Fields f;
-    f.id = "pbx-bench";
-    f.name = "Kamailio";
-    f.domain = "127.0.0.1";
-    f.port = registrar.port();
-    const Central central(f);
-    vtest::await(centralsProvider.read(scope)->loaded());
-    vtest::await(centralsProvider.read(scope)->save(central));
-    SipAccount::Fields a;
-    a.id = "linea-alba";
-    a.username = "alba";
-    if (vtest::await(accountRepositoryProvider.read(scope)->save(
-                         SipAccountModel(central.applyTo(SipAccount(a)), true, central.id()),
-                         testPassword("alba")))
-            .isError())
+    if (!storeLine(scope, storeCentral(scope, registrar.port(), QStringLiteral("pbx-bench")),
+                   QStringLiteral("alba")))
         return false;
     app.start();
     SipController *controller = sipControllerProvider.read(scope);
@@ -469,30 +484,12 @@ bool measureAutoAnswer(int lines, int calls)
     restartStores();
     App app;
     StateScope &scope = app.scope();
-    auto vault = std::make_shared<PasswordVault>(
-        std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
-        []() -> QCoro::Task<bool> { co_return false; },
-        [](bool) -> QCoro::Task<void> { co_return; });
-    accountRepositoryProvider.overrideWith(scope, std::make_unique<AccountRepository>(vault));
-    Central::Fields f;
-    f.id = "pbx-auto";
-    f.name = "Kamailio";
-    f.domain = "127.0.0.1";
-    f.port = registrar.port();
-    const Central central(f);
-    vtest::await(centralsProvider.read(scope)->loaded());
-    vtest::await(centralsProvider.read(scope)->save(central));
+    const Central central = storeCentral(scope, registrar.port(), QStringLiteral("pbx-auto"));
     const QString answering = QStringLiteral("linea-auto");
     for (int i = 0; i < lines; ++i) {
         const QString user = i == 0 ? QStringLiteral("auto")
                                     : QStringLiteral("banco%1").arg(i, 3, 10, QLatin1Char('0'));
-        SipAccount::Fields a;
-        a.id = i == 0 ? answering : QStringLiteral("linea-") + user;
-        a.username = user;
-        if (vtest::await(accountRepositoryProvider.read(scope)->save(
-                             SipAccountModel(central.applyTo(SipAccount(a)), true, central.id()),
-                             testPassword(user)))
-                .isError())
+        if (!storeLine(scope, central, user))
             return false;
     }
     app.start();
@@ -790,26 +787,8 @@ bool measureMedia(int calls, int seconds)
     restartStores();
     App app;
     StateScope &scope = app.scope();
-    auto vault = std::make_shared<PasswordVault>(
-        std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
-        []() -> QCoro::Task<bool> { co_return false; },
-        [](bool) -> QCoro::Task<void> { co_return; });
-    accountRepositoryProvider.overrideWith(scope, std::make_unique<AccountRepository>(vault));
-    Central::Fields f;
-    f.id = "pbx-media";
-    f.name = "Kamailio";
-    f.domain = "127.0.0.1";
-    f.port = registrar.port();
-    const Central central(f);
-    vtest::await(centralsProvider.read(scope)->loaded());
-    vtest::await(centralsProvider.read(scope)->save(central));
-    SipAccount::Fields a;
-    a.id = "linea-alba";
-    a.username = "alba";
-    if (vtest::await(accountRepositoryProvider.read(scope)->save(
-                         SipAccountModel(central.applyTo(SipAccount(a)), true, central.id()),
-                         testPassword("alba")))
-            .isError())
+    if (!storeLine(scope, storeCentral(scope, registrar.port(), QStringLiteral("pbx-media")),
+                   QStringLiteral("alba")))
         return false;
     app.start();
     SipController *controller = sipControllerProvider.read(scope);
