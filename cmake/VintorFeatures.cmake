@@ -18,9 +18,11 @@
 function(vintor_add_feature library)
   cmake_parse_arguments(PARSE_ARGV 1 F "QML_BARE_NAMES" "URI"
     "SOURCES;PUBLIC_LINKS;PRIVATE_LINKS;QML_DEPENDENCIES;QML_SOURCES;QML_FILES")
-  if(F_UNPARSED_ARGUMENTS OR F_KEYWORDS_MISSING_VALUES)
-    message(FATAL_ERROR "vintor_add_feature(${library}): unknown or empty arguments: "
-                        "${F_UNPARSED_ARGUMENTS} ${F_KEYWORDS_MISSING_VALUES}")
+  if(F_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "vintor_add_feature(${library}): unknown arguments ${F_UNPARSED_ARGUMENTS}")
+  endif()
+  if(F_KEYWORDS_MISSING_VALUES)
+    message(FATAL_ERROR "vintor_add_feature(${library}): no value for ${F_KEYWORDS_MISSING_VALUES}")
   endif()
   if(NOT F_URI AND (F_QML_DEPENDENCIES OR F_QML_SOURCES OR F_QML_FILES OR F_QML_BARE_NAMES))
     message(FATAL_ERROR "vintor_add_feature(${library}): QML arguments without a module URI")
