@@ -236,7 +236,7 @@ const Provider<VisibleLinesNotifier> visibleLinesProvider([](StateScope &scope) 
     LineStatusesNotifier *statuses = lineStatusesProvider.read(scope);
     LineFilterHolder *filter = lineFilterProvider.read(scope);
     LineTagHolder *tag = lineTagProvider.read(scope);
-    CentralFilterNotifier *central = centralFilterProvider.read(scope);
+    ValueHolder<std::optional<QString>> *central = centralFilterProvider.read(scope);
     LineQueryHolder *query = lineQueryProvider.read(scope);
     LineSortHolder *sort = lineSortProvider.read(scope);
     CentralsNotifier *centrals = centralsProvider.read(scope);
@@ -303,8 +303,8 @@ const Provider<TrayService>
     });
 
 // The history badge's request that the history show its unseen calls.
-const Provider<FlagHolder> historyUnseenRequestProvider([](StateScope &) {
-    return std::make_unique<FlagHolder>();
+const Provider<ValueHolder<bool>> historyUnseenRequestProvider([](StateScope &) {
+    return std::make_unique<ValueHolder<bool>>();
 });
 
 // The history cards' details switch: the lines' kind of switch, under the history's key.
@@ -313,9 +313,9 @@ const Provider<ShowDetailsNotifier> showHistoryDetailsProvider([](StateScope &) 
 });
 
 // The switch as the history screen reads it.
-const Provider<FlagHolder> historyDetailsFlagProvider([](StateScope &scope) {
+const Provider<ValueHolder<bool>> historyDetailsFlagProvider([](StateScope &scope) {
     ShowDetailsNotifier *details = showHistoryDetailsProvider.read(scope);
-    auto flag = std::make_unique<FlagHolder>();
+    auto flag = std::make_unique<ValueHolder<bool>>();
     flag->set(details->state());
     QObject::connect(details, &ShowDetailsNotifier::stateChanged, flag.get(),
                      [details, raw = flag.get()] { raw->set(details->state()); });
@@ -350,7 +350,7 @@ const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
                        QStringLiteral("Aviso ") + n.channel);
             },
         .showUnseenHistory =
-            [request = QPointer<FlagHolder>(historyUnseenRequestProvider.read(scope))] {
+            [request = QPointer<ValueHolder<bool>>(historyUnseenRequestProvider.read(scope))] {
                 if (request)
                     request->set(true);
             },
@@ -622,7 +622,7 @@ QCoro::Task<void> forgetCentral(QPointer<FeatureCodesNotifier> codes,
 // A deleted central's feature codes, audio profile and ringtone choices go with it.
 const Provider<CentralsNotifierQml> centralsQmlProvider([](StateScope &scope) {
     CentralsNotifier *centrals = centralsProvider.read(scope);
-    CentralFilterNotifier *filter = centralFilterProvider.read(scope);
+    ValueHolder<std::optional<QString>> *filter = centralFilterProvider.read(scope);
     AccountsNotifier *lines = accountsProvider.read(scope);
     QPointer<FeatureCodesNotifier> codes = featureCodesProvider.read(scope);
     QPointer<AudioSettingsNotifier> audio = audioSettingsProvider.read(scope);
@@ -706,8 +706,8 @@ const Provider<ContactsNotifierQml> contactsQmlProvider([](StateScope &scope) {
 
 // The contacts' screens, and the hand-over of a contact's number (and line) to the dialer.
 const Provider<ContactViews> contactScreenSourcesProvider([](StateScope &scope) {
-    QPointer<TextNotifier> dialNumber = dialNumberProvider.read(scope);
-    QPointer<TextNotifier> dialLine = dialLineIdProvider.read(scope);
+    QPointer<TextHolder> dialNumber = dialNumberProvider.read(scope);
+    QPointer<TextHolder> dialLine = dialLineIdProvider.read(scope);
     QPointer<SectionRequestHolder> section = sectionRequestProvider.read(scope);
     return handedToViews(std::make_unique<ContactViews>(ContactScreenSources{
         .contacts = contactsProvider.read(scope),
@@ -784,7 +784,7 @@ const Provider<LineModesQml> lineModesQmlProvider([](StateScope &scope) {
 
 // What the lines screen reads and whom it hands over to.
 const Provider<LinesViews> linesScreenSourcesProvider([](StateScope &scope) {
-    QPointer<TextNotifier> dialLine = dialLineIdProvider.read(scope);
+    QPointer<TextHolder> dialLine = dialLineIdProvider.read(scope);
     QPointer<SectionRequestHolder> section = sectionRequestProvider.read(scope);
     return handedToViews(std::make_unique<LinesViews>(
         LinesScreenModel::Sources{.statuses = lineStatusesProvider.read(scope),

@@ -484,7 +484,7 @@ TEST_F(FormsTest, CentralForm_EditWithLines_CountsInTheToastAndDeleteRefused)
 
 TEST_F(FormsTest, CentralFilterChip_TextsAndChoices)
 {
-    CentralFilterNotifier filter;
+    ValueHolder<std::optional<QString>> filter;
     CentralsNotifierQml face(centrals.get(), &filter, accounts.get());
     await(centrals->save(central("pbx-1", "a.example", QStringLiteral("Oficina"))));
     await(centrals->save(central("pbx-2", "b.example")));

@@ -6,7 +6,8 @@
 
 namespace vintor {
 
-CentralsNotifierQml::CentralsNotifierQml(CentralsNotifier *centrals, CentralFilterNotifier *filter,
+CentralsNotifierQml::CentralsNotifierQml(CentralsNotifier *centrals,
+                                         ValueHolder<std::optional<QString>> *filter,
                                          CentralLines *lines, QObject *parent)
     : QObject(parent), _notifier(centrals), _filter(filter), _lines(lines)
 {
@@ -17,7 +18,7 @@ CentralsNotifierQml::CentralsNotifierQml(CentralsNotifier *centrals, CentralFilt
                      &CentralsNotifierQml::filterChanged);
     QObject::connect(centrals, &CentralsNotifier::stateChanged, this,
                      &CentralsNotifierQml::_refresh);
-    QObject::connect(filter, &CentralFilterNotifier::stateChanged, this,
+    QObject::connect(filter, &ValueHolderBase::stateChanged, this,
                      &CentralsNotifierQml::filterChanged);
     _refresh();
 }
