@@ -591,8 +591,8 @@ const Provider<TraySettingsQml> traySettingsQmlProvider([](StateScope &scope) {
         trayAvailabilityProvider.read(scope)));
 });
 
-const Provider<AccountsNotifierQml> accountsQmlProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<AccountsNotifierQml>(accountsProvider.read(scope)));
+const Provider<AccountsQml> accountsQmlProvider([](StateScope &scope) {
+    return handedToViews(std::make_unique<AccountsQml>(accountsProvider.read(scope)));
 });
 
 QCoro::Task<void> removeCodesOfCentral(QPointer<FeatureCodesNotifier> codes, QString centralId)
@@ -620,14 +620,14 @@ QCoro::Task<void> forgetCentral(QPointer<FeatureCodesNotifier> codes,
 }
 
 // A deleted central's feature codes, audio profile and ringtone choices go with it.
-const Provider<CentralsNotifierQml> centralsQmlProvider([](StateScope &scope) {
+const Provider<CentralsQml> centralsQmlProvider([](StateScope &scope) {
     CentralsNotifier *centrals = centralsProvider.read(scope);
     ValueHolder<std::optional<QString>> *filter = centralFilterProvider.read(scope);
     AccountsNotifier *lines = accountsProvider.read(scope);
     QPointer<FeatureCodesNotifier> codes = featureCodesProvider.read(scope);
     QPointer<AudioSettingsNotifier> audio = audioSettingsProvider.read(scope);
     QPointer<RingtoneSettingsNotifier> ringtones = ringtoneSettingsProvider.read(scope);
-    auto face = std::make_unique<CentralsNotifierQml>(centrals, filter, lines);
+    auto face = std::make_unique<CentralsQml>(centrals, filter, lines);
     // The lambda only starts the clearing: a coroutine of its own holds what it needs, since
     // the deletion lets it run on after the editor (and its copy of the lambda) has gone.
     face->setCentralCleanup([codes, audio, ringtones](QString centralId) {
@@ -695,13 +695,12 @@ const Provider<AudioViews> audioViewsProvider([](StateScope &scope) {
                          .dialogs = std::make_shared<const FileDialogClient>()}));
 });
 
-const Provider<FeatureCodesNotifierQml> featureCodesQmlProvider([](StateScope &scope) {
-    return handedToViews(
-        std::make_unique<FeatureCodesNotifierQml>(featureCodesProvider.read(scope)));
+const Provider<FeatureCodesQml> featureCodesQmlProvider([](StateScope &scope) {
+    return handedToViews(std::make_unique<FeatureCodesQml>(featureCodesProvider.read(scope)));
 });
 
-const Provider<ContactsNotifierQml> contactsQmlProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<ContactsNotifierQml>(contactsProvider.read(scope)));
+const Provider<ContactsQml> contactsQmlProvider([](StateScope &scope) {
+    return handedToViews(std::make_unique<ContactsQml>(contactsProvider.read(scope)));
 });
 
 // The contacts' screens, and the hand-over of a contact's number (and line) to the dialer.

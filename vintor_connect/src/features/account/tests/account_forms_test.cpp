@@ -485,7 +485,7 @@ TEST_F(FormsTest, CentralForm_EditWithLines_CountsInTheToastAndDeleteRefused)
 TEST_F(FormsTest, CentralFilterChip_TextsAndChoices)
 {
     ValueHolder<std::optional<QString>> filter;
-    CentralsNotifierQml face(centrals.get(), &filter, accounts.get());
+    CentralsQml face(centrals.get(), &filter, accounts.get());
     await(centrals->save(central("pbx-1", "a.example", QStringLiteral("Oficina"))));
     await(centrals->save(central("pbx-2", "b.example")));
     storedLine(QStringLiteral("pbx-1"));

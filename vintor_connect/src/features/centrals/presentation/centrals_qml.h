@@ -21,10 +21,10 @@
 namespace vintor {
 
 /// The centrals and the central filter as views see them.
-class CentralsNotifierQml : public QObject
+class CentralsQml : public QObject
 {
     Q_OBJECT
-    QML_NAMED_ELEMENT(CentralsNotifier)
+    QML_NAMED_ELEMENT(Centrals)
     QML_SINGLETON
     /// The centrals in their stored order, keyed by id (rows: `Central`).
     Q_PROPERTY(vintor::SnapshotListModel *centrals READ centrals CONSTANT)
@@ -38,10 +38,10 @@ class CentralsNotifierQml : public QObject
     Q_PROPERTY(bool filterActive READ filterActive NOTIFY filterChanged)
 public:
     /// `lines` (may be null) gives the line counts and must outlive the face.
-    CentralsNotifierQml(CentralsNotifier *centrals, ValueHolder<std::optional<QString>> *filter,
-                        CentralLines *lines = nullptr, QObject *parent = nullptr);
+    CentralsQml(CentralsNotifier *centrals, ValueHolder<std::optional<QString>> *filter,
+                CentralLines *lines = nullptr, QObject *parent = nullptr);
 
-    static CentralsNotifierQml *create(QQmlEngine *qml, QJSEngine *js);
+    static CentralsQml *create(QQmlEngine *qml, QJSEngine *js);
 
     [[nodiscard]] SnapshotListModel *centrals() { return &_centrals; }
     [[nodiscard]] QString filter() const;
