@@ -125,8 +125,8 @@ TEST(AccountFormRules, TagsAndAuthenticationUserChecks)
         {" secret ", "secret", warning,
          QStringLiteral("Es la contraseña: va en \"Contraseña SIP\", no acá")},
         {"201", "201", {}, QStringLiteral("Es la contraseña: va en \"Contraseña SIP\", no acá")},
-        {"a;b=c", "x", warning, kInvalidAuthUserMessage},
-        {"a%41", "x", warning, kInvalidAuthUserMessage},
+        {"a;b=c", "x", warning, invalidAuthUserMessage},
+        {"a%41", "x", warning, invalidAuthUserMessage},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(authUsernameWarning(QString::fromUtf8(c.auth)), c.warning) << c.auth;

@@ -119,9 +119,9 @@ QString CentralEditForm::domainProblem() const
     case SipFieldProblem::empty:
         return required;
     case SipFieldProblem::ipv6:
-        return kNoIpv6Message + host;
+        return noIpv6Message + host;
     case SipFieldProblem::tooLong:
-        return kLongHostMessage;
+        return longHostMessage;
     default:
         return QStringLiteral("Host o IP inválido: solo letras, números, puntos y guiones");
     }
