@@ -10,8 +10,8 @@
 #include "features/autoanswer/autoanswer.h"
 #include "features/history/history.h"
 #include "features/history/presentation/history_screen_model.h"
-#include "flag_holder.h"
 #include "stored_history.h"
+#include "value_holder.h"
 
 #include <QGuiApplication>
 
@@ -89,7 +89,7 @@ int main(int argc, char **argv)
     }
     // The screen's sources as the program gives them, with the details line on (each card
     // shows its outcome, time and line).
-    FlagHolder details;
+    ValueHolder<bool> details;
     details.set(true);
     HistoryScreenModel model(HistoryScreenSources{.history = history,
                                                   .read = historyReadProvider.read(scope),

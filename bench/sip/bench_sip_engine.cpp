@@ -227,7 +227,7 @@ int main(int argc, char **argv)
         // account (with its last REGISTER transactions) for 32 s before it frees it, so the
         // figures are taken right after the cycles and again after a rest past that; a second
         // round shows whether the first round's memory is used again.
-        constexpr int kRestMs = 40000;
+        constexpr int restMs = 40000;
         const QString base = folder.path() + QStringLiteral("/cycles");
         LinphoneSipEngine engine(base + QStringLiteral("/data/linphone"),
                                  base + QStringLiteral("/logs"));
@@ -246,11 +246,11 @@ int main(int argc, char **argv)
             vtest::waitUntil([&] { return finished == 2; }, 20000, 2);
         };
         cycle(); // the core and its transport are warm
-        vtest::runFor(kRestMs);
+        vtest::runFor(restMs);
         std::fprintf(report,
                      "%d register/unregister cycles of one line per round, %d s of rest after "
                      "each round\n",
-                     cycles, kRestMs / 1000);
+                     cycles, restMs / 1000);
         for (int round = 1; round <= 2; ++round) {
             const double rssBefore = residentMiB();
             const double heapBefore = heapInUseMiB();
@@ -261,7 +261,7 @@ int main(int argc, char **argv)
             const double seconds = double(timer.elapsed()) / 1e3;
             const double rssAfter = residentMiB();
             const double heapAfter = heapInUseMiB();
-            vtest::runFor(kRestMs);
+            vtest::runFor(restMs);
             const double rssRested = residentMiB();
             const double heapRested = heapInUseMiB();
             const auto perCycleKb = [&](double mib) { return mib * 1024.0 / cycles; };

@@ -19,12 +19,12 @@ namespace {
 /// pause after it is twice the one before, up to a second, and the requests stop after the
 /// last (some 15 s after the window was shown: a window manager slower than that to start is
 /// not waited for).
-constexpr int kFirstPauseMs = 250;
-constexpr int kLongestPauseMs = 1000;
-constexpr int kMaxRetries = 16;
+constexpr int firstPauseMs = 250;
+constexpr int longestPauseMs = 1000;
+constexpr int maxRetries = 16;
 
 /// ICCCM's WM_STATE values.
-constexpr std::uint32_t kWithdrawnState = 0;
+constexpr std::uint32_t withdrawnState = 0;
 
 struct FreeDeleter
 {
@@ -75,7 +75,7 @@ bool MapRequestRetry::eventFilter(QObject *watched, QEvent *event)
 void MapRequestRetry::_start()
 {
     _retries = 0;
-    _timer.start(kFirstPauseMs);
+    _timer.start(firstPauseMs);
 }
 
 void MapRequestRetry::_stop()
@@ -91,8 +91,8 @@ void MapRequestRetry::_check()
     xcb_map_window(_connection, static_cast<xcb_window_t>(_window->winId()));
     xcb_flush(_connection);
     ++_retries;
-    if (_retries < kMaxRetries)
-        _timer.start(std::min(kFirstPauseMs << std::min(_retries, 8), kLongestPauseMs));
+    if (_retries < maxRetries)
+        _timer.start(std::min(firstPauseMs << std::min(_retries, 8), longestPauseMs));
 }
 
 bool MapRequestRetry::_withdrawn() const
@@ -110,7 +110,7 @@ bool MapRequestRetry::_withdrawn() const
     // No WM_STATE at all, or one saying withdrawn: no window manager has taken the window.
     return !state || xcb_get_property_value_length(state.get()) < 4 ||
            *static_cast<const std::uint32_t *>(xcb_get_property_value(state.get())) ==
-               kWithdrawnState;
+               withdrawnState;
 }
 
 } // namespace vhost

@@ -18,13 +18,13 @@
 namespace vhost {
 
 namespace {
-constexpr int kConnectTimeoutMs = 1000;
+constexpr int connectTimeoutMs = 1000;
 /// How long a launch waits for a starting instance to record its socket.
-constexpr int kRecordWaitMs = 2000;
-constexpr qint64 kMaxRecordedPath = 4096;
+constexpr int recordWaitMs = 2000;
+constexpr qint64 maxRecordedPath = 4096;
 /// "show", then the launch's activation token after a space when it has one, then a new line.
-const QByteArray kShowMessage = QByteArrayLiteral("show");
-constexpr qint64 kMaxMessage = 4096;
+const QByteArray showMessage = QByteArrayLiteral("show");
+constexpr qint64 maxMessage = 4096;
 
 bool isPrivateFolder(const QByteArray &path)
 {
@@ -61,7 +61,7 @@ bool peerIsThisUser(qintptr fd)
 
 QString recordedSocket(int fd)
 {
-    QByteArray bytes(kMaxRecordedPath, Qt::Uninitialized);
+    QByteArray bytes(maxRecordedPath, Qt::Uninitialized);
     const ssize_t n = ::pread(fd, bytes.data(), size_t(bytes.size()), 0);
     return n > 0 ? QFile::decodeName(bytes.left(n)) : QString();
 }
@@ -153,7 +153,7 @@ bool SingleInstance::notifyPrimary()
 {
     // A starting instance records its socket right after it took the lock.
     QString recorded = recordedSocket(_lockFd);
-    for (int waited = 0; recorded.isEmpty() && waited < kRecordWaitMs; waited += 50) {
+    for (int waited = 0; recorded.isEmpty() && waited < recordWaitMs; waited += 50) {
         QThread::msleep(50);
         recorded = recordedSocket(_lockFd);
     }
@@ -161,21 +161,21 @@ bool SingleInstance::notifyPrimary()
         return false;
     QLocalSocket socket;
     socket.connectToServer(recorded);
-    if (!socket.waitForConnected(kConnectTimeoutMs))
+    if (!socket.waitForConnected(connectTimeoutMs))
         return false;
     // A socket served by another user gets nothing from us.
     if (!peerIsThisUser(socket.socketDescriptor())) {
         socket.abort();
         return false;
     }
-    QByteArray message = kShowMessage;
+    QByteArray message = showMessage;
     // The token is the desktop's permission to bring a window forward; it is handed to the
     // instance whose window comes forward, and this launch uses it no more.
     const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
-    if (!token.isEmpty() && !token.contains('\n') && token.size() < kMaxMessage / 2)
+    if (!token.isEmpty() && !token.contains('\n') && token.size() < maxMessage / 2)
         message += ' ' + token;
     socket.write(message + '\n');
-    socket.waitForBytesWritten(kConnectTimeoutMs);
+    socket.waitForBytesWritten(connectTimeoutMs);
     socket.disconnectFromServer();
     return true;
 }
@@ -191,15 +191,15 @@ void SingleInstance::onNewConnection()
         }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             while (socket->canReadLine()) {
-                const QByteArray line = socket->readLine(kMaxMessage).trimmed();
-                if (line == kShowMessage)
+                const QByteArray line = socket->readLine(maxMessage).trimmed();
+                if (line == showMessage)
                     Q_EMIT activationRequested(QString());
-                else if (line.startsWith(kShowMessage + ' '))
+                else if (line.startsWith(showMessage + ' '))
                     Q_EMIT activationRequested(
-                        QString::fromUtf8(line.mid(kShowMessage.size() + 1).trimmed()));
+                        QString::fromUtf8(line.mid(showMessage.size() + 1).trimmed()));
             }
             // A line longer than any message is no message.
-            if (socket->bytesAvailable() > kMaxMessage)
+            if (socket->bytesAvailable() > maxMessage)
                 socket->abort();
         });
     }

@@ -12,7 +12,7 @@ namespace vhost {
 namespace {
 
 int g_pipe[2] = {-1, -1};
-constexpr int kSignals[] = {SIGTERM, SIGINT};
+constexpr int handledSignals[] = {SIGTERM, SIGINT};
 
 void onSignal(int signalNumber)
 {
@@ -42,7 +42,7 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     _active = true;
-    for (const int signalNumber : kSignals)
+    for (const int signalNumber : handledSignals)
         _active = ::sigaction(signalNumber, &action, nullptr) == 0 && _active;
 }
 
@@ -57,7 +57,7 @@ TerminationSignals::~TerminationSignals()
     };
     action.sa_handler = SIG_IGN;
     sigemptyset(&action.sa_mask);
-    for (const int signalNumber : kSignals)
+    for (const int signalNumber : handledSignals)
         ::sigaction(signalNumber, &action, nullptr);
     _notifier.reset();
     ::close(g_pipe[0]);

@@ -37,7 +37,7 @@ using namespace vhost;
 
 namespace {
 
-const QStringList kPluginOrder{
+const QStringList pluginOrder{
     QStringLiteral("FileDialogsPlugin"), QStringLiteral("NotificationsPlugin"),
     QStringLiteral("KeychainStoragePlugin"), QStringLiteral("SqlitePlugin")};
 
@@ -81,11 +81,11 @@ TEST(HostStart, Plugins_RegisteredInOrder_BeforeAppEntryRuns)
     auto *engine = other.viewController()->engine();
     // THEN the plug-ins are registered in their order, and App's entry runs on the event loop,
     // after the registration, with the process arguments
-    EXPECT_EQ(other.viewController()->registry()->registeredPlugins(), kPluginOrder);
+    EXPECT_EQ(other.viewController()->registry()->registeredPlugins(), pluginOrder);
     EXPECT_FALSE(engine->property("fakeAppArgc").isValid());
     ASSERT_TRUE(vtest::waitUntil([&] { return engine->property("fakeAppArgc").isValid(); }, 3000));
     EXPECT_EQ(engine->property("fakeAppArgc").toInt(), 1);
-    EXPECT_EQ(engine->property("fakeAppPluginsAtEntry").toStringList(), kPluginOrder);
+    EXPECT_EQ(engine->property("fakeAppPluginsAtEntry").toStringList(), pluginOrder);
     ASSERT_NE(engine->rootItem(), nullptr);
     EXPECT_EQ(engine->rootItem()->parentItem(), other.contentItem());
 }

@@ -18,10 +18,10 @@ class CoreEventInbox : public QObject
     Q_OBJECT
 public:
     /// How many calls one turn runs at most.
-    static constexpr int kCallsPerTurn = 16;
+    static constexpr int defaultCallsPerTurn = 16;
 
     /// Lives on the thread that constructs it; `callsPerTurn` at least 1.
-    explicit CoreEventInbox(int callsPerTurn = kCallsPerTurn, QObject *parent = nullptr);
+    explicit CoreEventInbox(int callsPerTurn = defaultCallsPerTurn, QObject *parent = nullptr);
     /// Drops what was not run yet, as calls queued to a destroyed object are.
     ~CoreEventInbox() override;
 

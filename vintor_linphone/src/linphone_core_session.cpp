@@ -52,7 +52,7 @@ SessionsByCore &enginesByCore()
 
 void silentLogHandler(const char *, BctbxLogLevel, const char *, va_list) {}
 
-constexpr int kWarningsAndWorse = BCTBX_LOG_WARNING | BCTBX_LOG_ERROR | BCTBX_LOG_FATAL;
+constexpr int warningsAndWorse = BCTBX_LOG_WARNING | BCTBX_LOG_ERROR | BCTBX_LOG_FATAL;
 
 QString withTrailingSlash(const QString &folder)
 {
@@ -76,10 +76,10 @@ SipException disposedError()
     return SipException(QStringLiteral("El motor SIP ya se cerró"));
 }
 
-const QString kStartFailedMessage = QStringLiteral("liblinphone no pudo arrancar");
+const QString startFailedMessage = QStringLiteral("liblinphone no pudo arrancar");
 
 #ifndef Q_OS_MACOS
-constexpr auto kDefaultRingName = "notes_of_the_optimistic.mkv";
+constexpr auto defaultRingName = "notes_of_the_optimistic.mkv";
 #endif
 
 /// The folder of liblinphone's sounds (ringback, hold music; its rings in "rings"): its own when
@@ -171,7 +171,7 @@ const LinphoneBindings &LinphoneCoreSession::_ensureCore()
     // liblinphone's own domain at warnings: at 100 lines it writes a line per account on every
     // other account's change.
     if (b.bctbx_set_log_level_mask)
-        b.bctbx_set_log_level_mask("liblinphone", kWarningsAndWorse);
+        b.bctbx_set_log_level_mask("liblinphone", warningsAndWorse);
     // belle-sip writes every SIP message it sends or receives, on the core thread, at each
     // registration and refresh of every line; only what goes wrong is kept unless asked.
     _applySipMessageLog(b);
@@ -259,7 +259,7 @@ const LinphoneBindings &LinphoneCoreSession::_ensureStarted()
     // Once only, as a failed start is not tried again.
     _started = true;
     if (b.linphone_core_start(_core) != 0)
-        throw SipException(kStartFailedMessage);
+        throw SipException(startFailedMessage);
 
     // The stack's main loop, so that the core thread can wait on the SIP sockets and timers
     // instead of stepping the core on a short timer.
@@ -291,7 +291,7 @@ void LinphoneCoreSession::startIfPending()
         for (auto &line : _lines) {
             if (line.pending && !line.pending->isDone())
                 line.pending->complete(
-                    RegistrationState(RegistrationStatus::failed, kStartFailedMessage));
+                    RegistrationState(RegistrationStatus::failed, startFailedMessage));
         }
     }
 }
@@ -306,9 +306,8 @@ void LinphoneCoreSession::setSipMessageLog(bool on)
 void LinphoneCoreSession::_applySipMessageLog(const LinphoneBindings &b)
 {
     if (b.bctbx_set_log_level_mask)
-        b.bctbx_set_log_level_mask("belle-sip", _sipMessageLog
-                                                    ? BCTBX_LOG_MESSAGE | kWarningsAndWorse
-                                                    : kWarningsAndWorse);
+        b.bctbx_set_log_level_mask(
+            "belle-sip", _sipMessageLog ? BCTBX_LOG_MESSAGE | warningsAndWorse : warningsAndWorse);
 }
 
 void LinphoneCoreSession::_resolveDefaultRingFile()
@@ -317,7 +316,7 @@ void LinphoneCoreSession::_resolveDefaultRingFile()
     if (_defaultRingFile && QFileInfo::exists(*_defaultRingFile))
         return;
     const QString name = _defaultRingFile ? QFileInfo(*_defaultRingFile).fileName()
-                                          : QString::fromLatin1(kDefaultRingName);
+                                          : QString::fromLatin1(defaultRingName);
     if (_soundsFolder.isEmpty())
         return;
     const QString installed = _soundsFolder + QStringLiteral("/rings/") + name;
@@ -527,33 +526,33 @@ QCoro::Task<> LinphoneCoreSession::registerAccount(SipAccount account, QString p
     const SipFieldProblem user = checkSipUser(account.username());
     const SipFieldProblem host = checkSipHost(account.domain());
     if (user == SipFieldProblem::tooLong)
-        throw SipException(kLongUserMessage);
+        throw SipException(longUserMessage);
     if (host == SipFieldProblem::tooLong)
-        throw SipException(kLongHostMessage);
+        throw SipException(longHostMessage);
     if (user == SipFieldProblem::empty || user == SipFieldProblem::invalid ||
         host == SipFieldProblem::empty || host == SipFieldProblem::invalid)
         throw SipException(QStringLiteral("Dirección SIP inválida: ") + aor);
     if (host == SipFieldProblem::ipv6)
-        throw SipException(kNoIpv6Message + account.domain());
+        throw SipException(noIpv6Message + account.domain());
     if (user == SipFieldProblem::percentEscape)
-        throw SipException(kPercentUserMessage + account.username());
+        throw SipException(percentUserMessage + account.username());
     const bool hasAuthUser = account.authUsername() && !account.authUsername()->isEmpty();
     if (hasAuthUser) {
         const SipFieldProblem authUser = checkSipUser(*account.authUsername());
         if (authUser == SipFieldProblem::tooLong)
-            throw SipException(kLongAuthUserMessage);
+            throw SipException(longAuthUserMessage);
         if (authUser != SipFieldProblem::ok)
-            throw SipException(kInvalidAuthUserMessage);
+            throw SipException(invalidAuthUserMessage);
     }
     if (account.displayName()) {
         const SipFieldProblem displayName = checkDisplayName(*account.displayName());
         if (displayName == SipFieldProblem::tooLong)
-            throw SipException(kLongDisplayNameMessage);
+            throw SipException(longDisplayNameMessage);
         if (displayName != SipFieldProblem::ok)
-            throw SipException(kInvalidDisplayNameMessage);
+            throw SipException(invalidDisplayNameMessage);
     }
     if (!isValidSipPassword(password))
-        throw SipException(kInvalidPasswordMessage);
+        throw SipException(invalidPasswordMessage);
     if (!isValidSipPort(account.port()))
         throw SipException(QStringLiteral("Dirección de la central inválida: ") + server);
 

@@ -27,7 +27,7 @@ const QStringList &builtInRingtoneNames()
 }
 
 // A WAV file with nothing after its header: the recorder captured no sound.
-constexpr qint64 kEmptyWavSize = 44;
+constexpr qint64 emptyWavSize = 44;
 
 } // namespace
 
@@ -393,7 +393,7 @@ QCoro::Task<std::chrono::milliseconds> LinphoneCoreSession::stopMicRecording()
     // A file holding only its header means nothing was captured (no capture device): the
     // recording holds no sound, so its length is zero, whatever time the recorder counted.
     const QFileInfo file(_micRecordingPath);
-    if (!file.exists() || file.size() <= kEmptyWavSize)
+    if (!file.exists() || file.size() <= emptyWavSize)
         co_return std::chrono::milliseconds(0);
     co_return std::chrono::milliseconds(length < 0 ? 0 : length);
 }

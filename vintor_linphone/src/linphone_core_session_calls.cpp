@@ -21,9 +21,9 @@ SipCall::MonotonicTime monotonicNow()
 /// liblinphone sends a sequence from a timer, one digit each "dtmf_delay_ms" (its default,
 /// which the engine keeps) after the call, and refuses another sequence until the last digit
 /// has left.
-constexpr int kDtmfDelayMs = 200;
+constexpr int dtmfDelayMs = 200;
 /// What the stack's timer may run late by, per digit.
-constexpr int kDtmfLatenessMs = 20;
+constexpr int dtmfLatenessMs = 20;
 
 } // namespace
 
@@ -74,9 +74,9 @@ LinphoneAddress *LinphoneCoreSession::_address(const QString &uri)
     // parameters or headers, nor be long enough to crash the SIP stack.
     const SipFieldProblem problem = checkSipTarget(uri);
     if (problem == SipFieldProblem::tooLong)
-        throw SipException(kLongTargetMessage);
+        throw SipException(longTargetMessage);
     if (problem == SipFieldProblem::ipv6)
-        throw SipException(kNoIpv6Message + sipUriHost(uri));
+        throw SipException(noIpv6Message + sipUriHost(uri));
     LinphoneAddress *address = problem == SipFieldProblem::ok && _core
                                    ? _bindings->linphone_factory_create_address(
                                          _factory, withEscapedUserPart(uri).toUtf8().constData())
@@ -576,7 +576,7 @@ QCoro::Task<> LinphoneCoreSession::sendDtmf(QString callId, QString digits)
     // which runs its timer if it is due.
     QPointer<LinphoneCoreSession> self(this);
     co_await QCoro::sleepFor(
-        std::chrono::milliseconds((kDtmfDelayMs + kDtmfLatenessMs) * digits.size()));
+        std::chrono::milliseconds((dtmfDelayMs + dtmfLatenessMs) * digits.size()));
     if (self)
         serveStack();
 }

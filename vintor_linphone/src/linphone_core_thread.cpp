@@ -17,7 +17,7 @@ namespace {
 
 // Qt events of one turn: continuations of operations, queued completions and due timers. A
 // bound keeps a chain of events that post each other from starving the core.
-constexpr int kMaxEventRounds = 64;
+constexpr int maxEventRounds = 64;
 
 } // namespace
 
@@ -88,7 +88,7 @@ void LinphoneCoreThread::run()
     }
     QAbstractEventDispatcher *dispatcher = eventDispatcher();
     auto processQtEvents = [&] {
-        for (int i = 0; i < kMaxEventRounds; ++i) {
+        for (int i = 0; i < maxEventRounds; ++i) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             if (!dispatcher || !dispatcher->processEvents(QEventLoop::AllEvents))
                 break;
@@ -106,7 +106,7 @@ void LinphoneCoreThread::run()
         bool ranTasks = false;
         QElapsedTimer slice;
         slice.start();
-        while (slice.elapsed() < kTaskSliceMs) {
+        while (slice.elapsed() < taskSliceMs) {
             Task task;
             {
                 std::unique_lock lock(_mutex);
@@ -125,8 +125,8 @@ void LinphoneCoreThread::run()
         processQtEvents();
         const auto tickMs = [&session] {
             if (!session->mainLoop() && session->nativeCore())
-                return kFallbackTickMs;
-            return session->busy() ? kActiveTickMs : kQuietTickMs;
+                return fallbackTickMs;
+            return session->busy() ? activeTickMs : quietTickMs;
         };
         // While operations keep coming the steps are spaced out: each carries out what all the
         // operations before it started, and costs liblinphone work per account.
@@ -140,7 +140,7 @@ void LinphoneCoreThread::run()
         if (ranTasks && !stillQueued)
             session->startIfPending();
         const bool touched = ranTasks || LinphoneThreadCheck::entries() != entriesBefore;
-        if ((touched && (!stillQueued || sinceStep.elapsed() >= kBusyStepMs)) ||
+        if ((touched && (!stillQueued || sinceStep.elapsed() >= busyStepMs)) ||
             sinceStep.elapsed() >= tickMs()) {
             session->step();
             _steps.fetch_add(1, std::memory_order_relaxed);

@@ -29,18 +29,18 @@ public:
 
     /// How often the core is stepped while something is under way in it (a call, an operation
     /// waiting for its outcome, a playback, a recording).
-    static constexpr int kActiveTickMs = 50;
+    static constexpr int activeTickMs = 50;
     /// How often the core is stepped while nothing is under way: the stack's own loop serves
     /// the lines meanwhile (their registrations refreshed on its timers, an incoming request on
     /// its socket at once), and liblinphone's once-a-second duties keep their pace. Each step
     /// walks every line, which is what an idle core with many lines spends its time on.
-    static constexpr int kQuietTickMs = 1000;
+    static constexpr int quietTickMs = 1000;
     /// Without the stack's main loop the core can only be stepped on a short timer.
-    static constexpr int kFallbackTickMs = 10;
+    static constexpr int fallbackTickMs = 10;
     /// How long one turn runs queued operations before the core is stepped again.
-    static constexpr int kTaskSliceMs = 4;
+    static constexpr int taskSliceMs = 4;
     /// While operations keep coming, the core is stepped this often at most.
-    static constexpr int kBusyStepMs = 25;
+    static constexpr int busyStepMs = 25;
 
     explicit LinphoneCoreThread(SessionFactory factory);
     /// Stops the thread and waits for it; the session is destroyed on the thread.

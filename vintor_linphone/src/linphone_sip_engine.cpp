@@ -57,7 +57,7 @@ template <typename T, typename P> QCoro::Task<T> awaitOutcome(std::shared_ptr<P>
 LinphoneSipEngine::LinphoneSipEngine(QString dataFolder, QString logFolder, QObject *parent)
     : SipEngine(parent), _dataFolder(std::move(dataFolder)), _logFolder(std::move(logFolder)),
       _registrationEvents(new RegistrationStream(this)), _callEvents(new CallUpdateStream(this)),
-      _inbox(new CoreEventInbox(CoreEventInbox::kCallsPerTurn, this))
+      _inbox(new CoreEventInbox(CoreEventInbox::defaultCallsPerTurn, this))
 {
 }
 

@@ -81,7 +81,7 @@ protected:
     }
     void SetUp() override
     {
-        guard.emplace(kTestBound);
+        guard.emplace(testBound);
         ++serial;
         // Set VINTOR_KEEP_TEST_FILES to look at the engines' logs after a failure.
         dir.setAutoRemove(qEnvironmentVariableIsEmpty("VINTOR_KEEP_TEST_FILES"));
@@ -176,7 +176,7 @@ protected:
     }
 
     /// Well above what the slowest test takes on a loaded machine, well below ctest's time-out.
-    static constexpr std::chrono::seconds kTestBound{60};
+    static constexpr std::chrono::seconds testBound{60};
 
     static inline QTemporaryDir *folder = nullptr;
     static inline KamailioRegistrar *registrar = nullptr;

@@ -20,9 +20,9 @@ using namespace vintor;
 TEST(CoreEventInbox, ManyCallsFromAnotherThread_RunInOrderHereAFewATurnWithTimersBetween)
 {
     // GIVEN an inbox of four calls a turn, and a timer that counts the loop's turns
-    constexpr int kPerTurn = 4;
-    constexpr int kCalls = 50;
-    CoreEventInbox inbox(kPerTurn);
+    constexpr int perTurn = 4;
+    constexpr int callCount = 50;
+    CoreEventInbox inbox(perTurn);
     QObject context;
     int turn = 0;
     QTimer turns;
@@ -34,7 +34,7 @@ TEST(CoreEventInbox, ManyCallsFromAnotherThread_RunInOrderHereAFewATurnWithTimer
     std::vector<int> turnOf;
     bool foreignThread = false;
     std::thread core([&] {
-        for (int i = 0; i < kCalls; ++i)
+        for (int i = 0; i < callCount; ++i)
             inbox.post(&context, [&, i] {
                 foreignThread |= QThread::currentThread() != qApp->thread();
                 order.push_back(i);
@@ -42,18 +42,18 @@ TEST(CoreEventInbox, ManyCallsFromAnotherThread_RunInOrderHereAFewATurnWithTimer
             });
     });
     core.join();
-    ASSERT_TRUE(vtest::waitUntil([&] { return int(order.size()) == kCalls; }, 5000, 1));
+    ASSERT_TRUE(vtest::waitUntil([&] { return int(order.size()) == callCount; }, 5000, 1));
     // THEN they all ran on this thread, in the order posted
     EXPECT_FALSE(foreignThread);
-    for (int i = 0; i < kCalls; ++i)
+    for (int i = 0; i < callCount; ++i)
         EXPECT_EQ(order[i], i);
     // AND no turn ran more than four of them, the timer firing between each four and the next
     std::map<int, int> callsInTurn;
     for (int t : turnOf)
         ++callsInTurn[t];
     for (const auto &[t, count] : callsInTurn)
-        EXPECT_LE(count, kPerTurn) << "turn " << t;
-    EXPECT_GE(int(callsInTurn.size()), kCalls / kPerTurn);
+        EXPECT_LE(count, perTurn) << "turn " << t;
+    EXPECT_GE(int(callsInTurn.size()), callCount / perTurn);
 }
 
 TEST(CoreEventInbox, CallForAGoneContext_IsSkippedTheOthersRun)
@@ -95,7 +95,7 @@ TEST(CoreEventInbox, OwnerDestroyedByOneOfItsCalls_TheTurnsOtherOutcomesStillDel
 {
     // GIVEN an inbox owned by an object, and a turn whose first call destroys that owner
     auto *owner = new QObject;
-    auto *inbox = new CoreEventInbox(CoreEventInbox::kCallsPerTurn, owner);
+    auto *inbox = new CoreEventInbox(CoreEventInbox::defaultCallsPerTurn, owner);
     QObject caller;
     std::vector<QString> ran;
     inbox->post(owner, [&] {

@@ -143,11 +143,11 @@ TEST_F(CoreThread, ManyLinesAtOnce_EventsInOrderOnTheCallersThread_StateKnownAtC
                          foreignThread |= QThread::currentThread() != qApp->thread();
                      });
     // WHEN eight lines register at once
-    constexpr int kLines = 8;
-    std::vector<std::optional<RegistrationState>> atCompletion(kLines);
-    std::vector<std::optional<SipException>> errors(kLines);
+    constexpr int lineCount = 8;
+    std::vector<std::optional<RegistrationState>> atCompletion(lineCount);
+    std::vector<std::optional<SipException>> errors(lineCount);
     std::vector<QCoro::Task<>> tasks;
-    for (int i = 0; i < kLines; ++i) {
+    for (int i = 0; i < lineCount; ++i) {
         const QString user = QStringLiteral("many%1").arg(i);
         tasks.push_back(registerAndLook(
             engine.get(), testAccount(QStringLiteral("m%1").arg(i), user, registrar->port()),
@@ -161,7 +161,7 @@ TEST_F(CoreThread, ManyLinesAtOnce_EventsInOrderOnTheCallersThread_StateKnownAtC
         10000));
     vtest::runFor(100); // no further report follows
     // THEN each completes registered, the state already known when its task completes
-    for (int i = 0; i < kLines; ++i) {
+    for (int i = 0; i < lineCount; ++i) {
         const QString id = QStringLiteral("m%1").arg(i);
         EXPECT_FALSE(errors[i]) << errors[i]->toString().toStdString();
         EXPECT_EQ(*atCompletion[i], RegistrationState::registered()) << id.toStdString();
@@ -304,7 +304,7 @@ TEST_F(CoreThread, RegisteredLineWithNothingUnderWay_RefreshedByTheStack_CoreSte
     // AND meanwhile the core was stepped about once a second, not at the pace of a call
     // (slower under load, never faster)
     const quint64 steps = engine->coreSteps() - stepsBefore;
-    EXPECT_LE(steps, quint64(quietMs / LinphoneCoreThread::kQuietTickMs + 3))
+    EXPECT_LE(steps, quint64(quietMs / LinphoneCoreThread::quietTickMs + 3))
         << steps << " steps in " << quietMs << " ms";
     // AND the line stays registered
     EXPECT_EQ(engine->registrations().value("lease"), RegistrationState::registered());

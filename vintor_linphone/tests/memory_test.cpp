@@ -114,7 +114,7 @@ protected:
 
 TEST_F(RegisterCycles, RemovedLinesLeaveNothingOfTheirsInTheCore)
 {
-    constexpr int kCycles = 20;
+    constexpr int cycleCount = 20;
     const SipAccount account = testAccount("l1", "carol", registrar.port());
     // GIVEN a line registered and unregistered once (the stack's transport to the registrar
     // exists), and belle-sip counting the objects created from then on
@@ -122,7 +122,7 @@ TEST_F(RegisterCycles, RemovedLinesLeaveNothingOfTheirsInTheCore)
     startCountingSipObjects();
     const int atStart = liveSipObjects();
     // WHEN the line registers and unregisters again and again
-    for (int i = 0; i < kCycles; ++i) {
+    for (int i = 0; i < cycleCount; ++i) {
         ASSERT_TRUE(cycle(account)) << "cycle " << i;
         // THEN after each cycle the core holds no account and no credentials of it, and the
         // engine no longer tracks it
@@ -136,19 +136,19 @@ TEST_F(RegisterCycles, RemovedLinesLeaveNothingOfTheirsInTheCore)
     // a late unREGISTER can still authenticate), what the cycles created is gone, but for the
     // Call-ID that belle-sip keeps with the digest context of each challenged REGISTER (one a
     // cycle, until the core closes)
-    EXPECT_GT(liveSipObjects(), atStart + kCycles * 10);
+    EXPECT_GT(liveSipObjects(), atStart + cycleCount * 10);
     // (the count is kept as first seen at or below the bound: a later look can catch a
     // transaction of the core's own in flight)
     int live = liveSipObjects();
-    bool settled = live <= atStart + kCycles;
+    bool settled = live <= atStart + cycleCount;
     vtest::waitUntil(
         [&] {
             if (!settled) {
                 live = liveSipObjects();
-                settled = live <= atStart + kCycles;
+                settled = live <= atStart + cycleCount;
             }
             return settled;
         },
         60000, 250);
-    EXPECT_LE(live, atStart + kCycles) << liveSipObjectTypes().toStdString();
+    EXPECT_LE(live, atStart + cycleCount) << liveSipObjectTypes().toStdString();
 }

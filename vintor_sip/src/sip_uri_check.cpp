@@ -9,7 +9,7 @@ namespace vintor {
 
 bool isValidSipHost(const QString &host)
 {
-    if (host.isEmpty() || host.size() > kMaxSipHostLength)
+    if (host.isEmpty() || host.size() > maxSipHostLength)
         return false;
     if (host.startsWith(QLatin1Char('['))) {
         if (!host.endsWith(QLatin1Char(']')))
@@ -26,7 +26,7 @@ bool isValidSipHost(const QString &host)
 
 bool isValidSipUser(const QString &user)
 {
-    if (user.size() > kMaxSipUserLength)
+    if (user.size() > maxSipUserLength)
         return false;
     static const QRegularExpression pattern(
         QStringLiteral("^(?:[A-Za-z0-9\\-_.!~*'()&=+$,#]|%[0-9A-Fa-f]{2})+$"));
@@ -104,7 +104,7 @@ SipFieldProblem checkSipUser(const QString &user)
 {
     if (user.isEmpty())
         return SipFieldProblem::empty;
-    if (user.size() > kMaxSipUserLength)
+    if (user.size() > maxSipUserLength)
         return SipFieldProblem::tooLong;
     if (!isValidSipUser(user))
         return SipFieldProblem::invalid;
@@ -117,7 +117,7 @@ SipFieldProblem checkSipHost(const QString &host)
 {
     if (host.isEmpty())
         return SipFieldProblem::empty;
-    if (host.size() > kMaxSipHostLength)
+    if (host.size() > maxSipHostLength)
         return SipFieldProblem::tooLong;
     if (!isValidSipHost(host))
         return SipFieldProblem::invalid;
@@ -128,7 +128,7 @@ SipFieldProblem checkSipHost(const QString &host)
 
 SipFieldProblem checkDisplayName(const QString &name)
 {
-    if (name.size() > kMaxDisplayNameLength)
+    if (name.size() > maxDisplayNameLength)
         return SipFieldProblem::tooLong;
     return isValidDisplayName(name) ? SipFieldProblem::ok : SipFieldProblem::invalid;
 }
@@ -139,7 +139,7 @@ SipFieldProblem checkSipTarget(const QString &uri)
     const qsizetype colon = uri.indexOf(QLatin1Char(':'));
     const qsizetype at = uri.lastIndexOf(QLatin1Char('@'));
     const qsizetype userLength = at > colon ? at - colon - 1 : 0;
-    if (userLength > kMaxSipUserLength || sipUriHost(uri).size() > kMaxSipHostLength)
+    if (userLength > maxSipUserLength || sipUriHost(uri).size() > maxSipHostLength)
         return SipFieldProblem::tooLong;
     if (!isPlainSipUri(uri))
         return SipFieldProblem::invalid;

@@ -29,7 +29,7 @@ namespace vintor {
 [[nodiscard]] QString withEscapedUserPart(const QString &uri);
 
 /// What a domain or target that is an IPv6 address is refused with, before the address.
-inline const QString kNoIpv6Message =
+inline const QString noIpv6Message =
     QStringLiteral("Las direcciones IPv6 no se pueden usar (IPv6 está apagado): ");
 
 // The rules a line's fields must meet before the engine registers it. The editors check the
@@ -43,23 +43,23 @@ inline const QString kNoIpv6Message =
 // is 775 characters. Extensions, numbers, account names and display names stay far below 256.
 
 /// The longest user name, authentication user, or user part of a dialled address.
-inline constexpr qsizetype kMaxSipUserLength = 256;
+inline constexpr qsizetype maxSipUserLength = 256;
 /// The longest host: a DNS name's own limit.
-inline constexpr qsizetype kMaxSipHostLength = 253;
+inline constexpr qsizetype maxSipHostLength = 253;
 /// The longest display name.
-inline constexpr qsizetype kMaxDisplayNameLength = 256;
+inline constexpr qsizetype maxDisplayNameLength = 256;
 
 /// Why a field of a line cannot be used; `ok` when it can.
 enum class SipFieldProblem { ok, empty, invalid, percentEscape, ipv6, tooLong };
 
 /// A user name or authentication user: a plain user part without %-escapes (a %-escape would
 /// be sent as such in the digest, where the registrar compares it unescaped), at most
-/// `kMaxSipUserLength` characters.
+/// `maxSipUserLength` characters.
 [[nodiscard]] SipFieldProblem checkSipUser(const QString &user);
 /// The host of a central: a host name or IPv4 address (an IPv6 address is valid in a URI but
-/// the engine runs on IPv4 only), at most `kMaxSipHostLength` characters.
+/// the engine runs on IPv4 only), at most `maxSipHostLength` characters.
 [[nodiscard]] SipFieldProblem checkSipHost(const QString &host);
-/// A display name: no control characters (`invalid`), at most `kMaxDisplayNameLength`
+/// A display name: no control characters (`invalid`), at most `maxDisplayNameLength`
 /// characters; an empty one is `ok` (none is sent).
 [[nodiscard]] SipFieldProblem checkDisplayName(const QString &name);
 /// A dialled or transfer address as the engine sends it: `tooLong` when its user part or its
@@ -74,35 +74,35 @@ enum class SipFieldProblem { ok, empty, invalid, percentEscape, ipv6, tooLong };
 [[nodiscard]] std::optional<int> parseSipPort(const QString &text);
 
 /// What an invalid authentication user is refused with.
-inline const QString kInvalidAuthUserMessage =
+inline const QString invalidAuthUserMessage =
     QStringLiteral("Usuario de autenticación inválido: solo letras, números y -_.!~*'()&=+$,#");
 /// What a user name with a %-escape is refused with, before the name.
-inline const QString kPercentUserMessage =
+inline const QString percentUserMessage =
     QStringLiteral("El usuario SIP no puede llevar secuencias con «%»: ");
 /// What a display name with control characters is refused with.
-inline const QString kInvalidDisplayNameMessage =
+inline const QString invalidDisplayNameMessage =
     QStringLiteral("Nombre para mostrar inválido: no puede llevar caracteres de control");
 /// What an over-long user name is refused with at registration.
-inline const QString kLongUserMessage =
-    QStringLiteral("Usuario SIP inválido: como máximo %1 caracteres").arg(kMaxSipUserLength);
+inline const QString longUserMessage =
+    QStringLiteral("Usuario SIP inválido: como máximo %1 caracteres").arg(maxSipUserLength);
 /// What an over-long authentication user is refused with.
-inline const QString kLongAuthUserMessage =
+inline const QString longAuthUserMessage =
     QStringLiteral("Usuario de autenticación inválido: como máximo %1 caracteres")
-        .arg(kMaxSipUserLength);
+        .arg(maxSipUserLength);
 /// What an over-long display name is refused with.
-inline const QString kLongDisplayNameMessage =
+inline const QString longDisplayNameMessage =
     QStringLiteral("Nombre para mostrar inválido: como máximo %1 caracteres")
-        .arg(kMaxDisplayNameLength);
+        .arg(maxDisplayNameLength);
 /// What an over-long host is refused with.
-inline const QString kLongHostMessage =
-    QStringLiteral("Host o IP inválido: como máximo %1 caracteres").arg(kMaxSipHostLength);
+inline const QString longHostMessage =
+    QStringLiteral("Host o IP inválido: como máximo %1 caracteres").arg(maxSipHostLength);
 /// What a dialled or transfer address past the bounds is refused with.
-inline const QString kLongTargetMessage =
+inline const QString longTargetMessage =
     QStringLiteral("Dirección SIP inválida: como máximo %1 caracteres de usuario y %2 de host")
-        .arg(kMaxSipUserLength)
-        .arg(kMaxSipHostLength);
+        .arg(maxSipUserLength)
+        .arg(maxSipHostLength);
 /// What a password holding NUL is refused with.
-inline const QString kInvalidPasswordMessage =
+inline const QString invalidPasswordMessage =
     QStringLiteral("Contraseña inválida: no puede llevar el carácter nulo");
 
 } // namespace vintor

@@ -23,11 +23,11 @@ enum Tag : quint8 {
 };
 
 // Deep enough for any real message, shallow enough that a hostile one cannot blow the stack.
-constexpr int kMaxDepth = 256;
+constexpr int maxDepth = 256;
 
 void writeValue(QDataStream &out, const QVariant &value, int depth)
 {
-    if (depth > kMaxDepth)
+    if (depth > maxDepth)
         throw CodecError("value nested too deeply");
     if (!value.isValid()) {
         out << quint8(TagNull);
@@ -99,7 +99,7 @@ void writeValue(QDataStream &out, const QVariant &value, int depth)
 
 QVariant readValue(QDataStream &in, int depth)
 {
-    if (depth > kMaxDepth)
+    if (depth > maxDepth)
         throw CodecError("message nested too deeply");
     quint8 tag = 0;
     in >> tag;

@@ -14,7 +14,7 @@ MorvaneJson parseJsonText(std::string_view text)
             // `depth` counts the containers already open around this one.
             if ((event == MorvaneJson::parse_event_t::object_start ||
                  event == MorvaneJson::parse_event_t::array_start) &&
-                depth >= kJsonTextDepthLimit)
+                depth >= jsonTextDepthLimit)
                 tooDeep = true;
             return !tooDeep;
         };

@@ -13,7 +13,7 @@ namespace morvane {
 
 namespace {
 
-const QString kChannel = QStringLiteral("vintor/sqlite");
+const QString channelName = QStringLiteral("vintor/sqlite");
 
 /// Calls the plug-in and turns its error answers into `DatabaseException`.
 QCoro::Task<QVariant> callPlugin(vengine::MethodChannel channel, QString method,
@@ -123,7 +123,7 @@ class PluginSqliteFactory final : public MorvaneDatabaseFactory
 {
 public:
     explicit PluginSqliteFactory(vengine::BinaryMessenger *messenger)
-        : _channel(kChannel, messenger)
+        : _channel(channelName, messenger)
     {
     }
 

@@ -14,13 +14,13 @@ namespace morvane {
 
 namespace {
 
-const QString kSettingsTable = QStringLiteral("morvane_settings");
-const QString kSettingsDatabase = QStringLiteral("morvane_settings.db");
-const QString kAppDatabase = QStringLiteral("morvane_app.db");
+const QString settingsTable = QStringLiteral("morvane_settings");
+const QString settingsDatabase = QStringLiteral("morvane_settings.db");
+const QString appDatabase = QStringLiteral("morvane_app.db");
 
 QString builtInDatabaseName(StorageStrategy strategy)
 {
-    return strategy == StorageStrategy::forSettings ? kSettingsDatabase : kAppDatabase;
+    return strategy == StorageStrategy::forSettings ? settingsDatabase : appDatabase;
 }
 
 /// A candidate file name: checked against the name rule, then given its ".db".
@@ -256,12 +256,12 @@ SqliteStorageDriver &SqliteStorageDriver::shared()
 QString SqliteStorageDriver::resolveSettingsDatabaseName()
 {
     if (!Morvane::isInitialized())
-        return kSettingsDatabase;
+        return settingsDatabase;
     const QString name = Morvane::config()
                              .storage.getEffectiveSqliteConfig(StorageStrategy::forSettings)
                              .defaultDatabaseName;
     if (name.isEmpty())
-        return kSettingsDatabase;
+        return settingsDatabase;
     return finishedDatabaseName(name, StorageStrategy::forSettings);
 }
 
@@ -379,7 +379,7 @@ QCoro::Task<void> SqliteStorageDriver::ensureTable(Database database, QString da
 
 QCoro::Task<void> SqliteStorageDriver::createTable(Database database, QString table)
 {
-    if (table == kSettingsTable) {
+    if (table == settingsTable) {
         const QString create = QStringLiteral("CREATE TABLE IF NOT EXISTS morvane_settings (\n"
                                               "  key TEXT PRIMARY KEY,\n"
                                               "  value TEXT NOT NULL,\n"
@@ -434,7 +434,7 @@ QCoro::Task<std::shared_ptr<MorvaneDatabase>> SqliteStorageDriver::openSettings(
     const QString name = resolveSettingsDatabaseName();
     auto getDatabaseTask = getDatabase(name);
     Database database = co_await getDatabaseTask;
-    auto ensureTableTask = ensureTable(database, name, kSettingsTable);
+    auto ensureTableTask = ensureTable(database, name, settingsTable);
     co_await ensureTableTask;
     co_return database;
 }

@@ -75,7 +75,7 @@ StoragePolicy appPolicy(StorageStrategy strategy, QString collection, QString da
     return policy;
 }
 
-const char *kAppConfiguration = R"({"strategies":{
+const char *appConfiguration = R"({"strategies":{
     "forSettings":{"localEngine":{"name":"sqlite","settings":{"databaseName":"vintor_settings.db"}}},
     "localOnly":{"localEngine":{"name":"sqlite","settings":{"databaseName":"vintor_app.db"}}}}})";
 
@@ -119,7 +119,7 @@ TEST_F(RecordPolicyTest, StoragePolicy_BuiltInAndConfigured_FollowsTheStrategy)
          policy(S::localFirst, D::sqlite, R::supabase, QStringLiteral("morvane_app.db"))},
         {"before start-up", std::nullopt, S::forSettings,
          policy(S::forSettings, D::sqlite, R::none, QStringLiteral("morvane_settings.db"))},
-        {"application configuration", kAppConfiguration, S::localOnly,
+        {"application configuration", appConfiguration, S::localOnly,
          policy(S::localOnly, D::sqlite, R::none, QStringLiteral("vintor_app.db"))},
         {"bare engine name", R"({"strategies":{"localOnly":{"localEngine":"sqlite"}}})",
          S::localOnly, policy(S::localOnly, D::sqlite, R::none, std::nullopt)},
@@ -247,7 +247,7 @@ TEST_P(MorvaneDataTest, Save_EachKindOfStrategy_AnnouncesStagesAndLocation)
 TEST_P(MorvaneDataTest, SaveListDeleteClear_ApplicationPolicies_ReachOneFileEach)
 {
     // GIVEN the application's configuration and its fixed policies
-    installStorageConfig(MorvaneJson::parse(kAppConfiguration));
+    installStorageConfig(MorvaneJson::parse(appConfiguration));
     const StoragePolicy accounts =
         appPolicy(StorageStrategy::forSettings, QStringLiteral("sip_accounts"),
                   QStringLiteral("vintor_settings.db"));
@@ -389,7 +389,7 @@ protected:
     void SetUp() override
     {
         MorvaneDataTest::SetUp();
-        installStorageConfig(MorvaneJson::parse(kAppConfiguration));
+        installStorageConfig(MorvaneJson::parse(appConfiguration));
         // GIVEN two stored items in vintor_app.db
         await(MorvaneData::save(item(QStringLiteral("keep1"), 1)));
         await(MorvaneData::save(item(QStringLiteral("keep2"), 2)));

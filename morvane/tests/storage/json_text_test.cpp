@@ -36,10 +36,10 @@ TEST(JsonText, Parse_DepthLimitAndInvalidText)
     };
     const Case cases[] = {
         {"a plain object", R"({"a":[1,{"b":null}],"c":"x"})", true},
-        {"lists at the limit", nestedLists(kJsonTextDepthLimit), true},
-        {"lists one past the limit", nestedLists(kJsonTextDepthLimit + 1), false},
-        {"objects at the limit", nestedObjects(kJsonTextDepthLimit), true},
-        {"objects one past the limit", nestedObjects(kJsonTextDepthLimit + 1), false},
+        {"lists at the limit", nestedLists(jsonTextDepthLimit), true},
+        {"lists one past the limit", nestedLists(jsonTextDepthLimit + 1), false},
+        {"objects at the limit", nestedObjects(jsonTextDepthLimit), true},
+        {"objects one past the limit", nestedObjects(jsonTextDepthLimit + 1), false},
         {"lists 100 000 deep", nestedLists(100000), false},
         {"objects 100 000 deep", nestedObjects(100000), false},
         {"a deep list after a shallow member", R"({"ok":1,"deep":)" + nestedLists(1000) + "}",

@@ -236,7 +236,7 @@ const Provider<VisibleLinesNotifier> visibleLinesProvider([](StateScope &scope) 
     LineStatusesNotifier *statuses = lineStatusesProvider.read(scope);
     LineFilterHolder *filter = lineFilterProvider.read(scope);
     LineTagHolder *tag = lineTagProvider.read(scope);
-    CentralFilterNotifier *central = centralFilterProvider.read(scope);
+    ValueHolder<std::optional<QString>> *central = centralFilterProvider.read(scope);
     LineQueryHolder *query = lineQueryProvider.read(scope);
     LineSortHolder *sort = lineSortProvider.read(scope);
     CentralsNotifier *centrals = centralsProvider.read(scope);
@@ -303,8 +303,8 @@ const Provider<TrayService>
     });
 
 // The history badge's request that the history show its unseen calls.
-const Provider<FlagHolder> historyUnseenRequestProvider([](StateScope &) {
-    return std::make_unique<FlagHolder>();
+const Provider<ValueHolder<bool>> historyUnseenRequestProvider([](StateScope &) {
+    return std::make_unique<ValueHolder<bool>>();
 });
 
 // The history cards' details switch: the lines' kind of switch, under the history's key.
@@ -313,9 +313,9 @@ const Provider<ShowDetailsNotifier> showHistoryDetailsProvider([](StateScope &) 
 });
 
 // The switch as the history screen reads it.
-const Provider<FlagHolder> historyDetailsFlagProvider([](StateScope &scope) {
+const Provider<ValueHolder<bool>> historyDetailsFlagProvider([](StateScope &scope) {
     ShowDetailsNotifier *details = showHistoryDetailsProvider.read(scope);
-    auto flag = std::make_unique<FlagHolder>();
+    auto flag = std::make_unique<ValueHolder<bool>>();
     flag->set(details->state());
     QObject::connect(details, &ShowDetailsNotifier::stateChanged, flag.get(),
                      [details, raw = flag.get()] { raw->set(details->state()); });
@@ -350,7 +350,7 @@ const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
                        QStringLiteral("Aviso ") + n.channel);
             },
         .showUnseenHistory =
-            [request = QPointer<FlagHolder>(historyUnseenRequestProvider.read(scope))] {
+            [request = QPointer<ValueHolder<bool>>(historyUnseenRequestProvider.read(scope))] {
                 if (request)
                     request->set(true);
             },
@@ -591,8 +591,8 @@ const Provider<TraySettingsQml> traySettingsQmlProvider([](StateScope &scope) {
         trayAvailabilityProvider.read(scope)));
 });
 
-const Provider<AccountsNotifierQml> accountsQmlProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<AccountsNotifierQml>(accountsProvider.read(scope)));
+const Provider<AccountsQml> accountsQmlProvider([](StateScope &scope) {
+    return handedToViews(std::make_unique<AccountsQml>(accountsProvider.read(scope)));
 });
 
 QCoro::Task<void> removeCodesOfCentral(QPointer<FeatureCodesNotifier> codes, QString centralId)
@@ -620,14 +620,14 @@ QCoro::Task<void> forgetCentral(QPointer<FeatureCodesNotifier> codes,
 }
 
 // A deleted central's feature codes, audio profile and ringtone choices go with it.
-const Provider<CentralsNotifierQml> centralsQmlProvider([](StateScope &scope) {
+const Provider<CentralsQml> centralsQmlProvider([](StateScope &scope) {
     CentralsNotifier *centrals = centralsProvider.read(scope);
-    CentralFilterNotifier *filter = centralFilterProvider.read(scope);
+    ValueHolder<std::optional<QString>> *filter = centralFilterProvider.read(scope);
     AccountsNotifier *lines = accountsProvider.read(scope);
     QPointer<FeatureCodesNotifier> codes = featureCodesProvider.read(scope);
     QPointer<AudioSettingsNotifier> audio = audioSettingsProvider.read(scope);
     QPointer<RingtoneSettingsNotifier> ringtones = ringtoneSettingsProvider.read(scope);
-    auto face = std::make_unique<CentralsNotifierQml>(centrals, filter, lines);
+    auto face = std::make_unique<CentralsQml>(centrals, filter, lines);
     // The lambda only starts the clearing: a coroutine of its own holds what it needs, since
     // the deletion lets it run on after the editor (and its copy of the lambda) has gone.
     face->setCentralCleanup([codes, audio, ringtones](QString centralId) {
@@ -695,19 +695,18 @@ const Provider<AudioViews> audioViewsProvider([](StateScope &scope) {
                          .dialogs = std::make_shared<const FileDialogClient>()}));
 });
 
-const Provider<FeatureCodesNotifierQml> featureCodesQmlProvider([](StateScope &scope) {
-    return handedToViews(
-        std::make_unique<FeatureCodesNotifierQml>(featureCodesProvider.read(scope)));
+const Provider<FeatureCodesQml> featureCodesQmlProvider([](StateScope &scope) {
+    return handedToViews(std::make_unique<FeatureCodesQml>(featureCodesProvider.read(scope)));
 });
 
-const Provider<ContactsNotifierQml> contactsQmlProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<ContactsNotifierQml>(contactsProvider.read(scope)));
+const Provider<ContactsQml> contactsQmlProvider([](StateScope &scope) {
+    return handedToViews(std::make_unique<ContactsQml>(contactsProvider.read(scope)));
 });
 
 // The contacts' screens, and the hand-over of a contact's number (and line) to the dialer.
 const Provider<ContactViews> contactScreenSourcesProvider([](StateScope &scope) {
-    QPointer<TextNotifier> dialNumber = dialNumberProvider.read(scope);
-    QPointer<TextNotifier> dialLine = dialLineIdProvider.read(scope);
+    QPointer<TextHolder> dialNumber = dialNumberProvider.read(scope);
+    QPointer<TextHolder> dialLine = dialLineIdProvider.read(scope);
     QPointer<SectionRequestHolder> section = sectionRequestProvider.read(scope);
     return handedToViews(std::make_unique<ContactViews>(ContactScreenSources{
         .contacts = contactsProvider.read(scope),
@@ -784,7 +783,7 @@ const Provider<LineModesQml> lineModesQmlProvider([](StateScope &scope) {
 
 // What the lines screen reads and whom it hands over to.
 const Provider<LinesViews> linesScreenSourcesProvider([](StateScope &scope) {
-    QPointer<TextNotifier> dialLine = dialLineIdProvider.read(scope);
+    QPointer<TextHolder> dialLine = dialLineIdProvider.read(scope);
     QPointer<SectionRequestHolder> section = sectionRequestProvider.read(scope);
     return handedToViews(std::make_unique<LinesViews>(
         LinesScreenModel::Sources{.statuses = lineStatusesProvider.read(scope),

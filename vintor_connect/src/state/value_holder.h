@@ -18,7 +18,7 @@ Q_SIGNALS:
 };
 
 /// An observable value kept in memory only, starting at `initial`: a filter, a query, a
-/// request from one feature to another.
+/// request from one feature to another, a switch such as whether the calls overlay is open.
 template <typename T> class ValueHolder : public ValueHolderBase
 {
 public:

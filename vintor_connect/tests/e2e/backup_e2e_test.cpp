@@ -11,13 +11,13 @@ namespace {
 
 // The desktop's clipboard, read and held by a small Tk program on the test's display (the
 // program under test only reaches it through its own window).
-const char *const kReadClipboard = R"(
+const char *const readClipboardScript = R"(
 import tkinter
 root = tkinter.Tk()
 root.withdraw()
 print(root.clipboard_get(), end="")
 )";
-const char *const kHoldClipboard = R"(
+const char *const holdClipboardScript = R"(
 import sys, tkinter
 root = tkinter.Tk()
 root.withdraw()
@@ -46,7 +46,7 @@ protected:
         QProcess reader;
         reader.setEnvironment(_display.environment());
         reader.start(QStringLiteral("python3"),
-                     {QStringLiteral("-c"), QString::fromUtf8(kReadClipboard)});
+                     {QStringLiteral("-c"), QString::fromUtf8(readClipboardScript)});
         reader.waitForFinished(10000);
         return QString::fromUtf8(reader.readAllStandardOutput());
     }
@@ -59,7 +59,7 @@ protected:
         file.close();
         _holder.setEnvironment(_display.environment());
         _holder.start(QStringLiteral("python3"),
-                      {QStringLiteral("-c"), QString::fromUtf8(kHoldClipboard), path});
+                      {QStringLiteral("-c"), QString::fromUtf8(holdClipboardScript), path});
         ASSERT_TRUE(_holder.waitForStarted(5000));
         // Held once a reader gets it back.
         ASSERT_TRUE(vtest::waitUntil([&] { return readClipboard() == text; }, 10000));

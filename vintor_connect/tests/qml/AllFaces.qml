@@ -8,9 +8,9 @@ import Vintor.Lines
 
 // Every holder's singleton, read once.
 Item {
-    readonly property int lineCount: AccountsNotifier.lines.count
-    readonly property int centralCount: CentralsNotifier.centrals.count
-    readonly property string filter: CentralsNotifier.filter
+    readonly property int lineCount: Accounts.lines.count
+    readonly property int centralCount: Centrals.centrals.count
+    readonly property string filter: Centrals.filter
     readonly property bool hasCallAccount: CallAccount.account !== undefined
     readonly property bool plain: CallAccount.plainPasswordStorage
     readonly property bool micOutgoing: CallMuteDefaults.of("l1").micOutgoing
@@ -22,7 +22,7 @@ Item {
     readonly property bool keyTone: KeyTone.enabled
     readonly property string audioNotice: AudioNotice.text
     readonly property bool devicesLoaded: AudioDevices.loaded
-    readonly property int featureCodeCount: FeatureCodesNotifier.codes.count
+    readonly property int featureCodeCount: FeatureCodes.codes.count
 
-    function pickCentral(id) { CentralsNotifier.filter = id }
+    function pickCentral(id) { Centrals.filter = id }
 }

@@ -151,7 +151,7 @@ protected:
     LineQueryHolder query{QString()};
     LineTagHolder tag{std::nullopt};
     LineSortHolder sort{LineSort::name};
-    CentralFilterNotifier centralFilter;
+    ValueHolder<std::optional<QString>> centralFilter;
     std::unique_ptr<VisibleLinesNotifier> visible;
     std::unique_ptr<ShowDetailsNotifier> details;
     std::unique_ptr<LineModesNotifier> modes;

@@ -117,14 +117,14 @@ protected:
                                             QStringLiteral("Montserrat"),
                                             QStringLiteral("DejaVu Sans Mono"));
         muteDefaults = std::make_unique<CallMuteDefaultsNotifier>();
-        accountsFace = std::make_unique<AccountsNotifierQml>(accounts.get());
+        accountsFace = std::make_unique<AccountsQml>(accounts.get());
         centralsFace =
-            std::make_unique<CentralsNotifierQml>(centrals.get(), &centralFilter, accounts.get());
+            std::make_unique<CentralsQml>(centrals.get(), &centralFilter, accounts.get());
         callAccountFace =
             std::make_unique<CallAccountQml>(callAccount.get(), selected.get(), plain.get());
         muteFace = std::make_unique<CallMuteDefaultsQml>(muteDefaults.get());
-        QmlInstance<AccountsNotifierQml>::install(accountsFace.get());
-        QmlInstance<CentralsNotifierQml>::install(centralsFace.get());
+        QmlInstance<AccountsQml>::install(accountsFace.get());
+        QmlInstance<CentralsQml>::install(centralsFace.get());
         QmlInstance<CallAccountQml>::install(callAccountFace.get());
         QmlInstance<CallMuteDefaultsQml>::install(muteFace.get());
         // What the screens' own models and forms are made of, as the composition root gives it.
@@ -420,8 +420,8 @@ protected:
 
     bool refusingKeychain = false;
     std::unique_ptr<CallMuteDefaultsNotifier> muteDefaults;
-    std::unique_ptr<AccountsNotifierQml> accountsFace;
-    std::unique_ptr<CentralsNotifierQml> centralsFace;
+    std::unique_ptr<AccountsQml> accountsFace;
+    std::unique_ptr<CentralsQml> centralsFace;
     std::unique_ptr<CallAccountQml> callAccountFace;
     std::unique_ptr<CallMuteDefaultsQml> muteFace;
     std::unique_ptr<LinesViews> linesScreenSources;
@@ -430,7 +430,7 @@ protected:
     std::unique_ptr<VoiceMessagesNotifier> messages;
     std::unique_ptr<HistoryReadNotifier> read;
     std::unique_ptr<CallsIndicator> indicator;
-    FlagHolder panelOpen;
+    ValueHolder<bool> panelOpen;
     SectionRequestHolder sectionRequest{std::nullopt};
     std::unique_ptr<ShellController> shell;
     std::unique_ptr<AudioSettingsNotifier> audio;

@@ -6,9 +6,9 @@
 #include "features/call/call_types.h"
 #include "features/call/data/call_id_set.h"
 #include "features/call/data/sip_controller.h"
-#include "flag_holder.h"
 #include "sip_engine.h"
 #include "state_scope.h"
+#include "value_holder.h"
 
 #include "vintor_namespace.h"
 
@@ -20,6 +20,6 @@ extern const Provider<CallIdSet> automatedCallsProvider;
 /// Calls that a line mode answered silently.
 extern const Provider<CallIdSet> silentCallsProvider;
 /// Whether the calls overlay of a narrow window is open; false at start, not stored.
-extern const Provider<FlagHolder> callsPanelOpenProvider;
+extern const Provider<ValueHolder<bool>> callsPanelOpenProvider;
 
 } // namespace vintor

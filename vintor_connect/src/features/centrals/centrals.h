@@ -5,6 +5,11 @@
 #include "features/centrals/centrals_types.h"
 #include "features/centrals/data/centrals_notifier.h"
 #include "state_scope.h"
+#include "value_holder.h"
+
+#include <QString>
+
+#include <optional>
 
 #include "vintor_namespace.h"
 
@@ -12,7 +17,8 @@ namespace vintor {
 
 /// The centrals' holder, created on first read; lives as long as the state scope.
 extern const Provider<CentralsNotifier> centralsProvider;
-/// The central whose lines the lines screen and the account list show.
-extern const Provider<CentralFilterNotifier> centralFilterProvider;
+/// The central whose lines the lines screen and the account list show; nothing for all. Starts
+/// empty at every launch; not stored.
+extern const Provider<ValueHolder<std::optional<QString>>> centralFilterProvider;
 
 } // namespace vintor

@@ -12,9 +12,9 @@
 namespace vintor {
 
 /// The dialer's number, shared with other screens; "" at start.
-extern const Provider<TextNotifier> dialNumberProvider;
+extern const Provider<TextHolder> dialNumberProvider;
 /// The line the dialer should use ("" for none).
-extern const Provider<TextNotifier> dialLineIdProvider;
+extern const Provider<TextHolder> dialLineIdProvider;
 /// The line last used to call each number ("vintor_last_line_by_number").
 extern const Provider<LastLineNotifier> lastLineByNumberProvider;
 

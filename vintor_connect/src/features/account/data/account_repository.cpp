@@ -86,7 +86,7 @@ QCoro::Task<Result<void>> AccountRepository::save(SipAccountModel record,
 {
     // Refused before the record is written, so a refused password leaves nothing half-saved.
     if (password && !isValidSipPassword(*password))
-        co_return Result<void>::err(StorageFailure(kInvalidPasswordMessage));
+        co_return Result<void>::err(StorageFailure(invalidPasswordMessage));
     auto vault = _vault;
     auto work = [&record, &password, &vault]() {
         return saveRecordAndPassword(record, password, vault);
@@ -147,7 +147,7 @@ QCoro::Task<Result<void>> AccountRepository::writePassword(QString lineId,
                                                            std::optional<QString> password) const
 {
     if (password && !isValidSipPassword(*password))
-        co_return Result<void>::err(StorageFailure(kInvalidPasswordMessage));
+        co_return Result<void>::err(StorageFailure(invalidPasswordMessage));
     auto vault = _vault;
     auto work = [&lineId, &password, &vault]() { return vault->writePassword(lineId, password); };
     GuardErrorMapper onError = [](const std::exception_ptr &thrown) -> Failure {
@@ -174,7 +174,7 @@ AccountRepository::writePasswords(PasswordVault::Entries changes) const
         if (auto failure = thrownFailure(thrown); failure && failure->isKeychainFailure())
             return *failure;
         if (auto failure = thrownFailure(thrown);
-            failure && failure->message() == kInvalidPasswordMessage)
+            failure && failure->message() == invalidPasswordMessage)
             return *failure;
         return StorageFailure(QStringLiteral("No se pudo guardar la contraseña"), std::nullopt,
                               thrown);

@@ -450,7 +450,7 @@ QCoro::Task<Result<void>> AccountsNotifier::replaceWith(QList<SipAccountModel> l
     // Refused before anything changes, as a single save refuses it.
     for (auto it = passwords.cbegin(); it != passwords.cend(); ++it) {
         if (!isValidSipPassword(it.value()))
-            co_return Result<void>::err(StorageFailure(kInvalidPasswordMessage));
+            co_return Result<void>::err(StorageFailure(invalidPasswordMessage));
     }
     const MorvaneDateTime now = MorvaneDateTime::now();
     QList<SipAccountModel> records;

@@ -235,7 +235,7 @@ QCoro::Task<void> writeLinePassword(std::shared_ptr<State> s, QString lineId,
     // The SIP stack would register with the text before the NUL: the vault would hold another
     // password than the registrar sees.
     if (password && !isValidSipPassword(*password))
-        throw StorageFailure(kInvalidPasswordMessage);
+        throw StorageFailure(invalidPasswordMessage);
     auto loading = ensureVault(s, true);
     co_await loading;
     requireReadVault(s);
@@ -258,7 +258,7 @@ QCoro::Task<PasswordVault::Entries> writeLinePasswords(std::shared_ptr<State> s,
 {
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
         if (it.value() && !isValidSipPassword(*it.value()))
-            throw StorageFailure(kInvalidPasswordMessage);
+            throw StorageFailure(invalidPasswordMessage);
     }
     // The turn is held from before the change until it is stored, so that no other persist
     // carries a change that is then taken back.

@@ -38,9 +38,9 @@ std::optional<QString> authUsernameError(const QString &authUsername, const QStr
         return QStringLiteral("Es la contraseña: va en \"Contraseña SIP\", no acá");
     const SipFieldProblem problem = checkSipUser(trimmed);
     if (problem == SipFieldProblem::tooLong)
-        return kLongAuthUserMessage;
+        return longAuthUserMessage;
     if (problem != SipFieldProblem::ok)
-        return kInvalidAuthUserMessage;
+        return invalidAuthUserMessage;
     return std::nullopt;
 }
 

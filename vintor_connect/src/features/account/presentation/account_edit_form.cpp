@@ -224,9 +224,9 @@ QString AccountEditForm::usernameProblem() const
     case SipFieldProblem::empty:
         return QStringLiteral("Obligatorio");
     case SipFieldProblem::percentEscape:
-        return kPercentUserMessage + user;
+        return percentUserMessage + user;
     case SipFieldProblem::tooLong:
-        return QStringLiteral("Interno inválido: como máximo %1 caracteres").arg(kMaxSipUserLength);
+        return QStringLiteral("Interno inválido: como máximo %1 caracteres").arg(maxSipUserLength);
     default:
         return QStringLiteral("Interno inválido: solo letras, números y -_.!~*'()&=+$,#");
     }
@@ -237,7 +237,7 @@ QString AccountEditForm::passwordProblem() const
     // An existing line with a stored password keeps it when the field stays empty.
     if (_password.isEmpty() && !_hasStoredPassword)
         return QStringLiteral("Obligatoria");
-    return isValidSipPassword(_password) ? QString() : kInvalidPasswordMessage;
+    return isValidSipPassword(_password) ? QString() : invalidPasswordMessage;
 }
 
 QString AccountEditForm::authUsernameProblem() const
@@ -251,9 +251,9 @@ QString AccountEditForm::displayNameProblem() const
     case SipFieldProblem::ok:
         return {};
     case SipFieldProblem::tooLong:
-        return kLongDisplayNameMessage;
+        return longDisplayNameMessage;
     default:
-        return kInvalidDisplayNameMessage;
+        return invalidDisplayNameMessage;
     }
 }
 

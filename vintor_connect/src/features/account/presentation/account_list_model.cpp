@@ -29,7 +29,7 @@ AccountListModel::AccountListModel(QObject *parent)
 }
 
 AccountListModel::AccountListModel(AccountsNotifier *accounts, CentralsNotifier *centrals,
-                                   CentralFilterNotifier *filter, QObject *parent)
+                                   ValueHolder<std::optional<QString>> *filter, QObject *parent)
     : QObject(parent), _accounts(accounts), _centrals(centrals), _filter(filter)
 {
     _connect();
@@ -60,7 +60,7 @@ void AccountListModel::_connect()
     if (_centrals)
         QObject::connect(_centrals, &CentralsNotifier::stateChanged, this, refresh);
     if (_filter)
-        QObject::connect(_filter, &CentralFilterNotifier::stateChanged, this, refresh);
+        QObject::connect(_filter, &ValueHolderBase::stateChanged, this, refresh);
 }
 
 QString AccountListModel::centralFilter() const

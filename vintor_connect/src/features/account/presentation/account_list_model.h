@@ -37,13 +37,13 @@ public:
     {
         AccountsNotifier *accounts = nullptr;
         CentralsNotifier *centrals = nullptr;
-        CentralFilterNotifier *filter = nullptr;
+        ValueHolder<std::optional<QString>> *filter = nullptr;
     };
 
     /// Lists nothing until its `sources` are set.
     explicit AccountListModel(QObject *parent = nullptr);
     AccountListModel(AccountsNotifier *accounts, CentralsNotifier *centrals,
-                     CentralFilterNotifier *filter, QObject *parent = nullptr);
+                     ValueHolder<std::optional<QString>> *filter, QObject *parent = nullptr);
 
     [[nodiscard]] AccountListViews *sources() const { return _given; }
     /// Set once, as the view makes the model.
@@ -64,7 +64,7 @@ private:
     QPointer<AccountListViews> _given;
     QPointer<AccountsNotifier> _accounts;
     QPointer<CentralsNotifier> _centrals;
-    QPointer<CentralFilterNotifier> _filter;
+    QPointer<ValueHolder<std::optional<QString>>> _filter;
     QVariantList _entries;
     QString _empty;
 };

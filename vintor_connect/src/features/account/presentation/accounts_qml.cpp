@@ -4,20 +4,19 @@
 
 namespace vintor {
 
-AccountsNotifierQml::AccountsNotifierQml(AccountsNotifier *accounts, QObject *parent)
+AccountsQml::AccountsQml(AccountsNotifier *accounts, QObject *parent)
     : QObject(parent), _accounts(accounts)
 {
-    QObject::connect(accounts, &AccountsNotifier::stateChanged, this,
-                     &AccountsNotifierQml::_refresh);
+    QObject::connect(accounts, &AccountsNotifier::stateChanged, this, &AccountsQml::_refresh);
     _refresh();
 }
 
-AccountsNotifierQml *AccountsNotifierQml::create(QQmlEngine *, QJSEngine *js)
+AccountsQml *AccountsQml::create(QQmlEngine *, QJSEngine *js)
 {
-    return QmlInstance<AccountsNotifierQml>::forEngine(js);
+    return QmlInstance<AccountsQml>::forEngine(js);
 }
 
-void AccountsNotifierQml::_refresh()
+void AccountsQml::_refresh()
 {
     if (!_accounts)
         return;
@@ -25,38 +24,38 @@ void AccountsNotifierQml::_refresh()
     Q_EMIT stateChanged();
 }
 
-QVariant AccountsNotifierQml::line(const QString &lineId) const
+QVariant AccountsQml::line(const QString &lineId) const
 {
     return _lines.get(lineId);
 }
 
-QCoro::QmlTask AccountsNotifierQml::_gone() const
+QCoro::QmlTask AccountsQml::_gone() const
 {
     return failedAction(QStringLiteral("Las líneas ya no están disponibles"));
 }
 
-QCoro::QmlTask AccountsNotifierQml::connectLine(const QString &lineId)
+QCoro::QmlTask AccountsQml::connectLine(const QString &lineId)
 {
     if (!_accounts)
         return _gone();
     return toActionResult(_accounts->connect(lineId));
 }
 
-QCoro::QmlTask AccountsNotifierQml::disconnectLine(const QString &lineId)
+QCoro::QmlTask AccountsQml::disconnectLine(const QString &lineId)
 {
     if (!_accounts)
         return _gone();
     return toActionResult(_accounts->disconnect(lineId));
 }
 
-QCoro::QmlTask AccountsNotifierQml::remove(const QString &lineId)
+QCoro::QmlTask AccountsQml::remove(const QString &lineId)
 {
     if (!_accounts)
         return _gone();
     return toActionResult(_accounts->remove(lineId));
 }
 
-QCoro::QmlTask AccountsNotifierQml::addTag(const QString &lineId, const QString &tag)
+QCoro::QmlTask AccountsQml::addTag(const QString &lineId, const QString &tag)
 {
     if (!_accounts)
         return _gone();

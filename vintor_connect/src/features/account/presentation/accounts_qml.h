@@ -15,17 +15,17 @@
 namespace vintor {
 
 /// The configured lines as views see them, and the line actions that need no editor.
-class AccountsNotifierQml : public QObject
+class AccountsQml : public QObject
 {
     Q_OBJECT
-    QML_NAMED_ELEMENT(AccountsNotifier)
+    QML_NAMED_ELEMENT(Accounts)
     QML_SINGLETON
     /// The lines in their stored order, keyed by line id (rows: `SipAccountModel`).
     Q_PROPERTY(vintor::SnapshotListModel *lines READ lines CONSTANT)
 public:
-    explicit AccountsNotifierQml(AccountsNotifier *accounts, QObject *parent = nullptr);
+    explicit AccountsQml(AccountsNotifier *accounts, QObject *parent = nullptr);
 
-    static AccountsNotifierQml *create(QQmlEngine *qml, QJSEngine *js);
+    static AccountsQml *create(QQmlEngine *qml, QJSEngine *js);
 
     [[nodiscard]] SnapshotListModel *lines() { return &_lines; }
     [[nodiscard]] AccountsNotifier *notifier() const { return _accounts; }

@@ -125,8 +125,8 @@ TEST(AccountFormRules, TagsAndAuthenticationUserChecks)
         {" secret ", "secret", warning,
          QStringLiteral("Es la contraseña: va en \"Contraseña SIP\", no acá")},
         {"201", "201", {}, QStringLiteral("Es la contraseña: va en \"Contraseña SIP\", no acá")},
-        {"a;b=c", "x", warning, kInvalidAuthUserMessage},
-        {"a%41", "x", warning, kInvalidAuthUserMessage},
+        {"a;b=c", "x", warning, invalidAuthUserMessage},
+        {"a%41", "x", warning, invalidAuthUserMessage},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(authUsernameWarning(QString::fromUtf8(c.auth)), c.warning) << c.auth;
@@ -484,8 +484,8 @@ TEST_F(FormsTest, CentralForm_EditWithLines_CountsInTheToastAndDeleteRefused)
 
 TEST_F(FormsTest, CentralFilterChip_TextsAndChoices)
 {
-    CentralFilterNotifier filter;
-    CentralsNotifierQml face(centrals.get(), &filter, accounts.get());
+    ValueHolder<std::optional<QString>> filter;
+    CentralsQml face(centrals.get(), &filter, accounts.get());
     await(centrals->save(central("pbx-1", "a.example", QStringLiteral("Oficina"))));
     await(centrals->save(central("pbx-2", "b.example")));
     storedLine(QStringLiteral("pbx-1"));

@@ -15,12 +15,12 @@ namespace {
 
 using Json = MorvaneJson;
 
-const char *const kFormat = "vintor-connect/backup";
-const char *const kLegacyAccounts = "vintor-connect/accounts";
-const char *const kLegacyContacts = "vintor-connect/contacts";
-constexpr int kVersion = 2;
+const char *const backupFormat = "vintor-connect/backup";
+const char *const legacyAccounts = "vintor-connect/accounts";
+const char *const legacyContacts = "vintor-connect/contacts";
+constexpr int backupVersion = 2;
 // A refused version is quoted back to the user; a hostile one could be megabytes long.
-constexpr qsizetype kQuotedVersionLimit = 80;
+constexpr qsizetype quotedVersionLimit = 80;
 
 [[noreturn]] void refuse(const QString &message)
 {
@@ -275,8 +275,8 @@ QString quotedVersion(const Json &version)
         version.is_string()
             ? text(version)
             : QString::fromStdString(version.dump(-1, ' ', false, Json::error_handler_t::replace));
-    if (shown.size() > kQuotedVersionLimit)
-        shown = shown.left(kQuotedVersionLimit) + QStringLiteral("…");
+    if (shown.size() > quotedVersionLimit)
+        shown = shown.left(quotedVersionLimit) + QStringLiteral("…");
     return shown;
 }
 
@@ -417,8 +417,8 @@ QString BackupCodec::encode(const std::optional<QList<AccountBackup>> &accounts,
             includesPasswords = includesPasswords || line.password.has_value();
     }
     Json document = Json::object();
-    document["format"] = kFormat;
-    document["version"] = kVersion;
+    document["format"] = backupFormat;
+    document["version"] = backupVersion;
     document["exportedAt"] = str(exportedAt.toLocal().toIso8601String());
     document["includesPasswords"] = includesPasswords;
     Json sections = Json::object();
@@ -447,21 +447,21 @@ BackupData BackupCodec::decode(const QString &text, std::optional<qint64> nowMic
     const std::optional<QString> format =
         document.is_object() ? textAt(document, "format") : std::nullopt;
     BackupData data;
-    if (format == QLatin1String(kLegacyAccounts)) {
+    if (format == QLatin1String(legacyAccounts)) {
         data.accounts = accounts(list(document, "accounts"), now);
         return data;
     }
-    if (format == QLatin1String(kLegacyContacts)) {
+    if (format == QLatin1String(legacyContacts)) {
         data.contacts = contacts(list(document, "contacts"), now);
         return data;
     }
-    if (format != QLatin1String(kFormat))
+    if (format != QLatin1String(backupFormat))
         refuse(QStringLiteral("El archivo no es una exportación de Vintor Doduror"));
     const auto version = document.find("version");
     const Json versionValue = version != document.end() ? *version : Json();
     if (!versionValue.is_number_integer() ||
-        (versionValue.is_number_unsigned() ? versionValue.get<std::uint64_t>() > kVersion
-                                           : versionValue.get<std::int64_t>() > kVersion)) {
+        (versionValue.is_number_unsigned() ? versionValue.get<std::uint64_t>() > backupVersion
+                                           : versionValue.get<std::int64_t>() > backupVersion)) {
         refuse(QStringLiteral("Versión de archivo no soportada: ") + quotedVersion(versionValue));
     }
     const auto sections = document.find("sections");

@@ -13,7 +13,7 @@ using namespace vintor;
 namespace {
 
 using Json = nlohmann::ordered_json;
-constexpr qint64 kNow = 1700000000000000;
+constexpr qint64 now = 1700000000000000;
 
 QString corpus(const char *name)
 {
@@ -24,7 +24,7 @@ QString corpus(const char *name)
 
 BackupData decode(const QString &text)
 {
-    return BackupCodec::decode(text, kNow);
+    return BackupCodec::decode(text, now);
 }
 
 /// The refusal's message, or "accepted".
@@ -269,7 +269,7 @@ TEST(BackupCodecDecode, SizeCap_RefusesAboveFourMebibytesBeforeParsing)
 TEST(BackupCodecDecode, RepeatedIds_AreRenamedPerSectionExceptFeatureCodes)
 {
     // GIVEN a central id repeated, then an entry without id
-    const QString made = QStringLiteral("pbx-") + QString::number(kNow) + QStringLiteral("-1");
+    const QString made = QStringLiteral("pbx-") + QString::number(now) + QStringLiteral("-1");
     const BackupData data = decode(backupWith(
         R"({"centrals": [{"id": "p", "domain": "a"}, {"id": "p", "domain": "b"}, {"domain": "d"}],)"
         R"( "accounts": [{"id": "p", "domain": "h", "username": "1"},)"
@@ -279,7 +279,7 @@ TEST(BackupCodecDecode, RepeatedIds_AreRenamedPerSectionExceptFeatureCodes)
     ASSERT_EQ(data.centrals->size(), 3);
     EXPECT_EQ(data.centrals->at(0).id(), "p");
     EXPECT_EQ(data.centrals->at(1).id(), made);
-    EXPECT_EQ(data.centrals->at(2).id(), QStringLiteral("pbx-%1-2").arg(kNow));
+    EXPECT_EQ(data.centrals->at(2).id(), QStringLiteral("pbx-%1-2").arg(now));
     // AND a fresh id that an earlier entry holds as its own gets "-x"
     const BackupData taken = decode(backupWith(R"({"centrals": [{"id": ")" + made.toStdString() +
                                                R"(", "domain": "a"}, {"id": ")" +
@@ -287,9 +287,9 @@ TEST(BackupCodecDecode, RepeatedIds_AreRenamedPerSectionExceptFeatureCodes)
     EXPECT_EQ(taken.centrals->at(1).id(), made + "-x");
     // AND every section keeps its own taken ids: the lines' "p" is free again
     EXPECT_EQ(data.accounts->at(0).account.id(), "p");
-    EXPECT_EQ(data.accounts->at(1).account.id(), QStringLiteral("acc-%1-1").arg(kNow));
+    EXPECT_EQ(data.accounts->at(1).account.id(), QStringLiteral("acc-%1-1").arg(now));
     EXPECT_EQ(data.accounts->at(1).account.account().id(), data.accounts->at(1).account.id());
-    EXPECT_EQ(data.contacts->at(1).id(), QStringLiteral("ct-%1-1").arg(kNow));
+    EXPECT_EQ(data.contacts->at(1).id(), QStringLiteral("ct-%1-1").arg(now));
     EXPECT_EQ(data.featureCodes->at(0).id(), "x");
     EXPECT_EQ(data.featureCodes->at(1).id(), "x");
 }

@@ -37,8 +37,8 @@ const Provider<CallIdSet> automatedCallsProvider([](StateScope &) {
 const Provider<CallIdSet> silentCallsProvider([](StateScope &) {
     return std::make_unique<CallIdSet>();
 });
-const Provider<FlagHolder> callsPanelOpenProvider([](StateScope &) {
-    return std::make_unique<FlagHolder>();
+const Provider<ValueHolder<bool>> callsPanelOpenProvider([](StateScope &) {
+    return std::make_unique<ValueHolder<bool>>();
 });
 
 } // namespace vintor

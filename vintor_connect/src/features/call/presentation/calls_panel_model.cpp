@@ -5,8 +5,8 @@
 #include "features/call/call.h"
 #include "features/contacts/contacts.h"
 #include "features/lines/lines.h"
-#include "flag_holder.h"
 #include "qml_face.h"
+#include "value_holder.h"
 
 #include <algorithm>
 
@@ -44,7 +44,7 @@ void CallsPanelModel::setSources(CallsPanelViews *views)
     if (in.autoAnswerStatus)
         QObject::connect(in.autoAnswerStatus, &AutoAnswerStatus::stateChanged, this, refresh);
     if (in.panelOpen)
-        QObject::connect(in.panelOpen, &FlagHolder::valueChanged, this,
+        QObject::connect(in.panelOpen, &ValueHolderBase::stateChanged, this,
                          &CallsPanelModel::overlayOpenChanged);
     _ticker.setInterval(1000);
     QObject::connect(&_ticker, &QTimer::timeout, this, &CallsPanelModel::_tick);
@@ -134,7 +134,7 @@ bool CallsPanelModel::ringing() const
 
 bool CallsPanelModel::overlayOpen() const
 {
-    return _s().panelOpen && _s().panelOpen->value();
+    return _s().panelOpen && _s().panelOpen->state();
 }
 
 void CallsPanelModel::setOverlayOpen(bool open)

@@ -20,9 +20,9 @@ class AccountsNotifier;
 class AutoAnswerStatus;
 class CallIdSet;
 class ContactsNotifier;
-class FlagHolder;
 class LineModesService;
 class SipController;
+template <typename T> class ValueHolder;
 
 /// What the calls panel, its bar, its overlay and the in-call keypad read and act through;
 /// the composition root fills it once.
@@ -37,7 +37,7 @@ struct CallsPanelSources
     CallIdSet *silent = nullptr;
     AutoAnswerStatus *autoAnswerStatus = nullptr;
     LineModesService *lineModes = nullptr;
-    FlagHolder *panelOpen = nullptr;
+    ValueHolder<bool> *panelOpen = nullptr;
 };
 
 /// What the calls views make their objects from, as the views' singleton `CallsPanelViews`.

@@ -140,12 +140,4 @@ QCoro::Task<Result<int>> CentralsNotifier::import(QList<Central> centrals, bool 
     co_return Result<int>::ok(count);
 }
 
-void CentralFilterNotifier::set(std::optional<QString> centralId)
-{
-    if (_state == centralId)
-        return;
-    _state = std::move(centralId);
-    Q_EMIT stateChanged();
-}
-
 } // namespace vintor

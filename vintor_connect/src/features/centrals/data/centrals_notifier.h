@@ -56,21 +56,4 @@ private:
     StoredSetting<QList<Central>> _setting;
 };
 
-/// The central whose lines are shown; nothing for all. Starts empty at every launch; not stored.
-class CentralFilterNotifier : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-
-    [[nodiscard]] const std::optional<QString> &state() const { return _state; }
-    void set(std::optional<QString> centralId);
-
-Q_SIGNALS:
-    void stateChanged();
-
-private:
-    std::optional<QString> _state;
-};
-
 } // namespace vintor

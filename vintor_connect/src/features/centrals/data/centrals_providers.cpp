@@ -8,8 +8,8 @@ const Provider<CentralsNotifier> centralsProvider([](StateScope &) {
     return std::make_unique<CentralsNotifier>();
 });
 
-const Provider<CentralFilterNotifier> centralFilterProvider([](StateScope &) {
-    return std::make_unique<CentralFilterNotifier>();
+const Provider<ValueHolder<std::optional<QString>>> centralFilterProvider([](StateScope &) {
+    return std::make_unique<ValueHolder<std::optional<QString>>>();
 });
 
 } // namespace vintor

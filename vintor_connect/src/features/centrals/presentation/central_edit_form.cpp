@@ -28,7 +28,7 @@ QString accountCountText(int count)
 
 CentralEditForm::CentralEditForm(QObject *parent) : QObject(parent)
 {
-    if (CentralsNotifierQml *face = QmlInstance<CentralsNotifierQml>::instance()) {
+    if (CentralsQml *face = QmlInstance<CentralsQml>::instance()) {
         _centrals = face->notifier();
         _lines = face->lines();
         _linesOwner = face;
@@ -119,9 +119,9 @@ QString CentralEditForm::domainProblem() const
     case SipFieldProblem::empty:
         return required;
     case SipFieldProblem::ipv6:
-        return kNoIpv6Message + host;
+        return noIpv6Message + host;
     case SipFieldProblem::tooLong:
-        return kLongHostMessage;
+        return longHostMessage;
     default:
         return QStringLiteral("Host o IP inválido: solo letras, números, puntos y guiones");
     }
@@ -206,7 +206,7 @@ QCoro::Task<bool> CentralEditForm::remove()
     if (!deleteRefusal().isEmpty() || !_centrals || _busy)
         co_return false;
     QPointer<CentralsNotifier> centrals = _centrals;
-    const CentralsNotifierQml::CentralCleanup cleanup = _cleanup;
+    const CentralsQml::CentralCleanup cleanup = _cleanup;
     const QString id = _base.id();
     auto removing = centrals->remove(id);
     co_await removing;

@@ -51,10 +51,7 @@ public:
     explicit CentralEditForm(QObject *parent = nullptr);
     CentralEditForm(CentralsNotifier *centrals, CentralLines *lines, QObject *parent = nullptr);
     /// What goes with a deleted central besides it (run after it is removed).
-    void setCentralCleanup(CentralsNotifierQml::CentralCleanup cleanup)
-    {
-        _cleanup = std::move(cleanup);
-    }
+    void setCentralCleanup(CentralsQml::CentralCleanup cleanup) { _cleanup = std::move(cleanup); }
 
     /// A new central (its id fixed now) or, when `id` names one, that central.
     Q_INVOKABLE void start(const QString &id = QString());
@@ -114,7 +111,7 @@ private:
     QPointer<CentralsNotifier> _centrals;
     CentralLines *_lines = nullptr;
     QPointer<QObject> _linesOwner;
-    CentralsNotifierQml::CentralCleanup _cleanup;
+    CentralsQml::CentralCleanup _cleanup;
     Central _base = Central::empty();
     bool _isNew = true;
     QString _name;

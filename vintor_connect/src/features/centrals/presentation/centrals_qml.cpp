@@ -6,28 +6,25 @@
 
 namespace vintor {
 
-CentralsNotifierQml::CentralsNotifierQml(CentralsNotifier *centrals, CentralFilterNotifier *filter,
-                                         CentralLines *lines, QObject *parent)
+CentralsQml::CentralsQml(CentralsNotifier *centrals, ValueHolder<std::optional<QString>> *filter,
+                         CentralLines *lines, QObject *parent)
     : QObject(parent), _notifier(centrals), _filter(filter), _lines(lines)
 {
     if (_lines)
         _lines->onLinesChanged(this, [this] { Q_EMIT lineCountsChanged(); });
     // The chip's text follows the filtered central's title.
-    QObject::connect(centrals, &CentralsNotifier::stateChanged, this,
-                     &CentralsNotifierQml::filterChanged);
-    QObject::connect(centrals, &CentralsNotifier::stateChanged, this,
-                     &CentralsNotifierQml::_refresh);
-    QObject::connect(filter, &CentralFilterNotifier::stateChanged, this,
-                     &CentralsNotifierQml::filterChanged);
+    QObject::connect(centrals, &CentralsNotifier::stateChanged, this, &CentralsQml::filterChanged);
+    QObject::connect(centrals, &CentralsNotifier::stateChanged, this, &CentralsQml::_refresh);
+    QObject::connect(filter, &ValueHolderBase::stateChanged, this, &CentralsQml::filterChanged);
     _refresh();
 }
 
-CentralsNotifierQml *CentralsNotifierQml::create(QQmlEngine *, QJSEngine *js)
+CentralsQml *CentralsQml::create(QQmlEngine *, QJSEngine *js)
 {
-    return QmlInstance<CentralsNotifierQml>::forEngine(js);
+    return QmlInstance<CentralsQml>::forEngine(js);
 }
 
-void CentralsNotifierQml::_refresh()
+void CentralsQml::_refresh()
 {
     if (!_notifier)
         return;
@@ -35,19 +32,19 @@ void CentralsNotifierQml::_refresh()
     Q_EMIT stateChanged();
 }
 
-QString CentralsNotifierQml::filter() const
+QString CentralsQml::filter() const
 {
     return _filter ? _filter->state().value_or(QString()) : QString();
 }
 
-void CentralsNotifierQml::setFilter(const QString &centralId)
+void CentralsQml::setFilter(const QString &centralId)
 {
     if (!_filter)
         return;
     _filter->set(centralId.isEmpty() ? std::nullopt : std::optional<QString>(centralId));
 }
 
-QVariantMap CentralsNotifierQml::lineCounts() const
+QVariantMap CentralsQml::lineCounts() const
 {
     QVariantMap counts;
     if (!_lines)
@@ -58,19 +55,19 @@ QVariantMap CentralsNotifierQml::lineCounts() const
     return counts;
 }
 
-QString CentralsNotifierQml::filterChipText() const
+QString CentralsQml::filterChipText() const
 {
     const std::optional<Central> selected =
         _notifier && _filter ? _notifier->byId(_filter->state()) : std::nullopt;
     return QStringLiteral("Central: ") + (selected ? selected->title() : QStringLiteral("todas"));
 }
 
-bool CentralsNotifierQml::filterActive() const
+bool CentralsQml::filterActive() const
 {
     return _notifier && _filter && _notifier->byId(_filter->state()).has_value();
 }
 
-QVariantList CentralsNotifierQml::filterChoices(const QVariantMap &counts) const
+QVariantList CentralsQml::filterChoices(const QVariantMap &counts) const
 {
     const auto entry = [](const QString &id, const QString &text, bool current) {
         return QVariantMap{{QStringLiteral("id"), id},
@@ -92,12 +89,12 @@ QVariantList CentralsNotifierQml::filterChoices(const QVariantMap &counts) const
     return choices;
 }
 
-QVariant CentralsNotifierQml::central(const QString &id) const
+QVariant CentralsQml::central(const QString &id) const
 {
     return _centrals.get(id);
 }
 
-QCoro::QmlTask CentralsNotifierQml::remove(const QString &id)
+QCoro::QmlTask CentralsQml::remove(const QString &id)
 {
     QPointer<CentralsNotifier> notifier = _notifier;
     return [](QPointer<CentralsNotifier> notifier, QString id,

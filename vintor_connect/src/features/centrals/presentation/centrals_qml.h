@@ -6,6 +6,7 @@
 #include "features/centrals/domain/central_lines.h"
 #include "qml_face.h"
 #include "snapshot_list_model.h"
+#include "value_holder.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,10 +21,10 @@
 namespace vintor {
 
 /// The centrals and the central filter as views see them.
-class CentralsNotifierQml : public QObject
+class CentralsQml : public QObject
 {
     Q_OBJECT
-    QML_NAMED_ELEMENT(CentralsNotifier)
+    QML_NAMED_ELEMENT(Centrals)
     QML_SINGLETON
     /// The centrals in their stored order, keyed by id (rows: `Central`).
     Q_PROPERTY(vintor::SnapshotListModel *centrals READ centrals CONSTANT)
@@ -37,10 +38,10 @@ class CentralsNotifierQml : public QObject
     Q_PROPERTY(bool filterActive READ filterActive NOTIFY filterChanged)
 public:
     /// `lines` (may be null) gives the line counts and must outlive the face.
-    CentralsNotifierQml(CentralsNotifier *centrals, CentralFilterNotifier *filter,
-                        CentralLines *lines = nullptr, QObject *parent = nullptr);
+    CentralsQml(CentralsNotifier *centrals, ValueHolder<std::optional<QString>> *filter,
+                CentralLines *lines = nullptr, QObject *parent = nullptr);
 
-    static CentralsNotifierQml *create(QQmlEngine *qml, QJSEngine *js);
+    static CentralsQml *create(QQmlEngine *qml, QJSEngine *js);
 
     [[nodiscard]] SnapshotListModel *centrals() { return &_centrals; }
     [[nodiscard]] QString filter() const;
@@ -54,7 +55,7 @@ public:
     Q_INVOKABLE QVariantList filterChoices(const QVariantMap &counts) const;
 
     [[nodiscard]] CentralsNotifier *notifier() const { return _notifier; }
-    [[nodiscard]] CentralFilterNotifier *filterNotifier() const { return _filter; }
+    [[nodiscard]] ValueHolder<std::optional<QString>> *filterHolder() const { return _filter; }
     [[nodiscard]] CentralLines *lines() const { return _lines; }
 
     /// What goes with a deleted central besides the central itself (its choices in other
@@ -76,7 +77,7 @@ private:
     void _refresh();
 
     QPointer<CentralsNotifier> _notifier;
-    QPointer<CentralFilterNotifier> _filter;
+    QPointer<ValueHolder<std::optional<QString>>> _filter;
     CentralLines *_lines = nullptr;
     CentralCleanup _cleanup;
     GadgetListModel<Central> _centrals;

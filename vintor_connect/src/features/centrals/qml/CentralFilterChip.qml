@@ -9,10 +9,10 @@ import Vintor.Centrals
 Item {
     id: chip
     objectName: "centralFilterChip"
-    property var countsByCentral: CentralsNotifier.lineCounts
+    property var countsByCentral: Centrals.lineCounts
     property int minCentrals: 1
-    readonly property bool shown: CentralsNotifier.centrals.count >= minCentrals
-    readonly property string text: CentralsNotifier.filterChipText
+    readonly property bool shown: Centrals.centrals.count >= minCentrals
+    readonly property string text: Centrals.filterChipText
     visible: shown
     implicitWidth: shown ? face.width : 0
     implicitHeight: shown ? 36 : 0
@@ -23,10 +23,10 @@ Item {
         height: 36
         width: row.implicitWidth + 28
         radius: 10
-        color: CentralsNotifier.filterActive ? Theme.chipSelectedBackground
+        color: Centrals.filterActive ? Theme.chipSelectedBackground
                                              : Theme.colors.surfaceContainerLow
         border.width: Theme.chipBorderWidth
-        border.color: CentralsNotifier.filterActive ? Theme.chipSelectedBorder
+        border.color: Centrals.filterActive ? Theme.chipSelectedBorder
                                                     : Theme.chipUnselectedBorder
         ToolTip.visible: area.containsMouse
         ToolTip.text: "Filtrar por central"
@@ -39,20 +39,20 @@ Item {
                 icon: "dns"
                 size: 18
                 anchors.verticalCenter: parent.verticalCenter
-                color: CentralsNotifier.filterActive ? Theme.chipSelectedLabel
+                color: Centrals.filterActive ? Theme.chipSelectedLabel
                                                      : Theme.colors.onSurfaceVariant
             }
             Text {
                 objectName: "centralFilterChipText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: chip.text
-                color: CentralsNotifier.filterActive ? Theme.chipSelectedLabel
+                color: Centrals.filterActive ? Theme.chipSelectedLabel
                                                      : Theme.chipUnselectedLabel
                 font.pixelSize: Theme.chipLabelSize
                 font.weight: Font.Medium
             }
             Item {
-                visible: CentralsNotifier.filterActive
+                visible: Centrals.filterActive
                 width: 18
                 height: 18
                 anchors.verticalCenter: parent.verticalCenter
@@ -66,7 +66,7 @@ Item {
                     objectName: "centralFilterClear"
                     anchors.fill: parent
                     anchors.margins: -6
-                    onClicked: CentralsNotifier.filter = ""
+                    onClicked: Centrals.filter = ""
                 }
             }
         }
@@ -74,7 +74,7 @@ Item {
             id: area
             objectName: "centralFilterChipArea"
             anchors.fill: parent
-            anchors.rightMargin: CentralsNotifier.filterActive ? 30 : 0
+            anchors.rightMargin: Centrals.filterActive ? 30 : 0
             hoverEnabled: true
             onClicked: menu.popup(face, 0, face.height + 4)
         }
@@ -87,8 +87,8 @@ Item {
     }
     Instantiator {
         model: {
-            CentralsNotifier.filter
-            return CentralsNotifier.filterChoices(chip.countsByCentral)
+            Centrals.filter
+            return Centrals.filterChoices(chip.countsByCentral)
         }
         delegate: MenuItem {
             required property var modelData
@@ -99,7 +99,7 @@ Item {
             onTriggered: {
                 const id = modelData.id
                 menu.close()
-                CentralsNotifier.filter = id
+                Centrals.filter = id
             }
         }
         onObjectAdded: (index, object) => menu.insertItem(index, object)

@@ -41,7 +41,7 @@ MorvaneSideScreen {
             }
             Text {
                 objectName: "noCentrals"
-                visible: CentralsNotifier.centrals.count === 0
+                visible: Centrals.centrals.count === 0
                 Layout.fillWidth: true
                 Layout.topMargin: 24
                 Layout.bottomMargin: 24
@@ -51,7 +51,7 @@ MorvaneSideScreen {
                 font.pixelSize: Theme.text.bodyLarge.size
             }
             MorvaneCard {
-                visible: CentralsNotifier.centrals.count > 0
+                visible: Centrals.centrals.count > 0
                 Layout.fillWidth: true
                 padding: 0
                 implicitHeight: list.implicitHeight
@@ -59,7 +59,7 @@ MorvaneSideScreen {
                     id: list
                     width: parent.width
                     Repeater {
-                        model: CentralsNotifier.centrals
+                        model: Centrals.centrals
                         delegate: ItemDelegate {
                             id: row
                             required property int index
@@ -70,7 +70,7 @@ MorvaneSideScreen {
                             width: list.width
                             height: 64
                             readonly property string subtitle: address + " · "
-                                + screen.countText(CentralsNotifier.lineCounts[id] || 0)
+                                + screen.countText(Centrals.lineCounts[id] || 0)
                             onClicked: MorvaneNav.openSubscreen(screen, screen.centralEditor, { centralId: row.id })
                             background: Rectangle {
                                 color: row.hovered ? Theme.colors.surfaceContainer
@@ -117,7 +117,7 @@ MorvaneSideScreen {
                 objectName: "addCentral"
                 // Under the list it closes the card's right edge; alone, it goes under the
                 // centred notice.
-                Layout.alignment: CentralsNotifier.centrals.count === 0 ? Qt.AlignHCenter
+                Layout.alignment: Centrals.centrals.count === 0 ? Qt.AlignHCenter
                                                                         : Qt.AlignRight
                 text: "Agregar central"
                 leadingIcon: "add"

@@ -147,10 +147,10 @@ TEST_F(CentralsNotifierTest, Load_StoredValues_AppliedOnlyWhenWhollyReadable)
 TEST_F(CentralsNotifierTest, Providers_FilterStartsEmptyAndSignalsOnlyChanges)
 {
     StateScope scope;
-    CentralFilterNotifier *filter = centralFilterProvider.read(scope);
+    ValueHolder<std::optional<QString>> *filter = centralFilterProvider.read(scope);
     EXPECT_EQ(filter, centralFilterProvider.read(scope));
     EXPECT_FALSE(filter->state());
-    QSignalSpy changes(filter, &CentralFilterNotifier::stateChanged);
+    QSignalSpy changes(filter, &ValueHolderBase::stateChanged);
     filter->set(QStringLiteral("pbx-1"));
     filter->set(QStringLiteral("pbx-1"));
     filter->set(std::nullopt);

@@ -52,20 +52,19 @@ Result<FeatureCode> codeFrom(const QVariant &value)
 
 } // namespace
 
-FeatureCodesNotifierQml::FeatureCodesNotifierQml(FeatureCodesNotifier *codes, QObject *parent)
+FeatureCodesQml::FeatureCodesQml(FeatureCodesNotifier *codes, QObject *parent)
     : QObject(parent), _notifier(codes)
 {
-    QObject::connect(codes, &FeatureCodesNotifier::stateChanged, this,
-                     &FeatureCodesNotifierQml::_refresh);
+    QObject::connect(codes, &FeatureCodesNotifier::stateChanged, this, &FeatureCodesQml::_refresh);
     _refresh();
 }
 
-FeatureCodesNotifierQml *FeatureCodesNotifierQml::create(QQmlEngine *, QJSEngine *js)
+FeatureCodesQml *FeatureCodesQml::create(QQmlEngine *, QJSEngine *js)
 {
-    return QmlInstance<FeatureCodesNotifierQml>::forEngine(js);
+    return QmlInstance<FeatureCodesQml>::forEngine(js);
 }
 
-void FeatureCodesNotifierQml::_refresh()
+void FeatureCodesQml::_refresh()
 {
     if (!_notifier)
         return;
@@ -82,7 +81,7 @@ void FeatureCodesNotifierQml::_refresh()
     Q_EMIT stateChanged();
 }
 
-QVariantList FeatureCodesNotifierQml::resolved(const QString &centralId) const
+QVariantList FeatureCodesQml::resolved(const QString &centralId) const
 {
     QVariantList list;
     if (!_notifier)
@@ -93,7 +92,7 @@ QVariantList FeatureCodesNotifierQml::resolved(const QString &centralId) const
     return list;
 }
 
-QVariantList FeatureCodesNotifierQml::usable(const QString &centralId, const QString &kind) const
+QVariantList FeatureCodesQml::usable(const QString &centralId, const QString &kind) const
 {
     QVariantList list;
     if (!_notifier)
@@ -105,7 +104,7 @@ QVariantList FeatureCodesNotifierQml::usable(const QString &centralId, const QSt
     return list;
 }
 
-QVariant FeatureCodesNotifierQml::dialText(const QVariant &code, const QString &argument) const
+QVariant FeatureCodesQml::dialText(const QVariant &code, const QString &argument) const
 {
     const Result<FeatureCode> read = codeFrom(code);
     if (read.isError())
@@ -113,7 +112,7 @@ QVariant FeatureCodesNotifierQml::dialText(const QVariant &code, const QString &
     return QVariant::fromValue(ActionResult::of(read.value().dialText(argument)));
 }
 
-QCoro::QmlTask FeatureCodesNotifierQml::save(const QVariant &code)
+QCoro::QmlTask FeatureCodesQml::save(const QVariant &code)
 {
     if (!_notifier)
         return failedAction(goneText);
@@ -125,21 +124,21 @@ QCoro::QmlTask FeatureCodesNotifierQml::save(const QVariant &code)
     return toActionResult(_notifier->save(read.value()));
 }
 
-QCoro::QmlTask FeatureCodesNotifierQml::remove(const QString &id, const QString &centralId)
+QCoro::QmlTask FeatureCodesQml::remove(const QString &id, const QString &centralId)
 {
     if (!_notifier)
         return failedAction(goneText);
     return written(_notifier->remove(id, centralOf(centralId)));
 }
 
-QCoro::QmlTask FeatureCodesNotifierQml::removeCentral(const QString &centralId)
+QCoro::QmlTask FeatureCodesQml::removeCentral(const QString &centralId)
 {
     if (!_notifier)
         return failedAction(goneText);
     return written(_notifier->removeCentral(centralId));
 }
 
-QCoro::QmlTask FeatureCodesNotifierQml::resetToDefaults()
+QCoro::QmlTask FeatureCodesQml::resetToDefaults()
 {
     if (!_notifier)
         return failedAction(goneText);

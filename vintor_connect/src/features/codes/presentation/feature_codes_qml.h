@@ -16,17 +16,17 @@
 namespace vintor {
 
 /// The feature codes as views see them. A central id "" stands for none (general codes).
-class FeatureCodesNotifierQml : public QObject
+class FeatureCodesQml : public QObject
 {
     Q_OBJECT
-    QML_NAMED_ELEMENT(FeatureCodesNotifier)
+    QML_NAMED_ELEMENT(FeatureCodes)
     QML_SINGLETON
     /// Every code in list order, general and per-central (rows: `FeatureCode`).
     Q_PROPERTY(vintor::SnapshotListModel *codes READ codes CONSTANT)
 public:
-    explicit FeatureCodesNotifierQml(FeatureCodesNotifier *codes, QObject *parent = nullptr);
+    explicit FeatureCodesQml(FeatureCodesNotifier *codes, QObject *parent = nullptr);
 
-    static FeatureCodesNotifierQml *create(QQmlEngine *qml, QJSEngine *js);
+    static FeatureCodesQml *create(QQmlEngine *qml, QJSEngine *js);
 
     [[nodiscard]] SnapshotListModel *codes() { return &_codes; }
 

@@ -16,20 +16,19 @@ std::optional<QString> textOrNone(const QVariant &value)
 
 } // namespace
 
-ContactsNotifierQml::ContactsNotifierQml(ContactsNotifier *contacts, QObject *parent)
+ContactsQml::ContactsQml(ContactsNotifier *contacts, QObject *parent)
     : QObject(parent), _notifier(contacts)
 {
-    QObject::connect(contacts, &ContactsNotifier::stateChanged, this,
-                     &ContactsNotifierQml::_refresh);
+    QObject::connect(contacts, &ContactsNotifier::stateChanged, this, &ContactsQml::_refresh);
     _refresh();
 }
 
-ContactsNotifierQml *ContactsNotifierQml::create(QQmlEngine *, QJSEngine *js)
+ContactsQml *ContactsQml::create(QQmlEngine *, QJSEngine *js)
 {
-    return QmlInstance<ContactsNotifierQml>::forEngine(js);
+    return QmlInstance<ContactsQml>::forEngine(js);
 }
 
-void ContactsNotifierQml::_refresh()
+void ContactsQml::_refresh()
 {
     if (!_notifier)
         return;
@@ -37,13 +36,12 @@ void ContactsNotifierQml::_refresh()
     Q_EMIT stateChanged();
 }
 
-QVariant ContactsNotifierQml::contact(const QString &id) const
+QVariant ContactsQml::contact(const QString &id) const
 {
     return _contacts.get(id);
 }
 
-QVariant ContactsNotifierQml::callerContact(const QString &remoteUser,
-                                            const QString &remoteUri) const
+QVariant ContactsQml::callerContact(const QString &remoteUser, const QString &remoteUri) const
 {
     if (!_notifier)
         return {};
@@ -51,7 +49,7 @@ QVariant ContactsNotifierQml::callerContact(const QString &remoteUser,
     return found ? QVariant::fromValue(*found) : QVariant();
 }
 
-QCoro::QmlTask ContactsNotifierQml::save(const QVariantMap &contact)
+QCoro::QmlTask ContactsQml::save(const QVariantMap &contact)
 {
     if (!_notifier)
         return failedAction(goneText);
@@ -70,7 +68,7 @@ QCoro::QmlTask ContactsNotifierQml::save(const QVariantMap &contact)
     return toActionResult(_notifier->save(std::move(record)));
 }
 
-QCoro::QmlTask ContactsNotifierQml::remove(const QString &id)
+QCoro::QmlTask ContactsQml::remove(const QString &id)
 {
     if (!_notifier)
         return failedAction(goneText);

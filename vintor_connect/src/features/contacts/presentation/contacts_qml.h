@@ -15,17 +15,17 @@
 namespace vintor {
 
 /// The address book as views see them. Optional texts are "" for none.
-class ContactsNotifierQml : public QObject
+class ContactsQml : public QObject
 {
     Q_OBJECT
-    QML_NAMED_ELEMENT(ContactsNotifier)
+    QML_NAMED_ELEMENT(Contacts)
     QML_SINGLETON
     /// The contacts sorted by name, keyed by id (rows: `Contact`).
     Q_PROPERTY(vintor::SnapshotListModel *contacts READ contacts CONSTANT)
 public:
-    explicit ContactsNotifierQml(ContactsNotifier *contacts, QObject *parent = nullptr);
+    explicit ContactsQml(ContactsNotifier *contacts, QObject *parent = nullptr);
 
-    static ContactsNotifierQml *create(QQmlEngine *qml, QJSEngine *js);
+    static ContactsQml *create(QQmlEngine *qml, QJSEngine *js);
 
     [[nodiscard]] SnapshotListModel *contacts() { return &_contacts; }
 

@@ -262,7 +262,7 @@ protected:
     std::unique_ptr<VoiceMessagesNotifier> messages;
     std::unique_ptr<HistoryReadNotifier> read;
     std::unique_ptr<CallsIndicator> indicator;
-    FlagHolder panelOpen;
+    ValueHolder<bool> panelOpen;
     SectionRequestHolder sectionRequest{std::nullopt};
     std::unique_ptr<ShellController> shell;
     QQmlEngine qml;

@@ -22,7 +22,7 @@ namespace vintor {
 
 /// One text handed between screens (the dialer's number; the dialer's line, empty for none).
 /// Not stored.
-using TextNotifier = ValueHolder<QString>;
+using TextHolder = ValueHolder<QString>;
 
 /// The line last used to call each number (the number exactly as it was called), kept under
 /// `vintor_last_line_by_number` as one flat object. Entries are never removed.

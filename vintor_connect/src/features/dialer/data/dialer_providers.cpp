@@ -4,11 +4,11 @@
 
 namespace vintor {
 
-const Provider<TextNotifier> dialNumberProvider([](StateScope &) {
-    return std::make_unique<TextNotifier>();
+const Provider<TextHolder> dialNumberProvider([](StateScope &) {
+    return std::make_unique<TextHolder>();
 });
-const Provider<TextNotifier> dialLineIdProvider([](StateScope &) {
-    return std::make_unique<TextNotifier>();
+const Provider<TextHolder> dialLineIdProvider([](StateScope &) {
+    return std::make_unique<TextHolder>();
 });
 const Provider<LastLineNotifier> lastLineByNumberProvider([](StateScope &) {
     return std::make_unique<LastLineNotifier>();

@@ -22,8 +22,8 @@ struct DialerSources
     CallHistoryNotifier *history = nullptr;
     KeyboardShortcutsNotifier *shortcuts = nullptr;
     /// The dialer's number and line, shared with other screens.
-    TextNotifier *number = nullptr;
-    TextNotifier *line = nullptr;
+    TextHolder *number = nullptr;
+    TextHolder *line = nullptr;
     /// Whether key tones sound; on when not given.
     std::function<bool()> keyTonesOn;
 };

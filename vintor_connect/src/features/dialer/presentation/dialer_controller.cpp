@@ -68,10 +68,10 @@ void DialerController::_wire()
     QObject::connect(in.placer->callAccount(), &CallAccountNotifier::stateChanged, this, lines);
     QObject::connect(in.accounts, &AccountsNotifier::stateChanged, this, lines);
     QObject::connect(in.history, &CallHistoryNotifier::stateChanged, this, lines);
-    QObject::connect(in.line, &TextNotifier::stateChanged, this, lines);
+    QObject::connect(in.line, &TextHolder::stateChanged, this, lines);
     QObject::connect(in.shortcuts, &KeyboardShortcutsNotifier::stateChanged, this,
                      &DialerController::directTypingChanged);
-    QObject::connect(in.number, &TextNotifier::stateChanged, this, [this] {
+    QObject::connect(in.number, &TextHolder::stateChanged, this, [this] {
         if (const DialerSources *held = _in(); held && held->number->state() != _number)
             setNumber(held->number->state());
     });

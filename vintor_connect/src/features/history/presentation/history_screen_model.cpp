@@ -135,9 +135,9 @@ void HistoryScreenModel::_start()
     if (_accounts)
         connect(_accounts, &AccountsNotifier::stateChanged, this, &HistoryScreenModel::_refresh);
     if (_details)
-        connect(_details, &FlagHolder::valueChanged, this, &HistoryScreenModel::_refresh);
+        connect(_details, &ValueHolderBase::stateChanged, this, &HistoryScreenModel::_refresh);
     if (_showUnseen)
-        connect(_showUnseen, &FlagHolder::valueChanged, this,
+        connect(_showUnseen, &ValueHolderBase::stateChanged, this,
                 &HistoryScreenModel::_takeUnseenRequest);
     _takeUnseenRequest();
     _refresh();
@@ -145,7 +145,7 @@ void HistoryScreenModel::_start()
 
 void HistoryScreenModel::_takeUnseenRequest()
 {
-    if (!_showUnseen || !_showUnseen->value())
+    if (!_showUnseen || !_showUnseen->state())
         return;
     _showUnseen->set(false);
     showUnseenOnly();
@@ -219,7 +219,7 @@ int HistoryScreenModel::activeFilterCount() const
 
 bool HistoryScreenModel::detailsOn() const
 {
-    return _details && _details->value();
+    return _details && _details->state();
 }
 
 bool HistoryScreenModel::manyLines() const

@@ -2,9 +2,9 @@
 
 #include "features/account/account.h"
 #include "features/history/data/call_history_notifiers.h"
-#include "flag_holder.h"
 #include "qml_face.h"
 #include "snapshot_list_model.h"
+#include "value_holder.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -36,11 +36,11 @@ struct HistoryScreenSources
     VoiceMessagesNotifier *messages = nullptr;
     AccountsNotifier *accounts = nullptr;
     /// Whether each card shows its details line, and the switch that flips it (stored).
-    FlagHolder *details = nullptr;
+    ValueHolder<bool> *details = nullptr;
     std::function<void()> toggleDetails;
     /// Set when the header's badge asks for the unseen calls; the screen ticks "No vistas"
     /// and sets it back.
-    FlagHolder *showUnseen = nullptr;
+    ValueHolder<bool> *showUnseen = nullptr;
     /// The current time; the clock when not given.
     std::function<QDateTime()> now;
 };
@@ -221,8 +221,8 @@ private:
     QPointer<HistoryReadNotifier> _read;
     QPointer<VoiceMessagesNotifier> _messages;
     QPointer<AccountsNotifier> _accounts;
-    QPointer<FlagHolder> _details;
-    QPointer<FlagHolder> _showUnseen;
+    QPointer<ValueHolder<bool>> _details;
+    QPointer<ValueHolder<bool>> _showUnseen;
     QString _query;
     QString _lineFilter;
     QSet<int> _views;

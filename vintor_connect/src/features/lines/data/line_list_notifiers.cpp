@@ -181,7 +181,7 @@ VisibleLinesNotifier::VisibleLinesNotifier(Sources sources, QObject *parent)
                                     static_cast<ValueHolderBase *>(&sources.query),
                                     static_cast<ValueHolderBase *>(&sources.sort)})
         QObject::connect(holder, &ValueHolderBase::stateChanged, this, recompute);
-    QObject::connect(&sources.centralFilter, &CentralFilterNotifier::stateChanged, this, recompute);
+    QObject::connect(&sources.centralFilter, &ValueHolderBase::stateChanged, this, recompute);
     QObject::connect(&sources.centrals, &CentralsNotifier::stateChanged, this, recompute);
     _recompute();
 }

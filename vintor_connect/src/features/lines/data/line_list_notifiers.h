@@ -20,7 +20,6 @@ namespace vintor {
 class AccountsNotifier;
 class CallAccountNotifier;
 class CallHistoryNotifier;
-class CentralFilterNotifier;
 class CentralsNotifier;
 class SipController;
 
@@ -89,7 +88,7 @@ public:
         LineStatusesNotifier &statuses;
         LineFilterHolder &filter;
         LineTagHolder &tag;
-        CentralFilterNotifier &centralFilter;
+        ValueHolder<std::optional<QString>> &centralFilter;
         LineQueryHolder &query;
         LineSortHolder &sort;
         CentralsNotifier &centrals;
@@ -114,7 +113,7 @@ private:
     QPointer<LineStatusesNotifier> _statuses;
     QPointer<LineFilterHolder> _filter;
     QPointer<LineTagHolder> _tag;
-    QPointer<CentralFilterNotifier> _centralFilter;
+    QPointer<ValueHolder<std::optional<QString>>> _centralFilter;
     QPointer<LineQueryHolder> _query;
     QPointer<LineSortHolder> _sort;
     QPointer<CentralsNotifier> _centrals;

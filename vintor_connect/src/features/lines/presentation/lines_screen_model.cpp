@@ -291,7 +291,7 @@ void LinesScreenModel::_connect()
     if (_s.centrals)
         QObject::connect(_s.centrals, &CentralsNotifier::stateChanged, this, refresh);
     if (_s.centralFilter)
-        QObject::connect(_s.centralFilter, &CentralFilterNotifier::stateChanged, this, refresh);
+        QObject::connect(_s.centralFilter, &ValueHolderBase::stateChanged, this, refresh);
     if (_s.modes)
         QObject::connect(_s.modes, &LineModesNotifier::stateChanged, this, refresh);
     if (_s.autoAnswer)

@@ -32,7 +32,6 @@ namespace vintor {
 
 class AccountsNotifier;
 class AutoAnswerNotifier;
-class CentralFilterNotifier;
 class CentralsNotifier;
 class GreetingsNotifier;
 class LineModesNotifier;
@@ -167,7 +166,7 @@ public:
         LineSortHolder *sort = nullptr;
         ShowDetailsNotifier *details = nullptr;
         CentralsNotifier *centrals = nullptr;
-        CentralFilterNotifier *centralFilter = nullptr;
+        ValueHolder<std::optional<QString>> *centralFilter = nullptr;
         AccountsNotifier *accounts = nullptr;
         SipController *controller = nullptr;
         LineModesNotifier *modes = nullptr;

@@ -204,9 +204,9 @@ protected:
         ringtones = std::make_unique<RingtoneSettingsNotifier>();
         backup = std::make_unique<BackupService>(
             BackupService::Sources{*accounts, *centrals, *contacts, *codes});
-        accountsFace = std::make_unique<AccountsNotifierQml>(accounts.get());
+        accountsFace = std::make_unique<AccountsQml>(accounts.get());
         centralsFace =
-            std::make_unique<CentralsNotifierQml>(centrals.get(), &centralFilter, accounts.get());
+            std::make_unique<CentralsQml>(centrals.get(), &centralFilter, accounts.get());
         callAccountFace =
             std::make_unique<CallAccountQml>(callAccount.get(), selected.get(), plain.get());
         modesFace = std::make_unique<LineModesQml>(LineModeSources{*modes, *autoAnswer, *greetings},
@@ -216,8 +216,8 @@ protected:
         shortcuts = std::make_unique<KeyboardShortcutsNotifier>();
         shortcutsFace = std::make_unique<KeyboardShortcutsQml>(shortcuts.get(), controller.get());
         QmlInstance<KeyboardShortcutsQml>::install(shortcutsFace.get());
-        QmlInstance<AccountsNotifierQml>::install(accountsFace.get());
-        QmlInstance<CentralsNotifierQml>::install(centralsFace.get());
+        QmlInstance<AccountsQml>::install(accountsFace.get());
+        QmlInstance<CentralsQml>::install(centralsFace.get());
         QmlInstance<CallAccountQml>::install(callAccountFace.get());
         QmlInstance<LineModesQml>::install(modesFace.get());
         QmlInstance<KeyToneQml>::install(keyToneFace.get());
@@ -536,8 +536,8 @@ protected:
     std::unique_ptr<AudioSettingsNotifier> audio;
     std::unique_ptr<RingtoneSettingsNotifier> ringtones;
     std::unique_ptr<BackupService> backup;
-    std::unique_ptr<AccountsNotifierQml> accountsFace;
-    std::unique_ptr<CentralsNotifierQml> centralsFace;
+    std::unique_ptr<AccountsQml> accountsFace;
+    std::unique_ptr<CentralsQml> centralsFace;
     std::unique_ptr<CallAccountQml> callAccountFace;
     std::unique_ptr<LineModesQml> modesFace;
     std::unique_ptr<KeyToneQml> keyToneFace;
@@ -550,7 +550,7 @@ protected:
     std::unique_ptr<VoiceMessagesNotifier> messages;
     std::unique_ptr<HistoryReadNotifier> read;
     std::unique_ptr<CallsIndicator> indicator;
-    FlagHolder panelOpen;
+    ValueHolder<bool> panelOpen;
     SectionRequestHolder sectionRequest{std::nullopt};
     std::unique_ptr<ShellController> shell;
     std::unique_ptr<HistoryViews> historySources;

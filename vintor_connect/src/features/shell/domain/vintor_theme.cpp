@@ -11,9 +11,9 @@ using morvane::MorvaneTextStyle;
 
 namespace {
 
-constexpr MorvaneArgb kWhite = 0xFFFFFFFF;
+constexpr MorvaneArgb opaqueWhite = 0xFFFFFFFF;
 /// Black at 87 %.
-constexpr MorvaneArgb kBlack87 = 0xDE000000;
+constexpr MorvaneArgb black87 = 0xDE000000;
 
 constexpr MorvaneArgb withAlpha(MorvaneArgb colour, unsigned alpha)
 {
@@ -34,8 +34,8 @@ morvane::MorvaneThemeData vintorTheme(morvane::MorvaneThemeData base)
 {
     morvane::MorvaneBuiltTheme &built = base.builtTheme;
     base.fontFamily = QStringLiteral("Montserrat");
-    built.colorScheme.primary = QColor::fromRgba(kVintorAccent);
-    built.colorScheme.onPrimary = QColor::fromRgba(kWhite);
+    built.colorScheme.primary = QColor::fromRgba(vintorAccent);
+    built.colorScheme.onPrimary = QColor::fromRgba(opaqueWhite);
     const MorvaneArgb surface = built.colorScheme.surface.rgba();
     const MorvaneArgb onSurface = built.colorScheme.onSurface.rgba();
     bodyOnSurface(built.textTheme, onSurface);
@@ -43,19 +43,19 @@ morvane::MorvaneThemeData vintorTheme(morvane::MorvaneThemeData base)
     built.dialog.surfaceTint = 0;
     // Selected chips are filled with the accent, which their white label needs.
     built.chip.mediumLabel = true;
-    built.chip.selectedBackground = kVintorAccent;
-    built.chip.selectedLabel = kWhite;
-    built.chip.unselectedLabel = kBlack87;
-    built.chip.selectedBorder = kVintorAccent;
-    built.chip.unselectedBorder = withAlpha(kVintorLightAccent, 110);
+    built.chip.selectedBackground = vintorAccent;
+    built.chip.selectedLabel = opaqueWhite;
+    built.chip.unselectedLabel = black87;
+    built.chip.selectedBorder = vintorAccent;
+    built.chip.unselectedBorder = withAlpha(vintorLightAccent, 110);
     built.chip.borderWidth = 0.8;
-    built.switchLook.thumbOn = kWhite;
-    built.switchLook.thumbOff = withAlpha(kVintorLightAccent, 170);
-    built.switchLook.trackOn = kVintorAccent;
-    built.switchLook.trackOff = kWhite;
-    built.switchLook.outlineOn = kVintorAccent;
-    built.switchLook.outlineOff = withAlpha(kVintorLightAccent, 140);
-    built.outlinedButton.border = kVintorAccent;
+    built.switchLook.thumbOn = opaqueWhite;
+    built.switchLook.thumbOff = withAlpha(vintorLightAccent, 170);
+    built.switchLook.trackOn = vintorAccent;
+    built.switchLook.trackOff = opaqueWhite;
+    built.switchLook.outlineOn = vintorAccent;
+    built.switchLook.outlineOff = withAlpha(vintorLightAccent, 140);
+    built.outlinedButton.border = vintorAccent;
     built.outlinedButton.borderWidth = 0.8;
     return base;
 }

@@ -7,8 +7,8 @@
 namespace vintor {
 
 /// The program's accent and its light form.
-inline constexpr morvane::MorvaneArgb kVintorAccent = 0xFF3C80B4;
-inline constexpr morvane::MorvaneArgb kVintorLightAccent = 0xFF65A6D4;
+inline constexpr morvane::MorvaneArgb vintorAccent = 0xFF3C80B4;
+inline constexpr morvane::MorvaneArgb vintorLightAccent = 0xFF65A6D4;
 
 /// The program's looks laid over a base theme: Montserrat for every text, the accent as the
 /// primary colour with white on it (filled buttons, switches on, links), body texts in the

@@ -99,7 +99,7 @@ ShellController::ShellController(Sources sources, QObject *parent)
                      &ShellController::countsChanged);
     QObject::connect(&_sources.callsIndicator, &CallsIndicator::countChanged, this,
                      &ShellController::countsChanged);
-    QObject::connect(&_sources.callsPanelOpen, &FlagHolder::valueChanged, this,
+    QObject::connect(&_sources.callsPanelOpen, &ValueHolderBase::stateChanged, this,
                      &ShellController::layoutChanged);
     QObject::connect(&_sources.sectionRequest, &ValueHolderBase::stateChanged, this,
                      &ShellController::_onSectionRequest);
@@ -250,7 +250,7 @@ bool ShellController::hasCalls() const
 
 bool ShellController::callsBarShown() const
 {
-    return !_wide && hasCalls() && !_sources.callsPanelOpen.value();
+    return !_wide && hasCalls() && !_sources.callsPanelOpen.state();
 }
 
 void ShellController::goTo(AppSection section)
@@ -468,7 +468,7 @@ void ShellController::_onSipChanged()
         });
         if (newAudible)
             _sources.callsPanelOpen.set(true);
-    } else if (_sources.callsPanelOpen.value()) {
+    } else if (_sources.callsPanelOpen.state()) {
         _sources.callsPanelOpen.set(false);
     }
 

@@ -3,7 +3,6 @@
 #include "common/app_section.h"
 #include "features/call/call.h"
 #include "features/lines/lines.h"
-#include "flag_holder.h"
 #include "value_holder.h"
 #include "workspace/morvane_workspace_controller.h"
 
@@ -81,7 +80,7 @@ public:
         SipController &controller;
         AccountsNotifier &accounts;
         CallsIndicator &callsIndicator;
-        FlagHolder &callsPanelOpen;
+        ValueHolder<bool> &callsPanelOpen;
         ValueHolder<LineFilter> &lineFilter;
         ValueHolder<std::optional<AppSection>> &sectionRequest;
         ModeOf modeOf;

@@ -376,7 +376,7 @@ TEST_F(ShellTest, Notifications_IncomingOncePerAudibleCall_RegistrationOnlyWhenL
     ASSERT_TRUE(waitUntil([&] { return !server.notified.empty(); }));
     vtest::runFor(300); // no second one comes meanwhile
     EXPECT_EQ(summaries(), (QStringList{"Llamada entrante · Normal | 301 · Ana"}));
-    EXPECT_TRUE(callsPanelOpenProvider.read(app.scope())->value());
+    EXPECT_TRUE(callsPanelOpenProvider.read(app.scope())->state());
 
     // WHEN a new call rings on the same line
     engine->ringIncoming("n", "sip:305@pbx.test");
@@ -413,12 +413,12 @@ TEST_F(ShellTest, FailedCall_OneErrorToast_OverlayClosesWithTheLastCall)
     const auto placed =
         await(controller->call(QStringLiteral("sip:600@pbx.test"), QStringLiteral("a")));
     ASSERT_TRUE(placed.isSuccess());
-    ASSERT_TRUE(waitUntil([&] { return callsPanelOpenProvider.read(app.scope())->value(); }));
+    ASSERT_TRUE(waitUntil([&] { return callsPanelOpenProvider.read(app.scope())->state(); }));
     engine->setCallState(placed.value().id(), CallState::failed, QStringLiteral("486 Busy Here"));
     ASSERT_TRUE(waitUntil([&] { return toasts.size() == 1; }));
     EXPECT_EQ(toasts.front().at(0).toString(), "600: 486 Busy Here");
     EXPECT_EQ(toasts.front().at(1).toInt(), 3);
-    EXPECT_FALSE(callsPanelOpenProvider.read(app.scope())->value());
+    EXPECT_FALSE(callsPanelOpenProvider.read(app.scope())->state());
     // Other changes do not repeat it.
     engine->emitRegistration("a", RegistrationState(RegistrationStatus::registering));
     vtest::runFor(200); // no toast comes meanwhile
