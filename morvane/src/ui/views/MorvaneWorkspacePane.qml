@@ -14,10 +14,13 @@ Rectangle {
     property real designHeight: -1
     default property alias content: body.contentData
 
-    readonly property Item paneScope: MorvaneUi.nearestScope(parent, "pane")
+    readonly property MorvaneWorkspacePaneFrame paneScope:
+        MorvaneUi.nearestScope(parent, "pane") as MorvaneWorkspacePaneFrame
+    // A workspace container or the app shell around it.
     readonly property Item workspaceScope: MorvaneUi.nearestScope(parent, "workspace")
     readonly property MorvaneWorkspaceController workspace:
-        workspaceScope ? workspaceScope.controller : null
+        (workspaceScope as MorvaneWorkspaceContainer)?.controller
+        ?? (workspaceScope as MorvaneAppShell)?.controller ?? null
     readonly property bool split: workspace ? workspace.isSplit : false
     readonly property bool pinned: paneScope ? paneScope.fixed
                                              : (workspace ? workspace.isScreenPinned(pane) : false)
