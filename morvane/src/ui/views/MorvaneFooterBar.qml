@@ -212,11 +212,13 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             icon: face.icon
             color: face.current ? Theme.colors.primary : Theme.colors.onSurfaceVariant
-            MorvaneBadge {
-                x: parent.width + 4 - width
-                y: -4
-                count: face.badgeCount
-            }
+        }
+        // Beside the icon, not inside it: the icon clips what it holds to its square.
+        MorvaneBadge {
+            objectName: "footerOverflowBadge"
+            x: rowIcon.x + rowIcon.width + 4 - width
+            y: rowIcon.y - 4
+            count: face.badgeCount
         }
         Text {
             objectName: "footerOverflowLabel"
