@@ -56,7 +56,7 @@ FocusScope {
                                       : pinned ? true : inUse.pinned
     // Asked again as the window changes size (the binding reads it): its device class
     // changes with it.
-    readonly property var metrics: MorvaneUi.stackHeader(Window.width > 0 && Window.height > 0
+    readonly property morvaneHeaderMetrics metrics: MorvaneUi.stackHeader(Window.width > 0 && Window.height > 0
                                                          ? Window.window : null,
                                                          shownSubtitle.length > 0)
     readonly property string leadingTip: canGoBack ? "Volver (Alt+\u2190)" : "Cerrar (Esc)"

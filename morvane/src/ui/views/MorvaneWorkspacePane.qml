@@ -28,7 +28,7 @@ Rectangle {
     // What the window's device class decides is asked again as the window changes size
     // (each binding reads the size itself): a pane shown narrow and then wide again gets the
     // wide header back, its pin too.
-    readonly property var metrics: Window.width > 0 && Window.height > 0
+    readonly property morvaneHeaderMetrics metrics: Window.width > 0 && Window.height > 0
                                    ? MorvaneUi.paneHeader(Window.window) : MorvaneUi.paneHeader(null)
     readonly property bool showPin: workspace !== null && Window.width > 0 && Window.height > 0
                                     && MorvaneUi.pinningAllowed(Window.window)
