@@ -416,7 +416,7 @@ Rectangle {
             MorvaneSectionItem { label: "Líneas"; icon: "call"; badgeCount: 100 },
             MorvaneSectionItem { label: "Teclado"; icon: "dialpad" },
             MorvaneSectionItem { label: "Agenda"; icon: "contacts" },
-            MorvaneSectionItem { label: "Llamadas"; icon: "history" },
+            MorvaneSectionItem { label: "Llamadas"; icon: "history"; badgeCount: 7 },
             MorvaneSectionItem { label: "Ajustes"; icon: "settings" }
         ]
     }
@@ -450,6 +450,18 @@ Rectangle {
     EXPECT_FALSE(findAll("footerOverflowCheck").at(0)->isVisible());
     EXPECT_TRUE(findAll("footerOverflowCheck").at(1)->isVisible());
     screenshot(QStringLiteral("footer_more_sheet"));
+    // A hidden section's count shows whole over its icon's corner, never cut at the icon's edges.
+    QQuickItem *rowBadge = find("footerOverflowBadge");
+    ASSERT_TRUE(rowBadge);
+    QQuickItem *pill = rowBadge->findChild<QQuickItem *>(QStringLiteral("badgePill"));
+    ASSERT_TRUE(pill && pill->isVisible());
+    const QRectF pillRect = sceneRect(pill);
+    const QColor fill = pill->property("color").value<QColor>();
+    const QImage grab = window->grabWindow();
+    EXPECT_EQ(grab.pixelColor(QPointF(pillRect.center().x(), pillRect.top() + 2).toPoint()), fill)
+        << "the pill's top";
+    EXPECT_EQ(grab.pixelColor(QPointF(pillRect.right() - 2, pillRect.center().y()).toPoint()), fill)
+        << "the pill's right end";
     click(rows.at(0));
     EXPECT_EQ(root->property("picks").toList(), QVariantList{3});
     EXPECT_TRUE(vtest::waitUntil(

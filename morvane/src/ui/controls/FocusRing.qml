@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import Morvane.Ui
 
 // The ring around the control that the keyboard has reached: drawn just outside the control's
@@ -10,8 +11,10 @@ Rectangle {
     property Item control: parent
     property real gap: 3
     property real controlRadius: 12
+    // A control tells whether its focus came from the keyboard; another item shows its ring
+    // with any active focus.
     readonly property bool shown: control !== null && control.activeFocus
-                                  && (control.visualFocus === undefined || control.visualFocus)
+                                  && ((control as T.Control)?.visualFocus ?? true)
     objectName: "focusRing"
     x: -gap
     y: -gap

@@ -52,6 +52,7 @@ Column {
                           : input.activeFocus ? Theme.inputFocusedBorder : Theme.inputBorder
         }
         ToolButton {
+            id: endButton
             objectName: field.objectName.length > 0 ? field.objectName + "End" : ""
             visible: field.endIcon.length > 0
             anchors.right: parent.right
@@ -66,7 +67,7 @@ Column {
             contentItem: MorvaneIcon { icon: field.endIcon; size: 22 }
             background: Rectangle {
                 radius: 20
-                color: parent.hovered ? Theme.colors.surfaceContainerHigh
+                color: endButton.hovered ? Theme.colors.surfaceContainerHigh
                                       : MorvaneUi.withAlpha(Theme.colors.surface, 0)
             }
         }

@@ -16,6 +16,14 @@ quint64 MorvaneStackEntry::newKey()
     return next++;
 }
 
+QVariantList MorvaneStackEntry::actionVariants() const
+{
+    QVariantList out;
+    for (QObject *action : actionList())
+        out.append(QVariant::fromValue(action));
+    return out;
+}
+
 namespace MorvaneStackable {
 
 namespace {

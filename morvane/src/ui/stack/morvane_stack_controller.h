@@ -25,7 +25,9 @@ struct MorvaneStackEntry
     Q_PROPERTY(QObject *screen READ screenObject CONSTANT)
     Q_PROPERTY(QString title READ titleText CONSTANT)
     Q_PROPERTY(QString subtitle READ subtitleText CONSTANT)
-    Q_PROPERTY(QList<QObject *> actions READ actionList CONSTANT)
+    /// The actions as QML reads them, a list of objects (QML's type information knows no
+    /// QList<QObject *>).
+    Q_PROPERTY(QVariantList actions READ actionVariants CONSTANT)
     Q_PROPERTY(int overflowBehavior READ overflowIndex CONSTANT)
     Q_PROPERTY(quint64 key MEMBER key CONSTANT)
 public:
@@ -45,6 +47,7 @@ public:
     QString titleText() const { return title.value_or(QString()); }
     QString subtitleText() const { return subtitle.value_or(QString()); }
     QList<QObject *> actionList() const { return actions.value_or(QList<QObject *>()); }
+    QVariantList actionVariants() const;
     int overflowIndex() const { return overflowBehavior; }
 };
 

@@ -19,7 +19,7 @@ Item {
         child.anchors.centerIn = box
         child.visible = true
         // Header buttons take the header's size and icon size.
-        if (child.size !== undefined && child.iconSize !== undefined) {
+        if ("size" in child && "iconSize" in child) {
             child.size = size
             child.iconSize = iconSize
         }

@@ -79,13 +79,10 @@ Item {
         }
     }
 
-    Item {
+    MorvaneAppShellScope {
         id: appShellScope
         objectName: "appShellScope"
-        readonly property string morvaneScope: "appShell"
-        readonly property bool navDrawerOpen: layout.drawerOpen
-        readonly property bool isLargeDesktop: layout.largeDesktop
-        function closeNavDrawer() { layout.closeNavDrawer() }
+        shellLayout: layout
         anchors.fill: parent
 
         MorvaneKeyboardScope {

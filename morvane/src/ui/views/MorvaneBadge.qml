@@ -17,11 +17,11 @@ Item {
 
     readonly property string text: counting ? MorvaneBadgeMetrics.countLabel(count) : label
     readonly property var metrics: MorvaneBadgeMetrics.size(size)
-    readonly property var backgrounds: [Theme.notification.badgeBackground,
+    readonly property list<color> backgrounds: [Theme.notification.badgeBackground,
         Theme.notification.badgeInfoBackground, Theme.notification.badgeSuccessBackground,
         Theme.notification.badgeWarningBackground, Theme.notification.badgeErrorBackground,
         Theme.colors.surfaceContainerHighest]
-    readonly property var foregrounds: [Theme.notification.badgeForeground,
+    readonly property list<color> foregrounds: [Theme.notification.badgeForeground,
         Theme.notification.badgeInfoForeground, Theme.notification.badgeSuccessForeground,
         Theme.notification.badgeWarningForeground, Theme.notification.badgeErrorForeground,
         Theme.colors.onSurfaceVariant]

@@ -88,12 +88,14 @@ MorvaneModalSurface {
                 Repeater {
                     model: surface.choices
                     delegate: ActionButton {
-                        required property QtObject modelData
+                        id: choice
+                        required property MorvaneDialogAction modelData
                         objectName: modelData.objectName
                         text: modelData.text
                         kind: modelData.kind
                         enabled: modelData.enabled
-                        onClicked: surface.finish(modelData.value)
+                        // Closes this surface, the innermost around the button.
+                        onClicked: MorvaneModal.close(choice, modelData.value)
                     }
                 }
             }

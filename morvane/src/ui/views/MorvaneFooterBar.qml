@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
@@ -18,7 +19,7 @@ Rectangle {
     readonly property alias overflow: layout.overflow
     readonly property alias highlighted: layout.highlighted
     readonly property alias centred: layout.centred
-    readonly property var labelStyle: Theme.text.labelMedium
+    readonly property morvaneTextStyle labelStyle: Theme.text.labelMedium
     readonly property bool dark: layout.darkBackground
     readonly property color selectedInk: dark ? "white" : Theme.footerSelected
     readonly property color ink: dark ? MorvaneUi.withAlpha("white", 180) : Theme.footerUnselected
@@ -53,7 +54,7 @@ Rectangle {
 
     // Closes the shell's drawer when it floats over the content.
     function closeOverlayDrawer() {
-        const scope = MorvaneUi.nearestScope(footer, "appShell")
+        const scope = MorvaneUi.nearestScope(footer, "appShell") as MorvaneAppShellScope
         if (scope && scope.navDrawerOpen && !scope.isLargeDesktop
                 && !MorvaneUi.dockedLayout(footer.Window.window))
             scope.closeNavDrawer()
@@ -69,6 +70,10 @@ Rectangle {
             MorvaneUi.haptic()
             select(index)
         }
+    }
+    // The section item at `index` (the items are section items).
+    function itemAt(index: int): MorvaneSectionItem {
+        return items[index] as MorvaneSectionItem
     }
     property Item _sheet: null
     function showOverflowMenu(start) {
@@ -100,17 +105,67 @@ Rectangle {
             Destination {
                 required property int index
                 readonly property bool more: layout.overflow && index === layout.shown
-                readonly property QtObject item: more ? null : footer.items[index]
+                readonly property MorvaneSectionItem item: more ? null : footer.itemAt(index)
                 width: bar.count > 0 ? bar.width / bar.count : 0
                 height: bar.height
                 selected: index === layout.highlighted
                 shownIcon: more ? "more_horiz" : selected ? item.selectedIcon : item.icon
-                label: more ? (layout.selectedHidden ? footer.items[footer.selectedIndex].label
+                label: more ? (layout.selectedHidden ? footer.itemAt(footer.selectedIndex).label
                                                       : footer.moreLabel)
                             : item.label
                 tip: more ? footer.moreLabel : item.label
                 badgeCount: more ? 0 : item.badgeCount
                 onActivated: footer.pick(index)
+            }
+        }
+    }
+
+    // What a destination shows: its indicator with the icon and the badge, its label below.
+    component DestinationFace: Item {
+        id: face
+        property bool selected
+        property bool hovered
+        property string icon
+        property string label
+        property int badgeCount
+        // The widest the label may be.
+        property real labelRoom
+        Column {
+            anchors.centerIn: parent
+            spacing: 4
+            Rectangle {
+                objectName: "footerIndicator"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 64
+                height: 32
+                radius: 16
+                color: face.selected ? Theme.footerIndicator
+                                     : MorvaneUi.withAlpha(Theme.colors.onSurface, face.hovered ? 14 : 0)
+                MorvaneIcon {
+                    id: glyph
+                    anchors.centerIn: parent
+                    icon: face.icon
+                    color: face.selected ? footer.selectedInk : footer.ink
+                }
+                MorvaneBadge {
+                    objectName: "footerBadge"
+                    x: glyph.x + glyph.width + 4 - width
+                    y: glyph.y - 4
+                    count: face.badgeCount
+                }
+            }
+            Text {
+                objectName: "footerLabel"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, face.labelRoom)
+                horizontalAlignment: Text.AlignHCenter
+                text: face.label
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: face.selected ? footer.selectedInk : footer.ink
+                font.pixelSize: footer.labelStyle.size
+                font.weight: face.selected ? 700 : footer.labelStyle.weight
+                font.letterSpacing: footer.labelStyle.letterSpacing
             }
         }
     }
@@ -130,50 +185,65 @@ Rectangle {
         Accessible.name: label
         Accessible.checkable: true
         Accessible.checked: selected
-        contentItem: Item {
-            Column {
-                anchors.centerIn: parent
-                spacing: 4
-                Rectangle {
-                    objectName: "footerIndicator"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: 64
-                    height: 32
-                    radius: 16
-                    color: destination.selected ? Theme.footerIndicator
-                                                : MorvaneUi.withAlpha(Theme.colors.onSurface,
-                                                                      destination.hovered ? 14 : 0)
-                    MorvaneIcon {
-                        id: glyph
-                        anchors.centerIn: parent
-                        icon: destination.shownIcon
-                        color: destination.selected ? footer.selectedInk : footer.ink
-                    }
-                    MorvaneBadge {
-                        objectName: "footerBadge"
-                        x: glyph.x + glyph.width + 4 - width
-                        y: glyph.y - 4
-                        count: destination.badgeCount
-                    }
-                }
-                Text {
-                    objectName: "footerLabel"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: Math.min(implicitWidth, destination.width - 8)
-                    horizontalAlignment: Text.AlignHCenter
-                    text: destination.label
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    color: destination.selected ? footer.selectedInk : footer.ink
-                    font.pixelSize: footer.labelStyle.size
-                    font.weight: destination.selected ? 700 : footer.labelStyle.weight
-                    font.letterSpacing: footer.labelStyle.letterSpacing
-                }
-            }
+        contentItem: DestinationFace {
+            selected: destination.selected
+            hovered: destination.hovered
+            icon: destination.shownIcon
+            label: destination.label
+            badgeCount: destination.badgeCount
+            labelRoom: destination.width - 8
         }
         ToolTip.visible: hovered && tip.length > 0
         ToolTip.delay: 500
         ToolTip.text: tip
+    }
+
+    // What a row of the overflow sheet shows: the icon with its badge, the label and, on the
+    // current section's row, a check.
+    component OverflowRowFace: Item {
+        id: face
+        property bool current
+        property string icon
+        property string label
+        property int badgeCount
+        MorvaneIcon {
+            id: rowIcon
+            x: 20
+            anchors.verticalCenter: parent.verticalCenter
+            icon: face.icon
+            color: face.current ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+        }
+        // Beside the icon, not inside it: the icon clips what it holds to its square.
+        MorvaneBadge {
+            objectName: "footerOverflowBadge"
+            x: rowIcon.x + rowIcon.width + 4 - width
+            y: rowIcon.y - 4
+            count: face.badgeCount
+        }
+        Text {
+            objectName: "footerOverflowLabel"
+            anchors.left: rowIcon.right
+            anchors.leftMargin: 16
+            anchors.right: check.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            text: face.label
+            elide: Text.ElideRight
+            color: face.current ? Theme.colors.primary : Theme.colors.onSurface
+            font.pixelSize: Theme.text.bodyLarge.size
+            font.weight: face.current ? 700 : 400
+        }
+        MorvaneIcon {
+            id: check
+            objectName: "footerOverflowCheck"
+            anchors.right: parent.right
+            anchors.rightMargin: 20
+            anchors.verticalCenter: parent.verticalCenter
+            visible: face.current
+            icon: "check_circle"
+            size: 20
+            color: Theme.colors.primary
+        }
     }
 
     Item {
@@ -217,7 +287,7 @@ Rectangle {
                         objectName: "footerOverflowRow"
                         required property int index
                         readonly property int itemIndex: sheet.start + index
-                        readonly property QtObject item: footer.items[itemIndex]
+                        readonly property MorvaneSectionItem item: footer.itemAt(itemIndex)
                         readonly property bool current: itemIndex === sheet.selectedAtOpen
                         width: list.width
                         height: 56
@@ -228,43 +298,11 @@ Rectangle {
                                                      : MorvaneUi.withAlpha(Theme.colors.onSurface,
                                                                            rowButton.hovered ? 14 : 0)
                         }
-                        contentItem: Item {
-                            MorvaneIcon {
-                                id: rowIcon
-                                x: 20
-                                anchors.verticalCenter: parent.verticalCenter
-                                icon: rowButton.current ? rowButton.item.selectedIcon : rowButton.item.icon
-                                color: rowButton.current ? Theme.colors.primary : Theme.colors.onSurfaceVariant
-                                MorvaneBadge {
-                                    x: parent.width + 4 - width
-                                    y: -4
-                                    count: rowButton.item.badgeCount
-                                }
-                            }
-                            Text {
-                                objectName: "footerOverflowLabel"
-                                anchors.left: rowIcon.right
-                                anchors.leftMargin: 16
-                                anchors.right: check.left
-                                anchors.rightMargin: 12
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: rowButton.item.label
-                                elide: Text.ElideRight
-                                color: rowButton.current ? Theme.colors.primary : Theme.colors.onSurface
-                                font.pixelSize: Theme.text.bodyLarge.size
-                                font.weight: rowButton.current ? 700 : 400
-                            }
-                            MorvaneIcon {
-                                id: check
-                                objectName: "footerOverflowCheck"
-                                anchors.right: parent.right
-                                anchors.rightMargin: 20
-                                anchors.verticalCenter: parent.verticalCenter
-                                visible: rowButton.current
-                                icon: "check_circle"
-                                size: 20
-                                color: Theme.colors.primary
-                            }
+                        contentItem: OverflowRowFace {
+                            current: rowButton.current
+                            icon: rowButton.current ? rowButton.item.selectedIcon : rowButton.item.icon
+                            label: rowButton.item.label
+                            badgeCount: rowButton.item.badgeCount
                         }
                         onClicked: {
                             MorvaneModal.close(rowButton, undefined)

@@ -38,8 +38,9 @@ Item {
     onShownPathChanged: _checkPresent()
     Component.onCompleted: _checkPresent()
     function _checkPresent() {
+        // Qt.callLater is a function held in a property, called through call().
         if (shownPath.length > 0 && !MorvaneLogoMetrics.available(shownPath))
-            Qt.callLater(_failed)
+            Qt.callLater.call(Qt, logo._failed)
     }
 
     function _failed() {
@@ -80,7 +81,7 @@ Item {
         onStatusChanged: {
             // Later, not while the path that failed is being read.
             if (status === Image.Error)
-                Qt.callLater(logo._failed)
+                Qt.callLater.call(Qt, logo._failed)
             else if (status === Image.Ready)
                 picture.requestPaint()
         }
@@ -90,7 +91,7 @@ Item {
         anchors.fill: parent
         visible: !logo.showsInsignia && image.status === Image.Ready
         readonly property url url: image.source
-        onUrlChanged: if (url.toString().length > 0) loadImage(url)
+        onUrlChanged: if (String(url).length > 0) loadImage(url)
         onImageLoaded: requestPaint()
         onPaint: {
             const ctx = getContext("2d")

@@ -121,6 +121,8 @@ Item {
         anchors.rightMargin: 16
         y: body.y + body.height + 16
         spacing: 8
-        children: sheet.actions
     }
+    // The row's children are the actions, set through a Binding (the lint misreads a binding
+    // of one item list to another).
+    Binding { target: actionRow; property: "children"; value: sheet.actions }
 }

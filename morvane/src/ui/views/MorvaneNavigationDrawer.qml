@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
@@ -25,9 +26,50 @@ Rectangle {
     function pick(index) {
         MorvaneUi.haptic()
         select(index)
-        const scope = MorvaneUi.nearestScope(drawer, "appShell")
+        const scope = MorvaneUi.nearestScope(drawer, "appShell") as MorvaneAppShellScope
         if (scope && !scope.isLargeDesktop && !MorvaneUi.dockedLayout(drawer.Window.window))
             scope.closeNavDrawer()
+    }
+
+    // What a tile shows: the section's icon, its label and its count's badge at the end.
+    component TileFace: Item {
+        id: face
+        property string icon
+        property string label
+        property color ink
+        property bool selected
+        property int badgeCount
+        MorvaneIcon {
+            id: tileIcon
+            anchors.verticalCenter: parent.verticalCenter
+            size: 22
+            icon: face.icon
+            color: face.ink
+        }
+        Text {
+            objectName: "drawerTileLabel"
+            anchors.left: tileIcon.right
+            anchors.leftMargin: 14
+            anchors.right: badge.visible ? badge.left : parent.right
+            anchors.rightMargin: badge.visible ? 8 : 0
+            anchors.verticalCenter: parent.verticalCenter
+            text: face.label
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: face.ink
+            font.pixelSize: Theme.text.labelLarge.size
+            font.letterSpacing: 0.1
+            font.weight: face.selected ? 600 : 500
+        }
+        MorvaneBadge {
+            id: badge
+            objectName: "drawerTileBadge"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            visible: shown
+            count: face.badgeCount
+            size: MorvaneBadgeSize.Small
+        }
     }
 
     ListView {
@@ -46,7 +88,8 @@ Rectangle {
             id: tile
             objectName: "drawerTile"
             required property int index
-            readonly property QtObject item: drawer.items[index]
+            // The items are section items.
+            readonly property MorvaneSectionItem item: drawer.items[index] as MorvaneSectionItem
             readonly property bool selected: index === drawer.selectedIndex
             readonly property color ink: selected ? Theme.colors.onSecondaryContainer
                                                   : Theme.colors.onSurfaceVariant
@@ -65,38 +108,12 @@ Rectangle {
                                      : MorvaneUi.withAlpha(Theme.colors.onSurface,
                                                            tile.down ? 26 : tile.hovered ? 12 : 0)
             }
-            contentItem: Item {
-                MorvaneIcon {
-                    id: tileIcon
-                    anchors.verticalCenter: parent.verticalCenter
-                    size: 22
-                    icon: tile.selected ? tile.item.selectedIcon : tile.item.icon
-                    color: tile.ink
-                }
-                Text {
-                    objectName: "drawerTileLabel"
-                    anchors.left: tileIcon.right
-                    anchors.leftMargin: 14
-                    anchors.right: badge.visible ? badge.left : parent.right
-                    anchors.rightMargin: badge.visible ? 8 : 0
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: tile.item.label
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    color: tile.ink
-                    font.pixelSize: Theme.text.labelLarge.size
-                    font.letterSpacing: 0.1
-                    font.weight: tile.selected ? 600 : 500
-                }
-                MorvaneBadge {
-                    id: badge
-                    objectName: "drawerTileBadge"
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: shown
-                    count: tile.item.badgeCount
-                    size: MorvaneBadgeSize.Small
-                }
+            contentItem: TileFace {
+                icon: tile.selected ? tile.item.selectedIcon : tile.item.icon
+                label: tile.item.label
+                ink: tile.ink
+                selected: tile.selected
+                badgeCount: tile.item.badgeCount
             }
             ToolTip.visible: hovered
             ToolTip.delay: 600

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Morvane.Ui
 
@@ -13,9 +14,12 @@ Item {
     readonly property string stackTitle: title
     readonly property string stackSubtitle: subtitle
 
-    readonly property Item stackScope: MorvaneUi.nearestScope(parent, "stack")
-    readonly property Item entryScope: MorvaneUi.nearestScope(parent, "stackEntry")
-    readonly property Item sideScope: MorvaneUi.nearestScope(parent, "sideScreen")
+    readonly property MorvaneStackScreen stackScope:
+        MorvaneUi.nearestScope(parent, "stack") as MorvaneStackScreen
+    readonly property MorvaneStackLevel entryScope:
+        MorvaneUi.nearestScope(parent, "stackEntry") as MorvaneStackLevel
+    readonly property MorvaneSideScreenScope sideScope:
+        MorvaneUi.nearestScope(parent, "sideScreen") as MorvaneSideScreenScope
     readonly property bool inStack: stackScope !== null
     readonly property MorvaneStackController stackController: stackScope ? stackScope.inUse : null
 
@@ -36,14 +40,15 @@ Item {
         if (c.top.title === title && c.top.subtitle === subtitle)
             return
         const seen = c.top.key
-        Qt.callLater(function () {
+        Qt.callLater.call(Qt, function () {
             if (c.depth > 0 && c.top.key === seen) {
                 c.updateTopLevel(side.title, side.subtitle)
                 side.writes++
             }
         })
     }
-    onParentChanged: Qt.callLater(side._refresh)
+    // Qt.callLater is a function held in a property, called through call().
+    onParentChanged: Qt.callLater.call(Qt, side._refresh)
     onTitleChanged: _refresh()
     onSubtitleChanged: _refresh()
     Connections {
@@ -51,12 +56,12 @@ Item {
         function onIsTopChanged() { side._refresh() }
     }
 
-    // Outside any stack: a stack screen of its own around the content.
-    Loader {
-        id: own
-        anchors.fill: parent
-        active: !side.inStack && side.parent !== null
-        sourceComponent: MorvaneStackScreen {
+    // Outside any stack: a stack screen of its own around the content, made while the screen
+    // is shown outside one.
+    Repeater {
+        model: !side.inStack && side.parent !== null ? 1 : 0
+        MorvaneStackScreen {
+            anchors.fill: parent
             title: side.title
             subtitle: side.subtitle
             pinned: false

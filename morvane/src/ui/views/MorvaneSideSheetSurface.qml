@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Morvane.Ui
 
@@ -54,6 +55,7 @@ MorvaneModalSurface {
     Repeater {
         model: surface.fullWidth ? 0 : 8
         Rectangle {
+            required property int index
             x: sheet.x - (index + 1) * 2
             y: 0
             width: sheet.width + (index + 1) * 2
@@ -94,13 +96,11 @@ MorvaneModalSurface {
             axis: MorvaneWorkspace.Horizontal
             onDragUpdate: (delta) => sheetState.dragBy(delta)
         }
-        Item {
+        MorvaneSideScreenScope {
             id: contentScope
             objectName: "sideSheetContent"
-            readonly property string morvaneScope: "sideScreen"
-            readonly property var pinCallback: surface.fullWidth
-                                              ? null : function (next) { MorvaneNav.pinSheet(surface) }
-            readonly property var closeCallback: function () { surface.finish(undefined) }
+            pinCallback: surface.fullWidth ? null : function (next) { MorvaneNav.pinSheet(surface) }
+            closeCallback: function () { surface.finish(undefined) }
             anchors.left: handle.right
             anchors.right: parent.right
             anchors.top: parent.top

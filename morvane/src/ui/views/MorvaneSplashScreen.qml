@@ -53,7 +53,7 @@ Item {
             }
             return
         }
-        const screen = next.createObject(stage, {"opacity": 0})
+        const screen = next.createObject(stage, {"opacity": 0}) as Item
         if (!screen) {
             console.warn("[Morvane Splash] the next screen could not be created:", next.errorString())
             return

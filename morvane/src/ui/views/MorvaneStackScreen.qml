@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
@@ -30,11 +31,15 @@ FocusScope {
     readonly property MorvaneStackController inUse: controller ? controller : ownController
     MorvaneStackController { id: ownController }
 
-    readonly property Item paneScope: MorvaneUi.nearestScope(parent, "pane")
+    readonly property MorvaneWorkspacePaneFrame paneScope:
+        MorvaneUi.nearestScope(parent, "pane") as MorvaneWorkspacePaneFrame
+    // A workspace container or the app shell around it.
     readonly property Item workspaceScope: MorvaneUi.nearestScope(parent, "workspace")
-    readonly property Item sideScope: MorvaneUi.nearestScope(parent, "sideScreen")
+    readonly property MorvaneSideScreenScope sideScope:
+        MorvaneUi.nearestScope(parent, "sideScreen") as MorvaneSideScreenScope
     readonly property MorvaneWorkspaceController workspace:
-        workspaceScope ? workspaceScope.controller : null
+        (workspaceScope as MorvaneWorkspaceContainer)?.controller
+        ?? (workspaceScope as MorvaneAppShell)?.controller ?? null
     readonly property var effectiveTogglePin: togglePinCallback ? togglePinCallback
                                                 : (sideScope ? sideScope.pinCallback : null)
 
@@ -51,7 +56,7 @@ FocusScope {
                                       : pinned ? true : inUse.pinned
     // Asked again as the window changes size (the binding reads it): its device class
     // changes with it.
-    readonly property var metrics: MorvaneUi.stackHeader(Window.width > 0 && Window.height > 0
+    readonly property morvaneHeaderMetrics metrics: MorvaneUi.stackHeader(Window.width > 0 && Window.height > 0
                                                          ? Window.window : null,
                                                          shownSubtitle.length > 0)
     readonly property string leadingTip: canGoBack ? "Volver (Alt+\u2190)" : "Cerrar (Esc)"
@@ -67,8 +72,9 @@ FocusScope {
     }
     function closeHandler() {
         MorvaneUi.haptic()
+        // The callbacks are functions held in properties, called through call().
         if (closeCallback)
-            return closeCallback() !== false
+            return closeCallback.call(null) !== false
         if (paneScope && workspace) { workspace.closePane(paneScope.paneType); return true }
         if (!workspace || !workspace.isSplit) {
             // The navigator's current route (a side sheet) closes; else the owner decides.
@@ -83,7 +89,7 @@ FocusScope {
     function togglePinned() {
         const next = !shownPinned
         if (effectiveTogglePin)
-            effectiveTogglePin(next)
+            effectiveTogglePin.call(null, next)
         inUse.togglePin(next)
     }
 
@@ -133,51 +139,9 @@ FocusScope {
 
     Component {
         id: levelComponent
-        Item {
-            id: level
-            objectName: "stackLevel"
-            readonly property string morvaneScope: "stackEntry"
-            property bool isTop
-            property int depth
-            property real progress: 1
-            property Item screen: null
-            property alias behavior: overflow.behavior
+        MorvaneStackLevel {
             width: body.width
             height: body.height
-            x: (1 - progress) * 0.08 * width
-            opacity: progress
-            visible: isTop
-            enabled: isTop
-            function host(item) {
-                if (screen === item) return
-                release()
-                screen = item
-                if (item) {
-                    item.parent = overflow.frame
-                    item.anchors.fill = overflow.frame
-                    item.visible = true
-                }
-            }
-            function release() {
-                if (screen && screen.parent === overflow.frame) {
-                    screen.visible = false
-                    screen.parent = null
-                }
-                screen = null
-            }
-            function run() { progress = 0; intro.restart() }
-            MorvaneOverflowContainer {
-                id: overflow
-                anchors.fill: parent
-            }
-            NumberAnimation on progress {
-                id: intro
-                running: false
-                paused: running && !level.isTop
-                to: 1
-                duration: 200
-                easing.type: Easing.OutCubic
-            }
         }
     }
 
@@ -259,6 +223,7 @@ FocusScope {
             Repeater {
                 model: stack.shownActions
                 MorvaneAdaptiveHeaderAction {
+                    required property Item modelData
                     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                     child: modelData
                     size: stack.metrics.controlSize

@@ -12,13 +12,13 @@ Item {
     Component.onCompleted: MorvaneToast.registerHost(Window.window, queue)
     Window.onWindowChanged: MorvaneToast.registerHost(Window.window, queue)
 
-    readonly property var backgrounds: [Theme.notification.notificationBackground,
+    readonly property list<color> backgrounds: [Theme.notification.notificationBackground,
         Theme.notification.successBackground, Theme.notification.warningBackground,
         Theme.notification.errorBackground]
-    readonly property var foregrounds: [Theme.notification.notificationForeground,
+    readonly property list<color> foregrounds: [Theme.notification.notificationForeground,
         Theme.notification.successForeground, Theme.notification.warningForeground,
         Theme.notification.errorForeground]
-    readonly property var kindIcons: ["info", "check_circle", "warning", "error"]
+    readonly property list<string> kindIcons: ["info", "check_circle", "warning", "error"]
 
     // The toast is drawn over everything the window shows, the dimmed overlay of an open
     // dialog, sheet or side sheet too: its layer sits on the window's content item, above

@@ -52,79 +52,26 @@ Rectangle {
             dynamicFrame.show(dynamic, layout.dynamicRect)
         } else if (pinned) {
             fixedFrame.show(pinned, layout.singleRect)
-            dynamicFrame.hide()
+            dynamicFrame.hide(child)
         } else {
             dynamicFrame.show(dynamic, layout.singleRect)
-            fixedFrame.hide()
+            fixedFrame.hide(child)
         }
     }
 
-    component PaneFrame: FocusScope {
-        id: frame
-        readonly property string morvaneScope: "pane"
-        property int paneType
-        readonly property bool fixed: paneType === MorvaneWorkspace.FixedPane
-        readonly property bool active: !layout.split
-                                       || (container.controller
-                                           && container.controller.activePane === paneType)
-        readonly property bool split: layout.split
-        property Item view: null
-        visible: false
-
-        function show(item, rect) {
-            x = rect.x; y = rect.y; width = rect.width; height = rect.height
-            if (view && view !== item && view.parent === holder) {
-                view.visible = false
-                view.parent = null
-            }
-            view = item
-            if (item) {
-                item.parent = holder
-                item.anchors.fill = holder
-                item.visible = true
-            }
-            visible = true
-        }
-        function hide() {
-            visible = false
-            if (view && view.parent === holder && view !== container.controller.pinnedScreen
-                    && view !== container.controller.dynamicScreen && view !== container.child) {
-                view.visible = false
-                view.parent = null
-            }
-        }
-
-        onActiveFocusChanged: if (activeFocus && layout.split)
-                                  container.controller.activePane = paneType
-
-        Item {
-            id: holder
-            anchors.fill: parent
-        }
-        MorvaneWorkspaceEmptyPane {
-            anchors.fill: parent
-            visible: !frame.view
-        }
-        // Reports a press and lets it through to the content.
-        MouseArea {
-            anchors.fill: parent
-            enabled: layout.split
-            onPressed: (mouse) => {
-                container.controller.activePane = frame.paneType
-                mouse.accepted = false
-            }
-        }
-    }
-
-    PaneFrame {
+    MorvaneWorkspacePaneFrame {
         id: fixedFrame
         objectName: "fixedPane"
         paneType: MorvaneWorkspace.FixedPane
+        controller: container.controller
+        split: layout.split
     }
-    PaneFrame {
+    MorvaneWorkspacePaneFrame {
         id: dynamicFrame
         objectName: "dynamicPane"
         paneType: MorvaneWorkspace.DynamicPane
+        controller: container.controller
+        split: layout.split
     }
 
     MorvaneResizeHandle {

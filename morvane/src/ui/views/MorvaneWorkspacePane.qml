@@ -14,10 +14,13 @@ Rectangle {
     property real designHeight: -1
     default property alias content: body.contentData
 
-    readonly property Item paneScope: MorvaneUi.nearestScope(parent, "pane")
+    readonly property MorvaneWorkspacePaneFrame paneScope:
+        MorvaneUi.nearestScope(parent, "pane") as MorvaneWorkspacePaneFrame
+    // A workspace container or the app shell around it.
     readonly property Item workspaceScope: MorvaneUi.nearestScope(parent, "workspace")
     readonly property MorvaneWorkspaceController workspace:
-        workspaceScope ? workspaceScope.controller : null
+        (workspaceScope as MorvaneWorkspaceContainer)?.controller
+        ?? (workspaceScope as MorvaneAppShell)?.controller ?? null
     readonly property bool split: workspace ? workspace.isSplit : false
     readonly property bool pinned: paneScope ? paneScope.fixed
                                              : (workspace ? workspace.isScreenPinned(pane) : false)
@@ -25,7 +28,7 @@ Rectangle {
     // What the window's device class decides is asked again as the window changes size
     // (each binding reads the size itself): a pane shown narrow and then wide again gets the
     // wide header back, its pin too.
-    readonly property var metrics: Window.width > 0 && Window.height > 0
+    readonly property morvaneHeaderMetrics metrics: Window.width > 0 && Window.height > 0
                                    ? MorvaneUi.paneHeader(Window.window) : MorvaneUi.paneHeader(null)
     readonly property bool showPin: workspace !== null && Window.width > 0 && Window.height > 0
                                     && MorvaneUi.pinningAllowed(Window.window)

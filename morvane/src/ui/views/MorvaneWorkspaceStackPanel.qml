@@ -14,10 +14,13 @@ Rectangle {
     property string leadingIcon
     property var showClose: undefined
 
-    readonly property Item paneScope: MorvaneUi.nearestScope(parent, "pane")
+    readonly property MorvaneWorkspacePaneFrame paneScope:
+        MorvaneUi.nearestScope(parent, "pane") as MorvaneWorkspacePaneFrame
+    // A workspace container or the app shell around it.
     readonly property Item workspaceScope: MorvaneUi.nearestScope(parent, "workspace")
     readonly property MorvaneWorkspaceController workspace:
-        workspaceScope ? workspaceScope.controller : null
+        (workspaceScope as MorvaneWorkspaceContainer)?.controller
+        ?? (workspaceScope as MorvaneAppShell)?.controller ?? null
     readonly property bool split: workspace ? workspace.isSplit : false
     readonly property bool active: paneScope ? paneScope.active : true
     readonly property bool pinned: paneScope ? paneScope.fixed

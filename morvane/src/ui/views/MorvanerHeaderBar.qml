@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
@@ -225,37 +226,36 @@ Rectangle {
                             objectName: "headerEntry"
                             required property var modelData
                             required property int index
-                            readonly property QtObject item: modelData.item
+                            // One of the two is the entry's item, as `modelData.quick` says.
+                            readonly property MorvaneQuickAction quickAction:
+                                modelData.item as MorvaneQuickAction
+                            readonly property MorvaneNotificationItem statusItem:
+                                modelData.item as MorvaneNotificationItem
                             visible: index >= layout.firstShown
                             width: 40
                             height: 40
                             padding: 0
                             focusPolicy: Qt.NoFocus
-                            readonly property string tip: modelData.quick ? item.label : item.tooltip
+                            readonly property string tip: modelData.quick ? quickAction.label
+                                                                          : statusItem.tooltip
                             background: Rectangle {
                                 radius: width / 2
                                 color: MorvaneUi.withAlpha(Theme.colors.onSurface,
                                                            entry.down ? 30 : entry.hovered ? 18 : 0)
                             }
-                            contentItem: Item {
-                                MorvaneIcon {
-                                    id: glyph
-                                    anchors.centerIn: parent
-                                    icon: entry.item.icon
-                                    color: entry.modelData.quick
+                            contentItem: EntryFace {
+                                icon: entry.modelData.quick ? entry.quickAction.icon
+                                                            : entry.statusItem.icon
+                                iconColor: entry.modelData.quick
                                            ? MorvaneUi.withAlpha(Theme.headerAction, 160)
-                                           : entry.item.iconColor !== undefined && entry.item.iconColor !== null
-                                             ? entry.item.iconColor : Theme.headerAction
-                                }
-                                MorvaneBadge {
-                                    objectName: "headerEntryBadge"
-                                    x: glyph.x + glyph.width + 4 - width
-                                    y: glyph.y - 4
-                                    count: entry.modelData.count
-                                    type: entry.modelData.quick ? MorvaneBadgeType.Standard : entry.item.badgeType
-                                    backgroundColor: entry.modelData.quick || entry.item.badgeColor === null
-                                                     ? undefined : entry.item.badgeColor
-                                }
+                                           : entry.statusItem.iconColor !== undefined
+                                             && entry.statusItem.iconColor !== null
+                                             ? entry.statusItem.iconColor : Theme.headerAction
+                                count: entry.modelData.count
+                                badgeType: entry.modelData.quick ? MorvaneBadgeType.Standard
+                                                                 : entry.statusItem.badgeType
+                                badgeColor: entry.modelData.quick || entry.statusItem.badgeColor === null
+                                            ? undefined : entry.statusItem.badgeColor
                             }
                             ToolTip.visible: hovered && tip.length > 0
                             ToolTip.delay: 500
@@ -264,15 +264,40 @@ Rectangle {
                             onClicked: {
                                 MorvaneUi.haptic()
                                 if (modelData.quick)
-                                    item.pressed()
+                                    quickAction.pressed()
                                 else
-                                    item.tapped()
+                                    statusItem.tapped()
                             }
                         }
                     }
                 }
             }
             Item { width: 4; height: 1 }
+        }
+    }
+
+    // What an entry shows: its icon with its count's badge over the icon's top right corner.
+    component EntryFace: Item {
+        id: face
+        property string icon
+        property color iconColor
+        property int count
+        property int badgeType
+        // Unset: the badge type's colour.
+        property var badgeColor: undefined
+        MorvaneIcon {
+            id: glyph
+            anchors.centerIn: parent
+            icon: face.icon
+            color: face.iconColor
+        }
+        MorvaneBadge {
+            objectName: "headerEntryBadge"
+            x: glyph.x + glyph.width + 4 - width
+            y: glyph.y - 4
+            count: face.count
+            type: face.badgeType
+            backgroundColor: face.badgeColor
         }
     }
 

@@ -28,27 +28,17 @@ bool profileIsPhoneOrTablet(QQuickWindow *window)
     return MorvaneScreenQueries::isPhone(metrics) || MorvaneScreenQueries::isTablet(metrics);
 }
 
-QVariantMap toMap(const MorvaneHeaderMetrics &m)
-{
-    return {{QStringLiteral("height"), m.height},
-            {QStringLiteral("controlSize"), m.controlSize},
-            {QStringLiteral("iconSize"), m.iconSize},
-            {QStringLiteral("titleSize"), m.titleSize},
-            {QStringLiteral("subtitleSize"), m.subtitleSize}};
-}
-
 } // namespace
 
-QVariantMap MorvaneViewSupport::paneHeader(QQuickWindow *window) const
+MorvaneHeaderMetrics MorvaneViewSupport::paneHeader(QQuickWindow *window) const
 {
-    return toMap(
-        MorvaneHeaderMetrics::pane(configuredHeaderHeight(), profileIsPhoneOrTablet(window)));
+    return MorvaneHeaderMetrics::pane(configuredHeaderHeight(), profileIsPhoneOrTablet(window));
 }
 
-QVariantMap MorvaneViewSupport::stackHeader(QQuickWindow *window, bool hasSubtitle) const
+MorvaneHeaderMetrics MorvaneViewSupport::stackHeader(QQuickWindow *window, bool hasSubtitle) const
 {
-    return toMap(MorvaneHeaderMetrics::stack(configuredHeaderHeight(),
-                                             profileIsPhoneOrTablet(window), hasSubtitle));
+    return MorvaneHeaderMetrics::stack(configuredHeaderHeight(), profileIsPhoneOrTablet(window),
+                                       hasSubtitle);
 }
 
 bool MorvaneViewSupport::pinningAllowed(QQuickWindow *window) const

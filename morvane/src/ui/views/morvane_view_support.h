@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workspace/morvane_workspace_layout.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -23,10 +25,11 @@ class MorvaneViewSupport : public QObject
 public:
     explicit MorvaneViewSupport(QObject *parent = nullptr) : QObject(parent) {}
 
-    /// {height, controlSize, iconSize, titleSize, subtitleSize} of a titled pane's header.
-    Q_INVOKABLE QVariantMap paneHeader(QQuickWindow *window) const;
+    /// The sizes of a titled pane's header.
+    Q_INVOKABLE morvane::MorvaneHeaderMetrics paneHeader(QQuickWindow *window) const;
     /// The same for a stack screen's header.
-    Q_INVOKABLE QVariantMap stackHeader(QQuickWindow *window, bool hasSubtitle) const;
+    Q_INVOKABLE morvane::MorvaneHeaderMetrics stackHeader(QQuickWindow *window,
+                                                          bool hasSubtitle) const;
     Q_INVOKABLE QString translate(const QString &key, const QString &fallback) const;
     /// The selection haptic of the shared service.
     Q_INVOKABLE void haptic() const;

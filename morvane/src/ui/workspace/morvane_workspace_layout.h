@@ -47,6 +47,14 @@ struct MorvaneWorkspaceGeometry
 /// Header numbers shared by the titled pane and the stack screen.
 struct MorvaneHeaderMetrics
 {
+    Q_GADGET
+    QML_VALUE_TYPE(morvaneHeaderMetrics)
+    Q_PROPERTY(double height MEMBER height CONSTANT)
+    Q_PROPERTY(double controlSize MEMBER controlSize CONSTANT)
+    Q_PROPERTY(double iconSize MEMBER iconSize CONSTANT)
+    Q_PROPERTY(double titleSize MEMBER titleSize CONSTANT)
+    Q_PROPERTY(double subtitleSize MEMBER subtitleSize CONSTANT)
+public:
     double height = 28.8;
     double controlSize = 28.8;
     double iconSize = 15.84;
