@@ -15,16 +15,22 @@ using vtest::await;
 
 namespace {
 
+// Each screen gets the greeting player as the program's root view hands it.
 const QByteArray lineDocument = R"(
 import QtQuick
 import Morvane.Ui
+import Vintor.Audio
 import Vintor.AutoAnswer
 Rectangle {
     color: Theme.pageBackground
     MorvaneStackScreen {
         anchors.fill: parent
         title: "Líneas"
-        child: AutoAnswerScreen { lineId: "l1"; lineTitle: "Recepción" }
+        child: AutoAnswerScreen {
+            lineId: "l1"
+            lineTitle: "Recepción"
+            playButton: Component { AudioPlayButton {} }
+        }
     }
     MorvaneToastHost {}
 }
@@ -33,6 +39,7 @@ Rectangle {
 const QByteArray editorDocument = R"(
 import QtQuick
 import Morvane.Ui
+import Vintor.Audio
 import Vintor.AutoAnswer
 Rectangle {
     id: world
@@ -47,6 +54,7 @@ Rectangle {
             active: world.editorShown
             sourceComponent: GreetingEditScreen {
                 greetingId: world.greetingId
+                playButton: Component { AudioPlayButton {} }
                 onSaved: (id, general) => world.savedId = id
             }
         }
@@ -58,13 +66,14 @@ Rectangle {
 const QByteArray libraryDocument = R"(
 import QtQuick
 import Morvane.Ui
+import Vintor.Audio
 import Vintor.AutoAnswer
 Rectangle {
     color: Theme.pageBackground
     MorvaneStackScreen {
         anchors.fill: parent
         title: "Ajustes"
-        child: GreetingsScreen {}
+        child: GreetingsScreen { playButton: Component { AudioPlayButton {} } }
     }
     MorvaneToastHost {}
 }

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvane.Ui
-import Vintor.Audio
 import Vintor.Contacts
 
 // Creates, edits or deletes one contact: its name, number, the line to call it from, its
@@ -14,6 +13,9 @@ MorvaneSideScreen {
     property string contactId
     // A new contact's number to start from.
     property string number
+    // The ringtone field (`RingtoneField`, a view of a module built after this one), given by the
+    // composition; without one the editor leaves its place out.
+    property Component ringtoneField: null
     title: form.stackTitle
     readonly property alias form: form
     // The action in progress, held while the screen lives: it must outlive its own answer.
@@ -150,13 +152,17 @@ MorvaneSideScreen {
                         }
                     }
                     // The contact's ringtone; none rings with the line's.
-                    RingtoneField {
-                        objectName: "contactRingtone"
+                    Loader {
+                        objectName: "contactRingtoneLoader"
                         width: parent.width
-                        label: "Timbre"
-                        value: form.ringtone
-                        inheritLabel: "El de la línea a la que llama"
-                        onChosen: value => form.ringtone = value
+                        sourceComponent: screen.ringtoneField
+                        onLoaded: {
+                            item.objectName = "contactRingtone"
+                            item.label = "Timbre"
+                            item.inheritLabel = "El de la línea a la que llama"
+                            item.value = Qt.binding(() => form.ringtone)
+                            item.chosen.connect(value => form.ringtone = value)
+                        }
                     }
                     Column {
                         width: parent.width

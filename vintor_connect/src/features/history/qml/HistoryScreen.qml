@@ -3,8 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvane.Ui
 import Vintor.History
-import Vintor.Dialer
-import Vintor.Contacts
 
 // The call history ("Llamadas"), newest first: one card per call, narrowed by view, line and
 // text; marks, messages, call back, add to the contacts, delete one or all.
@@ -19,10 +17,13 @@ FocusScope {
         sources: HistoryViews
         query: search.text
     }
-    Component {
-        id: contactEditor
-        ContactEditScreen {}
-    }
+    // The views of modules built after this one that the cards show, given by the composition:
+    // the player of a voice message (`AudioPlayButton`), the call button (`CallButton`) and the
+    // contact editor that "Agregar a la agenda" opens (`ContactEditScreen`). Without one the
+    // cards leave that action out.
+    property Component playButton: null
+    property Component callButton: null
+    property Component contactEditor: null
 
     function removeEntry(id) {
         const question = historyModel.deleteQuestion(id)
@@ -215,7 +216,10 @@ FocusScope {
                 delegate: HistoryEntryCard {
                     width: list.width
                     historyScreen: screen
-                    onAddToContacts: number => MorvaneNav.openSubscreen(screen, contactEditor, { number: number })
+                    playButton: screen.playButton
+                    callButton: screen.callButton
+                    canAddToContacts: screen.contactEditor !== null
+                    onAddToContacts: number => MorvaneNav.openSubscreen(screen, screen.contactEditor, { number: number })
                     onRemoveRequested: id => screen.removeEntry(id)
                 }
             }
