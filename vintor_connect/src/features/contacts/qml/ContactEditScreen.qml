@@ -21,6 +21,12 @@ MorvaneSideScreen {
     // The action in progress, held while the screen lives: it must outlive its own answer.
     property var pending: null
 
+    // A new contact's name takes the focus once the screen is laid out.
+    Timer {
+        id: focusName
+        interval: 0
+        onTriggered: nameField.input.forceActiveFocus()
+    }
     ContactEditForm {
         id: form
         sources: ContactViews
@@ -101,7 +107,7 @@ MorvaneSideScreen {
                         error: form.nameError
                         onTextChanged: form.name = text
                         onAccepted: screen.save()
-                        Component.onCompleted: if (form.isNew) Qt.callLater(() => nameField.input.forceActiveFocus())
+                        Component.onCompleted: if (form.isNew) focusName.start()
                     }
                     FormField {
                         objectName: "contactNumber"

@@ -19,7 +19,8 @@ MorvaneCard {
     required property string remoteUser
     required property string remoteUri
     required property string accountId
-    required property Item historyScreen
+    // The history screen's model, which marks the call read.
+    required property HistoryScreenModel historyModel
     // The player of the message and the call button, views of modules built after this one
     // (the screen hands on the composition's), and whether the screen can open the contact
     // editor; the card leaves out what it is not given.
@@ -38,7 +39,7 @@ MorvaneCard {
     padding: 0
     implicitHeight: 68 + (details.length > 0 ? 18 : 0)
 
-    function markRead() { card.historyScreen.model.markRead(card.callId) }
+    function markRead() { card.historyModel.markRead(card.callId) }
 
     Rectangle {
         anchors.fill: parent

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -202,11 +203,15 @@ FocusScope {
                 // the scroll comes in a later turn of the event loop, once that frame is drawn
                 // (set at once, its cards would be made in the same turn as the frame).
                 cacheBuffer: 0
-                function fillBuffer() { cacheBuffer = 400 }
                 Connections {
                     target: list.Window.window
                     enabled: list.cacheBuffer === 0 && list.count > 0
-                    function onFrameSwapped() { Qt.callLater(list.fillBuffer) }
+                    function onFrameSwapped() { fillBuffer.start() }
+                }
+                Timer {
+                    id: fillBuffer
+                    interval: 0
+                    onTriggered: list.cacheBuffer = 400
                 }
                 // Cards scrolled away are kept and filled with the next rows instead of made
                 // anew.
@@ -215,7 +220,7 @@ FocusScope {
                 onContentYChanged: if (contentHeight - contentY - height < 600) historyModel.showMore()
                 delegate: HistoryEntryCard {
                     width: list.width
-                    historyScreen: screen
+                    historyModel: historyModel
                     playButton: screen.playButton
                     callButton: screen.callButton
                     canAddToContacts: screen.contactEditor !== null
@@ -233,33 +238,31 @@ FocusScope {
         property bool removable: false
         focusPolicy: Qt.NoFocus
         implicitHeight: 32
-        implicitWidth: chipRow.implicitWidth + 24
-        contentItem: Item {
-            Row {
-                id: chipRow
-                anchors.centerIn: parent
-                spacing: 4
-                MorvaneIcon {
-                    visible: chip.selected
-                    icon: "check"
-                    size: 16
-                    color: Theme.chipSelectedLabel
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                Text {
-                    text: chip.text
-                    color: chip.selected ? Theme.chipSelectedLabel : Theme.chipUnselectedLabel
-                    font.pixelSize: Theme.chipLabelSize
-                    font.weight: Font.Medium
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                MorvaneIcon {
-                    visible: chip.removable
-                    icon: "close"
-                    size: 16
-                    color: chip.selected ? Theme.chipSelectedLabel : Theme.chipUnselectedLabel
-                    anchors.verticalCenter: parent.verticalCenter
-                }
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        leftPadding: 12
+        rightPadding: 12
+        contentItem: Row {
+            spacing: 4
+            MorvaneIcon {
+                visible: chip.selected
+                icon: "check"
+                size: 16
+                color: Theme.chipSelectedLabel
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                text: chip.text
+                color: chip.selected ? Theme.chipSelectedLabel : Theme.chipUnselectedLabel
+                font.pixelSize: Theme.chipLabelSize
+                font.weight: Font.Medium
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            MorvaneIcon {
+                visible: chip.removable
+                icon: "close"
+                size: 16
+                color: chip.selected ? Theme.chipSelectedLabel : Theme.chipUnselectedLabel
+                anchors.verticalCenter: parent.verticalCenter
             }
         }
         background: Rectangle {
