@@ -259,10 +259,23 @@ bool openAtTheStart()
     component.setData(R"(
 import QtQuick
 import Morvane.Ui
+import Vintor.Audio
+import Vintor.Contacts
+import Vintor.Dialer
 import Vintor.History
 Rectangle {
     color: Theme.pageBackground
-    MorvaneStackScreen { anchors.fill: parent; title: "Llamadas"; child: HistoryScreen {} }
+    MorvaneStackScreen {
+        anchors.fill: parent
+        title: "Llamadas"
+        child: HistoryScreen {
+            playButton: Component { AudioPlayButton {} }
+            callButton: Component { CallButton {} }
+            contactEditor: Component {
+                ContactEditScreen { ringtoneField: Component { RingtoneField {} } }
+            }
+        }
+    }
 }
 )",
                       QUrl(QStringLiteral("qrc:/bench/History.qml")));

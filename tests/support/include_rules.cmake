@@ -121,16 +121,8 @@ endforeach()
 set(module_order Vintor.Centrals Vintor.Accounts Vintor.History Vintor.FeatureCodes
   Vintor.Contacts Vintor.Lines Vintor.AutoAnswer Vintor.Audio Vintor.Shortcuts Vintor.Dialer
   Vintor.Call Vintor.Backup Vintor.Tray Vintor.Diagnostics Vintor.Settings Vintor.Shell)
-# The imports that still run up the order, each "module -> imported module": a few views show
-# controls of a module built after theirs. A new one fails the run (a view that imports the shell
-# among them: the root view alone hands the shell its screens); one that is gone is named, to be
-# taken off the list.
-set(known_upward_imports
-  "Vintor.History -> Vintor.Audio" "Vintor.History -> Vintor.Contacts"
-  "Vintor.History -> Vintor.Dialer" "Vintor.Contacts -> Vintor.Audio"
-  "Vintor.AutoAnswer -> Vintor.Audio")
-set(upward_seen "")
-cmake_policy(SET CMP0057 NEW) # if(... IN_LIST ...)
+# A view that shows a view of a module built after its own gets it from the root view as a
+# `Component` property; it never imports that module.
 
 file(GLOB feature_folders LIST_DIRECTORIES true ${features_dir}/*)
 foreach(folder IN LISTS feature_folders)
@@ -183,20 +175,10 @@ foreach(folder IN LISTS feature_folders)
       if(imported_rank EQUAL -1)
         list(APPEND breaches "features/${rel}: import ${imported} (not a module of the views)")
       elseif(imported_rank GREATER rank)
-        set(edge "${module} -> ${imported}")
-        if(edge IN_LIST known_upward_imports)
-          list(APPEND upward_seen "${edge}")
-        else()
-          list(APPEND breaches "features/${rel}: import ${imported} (built after ${module})")
-        endif()
+        list(APPEND breaches "features/${rel}: import ${imported} (built after ${module})")
       endif()
     endforeach()
   endforeach()
-endforeach()
-foreach(edge IN LISTS known_upward_imports)
-  if(NOT edge IN_LIST upward_seen)
-    message(STATUS "The import ${edge} is gone: take it off the known ones")
-  endif()
 endforeach()
 
 if(breaches)

@@ -18,7 +18,14 @@ function(check rel expected)
   file(REMOVE_RECURSE ${tree})
   file(WRITE ${tree}/vintor_connect/src/state/value_holder.h "#pragma once\n")
   file(WRITE ${tree}/vintor_connect/src/state/state_scope.h "#pragma once\n")
-  file(WRITE ${tree}/vintor_connect/src/features/${rel} "#pragma once\n${text}\n")
+  if(rel MATCHES "^([a-z_]+)/qml/.*\\.qml$")
+    # A view: its feature's folder declares the QML module it belongs to.
+    file(WRITE ${tree}/vintor_connect/src/features/${CMAKE_MATCH_1}/CMakeLists.txt
+      "qt_add_qml_module(views\n  URI ${view_module}\n)\n")
+    file(WRITE ${tree}/vintor_connect/src/features/${rel} "${text}\n")
+  else()
+    file(WRITE ${tree}/vintor_connect/src/features/${rel} "#pragma once\n${text}\n")
+  endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${tree} -P ${RULES}
     RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(report "${out}${err}")
@@ -67,6 +74,16 @@ check(lines/data/line_list_notifiers.h ""
 check(lines/lines.h ""
   "#include \"features/lines/data/line_modes_notifiers.h\""
   "#include \"features/lines/lines_types.h\"" "#include \"state_scope.h\"")
+# A view imports the framework's modules, the state's and those of the features built before
+# its own, never one built after it: that one's view comes from the root view as a `Component`.
+set(view_module Vintor.History)
+check(history/qml/HistoryEntryCard.qml "import Vintor.Audio (built after Vintor.History)"
+  "import QtQuick" "import Morvane.Ui" "import Vintor.History" "import Vintor.Audio")
+check(history/qml/HistoryScreen.qml "import Vintor.Dialer (built after Vintor.History)"
+  "import QtQuick" "import Vintor.Dialer")
+check(history/qml/HistoryScreen.qml ""
+  "import QtQuick" "import QtQuick.Layouts" "import Morvane.Ui" "import Vintor.State"
+  "import Vintor.Accounts" "import Vintor.History")
 
 if(failures)
   list(JOIN failures "\n" text)

@@ -28,12 +28,24 @@ VintorConnectApp {
             codesScreen: Component { FeatureCodesScreen {} }
         }
     }
+    // The answering machine's screens with the greeting player, the contact editor with its
+    // ringtone, which the address book, the dialer and the history open.
+    property Component playButton: Component { AudioPlayButton {} }
+    property Component autoAnswerScreen: Component {
+        AutoAnswerScreen { playButton: app.playButton }
+    }
+    property Component greetingsScreen: Component {
+        GreetingsScreen { playButton: app.playButton }
+    }
+    property Component contactEditor: Component {
+        ContactEditScreen { ringtoneField: Component { RingtoneField {} } }
+    }
     property Component accountEditor: Component {
         AccountEditScreen {
             audioProfileField: Component { AudioProfileField {} }
             ringtoneField: Component { CascadeRingtoneField {} }
             muteDefaultsField: Component { CallMuteDefaultsField {} }
-            autoAnswerEntry: Component { AutoAnswerEntry {} }
+            autoAnswerEntry: Component { AutoAnswerEntry { autoAnswerScreen: app.autoAnswerScreen } }
             centralEditor: app.centralEditor
         }
     }
@@ -51,13 +63,19 @@ VintorConnectApp {
         LinesScreen {
             accountEditor: app.accountEditor
             centralsScreen: app.centralsScreen
-            autoAnswerScreen: Component { AutoAnswerScreen {} }
+            autoAnswerScreen: app.autoAnswerScreen
             audioProfileDialog: Component { LineAudioProfileDialog {} }
         }
     }
-    dialerRoot: Component { DialerScreen {} }
-    contactsRoot: Component { ContactsScreen {} }
-    historyRoot: Component { HistoryScreen {} }
+    dialerRoot: Component { DialerScreen { contactEditor: app.contactEditor } }
+    contactsRoot: Component { ContactsScreen { contactEditor: app.contactEditor } }
+    historyRoot: Component {
+        HistoryScreen {
+            playButton: app.playButton
+            callButton: Component { CallButton {} }
+            contactEditor: app.contactEditor
+        }
+    }
     callsPanel: Component { CallsPanel {} }
     callsBar: Component { CallsBar {} }
     callsOverlay: Component { CallsOverlay {} }
@@ -68,7 +86,7 @@ VintorConnectApp {
             id: settings
             accountsScreen: app.accountsScreen
             centralsScreen: app.centralsScreen
-            greetingsScreen: Component { GreetingsScreen {} }
+            greetingsScreen: app.greetingsScreen
             audioProfilesScreen: Component { AudioProfilesScreen {} }
             featureCodesScreen: Component { FeatureCodesScreen { centralId: "" } }
             healthScreen: Component {

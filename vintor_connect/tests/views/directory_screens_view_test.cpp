@@ -44,16 +44,41 @@ Rectangle {
 )";
 }
 
-// The dialer beside the calls panel, as the shell lays them out in a wide window.
+// The address book and the history with the views of later modules handed to them as the
+// program's root view hands them: the contact editor with its ringtone field, the message player
+// and the call button.
+const QByteArray contactsImports = "import Vintor.Audio\nimport Vintor.Contacts\n";
+const QByteArray contactsScreen = R"(ContactsScreen {
+            contactEditor: Component {
+                ContactEditScreen { ringtoneField: Component { RingtoneField {} } }
+            }
+        })";
+const QByteArray historyImports =
+    "import Vintor.Audio\nimport Vintor.Contacts\nimport Vintor.Dialer\nimport Vintor.History\n";
+const QByteArray historyScreen = R"(HistoryScreen {
+            playButton: Component { AudioPlayButton {} }
+            callButton: Component { CallButton {} }
+            contactEditor: Component {
+                ContactEditScreen { ringtoneField: Component { RingtoneField {} } }
+            }
+        })";
+
+// The dialer beside the calls panel, as the shell lays them out in a wide window, with the
+// contact editor as the root view hands it.
 const QByteArray dialerAndPanel = R"(
 import QtQuick
 import Morvane.Ui
+import Vintor.Audio
 import Vintor.Call
+import Vintor.Contacts
 import Vintor.Dialer
 Rectangle {
     color: Theme.pageBackground
     DialerScreen {
         objectName: "dialer"
+        contactEditor: Component {
+            ContactEditScreen { ringtoneField: Component { RingtoneField {} } }
+        }
         focus: true
         anchors.left: parent.left
         anchors.top: parent.top
@@ -594,7 +619,7 @@ TEST_F(DirectoryScreens, Contacts_OrderSearchAndToTheDialer)
 {
     addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")},
               {QStringLiteral("l2"), QStringLiteral("Soporte")}});
-    show(stackWith("import Vintor.Contacts\n", "ContactsScreen {}"));
+    show(stackWith(contactsImports, contactsScreen));
     EXPECT_EQ(find("contactsEmpty")->property("text").toString(),
               QStringLiteral("La agenda está vacía"));
     addContact(QStringLiteral("k1"), QStringLiteral("Zoe"), QStringLiteral("201"));
@@ -634,7 +659,7 @@ TEST_F(DirectoryScreens, Contacts_OrderSearchAndToTheDialer)
 TEST_F(DirectoryScreens, ContactEditor_ErrorsLineSaveAndDelete)
 {
     addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")}});
-    show(stackWith("import Vintor.Contacts\n", "ContactsScreen {}"));
+    show(stackWith(contactsImports, contactsScreen));
     click("addContact");
     ASSERT_TRUE(waitUntil([&] { return find("contactEditScreen") != nullptr; }, 2000));
     EXPECT_EQ(find("contactEditScreen")->property("title").toString(),
@@ -710,7 +735,7 @@ TEST_F(DirectoryScreens, History_ViewsDetailsMarksDeletesAndClear)
     const auto restoreLooks = qScopeGuard([&] { theme->setFrameTheme(looks); });
     addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")},
               {QStringLiteral("l2"), QStringLiteral("Soporte")}});
-    show(stackWith("import Vintor.History\n", "HistoryScreen {}"));
+    show(stackWith(historyImports, historyScreen));
     EXPECT_EQ(find("historyEmpty")->property("text").toString(),
               QStringLiteral("Todavía no hay llamadas"));
     addEntry(QStringLiteral("a"), QStringLiteral("100"), CallOutcome::missed,
@@ -834,7 +859,7 @@ TEST_F(DirectoryScreens, HistoryBadge_OpensTheUnseenCalls_MarkAllRead)
     addEntry(QStringLiteral("b"), QStringLiteral("200"), CallOutcome::answered,
              CallDirection::outgoing, 30);
     ASSERT_TRUE(waitUntil([&] { return callsIndicatorProvider.read(*scope)->count() == 1; }));
-    show(stackWith("import Vintor.History\n", "HistoryScreen {}"));
+    show(stackWith(historyImports, historyScreen));
     EXPECT_EQ(texts("historyTitle"), (QStringList{"200", "100"}));
     shellControllerProvider.read(*scope)->tapHeaderItem(QStringLiteral("history"));
     settle();
@@ -859,7 +884,7 @@ TEST_F(DirectoryScreens, History_LineMenuAndActionTooltip)
              CallDirection::outgoing, 10, {}, QStringLiteral("l1"), {}, 2);
     addEntry(QStringLiteral("b"), QStringLiteral("200"), CallOutcome::answered,
              CallDirection::outgoing, 10, {}, QStringLiteral("l2"), {}, 1);
-    show(stackWith("import Vintor.History\n", "HistoryScreen {}"));
+    show(stackWith(historyImports, historyScreen));
     ASSERT_TRUE(waitUntil([&] { return texts("historyTitle").size() == 2; }, 2000));
 
     click("historyLineMenu");
@@ -900,7 +925,7 @@ TEST_F(DirectoryScreens, HistoryList_IsHandedPages)
     for (int i = 0; i < 1000; ++i)
         addEntry(QStringLiteral("p%1").arg(i), QString::number(1000 + i), CallOutcome::answered,
                  CallDirection::outgoing, 10);
-    show(stackWith("import Vintor.History\n", "HistoryScreen {}"));
+    show(stackWith(historyImports, historyScreen));
     QObject *model = modelOf("historyScreen");
     ASSERT_TRUE(model);
     auto *rows = model->property("rows").value<QAbstractItemModel *>();

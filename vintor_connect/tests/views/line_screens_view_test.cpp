@@ -49,6 +49,9 @@ import Vintor.Lines
 Rectangle {
     id: root
     color: Theme.pageBackground
+    property Component autoAnswerScreen: Component {
+        AutoAnswerScreen { playButton: Component { AudioPlayButton {} } }
+    }
     property Component centralEditor: Component {
         CentralEditScreen {
             audioProfileField: Component { AudioProfileField {} }
@@ -67,12 +70,14 @@ Rectangle {
                     audioProfileField: Component { AudioProfileField {} }
                     ringtoneField: Component { CascadeRingtoneField {} }
                     muteDefaultsField: Component { CallMuteDefaultsField {} }
-                    autoAnswerEntry: Component { AutoAnswerEntry {} }
+                    autoAnswerEntry: Component {
+                        AutoAnswerEntry { autoAnswerScreen: root.autoAnswerScreen }
+                    }
                     centralEditor: root.centralEditor
                 }
             }
             centralsScreen: Component { CentralsScreen { centralEditor: root.centralEditor } }
-            autoAnswerScreen: Component { AutoAnswerScreen {} }
+            autoAnswerScreen: root.autoAnswerScreen
             audioProfileDialog: Component { LineAudioProfileDialog {} }
         }
     }

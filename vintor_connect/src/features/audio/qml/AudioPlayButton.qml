@@ -7,10 +7,11 @@ import Vintor.Audio
 // draws an outlined button with that text, otherwise an icon button with it as tooltip;
 // `started()` is emitted when playback starts. Starting another player stops this one, which
 // then reads "Escuchar" again; the button stops its playback when it goes away. A playback the
-// engine refuses (a missing file) shows the engine's message as an error toast.
+// engine refuses (a missing file) shows the engine's message as an error toast. Other features'
+// views get it from the composition as a `Component` and give the loaded button its `path`.
 Item {
     id: button
-    required property string path
+    property string path
     property bool withLabel: false
     signal started()
     readonly property bool playing: player.playing

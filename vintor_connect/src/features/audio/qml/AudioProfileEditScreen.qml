@@ -133,7 +133,7 @@ MorvaneSideScreen {
                     Item {
                         width: parent.width
                         implicitHeight: micPicker.implicitHeight
-                        AudioDropdown {
+                        DropdownField {
                             id: micPicker
                             objectName: "microphonePicker"
                             anchors.left: parent.left
@@ -181,7 +181,7 @@ MorvaneSideScreen {
                     Item {
                         width: parent.width
                         implicitHeight: outputPicker.implicitHeight
-                        AudioDropdown {
+                        DropdownField {
                             id: outputPicker
                             objectName: "outputPicker"
                             anchors.left: parent.left
@@ -209,7 +209,7 @@ MorvaneSideScreen {
                     Item {
                         width: parent.width
                         implicitHeight: ringerPicker.implicitHeight
-                        AudioDropdown {
+                        DropdownField {
                             id: ringerPicker
                             objectName: "ringerPicker"
                             anchors.left: parent.left

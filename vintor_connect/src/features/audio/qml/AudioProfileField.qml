@@ -1,11 +1,12 @@
 import QtQuick
+import Morvane.Ui
 import Vintor.Audio
 
 // Assigns an audio profile at one level of the cascade: `level` "global", "central" or "line",
 // `ownerId` the central's or line's id, `centralId` the central a line inherits from (the
 // account editor passes the one chosen in its form). Below the global level the first item
 // inherits, naming the inherited profile and where it comes from. The choice is stored at once.
-AudioDropdown {
+DropdownField {
     id: field
     objectName: "audioProfileField"
     property alias level: choice.level

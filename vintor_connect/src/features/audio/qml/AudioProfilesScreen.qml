@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -83,9 +84,10 @@ MorvaneSideScreen {
                             required property bool automatic
                             objectName: "profileRow"
                             width: list.width
-                            // From the texts, which the row's layout does not size in height:
-                            // the laid-out content item's height would feed back into its own.
-                            height: Math.max(64, rowTexts.implicitHeight + 20)
+                            // From the content's implicit height (its texts'), which the row's
+                            // layout does not size: the laid-out content item's height would feed
+                            // back into its own.
+                            height: Math.max(64, implicitContentHeight + 20)
                             hoverEnabled: !automatic
                             onClicked: {
                                 if (!row.automatic)
@@ -110,7 +112,6 @@ MorvaneSideScreen {
                                     Layout.leftMargin: 4
                                 }
                                 Column {
-                                    id: rowTexts
                                     Layout.fillWidth: true
                                     spacing: 2
                                     Text {

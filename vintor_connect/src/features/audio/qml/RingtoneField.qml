@@ -61,7 +61,7 @@ Item {
         })
     }
 
-    AudioDropdown {
+    DropdownField {
         id: dropdown
         objectName: "ringtoneDropdown"
         anchors.left: parent.left

@@ -9,18 +9,17 @@ ActionButton {
     objectName: "autoAnswerEntry"
     property string lineId
     property string lineTitle
+    // The line's answering-machine screen it opens, given by the composition with the views of
+    // the modules built after this one.
+    property Component autoAnswerScreen: Component { AutoAnswerScreen {} }
     kind: "outlined"
     leadingIcon: "voicemail"
     text: "Contestador automático: " + (form.enabledSetting ? "Sí" : "No")
-    onClicked: MorvaneNav.openSubscreen(entry, screen, { lineId: entry.lineId, lineTitle: entry.lineTitle })
+    onClicked: MorvaneNav.openSubscreen(entry, entry.autoAnswerScreen, { lineId: entry.lineId, lineTitle: entry.lineTitle })
 
     AutoAnswerLineForm {
         id: form
         sources: AutoAnswerViews
         lineId: entry.lineId
-    }
-    Component {
-        id: screen
-        AutoAnswerScreen {}
     }
 }

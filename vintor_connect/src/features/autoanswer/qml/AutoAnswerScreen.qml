@@ -1,8 +1,8 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvane.Ui
-import Vintor.Audio
 import Vintor.AutoAnswer
 
 // One line's answering machine; every control saves at once.
@@ -15,6 +15,10 @@ MorvaneSideScreen {
     title: "Contestador automático"
     subtitle: lineTitle
     readonly property alias form: form
+    // The player of a greeting (`AudioPlayButton`, a view of a module built after this one),
+    // given by the composition and handed on to the greeting screens this one opens; without
+    // one the screen leaves the player out.
+    property Component playButton: null
 
     AutoAnswerLineForm {
         id: form
@@ -133,7 +137,7 @@ MorvaneSideScreen {
                     width: parent.width
                     spacing: 12
                     Heading { text: "GRABACIÓN" }
-                    AudioDropdown {
+                    DropdownField {
                         objectName: "greetingChoice"
                         width: parent.width
                         label: "Lo que escucha quien llama"
@@ -144,11 +148,15 @@ MorvaneSideScreen {
                     Flow {
                         width: parent.width
                         spacing: 10
-                        AudioPlayButton {
-                            objectName: "lineGreetingPlay"
+                        Loader {
+                            objectName: "lineGreetingPlayLoader"
                             visible: form.hasGreeting
-                            withLabel: true
-                            path: form.greetingPath
+                            sourceComponent: screen.playButton
+                            onLoaded: {
+                                item.objectName = "lineGreetingPlay"
+                                item.withLabel = true
+                                item.path = Qt.binding(() => form.greetingPath)
+                            }
                         }
                         ActionButton {
                             objectName: "recordNewGreeting"
@@ -156,6 +164,7 @@ MorvaneSideScreen {
                             text: "Grabar nueva"
                             leadingIcon: "mic"
                             onClicked: MorvaneNav.openSubscreen(screen, greetingEditor, {
+                                playButton: screen.playButton,
                                 onSaved: (id, general) => form.takeNewGreeting(id, general)
                             })
                         }
@@ -164,7 +173,9 @@ MorvaneSideScreen {
                             kind: "outlined"
                             text: "Administrar grabaciones"
                             leadingIcon: "library_music"
-                            onClicked: MorvaneNav.openSubscreen(screen, greetingsScreen, {})
+                            onClicked: MorvaneNav.openSubscreen(screen, greetingsScreen, {
+                                playButton: screen.playButton
+                            })
                         }
                     }
                 }

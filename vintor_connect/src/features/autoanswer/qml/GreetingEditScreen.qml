@@ -1,8 +1,6 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvane.Ui
-import Vintor.Audio
 import Vintor.AutoAnswer
 
 // Records, imports and names one greeting. Files made here that are not saved are deleted
@@ -16,6 +14,9 @@ MorvaneSideScreen {
     property var onSaved: null
     title: form.stackTitle
     readonly property alias form: form
+    // The player of the greeting (`AudioPlayButton`, a view of a module built after this one),
+    // given by the composition; without one the screen leaves the player out.
+    property Component playButton: null
 
     GreetingEditForm {
         id: form
@@ -106,11 +107,15 @@ MorvaneSideScreen {
                             leadingIcon: form.recording ? "stop" : "mic"
                             onClicked: form.toggleRecording().then(screen.report)
                         }
-                        AudioPlayButton {
-                            objectName: "greetingPlay"
+                        Loader {
+                            objectName: "greetingPlayLoader"
                             visible: form.hasAudio && !form.recording
-                            withLabel: true
-                            path: form.path
+                            sourceComponent: screen.playButton
+                            onLoaded: {
+                                item.objectName = "greetingPlay"
+                                item.withLabel = true
+                                item.path = Qt.binding(() => form.path)
+                            }
                         }
                         ActionButton {
                             objectName: "greetingImport"

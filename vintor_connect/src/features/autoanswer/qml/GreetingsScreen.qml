@@ -1,8 +1,8 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvane.Ui
-import Vintor.Audio
 import Vintor.AutoAnswer
 
 // The greeting library: play, make general, delete, and open one to edit it.
@@ -10,6 +10,10 @@ MorvaneSideScreen {
     id: screen
     objectName: "greetingsScreen"
     title: "Grabaciones del contestador"
+    // The player of a greeting (`AudioPlayButton`, a view of a module built after this one),
+    // given by the composition and handed on to the greeting editor; without one the cards
+    // leave the player out.
+    property Component playButton: null
 
     GreetingListModel { id: library; sources: AutoAnswerViews }
     Component {
@@ -64,7 +68,7 @@ MorvaneSideScreen {
                 Layout.alignment: Qt.AlignRight
                 text: "Nueva grabación"
                 leadingIcon: "add"
-                onClicked: MorvaneNav.openSubscreen(screen, editor, {})
+                onClicked: MorvaneNav.openSubscreen(screen, editor, { playButton: screen.playButton })
             }
             Text {
                 objectName: "noGreetings"
@@ -88,13 +92,19 @@ MorvaneSideScreen {
                     Layout.fillWidth: true
                     implicitHeight: cardRow.implicitHeight + 2 * padding
                     TapHandler {
-                        onTapped: MorvaneNav.openSubscreen(screen, editor, { greetingId: card.greetingId })
+                        onTapped: MorvaneNav.openSubscreen(screen, editor, {
+                            greetingId: card.greetingId,
+                            playButton: screen.playButton
+                        })
                     }
                     RowLayout {
                         id: cardRow
                         anchors.fill: parent
                         spacing: 12
-                        AudioPlayButton { path: card.path }
+                        Loader {
+                            sourceComponent: screen.playButton
+                            onLoaded: item.path = Qt.binding(() => card.path)
+                        }
                         Column {
                             Layout.fillWidth: true
                             spacing: 2

@@ -15,16 +15,22 @@ using vtest::await;
 
 namespace {
 
+// Each screen gets the greeting player as the program's root view hands it.
 const QByteArray lineDocument = R"(
 import QtQuick
 import Morvane.Ui
+import Vintor.Audio
 import Vintor.AutoAnswer
 Rectangle {
     color: Theme.pageBackground
     MorvaneStackScreen {
         anchors.fill: parent
         title: "Líneas"
-        child: AutoAnswerScreen { lineId: "l1"; lineTitle: "Recepción" }
+        child: AutoAnswerScreen {
+            lineId: "l1"
+            lineTitle: "Recepción"
+            playButton: Component { AudioPlayButton {} }
+        }
     }
     MorvaneToastHost {}
 }
@@ -33,6 +39,7 @@ Rectangle {
 const QByteArray editorDocument = R"(
 import QtQuick
 import Morvane.Ui
+import Vintor.Audio
 import Vintor.AutoAnswer
 Rectangle {
     id: world
@@ -47,6 +54,7 @@ Rectangle {
             active: world.editorShown
             sourceComponent: GreetingEditScreen {
                 greetingId: world.greetingId
+                playButton: Component { AudioPlayButton {} }
                 onSaved: (id, general) => world.savedId = id
             }
         }
@@ -58,13 +66,14 @@ Rectangle {
 const QByteArray libraryDocument = R"(
 import QtQuick
 import Morvane.Ui
+import Vintor.Audio
 import Vintor.AutoAnswer
 Rectangle {
     color: Theme.pageBackground
     MorvaneStackScreen {
         anchors.fill: parent
         title: "Ajustes"
-        child: GreetingsScreen {}
+        child: GreetingsScreen { playButton: Component { AudioPlayButton {} } }
     }
     MorvaneToastHost {}
 }
@@ -197,6 +206,38 @@ TEST_F(AnsweringScreens, Controls_SaveAtOnce_SlidersInTheirSteps)
     // Every change kept the others
     EXPECT_TRUE(autoAnswer->of("l1").enabled);
     EXPECT_EQ(autoAnswer->of("l1").maxRecordSeconds, 165);
+}
+
+// GIVEN a line's answering machine with a greeting WHEN "Grabar nueva", "Administrar
+// grabaciones" and then the library's card are opened THEN each screen gets the player the
+// line's screen was given: the card plays the greeting, and so does the editor it opens.
+TEST_F(AnsweringScreens, LineScreen_HandsThePlayerOnToTheScreensItOpens)
+{
+    await(greetings->save(greeting("gr-1", "Fuera de horario", 4)));
+    const QString file = greetings->state().byId(QString("gr-1"))->path;
+    ASSERT_TRUE(load(lineDocument));
+    ASSERT_TRUE(find("lineGreetingPlay"));
+    EXPECT_EQ(find("lineGreetingPlay")->property("path").toString(), file);
+
+    // A new greeting's editor has the player, hidden until there is audio to play.
+    click(find("recordNewGreeting"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("greetingEditScreen") != nullptr; }));
+    EXPECT_TRUE(find("greetingEditScreen")->property("playButton").value<QObject *>());
+    click(find("stackLeading"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("greetingEditScreen") == nullptr; }));
+
+    click(find("manageGreetings"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("greetingCard") != nullptr; }));
+    QQuickItem *cardPlay = find("audioPlayIcon", find("greetingCard"));
+    ASSERT_TRUE(cardPlay) << "the library's card shows the greeting's player";
+    EXPECT_EQ(cardPlay->parentItem()->property("path").toString(), file);
+
+    click(find("greetingTitle", find("greetingCard")));
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("greetingEditScreen") != nullptr; }));
+    ASSERT_TRUE(vtest::waitUntil([&] { return find("greetingPlay") != nullptr; }))
+        << "the editor of a greeting with audio shows its player";
+    EXPECT_EQ(find("greetingPlay")->property("path").toString(), file);
+    EXPECT_EQ(find("greetingPlay")->property("withLabel").toBool(), true);
 }
 
 TEST_F(AnsweringScreens, Library_DetailsGeneralAndDeleteWithThePluralQuestion)

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvane.Ui
-import Vintor.Audio
 import Vintor.Contacts
 
 // Creates, edits or deletes one contact: its name, number, the line to call it from, its
@@ -14,11 +13,20 @@ MorvaneSideScreen {
     property string contactId
     // A new contact's number to start from.
     property string number
+    // The ringtone field (`RingtoneField`, a view of a module built after this one), given by the
+    // composition; without one the editor leaves its place out.
+    property Component ringtoneField: null
     title: form.stackTitle
     readonly property alias form: form
     // The action in progress, held while the screen lives: it must outlive its own answer.
     property var pending: null
 
+    // A new contact's name takes the focus once the screen is laid out.
+    Timer {
+        id: focusName
+        interval: 0
+        onTriggered: nameField.input.forceActiveFocus()
+    }
     ContactEditForm {
         id: form
         sources: ContactViews
@@ -99,7 +107,7 @@ MorvaneSideScreen {
                         error: form.nameError
                         onTextChanged: form.name = text
                         onAccepted: screen.save()
-                        Component.onCompleted: if (form.isNew) Qt.callLater(() => nameField.input.forceActiveFocus())
+                        Component.onCompleted: if (form.isNew) focusName.start()
                     }
                     FormField {
                         objectName: "contactNumber"
@@ -150,13 +158,17 @@ MorvaneSideScreen {
                         }
                     }
                     // The contact's ringtone; none rings with the line's.
-                    RingtoneField {
-                        objectName: "contactRingtone"
+                    Loader {
+                        objectName: "contactRingtoneLoader"
                         width: parent.width
-                        label: "Timbre"
-                        value: form.ringtone
-                        inheritLabel: "El de la línea a la que llama"
-                        onChosen: value => form.ringtone = value
+                        sourceComponent: screen.ringtoneField
+                        onLoaded: {
+                            item.objectName = "contactRingtone"
+                            item.label = "Timbre"
+                            item.inheritLabel = "El de la línea a la que llama"
+                            item.value = Qt.binding(() => form.ringtone)
+                            item.chosen.connect(value => form.ringtone = value)
+                        }
                     }
                     Column {
                         width: parent.width

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -11,18 +12,17 @@ FocusScope {
     objectName: "contactsScreen"
     readonly property string stackTitle: "Agenda"
     readonly property alias model: contactsModel
+    // The contact's editor a tap opens, given by the composition with the views of the modules
+    // built after this one.
+    property Component contactEditor: Component { ContactEditScreen {} }
 
     ContactsScreenModel {
         id: contactsModel
         sources: ContactViews
         query: search.text
     }
-    Component {
-        id: editor
-        ContactEditScreen {}
-    }
     function openEditor(contactId) {
-        MorvaneNav.openSubscreen(screen, editor, { contactId: contactId })
+        MorvaneNav.openSubscreen(screen, screen.contactEditor, { contactId: contactId })
     }
 
     Rectangle {

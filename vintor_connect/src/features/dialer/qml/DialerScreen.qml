@@ -16,12 +16,11 @@ FocusScope {
     readonly property int overflowBehavior: MorvaneOverflowBehavior.ScaleToFit
     // Opens the contact editor for a new contact with this number; the button stays disabled
     // while no editor is given.
-    property var openContactEditor: number => MorvaneNav.openSubscreen(screen, contactEditor,
+    property var openContactEditor: number => MorvaneNav.openSubscreen(screen, screen.contactEditor,
                                                                   { number: number })
-    Component {
-        id: contactEditor
-        ContactEditScreen {}
-    }
+    // The contact editor, given by the composition with the views of the modules built after
+    // the contacts.
+    property Component contactEditor: Component { ContactEditScreen {} }
     readonly property alias controller: dialer
 
     DialerController {

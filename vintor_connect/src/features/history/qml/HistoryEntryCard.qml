@@ -2,9 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvane.Ui
-import Vintor.Audio
 import Vintor.History
-import Vintor.Dialer
 
 // One call of the history: who, how it ended and when (with details on), its message, and
 // the actions: mark read, play the message, add to the contacts, delete, call back.
@@ -21,7 +19,14 @@ MorvaneCard {
     required property string remoteUser
     required property string remoteUri
     required property string accountId
-    required property Item historyScreen
+    // The history screen's model, which marks the call read.
+    required property HistoryScreenModel historyModel
+    // The player of the message and the call button, views of modules built after this one
+    // (the screen hands on the composition's), and whether the screen can open the contact
+    // editor; the card leaves out what it is not given.
+    property Component playButton: null
+    property Component callButton: null
+    property bool canAddToContacts: true
     signal addToContacts(string number)
     signal removeRequested(string id)
     objectName: "historyCard"
@@ -34,7 +39,7 @@ MorvaneCard {
     padding: 0
     implicitHeight: 68 + (details.length > 0 ? 18 : 0)
 
-    function markRead() { card.historyScreen.model.markRead(card.callId) }
+    function markRead() { card.historyModel.markRead(card.callId) }
 
     Rectangle {
         anchors.fill: parent
@@ -111,14 +116,16 @@ MorvaneCard {
         Loader {
             active: card.hasMessage && !card.pooled
             visible: active
-            sourceComponent: AudioPlayButton {
-                objectName: "historyPlayMessage"
-                path: card.messagePath
-                onStarted: card.markRead()
+            sourceComponent: card.playButton
+            onLoaded: {
+                item.objectName = "historyPlayMessage"
+                item.path = Qt.binding(() => card.messagePath)
+                item.started.connect(card.markRead)
             }
         }
         CardAction {
             objectName: "historyAddContact"
+            visible: card.canAddToContacts
             buttonIcon: "person_add"
             tooltip: "Agregar a la agenda"
             onClicked: card.addToContacts(card.remoteUser)
@@ -129,9 +136,12 @@ MorvaneCard {
             tooltip: "Borrar del historial"
             onClicked: card.removeRequested(card.id)
         }
-        CallButton {
-            number: card.remoteUri
-            preferredLineId: card.accountId
+        Loader {
+            sourceComponent: card.callButton
+            onLoaded: {
+                item.number = Qt.binding(() => card.remoteUri)
+                item.preferredLineId = Qt.binding(() => card.accountId)
+            }
         }
     }
 

@@ -1,10 +1,9 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvane.Ui
 import Vintor.History
-import Vintor.Dialer
-import Vintor.Contacts
 
 // The call history ("Llamadas"), newest first: one card per call, narrowed by view, line and
 // text; marks, messages, call back, add to the contacts, delete one or all.
@@ -19,10 +18,13 @@ FocusScope {
         sources: HistoryViews
         query: search.text
     }
-    Component {
-        id: contactEditor
-        ContactEditScreen {}
-    }
+    // The views of modules built after this one that the cards show, given by the composition:
+    // the player of a voice message (`AudioPlayButton`), the call button (`CallButton`) and the
+    // contact editor that "Agregar a la agenda" opens (`ContactEditScreen`). Without one the
+    // cards leave that action out.
+    property Component playButton: null
+    property Component callButton: null
+    property Component contactEditor: null
 
     function removeEntry(id) {
         const question = historyModel.deleteQuestion(id)
@@ -201,11 +203,15 @@ FocusScope {
                 // the scroll comes in a later turn of the event loop, once that frame is drawn
                 // (set at once, its cards would be made in the same turn as the frame).
                 cacheBuffer: 0
-                function fillBuffer() { cacheBuffer = 400 }
                 Connections {
                     target: list.Window.window
                     enabled: list.cacheBuffer === 0 && list.count > 0
-                    function onFrameSwapped() { Qt.callLater(list.fillBuffer) }
+                    function onFrameSwapped() { fillBuffer.start() }
+                }
+                Timer {
+                    id: fillBuffer
+                    interval: 0
+                    onTriggered: list.cacheBuffer = 400
                 }
                 // Cards scrolled away are kept and filled with the next rows instead of made
                 // anew.
@@ -214,8 +220,11 @@ FocusScope {
                 onContentYChanged: if (contentHeight - contentY - height < 600) historyModel.showMore()
                 delegate: HistoryEntryCard {
                     width: list.width
-                    historyScreen: screen
-                    onAddToContacts: number => MorvaneNav.openSubscreen(screen, contactEditor, { number: number })
+                    historyModel: historyModel
+                    playButton: screen.playButton
+                    callButton: screen.callButton
+                    canAddToContacts: screen.contactEditor !== null
+                    onAddToContacts: number => MorvaneNav.openSubscreen(screen, screen.contactEditor, { number: number })
                     onRemoveRequested: id => screen.removeEntry(id)
                 }
             }
@@ -229,33 +238,31 @@ FocusScope {
         property bool removable: false
         focusPolicy: Qt.NoFocus
         implicitHeight: 32
-        implicitWidth: chipRow.implicitWidth + 24
-        contentItem: Item {
-            Row {
-                id: chipRow
-                anchors.centerIn: parent
-                spacing: 4
-                MorvaneIcon {
-                    visible: chip.selected
-                    icon: "check"
-                    size: 16
-                    color: Theme.chipSelectedLabel
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                Text {
-                    text: chip.text
-                    color: chip.selected ? Theme.chipSelectedLabel : Theme.chipUnselectedLabel
-                    font.pixelSize: Theme.chipLabelSize
-                    font.weight: Font.Medium
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                MorvaneIcon {
-                    visible: chip.removable
-                    icon: "close"
-                    size: 16
-                    color: chip.selected ? Theme.chipSelectedLabel : Theme.chipUnselectedLabel
-                    anchors.verticalCenter: parent.verticalCenter
-                }
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        leftPadding: 12
+        rightPadding: 12
+        contentItem: Row {
+            spacing: 4
+            MorvaneIcon {
+                visible: chip.selected
+                icon: "check"
+                size: 16
+                color: Theme.chipSelectedLabel
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                text: chip.text
+                color: chip.selected ? Theme.chipSelectedLabel : Theme.chipUnselectedLabel
+                font.pixelSize: Theme.chipLabelSize
+                font.weight: Font.Medium
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            MorvaneIcon {
+                visible: chip.removable
+                icon: "close"
+                size: 16
+                color: chip.selected ? Theme.chipSelectedLabel : Theme.chipUnselectedLabel
+                anchors.verticalCenter: parent.verticalCenter
             }
         }
         background: Rectangle {
