@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -71,78 +72,81 @@ MorvaneSideScreen {
                 color: Theme.softText
                 font.pixelSize: Theme.text.bodyLarge.size
             }
+            // Each entry is a central's heading or one of its lines; a tap on a line edits it.
             Repeater {
                 model: list.entries
-                delegate: Loader {
+                delegate: Item {
+                    id: entryView
                     required property var modelData
+                    readonly property bool heading: modelData.kind === "heading"
                     Layout.fillWidth: true
-                    sourceComponent: modelData.kind === "heading" ? headingRow : lineRow
-                    onLoaded: item.entry = modelData
-                }
-            }
-        }
-    }
-    Component {
-        id: headingRow
-        Text {
-            property var entry
-            objectName: "accountsHeading"
-            topPadding: 14
-            text: entry ? entry.text : ""
-            color: Theme.colors.primary
-            font.pixelSize: Theme.text.labelLarge.size
-            font.weight: Font.Bold
-            font.letterSpacing: 0.8
-        }
-    }
-    Component {
-        id: lineRow
-        ItemDelegate {
-            id: row
-            property var entry
-            objectName: "accountRow"
-            height: 64
-            onClicked: MorvaneNav.openSubscreen(screen, screen.accountEditor,
-                                           { isNew: false, account: row.entry.account })
-            background: Rectangle {
-                radius: 12
-                color: row.hovered ? Theme.colors.surfaceContainer : Theme.colors.surfaceContainerLow
-            }
-            contentItem: RowLayout {
-                spacing: 14
-                MorvaneIcon {
-                    Layout.leftMargin: 4
-                    icon: "sim_card"
-                    size: 24
-                    color: row.entry && row.entry.hasColor ? row.entry.color
-                                                           : Theme.colors.onSurfaceVariant
-                    ToolTip.visible: statusArea.containsMouse
-                    ToolTip.text: row.entry ? row.entry.status : ""
-                    MouseArea { id: statusArea; anchors.fill: parent; hoverEnabled: true
-                                acceptedButtons: Qt.NoButton }
-                }
-                Column {
-                    Layout.fillWidth: true
-                    spacing: 2
+                    implicitHeight: heading ? headingText.implicitHeight : 64
                     Text {
-                        objectName: "accountRowTitle"
+                        id: headingText
+                        objectName: "accountsHeading"
+                        visible: entryView.heading
                         width: parent.width
-                        text: row.entry ? row.entry.title : ""
-                        elide: Text.ElideRight
-                        color: Theme.colors.onSurface
-                        font.pixelSize: Theme.text.titleMedium.size
-                        font.weight: Font.DemiBold
+                        topPadding: 14
+                        text: entryView.heading ? entryView.modelData.text : ""
+                        color: Theme.colors.primary
+                        font.pixelSize: Theme.text.labelLarge.size
+                        font.weight: Font.Bold
+                        font.letterSpacing: 0.8
                     }
-                    Text {
-                        objectName: "accountRowSubtitle"
+                    ItemDelegate {
+                        id: row
+                        readonly property var entry: entryView.heading ? null : entryView.modelData
+                        objectName: "accountRow"
+                        visible: !entryView.heading
                         width: parent.width
-                        text: row.entry ? row.entry.subtitle : ""
-                        elide: Text.ElideRight
-                        color: Theme.colors.onSurfaceVariant
-                        font.pixelSize: Theme.text.bodyMedium.size
+                        height: 64
+                        onClicked: MorvaneNav.openSubscreen(screen, screen.accountEditor,
+                                                           { isNew: false, account: row.entry.account })
+                        background: Rectangle {
+                            radius: 12
+                            color: row.hovered ? Theme.colors.surfaceContainer : Theme.colors.surfaceContainerLow
+                        }
+                        contentItem: RowLayout {
+                            spacing: 14
+                            MorvaneIcon {
+                                Layout.leftMargin: 4
+                                icon: "sim_card"
+                                size: 24
+                                color: row.entry && row.entry.hasColor ? row.entry.color
+                                                                       : Theme.colors.onSurfaceVariant
+                                MouseArea {
+                                    anchors.fill: parent
+                                    hoverEnabled: true
+                                    acceptedButtons: Qt.NoButton
+                                    ToolTip.visible: containsMouse
+                                    ToolTip.text: row.entry ? row.entry.status : ""
+                                }
+                            }
+                            Column {
+                                Layout.fillWidth: true
+                                spacing: 2
+                                Text {
+                                    objectName: "accountRowTitle"
+                                    width: parent.width
+                                    text: row.entry ? row.entry.title : ""
+                                    elide: Text.ElideRight
+                                    color: Theme.colors.onSurface
+                                    font.pixelSize: Theme.text.titleMedium.size
+                                    font.weight: Font.DemiBold
+                                }
+                                Text {
+                                    objectName: "accountRowSubtitle"
+                                    width: parent.width
+                                    text: row.entry ? row.entry.subtitle : ""
+                                    elide: Text.ElideRight
+                                    color: Theme.colors.onSurfaceVariant
+                                    font.pixelSize: Theme.text.bodyMedium.size
+                                }
+                            }
+                            MorvaneIcon { icon: "chevron_right"; size: 22 }
+                        }
                     }
                 }
-                MorvaneIcon { icon: "chevron_right"; size: 22 }
             }
         }
     }

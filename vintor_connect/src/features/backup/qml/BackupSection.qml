@@ -1,5 +1,7 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import Morvane.Ui
 import Vintor.Backup
 
@@ -40,7 +42,7 @@ MorvaneCard {
         property string title
         property string subtitle
         width: parent ? parent.width : 0
-        height: Math.max(64, texts.implicitHeight + 24)
+        height: Math.max(64, implicitContentHeight + 24)
         // Reached with Tab; a click leaves the focus where it was.
         focusPolicy: Qt.TabFocus
         FocusRing { gap: -2; controlRadius: 8 }
@@ -48,14 +50,12 @@ MorvaneCard {
             color: row.hovered ? Theme.colors.surfaceContainer
                                : MorvaneUi.withAlpha(Theme.colors.surface, 0)
         }
-        contentItem: Item {
-            MorvaneIcon { id: glyph; icon: row.leadingIcon; size: 24; anchors.verticalCenter: parent.verticalCenter; x: 4 }
+        contentItem: RowLayout {
+            spacing: 0
+            MorvaneIcon { icon: row.leadingIcon; size: 24; Layout.leftMargin: 4 }
             Column {
-                id: texts
-                anchors.left: glyph.right
-                anchors.leftMargin: 14
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
+                Layout.fillWidth: true
+                Layout.leftMargin: 14
                 spacing: 2
                 Text {
                     width: parent.width
@@ -116,7 +116,7 @@ MorvaneCard {
     }
 
     function startImport() {
-        const sheet = importSheet.createObject(null)
+        const sheet = importSheet.createObject(null) as JsonImportSheet
         sheet.accepted.connect(() => { if (section) importDialog.open(section) })
         MorvaneModal.openBottomSheet(section, sheet, 0.9)
     }
@@ -131,7 +131,7 @@ MorvaneCard {
             objectName: "exportChoice"
             width: parent ? parent.width : 440
             spacing: 4
-            property var chosen: backup.exportSections.filter(r => r.count > 0).map(r => r.key)
+            property var chosen: Array.from(backup.exportSections).filter(r => r.count > 0).map(r => r.key)
             property bool passwords: false
             readonly property bool linesChosen: chosen.indexOf("accounts") >= 0
             Text {
@@ -205,7 +205,7 @@ MorvaneCard {
             objectName: "importChoice"
             width: parent ? parent.width : 440
             spacing: 4
-            property var chosen: backup.importSections.map(r => r.key)
+            property var chosen: Array.from(backup.importSections).map(r => r.key)
             property bool passwords: backup.importHasPasswords
             property bool replace: false
             readonly property bool linesChosen: chosen.indexOf("accounts") >= 0

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -86,7 +87,9 @@ MorvaneSideScreen {
                         error: form.labelError
                         onTextChanged: form.label = text
                         onAccepted: screen.save()
-                        Component.onCompleted: if (screen.code === null) Qt.callLater(() => input.forceActiveFocus())
+                        // Qt.callLater is a function held in a property, called through call().
+                        Component.onCompleted: if (screen.code === null)
+                            Qt.callLater.call(Qt, () => input.forceActiveFocus())
                     }
                     FormField {
                         objectName: "codeValue"

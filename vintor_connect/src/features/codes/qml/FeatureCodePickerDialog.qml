@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
@@ -49,6 +50,7 @@ Item {
         return result.value
     }
 
+    FeatureCodeGroupHeadings { id: headings }
     FeatureCodePickerModel {
         id: pickerModel
         sources: FeatureCodeViews
@@ -68,8 +70,9 @@ Item {
             implicitHeight: sheetColumn.implicitHeight
             // The dialog takes the focus as it opens; the search takes it over from there.
             Component.onCompleted: pickerModel.query = ""
-            onVisibleChanged: if (visible) Qt.callLater(search.claim)
-            onParentChanged: Qt.callLater(search.claim)
+            // Qt.callLater is a function held in a property, called through call().
+            onVisibleChanged: if (visible) Qt.callLater.call(Qt, search.claim)
+            onParentChanged: Qt.callLater.call(Qt, search.claim)
             Column {
                 id: sheetColumn
                 width: parent.width
@@ -125,17 +128,7 @@ Item {
                     ScrollBar.vertical: ScrollBar {}
                     model: pickerModel.rows
                     section.property: "group"
-                    section.delegate: Text {
-                        required property string section
-                        width: list.width
-                        topPadding: 10
-                        bottomPadding: 4
-                        text: section
-                        color: Theme.colors.primary
-                        font.pixelSize: Theme.text.labelSmall.size
-                        font.weight: Font.DemiBold
-                        font.letterSpacing: 0.8
-                    }
+                    section.delegate: headings.pickerHeading
                     delegate: ItemDelegate {
                         id: row
                         required property string key
@@ -148,9 +141,9 @@ Item {
                         width: list.width
                         height: 48
                         onClicked: {
-                            picker._chosen = { key: key, needsArgument: needsArgument,
-                                               label: label, description: description,
-                                               argLabel: argLabel }
+                            picker._chosen = { key: row.key, needsArgument: row.needsArgument,
+                                               label: row.label, description: row.description,
+                                               argLabel: row.argLabel }
                             codes.close(true)
                         }
                         background: Rectangle {
@@ -207,7 +200,8 @@ Item {
             spacing: 10
             Component.onCompleted: {
                 argument.typed = ""
-                Qt.callLater(() => valueField.input.forceActiveFocus())
+                // Qt.callLater is a function held in a property, called through call().
+                Qt.callLater.call(Qt, () => valueField.input.forceActiveFocus())
             }
             Text {
                 visible: argument.row !== null && argument.row.description.length > 0

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -55,6 +56,7 @@ MorvaneSideScreen {
         anchors.fill: parent
         color: Theme.pageBackground
     }
+    FeatureCodeGroupHeadings { id: headings }
     ListView {
         id: list
         objectName: "featureCodeList"
@@ -68,20 +70,29 @@ MorvaneSideScreen {
         reuseItems: true
         readonly property real columnWidth: Math.min(width - 48, 620)
         readonly property real columnX: (width - columnWidth) / 2
+        // The room of the heading above the first row, and of the margin under the last.
+        topMargin: heading.height
+        bottomMargin: 32
 
-        header: ColumnLayout {
+        section.property: "group"
+        section.delegate: headings.screenHeading
+
+        // Above the first row, scrolling with the rows.
+        ColumnLayout {
+            id: heading
+            parent: list.contentItem
             x: list.columnX
+            y: list.originY - height
             width: list.columnWidth
             spacing: 12
-            // The list keeps its first row where it is and grows the header upwards, out of
-            // sight, as the header's texts take their lines once the screen has its width: a
-            // list left at its top shows the header whole.
+            // The list keeps its first row where it is as the heading's texts take their lines
+            // once the screen has its width: a list left at its top shows the heading whole.
             property real laidOut: 0
             onHeightChanged: {
-                const grown = height - laidOut
+                const atTop = list.contentY < list.originY - laidOut + 1
                 laidOut = height
-                if (grown > 0 && list.contentY < list.originY + grown + 1)
-                    list.contentY = list.originY
+                if (atTop)
+                    list.contentY = list.originY - height
             }
             Item { implicitHeight: 12 }
             Text {
@@ -145,22 +156,6 @@ MorvaneSideScreen {
             }
             Item { implicitHeight: 4 }
         }
-        footer: Item { height: 32 }
-
-        section.property: "group"
-        section.delegate: Text {
-            required property string section
-            objectName: "featureCodeGroup"
-            x: list.columnX + 4
-            width: list.columnWidth
-            topPadding: 16
-            bottomPadding: 6
-            text: section
-            color: Theme.colors.primary
-            font.pixelSize: Theme.text.labelMedium.size
-            font.weight: Font.DemiBold
-            font.letterSpacing: 0.8
-        }
 
         delegate: ItemDelegate {
             id: row
@@ -169,11 +164,11 @@ MorvaneSideScreen {
             required property string label
             required property string subtitle
             required property bool hidden
-            required property var options
+            required property list<string> options
             objectName: "featureCodeRow"
             x: list.columnX
             width: list.columnWidth
-            height: Math.max(60, content.implicitHeight + 16)
+            height: Math.max(60, implicitContentHeight + 16)
             // A hidden row does nothing when tapped; its menu still shows the code again.
             onClicked: if (!hidden) screen.openEditor(key)
             background: Rectangle {
@@ -182,61 +177,77 @@ MorvaneSideScreen {
                 border.color: MorvaneUi.withAlpha(Theme.colors.outlineVariant, 90)
                 radius: 8
             }
-            contentItem: RowLayout {
-                id: content
-                spacing: 14
-                opacity: row.hidden ? 0.5 : 1
-                Text {
-                    objectName: "featureCodeValue"
-                    Layout.preferredWidth: 72
-                    text: row.code
-                    font.family: Theme.monoFamily
-                    font.pixelSize: Theme.text.bodyLarge.size
-                    color: Theme.colors.onSurface
-                    elide: Text.ElideRight
-                }
-                Column {
-                    Layout.fillWidth: true
-                    spacing: 2
-                    Text {
-                        objectName: "featureCodeLabel"
-                        width: parent.width
-                        text: row.label
-                        elide: Text.ElideRight
-                        color: Theme.colors.onSurface
-                        font.pixelSize: Theme.text.titleSmall.size
-                        font.weight: Font.DemiBold
-                    }
-                    Text {
-                        objectName: "featureCodeSubtitle"
-                        width: parent.width
-                        text: row.subtitle
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 2
-                        elide: Text.ElideRight
-                        color: Theme.colors.onSurfaceVariant
-                        font.pixelSize: Theme.text.bodySmall.size
-                    }
-                }
-                RoundIconButton {
-                    id: optionsButton
-                    objectName: "featureCodeOptions"
-                    visible: row.options.length > 0
-                    buttonIcon: "more_vert"
-                    tooltip: "Opciones en esta central"
-                    onClicked: optionsMenu.popup(optionsButton, 0, optionsButton.height)
-                    Menu {
-                        id: optionsMenu
-                        objectName: "featureCodeMenu"
-                        Repeater {
-                            model: row.options
-                            MenuItem {
-                                required property string modelData
-                                objectName: "featureCodeOption"
-                                text: modelData
-                                onTriggered: screen.runOption(row.key, modelData)
-                            }
-                        }
+            contentItem: CodeRowContent {
+                code: row.code
+                label: row.label
+                subtitle: row.subtitle
+                hidden: row.hidden
+                options: row.options
+                onOptionChosen: option => screen.runOption(row.key, option)
+            }
+        }
+    }
+
+    // A row's code, texts and options menu.
+    component CodeRowContent: RowLayout {
+        id: content
+        property string code
+        property string label
+        property string subtitle
+        property bool hidden
+        property list<string> options
+        signal optionChosen(string option)
+        spacing: 14
+        opacity: hidden ? 0.5 : 1
+        Text {
+            objectName: "featureCodeValue"
+            Layout.preferredWidth: 72
+            text: content.code
+            font.family: Theme.monoFamily
+            font.pixelSize: Theme.text.bodyLarge.size
+            color: Theme.colors.onSurface
+            elide: Text.ElideRight
+        }
+        Column {
+            Layout.fillWidth: true
+            spacing: 2
+            Text {
+                objectName: "featureCodeLabel"
+                width: parent.width
+                text: content.label
+                elide: Text.ElideRight
+                color: Theme.colors.onSurface
+                font.pixelSize: Theme.text.titleSmall.size
+                font.weight: Font.DemiBold
+            }
+            Text {
+                objectName: "featureCodeSubtitle"
+                width: parent.width
+                text: content.subtitle
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                color: Theme.colors.onSurfaceVariant
+                font.pixelSize: Theme.text.bodySmall.size
+            }
+        }
+        RoundIconButton {
+            id: optionsButton
+            objectName: "featureCodeOptions"
+            visible: content.options.length > 0
+            buttonIcon: "more_vert"
+            tooltip: "Opciones en esta central"
+            onClicked: optionsMenu.popup(optionsButton, 0, optionsButton.height)
+            Menu {
+                id: optionsMenu
+                objectName: "featureCodeMenu"
+                Repeater {
+                    model: content.options
+                    MenuItem {
+                        required property string modelData
+                        objectName: "featureCodeOption"
+                        text: modelData
+                        onTriggered: content.optionChosen(modelData)
                     }
                 }
             }

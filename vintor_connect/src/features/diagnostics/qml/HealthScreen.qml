@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -133,8 +134,9 @@ MorvaneSideScreen {
             Repeater {
                 model: health.available ? health.checks : null
                 delegate: HealthCheckCard {
+                    id: check
                     Layout.fillWidth: true
-                    actionShown: action.length > 0 && screen.canRun(action)
+                    actionShown: check.action.length > 0 && screen.canRun(check.action)
                     onActionClicked: action => screen.run(action)
                 }
             }

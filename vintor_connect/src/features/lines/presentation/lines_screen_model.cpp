@@ -827,11 +827,11 @@ QVariantMap LinesScreenModel::autoAnswerProperties(const QString &lineId) const
     return {{QStringLiteral("lineId"), lineId}, {QStringLiteral("lineTitle"), _rowTitle(lineId)}};
 }
 
-QVariantMap LinesScreenModel::audioProfileChoice(const QString &lineId) const
+QVariant LinesScreenModel::audioProfileChoice(const QString &lineId) const
 {
     const std::optional<SipAccountModel> line =
         _s.accounts ? _s.accounts->byId(lineId) : std::nullopt;
-    return {
+    return QVariantMap{
         {QStringLiteral("lineId"), lineId},
         {QStringLiteral("lineTitle"), _rowTitle(lineId)},
         {QStringLiteral("centralId"), line ? line->centralId().value_or(QString()) : QString()}};

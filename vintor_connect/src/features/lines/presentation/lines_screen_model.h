@@ -258,8 +258,9 @@ public:
     Q_INVOKABLE QVariant editorProperties(const QString &lineId) const;
     /// What the line's answering-machine screen opens with: {lineId, lineTitle}.
     Q_INVOKABLE QVariantMap autoAnswerProperties(const QString &lineId) const;
-    /// What the line's audio profile is chosen for: {lineId, lineTitle, centralId}.
-    Q_INVOKABLE QVariantMap audioProfileChoice(const QString &lineId) const;
+    /// What the line's audio profile is chosen for: {lineId, lineTitle, centralId} (a map; a
+    /// view reads its members by name).
+    Q_INVOKABLE QVariant audioProfileChoice(const QString &lineId) const;
 
 Q_SIGNALS:
     void sourcesChanged();

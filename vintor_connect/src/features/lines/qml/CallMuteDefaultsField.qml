@@ -17,13 +17,15 @@ Column {
 
     // One of the four defaults, read from and saved to the line's values by its key.
     component MuteRow: SwitchRow {
+        id: muteRow
+        required property LineMuteDefaults values
         property string note
         property string key
         switchName: "muteSwitch_" + key
         subtitleName: "muteNote_" + key
-        checked: field.values[key] === true
+        checked: muteRow.values[key] === true
         subtitle: (checked ? "Sí" : "No") + " · " + note
-        onToggled: value => field.values.set(key, value)
+        onToggled: value => muteRow.values.set(key, value)
         verticalPadding: 8
     }
 
@@ -36,6 +38,7 @@ Column {
             x: 8
             width: parent.width - 16
             MuteRow {
+                values: field.values
                 icon: "mic_off"
                 title: "Micrófono silenciado"
                 note: "por si atienden en un mal momento"
@@ -43,6 +46,7 @@ Column {
             }
             Divider {}
             MuteRow {
+                values: field.values
                 icon: "volume_off"
                 title: "Parlante silenciado"
                 note: "sin el tono de llamada mientras suena"
@@ -59,6 +63,7 @@ Column {
             x: 8
             width: parent.width - 16
             MuteRow {
+                values: field.values
                 icon: "mic_off"
                 title: "Micrófono silenciado"
                 note: "no te escuchan hasta activarlo"
@@ -66,6 +71,7 @@ Column {
             }
             Divider {}
             MuteRow {
+                values: field.values
                 icon: "volume_off"
                 title: "Parlante silenciado"
                 note: "no escuchás hasta activarlo"

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -28,16 +29,22 @@ Rectangle {
     required property var narrowButtons
     required property var narrowMenu
     required property bool selected
-    property Item host
+    // The screen's model, and whether the row is laid out for a narrow screen.
+    property LinesScreenModel screenModel
+    property bool narrow: false
     property bool selectionMode: false
-    readonly property LinesScreenModel model: host ? host.model : null
-    readonly property bool narrow: host ? host.narrow : false
+    // What the row asks of its screen: the line's editor, a row action, the answer to its
+    // ringing call, the line turned on or off; the screen tells what fails.
+    signal editRequested(string lineId)
+    signal actionRequested(string lineId, string action)
+    signal answerRequested(string lineId)
+    signal activeRequested(string lineId, bool on)
     readonly property var shownButtons: narrow ? narrowButtons : buttons
     readonly property var shownMenu: narrow ? narrowMenu : menu
     readonly property string shownModeIcon: narrow ? narrowModeIcon : modeIcon
     readonly property color badgeColor: hasStatusColor ? statusColor : Theme.colors.outline
 
-    height: row.model && row.model.showDetails ? 92 : 60
+    height: row.screenModel && row.screenModel.showDetails ? 92 : 60
     radius: 14
     color: selected ? Theme.colors.secondaryContainer
            : ringing ? MorvaneUi.withAlpha(badgeColor, 40)
@@ -50,11 +57,11 @@ Rectangle {
         pressAndHoldInterval: 500
         onClicked: {
             if (row.selectionMode)
-                row.model.toggleSelection(row.lineId)
-            else if (row.host)
-                row.host.editLine(row.lineId)
+                row.screenModel.toggleSelection(row.lineId)
+            else
+                row.editRequested(row.lineId)
         }
-        onPressAndHold: row.model.toggleSelection(row.lineId)
+        onPressAndHold: row.screenModel.toggleSelection(row.lineId)
     }
 
     RowLayout {
@@ -71,7 +78,7 @@ Rectangle {
                 visible: row.selectionMode
                 anchors.centerIn: parent
                 checked: row.selected
-                onClicked: row.model.toggleSelection(row.lineId)
+                onClicked: row.screenModel.toggleSelection(row.lineId)
             }
             Rectangle {
                 objectName: "lineBadge"
@@ -153,7 +160,7 @@ Rectangle {
             }
             Text {
                 objectName: "lineDetails"
-                visible: row.model && row.model.showDetails
+                visible: row.screenModel && row.screenModel.showDetails
                 width: parent.width
                 text: row.details
                 elide: Text.ElideRight
@@ -162,7 +169,7 @@ Rectangle {
             }
             Text {
                 objectName: "lineLastCall"
-                visible: row.model && row.model.showDetails
+                visible: row.screenModel && row.screenModel.showDetails
                 width: parent.width
                 text: row.lastCall
                 elide: Text.ElideRight
@@ -181,9 +188,9 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Atender"
                 leadingIcon: "call"
-                fill: row.model ? row.model.answerBackground : "transparent"
-                ink: row.model ? row.model.answerForeground : "transparent"
-                onClicked: row.model.answer(row.lineId).then(row.host.failureToast)
+                fill: row.screenModel ? row.screenModel.answerBackground : "transparent"
+                ink: row.screenModel ? row.screenModel.answerForeground : "transparent"
+                onClicked: row.answerRequested(row.lineId)
             }
             Repeater {
                 model: row.shownButtons
@@ -195,7 +202,7 @@ Rectangle {
                     tooltip: modelData.tooltip
                     on: modelData.on
                     enabled: modelData.enabled
-                    onClicked: row.host.perform(row.lineId, modelData.action)
+                    onClicked: row.actionRequested(row.lineId, modelData.action)
                 }
             }
             RoundIconButton {
@@ -277,11 +284,10 @@ Rectangle {
                     // Closed before the action runs: the action can change the row's menu, and
                     // with it this item, before the menu would close on its own.
                     onTriggered: {
-                        const host = row.host
                         const lineId = row.lineId
                         const action = modelData.action
                         actionsMenu.close()
-                        host.perform(lineId, action)
+                        row.actionRequested(lineId, action)
                     }
                 }
                 onObjectAdded: (index, object) => actionsMenu.insertItem(index, object)
@@ -296,7 +302,7 @@ Rectangle {
                 onToggled: {
                     const on = checked
                     checked = Qt.binding(() => row.active)
-                    row.model.setActive(row.lineId, on).then(row.host.failureToast)
+                    row.activeRequested(row.lineId, on)
                 }
             }
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -292,8 +293,13 @@ FocusScope {
                 ScrollBar.vertical: ScrollBar {}
                 delegate: LineRowView {
                     width: ListView.view.width
-                    host: screen
+                    screenModel: lines
+                    narrow: screen.narrow
                     selectionMode: lines.selectionCount > 0
+                    onEditRequested: lineId => screen.editLine(lineId)
+                    onActionRequested: (lineId, action) => screen.perform(lineId, action)
+                    onAnswerRequested: lineId => lines.answer(lineId).then(screen.failureToast)
+                    onActiveRequested: (lineId, on) => lines.setActive(lineId, on).then(screen.failureToast)
                 }
             }
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -8,7 +9,7 @@ MorvaneSideScreen {
     id: screen
     objectName: "tagLinesScreen"
     property int count: 0
-    property var tags: []
+    property list<string> tags
     // Called with the trimmed tag; the bulk action runs on after the screen has closed.
     property var onTag: null
     title: "Agregar etiqueta"
@@ -40,7 +41,8 @@ MorvaneSideScreen {
             label: "Etiqueta"
             placeholder: "Ventas, Soporte..."
             onAccepted: screen.submit()
-            Component.onCompleted: Qt.callLater(() => field.input.forceActiveFocus())
+            // Qt.callLater is a function held in a property, called through call().
+            Component.onCompleted: Qt.callLater.call(Qt, () => field.input.forceActiveFocus())
         }
         Flow {
             visible: screen.tags.length > 0
@@ -49,6 +51,7 @@ MorvaneSideScreen {
             Repeater {
                 model: screen.tags
                 delegate: Rectangle {
+                    id: existing
                     required property string modelData
                     objectName: "existingTag"
                     height: 34
@@ -65,14 +68,14 @@ MorvaneSideScreen {
                         MorvaneIcon { icon: "sell"; size: 16; anchors.verticalCenter: parent.verticalCenter }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: modelData
+                            text: existing.modelData
                             color: Theme.colors.onSurface
                             font.pixelSize: Theme.text.labelLarge.size
                         }
                     }
                     MouseArea {
                         anchors.fill: parent
-                        onClicked: field.text = modelData
+                        onClicked: field.text = existing.modelData
                     }
                 }
             }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import Morvane.Ui
 import Vintor.Accounts
 import Vintor.Audio
@@ -49,8 +50,9 @@ FocusScope {
     }
     property Item _opener: null
     onVisibleChanged: {
+        // Qt.callLater is a function held in a property, called through call().
         if (visible && _opener)
-            Qt.callLater(() => {
+            Qt.callLater.call(Qt, () => {
                 if (_opener && _opener.visible) {
                     _opener.forceActiveFocus(Qt.TabFocusReason)
                     // The shell may have handed it the focus back already, for another reason:
@@ -213,11 +215,13 @@ FocusScope {
                         objectName: "jitterChoice"
                         width: Math.min(parent.width, Math.max(240, implicitWidth))
                         font.pixelSize: Theme.text.bodyLarge.size
-                        model: CallAudio.jitterChoices.map(ms => ms + (ms === 120 ? " ms (por defecto)" : " ms"))
-                        currentIndex: CallAudio.jitterChoices.indexOf(CallAudio.jitterBufferMs)
+                        // The buffer's lengths in milliseconds, as a list of numbers.
+                        readonly property var choices: CallAudio.jitterChoices
+                        model: choices.map(ms => ms + (ms === 120 ? " ms (por defecto)" : " ms"))
+                        currentIndex: choices.indexOf(CallAudio.jitterBufferMs)
                         onActivated: index => {
                             if (index >= 0)
-                                CallAudio.setJitterBuffer(CallAudio.jitterChoices[index])
+                                CallAudio.setJitterBuffer(choices[index])
                         }
                     }
                     Divider {}
@@ -302,7 +306,11 @@ FocusScope {
                 leadingIcon: "delete_sweep"
                 title: "Borrar historial de llamadas"
                 target: screen.clearHistory
-                onClicked: if (screen.clearHistory) screen.clearHistory(screen)
+                onClicked: {
+                    const clear = screen.clearHistory
+                    if (clear)
+                        clear(screen)
+                }
             }
 
             Heading { text: "ESTADO Y DIAGNÓSTICO" }
@@ -333,7 +341,8 @@ FocusScope {
                             objectName: "aboutTitle"
                             width: parent.width
                             // The version the splash and the diagnostic report give too.
-                            readonly property string version: MorvaneUi.branding().versionText
+                            readonly property var branding: MorvaneUi.branding()
+                            readonly property string version: branding.versionText
                             text: version.length > 0 ? "Vintor Doduror " + version : "Vintor Doduror"
                             wrapMode: Text.Wrap
                             color: Theme.colors.onSurface
@@ -362,9 +371,9 @@ FocusScope {
         property string title
         property string subtitle
         property var target: true
-        width: column.width
+        width: parent ? parent.width : 0
         enabled: target !== null && target !== undefined
-        height: Math.max(64, texts.implicitHeight + 24)
+        height: Math.max(64, implicitContentHeight + 24)
         // Reached with Tab; a click leaves the focus where it was, with the shell's keys.
         focusPolicy: Qt.TabFocus
         FocusRing { controlRadius: 12 }
@@ -374,16 +383,14 @@ FocusScope {
             border.width: 1
             border.color: Theme.colors.outlineVariant
         }
-        contentItem: Item {
+        contentItem: RowLayout {
             opacity: entry.enabled ? 1 : 0.5
-            MorvaneIcon { id: glyph; icon: entry.leadingIcon; size: 24; x: 4; anchors.verticalCenter: parent.verticalCenter }
+            spacing: 0
+            MorvaneIcon { icon: entry.leadingIcon; size: 24; Layout.leftMargin: 4 }
             Column {
-                id: texts
-                anchors.left: glyph.right
-                anchors.leftMargin: 14
-                anchors.right: chevron.left
-                anchors.rightMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
+                Layout.fillWidth: true
+                Layout.leftMargin: 14
+                Layout.rightMargin: 8
                 spacing: 2
                 Text {
                     width: parent.width
@@ -403,7 +410,7 @@ FocusScope {
                     font.pixelSize: Theme.text.bodyMedium.size
                 }
             }
-            MorvaneIcon { id: chevron; icon: "chevron_right"; size: 22; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter }
+            MorvaneIcon { icon: "chevron_right"; size: 22 }
         }
     }
 
@@ -414,7 +421,7 @@ FocusScope {
         property alias subtitle: inner.subtitle
         property alias checked: inner.checked
         signal toggled(bool value)
-        width: column.width
+        width: parent ? parent.width : 0
         SwitchRow {
             id: inner
             objectName: card.objectName
