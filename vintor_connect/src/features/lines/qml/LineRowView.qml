@@ -197,7 +197,8 @@ Rectangle {
                 delegate: RoundIconButton {
                     required property var modelData
                     objectName: "action_" + modelData.action
-                    anchors.verticalCenter: parent.verticalCenter
+                    // Without its row while the row's buttons change.
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                     buttonIcon: modelData.icon
                     tooltip: modelData.tooltip
                     on: modelData.on
