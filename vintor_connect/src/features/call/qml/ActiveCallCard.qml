@@ -74,6 +74,7 @@ Rectangle {
             font.pixelSize: Theme.text.bodySmall.size
         }
         Rectangle {
+            id: autoAnswerChip
             objectName: "autoAnswerChip"
             readonly property string status: card.autoAnswer
             visible: status.length > 0
@@ -89,7 +90,7 @@ Rectangle {
                 MorvaneIcon { icon: "voicemail"; size: 16; color: Theme.colors.onTertiaryContainer; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: parent.parent.status
+                    text: autoAnswerChip.status
                     color: Theme.colors.onTertiaryContainer
                     font.pixelSize: Theme.text.labelMedium.size
                 }
@@ -195,7 +196,7 @@ Rectangle {
                 onClicked: {
                     card.showKeypad = !card.showKeypad
                     if (card.showKeypad)
-                        Qt.callLater(() => keypadFocus.forceActiveFocus())
+                        keypadFocus.forceActiveFocus()
                 }
             }
             CallControl {
@@ -230,9 +231,9 @@ Rectangle {
             // Enter does not confirm.
             Keys.onReturnPressed: event => { event.accepted = true }
             Keys.onEnterPressed: event => { event.accepted = true }
-            // The dialog takes the focus as it opens; the field takes it over from there.
-            Component.onCompleted: Qt.callLater(() => forceActiveFocus())
         }
+        // The dialog takes the focus as it opens; the field takes it over from there.
+        onContentItemChanged: if (contentItem) contentItem.forceActiveFocus()
         MorvaneDialogAction { objectName: "transferCancel"; text: "Cancelar"; value: false }
         MorvaneDialogAction { objectName: "transferConfirm"; text: "Transferir"; value: true }
         onClosed: value => {
