@@ -10,7 +10,8 @@ import Vintor.FeatureCodes
 Rectangle {
     id: card
     required property string callId
-    required property var call
+    required property string lineId
+    required property bool muted
     required property string title
     required property string detail
     required property string autoAnswer
@@ -27,13 +28,12 @@ Rectangle {
 
     property bool showKeypad: false
     readonly property string sentDigits: tones.sentDigits
-    readonly property bool muted: call.muted
 
     function report(result) { if (!result.ok) card.failed(result.message) }
     function sendDtmf(key) { tones.send(key) }
     // An in-call code of the line's central, sent as one run of tones after those typed before.
     function sendFeatureCode() {
-        codePicker.pick(panel.centralOf(call.accountId), true).then(code => {
+        codePicker.pick(card.panel.centralOf(card.lineId), true).then(code => {
             if (!code || !codePicker.parent)
                 return
             tones.send(code)

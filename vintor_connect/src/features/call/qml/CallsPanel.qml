@@ -35,7 +35,8 @@ Item {
             required property string kind
             required property string text
             required property string callId
-            required property var call
+            required property string lineId
+            required property bool muted
             required property string title
             required property string detail
             required property string autoAnswer
@@ -62,7 +63,7 @@ Item {
                 IncomingCard {
                     width: row.width
                     callId: row.callId
-                    call: row.call
+                    muted: row.muted
                     title: row.title
                     detail: row.detail
                     speakerMuted: row.speakerMuted
@@ -75,7 +76,8 @@ Item {
                 ActiveCallCard {
                     width: row.width
                     callId: row.callId
-                    call: row.call
+                    lineId: row.lineId
+                    muted: row.muted
                     title: row.title
                     detail: row.detail
                     autoAnswer: row.autoAnswer
@@ -90,7 +92,6 @@ Item {
                 CallTile {
                     width: row.width
                     callId: row.callId
-                    call: row.call
                     title: row.title
                     detail: row.detail
                     panel: root.panel

@@ -44,7 +44,7 @@ MorvaneAppShell {
     Component {
         id: dialerView
         MorvaneWorkspacePane {
-            property var screenKey: "dialer"
+            property string screenKey: "dialer"
             title: "Teclado"
             leadingIcon: "dialpad"
             overflowBehavior: MorvaneOverflowBehavior.ScaleToFit
