@@ -26,6 +26,8 @@ void addGroup(QList<CallsPanelRow> &rows, const QString &label, const QString &k
         row.callId = call.id();
         row.call = call;
         row.answered = call.connectedAt().has_value() && call.connectedAt()->isValid();
+        row.lineId = call.accountId();
+        row.muted = call.muted();
         rows.append(row);
     }
     if (gap) {

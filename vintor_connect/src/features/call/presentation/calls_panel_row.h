@@ -35,6 +35,9 @@ class CallsPanelRow
     Q_PROPERTY(bool speakerMuted MEMBER speakerMuted CONSTANT)
     /// The call was answered (its connected time is set): hold, keypad and transfer work.
     Q_PROPERTY(bool answered MEMBER answered CONSTANT)
+    /// The call's line and whether its microphone is muted, as its card shows them.
+    Q_PROPERTY(QString lineId MEMBER lineId CONSTANT)
+    Q_PROPERTY(bool muted MEMBER muted CONSTANT)
 public:
     QString key;
     QString kind;
@@ -46,6 +49,8 @@ public:
     QString autoAnswer;
     bool speakerMuted = false;
     bool answered = false;
+    QString lineId;
+    bool muted = false;
 
     friend bool operator==(const CallsPanelRow &, const CallsPanelRow &) = default;
 };

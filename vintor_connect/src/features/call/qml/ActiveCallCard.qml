@@ -10,7 +10,8 @@ import Vintor.FeatureCodes
 Rectangle {
     id: card
     required property string callId
-    required property var call
+    required property string lineId
+    required property bool muted
     required property string title
     required property string detail
     required property string autoAnswer
@@ -27,13 +28,12 @@ Rectangle {
 
     property bool showKeypad: false
     readonly property string sentDigits: tones.sentDigits
-    readonly property bool muted: call.muted
 
     function report(result) { if (!result.ok) card.failed(result.message) }
     function sendDtmf(key) { tones.send(key) }
     // An in-call code of the line's central, sent as one run of tones after those typed before.
     function sendFeatureCode() {
-        codePicker.pick(panel.centralOf(call.accountId), true).then(code => {
+        codePicker.pick(card.panel.centralOf(card.lineId), true).then(code => {
             if (!code || !codePicker.parent)
                 return
             tones.send(code)
@@ -74,6 +74,7 @@ Rectangle {
             font.pixelSize: Theme.text.bodySmall.size
         }
         Rectangle {
+            id: autoAnswerChip
             objectName: "autoAnswerChip"
             readonly property string status: card.autoAnswer
             visible: status.length > 0
@@ -89,7 +90,7 @@ Rectangle {
                 MorvaneIcon { icon: "voicemail"; size: 16; color: Theme.colors.onTertiaryContainer; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: parent.parent.status
+                    text: autoAnswerChip.status
                     color: Theme.colors.onTertiaryContainer
                     font.pixelSize: Theme.text.labelMedium.size
                 }
@@ -195,7 +196,7 @@ Rectangle {
                 onClicked: {
                     card.showKeypad = !card.showKeypad
                     if (card.showKeypad)
-                        Qt.callLater(() => keypadFocus.forceActiveFocus())
+                        keypadFocus.forceActiveFocus()
                 }
             }
             CallControl {
@@ -230,9 +231,9 @@ Rectangle {
             // Enter does not confirm.
             Keys.onReturnPressed: event => { event.accepted = true }
             Keys.onEnterPressed: event => { event.accepted = true }
-            // The dialog takes the focus as it opens; the field takes it over from there.
-            Component.onCompleted: Qt.callLater(() => forceActiveFocus())
         }
+        // The dialog takes the focus as it opens; the field takes it over from there.
+        onContentItemChanged: if (contentItem) contentItem.forceActiveFocus()
         MorvaneDialogAction { objectName: "transferCancel"; text: "Cancelar"; value: false }
         MorvaneDialogAction { objectName: "transferConfirm"; text: "Transferir"; value: true }
         onClosed: value => {

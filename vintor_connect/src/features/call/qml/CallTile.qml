@@ -8,7 +8,6 @@ import Vintor.Call
 Rectangle {
     id: tile
     required property string callId
-    required property var call
     required property string title
     required property string detail
     required property CallsPanelModel panel

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
@@ -58,12 +59,16 @@ Item {
                 onClicked: overlay.panel.overlayOpen = false
             }
         }
-        Loader {
-            anchors.top: head.bottom
-            anchors.bottom: parent.bottom
-            width: parent.width
-            active: overlay.open
-            sourceComponent: CallsPanel { panel: overlay.panel }
+        // The calls, made while the overlay is open (a Repeater of one: a Loader could not
+        // make a component of this file).
+        Repeater {
+            model: overlay.open ? 1 : 0
+            CallsPanel {
+                y: head.height
+                width: sheet.width
+                height: sheet.height - head.height
+                panel: overlay.panel
+            }
         }
     }
 }

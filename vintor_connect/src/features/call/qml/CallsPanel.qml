@@ -1,5 +1,5 @@
+pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Morvane.Ui
 import Vintor.Call
 
@@ -28,24 +28,28 @@ Item {
         spacing: 8
         model: root.panel.rows
         boundsBehavior: Flickable.StopAtBounds
-        delegate: Loader {
+        // A row's view by its kind, made once: a row never changes kind (its key holds it).
+        // Repeaters of at most one item: a Loader could not make a component of this file.
+        delegate: Column {
             id: row
             required property string kind
             required property string text
             required property string callId
-            required property var call
+            required property string lineId
+            required property bool muted
             required property string title
             required property string detail
             required property string autoAnswer
             required property bool speakerMuted
             required property bool answered
             width: ListView.view.width
-            sourceComponent: kind === "header" ? header : kind === "gap" ? gap
-                           : kind === "incoming" ? incoming : kind === "active" ? active : tile
-            Component {
-                id: header
+            // The space that ends a group.
+            topPadding: kind === "gap" ? 4 : 0
+            Repeater {
+                model: row.kind === "header" ? 1 : 0
                 Text {
                     objectName: "groupHeader"
+                    width: row.width
                     text: row.text
                     color: Theme.colors.primary
                     font.pixelSize: Theme.text.labelMedium.size
@@ -54,12 +58,12 @@ Item {
                     topPadding: 4
                 }
             }
-            Component { id: gap; Item { height: 4 } }
-            Component {
-                id: incoming
+            Repeater {
+                model: row.kind === "incoming" ? 1 : 0
                 IncomingCard {
+                    width: row.width
                     callId: row.callId
-                    call: row.call
+                    muted: row.muted
                     title: row.title
                     detail: row.detail
                     speakerMuted: row.speakerMuted
@@ -67,11 +71,13 @@ Item {
                     onFailed: message => root.report(message)
                 }
             }
-            Component {
-                id: active
+            Repeater {
+                model: row.kind === "active" ? 1 : 0
                 ActiveCallCard {
+                    width: row.width
                     callId: row.callId
-                    call: row.call
+                    lineId: row.lineId
+                    muted: row.muted
                     title: row.title
                     detail: row.detail
                     autoAnswer: row.autoAnswer
@@ -81,11 +87,11 @@ Item {
                     onFailed: message => root.report(message)
                 }
             }
-            Component {
-                id: tile
+            Repeater {
+                model: row.kind === "silent" || row.kind === "held" ? 1 : 0
                 CallTile {
+                    width: row.width
                     callId: row.callId
-                    call: row.call
                     title: row.title
                     detail: row.detail
                     panel: root.panel

@@ -8,9 +8,9 @@ import Vintor.Call
 Rectangle {
     id: card
     required property string callId
-    required property var call
     required property string title
     required property string detail
+    required property bool muted
     required property bool speakerMuted
     required property CallsPanelModel panel
     signal failed(string message)
@@ -20,7 +20,6 @@ Rectangle {
     // The texts on top, the four buttons under them on the right: a 360 px column leaves the
     // caller's line room enough.
     implicitHeight: 112
-    readonly property bool muted: call.muted
 
     function report(result) { if (!result.ok) card.failed(result.message) }
 

@@ -97,3 +97,33 @@ TEST(CallsPanel, Rows_AnsweredOnlyWithAConnectedTime)
         EXPECT_EQ(rows[1].answered, c.answered);
     }
 }
+
+// GIVEN a ringing call with its microphone muted on one line and a connected one on another WHEN
+// the panel lists them THEN each card's row carries its call's line and whether it is muted.
+TEST(CallsPanel, Rows_CarryTheLineAndTheMute)
+{
+    const auto onLine = [](const QString &id, const QString &line, CallState state,
+                           CallDirection direction, bool muted) {
+        SipCall::Fields f;
+        f.id = id;
+        f.accountId = line;
+        f.direction = direction;
+        f.state = state;
+        f.remoteUri = QStringLiteral("sip:") + id + QStringLiteral("@pbx.test");
+        f.muted = muted;
+        return SipCall(f);
+    };
+    const QList<CallsPanelRow> rows =
+        callsPanelRows(stateWith({QStringLiteral("l1"), QStringLiteral("l2")},
+                                 {onLine(QStringLiteral("ring"), QStringLiteral("l2"),
+                                         CallState::incoming, CallDirection::incoming, true),
+                                  onLine(QStringLiteral("out"), QStringLiteral("l1"),
+                                         CallState::connected, CallDirection::outgoing, false)}),
+                       {});
+    QStringList cards;
+    for (const CallsPanelRow &row : rows)
+        if (!row.callId.isEmpty())
+            cards << row.callId + QLatin1Char(' ') + row.lineId +
+                         (row.muted ? QStringLiteral(" muted") : QString());
+    EXPECT_EQ(cards, (QStringList{QStringLiteral("ring l2 muted"), QStringLiteral("out l1")}));
+}

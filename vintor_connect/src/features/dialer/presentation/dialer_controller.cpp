@@ -311,6 +311,44 @@ bool DialerController::fieldTakesFocus(QQuickItem *screen, QQuickItem *field)
            focused->isAncestorOf(field);
 }
 
+void DialerController::keepFieldFocus(QQuickItem *screen, QQuickItem *field)
+{
+    if (!screen || !field || _screen)
+        return;
+    _screen = screen;
+    _field = field;
+    connect(screen, &QQuickItem::visibleChanged, this, [this] {
+        if (_screen && _screen->isVisible())
+            _claimFieldFocusLater();
+    });
+    connect(screen, &QQuickItem::windowChanged, this, &DialerController::_watchFocusOf);
+    _watchFocusOf(screen->window());
+    _claimFieldFocusLater();
+}
+
+void DialerController::_watchFocusOf(QQuickWindow *window)
+{
+    disconnect(_windowFocus);
+    if (window)
+        _windowFocus = connect(window, &QQuickWindow::activeFocusItemChanged, this,
+                               &DialerController::_claimFieldFocusLater);
+}
+
+void DialerController::_claimFieldFocusLater()
+{
+    if (_focusClaimQueued)
+        return;
+    _focusClaimQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _focusClaimQueued = false;
+            if (fieldTakesFocus(_screen, _field))
+                _field->forceActiveFocus();
+        },
+        Qt::QueuedConnection);
+}
+
 int DialerController::handleKey(int key, int modifiers, const QString &text, bool fieldHasFocus)
 {
     if (!directTyping())

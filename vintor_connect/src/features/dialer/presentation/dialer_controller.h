@@ -107,6 +107,10 @@ public:
     /// content or on an item that holds the field, so that digits typed go into the number
     /// without a click while no other control has the keys.
     Q_INVOKABLE static bool fieldTakesFocus(QQuickItem *screen, QQuickItem *field);
+    /// From now on the field takes the focus whenever `fieldTakesFocus` says so: now, each time
+    /// the screen is shown and each time the focus of its window moves, once the events queued
+    /// then are handled (what moved the focus may not be done with it).
+    Q_INVOKABLE void keepFieldFocus(QQuickItem *screen, QQuickItem *field);
 
     [[nodiscard]] const DialpadKeyFlash &flash() const { return _flash; }
 
@@ -138,6 +142,12 @@ private:
     QString _number;
     QString _lastText;
     DialpadKeyFlash _flash;
+    void _claimFieldFocusLater();
+    void _watchFocusOf(QQuickWindow *window);
+    QPointer<QQuickItem> _screen;
+    QPointer<QQuickItem> _field;
+    QMetaObject::Connection _windowFocus;
+    bool _focusClaimQueued = false;
 };
 
 } // namespace vintor

@@ -152,6 +152,17 @@ LinePickerModel::LinePickerModel(QObject *parent) : QObject(parent)
     _refresh();
 }
 
+void LinePickerModel::claimSearchFocusLater(QQuickItem *picker, QQuickItem *search)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, picker = QPointer<QQuickItem>(picker), search = QPointer<QQuickItem>(search)] {
+            if (focusSearch() && picker && picker->isVisible() && search)
+                search->forceActiveFocus();
+        },
+        Qt::QueuedConnection);
+}
+
 void LinePickerModel::setSources(DialerViews *views)
 {
     if (!takeViewSources(_given, views))

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickItem>
 
 #include <QCoroQmlTask>
 
@@ -132,6 +133,9 @@ public:
     [[nodiscard]] SnapshotListModel *rows() { return &_rows; }
     [[nodiscard]] QString countText() const;
     [[nodiscard]] bool focusSearch() const { return _count >= 7; }
+    /// Gives `search` the focus once the events queued now are handled (the dialog takes the
+    /// focus as it opens), when the search is to take it then and `picker` is shown.
+    Q_INVOKABLE void claimSearchFocusLater(QQuickItem *picker, QQuickItem *search);
 
 Q_SIGNALS:
     void sourcesChanged();

@@ -53,9 +53,19 @@ Row {
     }
     // Made only while there is a line to choose: most call buttons never show it.
     Loader {
+        id: chooser
         active: button.registered > 1
         visible: active
         sourceComponent: chooseButton
+    }
+    Connections {
+        target: chooser.item
+        function onClicked() {
+            button.picker().pick(button.line).then(value => {
+                if (value !== undefined && value !== null && String(value).length > 0)
+                    CallPlacement.placeCall(button.number, String(value)).then(button.report)
+            })
+        }
     }
     Component {
         id: chooseButton
@@ -74,10 +84,6 @@ Row {
                 radius: 14
                 color: MorvaneUi.withAlpha(Theme.colors.onSurface, choose.down ? 30 : choose.hovered ? 14 : 0)
             }
-            onClicked: button.picker().pick(button.line).then(value => {
-                if (value !== undefined && value !== null && String(value).length > 0)
-                    CallPlacement.placeCall(button.number, String(value)).then(button.report)
-            })
         }
     }
     // Made on the first pick: a long list holds many call buttons, few of them ever pick.

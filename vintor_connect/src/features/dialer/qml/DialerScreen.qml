@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
@@ -14,13 +15,13 @@ FocusScope {
     objectName: "dialerScreen"
     readonly property string stackTitle: "Teclado"
     readonly property int overflowBehavior: MorvaneOverflowBehavior.ScaleToFit
-    // Opens the contact editor for a new contact with this number; the button stays disabled
+    // The contact editor, opened for a new contact with the number; the button stays disabled
     // while no editor is given.
-    property var openContactEditor: number => MorvaneNav.openSubscreen(screen, screen.contactEditor,
-                                                                  { number: number })
-    // The contact editor, given by the composition with the views of the modules built after
-    // the contacts.
+    // (given by the composition with the views of the modules built after the contacts)
     property Component contactEditor: Component { ContactEditScreen {} }
+    function openContactEditor(number) {
+        MorvaneNav.openSubscreen(screen, contactEditor, { number: number })
+    }
     readonly property alias controller: dialer
 
     DialerController {
@@ -40,16 +41,7 @@ FocusScope {
             field.forceActiveFocus()
     }
 
-    function claimFocus() {
-        if (dialer.fieldTakesFocus(screen, field))
-            field.forceActiveFocus()
-    }
-    Component.onCompleted: Qt.callLater(claimFocus)
-    onVisibleChanged: if (visible) Qt.callLater(claimFocus)
-    Connections {
-        target: screen.Window.window
-        function onActiveFocusItemChanged() { if (screen) Qt.callLater(screen.claimFocus) }
-    }
+    Component.onCompleted: dialer.keepFieldFocus(screen, field)
 
     function openLinePicker() {
         linePicker.pick(dialer.lineId).then(value => {
@@ -285,7 +277,7 @@ FocusScope {
                         width: 52
                         height: 52
                         focusPolicy: Qt.NoFocus
-                        enabled: dialer.number.trim().length > 0 && screen.openContactEditor !== null
+                        enabled: dialer.number.trim().length > 0 && screen.contactEditor !== null
                         ToolTip.visible: hovered
                         ToolTip.text: dialer.addContactTooltip
                         Accessible.name: dialer.addContactTooltip

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Morvane.Ui
 import Vintor.Dialer
@@ -22,23 +23,26 @@ Item {
     implicitHeight: fillWidth ? 4 * keySize + 24 : 4 * (keySize + 8)
 
     Column {
+        id: keyRows
         anchors.horizontalCenter: parent.horizontalCenter
         width: pad.fillWidth ? pad.width : implicitWidth
         spacing: pad.fillWidth ? 8 : 0
         Repeater {
             model: pad.rows
             Row {
+                id: keyRow
                 required property var modelData
-                anchors.horizontalCenter: parent.horizontalCenter
+                // Centred by hand: a row is made before it is placed in the column.
+                x: (keyRows.width - width) / 2
                 spacing: pad.fillWidth ? 8 : 0
                 Repeater {
-                    model: parent.modelData
+                    model: keyRow.modelData
                     Item {
                         id: cell
                         required property var modelData
                         readonly property string character: modelData[0]
                         readonly property string letters: modelData[1]
-                        readonly property bool lit: pad.highlightedKey === character
+                        readonly property bool lit: pad.highlightedKey === cell.character
                         width: pad.fillWidth ? (pad.width - 16) / 3 : pad.keySize + 8
                         height: pad.fillWidth ? pad.keySize : pad.keySize + 8
                         Rectangle {

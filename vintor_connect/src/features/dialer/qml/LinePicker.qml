@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
@@ -14,8 +15,8 @@ Item {
     implicitHeight: column.implicitHeight
 
     // The dialog takes the focus when it opens; the search takes it over from there.
-    onVisibleChanged: if (visible) Qt.callLater(search.claim)
-    onParentChanged: Qt.callLater(search.claim)
+    onVisibleChanged: if (visible) model.claimSearchFocusLater(picker, search)
+    onParentChanged: model.claimSearchFocusLater(picker, search)
 
     LinePickerModel {
         id: model
@@ -53,7 +54,6 @@ Item {
                 x: 12
                 anchors.verticalCenter: parent.verticalCenter
             }
-            function claim() { if (model.focusSearch && picker.visible) forceActiveFocus() }
         }
         ListView {
             id: list

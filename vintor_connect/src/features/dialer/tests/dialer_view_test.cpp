@@ -492,6 +492,53 @@ Item {
     EXPECT_FALSE(DialerController::fieldTakesFocus(nullptr, field));
 }
 
+// GIVEN a screen whose number field the controller keeps focused, in a window WHEN another
+// control takes the focus and lets it go, with the screen shown and then hidden, and the screen
+// is shown again THEN the field takes the focus at once, never from the other control nor while
+// the screen is hidden, and back once it is free or the screen is shown.
+TEST_F(DialerView, NumberField_KeptFocused_TakesTheFocusBackWhenFreeOrShown)
+{
+    host->load(R"(
+import QtQuick
+Item {
+    Item {
+        objectName: "screen"
+        width: 100; height: 100
+        Item { objectName: "field"; anchors.fill: parent }
+    }
+    Item { objectName: "elsewhere"; x: 100; width: 100; height: 100 }
+}
+)",
+               {}, QSize(200, 100));
+    QQuickItem *screen = find("screen");
+    QQuickItem *field = find("field");
+    QQuickItem *elsewhere = find("elsewhere");
+    ASSERT_TRUE(screen && field && elsewhere);
+    const auto focused = [&] { return host->window->activeFocusItem(); };
+    // The claims wait for the events queued before them: once those are handled, a claim made
+    // has been decided.
+    const auto settle = [] { QCoreApplication::processEvents(); };
+
+    DialerController controller;
+    controller.keepFieldFocus(screen, field);
+    ASSERT_TRUE(waitUntil([&] { return focused() == field; }, 2000)) << "taken at once";
+
+    elsewhere->forceActiveFocus();
+    settle();
+    EXPECT_EQ(focused(), elsewhere) << "another control keeps the focus it took";
+
+    elsewhere->setFocus(false);
+    EXPECT_TRUE(waitUntil([&] { return focused() == field; }, 2000)) << "taken back once free";
+
+    screen->setVisible(false);
+    elsewhere->forceActiveFocus();
+    elsewhere->setFocus(false);
+    settle();
+    EXPECT_NE(focused(), field) << "the field of a hidden screen takes no focus";
+    screen->setVisible(true);
+    EXPECT_TRUE(waitUntil([&] { return focused() == field; }, 2000)) << "taken as it shows";
+}
+
 // GIVEN a call being placed and an answered one, each on its card WHEN time passes THEN the
 // panel's rows move the answered call's talk time on (one timer for every card) and its card
 // shows the row's detail; the call still being placed keeps its text and its hold, keypad and

@@ -48,6 +48,14 @@ QVariantMap headerItem(const QString &id, const QString &icon, bool shown, int c
             {QStringLiteral("iconColor"), iconColor ? QVariant(*iconColor) : QVariant()}};
 }
 
+/// Where a section's view is made: the context its component was written in (a component of a
+/// file whose components are bound to it is made there only), else the component's own.
+QQmlContext *creationContextOf(QQmlComponent *component)
+{
+    QQmlContext *written = component->creationContext();
+    return written ? written : QQmlEngine::contextForObject(component);
+}
+
 } // namespace
 
 qint32 notificationIdFor(const QString &text)
@@ -157,9 +165,9 @@ void ShellController::start()
     Q_EMIT startedChanged();
 }
 
-QObject *ShellController::currentView() const
+QQuickItem *ShellController::currentView() const
 {
-    return _views.value(_current).data();
+    return qobject_cast<QQuickItem *>(_views.value(_current).data());
 }
 
 QObject *ShellController::viewOf(AppSection section)
@@ -171,8 +179,7 @@ QObject *ShellController::viewOf(AppSection section)
     QQmlComponent *component = _component(section);
     if (!component)
         return nullptr;
-    QQmlContext *context = QQmlEngine::contextForObject(component);
-    QObject *view = component->create(context);
+    QObject *view = component->create(creationContextOf(component));
     if (!view) {
         qCWarning(lcShell).noquote() << component->errorString();
         return nullptr;
@@ -201,7 +208,7 @@ void ShellController::_prepareNextSection()
         if (_views.value(section))
             continue;
         QQmlComponent *component = _component(section);
-        QQmlContext *context = component ? QQmlEngine::contextForObject(component) : nullptr;
+        QQmlContext *context = component ? creationContextOf(component) : nullptr;
         // Without a window pacing the engine's incubation, a view made ahead would be made in
         // one piece: it waits for its first visit instead.
         if (!context || !context->engine()->incubationController())
@@ -231,7 +238,7 @@ void ShellController::setSectionComponents(QVariantList components)
     for (const QVariant &component : std::as_const(_components))
         _componentRefs.append(qvariant_cast<QQmlComponent *>(component));
     Q_EMIT sectionComponentsChanged();
-    if (_started && !currentView())
+    if (_started && !_views.value(_current))
         goTo(_current);
 }
 

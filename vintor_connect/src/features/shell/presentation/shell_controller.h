@@ -57,7 +57,7 @@ class ShellController : public QObject
     QML_NAMED_ELEMENT(Shell)
     QML_SINGLETON
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentChanged)
-    Q_PROPERTY(QObject *currentView READ currentView NOTIFY currentChanged)
+    Q_PROPERTY(QQuickItem *currentView READ currentView NOTIFY currentChanged)
     Q_PROPERTY(QVariantList sectionItems READ sectionItems NOTIFY countsChanged)
     Q_PROPERTY(QVariantList headerItems READ headerItems NOTIFY countsChanged)
     Q_PROPERTY(morvane::MorvaneWorkspaceController *workspace READ workspace CONSTANT)
@@ -113,8 +113,9 @@ public:
 
     [[nodiscard]] AppSection currentSection() const { return _current; }
     [[nodiscard]] int currentIndex() const { return int(_current); }
-    /// The view of the current section (none until its component is set).
-    [[nodiscard]] QObject *currentView() const;
+    /// The view of the current section (none until its component is set, or when the component
+    /// makes no item).
+    [[nodiscard]] QQuickItem *currentView() const;
     /// The section's view, made from its component the first time it is asked for (a view
     /// still being prepared is finished at once).
     [[nodiscard]] QObject *viewOf(AppSection section);

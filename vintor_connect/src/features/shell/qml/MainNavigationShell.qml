@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Morvane.Ui
 import Vintor.Shell
@@ -23,8 +24,8 @@ MorvaneAppShell {
     property Component callsOverlay: null
     // The keyboard shortcuts' face (`handleShellKey`, `answerWithEnter`, `sectionRequested`)
     // and whether a call rings, given by the application's root view. Without the face the
-    // shell takes no keys.
-    property QtObject shortcuts: null
+    // shell takes no keys. Untyped: its type is of a module the shell does not import.
+    property var shortcuts: null
     property bool ringing: false
 
     readonly property bool wide: width >= 1000
@@ -43,13 +44,22 @@ MorvaneAppShell {
     Component {
         id: dialerView
         MorvaneWorkspacePane {
-            property var screenKey: "dialer"
+            property string screenKey: "dialer"
             title: "Teclado"
             leadingIcon: "dialpad"
             overflowBehavior: MorvaneOverflowBehavior.ScaleToFit
             designWidth: 360
             designHeight: 680
-            Loader { anchors.fill: parent; sourceComponent: shell.dialerRoot }
+            Loader {
+                anchors.fill: parent
+                sourceComponent: shell.dialerRoot !== emptyRoot ? shell.dialerRoot : null
+            }
+            // The empty pane, made here while the dialer has none: a Loader could not make a
+            // component of this file.
+            Repeater {
+                model: shell.dialerRoot === emptyRoot ? 1 : 0
+                MorvaneWorkspaceEmptyPane { anchors.fill: parent }
+            }
         }
     }
     Component {
@@ -121,7 +131,7 @@ MorvaneAppShell {
 
     // The slot's height follows the bar alone: a Loader keeps the size of an item it let go.
     topBar: Item {
-        implicitHeight: callsBarLoader.item ? callsBarLoader.item.implicitHeight : 0
+        implicitHeight: callsBarLoader.item ? callsBarLoader.implicitHeight : 0
         Loader {
             id: callsBarLoader
             objectName: "callsBarSlot"

@@ -105,13 +105,14 @@ MorvaneSideScreen {
             }
             Item { width: 1; height: 4 }
             Button {
+                id: resetButton
                 objectName: "resetShortcuts"
                 anchors.horizontalCenter: parent.horizontalCenter
                 flat: true
                 focusPolicy: Qt.NoFocus
                 text: "Restablecer valores predeterminados"
                 contentItem: Text {
-                    text: parent.text
+                    text: resetButton.text
                     color: Theme.colors.primary
                     font.pixelSize: Theme.text.labelLarge.size
                     font.weight: 600
