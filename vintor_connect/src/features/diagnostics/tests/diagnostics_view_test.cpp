@@ -1,6 +1,7 @@
 // The health screen and the log screen as a person uses them: the real QML in an offscreen
-// window, real clicks, the real health checks over the lines, the call controller and the
-// password mode (fake engine), and screenshots of both screens and of the report.
+// window, real clicks, the health checks over the lines, the call controller and the password
+// mode as the composition root makes them (fake engine), and screenshots of both screens and of
+// the report.
 #include "app/composition.h"
 #include "composition_world.h"
 #include "features/diagnostics/diagnostics.h"

@@ -1,5 +1,6 @@
 // The settings screen and the backup's dialogs and sheets as a person uses them: the real QML
-// in an offscreen window, real mouse events, the real holders behind them, and screenshots.
+// in an offscreen window, real mouse events, the holders, faces and views' sources behind them
+// as the composition root makes them (fake engine), and screenshots.
 #include "composition_world.h"
 #include "config/morvane_config.h"
 #include "core/morvane.h"
