@@ -501,6 +501,19 @@ const Provider<HealthChecksNotifier> healthChecksProvider([](StateScope &scope) 
     return std::make_unique<HealthChecksNotifier>(diagnosticsSources(scope));
 });
 
+const Provider<DiagnosticsPlatform> diagnosticsPlatformProvider([](StateScope &) {
+    // Where the report goes: the program's save dialog, for a text file.
+    auto chooseSavePath = [](QString suggestedName) {
+        return FileDialogClient().saveFile(QStringLiteral("Exportar diagnóstico"),
+                                           std::move(suggestedName),
+                                           {FileDialogType{QStringLiteral("Texto"),
+                                                           {QStringLiteral("txt")},
+                                                           QStringLiteral("public.plain-text")}});
+    };
+    return std::make_unique<DiagnosticsPlatform>(
+        DiagnosticsPlatform{.log = DiagnosticLog::instance(), .chooseSavePath = chooseSavePath});
+});
+
 const Provider<CallPlacer> callPlacerProvider([](StateScope &scope) {
     SipController *controller = sipControllerProvider.read(scope);
     CallAccountNotifier *account = callAccountProvider.read(scope);
@@ -550,22 +563,15 @@ const Provider<SipControllerQml> sipControllerQmlProvider([](StateScope &scope) 
     return handedToViews(std::make_unique<SipControllerQml>(sipControllerProvider.read(scope)));
 });
 
-// The export's save dialog comes from the program's file dialog client.
+// The log and health screens' face, over the health checks and the platform's parts.
 const Provider<DiagnosticsQml> diagnosticsQmlProvider([](StateScope &scope) {
     HealthChecksNotifier *health = healthChecksProvider.read(scope);
     QPointer<PlainPasswordStorageNotifier> plain = plainPasswordStorageProvider.read(scope);
-    // Where the report goes: the program's save dialog, for a text file.
-    SavePathChooser chooseSavePath = [](QString suggestedName) {
-        return FileDialogClient().saveFile(QStringLiteral("Exportar diagnóstico"),
-                                           std::move(suggestedName),
-                                           {FileDialogType{QStringLiteral("Texto"),
-                                                           {QStringLiteral("txt")},
-                                                           QStringLiteral("public.plain-text")}});
-    };
-    auto reporter = std::make_shared<DiagnosticReporter>(
-        diagnosticsSources(scope), health, DiagnosticLog::instance(), std::move(chooseSavePath));
+    const DiagnosticsPlatform *platform = diagnosticsPlatformProvider.read(scope);
+    auto reporter = std::make_shared<DiagnosticReporter>(diagnosticsSources(scope), health,
+                                                         platform->log, platform->chooseSavePath);
     auto face = std::make_unique<DiagnosticsQml>(DiagnosticsQml::Sources{
-        .log = DiagnosticLog::instance(),
+        .log = platform->log,
         .health = health,
         .reporter = std::move(reporter),
         .useKeychain = [plain]() -> QCoro::Task<Result<void>> {

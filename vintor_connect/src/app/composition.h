@@ -9,6 +9,11 @@
 #include <QList>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
 #include "vintor_namespace.h"
 
 namespace vintor {
@@ -24,6 +29,7 @@ class CallHistoryNotifier;
 class CallPlacer;
 class HealthChecksNotifier;
 class CallsIndicator;
+class DiagnosticLog;
 class HistoryReadNotifier;
 class LineModesService;
 class LineStatusesNotifier;
@@ -80,6 +86,17 @@ extern const Provider<VisibleLinesNotifier> visibleLinesProvider;
 /// The health checks over the lines, their registrations, the password mode, the engine, the
 /// sound devices and the notifications; computed while a view watches them.
 extern const Provider<HealthChecksNotifier> healthChecksProvider;
+
+/// What the diagnostics screens take from the platform: the session's log they show and
+/// report, and where the user saves a report.
+struct DiagnosticsPlatform
+{
+    DiagnosticLog *log = nullptr;
+    /// The path chosen for the report (`suggestedName` offered), none when cancelled.
+    std::function<QCoro::Task<std::optional<QString>>(QString suggestedName)> chooseSavePath;
+};
+/// The process's log and the program's save dialog, for a text file.
+extern const Provider<DiagnosticsPlatform> diagnosticsPlatformProvider;
 
 /// Places calls.
 extern const Provider<CallPlacer> callPlacerProvider;

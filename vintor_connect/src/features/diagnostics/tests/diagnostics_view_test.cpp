@@ -1,11 +1,13 @@
 // The health screen and the log screen as a person uses them: the real QML in an offscreen
-// window, real clicks, the real health checks over the lines, the call controller and the
-// password mode (fake engine), and screenshots of both screens and of the report.
+// window, real clicks, the health checks over the lines, the call controller and the password
+// mode as the composition root makes them (fake engine), and screenshots of both screens and of
+// the report.
 #include "app/composition.h"
+#include "composition_world.h"
+#include "features/diagnostics/diagnostics.h"
 #include "features/diagnostics/presentation/diagnostics_qml.h"
-#include "features/shell/presentation/shell_controller.h"
 #include "fonts/morvane_fonts.h"
-#include "line_world.h"
+#include "notifications/morvane_system_notifications.h"
 #include "sheet/morvane_side_sheet.h"
 #include "toast/morvane_toast.h"
 
@@ -61,112 +63,45 @@ Rectangle {
 }
 )";
 
-class DiagnosticsScreens : public line_world::LineWorld
+class DiagnosticsScreens : public composition_world::CompositionWorld
 {
 protected:
     void SetUp() override
     {
-        LineWorld::SetUp();
+        // Each test starts with the app's notifications on, as a new user has them.
+        vtest::await(MorvaneSystemNotifications::setGlobalEnabled(true));
+        CompositionWorld::SetUp();
         if (MorvaneFonts::shared()->iconFamily().isEmpty())
             MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR),
                                             QStringLiteral("Montserrat"),
                                             QStringLiteral("DejaVu Sans Mono"));
-        engine.setAudioDeviceList(
-            {{"mic", "Micrófono USB", true, false}, {"out", "Parlantes", false, true}});
         addCentral(QStringLiteral("pbx"), QStringLiteral("pbx.local"), QStringLiteral("Oficina"));
-        health = std::make_unique<HealthChecksNotifier>(sources());
-        reporter = std::make_shared<DiagnosticReporter>(
-            sources(), health.get(), &log,
-            [this](QString name) -> QCoro::Task<std::optional<QString>> {
-                suggestedName = name;
-                co_return std::optional<QString>(savePath);
-            });
-        face = std::make_unique<DiagnosticsQml>(
-            DiagnosticsQml::Sources{.log = &log,
-                                    .health = health.get(),
-                                    .reporter = reporter,
-                                    .useKeychain = [this]() -> QCoro::Task<Result<void>> {
-                                        auto moving = plain->set(false);
-                                        Result<void> result = co_await moving;
-                                        co_return result;
-                                    },
-                                    .openOsNotificationSettings = {}});
-        QmlInstance<DiagnosticsQml>::install(face.get());
-        messages = std::make_unique<VoiceMessagesNotifier>();
-        read = std::make_unique<HistoryReadNotifier>(*messages);
-        indicator = std::make_unique<CallsIndicator>(*history, *read, *messages);
-        shell = std::make_unique<ShellController>(
-            ShellController::Sources{*controller,
-                                     *accounts,
-                                     *indicator,
-                                     panelOpen,
-                                     filter,
-                                     sectionRequest,
-                                     [](const QString &) { return LineMode::normal; },
-                                     [] {},
-                                     [] {},
-                                     {}});
-        QmlInstance<ShellController>::install(shell.get());
+        face = QmlInstance<DiagnosticsQml>::instance();
         qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
         window = std::make_unique<QQuickWindow>();
+    }
+    /// The screens show and report a log of the test's own, since the process's holds every
+    /// line since the process started; and the user's answer to the report's save dialog (the
+    /// host's) is `savePath`.
+    void overrideProviders(StateScope &scope) override
+    {
+        engine->setAudioDeviceList(
+            {{"mic", "Micrófono USB", true, false}, {"out", "Parlantes", false, true}});
+        diagnosticsPlatformProvider.overrideWith(
+            scope,
+            std::make_unique<DiagnosticsPlatform>(DiagnosticsPlatform{
+                .log = &log,
+                .chooseSavePath = [this](QString name) -> QCoro::Task<std::optional<QString>> {
+                    suggestedName = name;
+                    co_return std::optional<QString>(savePath);
+                }}));
     }
     void TearDown() override
     {
         root.reset();
         window.reset();
-        shell.reset();
-        indicator.reset();
-        read.reset();
-        messages.reset();
-        face.reset();
-        reporter.reset();
-        health.reset();
-        LineWorld::TearDown();
-    }
-
-    DiagnosticsSources sources()
-    {
-        return DiagnosticsSources{
-            .lines =
-                [this] {
-                    QList<HealthLine> out;
-                    for (const SipAccountModel &m : accounts->state())
-                        out << HealthLine{m.account(), m.autoRegister()};
-                    return out;
-                },
-            .readPassword = [this](QString id) { return vault->readPassword(id); },
-            .registrations =
-                [this] {
-                    QMap<QString, RegistrationState> out;
-                    const auto &all = controller->state().registrations();
-                    for (const QString &id : all.keys())
-                        out.insert(id, *all.find(id));
-                    return out;
-                },
-            .plainPasswords = [this] { return plain->state(); },
-            .engine =
-                [] {
-                    return SipEngineHealth{true, true, false};
-                },
-            .audioDevices = [this]() -> QCoro::Task<std::optional<QList<AudioDevice>>> {
-                auto listing = engine.audioDevices(true);
-                QList<AudioDevice> devices = co_await listing;
-                co_return devices;
-            },
-            .osNotificationStatus = []() -> QCoro::Task<std::optional<OsNotificationStatus>> {
-                co_return OsNotificationStatus::enabled;
-            },
-            .notificationsOn = [this] { return notificationsOn; },
-            .engineLogFolder = [this] { return logs.path(); },
-            .watch =
-                [this](QObject *context, std::function<void()> changed) {
-                    QObject::connect(accounts.get(), &AccountsNotifier::stateChanged, context,
-                                     changed);
-                    QObject::connect(controller.get(), &SipController::stateChanged, context,
-                                     changed);
-                    QObject::connect(plain.get(), &PlainPasswordStorageNotifier::stateChanged,
-                                     context, changed);
-                }};
+        CompositionWorld::TearDown();
+        vtest::await(MorvaneSystemNotifications::setGlobalEnabled(true));
     }
 
     QQuickItem *load(const QByteArray &qmlText = document)
@@ -251,20 +186,10 @@ protected:
     }
 
     QTemporaryDir logs;
-    /// The app's own notification switch as the checks read it.
-    bool notificationsOn = true;
     QString savePath;
     QString suggestedName;
     DiagnosticLog log;
-    std::unique_ptr<HealthChecksNotifier> health;
-    std::shared_ptr<DiagnosticReporter> reporter;
-    std::unique_ptr<DiagnosticsQml> face;
-    std::unique_ptr<VoiceMessagesNotifier> messages;
-    std::unique_ptr<HistoryReadNotifier> read;
-    std::unique_ptr<CallsIndicator> indicator;
-    ValueHolder<bool> panelOpen;
-    SectionRequestHolder sectionRequest{std::nullopt};
-    std::unique_ptr<ShellController> shell;
+    DiagnosticsQml *face = nullptr;
     QQmlEngine qml;
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<QObject> root;
@@ -387,7 +312,7 @@ TEST_F(DiagnosticsScreens, NotificationsOffInTheApp_ActionOpensTheNotificationSe
     // GIVEN a registered line and the app's notifications switched off
     const QString line = addLine("201", "pbx", "Recepción", {}, "clave-201", true);
     ASSERT_TRUE(waitRegistered(line));
-    notificationsOn = false;
+    vtest::await(MorvaneSystemNotifications::setGlobalEnabled(false));
 
     // WHEN the health screen opens, the notifications check comes first with its action
     load();

@@ -1,28 +1,17 @@
 // The settings screen and the backup's dialogs and sheets as a person uses them: the real QML
-// in an offscreen window, real mouse events, the real holders behind them, and screenshots.
+// in an offscreen window, real mouse events, the holders, faces and views' sources behind them
+// as the composition root makes them (fake engine), and screenshots.
+#include "composition_world.h"
 #include "config/morvane_config.h"
 #include "core/morvane.h"
-#include "features/account/presentation/account_list_model.h"
-#include "features/account/presentation/accounts_qml.h"
-#include "features/account/presentation/call_account_qml.h"
-#include "features/audio/presentation/audio_qml.h"
-#include "features/backup/backup.h"
-#include "features/backup/presentation/backup_section_model.h"
-#include "features/centrals/presentation/centrals_qml.h"
+#include "features/audio/audio.h"
+#include "features/autoanswer/autoanswer.h"
 #include "features/codes/codes.h"
-#include "features/contacts/contacts.h"
-#include "features/diagnostics/data/diagnostic_reporter.h"
-#include "features/diagnostics/presentation/diagnostics_qml.h"
-#include "features/history/presentation/history_screen_model.h"
-#include "features/lines/presentation/line_modes_qml.h"
+#include "features/diagnostics/diagnostics.h"
+#include "features/lines/lines.h"
 #include "features/settings/presentation/settings_screen_model.h"
-#include "features/shell/presentation/shell_controller.h"
-#include "features/shortcuts/data/keyboard_shortcuts_notifier.h"
-#include "features/shortcuts/presentation/keyboard_shortcuts_qml.h"
-#include "features/tray/presentation/tray_settings_qml.h"
 #include "features/tray/tray.h"
 #include "fonts/morvane_fonts.h"
-#include "line_world.h"
 #include "notifications/morvane_system_notifications.h"
 #include "storage/morvane_storage.h"
 #include "theme/morvane_theme_manager.h"
@@ -185,93 +174,44 @@ Q_SIGNALS:
     void changed();
 };
 
-class SettingsScreenView : public line_world::LineWorld
+class SettingsScreenView : public composition_world::CompositionWorld
 {
 protected:
     void SetUp() override
     {
-        LineWorld::SetUp();
+        // Each test starts with the notifications on, as a new user has them.
+        vtest::await(morvane::MorvaneSystemNotifications::setGlobalEnabled(true));
+        CompositionWorld::SetUp();
         if (MorvaneFonts::shared()->iconFamily().isEmpty())
             MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR),
                                             QStringLiteral("Montserrat"),
                                             QStringLiteral("DejaVu Sans Mono"));
-        contacts = std::make_unique<ContactsNotifier>();
-        codes = std::make_unique<FeatureCodesNotifier>();
-        oneAtATime = std::make_unique<AutoAnswerOneAtATimeNotifier>();
-        keyTone = std::make_unique<KeyToneNotifier>();
-        callAudio = std::make_unique<CallAudioSettingsNotifier>();
-        audio = std::make_unique<AudioSettingsNotifier>();
-        ringtones = std::make_unique<RingtoneSettingsNotifier>();
-        backup = std::make_unique<BackupService>(
-            BackupService::Sources{*accounts, *centrals, *contacts, *codes});
-        accountsFace = std::make_unique<AccountsQml>(accounts.get());
-        centralsFace =
-            std::make_unique<CentralsQml>(centrals.get(), &centralFilter, accounts.get());
-        callAccountFace =
-            std::make_unique<CallAccountQml>(callAccount.get(), selected.get(), plain.get());
-        modesFace = std::make_unique<LineModesQml>(LineModeSources{*modes, *autoAnswer, *greetings},
-                                                   oneAtATime.get());
-        keyToneFace = std::make_unique<KeyToneQml>(keyTone.get());
-        callAudioFace = std::make_unique<CallAudioQml>(callAudio.get());
-        shortcuts = std::make_unique<KeyboardShortcutsNotifier>();
-        shortcutsFace = std::make_unique<KeyboardShortcutsQml>(shortcuts.get(), controller.get());
-        QmlInstance<KeyboardShortcutsQml>::install(shortcutsFace.get());
-        QmlInstance<AccountsQml>::install(accountsFace.get());
-        QmlInstance<CentralsQml>::install(centralsFace.get());
-        QmlInstance<CallAccountQml>::install(callAccountFace.get());
-        QmlInstance<LineModesQml>::install(modesFace.get());
-        QmlInstance<KeyToneQml>::install(keyToneFace.get());
-        QmlInstance<CallAudioQml>::install(callAudioFace.get());
-        settingsSources = std::make_unique<SettingsViews>(
-            SettingsScreenModel::Sources{accounts.get(), centrals.get(), greetings.get(),
-                                         actions.get(), audio.get(), ringtones.get()});
-        QmlInstance<SettingsViews>::install(settingsSources.get());
-        accountListSources = std::make_unique<AccountListViews>(AccountListModel::Sources{
-            .accounts = accounts.get(), .centrals = centrals.get(), .filter = &centralFilter});
-        QmlInstance<AccountListViews>::install(accountListSources.get());
-        backupSources = std::make_unique<BackupViews>(
-            BackupSectionModel::Sources{backup.get(), nullptr, [] { return false; }});
-        QmlInstance<BackupViews>::install(backupSources.get());
-        messages = std::make_unique<VoiceMessagesNotifier>();
-        read = std::make_unique<HistoryReadNotifier>(*messages);
-        indicator = std::make_unique<CallsIndicator>(*history, *read, *messages);
-        shell = std::make_unique<ShellController>(
-            ShellController::Sources{*controller,
-                                     *accounts,
-                                     *indicator,
-                                     panelOpen,
-                                     filter,
-                                     sectionRequest,
-                                     [](const QString &) { return LineMode::normal; },
-                                     [] {},
-                                     [] {},
-                                     {}});
-        QmlInstance<ShellController>::install(shell.get());
-        historySources =
-            std::make_unique<HistoryViews>(HistoryScreenSources{.history = history.get(),
-                                                                .read = read.get(),
-                                                                .messages = messages.get(),
-                                                                .accounts = accounts.get(),
-                                                                .details = nullptr,
-                                                                .toggleDetails = {},
-                                                                .showUnseen = nullptr,
-                                                                .now = {}});
-        QmlInstance<HistoryViews>::install(historySources.get());
-        engine.setAudioDeviceList(
-            {{"mic", "Micrófono USB", true, false}, {"out", "Parlantes", false, true}});
-        health = std::make_unique<HealthChecksNotifier>(healthSources());
-        diagnosticsFace = std::make_unique<DiagnosticsQml>(
-            DiagnosticsQml::Sources{.log = &log,
-                                    .health = health.get(),
-                                    .reporter = nullptr,
-                                    .useKeychain = {},
-                                    .openOsNotificationSettings = {}});
-        QmlInstance<DiagnosticsQml>::install(diagnosticsFace.get());
-        closeToTray =
-            std::make_unique<TraySettingNotifier>(QStringLiteral("vintor_close_to_tray"), true);
-        minimizeToTray =
-            std::make_unique<TraySettingNotifier>(QStringLiteral("vintor_minimize_to_tray"), false);
+        readHolders();
         newViews();
+    }
+    /// The desktop is the test's: the tray's driver records what the tray service asks of the
+    /// window, and the platform reports a tray while `trayThere`; the tray service itself is
+    /// the composition's, made once a tray is there.
+    void overrideProviders(StateScope &scope) override
+    {
+        auto driver = std::make_unique<RecordingTrayDriver>();
+        trayDriver = driver.get();
+        trayDriverProvider.overrideWith(scope, std::move(driver));
+        trayAvailabilityProvider.overrideWith(
+            scope, std::make_unique<TrayAvailabilityNotifier>([this] { return trayThere; }));
+        engine->setAudioDeviceList(
+            {{"mic", "Micrófono USB", true, false}, {"out", "Parlantes", false, true}});
+    }
+    /// The scope's holders the tests look at.
+    void readHolders()
+    {
+        keyTone = keyToneProvider.read(*scope);
+        oneAtATime = autoAnswerOneAtATimeProvider.read(*scope);
+        messages = voiceMessagesProvider.read(*scope);
+        health = healthChecksProvider.read(*scope);
+        closeToTray = closeToTrayProvider.read(*scope);
+        minimizeToTray = minimizeToTrayProvider.read(*scope);
+        trayAvailability = trayAvailabilityProvider.read(*scope);
     }
     /// A new QML engine and window, as at the program's next start: the singletons are
     /// looked up again.
@@ -284,110 +224,28 @@ protected:
         qml->addImportPath(QStringLiteral("qrc:/qt/qml"));
         window = std::make_unique<QQuickWindow>();
     }
+    /// The program started again: new views over a new scope, which reads what was stored.
+    void restartProgram()
+    {
+        newViews();
+        restartScope();
+        readHolders();
+    }
     void TearDown() override
     {
         root.reset();
         window.reset();
-        traySettings.reset();
-        trayService.reset();
-        minimizeToTray.reset();
-        closeToTray.reset();
-        diagnosticsFace.reset();
-        health.reset();
-        historySources.reset();
-        shell.reset();
-        indicator.reset();
-        read.reset();
-        messages.reset();
-        backupSources.reset();
-        settingsSources.reset();
-        accountListSources.reset();
-        callAudioFace.reset();
-        shortcutsFace.reset();
-        shortcuts.reset();
-        keyToneFace.reset();
-        modesFace.reset();
-        callAccountFace.reset();
-        centralsFace.reset();
-        accountsFace.reset();
-        backup.reset();
-        LineWorld::TearDown();
+        qml.reset();
+        CompositionWorld::TearDown();
     }
-    /// The health checks over the lines and their registrations; the rest reads as working.
-    DiagnosticsSources healthSources()
-    {
-        return DiagnosticsSources{
-            .lines =
-                [this] {
-                    QList<HealthLine> out;
-                    for (const SipAccountModel &m : accounts->state())
-                        out << HealthLine{m.account(), m.autoRegister()};
-                    return out;
-                },
-            .readPassword = [this](QString id) { return vault->readPassword(id); },
-            .registrations =
-                [this] {
-                    QMap<QString, RegistrationState> out;
-                    const auto &all = controller->state().registrations();
-                    for (const QString &id : all.keys())
-                        out.insert(id, *all.find(id));
-                    return out;
-                },
-            .plainPasswords = [this] { return plain->state(); },
-            .engine =
-                [] {
-                    return SipEngineHealth{true, true, false};
-                },
-            .audioDevices = [this]() -> QCoro::Task<std::optional<QList<AudioDevice>>> {
-                auto listing = engine.audioDevices(true);
-                QList<AudioDevice> devices = co_await listing;
-                co_return devices;
-            },
-            .osNotificationStatus = []() -> QCoro::Task<std::optional<OsNotificationStatus>> {
-                co_return OsNotificationStatus::enabled;
-            },
-            .notificationsOn = [] { return true; },
-            .engineLogFolder = {},
-            .watch =
-                [this](QObject *context, std::function<void()> changed) {
-                    QObject::connect(accounts.get(), &AccountsNotifier::stateChanged, context,
-                                     changed);
-                    QObject::connect(controller.get(), &SipController::stateChanged, context,
-                                     changed);
-                }};
-    }
-    /// The tray's face as the composition root makes it: with a tray service over the
-    /// recording driver when the desktop has a tray.
+    /// Whether the desktop shows a tray, as the platform reports it now.
     void giveTray(bool desktopHasTray)
     {
-        if (desktopHasTray)
-            startTrayService();
-        traySettings = std::make_unique<TraySettingsQml>(closeToTray.get(), minimizeToTray.get(),
-                                                         [this] { return trayService != nullptr; });
-        QmlInstance<TraySettingsQml>::install(traySettings.get());
+        trayThere = desktopHasTray;
+        trayAvailability->recheck();
     }
-    void startTrayService()
-    {
-        trayService = std::make_unique<TrayService>(
-            TrayService::Sources{*controller, *accounts, *closeToTray, *minimizeToTray, [] {},
-                                 trayAvailability.get()},
-            trayDriver);
-    }
-    /// The same on a desktop whose tray the platform reports coming later (`trayThere`): the
-    /// service is made once a tray is there, as the composition root does.
-    void giveLateTray()
-    {
-        trayAvailability = std::make_unique<TrayAvailabilityNotifier>([this] { return trayThere; });
-        traySettings = std::make_unique<TraySettingsQml>(
-            closeToTray.get(), minimizeToTray.get(),
-            [this] {
-                if (trayThere && !trayService)
-                    startTrayService();
-                return trayService != nullptr && trayThere;
-            },
-            trayAvailability.get());
-        QmlInstance<TraySettingsQml>::install(traySettings.get());
-    }
+    /// A desktop whose tray the platform reports coming later (`trayThere`, then a recheck).
+    void giveLateTray() { giveTray(false); }
     void addHistoryEntry(const QString &callId, const QString &user)
     {
         CallLogEntry::Fields f;
@@ -528,42 +386,15 @@ protected:
         vtest::waitUntilStill(*window);
     }
 
-    std::unique_ptr<ContactsNotifier> contacts;
-    std::unique_ptr<FeatureCodesNotifier> codes;
-    std::unique_ptr<AutoAnswerOneAtATimeNotifier> oneAtATime;
-    std::unique_ptr<KeyToneNotifier> keyTone;
-    std::unique_ptr<CallAudioSettingsNotifier> callAudio;
-    std::unique_ptr<AudioSettingsNotifier> audio;
-    std::unique_ptr<RingtoneSettingsNotifier> ringtones;
-    std::unique_ptr<BackupService> backup;
-    std::unique_ptr<AccountsQml> accountsFace;
-    std::unique_ptr<CentralsQml> centralsFace;
-    std::unique_ptr<CallAccountQml> callAccountFace;
-    std::unique_ptr<LineModesQml> modesFace;
-    std::unique_ptr<KeyToneQml> keyToneFace;
-    std::unique_ptr<CallAudioQml> callAudioFace;
-    std::unique_ptr<KeyboardShortcutsNotifier> shortcuts;
-    std::unique_ptr<KeyboardShortcutsQml> shortcutsFace;
-    std::unique_ptr<SettingsViews> settingsSources;
-    std::unique_ptr<AccountListViews> accountListSources;
-    std::unique_ptr<BackupViews> backupSources;
-    std::unique_ptr<VoiceMessagesNotifier> messages;
-    std::unique_ptr<HistoryReadNotifier> read;
-    std::unique_ptr<CallsIndicator> indicator;
-    ValueHolder<bool> panelOpen;
-    SectionRequestHolder sectionRequest{std::nullopt};
-    std::unique_ptr<ShellController> shell;
-    std::unique_ptr<HistoryViews> historySources;
-    DiagnosticLog log;
-    std::unique_ptr<HealthChecksNotifier> health;
-    std::unique_ptr<DiagnosticsQml> diagnosticsFace;
-    std::unique_ptr<TraySettingNotifier> closeToTray;
-    std::unique_ptr<TraySettingNotifier> minimizeToTray;
-    RecordingTrayDriver trayDriver;
+    KeyToneNotifier *keyTone = nullptr;
+    AutoAnswerOneAtATimeNotifier *oneAtATime = nullptr;
+    VoiceMessagesNotifier *messages = nullptr;
+    HealthChecksNotifier *health = nullptr;
+    TraySettingNotifier *closeToTray = nullptr;
+    TraySettingNotifier *minimizeToTray = nullptr;
+    RecordingTrayDriver *trayDriver = nullptr;
     bool trayThere = false;
-    std::unique_ptr<TrayAvailabilityNotifier> trayAvailability;
-    std::unique_ptr<TrayService> trayService;
-    std::unique_ptr<TraySettingsQml> traySettings;
+    TrayAvailabilityNotifier *trayAvailability = nullptr;
     std::unique_ptr<QQmlEngine> qml;
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<QObject> root;
@@ -874,22 +705,22 @@ TEST_F(SettingsScreenView, WindowCard_OnlyWithATray_SwitchesActAtOnceAndSurviveA
     screenshot(QStringLiteral("settings_window_card"));
 
     // WHEN close-to-tray is switched off, closing the window lets it close from then on
-    trayDriver.calls.clear();
+    trayDriver->calls.clear();
     click("closeToTrayEntrySwitch");
     EXPECT_FALSE(closeToTray->state());
     EXPECT_EQ(textOf("closeToTrayEntrySubtitle"),
               "No: cerrar la ventana cierra la app y desregistra las líneas");
-    ASSERT_TRUE(trayDriver.onClose);
-    EXPECT_FALSE(trayDriver.onClose());
+    ASSERT_TRUE(trayDriver->onClose);
+    EXPECT_FALSE(trayDriver->onClose());
     // WHEN minimise-to-tray is switched on, a minimised window is hidden from then on
     click("minimizeToTrayEntrySwitch");
     EXPECT_TRUE(minimizeToTray->state());
     EXPECT_EQ(textOf("minimizeToTrayEntrySubtitle"),
               "Sí: la ventana se oculta y se vuelve a abrir desde el ícono de la bandeja");
-    ASSERT_TRUE(trayDriver.onMinimized);
-    trayDriver.onMinimized();
-    EXPECT_EQ(trayDriver.calls, (QStringList{"setCloseToTray false", "setMinimizeToTray true",
-                                             "hideMinimizedWindow"}));
+    ASSERT_TRUE(trayDriver->onMinimized);
+    trayDriver->onMinimized();
+    EXPECT_EQ(trayDriver->calls, (QStringList{"setCloseToTray false", "setMinimizeToTray true",
+                                              "hideMinimizedWindow"}));
 
     // THEN both are stored as {"enabled": value} under their keys
     ASSERT_TRUE(vtest::waitUntil(
@@ -900,20 +731,14 @@ TEST_F(SettingsScreenView, WindowCard_OnlyWithATray_SwitchesActAtOnceAndSurviveA
         3000));
 
     // WHEN the program starts again, the screen shows the stored values
-    newViews();
-    traySettings.reset();
-    trayService.reset();
-    closeToTray =
-        std::make_unique<TraySettingNotifier>(QStringLiteral("vintor_close_to_tray"), true);
-    minimizeToTray =
-        std::make_unique<TraySettingNotifier>(QStringLiteral("vintor_minimize_to_tray"), false);
+    restartProgram();
     ASSERT_TRUE(
         vtest::waitUntil([&] { return !closeToTray->state() && minimizeToTray->state(); }, 3000));
     giveTray(true);
     ASSERT_TRUE(load(QSize(1280, 900), wiredSettingsDocument));
     EXPECT_FALSE(find(QStringLiteral("closeToTrayEntrySwitch"))->property("checked").toBool());
     EXPECT_TRUE(find(QStringLiteral("minimizeToTrayEntrySwitch"))->property("checked").toBool());
-    EXPECT_FALSE(trayDriver.onClose()) << "the stored value rules closing after the restart";
+    EXPECT_FALSE(trayDriver->onClose()) << "the stored value rules closing after the restart";
 }
 
 TEST_F(SettingsScreenView, HealthEntry_SubtitleFollowsTheChecksWhileShown)

@@ -1,0 +1,126 @@
+#pragma once
+
+// The application's state scope as the composition root builds it, for the tests that show its
+// screens: every holder, QML face and views' sources made by the composition's own accessors
+// and `readQmlFaces`, over the fake SIP engine, in a private data folder with the shipped
+// configuration. The lines' passwords go to memory stores, kept across a restart, in place of
+// the system keychain.
+#include "accounts_test_support.h"
+#include "app/composition.h"
+#include "fake_sip_engine.h"
+#include "features/account/account.h"
+#include "features/call/call.h"
+#include "features/centrals/centrals.h"
+#include "features/history/history.h"
+#include "state_scope.h"
+#include <vtest/await.h>
+
+#include <memory>
+
+namespace composition_world {
+
+using namespace vintor;
+
+class CompositionWorld : public accounts_test::ShippedConfigTest
+{
+protected:
+    void SetUp() override
+    {
+        ShippedConfigTest::SetUp();
+        keychain = std::make_shared<MemorySecretStore>();
+        plainStore = std::make_shared<MemorySecretStore>();
+        startScope();
+    }
+    void TearDown() override
+    {
+        endScope();
+        ShippedConfigTest::TearDown();
+    }
+
+    /// What a test puts in place of the composition's own values, before anything is read
+    /// (the platform's parts the test stands for). Nothing by default.
+    virtual void overrideProviders(StateScope &scope) { Q_UNUSED(scope); }
+
+    /// As at the program's next start: the scope and everything in it go, and a new one reads
+    /// the stored state again (the passwords' stores stay).
+    void restartScope()
+    {
+        endScope();
+        startScope();
+    }
+
+    void addCentral(const QString &id, const QString &domain, std::optional<QString> name = {})
+    {
+        vtest::await(
+            centrals->save(Central({id, std::move(name), domain, 5060, SipTransport::udp, {}})));
+    }
+    /// A saved line; with a password unless `password` is empty; registered when asked.
+    QString addLine(const QString &user, const QString &centralId, const QString &label = {},
+                    QStringList tags = {}, const QString &password = QStringLiteral("pw"),
+                    bool registerLine = false)
+    {
+        SipAccount::Fields f;
+        f.id = QStringLiteral("acc-") + user;
+        f.username = user;
+        if (!label.isEmpty())
+            f.label = label;
+        f.tags = std::move(tags);
+        const auto saved = vtest::await(accounts->save(
+            SipAccount(f), centralId,
+            password.isEmpty() ? std::nullopt : std::optional<QString>(password), registerLine));
+        EXPECT_TRUE(saved.isSuccess() || password.isEmpty()) << saved.toString().toStdString();
+        return f.id;
+    }
+    bool waitRegistered(const QString &id, bool registered = true)
+    {
+        return vtest::waitUntil([&] { return controller->state().isRegistered(id) == registered; },
+                                3000);
+    }
+
+    std::shared_ptr<MemorySecretStore> keychain;
+    std::shared_ptr<MemorySecretStore> plainStore;
+    std::shared_ptr<PasswordVault> vault;
+    std::unique_ptr<StateScope> scope;
+    // The scope's own, read once it is made.
+    FakeSipEngine *engine = nullptr;
+    SipController *controller = nullptr;
+    CentralsNotifier *centrals = nullptr;
+    AccountsNotifier *accounts = nullptr;
+    PlainPasswordStorageNotifier *plain = nullptr;
+    CallHistoryNotifier *history = nullptr;
+
+private:
+    void startScope()
+    {
+        scope = std::make_unique<StateScope>();
+        auto fake = std::make_unique<FakeSipEngine>();
+        engine = fake.get();
+        sipEngineProvider.overrideWith(*scope, std::move(fake));
+        vault = std::make_shared<PasswordVault>(
+            keychain, plainStore, []() -> QCoro::Task<bool> { co_return false; },
+            [](bool) -> QCoro::Task<void> { co_return; });
+        accountRepositoryProvider.overrideWith(*scope, std::make_unique<AccountRepository>(vault));
+        overrideProviders(*scope);
+        readQmlFaces(*scope);
+        controller = sipControllerProvider.read(*scope);
+        centrals = centralsProvider.read(*scope);
+        accounts = accountsProvider.read(*scope);
+        plain = plainPasswordStorageProvider.read(*scope);
+        history = callHistoryProvider.read(*scope);
+        vtest::await(centrals->loaded());
+        ASSERT_TRUE(vtest::waitUntil([&] { return history->isLoaded(); }));
+    }
+    void endScope()
+    {
+        scope.reset();
+        engine = nullptr;
+        controller = nullptr;
+        centrals = nullptr;
+        accounts = nullptr;
+        plain = nullptr;
+        history = nullptr;
+        vault.reset();
+    }
+};
+
+} // namespace composition_world
