@@ -11,11 +11,13 @@ endif()
 
 # vintor_warnings(target...): our warning flags for the sources of the targets, which also build
 # without Qt's lower-case keywords (`signals`, `slots`, `emit`, `foreach`): our code says
-# Q_SIGNALS, Q_SLOTS and Q_EMIT, and the names stay free for other libraries' headers.
+# Q_SIGNALS, Q_SLOTS and Q_EMIT, and the names stay free for other libraries' headers. Nor does
+# a `const char*` turn into a QString unseen: a literal is a QStringLiteral (UTF-16, so the
+# Spanish texts' accents stay right) and bytes from outside are decoded with QString::fromUtf8.
 function(vintor_warnings)
   foreach(target IN LISTS ARGN)
     target_compile_options(${target} PRIVATE ${VINTOR_WARNING_FLAGS})
-    target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
+    target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_ASCII)
   endforeach()
 endfunction()
 

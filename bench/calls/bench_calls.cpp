@@ -368,7 +368,8 @@ bool measureCallLatencies(int calls)
     }
 
     vengine::Engine uiEngine;
-    vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+    vplugins::registerSqlitePlugin(
+        uiEngine.plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
     accounts_test::installShippedConfig();
     restartStores();
     App app;
@@ -397,15 +398,17 @@ Item {
 )");
     if (!root)
         return false;
-    if (!vtest::waitUntil([&] { return controller->state().isRegistered("linea-alba"); }, 20000,
-                          1)) {
+    if (!vtest::waitUntil(
+            [&] { return controller->state().isRegistered(QStringLiteral("linea-alba")); }, 20000,
+            1)) {
         std::fprintf(stderr, "the line did not register\n");
         return false;
     }
     // The keys go to the dialer's field once it has the focus.
     if (!vtest::waitUntil(
             [&] {
-                QQuickItem *field = findNamed(window.contentItem(), "dialerNumberField");
+                QQuickItem *field =
+                    findNamed(window.contentItem(), QStringLiteral("dialerNumberField"));
                 return field && field->hasActiveFocus();
             },
             5000, 1)) {
@@ -439,8 +442,11 @@ Item {
                     registrar.port());
         QQuickItem *card = nullptr;
         if (!vtest::waitUntil(
-                [&] { return (card = findNamed(window.contentItem(), "incomingCard_")); }, 5000,
-                1)) {
+                [&] {
+                    return (card =
+                                findNamed(window.contentItem(), QStringLiteral("incomingCard_")));
+                },
+                5000, 1)) {
             std::fprintf(stderr, "no ringing card\n");
             return false;
         }
@@ -479,7 +485,8 @@ bool measureAutoAnswer(int lines, int calls)
         return false;
 
     vengine::Engine uiEngine;
-    vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+    vplugins::registerSqlitePlugin(
+        uiEngine.plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
     accounts_test::installShippedConfig();
     restartStores();
     App app;
@@ -617,7 +624,9 @@ Rectangle {
         [&] {
             cards = 0;
             for (const SipCall &call : controller->state().calls().values())
-                cards += findNamed(window.contentItem(), "activeCard_" + call.id()) ? 1 : 0;
+                cards += findNamed(window.contentItem(), QStringLiteral("activeCard_") + call.id())
+                             ? 1
+                             : 0;
             return cards == 10;
         },
         5000, 1);
@@ -670,9 +679,10 @@ QMap<QString, ThreadUse> threadUse()
     for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         ThreadUse &t = use[tid];
         t.name = procText(tasks + tid + QStringLiteral("/comm")).trimmed();
-        t.cpuS =
-            procText(tasks + tid + QStringLiteral("/schedstat")).section(' ', 0, 0).toDouble() /
-            1e9;
+        t.cpuS = procText(tasks + tid + QStringLiteral("/schedstat"))
+                     .section(QLatin1Char(' '), 0, 0)
+                     .toDouble() /
+                 1e9;
         for (const QString &line :
              procText(tasks + tid + QStringLiteral("/status")).split(QLatin1Char('\n')))
             if (line.contains(QLatin1String("ctxt_switches:")))
@@ -690,9 +700,13 @@ double heapInUseMiB()
 
 double residentMiB()
 {
-    for (const QString &line : procText(QStringLiteral("/proc/self/status")).split('\n'))
+    for (const QString &line :
+         procText(QStringLiteral("/proc/self/status")).split(QLatin1Char('\n')))
         if (line.startsWith(QLatin1String("VmRSS:")))
-            return line.section(QLatin1Char(':'), 1).trimmed().section(' ', 0, 0).toDouble() /
+            return line.section(QLatin1Char(':'), 1)
+                       .trimmed()
+                       .section(QLatin1Char(' '), 0, 0)
+                       .toDouble() /
                    1024.0;
     return 0;
 }
@@ -782,7 +796,8 @@ bool measureMedia(int calls, int seconds)
     }
 
     vengine::Engine uiEngine;
-    vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+    vplugins::registerSqlitePlugin(
+        uiEngine.plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
     accounts_test::installShippedConfig();
     restartStores();
     App app;
@@ -806,8 +821,9 @@ Item {
 )");
     if (!root)
         return false;
-    if (!vtest::waitUntil([&] { return controller->state().isRegistered("linea-alba"); }, 20000,
-                          1)) {
+    if (!vtest::waitUntil(
+            [&] { return controller->state().isRegistered(QStringLiteral("linea-alba")); }, 20000,
+            1)) {
         std::fprintf(stderr, "the line did not register\n");
         return false;
     }
@@ -917,8 +933,8 @@ int main(int argc, char **argv)
     parser.addOptions({callsOption, secondsOption, autoAnswerOption, onlyOption, mediaCallsOption});
     parser.process(application);
     installAppIdentity();
-    MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR), "Montserrat",
-                                    "DejaVu Sans Mono");
+    MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR), QStringLiteral("Montserrat"),
+                                    QStringLiteral("DejaVu Sans Mono"));
     const QString only = parser.value(onlyOption);
     const int calls = parser.value(callsOption).toInt();
     bool ok = true;

@@ -69,10 +69,10 @@ inline void seed(storage_test::PrivateDataHome &home, int count)
 {
     using namespace vintor;
     SipCall::Fields f;
-    f.id = "seed";
+    f.id = QStringLiteral("seed");
     f.direction = CallDirection::incoming;
     f.state = CallState::ended;
-    f.remoteUri = "sip:100@pbx";
+    f.remoteUri = QStringLiteral("sip:100@pbx");
     f.startedAt = QDateTime::fromMSecsSinceEpoch(1700000000000);
     f.endedAt = f.startedAt.addSecs(30);
     vtest::await(CallLogEntry::fromCall(SipCall(f)).save());
@@ -85,7 +85,8 @@ inline void seed(storage_test::PrivateDataHome &home, int count)
         f.connectedAt.reset();
         if (i % 3 == 0)
             f.connectedAt = f.startedAt.addSecs(2);
-        f.endReason = i % 5 == 0 ? std::optional<QString>("603 Decline") : std::nullopt;
+        f.endReason =
+            i % 5 == 0 ? std::optional<QString>(QStringLiteral("603 Decline")) : std::nullopt;
         const CallLogEntry entry = CallLogEntry::fromCall(SipCall(f));
         sql += QStringLiteral("INSERT OR REPLACE INTO call_log (id, data, updated_at) VALUES "
                               "(%1, %2, %3);")

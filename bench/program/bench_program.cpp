@@ -63,7 +63,7 @@ CpuSample cpuOf(qint64 pid)
     for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         // The first field is the time on the CPU in nanoseconds.
         const double seconds = text(tasks + QLatin1Char('/') + tid + QStringLiteral("/schedstat"))
-                                   .section(' ', 0, 0)
+                                   .section(QLatin1Char(' '), 0, 0)
                                    .toDouble() /
                                1e9;
         const QString name =
@@ -213,8 +213,8 @@ public:
     {
         // On the processor, then waiting for one: runnable all along is one turn of the loop.
         const QString stat = text(_path);
-        const double cpu = stat.section(' ', 0, 0).toDouble();
-        const double runnable = cpu + stat.section(' ', 1, 1).toDouble();
+        const double cpu = stat.section(QLatin1Char(' '), 0, 0).toDouble();
+        const double runnable = cpu + stat.section(QLatin1Char(' '), 1, 1).toDouble();
         if (_lastWall >= 0) {
             const double wall = double(wallNs - _lastWall);
             if (wall > 0 && runnable - _lastRunnable >= 0.9 * wall)

@@ -143,11 +143,14 @@ Item {
     const auto cycle = [&]() -> bool {
         click(window, row());
         if (!vtest::waitUntil(
-                [&] { return findNamed(window.contentItem(), "accountPasswordInput"); }, 10000))
+                [&] {
+                    return findNamed(window.contentItem(), QStringLiteral("accountPasswordInput"));
+                },
+                10000))
             return false;
         vtest::settle(window);
         // The editor is the stack's top level: the stack screen around its password field.
-        QQuickItem *field = findNamed(window.contentItem(), "accountPasswordInput");
+        QQuickItem *field = findNamed(window.contentItem(), QStringLiteral("accountPasswordInput"));
         for (QQuickItem *p = field; p; p = p->parentItem()) {
             if (p->property("morvaneScope").toString() != QLatin1String("stack"))
                 continue;
@@ -156,14 +159,18 @@ Item {
                 editors << stack->top()->screen;
             break;
         }
-        QQuickItem *back = findNamed(window.contentItem(), "stackLeading", [](QQuickItem *b) {
-            return b->property("tip").toString().startsWith(QStringLiteral("Volver"));
-        });
+        QQuickItem *back =
+            findNamed(window.contentItem(), QStringLiteral("stackLeading"), [](QQuickItem *b) {
+                return b->property("tip").toString().startsWith(QStringLiteral("Volver"));
+            });
         if (!back)
             return false;
         click(window, back);
         if (!vtest::waitUntil(
-                [&] { return !findNamed(window.contentItem(), "accountPasswordInput"); }, 10000))
+                [&] {
+                    return !findNamed(window.contentItem(), QStringLiteral("accountPasswordInput"));
+                },
+                10000))
             return false;
         // The turn that runs the deferred deletions.
         vtest::runFor(0);

@@ -34,10 +34,11 @@ int main(int argc, char **argv)
     const int port = QString::fromLocal8Bit(argv[2]).toInt();
     installAppIdentity();
     vengine::Engine uiEngine;
-    vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+    vplugins::registerSqlitePlugin(
+        uiEngine.plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
     // Switching to the plain file reads what the keychain holds first.
     vplugins::registerKeychainStoragePlugin(
-        uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
+        uiEngine.plugins()->registrarForPlugin(QStringLiteral("KeychainStoragePlugin")));
     installShippedConfig();
     StateScope scope;
     Central::Fields f;

@@ -43,16 +43,20 @@ INSTANTIATE_TEST_SUITE_P(
                       QVariant::fromValue<qlonglong>(-9'000'000'000'000LL)},
         RoundTripCase{"double", 2.5, 2.5},
         RoundTripCase{"string", QStringLiteral("Llamada · ñ"), QStringLiteral("Llamada · ñ")},
-        RoundTripCase{"empty string", QString(), QString("")},
+        RoundTripCase{"empty string", QString(), QStringLiteral("")},
         RoundTripCase{"bytes", QByteArray("\0\1\2", 3), QByteArray("\0\1\2", 3)},
-        RoundTripCase{"string list", QStringList{"a", "b"}, QVariantList{"a", "b"}},
+        RoundTripCase{"string list", QStringList{QStringLiteral("a"), QStringLiteral("b")},
+                      QVariantList{QStringLiteral("a"), QStringLiteral("b")}},
         RoundTripCase{"nested",
-                      QVariantMap{{"l", QVariantList{1, QVariantMap{{"x", true}}}},
-                                  {"n", QVariant::fromValue(nullptr)}},
-                      QVariantMap{{"l", QVariantList{QVariant::fromValue<qlonglong>(1),
-                                                     QVariantMap{{"x", true}}}},
-                                  {"n", QVariant::fromValue(nullptr)}}},
-        RoundTripCase{"hash", QVariantHash{{"k", 1.0}}, QVariantMap{{"k", 1.0}}}));
+                      QVariantMap{{QStringLiteral("l"),
+                                   QVariantList{1, QVariantMap{{QStringLiteral("x"), true}}}},
+                                  {QStringLiteral("n"), QVariant::fromValue(nullptr)}},
+                      QVariantMap{{QStringLiteral("l"),
+                                   QVariantList{QVariant::fromValue<qlonglong>(1),
+                                                QVariantMap{{QStringLiteral("x"), true}}}},
+                                  {QStringLiteral("n"), QVariant::fromValue(nullptr)}}},
+        RoundTripCase{"hash", QVariantHash{{QStringLiteral("k"), 1.0}},
+                      QVariantMap{{QStringLiteral("k"), 1.0}}}));
 
 TEST(Codec, Copy_SharedContainer_ReceiverHoldsIndependentData)
 {
@@ -78,7 +82,8 @@ TEST(Codec, Encode_UnsupportedValue_Throws)
 
 TEST(Codec, Decode_MalformedBytes_Throws)
 {
-    const QByteArray good = StandardCodec::encode(QVariantMap{{"a", QStringLiteral("texto")}});
+    const QByteArray good =
+        StandardCodec::encode(QVariantMap{{QStringLiteral("a"), QStringLiteral("texto")}});
     for (int cut = 1; cut < good.size(); ++cut)
         EXPECT_THROW(StandardCodec::decode(good.left(cut)), CodecError) << cut;
     EXPECT_THROW(StandardCodec::decode(QByteArray("\x63")), CodecError);
@@ -91,8 +96,10 @@ TEST(MethodCodec, Outcomes_RoundTrip_KeepKind)
 {
     const MethodOutcome cases[] = {
         MethodOutcome::success(),
-        MethodOutcome::success(QVariantMap{{"a", QVariant::fromValue<qlonglong>(1)}}),
-        MethodOutcome::error("code", "mensaje", QVariantMap{{"d", true}}),
+        MethodOutcome::success(
+            QVariantMap{{QStringLiteral("a"), QVariant::fromValue<qlonglong>(1)}}),
+        MethodOutcome::error(QStringLiteral("code"), QStringLiteral("mensaje"),
+                             QVariantMap{{QStringLiteral("d"), true}}),
         MethodOutcome::notImplemented(),
     };
     for (const auto &c : cases) {
@@ -141,8 +148,8 @@ TEST(MethodCodec, Outcome_MalformedEnvelopes_AreCodecErrorsNotSuccess)
 
 TEST(MethodCodec, Call_WithoutArguments_DecodesAsInvalid)
 {
-    const MethodCall back =
-        StandardMethodCodec::decodeMethodCall(StandardMethodCodec::encodeMethodCall({"m", {}}));
+    const MethodCall back = StandardMethodCodec::decodeMethodCall(
+        StandardMethodCodec::encodeMethodCall({QStringLiteral("m"), {}}));
     EXPECT_EQ(back.method, QStringLiteral("m"));
     EXPECT_FALSE(back.arguments.isValid());
 }

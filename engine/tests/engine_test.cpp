@@ -26,7 +26,8 @@ TEST(PluginRegistry, Registrars_KeptByNameInFirstRegistrationOrder)
     auto *a = registry.registrarForPlugin(QStringLiteral("B"));
     registry.registrarForPlugin(QStringLiteral("A"));
     EXPECT_EQ(registry.registrarForPlugin(QStringLiteral("B")), a);
-    EXPECT_EQ(registry.registeredPlugins(), (QStringList{"B", "A"}));
+    EXPECT_EQ(registry.registeredPlugins(),
+              (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
     EXPECT_TRUE(registry.hasPlugin(QStringLiteral("A")));
     EXPECT_FALSE(registry.hasPlugin(QStringLiteral("C")));
     EXPECT_EQ(a->messenger(), &messenger);

@@ -143,9 +143,11 @@ TEST_F(HostTest, WindowChannel_WindowGone_StillAnswersSuccess)
     window.reset();
     EXPECT_EQ(MainWindow::main(), nullptr);
     // THEN window calls succeed without effect, and the close flag still works
-    EXPECT_EQ(call("showWindow").kind, vengine::MethodOutcome::Kind::Success);
-    EXPECT_EQ(call("setMinimizeToTray", true).kind, vengine::MethodOutcome::Kind::Success);
-    EXPECT_EQ(call("setCloseToTray", true).kind, vengine::MethodOutcome::Kind::Success);
+    EXPECT_EQ(call(QStringLiteral("showWindow")).kind, vengine::MethodOutcome::Kind::Success);
+    EXPECT_EQ(call(QStringLiteral("setMinimizeToTray"), true).kind,
+              vengine::MethodOutcome::Kind::Success);
+    EXPECT_EQ(call(QStringLiteral("setCloseToTray"), true).kind,
+              vengine::MethodOutcome::Kind::Success);
     EXPECT_TRUE(MainWindow::closeToTray());
     channel.reset();
 }
@@ -170,7 +172,8 @@ TEST_F(HostTest, LastWindowClosed_QuitsOnlyWithoutCloseToTray)
     const auto runChild = [this](bool closeToTray) {
         AppDelegate delegate;
         // GIVEN the flag as the library sent it, and a shown window
-        if (call("setCloseToTray", closeToTray).kind != vengine::MethodOutcome::Kind::Success)
+        if (call(QStringLiteral("setCloseToTray"), closeToTray).kind !=
+            vengine::MethodOutcome::Kind::Success)
             return 3;
         if (AppDelegate::applicationShouldTerminateAfterLastWindowClosed() == closeToTray)
             return 4;
@@ -303,12 +306,13 @@ TEST_F(HostTest, Minimise_HidesOnlyWithMinimizeToTray_ShowFromTrayRestores)
     window->setWindowState(Qt::WindowNoState);
     vtest::deliverQueued();
     // GIVEN it on: minimising hides the window
-    ASSERT_EQ(call("setMinimizeToTray", true).kind, vengine::MethodOutcome::Kind::Success);
+    ASSERT_EQ(call(QStringLiteral("setMinimizeToTray"), true).kind,
+              vengine::MethodOutcome::Kind::Success);
     window->setWindowState(Qt::WindowMinimized);
     ASSERT_TRUE(vtest::waitUntil([&] { return !window->isVisible(); }, 3000));
     vtest::deliverQueued(); // the platform's own state events
     // WHEN the library asks to show the window
-    ASSERT_EQ(call("showWindow").kind, vengine::MethodOutcome::Kind::Success);
+    ASSERT_EQ(call(QStringLiteral("showWindow")).kind, vengine::MethodOutcome::Kind::Success);
     // THEN it is shown again, no longer minimised
     EXPECT_TRUE(vtest::waitUntil([&] { return window->isVisible(); }, 3000));
     EXPECT_FALSE(window->windowStates() & Qt::WindowMinimized);

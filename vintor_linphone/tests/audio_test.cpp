@@ -71,8 +71,8 @@ TEST_F(Audio, Devices_ListedFromPulseAudio_AndRescannedOnReload)
     // GIVEN the null sinks and source of the sound server
     const auto devices = awaitTask(a->audioDevices());
     // THEN the sinks are play-only devices and the source a record-only one
-    const auto speaker = deviceNamed(devices, "Parlante_Uno");
-    const auto mic = deviceNamed(devices, "Null Input");
+    const auto speaker = deviceNamed(devices, QStringLiteral("Parlante_Uno"));
+    const auto mic = deviceNamed(devices, QStringLiteral("Null Input"));
     ASSERT_TRUE(speaker);
     ASSERT_TRUE(mic);
     EXPECT_TRUE(speaker->canPlay());
@@ -82,34 +82,41 @@ TEST_F(Audio, Devices_ListedFromPulseAudio_AndRescannedOnReload)
     EXPECT_FALSE(speaker->id().isEmpty());
 
     // WHEN a sink is added THEN only a reload lists it
-    const QString module = pulse
-                               ->pactl({"load-module", "module-null-sink", "sink_name=spk3",
-                                        "sink_properties=device.description=Parlante_Tres"})
-                               .trimmed();
+    const QString module =
+        pulse
+            ->pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                     QStringLiteral("sink_name=spk3"),
+                     QStringLiteral("sink_properties=device.description=Parlante_Tres")})
+            .trimmed();
     ASSERT_FALSE(module.isEmpty());
-    EXPECT_FALSE(deviceNamed(awaitTask(a->audioDevices()), "Parlante_Tres"));
+    EXPECT_FALSE(deviceNamed(awaitTask(a->audioDevices()), QStringLiteral("Parlante_Tres")));
     EXPECT_TRUE(vtest::waitUntil(
-        [&] { return deviceNamed(awaitTask(a->audioDevices(true)), "Parlante_Tres").has_value(); },
+        [&] {
+            return deviceNamed(awaitTask(a->audioDevices(true)), QStringLiteral("Parlante_Tres"))
+                .has_value();
+        },
         5000));
-    pulse->pactl({"unload-module", module});
+    pulse->pactl({QStringLiteral("unload-module"), module});
 }
 
 TEST_F(Audio, Ringtones_BuiltInAndFiles)
 {
     // THEN the seven installed ring files are offered, in their order
-    EXPECT_EQ(awaitTask(a->builtInRingtones()),
-              (QStringList{"notes_of_the_optimistic.mkv", "oldphone-mono.wav",
-                           "four_hands_together.mkv", "house_keeping.mkv", "its_a_game.mkv",
-                           "leaving_dreams.mkv", "soft_as_snow.mkv"}));
-    const QString wav = toneFile("mine.wav", 0.2);
+    EXPECT_EQ(
+        awaitTask(a->builtInRingtones()),
+        (QStringList{QStringLiteral("notes_of_the_optimistic.mkv"),
+                     QStringLiteral("oldphone-mono.wav"), QStringLiteral("four_hands_together.mkv"),
+                     QStringLiteral("house_keeping.mkv"), QStringLiteral("its_a_game.mkv"),
+                     QStringLiteral("leaving_dreams.mkv"), QStringLiteral("soft_as_snow.mkv")}));
+    const QString wav = toneFile(QStringLiteral("mine.wav"), 0.2);
     const std::pair<QString, std::optional<QString>> cases[] = {
-        {"builtin:oldphone-mono.wav",
+        {QStringLiteral("builtin:oldphone-mono.wav"),
          QStringLiteral("/usr/share/sounds/linphone/rings/oldphone-mono.wav")},
-        {"builtin:other.wav", std::nullopt},
-        {"builtin:../rings/oldphone-mono.wav", std::nullopt},
+        {QStringLiteral("builtin:other.wav"), std::nullopt},
+        {QStringLiteral("builtin:../rings/oldphone-mono.wav"), std::nullopt},
         {wav, wav},
-        {dir.path() + "/missing.wav", std::nullopt},
-        {"", std::nullopt},
+        {dir.path() + QStringLiteral("/missing.wav"), std::nullopt},
+        {QStringLiteral(""), std::nullopt},
     };
     for (const auto &[value, file] : cases)
         EXPECT_EQ(awaitTask(a->ringtoneFile(value)), file) << value.toStdString();
@@ -117,22 +124,24 @@ TEST_F(Audio, Ringtones_BuiltInAndFiles)
 
 TEST_F(Audio, KeyTone_OneCharacterOnly)
 {
-    LinphoneSipEngine fresh(dir.path() + "/c/linphone", dir.path() + "/c/logs");
-    awaitTask(fresh.playKeyTone("10"));
-    awaitTask(fresh.playKeyTone(""));
+    LinphoneSipEngine fresh(dir.path() + QStringLiteral("/c/linphone"),
+                            dir.path() + QStringLiteral("/c/logs"));
+    awaitTask(fresh.playKeyTone(QStringLiteral("10")));
+    awaitTask(fresh.playKeyTone(QStringLiteral("")));
     EXPECT_FALSE(fresh.hasCore());
-    EXPECT_FALSE(failureOf(fresh.playKeyTone("5")));
+    EXPECT_FALSE(failureOf(fresh.playKeyTone(QStringLiteral("5"))));
     EXPECT_TRUE(fresh.hasCore());
     awaitTask(fresh.dispose());
-    const auto error = failureOf(fresh.playKeyTone("5"));
+    const auto error = failureOf(fresh.playKeyTone(QStringLiteral("5")));
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->message(), "El motor SIP ya se cerró");
+    EXPECT_EQ(error->message(), QStringLiteral("El motor SIP ya se cerró"));
 }
 
 TEST_F(Audio, Health_CoreAndItsThreadFromTheFirstUse_ShutDownTold)
 {
     // What the health checks read of the engine: nothing runs before the first use.
-    LinphoneSipEngine fresh(dir.path() + "/h/linphone", dir.path() + "/h/logs");
+    LinphoneSipEngine fresh(dir.path() + QStringLiteral("/h/linphone"),
+                            dir.path() + QStringLiteral("/h/logs"));
     EXPECT_FALSE(fresh.hasCore());
     EXPECT_FALSE(fresh.isCoreThreadRunning());
     EXPECT_FALSE(fresh.isDisposed());
@@ -146,17 +155,17 @@ TEST_F(Audio, Health_CoreAndItsThreadFromTheFirstUse_ShutDownTold)
 
 TEST_F(Audio, PlayLocal_OnTheChosenOutput_UntilPlayedOrStopped)
 {
-    const auto speaker = deviceNamed(awaitTask(a->audioDevices()), "Parlante_Dos");
+    const auto speaker = deviceNamed(awaitTask(a->audioDevices()), QStringLiteral("Parlante_Dos"));
     ASSERT_TRUE(speaker);
-    const QString shortTone = toneFile("short.wav", 0.6);
-    const QString longTone = toneFile("long.wav", 5);
+    const QString shortTone = toneFile(QStringLiteral("short.wav"), 0.6);
+    const QString longTone = toneFile(QStringLiteral("long.wav"), 5);
 
     // WHEN a short file plays on the second speaker THEN it completes after about its length
     QElapsedTimer timer;
     timer.start();
     const auto playing = observe(a->playLocal(shortTone, speaker->id()));
     // AND the sound server carries a stream on that sink meanwhile
-    const QString sinkIndex = pulse->sinkIndex("spk2");
+    const QString sinkIndex = pulse->sinkIndex(QStringLiteral("spk2"));
     EXPECT_TRUE(vtest::waitUntil([&] { return pulse->hasStreamOn(sinkIndex); }, 1500));
     ASSERT_TRUE(vtest::waitUntil([&] { return playing->done; }, 5000));
     EXPECT_FALSE(playing->error) << playing->error->toString().toStdString();
@@ -183,15 +192,16 @@ TEST_F(Audio, PlayLocal_OnTheChosenOutput_UntilPlayedOrStopped)
     // AND unknown outputs and missing files are refused
     const auto noOutput = failureOf(a->playLocal(shortTone, QStringLiteral("no such card")));
     ASSERT_TRUE(noOutput);
-    EXPECT_EQ(noOutput->message(), "La salida no está conectada");
-    const auto noFile = failureOf(a->playLocal(dir.path() + "/none.wav"));
+    EXPECT_EQ(noOutput->message(), QStringLiteral("La salida no está conectada"));
+    const auto noFile = failureOf(a->playLocal(dir.path() + QStringLiteral("/none.wav")));
     ASSERT_TRUE(noFile);
-    EXPECT_EQ(noFile->message(), "No existe el archivo " + dir.path() + "/none.wav");
+    EXPECT_EQ(noFile->message(),
+              QStringLiteral("No existe el archivo ") + dir.path() + QStringLiteral("/none.wav"));
 }
 
 TEST_F(Audio, Dispose_WhileLocalPlayback_StopsItFirst)
 {
-    const QString longTone = toneFile("long.wav", 5);
+    const QString longTone = toneFile(QStringLiteral("long.wav"), 5);
     const QStringList streams = pulse->playbackStreams();
     const auto playing = observe(a->playLocal(longTone));
     waitForNewStream(*pulse, streams);
@@ -201,9 +211,9 @@ TEST_F(Audio, Dispose_WhileLocalPlayback_StopsItFirst)
 
 TEST_F(Audio, MicRecording_ToWav_WithLengthAndLevel)
 {
-    const auto mic = deviceNamed(awaitTask(a->audioDevices()), "Null Input");
+    const auto mic = deviceNamed(awaitTask(a->audioDevices()), QStringLiteral("Null Input"));
     ASSERT_TRUE(mic);
-    const QString path = dir.path() + "/rec/nested/mic.wav";
+    const QString path = dir.path() + QStringLiteral("/rec/nested/mic.wav");
     // WHEN the microphone records for 1.5 s
     EXPECT_FALSE(failureOf(a->startMicRecording(path, mic->id())));
     vtest::runFor(1500); // the recording's length
@@ -220,7 +230,7 @@ TEST_F(Audio, MicRecording_ToWav_WithLengthAndLevel)
     // AND an unknown input is refused
     const auto error = failureOf(a->startMicRecording(path, QStringLiteral("no such mic")));
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->message(), "El micrófono no está conectado");
+    EXPECT_EQ(error->message(), QStringLiteral("El micrófono no está conectado"));
 }
 
 TEST_F(Audio, PlayToCall_ConnectedCall_UntilPlayedOrEnded)
@@ -230,16 +240,17 @@ TEST_F(Audio, PlayToCall_ConnectedCall_UntilPlayedOrEnded)
     // WHEN a short file is played into the call THEN it completes after about its length
     QElapsedTimer timer;
     timer.start();
-    EXPECT_FALSE(failureOf(a->playToCall(out, toneFile("greeting.wav", 1))));
+    EXPECT_FALSE(failureOf(a->playToCall(out, toneFile(QStringLiteral("greeting.wav"), 1))));
     EXPECT_GE(timer.elapsed(), 700);
     EXPECT_LT(timer.elapsed(), 4200);
     // AND a missing file is refused
-    const auto missing = failureOf(a->playToCall(out, dir.path() + "/none.wav"));
+    const auto missing = failureOf(a->playToCall(out, dir.path() + QStringLiteral("/none.wav")));
     ASSERT_TRUE(missing);
-    EXPECT_EQ(missing->message(), "No existe el archivo " + dir.path() + "/none.wav");
+    EXPECT_EQ(missing->message(),
+              QStringLiteral("No existe el archivo ") + dir.path() + QStringLiteral("/none.wav"));
 
     // WHEN the remote side hangs up during a long file THEN the playback ends with the call
-    const auto playing = observe(a->playToCall(out, toneFile("long.wav", 6)));
+    const auto playing = observe(a->playToCall(out, toneFile(QStringLiteral("long.wav"), 6)));
     vtest::runFor(500); // into the file (its start is not reported)
     awaitTask(b->hangup(in));
     ASSERT_TRUE(waitForState(*seenA, out, CallState::ended));
@@ -250,10 +261,11 @@ TEST_F(Audio, PlayToCall_ConnectedCall_UntilPlayedOrEnded)
 
 TEST_F(Audio, CallRecording_AfterAnswerWithRecordTo_HoldsTheRemoteAudioWhileTheSpeakerIsMuted)
 {
-    const SipCall out = awaitTask(a->call(userB, "a"));
+    const SipCall out = awaitTask(a->call(userB, QStringLiteral("a")));
     const auto in = waitForCall(*seenB, CallDirection::incoming);
     ASSERT_TRUE(in);
-    const QString path = dir.path() + "/messages/new/" + in->id() + ".wav";
+    const QString path =
+        dir.path() + QStringLiteral("/messages/new/") + in->id() + QStringLiteral(".wav");
     // WHEN B answers with a recording file and its speaker muted (as an answering machine
     // does), starts recording and A plays a 440 Hz tone into the call
     awaitTask(b->answer(in->id(), path));
@@ -261,7 +273,8 @@ TEST_F(Audio, CallRecording_AfterAnswerWithRecordTo_HoldsTheRemoteAudioWhileTheS
     ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::connected));
     awaitTask(b->setSpeakerMuted(in->id(), true));
     awaitTask(b->startRecording(in->id()));
-    const auto played = failureOf(a->playToCall(out.id(), toneFile("speech.wav", 1.5)));
+    const auto played =
+        failureOf(a->playToCall(out.id(), toneFile(QStringLiteral("speech.wav"), 1.5)));
     EXPECT_FALSE(played) << played->toString().toStdString();
     awaitTask(b->stopRecording(in->id()));
     awaitTask(a->hangup(out.id()));
@@ -277,17 +290,17 @@ TEST_F(Audio, CallRecording_AfterAnswerWithRecordTo_HoldsTheRemoteAudioWhileTheS
     EXPECT_FALSE(failureOf(b->stopRecording(in->id())));
     const auto gone = failureOf(b->startRecording(in->id()));
     ASSERT_TRUE(gone);
-    EXPECT_EQ(gone->message(), "No existe la llamada " + in->id());
+    EXPECT_EQ(gone->message(), QStringLiteral("No existe la llamada ") + in->id());
 }
 
 TEST_F(Audio, Hold_TheHeldPartyHearsTheHoldMusic)
 {
     // GIVEN B has answered A's call recording what it receives, A's microphone silent (the
     // sound server's null source)
-    const SipCall out = awaitTask(a->call(userB, "a"));
+    const SipCall out = awaitTask(a->call(userB, QStringLiteral("a")));
     const auto in = waitForCall(*seenB, CallDirection::incoming);
     ASSERT_TRUE(in);
-    const QString path = dir.path() + "/held/" + in->id() + ".wav";
+    const QString path = dir.path() + QStringLiteral("/held/") + in->id() + QStringLiteral(".wav");
     awaitTask(b->answer(in->id(), path));
     ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::connected));
     awaitTask(b->startRecording(in->id()));
@@ -307,24 +320,27 @@ TEST_F(Audio, Hold_TheHeldPartyHearsTheHoldMusic)
 
 TEST_F(Audio, Routes_CallUsesTheLineOutput)
 {
-    const auto speaker = deviceNamed(awaitTask(a->audioDevices()), "Parlante_Dos");
+    const auto speaker = deviceNamed(awaitTask(a->audioDevices()), QStringLiteral("Parlante_Dos"));
     ASSERT_TRUE(speaker);
     // GIVEN line a routed to the second speaker, with an input that cannot record
-    awaitTask(
-        a->setAudioRoutes({{"a", AudioRoute{.input = speaker->id(), .output = speaker->id()}}}));
-    const QString sinkIndex = pulse->sinkIndex("spk2");
+    awaitTask(a->setAudioRoutes(
+        {{QStringLiteral("a"), AudioRoute{.input = speaker->id(), .output = speaker->id()}}}));
+    const QString sinkIndex = pulse->sinkIndex(QStringLiteral("spk2"));
     // WHEN A's call connects THEN its playback stream is on that sink
     const auto [out, in] = connectAtoB();
     ASSERT_FALSE(out.isEmpty());
     EXPECT_TRUE(vtest::waitUntil([&] { return pulse->hasStreamOn(sinkIndex); }, 3000))
-        << pulse->pactl({"list", "short", "sink-inputs"}).toStdString();
+        << pulse
+               ->pactl(
+                   {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")})
+               .toStdString();
 }
 
 TEST_F(Audio, Dispose_WhilePlayingIntoACall_StopsThePlaybackFirst)
 {
     const auto [out, in] = connectAtoB();
     ASSERT_FALSE(out.isEmpty());
-    const auto playing = observe(a->playToCall(out, toneFile("long.wav", 6)));
+    const auto playing = observe(a->playToCall(out, toneFile(QStringLiteral("long.wav"), 6)));
     vtest::runFor(300); // into the file (its start is not reported)
     // WHEN the engine is disposed mid-playback THEN the playback has ended before the core went
     awaitTask(a->dispose());
@@ -334,7 +350,7 @@ TEST_F(Audio, Dispose_WhilePlayingIntoACall_StopsThePlaybackFirst)
 
 TEST_F(Audio, IncomingCall_TakesTheContactRingtoneAndTheLineRinger)
 {
-    const auto speaker = deviceNamed(awaitTask(b->audioDevices()), "Parlante_Dos");
+    const auto speaker = deviceNamed(awaitTask(b->audioDevices()), QStringLiteral("Parlante_Dos"));
     ASSERT_TRUE(speaker);
     auto coreText = [this](const char *getter) {
         using TextGetter = const char *(*)(void *);
@@ -345,18 +361,19 @@ TEST_F(Audio, IncomingCall_TakesTheContactRingtoneAndTheLineRinger)
         });
         return value;
     };
-    const QString lineTone = toneFile("line.wav", 0.5);
+    const QString lineTone = toneFile(QStringLiteral("line.wav"), 0.5);
     // GIVEN line b rings on the second speaker with its own tone, and A's number has a ringtone
-    awaitTask(
-        b->setAudioRoutes({{"b", AudioRoute{.ringer = speaker->id(), .ringtone = lineTone}}}));
-    awaitTask(b->setContactRingtones({{ringtoneKey(userA), "builtin:oldphone-mono.wav"}}));
+    awaitTask(b->setAudioRoutes(
+        {{QStringLiteral("b"), AudioRoute{.ringer = speaker->id(), .ringtone = lineTone}}}));
+    awaitTask(b->setContactRingtones(
+        {{ringtoneKey(userA), QStringLiteral("builtin:oldphone-mono.wav")}}));
     // WHEN A calls
-    const SipCall first = awaitTask(a->call(userB, "a"));
+    const SipCall first = awaitTask(a->call(userB, QStringLiteral("a")));
     const auto in = waitForCall(*seenB, CallDirection::incoming);
     ASSERT_TRUE(in);
     // THEN the contact's ringtone rings on the line's ringer
     EXPECT_EQ(coreText("linphone_core_get_ring"),
-              "/usr/share/sounds/linphone/rings/oldphone-mono.wav");
+              QStringLiteral("/usr/share/sounds/linphone/rings/oldphone-mono.wav"));
     EXPECT_EQ(coreText("linphone_core_get_ringer_device"), speaker->id());
     // AND a microphone muted while ringing stays muted once answered
     awaitTask(b->setSpeakerMuted(in->id(), true));
@@ -369,7 +386,7 @@ TEST_F(Audio, IncomingCall_TakesTheContactRingtoneAndTheLineRinger)
 
     // WHEN the contact has no ringtone THEN the line's tone rings
     awaitTask(b->setContactRingtones({}));
-    const SipCall second = awaitTask(a->call(userB, "a"));
+    const SipCall second = awaitTask(a->call(userB, QStringLiteral("a")));
     ASSERT_TRUE(vtest::waitUntil([&] { return b->activeCalls().size() == 1; }, 5000));
     EXPECT_EQ(coreText("linphone_core_get_ring"), lineTone);
     awaitTask(a->hangup(second.id()));

@@ -68,7 +68,7 @@ protected:
         folder = new QTemporaryDir();
         registrar = new KamailioRegistrar(folder->path());
         ASSERT_TRUE(registrar->start()) << registrar->log().toStdString();
-        pulse = new PulseAudioServer(folder->path() + "/pulse");
+        pulse = new PulseAudioServer(folder->path() + QStringLiteral("/pulse"));
         ASSERT_TRUE(pulse->start()) << pulse->log().toStdString();
         qputenv("PULSE_SERVER", pulse->serverAddress().toLocal8Bit());
     }
@@ -88,15 +88,17 @@ protected:
         folder->setAutoRemove(dir.autoRemove());
         userA = QStringLiteral("a%1").arg(serial);
         userB = QStringLiteral("b%1").arg(serial);
-        a = std::make_unique<LinphoneSipEngine>(dir.path() + "/a/linphone", dir.path() + "/a/logs");
-        b = std::make_unique<LinphoneSipEngine>(dir.path() + "/b/linphone", dir.path() + "/b/logs");
+        a = std::make_unique<LinphoneSipEngine>(dir.path() + QStringLiteral("/a/linphone"),
+                                                dir.path() + QStringLiteral("/a/logs"));
+        b = std::make_unique<LinphoneSipEngine>(dir.path() + QStringLiteral("/b/linphone"),
+                                                dir.path() + QStringLiteral("/b/logs"));
         // The tests read the SIP messages sent from the engine's log.
         a->setSipMessageLog(true);
         b->setSipMessageLog(true);
         seenA = std::make_unique<EngineRecorder>(*a);
         seenB = std::make_unique<EngineRecorder>(*b);
-        registerLine(*a, "a", userA);
-        registerLine(*b, "b", userB);
+        registerLine(*a, QStringLiteral("a"), userA);
+        registerLine(*b, QStringLiteral("b"), userB);
     }
     void TearDown() override
     {
@@ -155,7 +157,7 @@ protected:
     /// A connects to B: returns the ids of A's outgoing and B's incoming call.
     std::pair<QString, QString> connectAtoB()
     {
-        const SipCall out = awaitTask(a->call(userB, "a"));
+        const SipCall out = awaitTask(a->call(userB, QStringLiteral("a")));
         const auto in = waitForCall(*seenB, CallDirection::incoming);
         EXPECT_TRUE(in);
         if (!in)
@@ -169,9 +171,12 @@ protected:
     /// A WAV file of `seconds` of tone.
     QString toneFile(const QString &name, double seconds)
     {
-        const QString path = dir.path() + "/" + name;
-        runCommand("sox", {"-n", "-r", "8000", "-c", "1", "-b", "16", path, "synth",
-                           QString::number(seconds), "sine", "440"});
+        const QString path = dir.path() + QStringLiteral("/") + name;
+        runCommand(QStringLiteral("sox"),
+                   {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("8000"),
+                    QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
+                    QStringLiteral("16"), path, QStringLiteral("synth"), QString::number(seconds),
+                    QStringLiteral("sine"), QStringLiteral("440")});
         return path;
     }
 

@@ -11,19 +11,19 @@ using Calls = TwoEngines;
 TEST_F(Calls, Outgoing_AnsweredThenRemoteHangsUp_PassesEveryStateOnce)
 {
     // WHEN A calls B
-    const SipCall out = awaitTask(a->call(userB, "a"));
+    const SipCall out = awaitTask(a->call(userB, QStringLiteral("a")));
     // THEN the call starts as an outgoing calling call of line a
     EXPECT_EQ(out.state(), CallState::calling);
     EXPECT_EQ(out.direction(), CallDirection::outgoing);
-    EXPECT_EQ(out.accountId(), "a");
-    EXPECT_TRUE(out.id().startsWith("lp-"));
-    EXPECT_TRUE(out.id().endsWith("-1"));
-    EXPECT_EQ(out.remoteUri(), "sip:" + userB + "@127.0.0.1");
+    EXPECT_EQ(out.accountId(), QStringLiteral("a"));
+    EXPECT_TRUE(out.id().startsWith(QStringLiteral("lp-")));
+    EXPECT_TRUE(out.id().endsWith(QStringLiteral("-1")));
+    EXPECT_EQ(out.remoteUri(), QStringLiteral("sip:") + userB + QStringLiteral("@127.0.0.1"));
     // AND B sees it ringing on line b, from A
     const auto in = waitForCall(*seenB, CallDirection::incoming);
     ASSERT_TRUE(in);
     EXPECT_EQ(in->state(), CallState::incoming);
-    EXPECT_EQ(in->accountId(), "b");
+    EXPECT_EQ(in->accountId(), QStringLiteral("b"));
     EXPECT_EQ(in->remoteUser(), userA);
     ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::remoteRinging));
     EXPECT_EQ(a->activeCalls().size(), 1);
@@ -36,7 +36,7 @@ TEST_F(Calls, Outgoing_AnsweredThenRemoteHangsUp_PassesEveryStateOnce)
     // AND answering again is refused with the state's name
     const auto again = failureOf(b->answer(in->id()));
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->message(), "La llamada no está sonando (connected)");
+    EXPECT_EQ(again->message(), QStringLiteral("La llamada no está sonando (connected)"));
 
     // WHEN B hangs up THEN A's call ended from the other side and B's as hung up, once each
     vtest::runFor(300); // a talk time of 0.3 s
@@ -45,8 +45,8 @@ TEST_F(Calls, Outgoing_AnsweredThenRemoteHangsUp_PassesEveryStateOnce)
     ASSERT_TRUE(waitForState(*seenB, in->id(), CallState::ended));
     vtest::runFor(300); // no second end follows
     const auto endA = *seenA->lastOf(out.id());
-    EXPECT_EQ(endA.endReason(), "Colgó el otro lado");
-    EXPECT_EQ(seenB->lastOf(in->id())->endReason(), "Colgada");
+    EXPECT_EQ(endA.endReason(), QStringLiteral("Colgó el otro lado"));
+    EXPECT_EQ(seenB->lastOf(in->id())->endReason(), QStringLiteral("Colgada"));
     EXPECT_GE(*endA.talkTime(), std::chrono::milliseconds(250));
     EXPECT_EQ(finalEvents(*seenA, out.id()), 1);
     EXPECT_EQ(finalEvents(*seenB, in->id()), 1);
@@ -59,12 +59,14 @@ TEST_F(Calls, Outgoing_AnsweredThenRemoteHangsUp_PassesEveryStateOnce)
     // AND operations on the ended call find no call
     const auto gone = failureOf(a->setMute(out.id(), true));
     ASSERT_TRUE(gone);
-    EXPECT_EQ(gone->message(), "No existe la llamada " + out.id());
+    EXPECT_EQ(gone->message(), QStringLiteral("No existe la llamada ") + out.id());
     // AND neither side's log holds a word of video: the calls never asked for it
     for (const char *side : {"a", "b"}) {
-        const QString log = fileText(dir.path() + "/" + side + "/logs/linphone.log");
+        const QString log = fileText(dir.path() + QStringLiteral("/") + QString::fromUtf8(side) +
+                                     QStringLiteral("/logs/linphone.log"));
         EXPECT_FALSE(log.isEmpty()) << side;
-        EXPECT_FALSE(log.contains("video policy is to start the call with video")) << side;
+        EXPECT_FALSE(log.contains(QStringLiteral("video policy is to start the call with video")))
+            << side;
     }
 }
 
@@ -78,10 +80,10 @@ TEST_F(Calls, Connected_NoAudioFromThePeer_EndsFailedWithTheReason)
             reinterpret_cast<SetTimeout>(::dlsym(RTLD_DEFAULT, "linphone_core_set_nortp_timeout"));
         setTimeout(core, 2);
     });
-    SippPeer peer(dir.path(), "silent");
+    SippPeer peer(dir.path(), QStringLiteral("silent"));
     ASSERT_TRUE(peer.start(uasScenario(200), 1, 60));
     // WHEN A calls it and it answers
-    const SipCall out = awaitTask(a->call(peer.uri("x"), "a"));
+    const SipCall out = awaitTask(a->call(peer.uri(QStringLiteral("x")), QStringLiteral("a")));
     ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::connected));
     // THEN the engine ends the call once the silence lasts, as failed, with that reason, once
     ASSERT_TRUE(vtest::waitUntil([&] { return isFinal(seenA->lastOf(out.id())->state()); }, 20000));
@@ -101,13 +103,15 @@ TEST_F(Calls, Connected_NoAudioFromThePeer_EndsFailedWithTheReason)
 TEST_F(Calls, Call_BadArguments_Refused)
 {
     const std::tuple<const char *, const char *, QString> cases[] = {
-        {"100", "other", "La cuenta no está registrada"},
-        {"   ", "a", "Número vacío"},
-        {"100;transport=tcp", "a", "Dirección SIP inválida: sip:100;transport=tcp@127.0.0.1"},
-        {"sip:100@pbx?Subject=x", "a", "Dirección SIP inválida: sip:100@pbx?Subject=x"},
+        {"100", "other", QStringLiteral("La cuenta no está registrada")},
+        {"   ", "a", QStringLiteral("Número vacío")},
+        {"100;transport=tcp", "a",
+         QStringLiteral("Dirección SIP inválida: sip:100;transport=tcp@127.0.0.1")},
+        {"sip:100@pbx?Subject=x", "a",
+         QStringLiteral("Dirección SIP inválida: sip:100@pbx?Subject=x")},
     };
     for (const auto &[target, line, message] : cases) {
-        const auto error = failureOf(a->call(target, line));
+        const auto error = failureOf(a->call(QString::fromUtf8(target), QString::fromUtf8(line)));
         ASSERT_TRUE(error) << target;
         EXPECT_EQ(error->message(), message);
     }
@@ -121,7 +125,7 @@ TEST_F(Calls, Outgoing_PeerRefuses_FailsWithTheStatus)
         SippPeer peer(dir.path(), QString::number(code));
         ASSERT_TRUE(peer.start(uasScenario(code)));
         // WHEN A calls it
-        const SipCall out = awaitTask(a->call(peer.uri("x"), "a"));
+        const SipCall out = awaitTask(a->call(peer.uri(QStringLiteral("x")), QStringLiteral("a")));
         // THEN the call fails with the code and phrase as its reason, in one final event
         ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::failed)) << code;
         vtest::runFor(200); // no second end follows
@@ -134,44 +138,45 @@ TEST_F(Calls, Outgoing_PeerRefuses_FailsWithTheStatus)
 TEST_F(Calls, Outgoing_NeverAnswered_HungUpLocally)
 {
     // GIVEN a peer that rings and never answers
-    SippPeer peer(dir.path(), "ring");
+    SippPeer peer(dir.path(), QStringLiteral("ring"));
     ASSERT_TRUE(peer.start(ringingScenario()));
-    const SipCall out = awaitTask(a->call(peer.uri("x"), "a"));
+    const SipCall out = awaitTask(a->call(peer.uri(QStringLiteral("x")), QStringLiteral("a")));
     ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::remoteRinging));
     // WHEN hold is asked of the never-connected call THEN it is refused
     for (bool hold : {true, false}) {
         const auto error = failureOf(a->setHold(out.id(), hold));
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->message(), "Solo se puede poner en espera una llamada atendida");
+        EXPECT_EQ(error->message(),
+                  QStringLiteral("Solo se puede poner en espera una llamada atendida"));
     }
     // WHEN A hangs up THEN the call ends as hung up, once
     awaitTask(a->hangup(out.id()));
     ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::ended));
     vtest::runFor(200); // no second end follows
-    EXPECT_EQ(seenA->lastOf(out.id())->endReason(), "Colgada");
+    EXPECT_EQ(seenA->lastOf(out.id())->endReason(), QStringLiteral("Colgada"));
     EXPECT_EQ(finalEvents(*seenA, out.id()), 1);
 }
 
 TEST_F(Calls, Incoming_Declined_EndsWith603OnBothSides)
 {
-    const SipCall out = awaitTask(a->call(userB, "a"));
+    const SipCall out = awaitTask(a->call(userB, QStringLiteral("a")));
     const auto in = waitForCall(*seenB, CallDirection::incoming);
     ASSERT_TRUE(in);
     // WHEN B declines the ringing call
     awaitTask(b->hangup(in->id()));
     // THEN B's call ended as declined and A's failed with the decline
     ASSERT_TRUE(waitForState(*seenB, in->id(), CallState::ended));
-    EXPECT_EQ(seenB->lastOf(in->id())->endReason(), "603 Decline");
+    EXPECT_EQ(seenB->lastOf(in->id())->endReason(), QStringLiteral("603 Decline"));
     ASSERT_TRUE(vtest::waitUntil([&] { return !seenA->lastOf(out.id())->isLive(); }, 5000));
     EXPECT_EQ(seenA->lastOf(out.id())->state(), CallState::failed);
-    EXPECT_TRUE(seenA->lastOf(out.id())->endReason()->startsWith("603"));
+    EXPECT_TRUE(seenA->lastOf(out.id())->endReason()->startsWith(QStringLiteral("603")));
     vtest::runFor(200); // no second end follows
     EXPECT_EQ(finalEvents(*seenB, in->id()), 1);
 }
 
 TEST_F(Calls, Incoming_AbandonedByCaller_EndsCancelled)
 {
-    const SipCall out = awaitTask(a->call(userB, "a"));
+    const SipCall out = awaitTask(a->call(userB, QStringLiteral("a")));
     const auto in = waitForCall(*seenB, CallDirection::incoming);
     ASSERT_TRUE(in);
     ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::remoteRinging));
@@ -182,8 +187,8 @@ TEST_F(Calls, Incoming_AbandonedByCaller_EndsCancelled)
     const auto end = *seenB->lastOf(in->id());
     EXPECT_FALSE(end.connectedAt());
     EXPECT_EQ(end.state(), CallState::ended) << end.endReason()->toStdString();
-    EXPECT_EQ(end.endReason(), "Cancelada");
-    EXPECT_EQ(seenA->lastOf(out.id())->endReason(), "Colgada");
+    EXPECT_EQ(end.endReason(), QStringLiteral("Cancelada"));
+    EXPECT_EQ(seenA->lastOf(out.id())->endReason(), QStringLiteral("Colgada"));
 }
 
 TEST_F(Calls, HoldMuteAndDtmf_OnAConnectedCall)
@@ -228,24 +233,26 @@ TEST_F(Calls, Dtmf_SentUpperCasedAsRtpEvents)
 {
     // GIVEN a peer whose media goes to a socket of the test, offering telephone-event
     QUdpSocket media;
-    ASSERT_TRUE(media.bind(QHostAddress("127.0.0.1"), 0));
-    SippPeer peer(dir.path(), "dtmf");
+    ASSERT_TRUE(media.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    SippPeer peer(dir.path(), QStringLiteral("dtmf"));
     ASSERT_TRUE(peer.start(answerWithTonesScenario(media.localPort())));
-    const SipCall out = awaitTask(a->call(peer.uri("d"), "a"));
+    const SipCall out = awaitTask(a->call(peer.uri(QStringLiteral("d")), QStringLiteral("a")));
     ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::connected));
 
     // WHEN digits are sent in lower case, more as soon as each send has ended, and invalid ones
-    EXPECT_FALSE(failureOf(a->sendDtmf(out.id(), "12#a")));
+    EXPECT_FALSE(failureOf(a->sendDtmf(out.id(), QStringLiteral("12#a"))));
     for (const char *next : {"3", "4"})
-        EXPECT_FALSE(failureOf(a->sendDtmf(out.id(), next))) << "a send ends once its digits left";
-    const auto bad = failureOf(a->sendDtmf(out.id(), "1 2"));
+        EXPECT_FALSE(failureOf(a->sendDtmf(out.id(), QString::fromUtf8(next))))
+            << "a send ends once its digits left";
+    const auto bad = failureOf(a->sendDtmf(out.id(), QStringLiteral("1 2")));
     ASSERT_TRUE(bad);
-    EXPECT_EQ(bad->message(), "DTMF inválido: 1 2");
+    EXPECT_EQ(bad->message(), QStringLiteral("DTMF inválido: 1 2"));
     // AND a send while another is under way is refused, as liblinphone refuses it
-    auto first = a->sendDtmf(out.id(), "5");
-    const auto overlapping = failureOf(a->sendDtmf(out.id(), "6"));
+    auto first = a->sendDtmf(out.id(), QStringLiteral("5"));
+    const auto overlapping = failureOf(a->sendDtmf(out.id(), QStringLiteral("6")));
     ASSERT_TRUE(overlapping);
-    EXPECT_EQ(overlapping->message(), "No se pudo mandar el DTMF (¿hay otro envío en curso?)");
+    EXPECT_EQ(overlapping->message(),
+              QStringLiteral("No se pudo mandar el DTMF (¿hay otro envío en curso?)"));
     EXPECT_FALSE(failureOf(std::move(first)));
 
     // THEN the peer receives the events 1, 2, #, A, 3, 4 and 5 as RFC 2833 packets, in order
@@ -276,14 +283,14 @@ TEST_F(Calls, BlindTransfer_EndsWithTheTarget)
 {
     const auto [out, in] = connectAtoB();
     ASSERT_FALSE(out.isEmpty());
-    SippPeer peer(dir.path(), "target");
+    SippPeer peer(dir.path(), QStringLiteral("target"));
     ASSERT_TRUE(peer.start(uasScenario(200)));
-    const QString target = peer.uri("c");
+    const QString target = peer.uri(QStringLiteral("c"));
     // WHEN A transfers B to the target
     awaitTask(a->blindTransfer(out, target));
     // THEN A's call ends as transferred, and B calls the target
     ASSERT_TRUE(waitForState(*seenA, out, CallState::ended, 8000));
-    EXPECT_EQ(seenA->lastOf(out)->endReason(), "Transferida a " + target);
+    EXPECT_EQ(seenA->lastOf(out)->endReason(), QStringLiteral("Transferida a ") + target);
     EXPECT_TRUE(vtest::waitUntil(
         [&] {
             for (const auto &c : seenB->calls) {
@@ -304,16 +311,16 @@ TEST_F(Calls, BlindTransfer_EndsWithTheTarget)
 TEST_F(Calls, TwoLines_TwoSimultaneousCalls_StayConnected)
 {
     // GIVEN A with a second line
-    const QString userA2 = userA + "x";
-    registerLine(*a, "a2", userA2);
+    const QString userA2 = userA + QStringLiteral("x");
+    registerLine(*a, QStringLiteral("a2"), userA2);
     // WHEN B calls both of A's lines and A answers both
-    const SipCall first = awaitTask(b->call(userA, "b"));
-    const SipCall second = awaitTask(b->call(userA2, "b"));
+    const SipCall first = awaitTask(b->call(userA, QStringLiteral("b")));
+    const SipCall second = awaitTask(b->call(userA2, QStringLiteral("b")));
     ASSERT_TRUE(vtest::waitUntil([&] { return a->activeCalls().size() == 2; }, 5000));
     const auto calls = a->activeCalls();
     QStringList lines{calls[0].accountId(), calls[1].accountId()};
     lines.sort();
-    EXPECT_EQ(lines, (QStringList{"a", "a2"}));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("a"), QStringLiteral("a2")}));
     awaitTask(a->answer(calls[0].id()));
     ASSERT_TRUE(waitForState(*seenA, calls[0].id(), CallState::connected));
     awaitTask(a->answer(calls[1].id()));
@@ -330,21 +337,22 @@ TEST_F(Calls, Unregister_ConnectedCall_EndsWithTheUnregistration)
 {
     const auto [out, in] = connectAtoB();
     ASSERT_FALSE(out.isEmpty());
-    awaitTask(a->unregister("a"));
+    awaitTask(a->unregister(QStringLiteral("a")));
     ASSERT_TRUE(waitForState(*seenA, out, CallState::ended));
-    EXPECT_EQ(seenA->lastOf(out)->endReason(), "Cuenta desregistrada");
+    EXPECT_EQ(seenA->lastOf(out)->endReason(), QStringLiteral("Cuenta desregistrada"));
     ASSERT_TRUE(waitForState(*seenB, in, CallState::ended));
-    EXPECT_EQ(seenB->lastOf(in)->endReason(), "Colgó el otro lado");
+    EXPECT_EQ(seenB->lastOf(in)->endReason(), QStringLiteral("Colgó el otro lado"));
 }
 
 TEST_F(Calls, FeatureCodesWithHash_Dial)
 {
     // GIVEN a sipp answerer for three calls
-    SippPeer peer(dir.path(), "codes");
+    SippPeer peer(dir.path(), QStringLiteral("codes"));
     ASSERT_TRUE(peer.start(uasScenario(200), 3, 60));
     for (const char *code : {"*21#", "*72*1001#", "#31#"}) {
         // WHEN a feature code holding "#" is dialled THEN the call is placed and answered
-        const auto placed = failureOf(a->call(peer.uri(code), "a"));
+        const auto placed =
+            failureOf(a->call(peer.uri(QString::fromUtf8(code)), QStringLiteral("a")));
         ASSERT_FALSE(placed) << code << ": " << placed->toString().toStdString();
         ASSERT_TRUE(vtest::waitUntil([&] { return a->activeCalls().size() == 1; }, 3000)) << code;
         const QString id = a->activeCalls().first().id();
@@ -353,19 +361,19 @@ TEST_F(Calls, FeatureCodesWithHash_Dial)
         EXPECT_TRUE(vtest::waitUntil([&] { return a->activeCalls().isEmpty(); }, 3000));
     }
     // AND the request lines carried "#" escaped
-    const QString log = fileText(dir.path() + "/a/logs/linphone.log");
+    const QString log = fileText(dir.path() + QStringLiteral("/a/logs/linphone.log"));
     for (const char *escaped :
          {"INVITE sip:*21%23@", "INVITE sip:*72*1001%23@", "INVITE sip:%2331%23@"})
-        EXPECT_TRUE(log.contains(escaped)) << escaped;
+        EXPECT_TRUE(log.contains(QString::fromUtf8(escaped))) << escaped;
 }
 
 TEST_F(Calls, Ipv6Target_RefusedWhileIpv6IsOff)
 {
     for (const char *target : {"sip:100@[::1]", "100@[::1]:5060", "sip:[2001:db8::1]"}) {
-        const auto error = failureOf(a->call(target, "a"));
+        const auto error = failureOf(a->call(QString::fromUtf8(target), QStringLiteral("a")));
         ASSERT_TRUE(error) << target;
         EXPECT_TRUE(error->message().startsWith(
-            "Las direcciones IPv6 no se pueden usar (IPv6 está apagado): ["))
+            QStringLiteral("Las direcciones IPv6 no se pueden usar (IPv6 está apagado): [")))
             << error->message().toStdString();
     }
     EXPECT_TRUE(a->activeCalls().isEmpty());
@@ -374,7 +382,7 @@ TEST_F(Calls, Ipv6Target_RefusedWhileIpv6IsOff)
 TEST_F(Calls, DisposeDuringARingingCall_EndsItOnceOnBothSides)
 {
     // GIVEN A's call ringing at B
-    const SipCall out = awaitTask(a->call(userB, "a"));
+    const SipCall out = awaitTask(a->call(userB, QStringLiteral("a")));
     const auto in = waitForCall(*seenB, CallDirection::incoming);
     ASSERT_TRUE(in);
     ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::remoteRinging));
@@ -408,7 +416,7 @@ TEST_F(Calls, EndedCalls_LeaveNothingInTheCore_TheProgramKeepsItsOwnHistory)
     // WHEN A calls B three times, hung up by one side and the other, and each call is gone
     QSet<QString> answered;
     for (int i = 0; i < 3; ++i) {
-        const QString out = awaitTask(a->call(userB, "a")).id();
+        const QString out = awaitTask(a->call(userB, QStringLiteral("a"))).id();
         QString in;
         ASSERT_TRUE(vtest::waitUntil(
             [&] {

@@ -62,13 +62,13 @@ TEST(CoreEventInbox, CallForAGoneContext_IsSkippedTheOthersRun)
     QObject kept;
     auto gone = std::make_unique<QObject>();
     std::vector<QString> ran;
-    inbox.post(&kept, [&] { ran.push_back("first"); });
-    inbox.post(gone.get(), [&] { ran.push_back("gone"); });
-    inbox.post(&kept, [&] { ran.push_back("last"); });
+    inbox.post(&kept, [&] { ran.push_back(QStringLiteral("first")); });
+    inbox.post(gone.get(), [&] { ran.push_back(QStringLiteral("gone")); });
+    inbox.post(&kept, [&] { ran.push_back(QStringLiteral("last")); });
     gone.reset();
     ASSERT_TRUE(vtest::waitUntil([&] { return ran.size() >= 2; }, 2000, 1));
     vtest::deliverQueued();
-    EXPECT_EQ(ran, (std::vector<QString>{"first", "last"}));
+    EXPECT_EQ(ran, (std::vector<QString>{QStringLiteral("first"), QStringLiteral("last")}));
 }
 
 TEST(CoreEventInbox, ReleasedByItsOwner_OwnersCallsDroppedTheOthersStillDelivered)
@@ -79,8 +79,8 @@ TEST(CoreEventInbox, ReleasedByItsOwner_OwnersCallsDroppedTheOthersStillDelivere
     std::vector<QString> ran;
     {
         CoreEventInbox inbox;
-        inbox.post(owner.get(), [&] { ran.push_back("event"); });
-        inbox.post(&caller, [&] { ran.push_back("outcome"); });
+        inbox.post(owner.get(), [&] { ran.push_back(QStringLiteral("event")); });
+        inbox.post(&caller, [&] { ran.push_back(QStringLiteral("outcome")); });
         // WHEN the owner releases the inbox and both go before the loop turns
         inbox.releaseTo(owner.get());
     }
@@ -88,7 +88,7 @@ TEST(CoreEventInbox, ReleasedByItsOwner_OwnersCallsDroppedTheOthersStillDelivere
     // THEN the caller still gets its outcome, and the owner's event is gone
     ASSERT_TRUE(vtest::waitUntil([&] { return !ran.empty(); }, 2000, 1));
     vtest::deliverQueued();
-    EXPECT_EQ(ran, (std::vector<QString>{"outcome"}));
+    EXPECT_EQ(ran, (std::vector<QString>{QStringLiteral("outcome")}));
 }
 
 TEST(CoreEventInbox, OwnerDestroyedByOneOfItsCalls_TheTurnsOtherOutcomesStillDelivered)
@@ -99,13 +99,13 @@ TEST(CoreEventInbox, OwnerDestroyedByOneOfItsCalls_TheTurnsOtherOutcomesStillDel
     QObject caller;
     std::vector<QString> ran;
     inbox->post(owner, [&] {
-        ran.push_back("destroys");
+        ran.push_back(QStringLiteral("destroys"));
         delete owner;
     });
-    inbox->post(owner, [&] { ran.push_back("event"); });
-    inbox->post(&caller, [&] { ran.push_back("outcome"); });
+    inbox->post(owner, [&] { ran.push_back(QStringLiteral("event")); });
+    inbox->post(&caller, [&] { ran.push_back(QStringLiteral("outcome")); });
     // WHEN the loop turns THEN the owner's later call is dropped and the caller's still runs
     ASSERT_TRUE(vtest::waitUntil([&] { return ran.size() >= 2; }, 2000, 1));
     vtest::deliverQueued();
-    EXPECT_EQ(ran, (std::vector<QString>{"destroys", "outcome"}));
+    EXPECT_EQ(ran, (std::vector<QString>{QStringLiteral("destroys"), QStringLiteral("outcome")}));
 }

@@ -52,8 +52,8 @@ protected:
     }
     void SetUp() override
     {
-        engine = std::make_unique<LinphoneSipEngine>(dir.path() + "/data/linphone",
-                                                     dir.path() + "/logs");
+        engine = std::make_unique<LinphoneSipEngine>(dir.path() + QStringLiteral("/data/linphone"),
+                                                     dir.path() + QStringLiteral("/logs"));
         // What left the engine is read from its trace of the SIP messages.
         engine->setSipMessageLog(true);
         recorder = std::make_unique<EngineRecorder>(*engine);
@@ -63,7 +63,10 @@ protected:
         if (engine)
             awaitTask(engine->dispose());
     }
-    QString engineLog() const { return fileText(dir.path() + "/logs/linphone.log"); }
+    QString engineLog() const
+    {
+        return fileText(dir.path() + QStringLiteral("/logs/linphone.log"));
+    }
 
     static inline QTemporaryDir *folder = nullptr;
     static inline KamailioRegistrar *registrar = nullptr;
@@ -166,7 +169,8 @@ TEST_F(CoreThread, ManyLinesAtOnce_EventsInOrderOnTheCallersThread_StateKnownAtC
         EXPECT_FALSE(errors[i]) << errors[i]->toString().toStdString();
         EXPECT_EQ(*atCompletion[i], RegistrationState::registered()) << id.toStdString();
         // AND its events arrive once each, in order, on the thread that owns the engine
-        EXPECT_EQ(recorder->statesOf(id), (QStringList{"registering", "registered"}));
+        EXPECT_EQ(recorder->statesOf(id),
+                  (QStringList{QStringLiteral("registering"), QStringLiteral("registered")}));
     }
     EXPECT_FALSE(foreignThread);
 }
@@ -175,29 +179,34 @@ TEST_F(CoreThread, PendingRegistration_EndsAtOnceWhenUnregisteredOrDisposed)
 {
     // GIVEN a registrar that never answers and the engine's full 15 s bound
     SilentPeer silent;
-    auto account = testAccount("quiet", "quiet", silent.port());
+    auto account = testAccount(QStringLiteral("quiet"), QStringLiteral("quiet"), silent.port());
     bool done = false;
     std::optional<SipException> error;
-    auto registering = observe(engine->registerAccount(account, "pw"), &done, &error);
-    ASSERT_TRUE(vtest::waitUntil([&] { return recorder->statesOf("quiet").size() >= 1; }, 10000));
+    auto registering =
+        observe(engine->registerAccount(account, QStringLiteral("pw")), &done, &error);
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return recorder->statesOf(QStringLiteral("quiet")).size() >= 1; }, 10000));
     vtest::runFor(200); // it stays pending meanwhile
     ASSERT_FALSE(done);
     // WHEN the line is unregistered THEN the registration ends at once with the line's end
     QElapsedTimer clock;
     clock.start();
-    awaitTask(engine->unregister("quiet"));
+    awaitTask(engine->unregister(QStringLiteral("quiet")));
     ASSERT_TRUE(vtest::waitUntil([&] { return done; }, 2000));
     EXPECT_LT(clock.elapsed(), 2000);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->message(), "La cuenta se dio de baja antes de registrarse");
-    EXPECT_FALSE(engine->registrations().contains("quiet"));
+    EXPECT_EQ(error->message(), QStringLiteral("La cuenta se dio de baja antes de registrarse"));
+    EXPECT_FALSE(engine->registrations().contains(QStringLiteral("quiet")));
 
     // WHEN another registration waits and the engine is disposed THEN it ends at once too
     done = false;
     error.reset();
-    auto again = observe(engine->registerAccount(account, "pw"), &done, &error);
+    auto again = observe(engine->registerAccount(account, QStringLiteral("pw")), &done, &error);
     vtest::waitUntil(
-        [&] { return recorder->statesOf("quiet").count(QStringLiteral("registering")) >= 2; },
+        [&] {
+            return recorder->statesOf(QStringLiteral("quiet"))
+                       .count(QStringLiteral("registering")) >= 2;
+        },
         3000);
     ASSERT_FALSE(done);
     clock.restart();
@@ -205,7 +214,7 @@ TEST_F(CoreThread, PendingRegistration_EndsAtOnceWhenUnregisteredOrDisposed)
     ASSERT_TRUE(vtest::waitUntil([&] { return done; }, 2000));
     EXPECT_LT(clock.elapsed(), 3000);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->message(), "El motor SIP ya se cerró");
+    EXPECT_EQ(error->message(), QStringLiteral("El motor SIP ya se cerró"));
     EXPECT_TRUE(recorder->registrationsClosed);
     EXPECT_FALSE(engine->hasCore());
 }
@@ -213,59 +222,69 @@ TEST_F(CoreThread, PendingRegistration_EndsAtOnceWhenUnregisteredOrDisposed)
 TEST_F(CoreThread, UnsafeAccountTexts_RefusedBeforeAnythingIsSent)
 {
     auto account = [this](const QString &user, std::optional<QString> authUser,
-                          std::optional<QString> displayName, QString domain = "127.0.0.1") {
+                          std::optional<QString> displayName,
+                          QString domain = QStringLiteral("127.0.0.1")) {
         SipAccount::Fields f;
-        f.id = "unsafe";
+        f.id = QStringLiteral("unsafe");
         f.domain = std::move(domain);
         f.port = registrar->port();
         f.username = user;
         f.authUsername = std::move(authUser);
         f.displayName = std::move(displayName);
-        f.codecs = {"PCMU"};
+        f.codecs = {QStringLiteral("PCMU")};
         return SipAccount(std::move(f));
     };
-    const QString badAuthUser = "Usuario de autenticación inválido: solo letras, números y "
-                                "-_.!~*'()&=+$,#";
+    const QString badAuthUser =
+        QStringLiteral("Usuario de autenticación inválido: solo letras, números y "
+                       "-_.!~*'()&=+$,#");
     const QString badDisplayName =
-        "Nombre para mostrar inválido: no puede llevar caracteres de control";
+        QStringLiteral("Nombre para mostrar inválido: no puede llevar caracteres de control");
     const std::pair<SipAccount, QString> cases[] = {
         // a header line added through the authentication user or the display name
-        {account("carol", "carol\r\nX-Injected: auth", std::nullopt), badAuthUser},
-        {account("carol", std::nullopt, "Carol\r\nX-Injected: display"), badDisplayName},
-        {account("carol", std::nullopt, QString("Carol\x01")), badDisplayName},
+        {account(QStringLiteral("carol"), QStringLiteral("carol\r\nX-Injected: auth"),
+                 std::nullopt),
+         badAuthUser},
+        {account(QStringLiteral("carol"), std::nullopt,
+                 QStringLiteral("Carol\r\nX-Injected: display")),
+         badDisplayName},
+        {account(QStringLiteral("carol"), std::nullopt, QStringLiteral("Carol\x01")),
+         badDisplayName},
         // a digest parameter added through a quote in the authentication user
-        {account("carol", "carol\", X-Injected=\"1", std::nullopt), badAuthUser},
+        {account(QStringLiteral("carol"), QStringLiteral("carol\", X-Injected=\"1"), std::nullopt),
+         badAuthUser},
         // a %-escape never authenticates
-        {account("a%40b", std::nullopt, std::nullopt),
-         "El usuario SIP no puede llevar secuencias con «%»: a%40b"},
-        {account("carol", "a%40b", std::nullopt), badAuthUser},
+        {account(QStringLiteral("a%40b"), std::nullopt, std::nullopt),
+         QStringLiteral("El usuario SIP no puede llevar secuencias con «%»: a%40b")},
+        {account(QStringLiteral("carol"), QStringLiteral("a%40b"), std::nullopt), badAuthUser},
         // IPv6 is off in the core
-        {account("carol", std::nullopt, std::nullopt, "[::1]"),
-         "Las direcciones IPv6 no se pueden usar (IPv6 está apagado): [::1]"},
+        {account(QStringLiteral("carol"), std::nullopt, std::nullopt, QStringLiteral("[::1]")),
+         QStringLiteral("Las direcciones IPv6 no se pueden usar (IPv6 está apagado): [::1]")},
     };
     for (const auto &[bad, message] : cases) {
-        const auto error = failureOf(engine->registerAccount(bad, testPassword("carol")));
+        const auto error =
+            failureOf(engine->registerAccount(bad, testPassword(QStringLiteral("carol"))));
         ASSERT_TRUE(error) << bad.toString().toStdString();
         EXPECT_EQ(error->message(), message);
     }
     // THEN no line is tracked, and nothing injected left the engine or reached Kamailio
     vtest::runFor(300); // nothing is sent meanwhile
     EXPECT_TRUE(engine->registrations().isEmpty());
-    EXPECT_FALSE(engineLog().contains("X-Injected"));
-    EXPECT_FALSE(registrar->log().contains("X-Injected"));
+    EXPECT_FALSE(engineLog().contains(QStringLiteral("X-Injected")));
+    EXPECT_FALSE(registrar->log().contains(QStringLiteral("X-Injected")));
 }
 
 TEST_F(CoreThread, DisplayNameWithQuotesAndBackslash_ReachesKamailioEscaped)
 {
     // WHEN a line whose display name holds quotes and a backslash registers
     SipAccount::Fields f;
-    f.id = "quoted";
-    f.domain = "127.0.0.1";
+    f.id = QStringLiteral("quoted");
+    f.domain = QStringLiteral("127.0.0.1");
     f.port = registrar->port();
-    f.username = "dora";
+    f.username = QStringLiteral("dora");
     f.displayName = QString::fromUtf8(R"(Dora "la jefa" \ Núñez)");
-    f.codecs = {"PCMU"};
-    const auto error = failureOf(engine->registerAccount(SipAccount(f), testPassword("dora")));
+    f.codecs = {QStringLiteral("PCMU")};
+    const auto error =
+        failureOf(engine->registerAccount(SipAccount(f), testPassword(QStringLiteral("dora"))));
     // THEN it registers, and Kamailio received the name quoted with both escaped
     ASSERT_FALSE(error) << error->toString().toStdString();
     const QString log = registrar->log();
@@ -276,8 +295,9 @@ TEST_F(CoreThread, DisplayNameWithQuotesAndBackslash_ReachesKamailioEscaped)
 TEST_F(CoreThread, DestroyedWhileDisposing_LetsGoQuietly)
 {
     // GIVEN a registered line and a dispose under way
-    ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("gone", "gone", registrar->port()),
-                                                   testPassword("gone"))));
+    ASSERT_FALSE(failureOf(engine->registerAccount(
+        testAccount(QStringLiteral("gone"), QStringLiteral("gone"), registrar->port()),
+        testPassword(QStringLiteral("gone")))));
     bool done = false;
     std::optional<SipException> error;
     auto disposing = observe(engine->dispose(), &done, &error);
@@ -291,8 +311,11 @@ TEST_F(CoreThread, RegisteredLineWithNothingUnderWay_RefreshedByTheStack_CoreSte
 {
     // GIVEN a line registered with a registrar that grants 4 s, nothing else under way
     ShortLeaseRegistrar lease(4);
-    awaitTask(engine->registerAccount(testAccount("lease", "lease", lease.port()), "pw"));
-    ASSERT_EQ(engine->registrations().value("lease"), RegistrationState::registered());
+    awaitTask(engine->registerAccount(
+        testAccount(QStringLiteral("lease"), QStringLiteral("lease"), lease.port()),
+        QStringLiteral("pw")));
+    ASSERT_EQ(engine->registrations().value(QStringLiteral("lease")),
+              RegistrationState::registered());
     ASSERT_EQ(lease.answered(), 1);
     const quint64 stepsBefore = engine->coreSteps();
     QElapsedTimer quiet;
@@ -307,6 +330,8 @@ TEST_F(CoreThread, RegisteredLineWithNothingUnderWay_RefreshedByTheStack_CoreSte
     EXPECT_LE(steps, quint64(quietMs / LinphoneCoreThread::quietTickMs + 3))
         << steps << " steps in " << quietMs << " ms";
     // AND the line stays registered
-    EXPECT_EQ(engine->registrations().value("lease"), RegistrationState::registered());
-    EXPECT_EQ(recorder->statesOf("lease"), (QStringList{"registering", "registered"}));
+    EXPECT_EQ(engine->registrations().value(QStringLiteral("lease")),
+              RegistrationState::registered());
+    EXPECT_EQ(recorder->statesOf(QStringLiteral("lease")),
+              (QStringList{QStringLiteral("registering"), QStringLiteral("registered")}));
 }

@@ -84,8 +84,14 @@ TEST_F(IncomingIdentity, DISABLED_CallToTheSecondLine_AnsweredWithItsContactAndU
         Line first;
         Line second;
     } cases[] = {
-        {"two lines of one central", 1, {"l201", "201", 0}, {"l202", "202", 0}},
-        {"one line on each of two centrals", 2, {"a301", "301", 0}, {"b302", "302", 1}},
+        {"two lines of one central",
+         1,
+         {QStringLiteral("l201"), QStringLiteral("201"), 0},
+         {QStringLiteral("l202"), QStringLiteral("202"), 0}},
+        {"one line on each of two centrals",
+         2,
+         {QStringLiteral("a301"), QStringLiteral("301"), 0},
+         {QStringLiteral("b302"), QStringLiteral("302"), 1}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,8 +105,9 @@ TEST_F(IncomingIdentity, DISABLED_CallToTheSecondLine_AnsweredWithItsContactAndU
             QDir().mkpath(folder.path() + QStringLiteral("/k%1").arg(i));
             ASSERT_TRUE(registrars.back()->start()) << registrars.back()->log().toStdString();
         }
-        engine = std::make_unique<LinphoneSipEngine>(folder.path() + "/data/linphone",
-                                                     folder.path() + "/logs");
+        engine =
+            std::make_unique<LinphoneSipEngine>(folder.path() + QStringLiteral("/data/linphone"),
+                                                folder.path() + QStringLiteral("/logs"));
         EngineRecorder recorder(*engine);
         for (const Line &line : {c.first, c.second}) {
             const auto error = failureOf(engine->registerAccount(
@@ -141,22 +148,25 @@ TEST_F(IncomingIdentity, DISABLED_CallToTheSecondLine_AnsweredWithItsContactAndU
             messageStarting(messages, QStringLiteral("SIP/2.0 200"), QStringLiteral("INVITE"));
         ASSERT_FALSE(answer.isEmpty()) << caller.messages().toStdString();
         const QString contact = contactOf(answer);
-        EXPECT_TRUE(contact.startsWith(QStringLiteral("<sip:") + c.second.user + "@"))
+        EXPECT_TRUE(
+            contact.startsWith(QStringLiteral("<sip:") + c.second.user + QStringLiteral("@")))
             << contact.toStdString();
         EXPECT_TRUE(contact.contains(QStringLiteral("bline=") +
                                      LinphoneSipEngine::lineParamValue(c.second.id)))
             << contact.toStdString();
-        EXPECT_TRUE(answer.contains(QStringLiteral("\no=") + c.second.user + " "))
+        EXPECT_TRUE(answer.contains(QStringLiteral("\no=") + c.second.user + QStringLiteral(" ")))
             << answer.toStdString();
         EXPECT_FALSE(answer.contains(QStringLiteral("bline=") +
                                      LinphoneSipEngine::lineParamValue(c.first.id)))
             << answer.toStdString();
         // AND the caller's ACK and BYE went to the second line's contact
         for (const QString &method : {QStringLiteral("ACK"), QStringLiteral("BYE")}) {
-            const QString request = messageStarting(messages, method + " sip:", QString());
+            const QString request =
+                messageStarting(messages, method + QStringLiteral(" sip:"), QString());
             ASSERT_FALSE(request.isEmpty()) << caller.messages().toStdString();
             const QString target = request.section(QLatin1Char(' '), 1, 1);
-            EXPECT_TRUE(target.startsWith(QStringLiteral("sip:") + c.second.user + "@"))
+            EXPECT_TRUE(
+                target.startsWith(QStringLiteral("sip:") + c.second.user + QStringLiteral("@")))
                 << request.toStdString();
             EXPECT_TRUE(target.contains(QStringLiteral("bline=") +
                                         LinphoneSipEngine::lineParamValue(c.second.id)))

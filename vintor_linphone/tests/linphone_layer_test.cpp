@@ -18,7 +18,7 @@ using namespace vintor;
 TEST(ReadCString, NullEmptyUtf8AndLatin1)
 {
     EXPECT_FALSE(readCString(nullptr));
-    EXPECT_EQ(readCString(""), QString(""));
+    EXPECT_EQ(readCString(""), QStringLiteral(""));
     EXPECT_TRUE(readCString("")->isEmpty());
     EXPECT_EQ(readCString("Jos\xC3\xA9"), QString::fromUtf8("José"));
     // 0xE9 alone is not UTF-8: the bytes are read as Latin-1 instead
@@ -39,14 +39,14 @@ TEST(ForEachListElement, WalksNodesInOrder)
 TEST(LoadLinphone, Paths_FollowTheFrameworksFolder)
 {
     // GIVEN no folder, or an empty one, THEN liblinphone alone is opened by its soname
-    EXPECT_EQ(linphoneLibraryPaths(std::nullopt), QStringList{"liblinphone.so.10"});
-    EXPECT_EQ(linphoneLibraryPaths(QString()), QStringList{"liblinphone.so.10"});
+    EXPECT_EQ(linphoneLibraryPaths(std::nullopt), QStringList{QStringLiteral("liblinphone.so.10")});
+    EXPECT_EQ(linphoneLibraryPaths(QString()), QStringList{QStringLiteral("liblinphone.so.10")});
     // GIVEN a folder THEN the nine libraries are opened from it in order, the value used as is
     const auto paths = linphoneLibraryPaths(QStringLiteral("/opt/sip/"));
     ASSERT_EQ(paths.size(), 9);
-    EXPECT_EQ(paths.first(), "/opt/sip//libbctoolbox.so.1");
-    EXPECT_EQ(paths.at(7), "/opt/sip//liblime.so.0");
-    EXPECT_EQ(paths.last(), "/opt/sip//liblinphone.so.10");
+    EXPECT_EQ(paths.first(), QStringLiteral("/opt/sip//libbctoolbox.so.1"));
+    EXPECT_EQ(paths.at(7), QStringLiteral("/opt/sip//liblime.so.0"));
+    EXPECT_EQ(paths.last(), QStringLiteral("/opt/sip//liblinphone.so.10"));
 }
 
 TEST(LoadLinphone, OpenerFailure_StopsAtOnceWithTheLoaderText)
@@ -67,7 +67,7 @@ TEST(LoadLinphone, OpenerFailure_StopsAtOnceWithTheLoaderText)
         FAIL() << "no exception";
     } catch (const SipException &e) {
         // THEN the error carries the loader's text and no code, and linphone was not tried
-        EXPECT_EQ(e.message(), "No se pudo cargar liblinphone: no such file");
+        EXPECT_EQ(e.message(), QStringLiteral("No se pudo cargar liblinphone: no such file"));
         EXPECT_FALSE(e.code());
     }
     EXPECT_EQ(opened.size(), 8);
@@ -86,8 +86,8 @@ TEST(LoadLinphone, RealFolderLackingLime_FailsWithSipException)
     QTemporaryDir dir;
     for (const auto &path : linphoneLibraryPaths(dir.path())) {
         const QString name = QFileInfo(path).fileName();
-        if (name != "liblime.so.0")
-            QFile::link("/usr/lib/x86_64-linux-gnu/" + name, path);
+        if (name != QLatin1String("liblime.so.0"))
+            QFile::link(QStringLiteral("/usr/lib/x86_64-linux-gnu/") + name, path);
     }
     qputenv("VINTOR_LINPHONE_FRAMEWORKS", dir.path().toLocal8Bit());
     // WHEN the stack is loaded
@@ -96,11 +96,12 @@ TEST(LoadLinphone, RealFolderLackingLime_FailsWithSipException)
         ADD_FAILURE() << "no exception";
     } catch (const SipException &e) {
         // THEN the message names the loader's error for lime
-        EXPECT_TRUE(e.message().startsWith("No se pudo cargar liblinphone: "));
-        EXPECT_TRUE(e.message().contains("liblime.so.0"));
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("No se pudo cargar liblinphone: ")));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("liblime.so.0")));
     }
     // AND with the complete folder it loads
-    QFile::link("/usr/lib/x86_64-linux-gnu/liblime.so.0", dir.path() + "/liblime.so.0");
+    QFile::link(QStringLiteral("/usr/lib/x86_64-linux-gnu/liblime.so.0"),
+                dir.path() + QStringLiteral("/liblime.so.0"));
     EXPECT_NE(loadLinphone(), nullptr);
     qunsetenv("VINTOR_LINPHONE_FRAMEWORKS");
 }
@@ -178,8 +179,10 @@ TEST(LinphoneThreadCheckDeathTest, EnteringLiblinphoneFromAnotherThread_Stops)
 
 TEST(LinphoneSipEngine_Helpers, LineParamAndCaptureLevel)
 {
-    EXPECT_EQ(LinphoneSipEngine::lineParamValue("Recepción 1"), "Recepci_n_1");
-    EXPECT_EQ(LinphoneSipEngine::lineParamValue("a-b_c.d"), "a-b_c.d");
+    EXPECT_EQ(LinphoneSipEngine::lineParamValue(QStringLiteral("Recepción 1")),
+              QStringLiteral("Recepci_n_1"));
+    EXPECT_EQ(LinphoneSipEngine::lineParamValue(QStringLiteral("a-b_c.d")),
+              QStringLiteral("a-b_c.d"));
     const std::pair<float, double> levels[] = {
         {0.001f, 0.0}, {0.1f, 2.0 / 3.0}, {-12.0f, 0.8}, {0.0f, 0.0},         {1.5f, 0.0},
         {1.0f, 1.0},   {-30.0f, 0.5},     {-90.0f, 0.0}, {std::nanf(""), 0.0}};

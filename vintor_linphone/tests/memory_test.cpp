@@ -37,8 +37,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(registrar.start()) << registrar.log().toStdString();
-        engine = std::make_unique<LinphoneSipEngine>(dir.path() + "/data/linphone",
-                                                     dir.path() + "/logs");
+        engine = std::make_unique<LinphoneSipEngine>(dir.path() + QStringLiteral("/data/linphone"),
+                                                     dir.path() + QStringLiteral("/logs"));
         // belle-sip's dump of its live objects goes to the log at its message level too.
         engine->setSipMessageLog(true);
     }
@@ -78,7 +78,7 @@ protected:
     QString liveSipObjectTypes()
     {
         const auto dumps = [&] {
-            return fileText(dir.path() + "/logs/linphone.log")
+            return fileText(dir.path() + QStringLiteral("/logs/linphone.log"))
                 .count(QStringLiteral("List of leaked objects"));
         };
         const qsizetype before = dumps();
@@ -86,7 +86,7 @@ protected:
             [](void *) { symbol<void (*)()>("belle_sip_object_dump_active_objects")(); });
         // The dump reaches the log file from the core thread's logger.
         vtest::waitUntil([&] { return dumps() > before; }, 5000, 20);
-        const QString log = fileText(dir.path() + "/logs/linphone.log");
+        const QString log = fileText(dir.path() + QStringLiteral("/logs/linphone.log"));
         const QString dump = log.mid(log.lastIndexOf(QStringLiteral("List of leaked objects")));
         static const QRegularExpression entry(QStringLiteral("warning-([A-Za-z_:]+)\\(0x"));
         std::map<QString, int> types;
@@ -115,7 +115,8 @@ protected:
 TEST_F(RegisterCycles, RemovedLinesLeaveNothingOfTheirsInTheCore)
 {
     constexpr int cycleCount = 20;
-    const SipAccount account = testAccount("l1", "carol", registrar.port());
+    const SipAccount account =
+        testAccount(QStringLiteral("l1"), QStringLiteral("carol"), registrar.port());
     // GIVEN a line registered and unregistered once (the stack's transport to the registrar
     // exists), and belle-sip counting the objects created from then on
     ASSERT_TRUE(cycle(account));

@@ -27,9 +27,9 @@ protected:
     }
     void SetUp() override
     {
-        engine = std::make_unique<LinphoneSipEngine>(dir.path() + "/data/linphone",
-                                                     dir.path() + "/logs");
-        engine->setUserAgentName("VintorConnect");
+        engine = std::make_unique<LinphoneSipEngine>(dir.path() + QStringLiteral("/data/linphone"),
+                                                     dir.path() + QStringLiteral("/logs"));
+        engine->setUserAgentName(QStringLiteral("VintorConnect"));
         // The contact parameter and the digest redaction are read from the SIP messages logged.
         engine->setSipMessageLog(true);
         recorder = std::make_unique<EngineRecorder>(*engine);
@@ -41,7 +41,7 @@ protected:
     }
     QString engineLog() const
     {
-        QFile file(dir.path() + "/logs/linphone.log");
+        QFile file(dir.path() + QStringLiteral("/logs/linphone.log"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
@@ -60,31 +60,37 @@ TEST_F(Registration, Register_GoodCredentials_ReportsRegisteringThenRegistered)
     EXPECT_FALSE(engine->hasCore());
     // WHEN a line registers with the right password
     const auto error = failureOf(engine->registerAccount(
-        testAccount("Recepción 1", "alice", registrar->port()), testPassword("alice")));
+        testAccount(QStringLiteral("Recepción 1"), QStringLiteral("alice"), registrar->port()),
+        testPassword(QStringLiteral("alice"))));
     // THEN it succeeds, and the stream reports registering then registered, once each
     ASSERT_FALSE(error) << error->toString().toStdString();
-    ASSERT_TRUE(
-        vtest::waitUntil([&] { return recorder->statesOf("Recepción 1").size() >= 2; }, 2000));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return recorder->statesOf(QStringLiteral("Recepción 1")).size() >= 2; }, 2000));
     vtest::runFor(100); // no third report follows
-    EXPECT_EQ(recorder->statesOf("Recepción 1"), (QStringList{"registering", "registered"}));
-    EXPECT_EQ(engine->registrations().value("Recepción 1"), RegistrationState::registered());
+    EXPECT_EQ(recorder->statesOf(QStringLiteral("Recepción 1")),
+              (QStringList{QStringLiteral("registering"), QStringLiteral("registered")}));
+    EXPECT_EQ(engine->registrations().value(QStringLiteral("Recepción 1")),
+              RegistrationState::registered());
     // AND the contact carries the line parameter, and the log never holds the password
     const auto log = engineLog();
-    EXPECT_TRUE(log.contains("bline=Recepci_n_1")) << "log size " << log.size();
+    EXPECT_TRUE(log.contains(QStringLiteral("bline=Recepci_n_1"))) << "log size " << log.size();
     // AND the log holds the digest response, which redaction hides
-    EXPECT_TRUE(log.contains("response=\""));
-    EXPECT_FALSE(redactSipAuthorization(log).contains("response=\""));
+    EXPECT_TRUE(log.contains(QStringLiteral("response=\"")));
+    EXPECT_FALSE(redactSipAuthorization(log).contains(QStringLiteral("response=\"")));
     // AND no file the engine wrote holds the password
     QDirIterator files(dir.path(), QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
-        EXPECT_FALSE(fileText(path).contains(testPassword("alice"))) << path.toStdString();
+        EXPECT_FALSE(fileText(path).contains(testPassword(QStringLiteral("alice"))))
+            << path.toStdString();
     }
     // AND liblinphone wrote its files inside the data folder, not beside it
-    EXPECT_FALSE(QFile::exists(dir.path() + "/data/linphonelinphone.db"));
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/data/linphonelinphone.db")));
     // AND it keeps no database of its own there (chats, its call history, ZRTP secrets)
     for (const char *name : {"linphone.db", "call-history.db", "zrtp-secrets.db"})
-        EXPECT_FALSE(QFile::exists(dir.path() + "/data/linphone/" + name)) << name;
+        EXPECT_FALSE(
+            QFile::exists(dir.path() + QStringLiteral("/data/linphone/") + QString::fromUtf8(name)))
+            << name;
 }
 
 TEST_F(Registration, Register_OneBatch_GoesIntoTheCoreBeforeItStartsThenAllRegister)
@@ -124,14 +130,17 @@ TEST_F(Registration, Register_OneBatch_GoesIntoTheCoreBeforeItStartsThenAllRegis
     for (const QString &id : ids) {
         EXPECT_EQ(engine->registrations().value(id), RegistrationState::registered())
             << id.toStdString();
-        EXPECT_EQ(recorder->statesOf(id), (QStringList{"registering", "registered"}))
+        EXPECT_EQ(recorder->statesOf(id),
+                  (QStringList{QStringLiteral("registering"), QStringLiteral("registered")}))
             << id.toStdString();
     }
     EXPECT_TRUE(engine->hasCore());
     // AND a line added to the running core registers as before
-    ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("tarde", "tarde", registrar->port()),
-                                                   testPassword("tarde"))));
-    EXPECT_EQ(engine->registrations().value("tarde"), RegistrationState::registered());
+    ASSERT_FALSE(failureOf(engine->registerAccount(
+        testAccount(QStringLiteral("tarde"), QStringLiteral("tarde"), registrar->port()),
+        testPassword(QStringLiteral("tarde")))));
+    EXPECT_EQ(engine->registrations().value(QStringLiteral("tarde")),
+              RegistrationState::registered());
 }
 
 TEST_F(Registration, Dispose_RightBehindABatch_EndsItWithoutStartingTheCore)
@@ -150,7 +159,7 @@ TEST_F(Registration, Dispose_RightBehindABatch_EndsItWithoutStartingTheCore)
     for (auto &task : registering)
         EXPECT_TRUE(failureOf(std::move(task)));
     EXPECT_TRUE(engine->registrations().isEmpty());
-    EXPECT_FALSE(registrar->log().contains("cierre1@127.0.0.1"));
+    EXPECT_FALSE(registrar->log().contains(QStringLiteral("cierre1@127.0.0.1")));
     EXPECT_FALSE(engine->hasCore());
 }
 
@@ -182,7 +191,7 @@ TEST_F(Registration, CoreStart_ConfiguresTheStack)
         EXPECT_EQ(high, 20000);
         EXPECT_TRUE(QString::fromUtf8(
                         reinterpret_cast<TextGetter>(get("linphone_core_get_user_agent"))(core))
-                        .startsWith("VintorConnect/"));
+                        .startsWith(QStringLiteral("VintorConnect/")));
     });
 }
 
@@ -222,24 +231,31 @@ TEST_F(Registration, CoreStart_SoundsAreInstalledFiles_AndVideoIsNeverAskedFor)
 TEST_F(Registration, Register_WrongPassword_FailsWithRegistrarReason)
 {
     // WHEN a line registers with a wrong password
-    const auto error =
-        failureOf(engine->registerAccount(testAccount("l1", "bob", registrar->port()), "wrong"));
+    const auto error = failureOf(engine->registerAccount(
+        testAccount(QStringLiteral("l1"), QStringLiteral("bob"), registrar->port()),
+        QStringLiteral("wrong")));
     // THEN register fails with the credentials message and the code
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->message(), "Usuario o contraseña incorrectos");
+    EXPECT_EQ(error->message(), QStringLiteral("Usuario o contraseña incorrectos"));
     EXPECT_EQ(error->code(), 401);
     // AND the line is tracked as failed with the registrar's reason
-    vtest::waitUntil([&] { return recorder->statesOf("l1").size() >= 2; }, 5000);
-    EXPECT_EQ(recorder->statesOf("l1"), (QStringList{"registering", "failed (401 Unauthorized)"}));
-    EXPECT_EQ(engine->registrations().value("l1"),
-              RegistrationState(RegistrationStatus::failed, "401 Unauthorized"));
-    EXPECT_FALSE(engineLog().contains("wrong\""));
+    vtest::waitUntil([&] { return recorder->statesOf(QStringLiteral("l1")).size() >= 2; }, 5000);
+    EXPECT_EQ(
+        recorder->statesOf(QStringLiteral("l1")),
+        (QStringList{QStringLiteral("registering"), QStringLiteral("failed (401 Unauthorized)")}));
+    EXPECT_EQ(engine->registrations().value(QStringLiteral("l1")),
+              RegistrationState(RegistrationStatus::failed, QStringLiteral("401 Unauthorized")));
+    EXPECT_FALSE(engineLog().contains(QStringLiteral("wrong\"")));
 
     // WHEN the failed line is unregistered THEN it reports unregistered and is no longer tracked
-    awaitTask(engine->unregister("l1"));
-    vtest::waitUntil([&] { return recorder->statesOf("l1").last() == "unregistered"; }, 5000);
-    EXPECT_EQ(recorder->statesOf("l1").last(), "unregistered");
-    EXPECT_FALSE(engine->registrations().contains("l1"));
+    awaitTask(engine->unregister(QStringLiteral("l1")));
+    vtest::waitUntil(
+        [&] {
+            return recorder->statesOf(QStringLiteral("l1")).last() == QLatin1String("unregistered");
+        },
+        5000);
+    EXPECT_EQ(recorder->statesOf(QStringLiteral("l1")).last(), QStringLiteral("unregistered"));
+    EXPECT_FALSE(engine->registrations().contains(QStringLiteral("l1")));
 }
 
 TEST_F(Registration, Register_UnreachableRegistrar_FailsWithinTheBound)
@@ -250,31 +266,40 @@ TEST_F(Registration, Register_UnreachableRegistrar_FailsWithinTheBound)
     timer.start();
     // WHEN a line registers there
     const auto error = failureOf(
-        engine->registerAccount(testAccount("l1", "carol", silent), testPassword("carol")));
+        engine->registerAccount(testAccount(QStringLiteral("l1"), QStringLiteral("carol"), silent),
+                                testPassword(QStringLiteral("carol"))));
     // THEN it fails within the 15 s bound (plus a margin for the loop)
     ASSERT_TRUE(error);
     EXPECT_LT(timer.elapsed(), 16500);
     if (error->code() == 408) {
-        EXPECT_EQ(error->message(), "Sin respuesta de la central");
+        EXPECT_EQ(error->message(), QStringLiteral("Sin respuesta de la central"));
     }
     vtest::waitUntil(
-        [&] { return engine->registrations().value("l1").status() == RegistrationStatus::failed; },
+        [&] {
+            return engine->registrations().value(QStringLiteral("l1")).status() ==
+                   RegistrationStatus::failed;
+        },
         5000);
-    EXPECT_EQ(engine->registrations().value("l1").status(), RegistrationStatus::failed);
+    EXPECT_EQ(engine->registrations().value(QStringLiteral("l1")).status(),
+              RegistrationStatus::failed);
 }
 
 TEST_F(Registration, Register_SameIdTwice_UnregistersFirst)
 {
     // GIVEN a registered line
-    ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("l1", "dave", registrar->port()),
-                                                   testPassword("dave"))));
+    ASSERT_FALSE(failureOf(engine->registerAccount(
+        testAccount(QStringLiteral("l1"), QStringLiteral("dave"), registrar->port()),
+        testPassword(QStringLiteral("dave")))));
     // WHEN the same id registers again
-    ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("l1", "dave", registrar->port()),
-                                                   testPassword("dave"))));
+    ASSERT_FALSE(failureOf(engine->registerAccount(
+        testAccount(QStringLiteral("l1"), QStringLiteral("dave"), registrar->port()),
+        testPassword(QStringLiteral("dave")))));
     // THEN the first registration was ended before the new one, and one entry remains
-    vtest::waitUntil([&] { return recorder->statesOf("l1").size() >= 5; }, 5000);
-    EXPECT_EQ(recorder->statesOf("l1"), (QStringList{"registering", "registered", "unregistered",
-                                                     "registering", "registered"}));
+    vtest::waitUntil([&] { return recorder->statesOf(QStringLiteral("l1")).size() >= 5; }, 5000);
+    EXPECT_EQ(recorder->statesOf(QStringLiteral("l1")),
+              (QStringList{QStringLiteral("registering"), QStringLiteral("registered"),
+                           QStringLiteral("unregistered"), QStringLiteral("registering"),
+                           QStringLiteral("registered")}));
     EXPECT_EQ(engine->registrations().size(), 1);
 }
 
@@ -298,13 +323,13 @@ TEST_F(Registration, Register_InvalidAddresses_FailBeforeReachingSip)
     };
     for (const auto &c : cases) {
         SipAccount::Fields f;
-        f.id = "bad";
-        f.username = c.user;
-        f.domain = c.domain;
+        f.id = QStringLiteral("bad");
+        f.username = QString::fromUtf8(c.user);
+        f.domain = QString::fromUtf8(c.domain);
         f.port = c.port;
-        const auto error = failureOf(engine->registerAccount(SipAccount(f), "x"));
+        const auto error = failureOf(engine->registerAccount(SipAccount(f), QStringLiteral("x")));
         ASSERT_TRUE(error) << c.user;
-        EXPECT_EQ(error->message(), c.message);
+        EXPECT_EQ(error->message(), QString::fromUtf8(c.message));
         EXPECT_FALSE(error->code());
     }
     EXPECT_TRUE(engine->registrations().isEmpty());
@@ -342,18 +367,21 @@ TEST_F(Registration, Register_OverLongTextsOrNulPassword_RefusedBeforeReachingSi
     const std::nullopt_t none = std::nullopt;
     const QString local = QStringLiteral("127.0.0.1");
     const Case cases[] = {
-        {"user of 1024", QString(1024, 'u'), none, none, local, "x",
-         "Usuario SIP inválido: como máximo 256 caracteres"},
-        {"user of 257", QString(257, 'v'), none, none, local, "x",
-         "Usuario SIP inválido: como máximo 256 caracteres"},
-        {"authentication user of 257", "alice", QString(257, 'w'), none, local, "x",
-         "Usuario de autenticación inválido: como máximo 256 caracteres"},
-        {"display name of 257", "alice", none, QString(257, 'x'), local, "x",
-         "Nombre para mostrar inválido: como máximo 256 caracteres"},
-        {"domain of 254", "alice", none, none, hostOfLength(254), "x",
-         "Host o IP inválido: como máximo 253 caracteres"},
-        {"password with NUL", "alice", none, none, local, "pw-alice" + nul + "tail",
-         "Contraseña inválida: no puede llevar el carácter nulo"},
+        {"user of 1024", QString(1024, QLatin1Char('u')), none, none, local, QStringLiteral("x"),
+         QStringLiteral("Usuario SIP inválido: como máximo 256 caracteres")},
+        {"user of 257", QString(257, QLatin1Char('v')), none, none, local, QStringLiteral("x"),
+         QStringLiteral("Usuario SIP inválido: como máximo 256 caracteres")},
+        {"authentication user of 257", QStringLiteral("alice"), QString(257, QLatin1Char('w')),
+         none, local, QStringLiteral("x"),
+         QStringLiteral("Usuario de autenticación inválido: como máximo 256 caracteres")},
+        {"display name of 257", QStringLiteral("alice"), none, QString(257, QLatin1Char('x')),
+         local, QStringLiteral("x"),
+         QStringLiteral("Nombre para mostrar inválido: como máximo 256 caracteres")},
+        {"domain of 254", QStringLiteral("alice"), none, none, hostOfLength(254),
+         QStringLiteral("x"), QStringLiteral("Host o IP inválido: como máximo 253 caracteres")},
+        {"password with NUL", QStringLiteral("alice"), none, none, local,
+         QStringLiteral("pw-alice") + nul + QStringLiteral("tail"),
+         QStringLiteral("Contraseña inválida: no puede llevar el carácter nulo")},
     };
     for (const Case &c : cases) {
         SipAccount::Fields f;
@@ -370,10 +398,11 @@ TEST_F(Registration, Register_OverLongTextsOrNulPassword_RefusedBeforeReachingSi
     }
     // AND nothing reached the registrar, and the line is not tracked
     vtest::runFor(100); // nothing is sent meanwhile
-    EXPECT_FALSE(registrar->log().contains(QString(257, 'v'))) << "a REGISTER was sent";
-    EXPECT_FALSE(registrar->log().contains("hostile"));
+    EXPECT_FALSE(registrar->log().contains(QString(257, QLatin1Char('v'))))
+        << "a REGISTER was sent";
+    EXPECT_FALSE(registrar->log().contains(QStringLiteral("hostile")));
     EXPECT_TRUE(engine->registrations().isEmpty());
-    EXPECT_TRUE(recorder->statesOf("hostile").isEmpty());
+    EXPECT_TRUE(recorder->statesOf(QStringLiteral("hostile")).isEmpty());
 }
 
 TEST_F(Registration, Register_TextsAtTheirBounds_AnswerTheChallenge)
@@ -381,65 +410,72 @@ TEST_F(Registration, Register_TextsAtTheirBounds_AnswerTheChallenge)
     // GIVEN a line whose user, authentication user and display name are as long as allowed
     // (the From header then stays far below the length at which the stack fails: user,
     // display name and domain together near 1020 characters)
-    const QString authUser(256, 'c');
+    const QString authUser(256, QLatin1Char('c'));
     SipAccount::Fields f;
     f.id = QStringLiteral("bound");
     f.domain = QStringLiteral("127.0.0.1");
     f.port = registrar->port();
-    f.username = QString(256, 'b');
+    f.username = QString(256, QLatin1Char('b'));
     f.authUsername = authUser;
-    f.displayName = QString(256, 'D');
+    f.displayName = QString(256, QLatin1Char('D'));
     // WHEN it registers
     const auto error = failureOf(engine->registerAccount(SipAccount(f), testPassword(authUser)));
     // THEN the stack answered the challenge with digest credentials the registrar accepted
     // (its own location table refuses addresses this long, which fails the registration)
     EXPECT_TRUE(vtest::waitUntil(
-        [&] { return registrar->log().contains("accepted-register " + authUser); }, 5000))
+        [&] { return registrar->log().contains(QStringLiteral("accepted-register ") + authUser); },
+        5000))
         << (error ? error->toString().toStdString() : std::string("registered"));
 }
 
 TEST_F(Registration, Call_OverLongTarget_RefusedBeforeReachingSip)
 {
     // GIVEN a registered line
-    ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("l1", "kate", registrar->port()),
-                                                   testPassword("kate"))));
+    ASSERT_FALSE(failureOf(engine->registerAccount(
+        testAccount(QStringLiteral("l1"), QStringLiteral("kate"), registrar->port()),
+        testPassword(QStringLiteral("kate")))));
     const QString port = QString::number(registrar->port());
     // WHEN targets whose user or host is past its bound are dialled
     const QString targets[] = {
-        QString(1024, 't') + "@127.0.0.1:" + port,
-        QString(257, 't'),
-        "sip:200@" + hostOfLength(254),
+        QString(1024, QLatin1Char('t')) + QStringLiteral("@127.0.0.1:") + port,
+        QString(257, QLatin1Char('t')),
+        QStringLiteral("sip:200@") + hostOfLength(254),
     };
     for (const QString &target : targets) {
-        const auto error = failureOf(engine->call(target, "l1"));
+        const auto error = failureOf(engine->call(target, QStringLiteral("l1")));
         // THEN each is refused with the bounds, and no call starts
         ASSERT_TRUE(error) << target.size();
-        EXPECT_EQ(error->message(),
-                  "Dirección SIP inválida: como máximo 256 caracteres de usuario y 253 de host");
+        EXPECT_EQ(
+            error->message(),
+            QStringLiteral(
+                "Dirección SIP inválida: como máximo 256 caracteres de usuario y 253 de host"));
     }
     vtest::runFor(100); // nothing is sent meanwhile
     EXPECT_TRUE(recorder->calls.empty());
-    EXPECT_FALSE(registrar->log().contains(QString(257, 't')));
+    EXPECT_FALSE(registrar->log().contains(QString(257, QLatin1Char('t'))));
 }
 
 TEST_F(Registration, Register_Wss_RefusedBeforeTheCoreExists)
 {
     SipAccount::Fields f;
-    f.domain = "pbx";
-    f.username = "u";
+    f.domain = QStringLiteral("pbx");
+    f.username = QStringLiteral("u");
     f.transport = SipTransport::wss;
-    const auto error = failureOf(engine->registerAccount(SipAccount(f), "x"));
+    const auto error = failureOf(engine->registerAccount(SipAccount(f), QStringLiteral("x")));
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->message(), "WSS es solo para la versión web; en nativo usar UDP, TCP o TLS");
+    EXPECT_EQ(error->message(),
+              QStringLiteral("WSS es solo para la versión web; en nativo usar UDP, TCP o TLS"));
     EXPECT_FALSE(engine->hasCore());
 }
 
 TEST_F(Registration, NonCoreOperations_BeforeStart_DoNotLoadLiblinphone)
 {
-    awaitTask(engine->setAudioRoutes({{"l1", AudioRoute{.input = "x"}}}));
-    awaitTask(engine->setContactRingtones({{"200", "builtin:oldphone-mono.wav"}}));
+    awaitTask(
+        engine->setAudioRoutes({{QStringLiteral("l1"), AudioRoute{.input = QStringLiteral("x")}}}));
+    awaitTask(engine->setContactRingtones(
+        {{QStringLiteral("200"), QStringLiteral("builtin:oldphone-mono.wav")}}));
     awaitTask(engine->setCallAudioSettings({200, false}));
-    awaitTask(engine->unregister("l1"));
+    awaitTask(engine->unregister(QStringLiteral("l1")));
     awaitTask(engine->stopLocalPlayback());
     EXPECT_EQ(awaitTask(engine->stopMicRecording()), std::chrono::milliseconds(0));
     EXPECT_EQ(engine->micRecordingLevel(), 0.0);
@@ -452,11 +488,13 @@ TEST_F(Registration, NonCoreOperations_BeforeStart_DoNotLoadLiblinphone)
 TEST_F(Registration, Unregister_RingingCall_EndsItAndStopsTracking)
 {
     // GIVEN a registered line with an outgoing call that rings at a sipp peer
-    SippPeer peer(dir.path(), "ring");
+    SippPeer peer(dir.path(), QStringLiteral("ring"));
     ASSERT_TRUE(peer.start(ringingScenario(), 1, 20));
-    ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("l1", "erin", registrar->port()),
-                                                   testPassword("erin"))));
-    const SipCall call = awaitTask(engine->call(peer.uri("ring"), "l1"));
+    ASSERT_FALSE(failureOf(engine->registerAccount(
+        testAccount(QStringLiteral("l1"), QStringLiteral("erin"), registrar->port()),
+        testPassword(QStringLiteral("erin")))));
+    const SipCall call =
+        awaitTask(engine->call(peer.uri(QStringLiteral("ring")), QStringLiteral("l1")));
     ASSERT_TRUE(vtest::waitUntil(
         [&] {
             const auto last = recorder->lastOf(call.id());
@@ -465,42 +503,45 @@ TEST_F(Registration, Unregister_RingingCall_EndsItAndStopsTracking)
         5000))
         << peer.log().toStdString();
     // WHEN the line is unregistered
-    awaitTask(engine->unregister("l1"));
+    awaitTask(engine->unregister(QStringLiteral("l1")));
     // THEN the call ends with the unregistration as its reason, and the line is not tracked
     ASSERT_TRUE(vtest::waitUntil([&] { return !recorder->lastOf(call.id())->isLive(); }, 5000));
     EXPECT_EQ(recorder->lastOf(call.id())->state(), CallState::ended);
-    EXPECT_EQ(recorder->lastOf(call.id())->endReason(), "Cuenta desregistrada");
-    EXPECT_FALSE(engine->registrations().contains("l1"));
-    EXPECT_EQ(recorder->statesOf("l1").last(), "unregistered");
+    EXPECT_EQ(recorder->lastOf(call.id())->endReason(), QStringLiteral("Cuenta desregistrada"));
+    EXPECT_FALSE(engine->registrations().contains(QStringLiteral("l1")));
+    EXPECT_EQ(recorder->statesOf(QStringLiteral("l1")).last(), QStringLiteral("unregistered"));
     EXPECT_TRUE(engine->activeCalls().isEmpty());
 }
 
 TEST_F(Registration, Dispose_RegisteredLine_UnregistersAndClosesEverything)
 {
     // GIVEN a registered line
-    ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("l1", "frank", registrar->port()),
-                                                   testPassword("frank"))));
+    ASSERT_FALSE(failureOf(engine->registerAccount(
+        testAccount(QStringLiteral("l1"), QStringLiteral("frank"), registrar->port()),
+        testPassword(QStringLiteral("frank")))));
     // WHEN the engine is disposed (twice)
     awaitTask(engine->dispose());
     awaitTask(engine->dispose());
     vtest::waitUntil([&] { return recorder->registrationsClosed && recorder->callsClosed; }, 5000);
     // THEN the line reported unregistered and both streams are closed
-    EXPECT_EQ(recorder->statesOf("l1").last(), "unregistered");
+    EXPECT_EQ(recorder->statesOf(QStringLiteral("l1")).last(), QStringLiteral("unregistered"));
     EXPECT_TRUE(recorder->registrationsClosed);
     EXPECT_TRUE(recorder->callsClosed);
     EXPECT_TRUE(engine->registrationChanges()->isClosed());
     EXPECT_TRUE(engine->callUpdates()->isClosed());
     // AND every core operation fails, the others act on an empty engine
     const std::optional<SipException> errors[] = {
-        failureOf(engine->registerAccount(testAccount("l2", "frank", registrar->port()), "x")),
-        failureOf(engine->playKeyTone("5")),
+        failureOf(engine->registerAccount(
+            testAccount(QStringLiteral("l2"), QStringLiteral("frank"), registrar->port()),
+            QStringLiteral("x"))),
+        failureOf(engine->playKeyTone(QStringLiteral("5"))),
         failureOf(engine->audioDevices()),
     };
     for (const auto &error : errors) {
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->message(), "El motor SIP ya se cerró");
+        EXPECT_EQ(error->message(), QStringLiteral("El motor SIP ya se cerró"));
     }
-    EXPECT_FALSE(failureOf(engine->unregister("l1")));
+    EXPECT_FALSE(failureOf(engine->unregister(QStringLiteral("l1"))));
     EXPECT_TRUE(engine->registrations().isEmpty());
 }
 
@@ -511,9 +552,9 @@ TEST_F(Registration, NoSoundServer_EngineWorks_AndAnEmptyRecordingHasNoLength)
     const auto devices = awaitTask(engine->audioDevices(true));
     for (const auto &device : devices)
         EXPECT_FALSE(device.id().isEmpty());
-    EXPECT_FALSE(failureOf(engine->playKeyTone("5")));
+    EXPECT_FALSE(failureOf(engine->playKeyTone(QStringLiteral("5"))));
     // WHEN the microphone "records" with no capture device
-    const QString path = dir.path() + "/mic.wav";
+    const QString path = dir.path() + QStringLiteral("/mic.wav");
     ASSERT_FALSE(failureOf(engine->startMicRecording(path)));
     vtest::runFor(600); // a recording of 0.6 s
     // THEN the file holds only its header, and stopping gives a length of zero, not a failure
@@ -565,17 +606,22 @@ TEST_F(Registration, TwoLines_CodecUnionAndDefaultAccount)
         return names;
     };
     // GIVEN line l1 with PCMU and PCMA, then line l2 with G722
-    ASSERT_FALSE(failureOf(engine->registerAccount(testAccount("l1", "hana", registrar->port()),
-                                                   testPassword("hana"))));
-    core = engine->nativeCore();
     ASSERT_FALSE(failureOf(engine->registerAccount(
-        testAccount("l2", "ivan", registrar->port(), {"g722"}), testPassword("ivan"))));
+        testAccount(QStringLiteral("l1"), QStringLiteral("hana"), registrar->port()),
+        testPassword(QStringLiteral("hana")))));
+    core = engine->nativeCore();
+    ASSERT_FALSE(
+        failureOf(engine->registerAccount(testAccount(QStringLiteral("l2"), QStringLiteral("ivan"),
+                                                      registrar->port(), {QStringLiteral("g722")}),
+                                          testPassword(QStringLiteral("ivan")))));
     // THEN exactly the union of their codecs is enabled, and the first line is the default
-    EXPECT_EQ(enabledCodecs(), (QStringList{"G722", "PCMA", "PCMU"}));
-    EXPECT_EQ(defaultLine(), "l1");
+    EXPECT_EQ(enabledCodecs(), (QStringList{QStringLiteral("G722"), QStringLiteral("PCMA"),
+                                            QStringLiteral("PCMU")}));
+    EXPECT_EQ(defaultLine(), QStringLiteral("l1"));
     // WHEN the first line is unregistered THEN the second becomes the default, codecs stay
-    awaitTask(engine->unregister("l1"));
-    EXPECT_EQ(defaultLine(), "l2");
-    EXPECT_EQ(enabledCodecs(), (QStringList{"G722", "PCMA", "PCMU"}));
-    EXPECT_EQ(engine->registrations().keys(), QStringList{"l2"});
+    awaitTask(engine->unregister(QStringLiteral("l1")));
+    EXPECT_EQ(defaultLine(), QStringLiteral("l2"));
+    EXPECT_EQ(enabledCodecs(), (QStringList{QStringLiteral("G722"), QStringLiteral("PCMA"),
+                                            QStringLiteral("PCMU")}));
+    EXPECT_EQ(engine->registrations().keys(), QStringList{QStringLiteral("l2")});
 }

@@ -14,12 +14,13 @@ TEST(SipEventStream_Delivery, EventsArriveLaterInOrderThenClosed)
     QStringList seen;
     QObject::connect(&stream, &CallUpdateStream::callUpdated, &stream,
                      [&](const SipCall &call) { seen << call.id(); });
-    QObject::connect(&stream, &SipEventStream::closed, &stream, [&] { seen << "closed"; });
+    QObject::connect(&stream, &SipEventStream::closed, &stream,
+                     [&] { seen << QStringLiteral("closed"); });
     // WHEN two events are added and the stream closed
     SipCall::Fields a;
-    a.id = "a";
+    a.id = QStringLiteral("a");
     SipCall::Fields b;
-    b.id = "b";
+    b.id = QStringLiteral("b");
     stream.add(SipCall(a));
     stream.add(SipCall(b));
     stream.close();
@@ -29,16 +30,17 @@ TEST(SipEventStream_Delivery, EventsArriveLaterInOrderThenClosed)
     EXPECT_TRUE(stream.isClosed());
     // AND on the next turn the events arrive in order, then the close, and nothing after it
     QCoreApplication::processEvents();
-    EXPECT_EQ(seen, (QStringList{"a", "b", "closed"}));
+    EXPECT_EQ(seen,
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("closed")}));
 }
 
 TEST(SipEventStream_Delivery, RegistrationEventsCarryTheirState)
 {
     RegistrationStream stream;
     QSignalSpy spy(&stream, &RegistrationStream::registrationChanged);
-    stream.add(AccountRegistration("l1", RegistrationState::registered()));
+    stream.add(AccountRegistration(QStringLiteral("l1"), RegistrationState::registered()));
     ASSERT_TRUE(spy.wait(1000));
     const auto event = spy.at(0).at(0).value<AccountRegistration>();
-    EXPECT_EQ(event.id(), "l1");
+    EXPECT_EQ(event.id(), QStringLiteral("l1"));
     EXPECT_EQ(event.state(), RegistrationState::registered());
 }

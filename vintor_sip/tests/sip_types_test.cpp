@@ -17,12 +17,12 @@ TEST(SipAccount_FromJson, MinimalObject_TakesDefaults)
     // WHEN it is parsed
     const auto a = sipAccountFromJson(json);
     // THEN every other field has its default
-    EXPECT_EQ(a.id(), "default");
+    EXPECT_EQ(a.id(), QStringLiteral("default"));
     EXPECT_FALSE(a.label());
     EXPECT_TRUE(a.tags().isEmpty());
     EXPECT_EQ(a.port(), 5060);
     EXPECT_EQ(a.transport(), SipTransport::udp);
-    EXPECT_EQ(a.codecs(), (QStringList{"PCMU", "PCMA"}));
+    EXPECT_EQ(a.codecs(), (QStringList{QStringLiteral("PCMU"), QStringLiteral("PCMA")}));
     EXPECT_FALSE(a.authUsername());
     EXPECT_FALSE(a.displayName());
     EXPECT_FALSE(a.wsUrl());
@@ -35,10 +35,10 @@ TEST(SipAccount_FromJson, LenientFields_KeepStringsAndFallBack)
         R"({"id":null,"domain":"pbx","username":"100","tags":[1,"a","b"],
             "transport":"TLS","label":null,"codecs":["G722"]})");
     const auto a = sipAccountFromJson(json);
-    EXPECT_EQ(a.id(), "default");
-    EXPECT_EQ(a.tags(), (QStringList{"a", "b"}));
+    EXPECT_EQ(a.id(), QStringLiteral("default"));
+    EXPECT_EQ(a.tags(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(a.transport(), SipTransport::udp);
-    EXPECT_EQ(a.codecs(), QStringList{"G722"});
+    EXPECT_EQ(a.codecs(), QStringList{QStringLiteral("G722")});
     EXPECT_EQ(sipAccountFromJson(
                   ordered_json::parse(R"({"domain":"d","username":"u","transport":"tcp"})"))
                   .transport(),
@@ -99,16 +99,16 @@ TEST(SipAccount_ToJson, EveryField_WrittenInOrderAndRoundTrips)
 {
     // GIVEN an account with every optional field but the label
     SipAccount::Fields f;
-    f.id = "l1";
-    f.tags = {"x"};
-    f.domain = "pbx";
+    f.id = QStringLiteral("l1");
+    f.tags = {QStringLiteral("x")};
+    f.domain = QStringLiteral("pbx");
     f.port = 5070;
     f.transport = SipTransport::tls;
-    f.username = "100";
-    f.authUsername = "a100";
-    f.displayName = "Recepción";
-    f.wsUrl = "wss://pbx/ws";
-    f.codecs = {"opus"};
+    f.username = QStringLiteral("100");
+    f.authUsername = QStringLiteral("a100");
+    f.displayName = QStringLiteral("Recepción");
+    f.wsUrl = QStringLiteral("wss://pbx/ws");
+    f.codecs = {QStringLiteral("opus")};
     const SipAccount a(f);
     // WHEN written
     const auto json = sipAccountToJson(a);
@@ -124,17 +124,17 @@ TEST(SipAccount_ToJson, EveryField_WrittenInOrderAndRoundTrips)
 TEST(SipAccount_Derived, TitleAorTargetUriAndText)
 {
     SipAccount::Fields f;
-    f.domain = "pbx";
-    f.username = "100";
-    f.label = "   ";
-    EXPECT_EQ(SipAccount(f).title(), "100@pbx");
-    f.label = "  Recepción ";
-    EXPECT_EQ(SipAccount(f).title(), "Recepción");
+    f.domain = QStringLiteral("pbx");
+    f.username = QStringLiteral("100");
+    f.label = QStringLiteral("   ");
+    EXPECT_EQ(SipAccount(f).title(), QStringLiteral("100@pbx"));
+    f.label = QStringLiteral("  Recepción ");
+    EXPECT_EQ(SipAccount(f).title(), QStringLiteral("Recepción"));
     const SipAccount a(f);
-    EXPECT_EQ(a.aor(), "sip:100@pbx");
-    EXPECT_EQ(a.toString(), "SipAccount(default, sip:100@pbx, udp)");
-    EXPECT_EQ(a.copyWith({"t"}).tags(), QStringList{"t"});
-    EXPECT_EQ(a.copyWith({"t"}).label(), a.label());
+    EXPECT_EQ(a.aor(), QStringLiteral("sip:100@pbx"));
+    EXPECT_EQ(a.toString(), QStringLiteral("SipAccount(default, sip:100@pbx, udp)"));
+    EXPECT_EQ(a.copyWith({QStringLiteral("t")}).tags(), QStringList{QStringLiteral("t")});
+    EXPECT_EQ(a.copyWith({QStringLiteral("t")}).label(), a.label());
 
     const std::pair<const char *, const char *> targets[] = {
         {" 100 ", "sip:100@pbx"},
@@ -143,7 +143,7 @@ TEST(SipAccount_Derived, TitleAorTargetUriAndText)
         {"SIP:x@y", "sip:SIP:x@y"},
     };
     for (const auto &[target, uri] : targets)
-        EXPECT_EQ(a.targetUri(target), uri) << target;
+        EXPECT_EQ(a.targetUri(QString::fromUtf8(target)), QString::fromUtf8(uri)) << target;
 }
 
 TEST(SipCall_Derived, RemoteUserTalkTimeAndCopies)
@@ -152,21 +152,22 @@ TEST(SipCall_Derived, RemoteUserTalkTimeAndCopies)
         {"sip:200@pbx", "200"}, {"sips:alice", "alice"}, {"", ""}, {"SIP:bob@x", "SIP:bob"}};
     for (const auto &[uri, user] : users) {
         SipCall::Fields f;
-        f.remoteUri = uri;
-        EXPECT_EQ(SipCall(f).remoteUser(), user) << uri;
+        f.remoteUri = QString::fromUtf8(uri);
+        EXPECT_EQ(SipCall(f).remoteUser(), QString::fromUtf8(user)) << uri;
     }
 
     // GIVEN a call that never connected
     SipCall::Fields f;
-    f.id = "lp-1-1";
-    f.remoteUri = "sip:200@pbx";
+    f.id = QStringLiteral("lp-1-1");
+    f.remoteUri = QStringLiteral("sip:200@pbx");
     f.startedAt = QDateTime::currentDateTime();
     const SipCall ringing(f);
     EXPECT_FALSE(ringing.talkTime());
     EXPECT_FALSE(
         ringing.copyWith({.state = CallState::ended, .endedAt = QDateTime::currentDateTime()})
             .talkTime());
-    EXPECT_EQ(ringing.toString(), "SipCall(lp-1-1, outgoing, calling, sip:200@pbx)");
+    EXPECT_EQ(ringing.toString(),
+              QStringLiteral("SipCall(lp-1-1, outgoing, calling, sip:200@pbx)"));
 
     // WHEN it connects, its live talk time grows with the clock
     const auto connected =
@@ -178,12 +179,13 @@ TEST(SipCall_Derived, RemoteUserTalkTimeAndCopies)
     EXPECT_GE(*connected.talkTime() - first, std::chrono::milliseconds(25));
 
     // AND a copy never clears a field it was not given
-    const auto ended = connected.copyWith({.state = CallState::ended, .endReason = "Colgada"});
+    const auto ended =
+        connected.copyWith({.state = CallState::ended, .endReason = QStringLiteral("Colgada")});
     const auto later = ended.copyWith({.muted = true});
     EXPECT_EQ(later.connectedAt(), connected.connectedAt());
-    EXPECT_EQ(later.endReason(), "Colgada");
+    EXPECT_EQ(later.endReason(), QStringLiteral("Colgada"));
     EXPECT_EQ(later.state(), CallState::ended);
-    EXPECT_EQ(later.id(), "lp-1-1");
+    EXPECT_EQ(later.id(), QStringLiteral("lp-1-1"));
 }
 
 TEST(SipCall_TalkTime, WallClockShift_DoesNotChangeMonotonicTalkTime)
@@ -203,38 +205,46 @@ TEST(SipCall_TalkTime, WallClockShift_DoesNotChangeMonotonicTalkTime)
 
 TEST(RegistrationState_Equality, StatusAndMessage)
 {
-    const RegistrationState failedA(RegistrationStatus::failed, "403 Forbidden");
-    EXPECT_EQ(failedA, RegistrationState(RegistrationStatus::failed, "403 Forbidden"));
+    const RegistrationState failedA(RegistrationStatus::failed, QStringLiteral("403 Forbidden"));
+    EXPECT_EQ(failedA,
+              RegistrationState(RegistrationStatus::failed, QStringLiteral("403 Forbidden")));
     EXPECT_NE(failedA, RegistrationState(RegistrationStatus::failed));
     EXPECT_EQ(RegistrationState::registered(), RegistrationState(RegistrationStatus::registered));
-    EXPECT_EQ(failedA.toString(), "failed (403 Forbidden)");
-    EXPECT_EQ(AccountRegistration("l1", RegistrationState::registering()).toString(),
-              "AccountRegistration(l1, registering)");
+    EXPECT_EQ(failedA.toString(), QStringLiteral("failed (403 Forbidden)"));
+    EXPECT_EQ(
+        AccountRegistration(QStringLiteral("l1"), RegistrationState::registering()).toString(),
+        QStringLiteral("AccountRegistration(l1, registering)"));
 }
 
 TEST(ValueTypes_EqualityAndText, DevicesRoutesSettingsException)
 {
-    EXPECT_EQ(AudioDevice("a", "A", true, false), AudioDevice("a", "A", true, false));
-    EXPECT_NE(AudioDevice("a", "A", true, false), AudioDevice("a", "A", true, true));
-    EXPECT_EQ(AudioDevice("a", "Mic", true, false).toString(), "AudioDevice(Mic)");
-    AudioRoute route{.input = "in", .ringtone = "builtin:x.wav"};
-    EXPECT_EQ(route, (AudioRoute{.input = "in", .ringtone = "builtin:x.wav"}));
-    EXPECT_NE(route, AudioRoute{.input = "in"});
+    EXPECT_EQ(AudioDevice(QStringLiteral("a"), QStringLiteral("A"), true, false),
+              AudioDevice(QStringLiteral("a"), QStringLiteral("A"), true, false));
+    EXPECT_NE(AudioDevice(QStringLiteral("a"), QStringLiteral("A"), true, false),
+              AudioDevice(QStringLiteral("a"), QStringLiteral("A"), true, true));
+    EXPECT_EQ(AudioDevice(QStringLiteral("a"), QStringLiteral("Mic"), true, false).toString(),
+              QStringLiteral("AudioDevice(Mic)"));
+    AudioRoute route{.input = QStringLiteral("in"), .ringtone = QStringLiteral("builtin:x.wav")};
+    EXPECT_EQ(route, (AudioRoute{.input = QStringLiteral("in"),
+                                 .ringtone = QStringLiteral("builtin:x.wav")}));
+    EXPECT_NE(route, AudioRoute{.input = QStringLiteral("in")});
     EXPECT_EQ(route.toString(),
-              "AudioRoute(input: in, output: null, ringer: null, ringtone: builtin:x.wav)");
+              QStringLiteral(
+                  "AudioRoute(input: in, output: null, ringer: null, ringtone: builtin:x.wav)"));
     const CallAudioSettings defaults;
     EXPECT_EQ(defaults.jitterBufferMs, 120);
     EXPECT_TRUE(defaults.echoCancellation);
     EXPECT_EQ(defaults, (CallAudioSettings{120, true}));
     EXPECT_EQ(qHash(defaults), qHash(CallAudioSettings{120, true}));
     EXPECT_EQ((CallAudioSettings{200, false}).toString(),
-              "CallAudioSettings(jitterBufferMs: 200, echoCancellation: false)");
-    EXPECT_EQ(SipException("Sin respuesta de la central", 408).toString(),
-              "SipException(408): Sin respuesta de la central");
-    EXPECT_EQ(SipException("Número vacío").toString(), "SipException: Número vacío");
-    EXPECT_STREQ(SipException("x").what(), "SipException: x");
-    EXPECT_EQ(toString(CallState::remoteRinging), "CallState.remoteRinging");
-    EXPECT_EQ(toString(SipTransport::wss), "SipTransport.wss");
+              QStringLiteral("CallAudioSettings(jitterBufferMs: 200, echoCancellation: false)"));
+    EXPECT_EQ(SipException(QStringLiteral("Sin respuesta de la central"), 408).toString(),
+              QStringLiteral("SipException(408): Sin respuesta de la central"));
+    EXPECT_EQ(SipException(QStringLiteral("Número vacío")).toString(),
+              QStringLiteral("SipException: Número vacío"));
+    EXPECT_STREQ(SipException(QStringLiteral("x")).what(), "SipException: x");
+    EXPECT_EQ(toString(CallState::remoteRinging), QStringLiteral("CallState.remoteRinging"));
+    EXPECT_EQ(toString(SipTransport::wss), QStringLiteral("SipTransport.wss"));
 }
 
 TEST(RingtoneKey, NumbersAndUris_ReduceToTheKey)
@@ -246,7 +256,7 @@ TEST(RingtoneKey, NumbersAndUris_ReduceToTheKey)
         {"", ""},
     };
     for (const auto &[uri, key] : cases)
-        EXPECT_EQ(ringtoneKey(uri), key) << uri;
+        EXPECT_EQ(ringtoneKey(QString::fromUtf8(uri)), QString::fromUtf8(key)) << uri;
 }
 
 TEST(RedactSipAuthorization, DigestHeaders_Hidden_OtherLinesKept)
@@ -257,10 +267,10 @@ TEST(RedactSipAuthorization, DigestHeaders_Hidden_OtherLinesKept)
                        "proxy-authorization:Digest response=\"def\"\n"
                        "Contact: <sip:100@h>\n");
     const QString redacted = redactSipAuthorization(log);
-    EXPECT_FALSE(redacted.contains("abc123"));
-    EXPECT_FALSE(redacted.contains("def\""));
-    EXPECT_TRUE(redacted.contains("Authorization: [oculto]\r\n"));
-    EXPECT_TRUE(redacted.contains("proxy-authorization: [oculto]\n"));
-    EXPECT_TRUE(redacted.contains("Contact: <sip:100@h>"));
-    EXPECT_TRUE(redacted.startsWith("REGISTER sip:pbx SIP/2.0"));
+    EXPECT_FALSE(redacted.contains(QStringLiteral("abc123")));
+    EXPECT_FALSE(redacted.contains(QStringLiteral("def\"")));
+    EXPECT_TRUE(redacted.contains(QStringLiteral("Authorization: [oculto]\r\n")));
+    EXPECT_TRUE(redacted.contains(QStringLiteral("proxy-authorization: [oculto]\n")));
+    EXPECT_TRUE(redacted.contains(QStringLiteral("Contact: <sip:100@h>")));
+    EXPECT_TRUE(redacted.startsWith(QStringLiteral("REGISTER sip:pbx SIP/2.0")));
 }

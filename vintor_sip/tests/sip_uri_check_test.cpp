@@ -7,19 +7,19 @@ using namespace vintor;
 TEST(SipUriCheck, OnlyPlainUsersAndHostsPass)
 {
     for (const char *host : {"pbx.example.com", "127.0.0.1", "[::1]", "pbx", "a-b.c"})
-        EXPECT_TRUE(isValidSipHost(host)) << host;
+        EXPECT_TRUE(isValidSipHost(QString::fromUtf8(host))) << host;
     for (const char *host : {"", "pbx;x=y", "pbx?h=v", "[::1", "[pbx]", "a b", "-pbx", "pbx>"})
-        EXPECT_FALSE(isValidSipHost(host)) << host;
+        EXPECT_FALSE(isValidSipHost(QString::fromUtf8(host))) << host;
     for (const char *user : {"100", "alice.b", "*43#", "+5411", "a%20b"})
-        EXPECT_TRUE(isValidSipUser(user)) << user;
+        EXPECT_TRUE(isValidSipUser(QString::fromUtf8(user))) << user;
     for (const char *user : {"", "a;b", "a?b", "a b", "a@b", "a%2", "a<b"})
-        EXPECT_FALSE(isValidSipUser(user)) << user;
+        EXPECT_FALSE(isValidSipUser(QString::fromUtf8(user))) << user;
     for (const char *uri :
          {"sip:100@pbx", "sips:x@y", "sip:100@127.0.0.1:5070", "sip:[::1]:5070", "sip:pbx"})
-        EXPECT_TRUE(isPlainSipUri(uri)) << uri;
+        EXPECT_TRUE(isPlainSipUri(QString::fromUtf8(uri))) << uri;
     for (const char *uri : {"sip:100@pbx;transport=tcp", "sip:100@pbx?Subject=x", "tel:100",
                             "sip:SIP:x@y", "sip:100@pbx:0", "sip:100@pbx:99999", "sip:1 0@pbx"})
-        EXPECT_FALSE(isPlainSipUri(uri)) << uri;
+        EXPECT_FALSE(isPlainSipUri(QString::fromUtf8(uri))) << uri;
 }
 
 TEST(SipFieldCheck, EditorAndEngineRules)
@@ -84,17 +84,20 @@ TEST(SipFieldCheck, LengthBounds_EveryTextThatReachesSip)
         SipFieldProblem problem;
     };
     const Target targets[] = {
-        {"sip:" + user256 + "@" + host(253) + ":5070", SipFieldProblem::ok},
-        {"sips:" + user257 + "@pbx", SipFieldProblem::tooLong},
-        {"sip:200@" + host(254), SipFieldProblem::tooLong},
-        {"sip:" + QString(300, QLatin1Char(';')) + "@pbx", SipFieldProblem::tooLong},
-        {"sip:200@pbx;transport=tcp", SipFieldProblem::invalid},
-        {"sip:200@[::1]", SipFieldProblem::ipv6},
-        {"sip:pbx", SipFieldProblem::ok},
+        {QStringLiteral("sip:") + user256 + QStringLiteral("@") + host(253) +
+             QStringLiteral(":5070"),
+         SipFieldProblem::ok},
+        {QStringLiteral("sips:") + user257 + QStringLiteral("@pbx"), SipFieldProblem::tooLong},
+        {QStringLiteral("sip:200@") + host(254), SipFieldProblem::tooLong},
+        {QStringLiteral("sip:") + QString(300, QLatin1Char(';')) + QStringLiteral("@pbx"),
+         SipFieldProblem::tooLong},
+        {QStringLiteral("sip:200@pbx;transport=tcp"), SipFieldProblem::invalid},
+        {QStringLiteral("sip:200@[::1]"), SipFieldProblem::ipv6},
+        {QStringLiteral("sip:pbx"), SipFieldProblem::ok},
     };
     for (const Target &t : targets)
         EXPECT_EQ(checkSipTarget(t.uri), t.problem) << t.uri.left(40).toStdString();
-    EXPECT_FALSE(isPlainSipUri("sip:" + user257 + "@pbx"));
+    EXPECT_FALSE(isPlainSipUri(QStringLiteral("sip:") + user257 + QStringLiteral("@pbx")));
 
     // AND a password passes unless it holds NUL, wherever it is
     EXPECT_TRUE(isValidSipPassword(QStringLiteral("pw with spaces ñ")));

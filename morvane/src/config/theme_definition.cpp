@@ -46,13 +46,14 @@ QString colorText(const MorvaneJson &value)
     if (value.is_string())
         return toQString(value.get<std::string>());
     if (value.is_number_unsigned())
-        return QStringLiteral("#") +
-               QString::number(value.get<std::uint64_t>(), 16).toUpper().rightJustified(8, '0');
+        return QStringLiteral("#") + QString::number(value.get<std::uint64_t>(), 16)
+                                         .toUpper()
+                                         .rightJustified(8, QLatin1Char('0'));
     if (value.is_number_integer()) {
         const auto v = value.get<std::int64_t>();
         const QString digits = QString::number(v < 0 ? -v : v, 16).toUpper();
         return QStringLiteral("#") + (v < 0 ? QStringLiteral("-") : QString()) +
-               digits.rightJustified(8, '0');
+               digits.rightJustified(8, QLatin1Char('0'));
     }
     return toQString(value.dump());
 }

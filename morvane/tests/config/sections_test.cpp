@@ -102,7 +102,8 @@ TEST(I18nSection, LocalesAndSupportedLists)
         std::optional<QString> defaultLocale;
         QStringList supported;
     };
-    const QStringList six = {"es", "en", "pt", "fr", "de", "it"};
+    const QStringList six = {QStringLiteral("es"), QStringLiteral("en"), QStringLiteral("pt"),
+                             QStringLiteral("fr"), QStringLiteral("de"), QStringLiteral("it")};
     const Case cases[] = {
         {R"({})", std::nullopt, six},
         {R"({"i18n":{"defaultLocale":"SyStEm"}})", std::nullopt, six},
@@ -110,7 +111,7 @@ TEST(I18nSection, LocalesAndSupportedLists)
         {R"({"i18n":{"defaultLocale":"pt"}})", QStringLiteral("pt"), six},
         {R"({"i18n":{"defaultLocale":"pt_BR"}})", QStringLiteral("pt_BR"), six},
         {R"({"i18n":{"supportedLocales":[]}})", std::nullopt, six},
-        {R"({"i18n":{"supportedLocales":["es"]}})", std::nullopt, {"es"}},
+        {R"({"i18n":{"supportedLocales":["es"]}})", std::nullopt, {QStringLiteral("es")}},
     };
     for (const Case &c : cases) {
         const MorvaneConfig config = loadWith(json(c.asset));

@@ -266,12 +266,12 @@ TEST_P(MorvaneDataTest, SaveListDeleteClear_ApplicationPolicies_ReachOneFileEach
     // THEN the fixed policies read them back, newest first, from the files the configuration names
     const auto listed = await(MorvaneData::getAll<Item>(
         Item::reader(StorageStrategy::localOnly, QStringLiteral("contacts")), contacts));
-    EXPECT_EQ(ids(listed), (QStringList{"c1", "c2"}));
+    EXPECT_EQ(ids(listed), (QStringList{QStringLiteral("c1"), QStringLiteral("c2")}));
     EXPECT_EQ(listed.front().label(), QStringLiteral("new"));
     EXPECT_EQ(
         ids(await(MorvaneData::getAll<Item>(
             Item::reader(StorageStrategy::forSettings, QStringLiteral("sip_accounts")), accounts))),
-        (QStringList{"acc1"}));
+        (QStringList{QStringLiteral("acc1")}));
     EXPECT_EQ(rowsIn(QStringLiteral("vintor_settings.db"), QStringLiteral("sip_accounts")), 1u);
     EXPECT_EQ(rowsIn(QStringLiteral("vintor_settings.db"), QStringLiteral("morvane_settings")), 1u);
     EXPECT_EQ(rowsIn(QStringLiteral("vintor_app.db"), QStringLiteral("contacts")), 2u);
@@ -316,7 +316,7 @@ TEST_P(MorvaneDataTest, Save_KeyValueStrategy_KeepsRecordsInTheSettingsStore)
     EXPECT_TRUE(MorvaneStorage::peek(QStringLiteral("items_k2")).has_value());
     EXPECT_EQ(ids(await(MorvaneData::getAll<Item>(
                   Item::reader(StorageStrategy::localOnly, QStringLiteral("items")), policy))),
-              (QStringList{"k2"}));
+              (QStringList{QStringLiteral("k2")}));
     await(MorvaneData::clear(policy));
     EXPECT_FALSE(MorvaneStorage::peek(QStringLiteral("items_index")).has_value());
 }
@@ -335,7 +335,7 @@ TEST_P(MorvaneDataTest, Save_DriverTypeWithoutImplementation_FallsBackToMemoryWi
     const auto listed = await(MorvaneData::getAll<Item>(
         Item::reader(StorageStrategy::localOnly, QStringLiteral("items")), policy));
     // THEN it is kept in memory, a warning says so, and the event still says local
-    EXPECT_EQ(ids(listed), (QStringList{"h1"}));
+    EXPECT_EQ(ids(listed), (QStringList{QStringLiteral("h1")}));
     EXPECT_TRUE(log.contains(QStringLiteral("StorageDriverType.hive")))
         << log.messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(QFileInfo::exists(databasesDir()));
@@ -373,7 +373,7 @@ TEST_P(MorvaneDataTest, GetAll_FromJsonRejectsOneRecord_OthersStillListed)
             return reader(json);
         },
         policy));
-    EXPECT_EQ(ids(listed), (QStringList{"ok"}));
+    EXPECT_EQ(ids(listed), (QStringList{QStringLiteral("ok")}));
     EXPECT_TRUE(log.contains(QStringLiteral("cannot rebuild")));
 }
 
@@ -523,15 +523,15 @@ TEST_P(MorvaneTransactionTest, BodyFailsOrIsRefused_NothingOfItLands)
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(c.error)) << e.what();
         }
         // AND nothing of it is stored, announced or left behind
-        EXPECT_EQ(listed(), (QStringList{"keep2", "keep1"}));
-        EXPECT_EQ(onDisk(), (QStringList{"keep1", "keep2"}));
+        EXPECT_EQ(listed(), (QStringList{QStringLiteral("keep2"), QStringLiteral("keep1")}));
+        EXPECT_EQ(onDisk(), (QStringList{QStringLiteral("keep1"), QStringLiteral("keep2")}));
         EXPECT_EQ(eventsOf(spy).size(), 0u);
         EXPECT_FALSE(tableExists(QStringLiteral("fresh")));
         EXPECT_FALSE(QFileInfo::exists(databaseFile(QStringLiteral("other_file.db"))));
     }
     // AND a table that only a rolled-back transaction had created is made again when needed
     await(MorvaneData::save(item(QStringLiteral("f2"), 5, QStringLiteral("fresh"))));
-    EXPECT_EQ(listed(QStringLiteral("fresh")), (QStringList{"f2"}));
+    EXPECT_EQ(listed(QStringLiteral("fresh")), (QStringList{QStringLiteral("f2")}));
 }
 
 TEST_P(MorvaneTransactionTest, BodyCompletes_AllLandsTogetherAndIsAnnouncedAfterwards)
@@ -563,16 +563,17 @@ TEST_P(MorvaneTransactionTest, BodyCompletes_AllLandsTogetherAndIsAnnouncedAfter
     };
     await(MorvaneData::transaction(items(), body));
     // THEN the body saw its own changes, and another connection none of them before the commit
-    EXPECT_EQ(seenInside, (QStringList{"new2"}));
-    EXPECT_EQ(seenByOthers, (QStringList{"keep1", "keep2"}));
+    EXPECT_EQ(seenInside, (QStringList{QStringLiteral("new2")}));
+    EXPECT_EQ(seenByOthers, (QStringList{QStringLiteral("keep1"), QStringLiteral("keep2")}));
     EXPECT_EQ(eventsInside, 0);
     // AND afterwards everything is stored, and each save is announced once
-    EXPECT_EQ(onDisk(), (QStringList{"new2"}));
-    EXPECT_EQ(listed(QStringLiteral("fresh")), (QStringList{"f1"}));
+    EXPECT_EQ(onDisk(), (QStringList{QStringLiteral("new2")}));
+    EXPECT_EQ(listed(QStringLiteral("fresh")), (QStringList{QStringLiteral("f1")}));
     QStringList announced;
     for (const PersistenceEvent &event : eventsOf(spy))
         announced << event.id;
-    EXPECT_EQ(announced, (QStringList{"new1", "new2", "f1"}));
+    EXPECT_EQ(announced,
+              (QStringList{QStringLiteral("new1"), QStringLiteral("new2"), QStringLiteral("f1")}));
 }
 
 TEST_P(MorvaneTransactionTest, OperationsMeanwhile_WaitForItsEndAndAreNotRolledBack)
@@ -617,7 +618,7 @@ TEST_P(MorvaneTransactionTest, OperationsMeanwhile_WaitForItsEndAndAreNotRolledB
     ASSERT_TRUE(vtest::waitUntil([&] { return finished.contains(QStringLiteral("setting")); }));
     processEvents();
     // THEN only the other file's write has gone through
-    EXPECT_EQ(finished, (QStringList{"setting"}));
+    EXPECT_EQ(finished, (QStringList{QStringLiteral("setting")}));
     // WHEN the first transaction fails
     release->complete();
     ASSERT_TRUE(vtest::waitUntil([&] { return finished.size() == 5; }))
@@ -627,7 +628,8 @@ TEST_P(MorvaneTransactionTest, OperationsMeanwhile_WaitForItsEndAndAreNotRolledB
     for (const char *name : {"save", "list", "second"})
         EXPECT_TRUE(finished.contains(QString::fromLatin1(name))) << name;
     EXPECT_TRUE(listedMeanwhile.contains(QStringLiteral("keep1")));
-    EXPECT_EQ(onDisk(), (QStringList{"keep1", "keep2", "out1", "tx2"}));
+    EXPECT_EQ(onDisk(), (QStringList{QStringLiteral("keep1"), QStringLiteral("keep2"),
+                                     QStringLiteral("out1"), QStringLiteral("tx2")}));
 }
 
 TEST_P(MorvaneTransactionTest, DriversWithoutTransactions_RefuseBeforeTheBodyRuns)

@@ -57,7 +57,9 @@ TEST_P(DatabaseFactoryTest, Statements_AllValueKinds_RoundTripWithColumnOrder)
         await(db->query(QStringLiteral("SELECT z, a, m, b, n FROM t ORDER BY rowid")));
     // THEN the values, their types and the statement's column order come back
     EXPECT_EQ(rowid, 1);
-    EXPECT_EQ(result.columns, (QStringList{"z", "a", "m", "b", "n"}));
+    EXPECT_EQ(result.columns,
+              (QStringList{QStringLiteral("z"), QStringLiteral("a"), QStringLiteral("m"),
+                           QStringLiteral("b"), QStringLiteral("n")}));
     ASSERT_EQ(result.rows.size(), 2);
     const QVariantList row = result.rows.at(0);
     EXPECT_TRUE(row.at(0).isNull());

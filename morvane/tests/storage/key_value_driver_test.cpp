@@ -56,7 +56,7 @@ TEST_P(KeyValueDriverTest, SaveListDeleteClear_ThroughSettingsTable_KeepFirstSav
     save(QStringLiteral("c"));
     save(QStringLiteral("b"), QStringLiteral("again"));
     // THEN they list in first-save order and live as settings rows
-    EXPECT_EQ(ids(), (QStringList{"b", "a", "c"}));
+    EXPECT_EQ(ids(), (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
     EXPECT_EQ(stored(QStringLiteral("notes_index")), QStringLiteral(R"(["b","a","c"])"));
     EXPECT_TRUE(stored(QStringLiteral("notes_b")).contains(QStringLiteral("again")));
     // WHEN one is deleted and saved again THEN it goes last
@@ -64,10 +64,10 @@ TEST_P(KeyValueDriverTest, SaveListDeleteClear_ThroughSettingsTable_KeepFirstSav
     await(_driver.remove(QStringLiteral("missing"), _policy));
     EXPECT_EQ(stored(QStringLiteral("notes_b")), QStringLiteral("<none>"));
     save(QStringLiteral("b"));
-    EXPECT_EQ(ids(), (QStringList{"a", "c", "b"}));
+    EXPECT_EQ(ids(), (QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("b")}));
     // AND the records survive a restart
     restart();
-    EXPECT_EQ(ids(), (QStringList{"a", "c", "b"}));
+    EXPECT_EQ(ids(), (QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("b")}));
     // WHEN cleared THEN items and index are gone
     await(_driver.clear(_policy));
     EXPECT_TRUE(ids().isEmpty());
@@ -83,11 +83,13 @@ TEST_P(KeyValueDriverTest, Save_IdNamedLikeTheIndex_DoesNotOverwriteTheIdList)
     save(QStringLiteral("~index"), QStringLiteral("escaped twice"));
     // WHEN listed, also after a restart
     // THEN the id list is intact and every record comes back
-    EXPECT_EQ(ids(), (QStringList{"first", "index", "~index"}));
+    EXPECT_EQ(ids(), (QStringList{QStringLiteral("first"), QStringLiteral("index"),
+                                  QStringLiteral("~index")}));
     restart();
-    EXPECT_EQ(ids(), (QStringList{"first", "index", "~index"}));
+    EXPECT_EQ(ids(), (QStringList{QStringLiteral("first"), QStringLiteral("index"),
+                                  QStringLiteral("~index")}));
     await(_driver.remove(QStringLiteral("index"), _policy));
-    EXPECT_EQ(ids(), (QStringList{"first", "~index"}));
+    EXPECT_EQ(ids(), (QStringList{QStringLiteral("first"), QStringLiteral("~index")}));
 }
 
 TEST_P(KeyValueDriverTest, Save_ManyAtOnce_LosesNoId)
@@ -130,10 +132,11 @@ TEST(InMemoryDriver, SaveListDeleteClear_ResavedRecord_KeepsItsPlace)
     for (const char *id : {"b", "a", "c", "b"})
         await(driver.save(NoteRecord(QString::fromLatin1(id), {}, at(1), policy)));
     // THEN b keeps its first place
-    EXPECT_EQ(idsOf(driver, policy), (QStringList{"b", "a", "c"}));
+    EXPECT_EQ(idsOf(driver, policy),
+              (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
     // WHEN one is deleted and the collection cleared
     await(driver.remove(QStringLiteral("a"), policy));
-    EXPECT_EQ(idsOf(driver, policy), (QStringList{"b", "c"}));
+    EXPECT_EQ(idsOf(driver, policy), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
     await(driver.clear(policy));
     EXPECT_TRUE(idsOf(driver, policy).isEmpty());
     // AND a collection never saved lists empty

@@ -118,11 +118,11 @@ TEST_P(SettingsStoreTest, Load_RowsNestedPastTheLimit_UnreadableAndNothingElseCh
     // as raw JSON, and a list as a JSON string holding that text
     installStorageConfig();
     await(MorvaneStorage::set(QStringLiteral("good"), QStringLiteral("manual")));
-    const QString lists = QString(100000, '[') + QString(100000, ']');
+    const QString lists = QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
     QString objects;
     for (int i = 0; i < 100000; ++i)
         objects += QStringLiteral(R"({"a":)");
-    objects += QStringLiteral("1") + QString(100000, '}');
+    objects += QStringLiteral("1") + QString(100000, QLatin1Char('}'));
     execFile(settingsFile(),
              QStringLiteral("INSERT INTO morvane_settings VALUES ('lists', '%1', 'x');"
                             "INSERT INTO morvane_settings VALUES ('objects', '%2', 'x');"

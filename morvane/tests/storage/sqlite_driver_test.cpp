@@ -64,9 +64,12 @@ TEST_P(SqliteDriverTest, Save_NewCollection_CreatesTableWithIndexAndOneRowPerId)
     EXPECT_EQ(schema[1].at(1), QStringLiteral("notes"));
     const auto columns = queryFile(appFile(), QStringLiteral("PRAGMA table_info(notes)"));
     ASSERT_EQ(columns.size(), 3u);
-    EXPECT_EQ(columns[0].mid(1, 3), (QStringList{"id", "TEXT", "0"}));
-    EXPECT_EQ(columns[1].mid(1, 3), (QStringList{"data", "TEXT", "1"}));
-    EXPECT_EQ(columns[2].mid(1, 3), (QStringList{"updated_at", "TEXT", "1"}));
+    EXPECT_EQ(columns[0].mid(1, 3),
+              (QStringList{QStringLiteral("id"), QStringLiteral("TEXT"), QStringLiteral("0")}));
+    EXPECT_EQ(columns[1].mid(1, 3),
+              (QStringList{QStringLiteral("data"), QStringLiteral("TEXT"), QStringLiteral("1")}));
+    EXPECT_EQ(columns[2].mid(1, 3), (QStringList{QStringLiteral("updated_at"),
+                                                 QStringLiteral("TEXT"), QStringLiteral("1")}));
     const auto rows =
         queryFile(appFile(), QStringLiteral("SELECT id, data, updated_at FROM notes"));
     ASSERT_EQ(rows.size(), 1u);
@@ -85,7 +88,8 @@ TEST_P(SqliteDriverTest, GetAll_MixedTimeStamps_NewestUpdatedFirst)
     save(QStringLiteral("c"), {}, at(30), policy);
     save(QStringLiteral("a"), {}, at(5), policy); // saved last, but oldest
     // WHEN listed THEN the newest updated_at comes first
-    EXPECT_EQ(listIds(policy), (QStringList{"c", "b", "a"}));
+    EXPECT_EQ(listIds(policy),
+              (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")}));
 }
 
 TEST_P(SqliteDriverTest, DeleteAndClear_ExistingAndMissing_RemoveRowsKeepTable)
@@ -97,7 +101,7 @@ TEST_P(SqliteDriverTest, DeleteAndClear_ExistingAndMissing_RemoveRowsKeepTable)
     // WHEN one is deleted, a missing id is deleted
     await(driver().remove(QStringLiteral("c1"), policy));
     await(driver().remove(QStringLiteral("nobody"), policy));
-    EXPECT_EQ(listIds(policy), (QStringList{"c2", "c0"}));
+    EXPECT_EQ(listIds(policy), (QStringList{QStringLiteral("c2"), QStringLiteral("c0")}));
     // AND the collection is cleared
     await(driver().clear(policy));
     // THEN the table stays, empty
@@ -130,7 +134,7 @@ TEST_P(SqliteDriverTest, GetAll_UndecodableRows_SkipsAndLogsThemKeepsTheRest)
     QString deep;
     for (int i = 0; i < 100000; ++i)
         deep += QStringLiteral(R"({"id":"deep","text":)");
-    deep += QStringLiteral("1") + QString(100000, '}');
+    deep += QStringLiteral("1") + QString(100000, QLatin1Char('}'));
     execFile(appFile(),
              QStringLiteral(
                  "INSERT INTO notes VALUES ('broken', '{not json', '2026-03-01T09:03:00.000');"
@@ -143,7 +147,7 @@ TEST_P(SqliteDriverTest, GetAll_UndecodableRows_SkipsAndLogsThemKeepsTheRest)
     // WHEN listed
     const QStringList ids = listIds(policy);
     // THEN the good records come back and each bad row is logged
-    EXPECT_EQ(ids, (QStringList{"good2", "good1"}));
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("good2"), QStringLiteral("good1")}));
     EXPECT_EQ(log.messages().filter(QStringLiteral("Skipping")).size(), 5)
         << log.messages().join(QLatin1Char('\n')).toStdString();
 }
@@ -185,7 +189,7 @@ TEST_P(SqliteDriverTest, Open_TwoOperationsOnNewFile_OpenItOnceAndEnsureTableOnc
     await(std::move(second));
     // THEN the file was opened once and both records are there
     EXPECT_EQ(counters->opens, 1);
-    EXPECT_EQ(listIds(policy), (QStringList{"b", "a"}));
+    EXPECT_EQ(listIds(policy), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
     // AND later operations reuse the handle and run the table statement no more
     (void)listIds(policy);
     EXPECT_EQ(counters->opens, 1);
@@ -202,7 +206,7 @@ TEST_P(SqliteDriverTest, Open_HandleFoundClosed_IsOpenedAgain)
     await(database->close());
     // WHEN the next operation runs THEN it opens the file again and works
     save(QStringLiteral("b"), {}, at(2), policy);
-    EXPECT_EQ(listIds(policy), (QStringList{"b", "a"}));
+    EXPECT_EQ(listIds(policy), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
 }
 
 TEST_P(SqliteDriverTest, Open_FileCannotBeOpened_FailsEveryWaiterAndRetriesLater)
@@ -220,7 +224,7 @@ TEST_P(SqliteDriverTest, Open_FileCannotBeOpened_FailsEveryWaiterAndRetriesLater
     // AND once the obstacle is gone the next operation opens the file
     ASSERT_TRUE(QDir(appFile()).removeRecursively());
     save(QStringLiteral("c"), {}, at(3), policy);
-    EXPECT_EQ(listIds(policy), (QStringList{"c"}));
+    EXPECT_EQ(listIds(policy), (QStringList{QStringLiteral("c")}));
 }
 
 TEST_P(SqliteDriverTest, Save_StatementRefused_FailsTheOperation)
@@ -248,7 +252,7 @@ TEST_P(SqliteDriverTest, EnsuredTables_CollectionNamedLikeSettingsMemo_GetsItsOw
                     QStringLiteral("morvane_settings.db"));
     save(QStringLiteral("a"), {}, at(1), policy);
     // THEN its own table was created and holds the record
-    EXPECT_EQ(listIds(policy), (QStringList{"a"}));
+    EXPECT_EQ(listIds(policy), (QStringList{QStringLiteral("a")}));
 }
 
 TEST_P(SqliteDriverTest, Metadata_DatabaseName_WinsForSaves)

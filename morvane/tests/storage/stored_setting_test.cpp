@@ -171,29 +171,29 @@ TEST_F(StoredSettingTest, LoadAndChanges_Cases_MergeAndWriteBack)
          R"({"a":1})",
          {},
          {{"b", 2}},
-         {{"a", 1}, {"b", 2}},
+         {{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}},
          R"({"a":1,"b":2})",
          0},
-        {"nothing stored", nullptr, {}, {{"a", 1}}, {{"a", 1}}, R"({"a":1})", 0},
+        {"nothing stored", nullptr, {}, {{"a", 1}}, {{QStringLiteral("a"), 1}}, R"({"a":1})", 0},
         {"changed before the load: stored map left out, its other entries kept",
          R"({"a":1,"b":2})",
          {{"c", 3}, {"a", 5}},
          {},
-         {{"a", 5}, {"c", 3}},
+         {{QStringLiteral("a"), 5}, {QStringLiteral("c"), 3}},
          R"({"b":2,"a":5,"c":3})",
          0},
         {"emptied again before the load: the stored map is taken",
          R"({"z":9})",
          {{"a", 1}, {"a", std::nullopt}},
          {},
-         {{"z", 9}},
+         {{QStringLiteral("z"), 9}},
          R"({"z":9})",
          0},
         {"unreadable: untouched entries written back",
          R"({"a":1,"b":"x"})",
          {},
          {{"c", 3}, {"a", 7}},
-         {{"a", 7}, {"c", 3}},
+         {{QStringLiteral("a"), 7}, {QStringLiteral("c"), 3}},
          R"({"b":"x","a":7,"c":3})",
          1},
         {"unreadable: an entry set and removed this run is gone",
@@ -203,7 +203,13 @@ TEST_F(StoredSettingTest, LoadAndChanges_Cases_MergeAndWriteBack)
          {},
          R"({"b":"x"})",
          1},
-        {"not an object: nothing to keep", R"([1,2])", {}, {{"a", 1}}, {{"a", 1}}, R"({"a":1})", 1},
+        {"not an object: nothing to keep",
+         R"([1,2])",
+         {},
+         {{"a", 1}},
+         {{QStringLiteral("a"), 1}},
+         R"({"a":1})",
+         1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,7 +224,7 @@ TEST_F(StoredSettingTest, LoadAndChanges_Cases_MergeAndWriteBack)
         setting->startLoading();
         std::vector<QCoro::Task<void>> pending;
         for (const Change &change : c.beforeLoad)
-            pending.push_back(put(*setting, change.entry, change.value));
+            pending.push_back(put(*setting, QString::fromUtf8(change.entry), change.value));
         // THEN nothing is written before the load
         EXPECT_EQ(probe->writes, 0);
         // WHEN the load finishes and the later changes are made
@@ -227,7 +233,7 @@ TEST_F(StoredSettingTest, LoadAndChanges_Cases_MergeAndWriteBack)
             await(std::move(task));
         EXPECT_TRUE(setting->isLoaded());
         for (const Change &change : c.afterLoad)
-            await(put(*setting, change.entry, change.value));
+            await(put(*setting, QString::fromUtf8(change.entry), change.value));
         // AND once more, so that a second write cannot bring a second warning
         await(setting->change(setting->value(), SettingTouch::entries({})));
         // THEN the value, the stored text and the warnings are as expected
@@ -278,7 +284,7 @@ TEST_F(StoredSettingTest, ConcurrentFirstLoads_ReadOnceAndAllWait)
     for (auto &task : waiting)
         await(std::move(task));
     // THEN all three went on after one read that was applied once
-    EXPECT_EQ(setting->value(), (Map{{"a", 1}}));
+    EXPECT_EQ(setting->value(), (Map{{QStringLiteral("a"), 1}}));
     EXPECT_EQ(counts->changed, 1);
     EXPECT_EQ(counts->loaded, 1);
     // AND a later load reads nothing more
@@ -317,7 +323,7 @@ TEST_F(StoredSettingTest, FailedWrite_WarnsAndKeepsTheValue)
     // WHEN a change is written
     await(put(*setting, QStringLiteral("a"), 1));
     // THEN the change completes, stays in memory and leaves one warning with the error
-    EXPECT_EQ(setting->value(), (Map{{"a", 1}}));
+    EXPECT_EQ(setting->value(), (Map{{QStringLiteral("a"), 1}}));
     EXPECT_TRUE(log.contains(unwritten + QStringLiteral(": disk full")));
     EXPECT_EQ(warnings(log, unreadable), 0);
 }
@@ -327,17 +333,18 @@ TEST_F(StoredSettingTest, Commit_StoredBeforeShown_AFailedWriteThrowsAndChangesN
     // GIVEN a loaded setting whose value was committed once
     auto setting = mapSetting(probe, counts);
     await(setting->load());
-    await(setting->commit(Map{{"a", 1}}, SettingTouch::all()));
-    EXPECT_EQ(setting->value(), (Map{{"a", 1}}));
-    EXPECT_EQ(storedText(), R"({"a":1})");
+    await(setting->commit(Map{{QStringLiteral("a"), 1}}, SettingTouch::all()));
+    EXPECT_EQ(setting->value(), (Map{{QStringLiteral("a"), 1}}));
+    EXPECT_EQ(storedText(), QStringLiteral(R"({"a":1})"));
     EXPECT_EQ(counts->changed, 1);
     // WHEN a commit meets a store that refuses the write
     probe->failWrites = true;
     StorageLogCapture log;
-    EXPECT_THROW(await(setting->commit(Map{{"b", 2}}, SettingTouch::all())), std::runtime_error);
+    EXPECT_THROW(await(setting->commit(Map{{QStringLiteral("b"), 2}}, SettingTouch::all())),
+                 std::runtime_error);
     // THEN the caller learns it, and neither the value nor the store changed, unannounced
-    EXPECT_EQ(setting->value(), (Map{{"a", 1}}));
-    EXPECT_EQ(storedText(), R"({"a":1})");
+    EXPECT_EQ(setting->value(), (Map{{QStringLiteral("a"), 1}}));
+    EXPECT_EQ(storedText(), QStringLiteral(R"({"a":1})"));
     EXPECT_EQ(counts->changed, 1);
     EXPECT_EQ(warnings(log, unwritten), 0);
 }
@@ -379,10 +386,10 @@ TEST_F(StoredSettingTest, OwnersCategory_CarriesTheUnreadableAndUnwrittenWarning
         // WHEN it loads, and a change meets a store that refuses the write
         await(setting.load());
         probe->failWrites = true;
-        await(put(setting, "b", 2));
+        await(put(setting, QStringLiteral("b"), 2));
         // THEN both warnings are the owner's, with the failures' texts, and not the store's
-        EXPECT_EQ(ownerLines,
-                  (QStringList{unreadable + ": not a number: a", unwritten + ": disk full"}));
+        EXPECT_EQ(ownerLines, (QStringList{unreadable + QStringLiteral(": not a number: a"),
+                                           unwritten + QStringLiteral(": disk full")}));
         EXPECT_EQ(warnings(log, unreadable), 0);
         EXPECT_EQ(warnings(log, unwritten), 0);
     }
@@ -452,8 +459,8 @@ TEST_F(StoredSettingTest, MergeRulesAndEntryShapes_SingleValuesAndRecordLists)
     const MorvaneJson current = MorvaneJson::parse(R"({"items":[{"id":"q","n":3}]})");
     const auto parts = records.split(kept);
     ASSERT_EQ(parts.size(), 4u);
-    EXPECT_EQ(parts[0].first, "p");
-    EXPECT_EQ(parts[2].first, "q");
+    EXPECT_EQ(parts[0].first, QStringLiteral("p"));
+    EXPECT_EQ(parts[2].first, QStringLiteral("q"));
     EXPECT_NE(parts[1].first, parts[3].first);
     std::vector<SettingEntries::Entry> joined = {parts[0], records.split(current)[0]};
     EXPECT_EQ(records.join(joined).dump(), R"({"items":[{"id":"p","n":1},{"id":"q","n":3}]})");

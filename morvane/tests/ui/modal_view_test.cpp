@@ -291,7 +291,8 @@ TEST_F(DeclaredDialogView, OpensFreshAnswersWithItsActionsValueAndLeavesNothing)
     EXPECT_TRUE(dialog->isOpen()) << "a click outside leaves it open";
 
     click("yes");
-    ASSERT_TRUE(vtest::waitUntil([&] { return root->property("result") != QVariant("pending"); }));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return root->property("result") != QVariant(QStringLiteral("pending")); }));
     EXPECT_EQ(root->property("result"), QVariant(true));
     EXPECT_EQ(root->property("announced"), QVariant(true));
     EXPECT_EQ(root->property("typedWhenClosed").toString(), QStringLiteral("Ventas"))
@@ -313,7 +314,8 @@ TEST_F(DeclaredDialogView, OpensFreshAnswersWithItsActionsValueAndLeavesNothing)
     ask();
     ASSERT_TRUE(vtest::waitUntil([&] { return shown("nameField"); }));
     QTest::keyClick(window.get(), Qt::Key_Escape);
-    ASSERT_TRUE(vtest::waitUntil([&] { return root->property("result") != QVariant("pending"); }));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return root->property("result") != QVariant(QStringLiteral("pending")); }));
     EXPECT_FALSE(root->property("result").isValid());
     EXPECT_FALSE(root->property("announced").isValid());
 }
@@ -373,7 +375,7 @@ TEST_F(DeclaredDialogView, TabAndBacktabGoRoundTheDialogNeverBehindIt)
     EXPECT_TRUE(find("behindField")->property("text").toString().isEmpty());
 
     QTest::keyClick(window.get(), Qt::Key_Escape);
-    ASSERT_TRUE(
-        vtest::waitUntil([&] { return root->property("result") != QVariant("pending"); }, 3000));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return root->property("result") != QVariant(QStringLiteral("pending")); }, 3000));
     EXPECT_FALSE(root->property("result").isValid());
 }

@@ -165,8 +165,8 @@ TEST(Shortcuts, PrimaryModifier_OneHelperForLabelsAndBindings)
     const QString name = QStringLiteral("Ctrl");
 #endif
     EXPECT_EQ(MorvaneShortcuts::primaryModifierName(), name);
-    EXPECT_EQ(MorvaneShortcuts::label(QStringLiteral("K")), name + "+K");
+    EXPECT_EQ(MorvaneShortcuts::label(QStringLiteral("K")), name + QStringLiteral("+K"));
     EXPECT_EQ(MorvaneShortcuts::tooltip(QStringLiteral("Buscar"), QStringLiteral("K")),
-              "Buscar (" + name + "+K)");
+              QStringLiteral("Buscar (") + name + QStringLiteral("+K)"));
     EXPECT_EQ(MorvaneShortcuts::withPrimary(Qt::Key_K), QKeySequence(Qt::CTRL | Qt::Key_K));
 }

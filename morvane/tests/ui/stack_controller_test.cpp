@@ -45,7 +45,7 @@ TEST_F(StackFixture, Construct_RootFromInitialValues_WithoutNotifying)
 {
     ASSERT_EQ(stack->depth(), 1);
     EXPECT_EQ(stack->top()->screen, &root);
-    EXPECT_EQ(stack->top()->title, "Líneas");
+    EXPECT_EQ(stack->top()->title, QStringLiteral("Líneas"));
     EXPECT_EQ(stack->top()->overflowBehavior, MorvaneOverflowBehavior::none);
     EXPECT_FALSE(stack->isPinned());
     EXPECT_EQ(notified(), 0);
@@ -81,8 +81,8 @@ TEST_F(StackFixture, Push_StackableGivesWhatIsNotExplicit)
     stack->push(&screen, level);
     const MorvaneStackEntry top = *stack->top();
     EXPECT_EQ(top.screen, &content) << "the entry shows the stackable's content";
-    EXPECT_EQ(top.title, "Explícito");
-    EXPECT_EQ(top.subtitle, "Sub");
+    EXPECT_EQ(top.title, QStringLiteral("Explícito"));
+    EXPECT_EQ(top.subtitle, QStringLiteral("Sub"));
     EXPECT_EQ(top.actions, QList<QObject *>{&action});
     EXPECT_EQ(top.overflowBehavior, MorvaneOverflowBehavior::fitOrScroll);
     EXPECT_NE(top.key, stack->stack().first().key);
@@ -147,7 +147,7 @@ TEST_F(StackFixture, ClearAndPush_OneHapticOneNotification)
     s.title = QStringLiteral("Nuevo");
     stack->clearAndPush(&s);
     EXPECT_EQ(stack->depth(), 1);
-    EXPECT_EQ(stack->top()->title, "Nuevo");
+    EXPECT_EQ(stack->top()->title, QStringLiteral("Nuevo"));
     EXPECT_EQ(notified(), 1);
     EXPECT_EQ(selections(), 1);
 }
@@ -164,13 +164,13 @@ TEST_F(StackFixture, UpdateTop_KeepsKeyAndWhatIsNotGiven)
     const quint64 key = stack->top()->key;
     changes->clear();
     stack->updateTop(QStringLiteral("T2"));
-    EXPECT_EQ(stack->top()->title, "T2");
-    EXPECT_EQ(stack->top()->subtitle, "S");
+    EXPECT_EQ(stack->top()->title, QStringLiteral("T2"));
+    EXPECT_EQ(stack->top()->subtitle, QStringLiteral("S"));
     EXPECT_EQ(stack->top()->actions, QList<QObject *>{&action});
     EXPECT_EQ(stack->top()->overflowBehavior, MorvaneOverflowBehavior::scrollBoth);
     EXPECT_EQ(stack->top()->key, key);
     stack->updateTop(QStringLiteral("T3"), QStringLiteral("S3"), QList<QObject *>{});
-    EXPECT_EQ(stack->top()->subtitle, "S3");
+    EXPECT_EQ(stack->top()->subtitle, QStringLiteral("S3"));
     EXPECT_EQ(stack->top()->actions, QList<QObject *>{});
     EXPECT_EQ(notified(), 2);
 }
@@ -193,7 +193,8 @@ TEST_F(StackFixture, UpdateRootScreen_EmptySilentDeepReplacesOnlyRoot)
     stack->updateRootScreen(&second);
     ASSERT_EQ(stack->depth(), 2);
     EXPECT_EQ(stack->stack().first().screen, &second);
-    EXPECT_EQ(stack->stack().first().title, "R") << "falls back to the old root's title";
+    EXPECT_EQ(stack->stack().first().title, QStringLiteral("R"))
+        << "falls back to the old root's title";
     EXPECT_EQ(stack->stack().first().overflowBehavior, MorvaneOverflowBehavior::scaleToFit);
     EXPECT_EQ(stack->stack().first().key, rootKey);
     EXPECT_EQ(stack->top()->screen, &above);
@@ -323,7 +324,8 @@ TEST_F(StackFixture, ViewChanges_MakeKeepRemoveAndEnter)
             if (level.isTop)
                 flags << QStringLiteral("top");
             said << names[level.key] + QString::number(level.depth) +
-                        (flags.isEmpty() ? QString() : QStringLiteral(": ") + flags.join(' '));
+                        (flags.isEmpty() ? QString()
+                                         : QStringLiteral(": ") + flags.join(QLatin1Char(' ')));
         }
         for (const QString &key : changes.removed)
             said << QStringLiteral("-") + names.value(key);
@@ -388,16 +390,17 @@ TEST_F(StackFixture, ViewChanges_StaleViewAndTheMapForQml)
     EXPECT_EQ(changes.top, top);
 
     const QVariantMap map = stack->viewChanges({root}, root);
-    EXPECT_EQ(map.value("top").toString(), top);
-    EXPECT_TRUE(map.value("removed").toStringList().isEmpty());
-    const QVariantList levels = map.value("levels").toList();
+    EXPECT_EQ(map.value(QStringLiteral("top")).toString(), top);
+    EXPECT_TRUE(map.value(QStringLiteral("removed")).toStringList().isEmpty());
+    const QVariantList levels = map.value(QStringLiteral("levels")).toList();
     ASSERT_EQ(levels.size(), 2);
     const QVariantMap pushed = levels[1].toMap();
-    EXPECT_EQ(pushed.value("key").toString(), top);
-    EXPECT_EQ(pushed.value("screen").value<QObject *>(), &a);
-    EXPECT_EQ(pushed.value("depth").toInt(), 2);
-    EXPECT_TRUE(pushed.value("isTop").toBool());
-    EXPECT_TRUE(pushed.value("add").toBool());
-    EXPECT_TRUE(pushed.value("enter").toBool());
-    EXPECT_EQ(pushed.value("overflowBehavior").toInt(), int(MorvaneOverflowBehavior::none));
+    EXPECT_EQ(pushed.value(QStringLiteral("key")).toString(), top);
+    EXPECT_EQ(pushed.value(QStringLiteral("screen")).value<QObject *>(), &a);
+    EXPECT_EQ(pushed.value(QStringLiteral("depth")).toInt(), 2);
+    EXPECT_TRUE(pushed.value(QStringLiteral("isTop")).toBool());
+    EXPECT_TRUE(pushed.value(QStringLiteral("add")).toBool());
+    EXPECT_TRUE(pushed.value(QStringLiteral("enter")).toBool());
+    EXPECT_EQ(pushed.value(QStringLiteral("overflowBehavior")).toInt(),
+              int(MorvaneOverflowBehavior::none));
 }

@@ -76,8 +76,9 @@ TEST(ThemeData, ToJson_ColoursAsIntegers_ReadsBackAsHexTexts)
     EXPECT_EQ(json.at("badgeColor").get<std::uint64_t>(), 0x80ECB22Eu);
     EXPECT_FALSE(json.contains("builtTheme"));
     const MorvaneThemeDefinition back = MorvaneThemeDefinition::fromJson(json);
-    EXPECT_EQ(back.primaryColor, "#FF24A1DE");
-    EXPECT_EQ(back.optionalColors[MorvaneThemeDefinition::notificationBadgeColor], "#80ECB22E");
+    EXPECT_EQ(back.primaryColor, QStringLiteral("#FF24A1DE"));
+    EXPECT_EQ(back.optionalColors[MorvaneThemeDefinition::notificationBadgeColor],
+              QStringLiteral("#80ECB22E"));
 }
 
 TEST(ThemeBuild, Radius_ShapesAndSheets)
@@ -195,8 +196,8 @@ TEST(ThemeBuild, NotificationColours_ForegroundFollowsTheBackground)
 TEST(ThemeBuild, GlacierSky_SchemeReferenceAndGivenSecondary)
 {
     const MorvaneThemeData glacier = MorvaneThemes::glacierSky();
-    EXPECT_EQ(glacier.id, "glacier_sky");
-    EXPECT_EQ(glacier.name, "Cielo Glaciar");
+    EXPECT_EQ(glacier.id, QStringLiteral("glacier_sky"));
+    EXPECT_EQ(glacier.name, QStringLiteral("Cielo Glaciar"));
     EXPECT_EQ(glacier.secondaryColor, 0xFF54A9EBu);
     const MorvaneColorScheme &s = glacier.builtTheme.colorScheme;
     EXPECT_EQ(a(s.secondary), 0xFF54A9EBu) << "the theme's secondary replaces the generated one";
@@ -218,9 +219,12 @@ TEST(ThemeBuild, BuiltInThemes_AllTenBuild)
         EXPECT_EQ(data.builtTheme.shape.radius, 12);
         EXPECT_NE(a(data.builtTheme.colorScheme.primary), a(data.builtTheme.colorScheme.surface));
     }
-    EXPECT_EQ(ids, (QStringList{"emerald", "glacier_sky", "oasis_forest", "neon_amethyst",
-                                "bordeaux_snow", "tarsel_automation", "indigo_nebula",
-                                "royal_sapphire", "sunset_coral", "midnight"}));
+    EXPECT_EQ(ids,
+              (QStringList{QStringLiteral("emerald"), QStringLiteral("glacier_sky"),
+                           QStringLiteral("oasis_forest"), QStringLiteral("neon_amethyst"),
+                           QStringLiteral("bordeaux_snow"), QStringLiteral("tarsel_automation"),
+                           QStringLiteral("indigo_nebula"), QStringLiteral("royal_sapphire"),
+                           QStringLiteral("sunset_coral"), QStringLiteral("midnight")}));
     const MorvaneThemeData bordeaux = toThemeData(definitions[4]);
     EXPECT_EQ(barBackgroundOf(bordeaux.builtTheme), 0xFF350D36u);
     EXPECT_EQ(bordeaux.builtTheme.appBar.foreground, white);
@@ -240,9 +244,10 @@ TEST(ThemeManager, RegisterConfiguredThemes_ReplacesWithACopy)
     manager.registerConfiguredThemes(two);
     two.clear();
     ASSERT_EQ(manager.configuredThemes().size(), 2u);
-    EXPECT_EQ(manager.configuredThemes()[0].id, "a");
-    EXPECT_EQ(manager.configuredThemes()[1].id, "b");
-    EXPECT_EQ(manager.themeId(), "glacier_sky") << "the frame keeps the built-in theme";
+    EXPECT_EQ(manager.configuredThemes()[0].id, QStringLiteral("a"));
+    EXPECT_EQ(manager.configuredThemes()[1].id, QStringLiteral("b"));
+    EXPECT_EQ(manager.themeId(), QStringLiteral("glacier_sky"))
+        << "the frame keeps the built-in theme";
 }
 
 // Start-up hands its definitions to the registration point, before or after the manager
@@ -259,7 +264,7 @@ TEST(ThemeManager, StartupRegistration_ReachesTheManagerAsReadyThemes)
 
     MorvaneThemeRegistration::registerConfiguredThemes(MorvaneConfig::defaults().theme.themes);
     ASSERT_EQ(manager.configuredThemes().size(), 10u);
-    EXPECT_EQ(manager.configuredThemes()[1].id, "glacier_sky");
+    EXPECT_EQ(manager.configuredThemes()[1].id, QStringLiteral("glacier_sky"));
     EXPECT_EQ(manager.configuredThemes()[1].builtTheme.colorScheme,
               MorvaneThemes::glacierSky().builtTheme.colorScheme);
     MorvaneThemeRegistration::resetForTesting();

@@ -44,7 +44,9 @@ public:
     bool throwing = false;
 };
 
-const QVariantList jsonGroups{QVariantMap{{"label", "JSON"}, {"extensions", QVariantList{"json"}}}};
+const QVariantList jsonGroups{
+    QVariantMap{{QStringLiteral("label"), QStringLiteral("JSON")},
+                {QStringLiteral("extensions"), QVariantList{QStringLiteral("json")}}}};
 
 class FileDialogsPluginTest : public ::testing::Test
 {
@@ -76,43 +78,53 @@ TEST_F(FileDialogsPluginTest, OpenAndSave_ChosenOrCancelled_AnswerPathOrNull)
     registerWith(presenter);
 
     // WHEN a file is chosen in an open dialog THEN its path is the answer
-    presenter->answer = FileDialogAnswer::chosen("/tmp/config.json");
-    const MethodOutcome opened = call(
-        "openFile",
-        QVariantMap{{"title", "Abrir"}, {"typeGroups", jsonGroups}, {"initialDirectory", "/tmp"}});
+    presenter->answer = FileDialogAnswer::chosen(QStringLiteral("/tmp/config.json"));
+    const MethodOutcome opened =
+        call(QStringLiteral("openFile"),
+             QVariantMap{{QStringLiteral("title"), QStringLiteral("Abrir")},
+                         {QStringLiteral("typeGroups"), jsonGroups},
+                         {QStringLiteral("initialDirectory"), QStringLiteral("/tmp")}});
     EXPECT_EQ(opened.kind, MethodOutcome::Kind::Success);
     EXPECT_EQ(opened.value, QStringLiteral("/tmp/config.json"));
 
     // AND the dialog was asked for exactly what the call said
     FileDialogRequest expectedOpen;
     expectedOpen.kind = FileDialogRequest::Kind::Open;
-    expectedOpen.title = "Abrir";
-    expectedOpen.typeGroups = {FileTypeGroup{"JSON", {"json"}}};
-    expectedOpen.initialDirectory = "/tmp";
+    expectedOpen.title = QStringLiteral("Abrir");
+    expectedOpen.typeGroups = {FileTypeGroup{QStringLiteral("JSON"), {QStringLiteral("json")}}};
+    expectedOpen.initialDirectory = QStringLiteral("/tmp");
     ASSERT_EQ(presenter->requests.size(), 1);
     EXPECT_TRUE(presenter->requests.at(0) == expectedOpen);
 
     // WHEN a save dialog is cancelled THEN the answer is null
     presenter->answer = FileDialogAnswer::cancelled();
     const QVariantList groups{
-        QVariantMap{{"label", "Audio WAV"}, {"extensions", QVariantList{"wav", "WAV"}}},
-        QVariantMap{{"label", "Texto"}, {"extensions", QVariantList{"txt"}}}};
-    const MethodOutcome saved = call(
-        "saveFile", QVariantMap{{"title", ""},
-                                {"suggestedName", "vintor-connect-diagnostico-20261218-1900.txt"},
-                                {"typeGroups", groups}});
+        QVariantMap{{QStringLiteral("label"), QStringLiteral("Audio WAV")},
+                    {QStringLiteral("extensions"),
+                     QVariantList{QStringLiteral("wav"), QStringLiteral("WAV")}}},
+        QVariantMap{{QStringLiteral("label"), QStringLiteral("Texto")},
+                    {QStringLiteral("extensions"), QVariantList{QStringLiteral("txt")}}}};
+    const MethodOutcome saved =
+        call(QStringLiteral("saveFile"),
+             QVariantMap{{QStringLiteral("title"), QStringLiteral("")},
+                         {QStringLiteral("suggestedName"),
+                          QStringLiteral("vintor-connect-diagnostico-20261218-1900.txt")},
+                         {QStringLiteral("typeGroups"), groups}});
     EXPECT_EQ(saved.kind, MethodOutcome::Kind::Success);
     EXPECT_EQ(saved.value.typeId(), QMetaType::Nullptr);
     ASSERT_EQ(presenter->requests.size(), 2);
     const FileDialogRequest &save = presenter->requests.at(1);
     EXPECT_EQ(save.kind, FileDialogRequest::Kind::Save);
-    EXPECT_EQ(save.suggestedName, "vintor-connect-diagnostico-20261218-1900.txt");
-    EXPECT_EQ(save.typeGroups, (QList<FileTypeGroup>{FileTypeGroup{"Audio WAV", {"wav", "WAV"}},
-                                                     FileTypeGroup{"Texto", {"txt"}}}));
+    EXPECT_EQ(save.suggestedName, QStringLiteral("vintor-connect-diagnostico-20261218-1900.txt"));
+    EXPECT_EQ(
+        save.typeGroups,
+        (QList<FileTypeGroup>{FileTypeGroup{QStringLiteral("Audio WAV"),
+                                            {QStringLiteral("wav"), QStringLiteral("WAV")}},
+                              FileTypeGroup{QStringLiteral("Texto"), {QStringLiteral("txt")}}}));
     EXPECT_TRUE(save.initialDirectory.isEmpty());
 
     // WHEN no type groups are given THEN every file is offered
-    call("openFile", QVariantMap{{"title", "x"}});
+    call(QStringLiteral("openFile"), QVariantMap{{QStringLiteral("title"), QStringLiteral("x")}});
     EXPECT_TRUE(presenter->requests.at(2).typeGroups.isEmpty());
 }
 
@@ -124,13 +136,16 @@ TEST_F(FileDialogsPluginTest, Dialog_Failing_AnswersDialogFailed)
     for (const bool throwing : {false, true}) {
         SCOPED_TRACE(throwing);
         presenter->throwing = throwing;
-        presenter->answer = FileDialogAnswer::failed("no display");
+        presenter->answer = FileDialogAnswer::failed(QStringLiteral("no display"));
         // WHEN a dialog is asked for THEN the caller gets the failure with its reason
         const MethodOutcome outcome =
-            call("saveFile", QVariantMap{{"title", "t"}, {"suggestedName", "a.json"}});
+            call(QStringLiteral("saveFile"),
+                 QVariantMap{{QStringLiteral("title"), QStringLiteral("t")},
+                             {QStringLiteral("suggestedName"), QStringLiteral("a.json")}});
         EXPECT_EQ(outcome.kind, MethodOutcome::Kind::Error);
-        EXPECT_EQ(outcome.code, "dialog_failed");
-        EXPECT_EQ(outcome.message, throwing ? "portal vanished" : "no display");
+        EXPECT_EQ(outcome.code, QStringLiteral("dialog_failed"));
+        EXPECT_EQ(outcome.message,
+                  throwing ? QStringLiteral("portal vanished") : QStringLiteral("no display"));
     }
 }
 
@@ -141,7 +156,9 @@ TEST_F(FileDialogsPluginTest, Arguments_UnknownMethodOrBadArguments_AreRefusedWi
     registerWith(presenter);
 
     // WHEN an unknown method is called THEN it is not implemented
-    EXPECT_EQ(call("pickFolder", QVariantMap{{"title", "t"}}).kind,
+    EXPECT_EQ(call(QStringLiteral("pickFolder"),
+                   QVariantMap{{QStringLiteral("title"), QStringLiteral("t")}})
+                  .kind,
               MethodOutcome::Kind::NotImplemented);
 
     struct Case
@@ -149,42 +166,48 @@ TEST_F(FileDialogsPluginTest, Arguments_UnknownMethodOrBadArguments_AreRefusedWi
         const char *method;
         QVariant arguments;
     };
-    const QVariantMap base{{"title", "t"}, {"suggestedName", "a.json"}};
+    const QVariantMap base{{QStringLiteral("title"), QStringLiteral("t")},
+                           {QStringLiteral("suggestedName"), QStringLiteral("a.json")}};
     const auto with = [&](const char *key, const QVariant &value) {
         QVariantMap map = base;
-        map.insert(key, value);
+        map.insert(QString::fromUtf8(key), value);
         return map;
     };
     const auto group = [](const QVariant &label, const QVariant &extensions) {
-        return QVariantList{QVariantMap{{"label", label}, {"extensions", extensions}}};
+        return QVariantList{QVariantMap{{QStringLiteral("label"), label},
+                                        {QStringLiteral("extensions"), extensions}}};
     };
     const Case cases[] = {
         {"openFile", QVariant()},
-        {"openFile", QVariantList{"t"}},
+        {"openFile", QVariantList{QStringLiteral("t")}},
         {"openFile", QVariantMap{}},
         {"openFile", with("title", 5)},
-        {"openFile", with("initialDirectory", "relative/dir")},
+        {"openFile", with("initialDirectory", QStringLiteral("relative/dir"))},
         {"openFile", with("initialDirectory", true)},
-        {"openFile", with("typeGroups", "json")},
-        {"openFile", with("typeGroups", QVariantList{"json"})},
-        {"openFile", with("typeGroups", group(QVariant(), QVariantList{"json"}))},
-        {"openFile", with("typeGroups", group("JSON", QVariantList{}))},
-        {"openFile", with("typeGroups", group("JSON", "json"))},
-        {"openFile", with("typeGroups", group("JSON", QVariantList{".json"}))},
-        {"openFile", with("typeGroups", group("JSON", QVariantList{"*"}))},
-        {"openFile", with("typeGroups", group("JSON", QVariantList{"js on"}))},
-        {"openFile", with("typeGroups", group("JSON", QVariantList{"json)"}))},
-        {"openFile", with("typeGroups", group("JSON", QVariantList{1}))},
-        {"saveFile", QVariantMap{{"title", "t"}}},
+        {"openFile", with("typeGroups", QStringLiteral("json"))},
+        {"openFile", with("typeGroups", QVariantList{QStringLiteral("json")})},
+        {"openFile", with("typeGroups", group(QVariant(), QVariantList{QStringLiteral("json")}))},
+        {"openFile", with("typeGroups", group(QStringLiteral("JSON"), QVariantList{}))},
+        {"openFile", with("typeGroups", group(QStringLiteral("JSON"), QStringLiteral("json")))},
+        {"openFile",
+         with("typeGroups", group(QStringLiteral("JSON"), QVariantList{QStringLiteral(".json")}))},
+        {"openFile",
+         with("typeGroups", group(QStringLiteral("JSON"), QVariantList{QStringLiteral("*")}))},
+        {"openFile",
+         with("typeGroups", group(QStringLiteral("JSON"), QVariantList{QStringLiteral("js on")}))},
+        {"openFile",
+         with("typeGroups", group(QStringLiteral("JSON"), QVariantList{QStringLiteral("json)")}))},
+        {"openFile", with("typeGroups", group(QStringLiteral("JSON"), QVariantList{1}))},
+        {"saveFile", QVariantMap{{QStringLiteral("title"), QStringLiteral("t")}}},
         {"saveFile", with("suggestedName", 3)},
-        {"saveFile", with("suggestedName", "../etc/passwd")},
+        {"saveFile", with("suggestedName", QStringLiteral("../etc/passwd"))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.method << " case " << (&c - cases));
         // WHEN the call has bad arguments THEN it is refused and no dialog is shown
-        const MethodOutcome outcome = call(c.method, c.arguments);
+        const MethodOutcome outcome = call(QString::fromUtf8(c.method), c.arguments);
         EXPECT_EQ(outcome.kind, MethodOutcome::Kind::Error);
-        EXPECT_EQ(outcome.code, "bad_args");
+        EXPECT_EQ(outcome.code, QStringLiteral("bad_args"));
         EXPECT_FALSE(outcome.message.isEmpty());
     }
     EXPECT_TRUE(presenter->requests.isEmpty());
@@ -230,20 +253,22 @@ TEST_F(FileDialogsPluginTest, QtDialog_ShownOffscreen_CarriesRequestAndGivesChoi
         return true;
     });
     const MethodOutcome saved =
-        call("saveFile", QVariantMap{{"title", "Exportar configuración"},
-                                     {"suggestedName", "vintor-configuracion-20261218-1900.json"},
-                                     {"typeGroups", jsonGroups},
-                                     {"initialDirectory", dir.path()}});
+        call(QStringLiteral("saveFile"),
+             QVariantMap{{QStringLiteral("title"), QStringLiteral("Exportar configuración")},
+                         {QStringLiteral("suggestedName"),
+                          QStringLiteral("vintor-configuracion-20261218-1900.json")},
+                         {QStringLiteral("typeGroups"), jsonGroups},
+                         {QStringLiteral("initialDirectory"), dir.path()}});
 
     // THEN the dialog showed the request and the answer is the path in the chosen folder
-    EXPECT_EQ(title, "Exportar configuración");
-    EXPECT_EQ(filters, QStringList{"JSON (*.json)"});
+    EXPECT_EQ(title, QStringLiteral("Exportar configuración"));
+    EXPECT_EQ(filters, QStringList{QStringLiteral("JSON (*.json)")});
     EXPECT_EQ(shownDirectory, QDir(dir.path()).absolutePath());
     EXPECT_TRUE(saving);
-    EXPECT_EQ(saved.value, dir.filePath("vintor-configuracion-20261218-1900.json"));
+    EXPECT_EQ(saved.value, dir.filePath(QStringLiteral("vintor-configuracion-20261218-1900.json")));
 
     // WHEN an open dialog gets an existing file chosen
-    const QString existing = dir.filePath("tono.wav");
+    const QString existing = dir.filePath(QStringLiteral("tono.wav"));
     QFile file(existing);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
@@ -259,13 +284,15 @@ TEST_F(FileDialogsPluginTest, QtDialog_ShownOffscreen_CarriesRequestAndGivesChoi
         return true;
     });
     const QVariantList wav{
-        QVariantMap{{"label", "Audio WAV"}, {"extensions", QVariantList{"wav"}}}};
+        QVariantMap{{QStringLiteral("label"), QStringLiteral("Audio WAV")},
+                    {QStringLiteral("extensions"), QVariantList{QStringLiteral("wav")}}}};
     const MethodOutcome opened = call(
-        "openFile",
-        QVariantMap{{"title", "Timbre"}, {"typeGroups", wav}, {"initialDirectory", dir.path()}});
+        QStringLiteral("openFile"), QVariantMap{{QStringLiteral("title"), QStringLiteral("Timbre")},
+                                                {QStringLiteral("typeGroups"), wav},
+                                                {QStringLiteral("initialDirectory"), dir.path()}});
     // THEN that file is the answer
     EXPECT_FALSE(saving);
-    EXPECT_EQ(filters, QStringList{"Audio WAV (*.wav)"});
+    EXPECT_EQ(filters, QStringList{QStringLiteral("Audio WAV (*.wav)")});
     EXPECT_EQ(opened.value, existing);
 
     // WHEN a name without extension is typed into a save dialog
@@ -277,19 +304,23 @@ TEST_F(FileDialogsPluginTest, QtDialog_ShownOffscreen_CarriesRequestAndGivesChoi
         static_cast<QDialog *>(dialog)->accept();
         return true;
     });
-    const MethodOutcome typed = call("saveFile", QVariantMap{{"title", "Exportar"},
-                                                             {"suggestedName", "a.json"},
-                                                             {"typeGroups", jsonGroups},
-                                                             {"initialDirectory", dir.path()}});
+    const MethodOutcome typed =
+        call(QStringLiteral("saveFile"),
+             QVariantMap{{QStringLiteral("title"), QStringLiteral("Exportar")},
+                         {QStringLiteral("suggestedName"), QStringLiteral("a.json")},
+                         {QStringLiteral("typeGroups"), jsonGroups},
+                         {QStringLiteral("initialDirectory"), dir.path()}});
     // THEN the file type's extension is added
-    EXPECT_EQ(typed.value, dir.filePath("copia.json"));
+    EXPECT_EQ(typed.value, dir.filePath(QStringLiteral("copia.json")));
 
     // WHEN the dialog is cancelled THEN the answer is null
     onDialog([](QFileDialog *dialog) {
         dialog->reject();
         return true;
     });
-    const MethodOutcome cancelled = call("openFile", QVariantMap{{"title", "Timbre"}});
+    const MethodOutcome cancelled =
+        call(QStringLiteral("openFile"),
+             QVariantMap{{QStringLiteral("title"), QStringLiteral("Timbre")}});
     EXPECT_EQ(cancelled.kind, MethodOutcome::Kind::Success);
     EXPECT_EQ(cancelled.value.typeId(), QMetaType::Nullptr);
 }

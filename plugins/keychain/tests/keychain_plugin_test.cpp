@@ -192,7 +192,8 @@ TEST_F(KeychainStoragePluginTest, Arguments_MissingOrMistyped_AnswerBadArgs)
         {"write", item(QStringLiteral("k"), QVariant::fromValue(nullptr))},
         {"write", item(QStringLiteral("k"), QByteArray("bytes"))},
         // The keychain would keep only the text before the NUL.
-        {"write", item(QStringLiteral("k"), QStringLiteral("abc") + QChar(u'\0') + "def")},
+        {"write",
+         item(QStringLiteral("k"), QStringLiteral("abc") + QChar(u'\0') + QStringLiteral("def"))},
     };
     for (const Case &c : cases) {
         // GIVEN a call whose arguments break the protocol

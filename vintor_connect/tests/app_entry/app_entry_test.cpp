@@ -41,7 +41,8 @@ TEST(AppEntry, BrokenConfigurationAsset_FailsLogsAndShowsNothing)
     EXPECT_EQ(rc, 0);
     // AND the run's log begins with its start line
     ASSERT_FALSE(DiagnosticLog::instance()->entries().isEmpty());
-    EXPECT_EQ(DiagnosticLog::instance()->entries().front().message(), "Inicio (Linux)");
+    EXPECT_EQ(DiagnosticLog::instance()->entries().front().message(),
+              QStringLiteral("Inicio (Linux)"));
     ASSERT_TRUE(failed.count() > 0 || failed.wait(10000));
     EXPECT_EQ(failed.takeFirst().at(0).toInt(), 1);
     // AND the error is in the log under "Error" once, and no view was shown

@@ -46,7 +46,7 @@ QString diagnostics()
     QStringList lines;
     for (const DiagnosticEntry &entry : DiagnosticLog::instance()->entries())
         lines << QStringLiteral("[%1] %2").arg(entry.tag(), entry.message());
-    return lines.join('\n');
+    return lines.join(QLatin1Char('\n'));
 }
 
 void restartStores()
@@ -102,46 +102,52 @@ protected:
         ASSERT_TRUE(peers.isValid());
         ASSERT_TRUE(registrar.start()) << registrar.log().toStdString();
         // Without sound devices the engine sends and records no audio.
-        QDir(peers.path()).mkpath("pulse");
+        QDir(peers.path()).mkpath(QStringLiteral("pulse"));
         ASSERT_TRUE(pulse.start());
         qputenv("PULSE_SERVER", pulse.serverAddress().toUtf8());
-        vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+        vplugins::registerSqlitePlugin(
+            uiEngine.plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
         vplugins::registerKeychainStoragePlugin(
-            uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
+            uiEngine.plugins()->registrarForPlugin(QStringLiteral("KeychainStoragePlugin")));
         installShippedConfig();
         restartStores();
 
         // The greeting: one second of an 880 Hz tone.
         greetingPath = newGreetingPath();
         QDir().mkpath(QFileInfo(greetingPath).absolutePath());
-        ASSERT_TRUE(sox({"-n", "-r", "8000", "-c", "1", "-b", "16", greetingPath, "synth", "1",
-                         "sine", "880", "vol", "0.5"}));
+        ASSERT_TRUE(sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("8000"),
+                         QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
+                         QStringLiteral("16"), greetingPath, QStringLiteral("synth"),
+                         QStringLiteral("1"), QStringLiteral("sine"), QStringLiteral("880"),
+                         QStringLiteral("vol"), QStringLiteral("0.5")}));
 
         Central::Fields f;
-        f.id = "pbx-e2e";
-        f.name = "Kamailio de prueba";
-        f.domain = "127.0.0.1";
+        f.id = QStringLiteral("pbx-e2e");
+        f.name = QStringLiteral("Kamailio de prueba");
+        f.domain = QStringLiteral("127.0.0.1");
         f.port = registrar.port();
         const Central central(f);
         await(centralsProvider.read(scope)->loaded());
         await(centralsProvider.read(scope)->save(central));
         AccountRepository *repository = accountRepositoryProvider.read(scope);
-        for (const QString user : {"alba", "bruno"}) {
+        for (const QString &user : {QStringLiteral("alba"), QStringLiteral("bruno")}) {
             SipAccount::Fields a;
-            a.id = "linea-" + user;
-            a.label = "Línea " + user;
+            a.id = QStringLiteral("linea-") + user;
+            a.label = QStringLiteral("Línea ") + user;
             a.username = user;
             const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
             ASSERT_TRUE(await(repository->save(line, testPassword(user))).isSuccess());
         }
-        await(greetingsProvider.read(scope)->save(Greeting{"gr-1", "Hola", greetingPath, {}}));
+        await(greetingsProvider.read(scope)->save(
+            Greeting{QStringLiteral("gr-1"), QStringLiteral("Hola"), greetingPath, {}}));
         AutoAnswerConfig config;
         config.enabled = true;
         config.delaySeconds = 0;
         config.after = AfterMessage::record;
         config.maxRecordSeconds = 3;
-        await(autoAnswerProvider.read(scope)->save("linea-alba", config));
-        await(lineModesProvider.read(scope)->set("linea-bruno", LineMode::autoHangup));
+        await(autoAnswerProvider.read(scope)->save(QStringLiteral("linea-alba"), config));
+        await(lineModesProvider.read(scope)->set(QStringLiteral("linea-bruno"),
+                                                 LineMode::autoHangup));
 
         // The services in the app's order, then the lines' bootstrap.
         history = callHistoryProvider.read(scope);
@@ -150,7 +156,7 @@ protected:
         lineModesServiceProvider.read(scope);
         SipController *controller = sipControllerProvider.read(scope);
         await(accountsProvider.read(scope)->bootstrap(), 60000);
-        for (const QString line : {"linea-alba", "linea-bruno"})
+        for (const QString &line : {QStringLiteral("linea-alba"), QStringLiteral("linea-bruno")})
             ASSERT_TRUE(
                 vtest::waitUntil([&] { return controller->state().isRegistered(line); }, 15000))
                 << diagnostics().toStdString();
@@ -182,7 +188,7 @@ protected:
 
     QTemporaryDir peers;
     KamailioRegistrar registrar{peers.path()};
-    PulseAudioServer pulse{peers.path() + "/pulse"};
+    PulseAudioServer pulse{peers.path() + QStringLiteral("/pulse")};
     vengine::Engine uiEngine;
     StateScope scope;
     QString greetingPath;
@@ -198,8 +204,9 @@ TEST_F(AnsweringMachineEndToEnd, SippCaller_IsGreetedRecordedAndCutAtTheLimit)
     // WHEN a caller rings alba and speaks a steady 440 Hz tone
     CallerMedia media(440, 0.5);
     ASSERT_TRUE(media.start());
-    SippPeer caller(peers.path(), "caller");
-    ASSERT_TRUE(caller.start(vtest::callerScenario("alba", registrar.port(), media.port()), 1, 60));
+    SippPeer caller(peers.path(), QStringLiteral("caller"));
+    ASSERT_TRUE(caller.start(
+        vtest::callerScenario(QStringLiteral("alba"), registrar.port(), media.port()), 1, 60));
     // THEN the machine answers, plays the greeting, records, and hangs up at the limit
     ASSERT_TRUE(vtest::waitUntil(
         [&] { return !voiceMessagesProvider.read(scope)->state().isEmpty(); }, 30000))
@@ -209,8 +216,8 @@ TEST_F(AnsweringMachineEndToEnd, SippCaller_IsGreetedRecordedAndCutAtTheLimit)
     EXPECT_TRUE(vtest::waitUntil([&] { return caller.exited(&exitCode); }, 10000));
     EXPECT_EQ(exitCode, 0) << caller.log().toStdString();
     const VoiceMessage message = voiceMessagesProvider.read(scope)->state().front();
-    EXPECT_EQ(message.accountId, "linea-alba");
-    EXPECT_EQ(message.remoteUser, "caller");
+    EXPECT_EQ(message.accountId, QStringLiteral("linea-alba"));
+    EXPECT_EQ(message.remoteUser, QStringLiteral("caller"));
     EXPECT_EQ(message.path, voiceMessagePathFor(message.id));
     EXPECT_GE(message.duration, std::chrono::milliseconds(2500));
     EXPECT_LT(message.duration, std::chrono::milliseconds(6000));
@@ -242,7 +249,7 @@ TEST_F(AnsweringMachineEndToEnd, SippCaller_IsGreetedRecordedAndCutAtTheLimit)
     const auto entry = markedEntry(AutoHandled::answeringMachine, 10000);
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->callId(), message.id);
-    EXPECT_EQ(entry->accountId(), "linea-alba");
+    EXPECT_EQ(entry->accountId(), QStringLiteral("linea-alba"));
 }
 
 TEST_F(AnsweringMachineEndToEnd, AnswerAndHangUpLine_EndsTheSippCallAtOnceWithoutAnEndTone)
@@ -250,9 +257,9 @@ TEST_F(AnsweringMachineEndToEnd, AnswerAndHangUpLine_EndsTheSippCallAtOnceWithou
     // WHEN a caller rings bruno
     CallerMedia media(440, 0.5);
     ASSERT_TRUE(media.start());
-    SippPeer caller(peers.path(), "caller");
-    ASSERT_TRUE(
-        caller.start(vtest::callerScenario("bruno", registrar.port(), media.port()), 1, 60));
+    SippPeer caller(peers.path(), QStringLiteral("caller"));
+    ASSERT_TRUE(caller.start(
+        vtest::callerScenario(QStringLiteral("bruno"), registrar.port(), media.port()), 1, 60));
     // THEN the line answers and hangs up: the caller gets its BYE and ends well
     int exitCode = -1;
     EXPECT_TRUE(vtest::waitUntil([&] { return caller.exited(&exitCode); }, 15000))
@@ -261,7 +268,7 @@ TEST_F(AnsweringMachineEndToEnd, AnswerAndHangUpLine_EndsTheSippCallAtOnceWithou
     EXPECT_EQ(exitCode, 0) << caller.log().toStdString();
     const auto entry = markedEntry(AutoHandled::autoHangup, 10000);
     ASSERT_TRUE(entry) << diagnostics().toStdString();
-    EXPECT_EQ(entry->accountId(), "linea-bruno");
+    EXPECT_EQ(entry->accountId(), QStringLiteral("linea-bruno"));
     EXPECT_EQ(entry->outcome(), CallOutcome::answered);
     EXPECT_FALSE(voiceMessagesProvider.read(scope)->byId(entry->callId()));
     EXPECT_LT(entry->talkSeconds(), 3);
@@ -273,7 +280,8 @@ TEST_F(AnsweringMachineEndToEnd, AnswerAndHangUpLine_EndsTheSippCallAtOnceWithou
             return played;
         },
         1500);
-    EXPECT_FALSE(played) << pulse.pactl({"list", "sink-inputs"}).toStdString();
+    EXPECT_FALSE(played)
+        << pulse.pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}).toStdString();
 }
 
 // GIVEN alba's greeting file spoilt on disk after it was chosen: a WAV without samples, a WAV
@@ -309,8 +317,8 @@ TEST_F(AnsweringMachineEndToEnd, SpoiltGreetingFile_TheCallerIsStillRecorded)
         CallerMedia media(440, 0.5);
         ASSERT_TRUE(media.start());
         SippPeer caller(peers.path(), QStringLiteral("caller"));
-        ASSERT_TRUE(
-            caller.start(vtest::callerScenario("alba", registrar.port(), media.port()), 1, 60));
+        ASSERT_TRUE(caller.start(
+            vtest::callerScenario(QStringLiteral("alba"), registrar.port(), media.port()), 1, 60));
         ++messages;
         ASSERT_TRUE(vtest::waitUntil(
             [&] { return voiceMessagesProvider.read(scope)->state().size() == messages; }, 20000))

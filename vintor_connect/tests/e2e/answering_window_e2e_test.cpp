@@ -166,7 +166,7 @@ TEST_F(AnsweringWindowEndToEnd, GreetingImportedAndChosenInTheWindow_CallerHears
     key(QStringLiteral("Return"));
     const QString greetings = audioDir() + QStringLiteral("/grabaciones");
     ASSERT_TRUE(vtest::waitUntil([&] { return wavFilesIn(greetings).size() == 1; }, 5000))
-        << wavFilesIn(greetings).join(' ').toStdString();
+        << wavFilesIn(greetings).join(QLatin1Char(' ')).toStdString();
     const QString greetingCopy = wavFilesIn(greetings).front();
     EXPECT_NEAR(wavSeconds(greetingCopy), 1.5, 0.01);
     screenshot(QStringLiteral("e2e_answering_greeting_imported"));

@@ -99,56 +99,60 @@ TEST(AudioRoutingEndToEnd, RoutesRingtonesAndCallAudioReachTheRealEngine)
     ASSERT_TRUE(peers.isValid());
     KamailioRegistrar registrar(peers.path());
     ASSERT_TRUE(registrar.start()) << registrar.log().toStdString();
-    QDir(peers.path()).mkpath("pulse");
-    PulseAudioServer pulse(peers.path() + "/pulse");
+    QDir(peers.path()).mkpath(QStringLiteral("pulse"));
+    PulseAudioServer pulse(peers.path() + QStringLiteral("/pulse"));
     ASSERT_TRUE(pulse.start());
     qputenv("PULSE_SERVER", pulse.serverAddress().toUtf8());
 
     vengine::Engine uiEngine;
-    vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+    vplugins::registerSqlitePlugin(
+        uiEngine.plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
     vplugins::registerKeychainStoragePlugin(
-        uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
+        uiEngine.plugins()->registrarForPlugin(QStringLiteral("KeychainStoragePlugin")));
     installShippedConfig();
     restartStores();
 
     // An imported ringtone in the audio folder.
-    const QString imported = ringtonesDir() + "/1734567890-Campana.wav";
+    const QString imported = ringtonesDir() + QStringLiteral("/1734567890-Campana.wav");
     QDir().mkpath(ringtonesDir());
-    ASSERT_TRUE(
-        sox({"-n", "-r", "8000", "-c", "1", "-b", "16", imported, "synth", "1", "sine", "660"}));
+    ASSERT_TRUE(sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("8000"),
+                     QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
+                     QStringLiteral("16"), imported, QStringLiteral("synth"), QStringLiteral("1"),
+                     QStringLiteral("sine"), QStringLiteral("660")}));
 
     StateScope scope;
     {
         Central::Fields f;
-        f.id = "pbx-e2e";
-        f.domain = "127.0.0.1";
+        f.id = QStringLiteral("pbx-e2e");
+        f.domain = QStringLiteral("127.0.0.1");
         f.port = registrar.port();
         const Central central(f);
         await(centralsProvider.read(scope)->loaded());
         await(centralsProvider.read(scope)->save(central));
         SipAccount::Fields a;
-        a.id = "linea-ana";
-        a.username = "ana";
+        a.id = QStringLiteral("linea-ana");
+        a.username = QStringLiteral("ana");
         const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
-        ASSERT_TRUE(await(accountRepositoryProvider.read(scope)->save(line, testPassword("ana")))
+        ASSERT_TRUE(await(accountRepositoryProvider.read(scope)->save(
+                              line, testPassword(QStringLiteral("ana"))))
                         .isSuccess());
     }
     auto *engine = dynamic_cast<LinphoneSipEngine *>(sipEngineProvider.read(scope));
     ASSERT_TRUE(engine);
     // The profile: the second null sink rings, the first carries the call.
     const QList<AudioDevice> devices = await(engine->audioDevices(true));
-    const auto ringer = deviceNamed(devices, "Parlante_Dos");
-    const auto output = deviceNamed(devices, "Parlante_Uno");
+    const auto ringer = deviceNamed(devices, QStringLiteral("Parlante_Dos"));
+    const auto output = deviceNamed(devices, QStringLiteral("Parlante_Uno"));
     ASSERT_TRUE(ringer && output);
     AudioSettingsNotifier *audio = audioSettingsProvider.read(scope);
     RingtoneSettingsNotifier *ringtones = ringtoneSettingsProvider.read(scope);
     CallAudioSettingsNotifier *callAudio = callAudioSettingsProvider.read(scope);
     ASSERT_TRUE(vtest::waitUntil([&] { return audio->isLoaded() && ringtones->isLoaded(); }, 5000));
-    await(audio->saveProfile(AudioProfile{"ap-1", "Oficina", std::nullopt,
-                                          DeviceChoice(output->id(), output->name()),
+    await(audio->saveProfile(AudioProfile{QStringLiteral("ap-1"), QStringLiteral("Oficina"),
+                                          std::nullopt, DeviceChoice(output->id(), output->name()),
                                           DeviceChoice(ringer->id(), ringer->name())}));
-    await(audio->assign(L::central, QString("pbx-e2e"), QString("ap-1")));
-    await(ringtones->assign(L::line, QString("linea-ana"), imported));
+    await(audio->assign(L::central, QStringLiteral("pbx-e2e"), QStringLiteral("ap-1")));
+    await(ringtones->assign(L::line, QStringLiteral("linea-ana"), imported));
     await(callAudio->setJitterBuffer(60));
     await(callAudio->setEchoCancellation(false));
 
@@ -162,22 +166,23 @@ TEST(AudioRoutingEndToEnd, RoutesRingtonesAndCallAudioReachTheRealEngine)
     audioRoutingServiceProvider.read(scope);
     SipController *controller = sipControllerProvider.read(scope);
     await(accountsProvider.read(scope)->bootstrap(), 60000);
-    ASSERT_TRUE(
-        vtest::waitUntil([&] { return controller->state().isRegistered("linea-ana"); }, 15000));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return controller->state().isRegistered(QStringLiteral("linea-ana")); }, 15000));
 
     // THEN the core has the call audio settings
     EXPECT_TRUE(vtest::waitUntil([&] { return coreAudio(*engine).jitterBufferMs == 60; }, 3000));
     EXPECT_FALSE(coreAudio(*engine).echoCancellation);
 
     // A caller on its own engine.
-    LinphoneSipEngine caller(peers.path() + "/caller/linphone", peers.path() + "/caller/logs");
+    LinphoneSipEngine caller(peers.path() + QStringLiteral("/caller/linphone"),
+                             peers.path() + QStringLiteral("/caller/logs"));
     {
         SipAccount::Fields f;
-        f.id = "bea";
-        f.domain = "127.0.0.1";
+        f.id = QStringLiteral("bea");
+        f.domain = QStringLiteral("127.0.0.1");
         f.port = registrar.port();
-        f.username = "bea";
-        await(caller.registerAccount(SipAccount(f), testPassword("bea")), 20000);
+        f.username = QStringLiteral("bea");
+        await(caller.registerAccount(SipAccount(f), testPassword(QStringLiteral("bea"))), 20000);
     }
     QList<SipCall> incoming;
     QObject::connect(engine->callUpdates(), &CallUpdateStream::callUpdated, [&](const SipCall &c) {
@@ -189,7 +194,7 @@ TEST(AudioRoutingEndToEnd, RoutesRingtonesAndCallAudioReachTheRealEngine)
         // engine's thread as it changes; a read queued after it runs once it has been applied.
         coreAudio(*engine);
         incoming.clear();
-        const SipCall out = await(caller.call("ana", "bea"));
+        const SipCall out = await(caller.call(QStringLiteral("ana"), QStringLiteral("bea")));
         if (!vtest::waitUntil([&] { return !incoming.isEmpty(); }, 10000))
             return std::nullopt;
         // (the engine picks the ringtone and the ringer as it creates the call, before the
@@ -208,40 +213,44 @@ TEST(AudioRoutingEndToEnd, RoutesRingtonesAndCallAudioReachTheRealEngine)
     ASSERT_TRUE(first);
     EXPECT_EQ(first->ring, imported);
     EXPECT_EQ(first->ringerDevice, ringer->id());
-    EXPECT_TRUE(seen.isEmpty()) << seen.join('\n').toStdString();
+    EXPECT_TRUE(seen.isEmpty()) << seen.join(QLatin1Char('\n')).toStdString();
 
     // WHEN the ringtone and the jitter buffer change THEN the engine has the new values
-    await(ringtones->assign(L::line, QString("linea-ana"), QString("builtin:oldphone-mono.wav")));
+    await(ringtones->assign(L::line, QStringLiteral("linea-ana"),
+                            QStringLiteral("builtin:oldphone-mono.wav")));
     await(callAudio->setJitterBuffer(150));
     EXPECT_TRUE(vtest::waitUntil([&] { return coreAudio(*engine).jitterBufferMs == 150; }, 3000));
     const auto second = ringOnce();
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->ring, "/usr/share/sounds/linphone/rings/oldphone-mono.wav");
+    EXPECT_EQ(second->ring, QStringLiteral("/usr/share/sounds/linphone/rings/oldphone-mono.wav"));
 
     // WHEN the caller is a contact with a ringtone of its own THEN that one rings, on the
     // line's ringer
     ContactsNotifier *contacts = contactsProvider.read(scope);
     ASSERT_TRUE(vtest::waitUntil([&] { return contacts->isLoaded(); }, 5000));
-    ASSERT_TRUE(await(contacts->save(Contact(Contact::Fields{"ct-1", "Bea", "sip:bea@127.0.0.1",
-                                                             std::nullopt, std::nullopt,
-                                                             QString("builtin:its_a_game.mkv")})))
+    ASSERT_TRUE(await(contacts->save(Contact(
+                          Contact::Fields{QStringLiteral("ct-1"), QStringLiteral("Bea"),
+                                          QStringLiteral("sip:bea@127.0.0.1"), std::nullopt,
+                                          std::nullopt, QStringLiteral("builtin:its_a_game.mkv")})))
                     .isSuccess());
     const auto fromContact = ringOnce();
     ASSERT_TRUE(fromContact);
-    EXPECT_EQ(fromContact->ring, "/usr/share/sounds/linphone/rings/its_a_game.mkv");
+    EXPECT_EQ(fromContact->ring, QStringLiteral("/usr/share/sounds/linphone/rings/its_a_game.mkv"));
     EXPECT_EQ(fromContact->ringerDevice, ringer->id());
 
     // WHEN the line's profile names a ringer that is not connected
-    await(audio->saveProfile(
-        AudioProfile{"ap-2", "Recepción", std::nullopt, std::nullopt,
-                     DeviceChoice("PulseAudio Unknown: Parlante_Tres", "Parlante Tres (USB)")}));
-    await(audio->assign(L::line, QString("linea-ana"), QString("ap-2")));
+    await(audio->saveProfile(AudioProfile{
+        QStringLiteral("ap-2"), QStringLiteral("Recepción"), std::nullopt, std::nullopt,
+        DeviceChoice(QStringLiteral("PulseAudio Unknown: Parlante_Tres"),
+                     QStringLiteral("Parlante Tres (USB)"))}));
+    await(audio->assign(L::line, QStringLiteral("linea-ana"), QStringLiteral("ap-2")));
     const auto third = ringOnce();
     ASSERT_TRUE(third);
     // THEN it rings on the system's ringer and the notice comes once for the call
-    EXPECT_NE(third->ringerDevice, "PulseAudio Unknown: Parlante_Tres");
-    EXPECT_EQ(seen, QStringList{"El timbre de \"Recepción\" (Parlante Tres) no está conectado: "
-                                "suena en el del sistema"});
+    EXPECT_NE(third->ringerDevice, QStringLiteral("PulseAudio Unknown: Parlante_Tres"));
+    EXPECT_EQ(seen, QStringList{QStringLiteral(
+                        "El timbre de \"Recepción\" (Parlante Tres) no está conectado: "
+                        "suena en el del sistema")});
     EXPECT_GT(incoming.size(), 1) << "the ringing call was reported again";
 
     await(caller.dispose(), 20000);

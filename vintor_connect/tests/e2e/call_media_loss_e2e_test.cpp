@@ -79,7 +79,8 @@ TEST(CallMediaLoss, AnsweredCallWithoutAudio_EndsFailedWithTheReasonInToastLogAn
 
     // AND the application with one line of a central, started with its shell
     vengine::Engine uiEngine;
-    vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+    vplugins::registerSqlitePlugin(
+        uiEngine.plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
     installShippedConfig();
     restartStores();
     App app;
@@ -103,16 +104,17 @@ TEST(CallMediaLoss, AnsweredCallWithoutAudio_EndsFailedWithTheReasonInToastLogAn
         a.id = QStringLiteral("linea-alba");
         a.username = QStringLiteral("alba");
         const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
-        ASSERT_TRUE(await(accountRepositoryProvider.read(scope)->save(line, testPassword("alba")))
+        ASSERT_TRUE(await(accountRepositoryProvider.read(scope)->save(
+                              line, testPassword(QStringLiteral("alba"))))
                         .isSuccess());
     }
     app.start();
     ShellController *shell = shellControllerProvider.read(scope);
     shell->start();
     SipController *controller = sipControllerProvider.read(scope);
-    ASSERT_TRUE(
-        vtest::waitUntil([&] { return controller->state().isRegistered("linea-alba"); }, 20000))
-        << diagnosticLines().join("\n").toStdString();
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return controller->state().isRegistered(QStringLiteral("linea-alba")); }, 20000))
+        << diagnosticLines().join(QStringLiteral("\n")).toStdString();
     // AND an engine that gives up on a call after 2 s without audio (30 s unless changed)
     auto *engine = dynamic_cast<LinphoneSipEngine *>(sipEngineProvider.read(scope));
     ASSERT_NE(engine, nullptr);
@@ -125,8 +127,9 @@ TEST(CallMediaLoss, AnsweredCallWithoutAudio_EndsFailedWithTheReasonInToastLogAn
     QSignalSpy toasts(shell, &ShellController::toastRequested);
 
     // WHEN the operator calls the answerer, which answers and stays silent
-    const Result<SipCall> placed =
-        await(controller->call(answerer.uri(QStringLiteral("silent")), "linea-alba"), 20000);
+    const Result<SipCall> placed = await(
+        controller->call(answerer.uri(QStringLiteral("silent")), QStringLiteral("linea-alba")),
+        20000);
     ASSERT_TRUE(placed.isSuccess()) << placed.toString().toStdString();
     const QString callId = placed.value().id();
     CallHistoryNotifier *history = callHistoryProvider.read(scope);
@@ -137,7 +140,7 @@ TEST(CallMediaLoss, AnsweredCallWithoutAudio_EndsFailedWithTheReasonInToastLogAn
         return std::nullopt;
     };
     ASSERT_TRUE(vtest::waitUntil([&] { return entry().has_value(); }, 20000))
-        << diagnosticLines().join("\n").toStdString();
+        << diagnosticLines().join(QStringLiteral("\n")).toStdString();
 
     // THEN the call ended as failed with the reason, and the far end got the BYE
     ASSERT_TRUE(controller->state().lastEnded());
@@ -156,7 +159,7 @@ TEST(CallMediaLoss, AnsweredCallWithoutAudio_EndsFailedWithTheReasonInToastLogAn
     EXPECT_TRUE(diagnosticLines().contains(
         QStringLiteral("[SIP] Llamada %1 outgoing por alba@127.0.0.1 a silent: failed (%2)")
             .arg(callId, reason)))
-        << diagnosticLines().join("\n").toStdString();
+        << diagnosticLines().join(QStringLiteral("\n")).toStdString();
     EXPECT_EQ(entry()->outcome(), CallOutcome::answered);
     EXPECT_EQ(entry()->fields().endReason.value_or(QString()).toStdString(), reason.toStdString());
 

@@ -82,15 +82,16 @@ TEST(CoreEndToEnd, StoredLinesWithKeychainPasswords_StartRegistersCallsAndLogsNo
     ASSERT_TRUE(peers.isValid());
     KamailioRegistrar registrar(peers.path());
     ASSERT_TRUE(registrar.start()) << registrar.log().toStdString();
-    SippPeer answerer(peers.path(), "answer");
+    SippPeer answerer(peers.path(), QStringLiteral("answer"));
     ASSERT_TRUE(answerer.start(vtest::ringThenAnswerScenario(), 1, 90));
 
     // AND the program's host side: the UI engine with the SQLite and keychain plug-ins, and
     // the shipped configuration
     vengine::Engine uiEngine;
-    vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+    vplugins::registerSqlitePlugin(
+        uiEngine.plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
     vplugins::registerKeychainStoragePlugin(
-        uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
+        uiEngine.plugins()->registrarForPlugin(QStringLiteral("KeychainStoragePlugin")));
     installShippedConfig();
     restartStores();
 
@@ -119,10 +120,10 @@ TEST(CoreEndToEnd, StoredLinesWithKeychainPasswords_StartRegistersCallsAndLogsNo
         setup.dispose();
     }
     const QString settingsDb = appDataDir() + QStringLiteral("/databases/vintor_settings.db");
-    const auto rows = queryFile(settingsDb, "SELECT id, data FROM sip_accounts");
+    const auto rows = queryFile(settingsDb, QStringLiteral("SELECT id, data FROM sip_accounts"));
     ASSERT_EQ(rows.size(), 3u);
     for (const auto &row : rows)
-        EXPECT_FALSE(row[1].contains("pw-")) << row[1].toStdString();
+        EXPECT_FALSE(row[1].contains(QStringLiteral("pw-"))) << row[1].toStdString();
     EXPECT_FALSE(QFile::exists(appDataDir() + QStringLiteral("/passwords.json")));
 
     // WHEN the core starts as the program does: a fresh session log, fresh stores, and the
@@ -144,14 +145,15 @@ TEST(CoreEndToEnd, StoredLinesWithKeychainPasswords_StartRegistersCallsAndLogsNo
             vtest::waitUntil([&] { return controller->state().isRegistered(lineId(user)); }, 15000))
             << user.toStdString() << ": "
             << controller->state().registrationOf(lineId(user)).toString().toStdString() << "\n"
-            << diagnosticLines().join("\n").toStdString();
+            << diagnosticLines().join(QStringLiteral("\n")).toStdString();
     }
     const std::optional<SipAccount> callAccount = callAccountProvider.read(scope)->state();
     ASSERT_TRUE(callAccount);
 
     // WHEN a call is placed from the second line to the answerer and hung up once connected
-    const QString target = answerer.uri("answer");
-    const Result<SipCall> placed = await(controller->call(target, lineId("bruno")), 20000);
+    const QString target = answerer.uri(QStringLiteral("answer"));
+    const Result<SipCall> placed =
+        await(controller->call(target, lineId(QStringLiteral("bruno"))), 20000);
     ASSERT_TRUE(placed.isSuccess()) << placed.toString().toStdString();
     const QString callId = placed.value().id();
     ASSERT_TRUE(vtest::waitUntil(
@@ -160,7 +162,7 @@ TEST(CoreEndToEnd, StoredLinesWithKeychainPasswords_StartRegistersCallsAndLogsNo
             return call && call->state() == CallState::connected;
         },
         15000))
-        << diagnosticLines().join("\n").toStdString();
+        << diagnosticLines().join(QStringLiteral("\n")).toStdString();
     const Result<void> hungUp = await(controller->hangup(callId), 20000);
     ASSERT_TRUE(hungUp.isSuccess()) << hungUp.toString().toStdString();
     ASSERT_TRUE(vtest::waitUntil(
@@ -188,17 +190,21 @@ TEST(CoreEndToEnd, StoredLinesWithKeychainPasswords_StartRegistersCallsAndLogsNo
     }
     const QString callLine =
         QStringLiteral("[SIP] Llamada %1 outgoing por bruno@127.0.0.1 a answer: ").arg(callId);
-    EXPECT_TRUE(logged(callLine + "calling")) << log.join("\n").toStdString();
-    EXPECT_TRUE(logged(callLine + "connected")) << log.join("\n").toStdString();
-    EXPECT_TRUE(logged(callLine + "ended (Colgada)")) << log.join("\n").toStdString();
-    EXPECT_FALSE(log.join("\n").contains("[Error]")) << log.join("\n").toStdString();
+    EXPECT_TRUE(logged(callLine + QStringLiteral("calling")))
+        << log.join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(logged(callLine + QStringLiteral("connected")))
+        << log.join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(logged(callLine + QStringLiteral("ended (Colgada)")))
+        << log.join(QStringLiteral("\n")).toStdString();
+    EXPECT_FALSE(log.join(QStringLiteral("\n")).contains(QStringLiteral("[Error]")))
+        << log.join(QStringLiteral("\n")).toStdString();
 
     // AND no password appears in the diagnostic log, nor in any file of the engine's log folder
     // or of its data folder
     int logFiles = 0;
     for (const QString &user : users) {
         const QByteArray secret = testPassword(user).toUtf8();
-        EXPECT_FALSE(log.join("\n").contains(QString::fromUtf8(secret)));
+        EXPECT_FALSE(log.join(QStringLiteral("\n")).contains(QString::fromUtf8(secret)));
         int count = 0;
         EXPECT_EQ(filesContaining(sessionLogDir(), secret, &count), QStringList())
             << user.toStdString();
@@ -232,9 +238,10 @@ TEST(CoreEndToEnd, HostileStoredData_StartSurvivesRegistersTheGoodLineRefusesThe
     KamailioRegistrar registrar(peers.path());
     ASSERT_TRUE(registrar.start()) << registrar.log().toStdString();
     vengine::Engine uiEngine;
-    vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+    vplugins::registerSqlitePlugin(
+        uiEngine.plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
     vplugins::registerKeychainStoragePlugin(
-        uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
+        uiEngine.plugins()->registrarForPlugin(QStringLiteral("KeychainStoragePlugin")));
     installShippedConfig();
     restartStores();
 
@@ -242,7 +249,8 @@ TEST(CoreEndToEnd, HostileStoredData_StartSurvivesRegistersTheGoodLineRefusesThe
     // one, one whose user name is 1024 characters long (the SIP stack crashed on the
     // registrar's challenge, at every start), and one whose stored password holds a NUL
     const QString longUser(1024, QLatin1Char('7'));
-    const QString nulPassword = testPassword(QStringLiteral("bruno")) + QChar(u'\0') + "x";
+    const QString nulPassword =
+        testPassword(QStringLiteral("bruno")) + QChar(u'\0') + QStringLiteral("x");
     {
         StateScope setup;
         Central::Fields f;
@@ -271,12 +279,13 @@ TEST(CoreEndToEnd, HostileStoredData_StartSurvivesRegistersTheGoodLineRefusesThe
     // (the editors and the vault refuse such a password: it is put into the keychain item
     // as another program could have written it)
     const std::shared_ptr<SecretStore> keychain = SecretStore::platform();
-    MorvaneJson vault = MorvaneJson::parse(await(keychain->read("sip_passwords"))->toStdString());
-    vault[lineId("nulo").toStdString()] = nulPassword.toStdString();
-    await(keychain->write("sip_passwords", QString::fromStdString(vault.dump())));
+    MorvaneJson vault =
+        MorvaneJson::parse(await(keychain->read(QStringLiteral("sip_passwords")))->toStdString());
+    vault[lineId(QStringLiteral("nulo")).toStdString()] = nulPassword.toStdString();
+    await(keychain->write(QStringLiteral("sip_passwords"), QString::fromStdString(vault.dump())));
     // AND a settings row and a line row nested 100 000 levels deep
     const QString settingsDb = appDataDir() + QStringLiteral("/databases/vintor_settings.db");
-    const QString lists = QString(100000, '[') + QString(100000, ']');
+    const QString lists = QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
     storage_test::execFile(
         settingsDb,
         QStringLiteral("INSERT INTO morvane_settings VALUES ('vintor_line_modes', '%1', "
@@ -300,27 +309,30 @@ TEST(CoreEndToEnd, HostileStoredData_StartSurvivesRegistersTheGoodLineRefusesThe
 
     // THEN it survives: the three lines are listed (the deep row is not), the good one registers
     ASSERT_EQ(ids(accounts->state()),
-              (QStringList{lineId("alba"), lineId("largo"), lineId("nulo")}));
-    EXPECT_TRUE(
-        vtest::waitUntil([&] { return controller->state().isRegistered(lineId("alba")); }, 15000))
-        << diagnosticLines().join("\n").toStdString();
+              (QStringList{lineId(QStringLiteral("alba")), lineId(QStringLiteral("largo")),
+                           lineId(QStringLiteral("nulo"))}));
+    EXPECT_TRUE(vtest::waitUntil(
+        [&] { return controller->state().isRegistered(lineId(QStringLiteral("alba"))); }, 15000))
+        << diagnosticLines().join(QStringLiteral("\n")).toStdString();
     // AND the other two are refused with clear messages, before anything reaches the registrar
     const QStringList log = diagnosticLines();
-    EXPECT_TRUE(
-        log.contains("[Error] SipException: Usuario SIP inválido: como máximo 256 caracteres"))
-        << log.join("\n").toStdString();
-    EXPECT_TRUE(
-        log.contains("[Error] SipException: Contraseña inválida: no puede llevar el carácter nulo"))
-        << log.join("\n").toStdString();
-    EXPECT_FALSE(controller->state().isRegistered(lineId("largo")));
-    EXPECT_FALSE(controller->state().isRegistered(lineId("nulo")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("[Error] SipException: Usuario SIP inválido: como máximo 256 caracteres")))
+        << log.join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "[Error] SipException: Contraseña inválida: no puede llevar el carácter nulo")))
+        << log.join(QStringLiteral("\n")).toStdString();
+    EXPECT_FALSE(controller->state().isRegistered(lineId(QStringLiteral("largo"))));
+    EXPECT_FALSE(controller->state().isRegistered(lineId(QStringLiteral("nulo"))));
     EXPECT_FALSE(registrar.log().contains(longUser.left(300)));
-    EXPECT_FALSE(registrar.log().contains("bruno"));
+    EXPECT_FALSE(registrar.log().contains(QStringLiteral("bruno")));
     await(sipEngineProvider.read(scope)->dispose(), 20000);
     // AND nothing stored changed
     EXPECT_EQ(queryFile(settingsDb, settingsRows), settingsBefore);
     EXPECT_EQ(queryFile(settingsDb, lineRows), linesBefore);
-    EXPECT_EQ(MorvaneJson::parse(await(keychain->read("sip_passwords"))->toStdString()), vault);
+    EXPECT_EQ(
+        MorvaneJson::parse(await(keychain->read(QStringLiteral("sip_passwords")))->toStdString()),
+        vault);
     scope.dispose();
     restartStores();
 }

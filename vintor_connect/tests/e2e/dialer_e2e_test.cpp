@@ -46,7 +46,7 @@ QString diagnostics()
     QStringList lines;
     for (const DiagnosticEntry &entry : DiagnosticLog::instance()->entries())
         lines << QStringLiteral("[%1] %2").arg(entry.tag(), entry.message());
-    return lines.join('\n');
+    return lines.join(QLatin1Char('\n'));
 }
 
 void restartStores()
@@ -181,26 +181,28 @@ TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWith
     ASSERT_TRUE(peers.isValid());
     KamailioRegistrar registrar(peers.path());
     ASSERT_TRUE(registrar.start()) << registrar.log().toStdString();
-    QDir(peers.path()).mkpath("pulse");
-    PulseAudioServer pulse(peers.path() + "/pulse");
+    QDir(peers.path()).mkpath(QStringLiteral("pulse"));
+    PulseAudioServer pulse(peers.path() + QStringLiteral("/pulse"));
     ASSERT_TRUE(pulse.start());
     qputenv("PULSE_SERVER", pulse.serverAddress().toUtf8());
 
     // The answerer, reachable as user 200 at the registrar; the tones it is sent reach the test.
     ToneReceiver tones;
     ASSERT_TRUE(tones.bind());
-    SippPeer answerer(peers.path(), "answerer");
+    SippPeer answerer(peers.path(), QStringLiteral("answerer"));
     ASSERT_TRUE(answerer.start(vtest::holdResumeTransferScenario(tones.port), 1, 90))
         << answerer.log().toStdString();
-    SippPeer registering(peers.path(), "register");
-    ASSERT_TRUE(registering.run(vtest::registerScenario("200", registrar.port(), answerer.port())))
+    SippPeer registering(peers.path(), QStringLiteral("register"));
+    ASSERT_TRUE(registering.run(
+        vtest::registerScenario(QStringLiteral("200"), registrar.port(), answerer.port())))
         << registering.log().toStdString();
-    ASSERT_TRUE(
-        vtest::waitUntil([&] { return registrar.registeredUsers().contains("200"); }, 10000))
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return registrar.registeredUsers().contains(QStringLiteral("200")); }, 10000))
         << registering.log().toStdString() << registrar.log().toStdString();
 
     vengine::Engine uiEngine;
-    vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+    vplugins::registerSqlitePlugin(
+        uiEngine.plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
     installShippedConfig();
     restartStores();
 
@@ -214,27 +216,28 @@ TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWith
     accountRepositoryProvider.overrideWith(scope, std::make_unique<AccountRepository>(vault));
     {
         Central::Fields f;
-        f.id = "pbx-e2e";
-        f.name = "Kamailio de prueba";
-        f.domain = "127.0.0.1";
+        f.id = QStringLiteral("pbx-e2e");
+        f.name = QStringLiteral("Kamailio de prueba");
+        f.domain = QStringLiteral("127.0.0.1");
         f.port = registrar.port();
         const Central central(f);
         await(centralsProvider.read(scope)->loaded());
         await(centralsProvider.read(scope)->save(central));
         SipAccount::Fields a;
-        a.id = "linea-alba";
-        a.label = "Línea alba";
-        a.username = "alba";
+        a.id = QStringLiteral("linea-alba");
+        a.label = QStringLiteral("Línea alba");
+        a.username = QStringLiteral("alba");
         const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
-        ASSERT_TRUE(await(accountRepositoryProvider.read(scope)->save(line, testPassword("alba")))
+        ASSERT_TRUE(await(accountRepositoryProvider.read(scope)->save(
+                              line, testPassword(QStringLiteral("alba"))))
                         .isSuccess());
     }
     app.start();
     SipController *controller = sipControllerProvider.read(scope);
 
     // The program's shell in a window of its own, with the fonts it ships.
-    MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR), "Montserrat",
-                                    "DejaVu Sans Mono");
+    MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR), QStringLiteral("Montserrat"),
+                                    QStringLiteral("DejaVu Sans Mono"));
     QQmlEngine qml;
     qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&qml);
@@ -247,15 +250,15 @@ TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWith
     rootItem->setSize(QSizeF(1280, 800));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(
-        vtest::waitUntil([&] { return controller->state().isRegistered("linea-alba"); }, 20000))
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return controller->state().isRegistered(QStringLiteral("linea-alba")); }, 20000))
         << diagnostics().toStdString();
-    QQuickItem *field = find("dialerNumberField");
+    QQuickItem *field = find(QStringLiteral("dialerNumberField"));
     ASSERT_TRUE(field);
     ASSERT_TRUE(vtest::waitUntil([&] { return field->hasActiveFocus(); }, 3000));
 
     // WHEN the operator types 200 and presses Enter
-    type("200");
+    type(QStringLiteral("200"));
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("200"));
     key(Qt::Key_Return);
     // THEN the call connects to the answerer and the field is cleared
@@ -268,17 +271,17 @@ TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWith
         << diagnostics().toStdString() << answerer.log().toStdString();
     const QString callId = onlyCall(controller)->id();
     EXPECT_TRUE(field->property("text").toString().isEmpty());
-    const QString card = "activeCard_" + callId;
+    const QString card = QStringLiteral("activeCard_") + callId;
     ASSERT_TRUE(vtest::waitUntil([&] { return find(card) != nullptr; }, 3000));
 
     // Hold, then resume from the held tile.
-    click(findIn(card, "control_Espera"));
+    click(findIn(card, QStringLiteral("control_Espera")));
     ASSERT_TRUE(
         vtest::waitUntil([&] { return onlyCall(controller)->state() == CallState::held; }, 10000))
         << diagnostics().toStdString();
-    const QString tile = "heldTile_" + callId;
+    const QString tile = QStringLiteral("heldTile_") + callId;
     ASSERT_TRUE(vtest::waitUntil([&] { return find(tile) != nullptr; }, 3000));
-    click(findIn(tile, "tileResume"));
+    click(findIn(tile, QStringLiteral("tileResume")));
     ASSERT_TRUE(vtest::waitUntil(
         [&] {
             return onlyCall(controller)->state() == CallState::connected && find(card) != nullptr;
@@ -288,29 +291,33 @@ TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWith
 
     // Tones from the in-call keypad: a tap and two keys, at a person's pace (the engine sends
     // one tone at a time and refuses another meanwhile).
-    click(findIn(card, "control_Teclado"));
-    vtest::waitUntil([&] { return findIn(card, "dialKey_4") != nullptr; }, 3000);
-    click(findIn(card, "dialKey_4"));
+    click(findIn(card, QStringLiteral("control_Teclado")));
+    vtest::waitUntil([&] { return findIn(card, QStringLiteral("dialKey_4")) != nullptr; }, 3000);
+    click(findIn(card, QStringLiteral("dialKey_4")));
     ASSERT_TRUE(vtest::waitUntil([&] { return tones.digits() == QStringLiteral("4"); }, 5000));
     vtest::runFor(400); // the tone's own length on the wire, and a person's pace
-    type("2");
+    type(QStringLiteral("2"));
     ASSERT_TRUE(vtest::waitUntil([&] { return tones.digits() == QStringLiteral("42"); }, 5000));
     vtest::runFor(400); // the tone's own length on the wire, and a person's pace
-    type("#");
+    type(QStringLiteral("#"));
     ASSERT_TRUE(vtest::waitUntil([&] { return tones.digits() == QStringLiteral("42#"); }, 8000))
         << "tones seen: " << tones.digits().toStdString() << "\n"
         << diagnostics().toStdString();
     screenshot(QStringLiteral("e2e_connected_keypad"));
 
     // Blind transfer to 300.
-    click(findIn(card, "control_Transferir"));
-    ASSERT_TRUE(vtest::waitUntil([&] { return find("transferTarget") != nullptr; }, 3000));
-    vtest::waitUntil([&] { return find("transferTarget")->hasActiveFocus(); }, 3000);
-    type("300");
-    click(find("transferConfirm"));
-    ASSERT_TRUE(vtest::waitUntil([&] { return answerer.messages().contains("REFER sip:"); }, 10000))
+    click(findIn(card, QStringLiteral("control_Transferir")));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return find(QStringLiteral("transferTarget")) != nullptr; }, 3000));
+    vtest::waitUntil([&] { return find(QStringLiteral("transferTarget"))->hasActiveFocus(); },
+                     3000);
+    type(QStringLiteral("300"));
+    click(find(QStringLiteral("transferConfirm")));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return answerer.messages().contains(QStringLiteral("REFER sip:")); }, 10000))
         << answerer.log().toStdString();
-    EXPECT_TRUE(answerer.messages().contains(QRegularExpression("Refer-To: *<?sip:300@")))
+    EXPECT_TRUE(
+        answerer.messages().contains(QRegularExpression(QStringLiteral("Refer-To: *<?sip:300@"))))
         << answerer.messages().toStdString();
 
     // Escape hangs the call up (the field is empty, so the dialer leaves Escape to the shell).
@@ -326,16 +333,17 @@ TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWith
     // WHEN a caller rings alba
     QUdpSocket callerMedia;
     ASSERT_TRUE(callerMedia.bind(QHostAddress::LocalHost, 0));
-    SippPeer caller(peers.path(), "caller");
-    ASSERT_TRUE(caller.start(
-        vtest::callerScenario("alba", registrar.port(), callerMedia.localPort(), "marta", "Marta"),
-        1, 90));
+    SippPeer caller(peers.path(), QStringLiteral("caller"));
+    ASSERT_TRUE(caller.start(vtest::callerScenario(QStringLiteral("alba"), registrar.port(),
+                                                   callerMedia.localPort(), QStringLiteral("marta"),
+                                                   QStringLiteral("Marta")),
+                             1, 90));
     ASSERT_TRUE(
         vtest::waitUntil([&] { return controller->state().ringingCalls().size() == 1; }, 15000))
         << caller.log().toStdString() << diagnostics().toStdString();
     const QString incoming = controller->state().ringingCalls().first().id();
-    ASSERT_TRUE(
-        vtest::waitUntil([&] { return find("incomingCard_" + incoming) != nullptr; }, 3000));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return find(QStringLiteral("incomingCard_") + incoming) != nullptr; }, 3000));
     screenshot(QStringLiteral("e2e_ringing"));
     // THEN Enter answers it, even with the focus in the dialer's field
     field->forceActiveFocus();

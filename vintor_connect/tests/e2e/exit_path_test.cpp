@@ -84,7 +84,8 @@ protected:
         // THEN no line is left in the registrar's location table, each removed once
         QStringList left = _registrar->registeredUsers().values();
         left.sort();
-        EXPECT_EQ(left.join(", ").toStdString(), "") << _registrar->log().toStdString();
+        EXPECT_EQ(left.join(QStringLiteral(", ")).toStdString(), "")
+            << _registrar->log().toStdString();
         for (const QString &user : users)
             EXPECT_EQ(_registrar->unregistersOf(user), 1) << user.toStdString();
     }

@@ -178,7 +178,10 @@ TEST_F(KeyringComesAndGoes, SessionWithoutKeyring_PasswordsKeptAndMergedBack)
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(registersAll(keychainUsers + QStringList{newUser}))
-        << QStringList(_registrar->registeredUsers().values()).join(", ").toStdString() << "\n"
+        << QStringList(_registrar->registeredUsers().values())
+               .join(QStringLiteral(", "))
+               .toStdString()
+        << "\n"
         << fileText(programLog()).toStdString();
     click(80, 83);
     screenshot(QStringLiteral("e2e_keyring_back_lines"));

@@ -69,9 +69,10 @@ inline void storeLines(const StoredLines &stored)
 {
     using namespace vintor;
     vengine::Engine uiEngine;
-    vplugins::registerSqlitePlugin(uiEngine.plugins()->registrarForPlugin("SqlitePlugin"));
+    vplugins::registerSqlitePlugin(
+        uiEngine.plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
     vplugins::registerKeychainStoragePlugin(
-        uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
+        uiEngine.plugins()->registrarForPlugin(QStringLiteral("KeychainStoragePlugin")));
     accounts_test::installShippedConfig();
     restartStores();
     StateScope setup;
@@ -119,7 +120,9 @@ inline void storeLines(const StoredLines &stored)
     const QSet<QString> all(users.begin(), users.end());
     if (!vtest::waitUntil([&] { return registrar.registeredUsers().contains(all); }, 40000)) {
         ADD_FAILURE() << "registered: "
-                      << QStringList(registrar.registeredUsers().values()).join(", ").toStdString()
+                      << QStringList(registrar.registeredUsers().values())
+                             .join(QStringLiteral(", "))
+                             .toStdString()
                       << "\n"
                       << vtest::fileText(log).toStdString() << more;
         return false;

@@ -104,15 +104,20 @@ protected:
     {
         const QImage before = _display.grab();
         QStringList env = _display.environment();
-        ASSERT_TRUE(
-            _tray.start(QStringLiteral("trayer"),
-                        {"--edge",   "bottom",  "--align",       "right",        "--widthtype",
-                         "pixel",    "--width", "200",           "--heighttype", "pixel",
-                         "--height", "40",      "--SetDockType", "true",         "--transparent",
-                         "false",    "--tint",  "0x303030",      "--expand",     "false"},
-                        _folder.filePath("trayer.log"), env));
+        ASSERT_TRUE(_tray.start(QStringLiteral("trayer"),
+                                {QStringLiteral("--edge"),        QStringLiteral("bottom"),
+                                 QStringLiteral("--align"),       QStringLiteral("right"),
+                                 QStringLiteral("--widthtype"),   QStringLiteral("pixel"),
+                                 QStringLiteral("--width"),       QStringLiteral("200"),
+                                 QStringLiteral("--heighttype"),  QStringLiteral("pixel"),
+                                 QStringLiteral("--height"),      QStringLiteral("40"),
+                                 QStringLiteral("--SetDockType"), QStringLiteral("true"),
+                                 QStringLiteral("--transparent"), QStringLiteral("false"),
+                                 QStringLiteral("--tint"),        QStringLiteral("0x303030"),
+                                 QStringLiteral("--expand"),      QStringLiteral("false")},
+                                _folder.filePath(QStringLiteral("trayer.log")), env));
         ASSERT_TRUE(_display.waitForChange(before, 10000))
-            << fileText(_folder.filePath("trayer.log")).toStdString();
+            << fileText(_folder.filePath(QStringLiteral("trayer.log"))).toStdString();
         _display.waitForStill(300, 5000);
     }
     void startProgram()
@@ -147,14 +152,18 @@ protected:
     }
     void clickAt(QPoint at, int button)
     {
-        _display.xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click",
+        _display.xdotool({QStringLiteral("mousemove"), QString::number(at.x()),
+                          QString::number(at.y()), QStringLiteral("click"),
                           QString::number(button)});
     }
     void screenshot(const QString &name)
     {
         _display.screenshot(QStringLiteral(SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
     }
-    [[nodiscard]] QString programLog() const { return _folder.filePath("program.log"); }
+    [[nodiscard]] QString programLog() const
+    {
+        return _folder.filePath(QStringLiteral("program.log"));
+    }
 
     QTemporaryDir _folder;
     std::unique_ptr<KamailioRegistrar> _registrar;
@@ -208,7 +217,7 @@ TEST_F(TrayEndToEnd, ClosedToTray_RingsInTheTray_QuitsFromItsMenuWithTheLineUnre
         ASSERT_TRUE(_display.waitForChange(before, 5000));
         _display.waitForStill(300, 5000);
         screenshot(QStringLiteral("e2e_tray_menu_ringing"));
-        _display.xdotool({"key", "Escape"});
+        _display.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         _display.waitForStill(300, 5000);
     }
 
@@ -228,7 +237,7 @@ TEST_F(TrayEndToEnd, ClosedToTray_RingsInTheTray_QuitsFromItsMenuWithTheLineUnre
     _display.waitForStill(300, 5000);
     QElapsedTimer since;
     since.start();
-    _display.xdotool({"key", "Up", "Return"});
+    _display.xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
 
     // THEN the program ends by itself within 5 s with the line unregistered once
     int exitCode = -2;
@@ -274,7 +283,7 @@ TEST_F(TrayEndToEnd, TrayStartedAfterTheProgramAndRestarted_IsUsed_QuitsFromItsM
     screenshot(QStringLiteral("e2e_tray_late_menu"));
     QElapsedTimer since;
     since.start();
-    _display.xdotool({"key", "Up", "Return"});
+    _display.xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
     int exitCode = -2;
     ASSERT_TRUE(_program.waitForExit(8000, &exitCode)) << fileText(programLog()).toStdString();
     EXPECT_EQ(exitCode, 0) << fileText(programLog()).toStdString();

@@ -239,7 +239,10 @@ protected:
     {
         return _display.windowOf(_program.pid(), QStringLiteral("Vintor Doduror"));
     }
-    [[nodiscard]] QString programLog() const { return _folder.filePath("program.log"); }
+    [[nodiscard]] QString programLog() const
+    {
+        return _folder.filePath(QStringLiteral("program.log"));
+    }
     [[nodiscard]] std::string logs() const
     {
         return (fileText(programLog()) + _watcher.log()).toStdString();

@@ -194,7 +194,10 @@ protected:
         return window;
     }
 
-    [[nodiscard]] QString programLog() const { return _folder.filePath("program.log"); }
+    [[nodiscard]] QString programLog() const
+    {
+        return _folder.filePath(QStringLiteral("program.log"));
+    }
 
     /// Waits for the program to end on its own within 5 s of `since`, successfully, with each
     /// line unregistered once.
@@ -238,13 +241,15 @@ TEST_F(WaylandEndToEnd, Headless_WindowDraws_SecondLaunchHandsOver_SignalEndsIt)
     ASSERT_TRUE(_program.running()) << fileText(programLog()).toStdString();
 
     // WHEN it is launched again
-    ASSERT_TRUE(_second.start(QStringLiteral(HOST_PROGRAM_PATH), {}, _folder.filePath("second.log"),
+    ASSERT_TRUE(_second.start(QStringLiteral(HOST_PROGRAM_PATH), {},
+                              _folder.filePath(QStringLiteral("second.log")),
                               _compositor.environment()));
     // THEN the second launch hands over and ends at once; the first runs on with its lines
     int secondExit = -2;
     ASSERT_TRUE(_second.waitForExit(10000, &secondExit))
-        << fileText(_folder.filePath("second.log")).toStdString();
-    EXPECT_EQ(secondExit, 0) << fileText(_folder.filePath("second.log")).toStdString();
+        << fileText(_folder.filePath(QStringLiteral("second.log"))).toStdString();
+    EXPECT_EQ(secondExit, 0)
+        << fileText(_folder.filePath(QStringLiteral("second.log"))).toStdString();
     EXPECT_TRUE(_program.running()) << fileText(programLog()).toStdString();
 
     // WHEN the program is sent SIGTERM (weston 10 asks no window to close, and a seatless
@@ -264,7 +269,8 @@ TEST_F(WaylandEndToEnd, WithAKeyboard_CtrlQEndsItThroughTheExitPath)
         return;
 
     // WHEN digits are typed
-    ASSERT_FALSE(readText(_compositor.grab(), window, _folder.path()).contains("4455"));
+    ASSERT_FALSE(
+        readText(_compositor.grab(), window, _folder.path()).contains(QStringLiteral("4455")));
     _display.xdotool({QStringLiteral("type"), QStringLiteral("4455")});
     // THEN the dialer shows them as its number
     QString read;
@@ -322,7 +328,7 @@ TEST_F(WaylandEndToEnd, TheCompositorsCloseRequest_EndsItThroughTheExitPath)
     ASSERT_TRUE(vtest::waitUntil(
         [&] { return _tiling.windowAppIds().contains(QStringLiteral("vintor-doduror")); }, 20000,
         200))
-        << _tiling.windowAppIds().join(", ").toStdString() << "\n"
+        << _tiling.windowAppIds().join(QStringLiteral(", ")).toStdString() << "\n"
         << fileText(programLog()).toStdString();
 
     // WHEN the compositor asks its window to close, as the desktop's close does

@@ -38,18 +38,20 @@ TEST_F(StoredSettingsLog, UnreadableValue_LoggedUnderErrorWithTheFeaturesName)
     const Case cases[] = {
         {QString::fromLatin1(CentralsNotifier::storageKey),
          [] { return std::make_unique<CentralsNotifier>(); },
-         "[Vintor Centrales] No se pudieron leer las centrales guardadas: "},
+         QStringLiteral("[Vintor Centrales] No se pudieron leer las centrales guardadas: ")},
         {QString::fromLatin1(FeatureCodesNotifier::storageKey),
          [] { return std::make_unique<FeatureCodesNotifier>(); },
-         "[Vintor Códigos] No se pudieron leer los códigos de servicio guardados: "},
+         QStringLiteral(
+             "[Vintor Códigos] No se pudieron leer los códigos de servicio guardados: ")},
         {QString::fromLatin1(KeyboardShortcutsNotifier::storageKey),
          [] { return std::make_unique<KeyboardShortcutsNotifier>(); },
-         "[Vintor Teclado] No se pudieron leer los atajos de teclado: "},
+         QStringLiteral("[Vintor Teclado] No se pudieron leer los atajos de teclado: ")},
         {LineModesNotifier::storageKey, [] { return std::make_unique<LineModesNotifier>(); },
-         "[Vintor Líneas] No se pudieron leer los modos de las líneas: "},
+         QStringLiteral("[Vintor Líneas] No se pudieron leer los modos de las líneas: ")},
         {CallMuteDefaultsNotifier::storageKey,
          [] { return std::make_unique<CallMuteDefaultsNotifier>(); },
-         "[Vintor Líneas] No se pudieron leer los silencios guardados de las líneas: "},
+         QStringLiteral(
+             "[Vintor Líneas] No se pudieron leer los silencios guardados de las líneas: ")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line.toStdString());

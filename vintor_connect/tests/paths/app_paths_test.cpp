@@ -95,16 +95,19 @@ TEST_F(AppPathsTest, Folders_EnvironmentCases_FollowTheBaseDirectoryRules)
 {
     const QString h = QStringLiteral("/users/ana");
     const FolderCase cases[] = {
-        {"home only", h, std::nullopt, std::nullopt, h + "/.local/share/vintor_connect",
-         h + "/.local/state/vintor_connect/logs"},
+        {"home only", h, std::nullopt, std::nullopt,
+         h + QStringLiteral("/.local/share/vintor_connect"),
+         h + QStringLiteral("/.local/state/vintor_connect/logs")},
         {"xdg set", h, QStringLiteral("/x/data"), QStringLiteral("/x/state/"),
-         "/x/data/vintor_connect", "/x/state/vintor_connect/logs"},
-        {"xdg empty counts as unset", h, QString(), QString(), h + "/.local/share/vintor_connect",
-         h + "/.local/state/vintor_connect/logs"},
+         QStringLiteral("/x/data/vintor_connect"), QStringLiteral("/x/state/vintor_connect/logs")},
+        {"xdg empty counts as unset", h, QString(), QString(),
+         h + QStringLiteral("/.local/share/vintor_connect"),
+         h + QStringLiteral("/.local/state/vintor_connect/logs")},
         {"relative xdg is ignored", h, QStringLiteral("rel/data"), QStringLiteral("state"),
-         h + "/.local/share/vintor_connect", h + "/.local/state/vintor_connect/logs"},
+         h + QStringLiteral("/.local/share/vintor_connect"),
+         h + QStringLiteral("/.local/state/vintor_connect/logs")},
         {"xdg without home", std::nullopt, QStringLiteral("/x/data"), QStringLiteral("/x/state"),
-         "/x/data/vintor_connect", "/x/state/vintor_connect/logs"},
+         QStringLiteral("/x/data/vintor_connect"), QStringLiteral("/x/state/vintor_connect/logs")},
     };
     for (const FolderCase &c : cases) {
         // GIVEN the environment of the case
@@ -135,8 +138,8 @@ TEST_F(AppPathsTest, Folders_HomeUnsetOrEmpty_UnderAPrivateFolderInTheTemporaryF
 
         // THEN both lie in this user's private folder under the temporary folder
         const QString base = fallbackBase(_tmp.path());
-        EXPECT_EQ(data, base + "/.local/share/vintor_connect");
-        EXPECT_EQ(logs, base + "/.local/state/vintor_connect/logs");
+        EXPECT_EQ(data, base + QStringLiteral("/.local/share/vintor_connect"));
+        EXPECT_EQ(logs, base + QStringLiteral("/.local/state/vintor_connect/logs"));
         EXPECT_EQ(userHomeDir(), base);
         const struct stat info = statOf(base);
         EXPECT_TRUE(S_ISDIR(info.st_mode));
@@ -181,7 +184,8 @@ TEST_F(AppPathsDeathTest, Fallback_NameTakenByALink_AFreshPrivateFolderIsUsed)
             struct stat info
             {
             };
-            const bool ok = first != base && first == second && first.startsWith(base + "-") &&
+            const bool ok = first != base && first == second &&
+                            first.startsWith(base + QStringLiteral("-")) &&
                             ::lstat(QFile::encodeName(first).constData(), &info) == 0 &&
                             S_ISDIR(info.st_mode) && (info.st_mode & 07777) == 0700 &&
                             info.st_uid == ::geteuid() && QDir(elsewhere.path()).isEmpty();
@@ -209,7 +213,8 @@ TEST_F(AppPathsDeathTest, Fallback_FolderOfAnotherUser_IsNotUsed)
             struct stat info
             {
             };
-            const bool ok = home.startsWith(base + "-") && data.startsWith(home + "/") &&
+            const bool ok = home.startsWith(base + QStringLiteral("-")) &&
+                            data.startsWith(home + QStringLiteral("/")) &&
                             ::lstat(QFile::encodeName(home).constData(), &info) == 0 &&
                             info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700;
             std::_Exit(ok ? 0 : 1);
@@ -223,7 +228,7 @@ protected:
     void SetUp() override
     {
         AppPathsTest::SetUp();
-        _env.set("XDG_STATE_HOME", _tmp.path() + "/state");
+        _env.set("XDG_STATE_HOME", _tmp.path() + QStringLiteral("/state"));
         _logs = sessionLogDir();
     }
 
@@ -248,12 +253,13 @@ TEST_F(ClearSessionLogsTest, Clear_FolderWithFilesAndLinks_RemovedWithoutFollowi
 {
     // GIVEN a log folder with files, a subfolder, and links to a folder and a file outside
     QTemporaryDir outside;
-    touch(outside.path() + "/keep.txt");
-    ASSERT_TRUE(QDir().mkpath(_logs + "/nested/deeper"));
-    touch(_logs + "/linphone1.log");
-    touch(_logs + "/nested/deeper/linphone2.log");
-    ASSERT_TRUE(QFile::link(outside.path(), _logs + "/dir-link"));
-    ASSERT_TRUE(QFile::link(outside.path() + "/keep.txt", _logs + "/nested/file-link"));
+    touch(outside.path() + QStringLiteral("/keep.txt"));
+    ASSERT_TRUE(QDir().mkpath(_logs + QStringLiteral("/nested/deeper")));
+    touch(_logs + QStringLiteral("/linphone1.log"));
+    touch(_logs + QStringLiteral("/nested/deeper/linphone2.log"));
+    ASSERT_TRUE(QFile::link(outside.path(), _logs + QStringLiteral("/dir-link")));
+    ASSERT_TRUE(QFile::link(outside.path() + QStringLiteral("/keep.txt"),
+                            _logs + QStringLiteral("/nested/file-link")));
 
     // WHEN cleared
     clearSessionLogs();
@@ -261,14 +267,14 @@ TEST_F(ClearSessionLogsTest, Clear_FolderWithFilesAndLinks_RemovedWithoutFollowi
     // THEN the folder is gone, its parent stays and nothing outside was touched
     EXPECT_FALSE(QFileInfo::exists(_logs));
     EXPECT_TRUE(QDir(QFileInfo(_logs).absolutePath()).exists());
-    EXPECT_TRUE(QFile::exists(outside.path() + "/keep.txt"));
+    EXPECT_TRUE(QFile::exists(outside.path() + QStringLiteral("/keep.txt")));
 }
 
 TEST_F(ClearSessionLogsTest, Clear_FolderIsALink_OnlyTheLinkGoes)
 {
     // GIVEN the log folder's name is a link to a folder elsewhere
     QTemporaryDir outside;
-    touch(outside.path() + "/keep.txt");
+    touch(outside.path() + QStringLiteral("/keep.txt"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(_logs).absolutePath()));
     ASSERT_TRUE(QFile::link(outside.path(), _logs));
 
@@ -280,7 +286,7 @@ TEST_F(ClearSessionLogsTest, Clear_FolderIsALink_OnlyTheLinkGoes)
     {
     };
     EXPECT_NE(::lstat(QFile::encodeName(_logs).constData(), &info), 0);
-    EXPECT_TRUE(QFile::exists(outside.path() + "/keep.txt"));
+    EXPECT_TRUE(QFile::exists(outside.path() + QStringLiteral("/keep.txt")));
 }
 
 TEST_F(ClearSessionLogsTest, Clear_FolderCannotBeDeleted_ReturnsQuietly)
@@ -289,7 +295,7 @@ TEST_F(ClearSessionLogsTest, Clear_FolderCannotBeDeleted_ReturnsQuietly)
         GTEST_SKIP() << "root may delete anything";
     // GIVEN a log folder inside a parent that refuses deletions
     ASSERT_TRUE(QDir().mkpath(_logs));
-    touch(_logs + "/linphone1.log");
+    touch(_logs + QStringLiteral("/linphone1.log"));
     const QByteArray parent = QFile::encodeName(QFileInfo(_logs).absolutePath());
     ASSERT_EQ(::chmod(parent.constData(), 0500), 0);
 

@@ -57,9 +57,11 @@ TEST(SnapshotListModel, Apply_SnapshotSequences_RowSignalsNeverReset)
         QList<SipCall> rows;
         Counts expected;
     };
-    const SipCall a = call("a"), b = call("b"), c = call("c"), d = call("d"), e = call("e"),
-                  f = call("f"), g = call("g");
-    const SipCall bConnected = call("b", CallState::connected);
+    const SipCall a = call(QStringLiteral("a")), b = call(QStringLiteral("b")),
+                  c = call(QStringLiteral("c")), d = call(QStringLiteral("d")),
+                  e = call(QStringLiteral("e")), f = call(QStringLiteral("f")),
+                  g = call(QStringLiteral("g"));
+    const SipCall bConnected = call(QStringLiteral("b"), CallState::connected);
     const QList<Step> steps{
         {"first calls, in one run", {a, b}, {1, 0, 0, 0}},
         {"a call added in the middle", {a, c, b}, {1, 0, 0, 0}},
@@ -96,14 +98,14 @@ TEST(SnapshotListModel, Apply_SnapshotSequences_RowSignalsNeverReset)
 TEST(SnapshotListModel, Roles_GadgetProperties_ReadByName)
 {
     GadgetListModel<SipCall> model;
-    model.applyValues(QList<SipCall>{call("x", CallState::remoteRinging)},
+    model.applyValues(QList<SipCall>{call(QStringLiteral("x"), CallState::remoteRinging)},
                       [](const SipCall &x) { return x.id(); });
     const QHash<int, QByteArray> roles = model.roleNames();
     auto role = [&](const QByteArray &name) { return roles.key(name, -1); };
     const QModelIndex first = model.index(0);
-    EXPECT_EQ(model.data(first, role("state")).toString(), "remoteRinging");
-    EXPECT_EQ(model.data(first, role("remoteUser")).toString(), "x");
-    EXPECT_EQ(model.data(first, role("value")).value<SipCall>().id(), "x");
+    EXPECT_EQ(model.data(first, role("state")).toString(), QStringLiteral("remoteRinging"));
+    EXPECT_EQ(model.data(first, role("remoteUser")).toString(), QStringLiteral("x"));
+    EXPECT_EQ(model.data(first, role("value")).value<SipCall>().id(), QStringLiteral("x"));
     EXPECT_FALSE(model.data(model.index(0), -5).isValid());
 }
 
@@ -134,8 +136,9 @@ TEST(QmlFace, CallControllerSingleton_RegistrationAppearsAndLeaves_ActionAnswers
     EXPECT_EQ(view->property("registrationCount").toInt(), 0);
 
     // WHEN a line registers at the registrar
-    const auto registered = awaitTask(
-        controller->connect(testAccount("l1", "alice", registrar.port()), testPassword("alice")));
+    const auto registered = awaitTask(controller->connect(
+        testAccount(QStringLiteral("l1"), QStringLiteral("alice"), registrar.port()),
+        testPassword(QStringLiteral("alice"))));
     ASSERT_TRUE(registered.isSuccess()) << registered.toString().toStdString();
 
     // THEN the view sees it through the singleton, as a row of its list
@@ -144,7 +147,7 @@ TEST(QmlFace, CallControllerSingleton_RegistrationAppearsAndLeaves_ActionAnswers
     QVariant status;
     QMetaObject::invokeMethod(view, "statusOf", Q_RETURN_ARG(QVariant, status),
                               Q_ARG(QVariant, QStringLiteral("l1")));
-    EXPECT_EQ(status.toString(), "registered");
+    EXPECT_EQ(status.toString(), QStringLiteral("registered"));
     auto *list = view->property("listView").value<QQuickItem *>();
     ASSERT_TRUE(list);
     EXPECT_EQ(list->property("count").toInt(), 1);
@@ -190,16 +193,16 @@ TEST(QmlFace, EverySingleton_ResolvesFromItsModule_ReadsAndWritesTheHolders)
     EXPECT_FALSE(view->property("micOutgoing").toBool());
     EXPECT_EQ(view->property("calls").toInt(), 0);
     EXPECT_EQ(view->property("audioProfiles").toInt(), 1);
-    EXPECT_EQ(view->property("lineProfile").toString(), "Automático");
-    EXPECT_EQ(view->property("ringtoneLabel").toString(), "Notas optimistas");
+    EXPECT_EQ(view->property("lineProfile").toString(), QStringLiteral("Automático"));
+    EXPECT_EQ(view->property("ringtoneLabel").toString(), QStringLiteral("Notas optimistas"));
     EXPECT_EQ(view->property("jitter").toInt(), 120);
     EXPECT_TRUE(view->property("keyTone").toBool());
-    EXPECT_EQ(view->property("audioNotice").toString(), "");
+    EXPECT_EQ(view->property("audioNotice").toString(), QStringLiteral(""));
     EXPECT_EQ(view->property("featureCodeCount").toInt(), 28);
     // WHEN the view writes the central filter THEN the holder has it, and reads it back
     QMetaObject::invokeMethod(view.get(), "pickCentral", Q_ARG(QVariant, QStringLiteral("c1")));
     EXPECT_EQ(centralFilterProvider.read(app.scope())->state(), QStringLiteral("c1"));
-    EXPECT_EQ(view->property("filter").toString(), "c1");
+    EXPECT_EQ(view->property("filter").toString(), QStringLiteral("c1"));
     view.reset();
     awaitTask(app.exit());
 }
@@ -278,46 +281,54 @@ TEST_F(QmlFaceStored, ContactsAndFeatureCodes_ActionsReachTheHolders_ResultsReac
     EXPECT_EQ(view->property("codeCount").toInt(), 28);
 
     // Contacts: saved from the view, sorted in the list, found as callers, ringtones as none.
-    call("saveContact", {"ct-b", "bruno", "201", ""});
+    call("saveContact", {QStringLiteral("ct-b"), QStringLiteral("bruno"), QStringLiteral("201"),
+                         QStringLiteral("")});
     EXPECT_TRUE(awaitDone().ok);
-    call("saveContact", {"ct-a", "Ana", "sip:300@pbx.test", "builtin:a.wav"});
+    call("saveContact", {QStringLiteral("ct-a"), QStringLiteral("Ana"),
+                         QStringLiteral("sip:300@pbx.test"), QStringLiteral("builtin:a.wav")});
     EXPECT_TRUE(awaitDone().ok);
     EXPECT_EQ(view->property("contactCount").toInt(), 2);
-    EXPECT_EQ(call("firstContactName").toString(), "Ana");
-    EXPECT_EQ(call("callerName", {"201", "sip:201@pbx.test"}).toString(), "bruno");
-    EXPECT_EQ(call("callerName", {"300", "sip:300@pbx.test"}).toString(), "Ana");
-    EXPECT_EQ(call("callerName", {"999", "sip:999@pbx.test"}).toString(), "");
-    ASSERT_TRUE(contacts->byId("ct-b"));
-    EXPECT_FALSE(contacts->byId("ct-b")->ringtone());
-    call("removeContact", {"ct-b"});
+    EXPECT_EQ(call("firstContactName").toString(), QStringLiteral("Ana"));
+    EXPECT_EQ(
+        call("callerName", {QStringLiteral("201"), QStringLiteral("sip:201@pbx.test")}).toString(),
+        QStringLiteral("bruno"));
+    EXPECT_EQ(
+        call("callerName", {QStringLiteral("300"), QStringLiteral("sip:300@pbx.test")}).toString(),
+        QStringLiteral("Ana"));
+    EXPECT_EQ(
+        call("callerName", {QStringLiteral("999"), QStringLiteral("sip:999@pbx.test")}).toString(),
+        QStringLiteral(""));
+    ASSERT_TRUE(contacts->byId(QStringLiteral("ct-b")));
+    EXPECT_FALSE(contacts->byId(QStringLiteral("ct-b"))->ringtone());
+    call("removeContact", {QStringLiteral("ct-b")});
     EXPECT_TRUE(awaitDone().ok);
     EXPECT_EQ(view->property("contactCount").toInt(), 1);
 
     // Feature codes: a refused code comes back with its message and changes nothing.
-    call("saveCode", {"mine", "*1; DROP", ""});
+    call("saveCode", {QStringLiteral("mine"), QStringLiteral("*1; DROP"), QStringLiteral("")});
     const ActionResult refused = awaitDone();
     EXPECT_FALSE(refused.ok);
-    EXPECT_TRUE(refused.message.contains("solo puede tener 0-9, *, #, + y {}"))
+    EXPECT_TRUE(refused.message.contains(QStringLiteral("solo puede tener 0-9, *, #, + y {}")))
         << refused.message.toStdString();
     EXPECT_EQ(codes->state().size(), 28);
     // A general code added from the view ("" for no central) goes last.
-    call("saveCode", {"mine", "*1{}", ""});
+    call("saveCode", {QStringLiteral("mine"), QStringLiteral("*1{}"), QStringLiteral("")});
     EXPECT_TRUE(awaitDone().ok);
     ASSERT_EQ(codes->state().size(), 29);
     EXPECT_FALSE(codes->state().last().centralId());
     // Hidden in a central: resolved as hidden there, left out of what its lines can use.
-    call("hideFirstIn", {"c1"});
+    call("hideFirstIn", {QStringLiteral("c1")});
     EXPECT_TRUE(awaitDone().ok);
     EXPECT_EQ(view->property("codeCount").toInt(), 30);
-    EXPECT_EQ(call("originOfFirst", {"c1"}).toString(), "hidden");
-    EXPECT_EQ(call("originOfFirst", {""}).toString(), "general");
-    EXPECT_EQ(call("usableCount", {"c1", ""}).toInt(), 28);
-    EXPECT_EQ(call("usableCount", {"", "inCall"}).toInt(), 2);
+    EXPECT_EQ(call("originOfFirst", {QStringLiteral("c1")}).toString(), QStringLiteral("hidden"));
+    EXPECT_EQ(call("originOfFirst", {QStringLiteral("")}).toString(), QStringLiteral("general"));
+    EXPECT_EQ(call("usableCount", {QStringLiteral("c1"), QStringLiteral("")}).toInt(), 28);
+    EXPECT_EQ(call("usableCount", {QStringLiteral(""), QStringLiteral("inCall")}).toInt(), 2);
     // The dial text of "**1{}" with an agent number, and with what cannot be dialled.
-    const auto dialled = call("dial", {0, " 42 "}).value<ActionResult>();
+    const auto dialled = call("dial", {0, QStringLiteral(" 42 ")}).value<ActionResult>();
     EXPECT_TRUE(dialled.ok);
-    EXPECT_EQ(dialled.value.toString(), "**142");
-    EXPECT_FALSE(call("dial", {0, "42@evil"}).value<ActionResult>().ok);
+    EXPECT_EQ(dialled.value.toString(), QStringLiteral("**142"));
+    EXPECT_FALSE(call("dial", {0, QStringLiteral("42@evil")}).value<ActionResult>().ok);
     // Reset drops the added code and keeps the central's marker.
     call("reset");
     EXPECT_TRUE(awaitDone().ok);

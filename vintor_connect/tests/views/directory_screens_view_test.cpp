@@ -317,8 +317,9 @@ TEST_F(DirectoryScreens, FeatureCodes_PersonaliseHideAndShowAgainInACentral)
     EXPECT_TRUE(headerWhole()) << "the list's top "
                                << Host::sceneRect(find("featureCodeList")).top() << ", the label's "
                                << Host::sceneRect(find("featureCodesFor")).top();
-    EXPECT_EQ(texts("featureCodeGroup").mid(0, 3),
-              (QStringList{"COLAS", QStringLiteral("BUZÓN"), QStringLiteral("DESVÍOS")}));
+    EXPECT_EQ(
+        texts("featureCodeGroup").mid(0, 3),
+        (QStringList{QStringLiteral("COLAS"), QStringLiteral("BUZÓN"), QStringLiteral("DESVÍOS")}));
     EXPECT_TRUE(visible("featureCodeOptions").isEmpty()) << "the general list has no menu";
     EXPECT_EQ(inRow("featureCodeRow", "label", QStringLiteral("Desviar mis llamadas"),
                     "featureCodeSubtitle")
@@ -375,7 +376,8 @@ TEST_F(DirectoryScreens, FeatureCodes_PersonaliseHideAndShowAgainInACentral)
     // Hide it, then show it again: the general code comes back.
     click(inRow("featureCodeRow", "label", forward, "featureCodeOptions"));
     EXPECT_EQ(texts("featureCodeOption"),
-              (QStringList{"Editar", "Volver al general", "Ocultar en esta central"}));
+              (QStringList{QStringLiteral("Editar"), QStringLiteral("Volver al general"),
+                           QStringLiteral("Ocultar en esta central")}));
     click(withText("featureCodeOption", QStringLiteral("Ocultar en esta central")));
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -605,7 +607,8 @@ TEST_F(DirectoryScreens, CallCard_InCallCodes_SentAsTones)
             record = row;
     click(record);
     ASSERT_TRUE(waitUntil([&] { return !ops("sendDtmf").isEmpty(); }, 2000));
-    EXPECT_EQ(ops("sendDtmf"), (QStringList{QStringLiteral("sendDtmf ") + talk.id() + " *31"}));
+    EXPECT_EQ(ops("sendDtmf"),
+              (QStringList{QStringLiteral("sendDtmf ") + talk.id() + QStringLiteral(" *31")}));
     EXPECT_EQ(inRow(cardName.constData(), "objectName", QString::fromUtf8(cardName), "sentDigits")
                   ->property("text")
                   .toString(),
@@ -758,7 +761,9 @@ TEST_F(DirectoryScreens, History_ViewsDetailsMarksDeletesAndClear)
     message.path = QStringLiteral("/tmp/none.wav");
     vtest::await(voiceMessagesProvider.read(*scope)->add(message));
     settle();
-    EXPECT_EQ(texts("historyTitle"), (QStringList{"500", "400", "300", "200", "100"}));
+    EXPECT_EQ(texts("historyTitle"),
+              (QStringList{QStringLiteral("500"), QStringLiteral("400"), QStringLiteral("300"),
+                           QStringLiteral("200"), QStringLiteral("100")}));
     // The bar's actions read from left to right: details, line filter, mark read, clear.
     QList<qreal> actionsX;
     for (const char *action :
@@ -772,12 +777,15 @@ TEST_F(DirectoryScreens, History_ViewsDetailsMarksDeletesAndClear)
         click(name.constData());
         return texts("historyTitle");
     };
-    EXPECT_EQ(shownAfter("missed"), (QStringList{"400", "100"}))
+    EXPECT_EQ(shownAfter("missed"), (QStringList{QStringLiteral("400"), QStringLiteral("100")}))
         << "the answering machine's call counts as missed, not answered";
-    EXPECT_EQ(shownAfter("rejected"), (QStringList{"400", "300", "100"}));
-    EXPECT_EQ(shownAfter("all"), (QStringList{"500", "400", "300", "200", "100"}));
-    EXPECT_EQ(shownAfter("unseen"), (QStringList{"400", "100"}));
-    EXPECT_EQ(shownAfter("withMessage"), (QStringList{"400"}));
+    EXPECT_EQ(shownAfter("rejected"),
+              (QStringList{QStringLiteral("400"), QStringLiteral("300"), QStringLiteral("100")}));
+    EXPECT_EQ(shownAfter("all"),
+              (QStringList{QStringLiteral("500"), QStringLiteral("400"), QStringLiteral("300"),
+                           QStringLiteral("200"), QStringLiteral("100")}));
+    EXPECT_EQ(shownAfter("unseen"), (QStringList{QStringLiteral("400"), QStringLiteral("100")}));
+    EXPECT_EQ(shownAfter("withMessage"), (QStringList{QStringLiteral("400")}));
     // The chip pressed last looks chosen, in the theme's selected colours; the others do not.
     const auto looksChosen = [&](const char *chip) {
         QQuickItem *item = find((QByteArray("historyChip_") + chip).constData());
@@ -809,7 +817,7 @@ TEST_F(DirectoryScreens, History_ViewsDetailsMarksDeletesAndClear)
     // The search takes a line's title.
     click("historySearch");
     type(QStringLiteral("sopor"));
-    EXPECT_EQ(texts("historyTitle"), (QStringList{"200"}));
+    EXPECT_EQ(texts("historyTitle"), (QStringList{QStringLiteral("200")}));
     EXPECT_EQ(modelOf("historyScreen")->property("activeFilterCount").toInt(), 1);
     key(Qt::Key_A, Qt::ControlModifier);
     key(Qt::Key_Delete);
@@ -833,7 +841,8 @@ TEST_F(DirectoryScreens, History_ViewsDetailsMarksDeletesAndClear)
     EXPECT_TRUE(voiceMessagesProvider.read(*scope)->state().isEmpty());
     click(inRow("historyCard", "remoteUser", QStringLiteral("300"), "historyDelete"));
     ASSERT_TRUE(waitUntil([&] { return texts("historyTitle").size() == 3; }, 2000));
-    EXPECT_EQ(texts("historyTitle"), (QStringList{"500", "200", "100"}));
+    EXPECT_EQ(texts("historyTitle"),
+              (QStringList{QStringLiteral("500"), QStringLiteral("200"), QStringLiteral("100")}));
 
     EXPECT_FALSE(find("historyMarkAllRead")->isEnabled()) << "nothing is unseen any more";
 
@@ -860,10 +869,10 @@ TEST_F(DirectoryScreens, HistoryBadge_OpensTheUnseenCalls_MarkAllRead)
              CallDirection::outgoing, 30);
     ASSERT_TRUE(waitUntil([&] { return callsIndicatorProvider.read(*scope)->count() == 1; }));
     show(stackWith(historyImports, historyScreen));
-    EXPECT_EQ(texts("historyTitle"), (QStringList{"200", "100"}));
+    EXPECT_EQ(texts("historyTitle"), (QStringList{QStringLiteral("200"), QStringLiteral("100")}));
     shellControllerProvider.read(*scope)->tapHeaderItem(QStringLiteral("history"));
     settle();
-    EXPECT_EQ(texts("historyTitle"), (QStringList{"100"}));
+    EXPECT_EQ(texts("historyTitle"), (QStringList{QStringLiteral("100")}));
     EXPECT_TRUE(find("historyChip_unseen")->property("selected").toBool());
     EXPECT_FALSE(find("historyChip_all")->property("selected").toBool());
     click("historyMarkAllRead");
@@ -892,7 +901,8 @@ TEST_F(DirectoryScreens, History_LineMenuAndActionTooltip)
     EXPECT_EQ(find("historyAllLines")->property("text").toString(),
               QStringLiteral("Todas las líneas"));
     click("historyLine_l2");
-    ASSERT_TRUE(waitUntil([&] { return texts("historyTitle") == QStringList{"200"}; }, 2000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return texts("historyTitle") == QStringList{QStringLiteral("200")}; }, 2000));
     ASSERT_TRUE(find("historyLineChip"));
     click("historyLineChip");
     ASSERT_TRUE(waitUntil([&] { return texts("historyTitle").size() == 2; }, 2000));

@@ -456,50 +456,52 @@ TEST_F(LineScreens, FreshUser_CreatesACentralAndALine_ItRegisters)
 {
     // GIVEN no central and no line
     ASSERT_TRUE(load());
-    EXPECT_EQ(textOf("linesEmpty"), QStringLiteral("Todavía no hay líneas. Agregá una, o "
-                                                   "importá un JSON de cuentas desde Ajustes."));
-    EXPECT_FALSE(find("centralFilterChip")) << "no chip without centrals";
+    EXPECT_EQ(textOf(QStringLiteral("linesEmpty")),
+              QStringLiteral("Todavía no hay líneas. Agregá una, o "
+                             "importá un JSON de cuentas desde Ajustes."));
+    EXPECT_FALSE(find(QStringLiteral("centralFilterChip"))) << "no chip without centrals";
 
     // WHEN the user opens "Línea" and, from its "+", a new central
-    click("newLine");
+    click(QStringLiteral("newLine"));
     ASSERT_EQ(depth(), 2);
-    EXPECT_EQ(textOf("accountCentralNote"),
+    EXPECT_EQ(textOf(QStringLiteral("accountCentralNote")),
               QStringLiteral("Todavía no hay centrales: creá una con +"));
-    click("newCentral");
+    click(QStringLiteral("newCentral"));
     ASSERT_EQ(depth(), 3);
     // an empty port is refused, a host is required
-    type("centralDomain", QStringLiteral(" "));
+    type(QStringLiteral("centralDomain"), QStringLiteral(" "));
     QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(window.get(), Qt::Key_Backspace);
-    click("saveCentral");
-    EXPECT_EQ(textOf("centralDomainNote"), QStringLiteral("Obligatorio"));
-    type("centralDomain", QStringLiteral("pbx.oficina.test"));
-    type("centralName", QStringLiteral("Oficina"));
+    click(QStringLiteral("saveCentral"));
+    EXPECT_EQ(textOf(QStringLiteral("centralDomainNote")), QStringLiteral("Obligatorio"));
+    type(QStringLiteral("centralDomain"), QStringLiteral("pbx.oficina.test"));
+    type(QStringLiteral("centralName"), QStringLiteral("Oficina"));
     screenshot(QStringLiteral("central_editor"));
-    click("saveCentral");
+    click(QStringLiteral("saveCentral"));
 
     // THEN the central is saved and chosen in the line editor, which is shown again
     EXPECT_TRUE(waitToast(QStringLiteral("Guardada: Oficina")));
     ASSERT_EQ(depth(), 2);
     ASSERT_EQ(centrals->state().size(), 1);
-    EXPECT_EQ(textOf("accountCentralNote"), QStringLiteral("pbx.oficina.test:5060 · UDP"));
+    EXPECT_EQ(textOf(QStringLiteral("accountCentralNote")),
+              QStringLiteral("pbx.oficina.test:5060 · UDP"));
 
     // WHEN saved empty, every required field says so
-    click("saveAndRegister");
-    EXPECT_EQ(textOf("accountUserNote"), QStringLiteral("Obligatorio"));
-    EXPECT_EQ(textOf("accountPasswordNote"), QStringLiteral("Obligatoria"));
+    click(QStringLiteral("saveAndRegister"));
+    EXPECT_EQ(textOf(QStringLiteral("accountUserNote")), QStringLiteral("Obligatorio"));
+    EXPECT_EQ(textOf(QStringLiteral("accountPasswordNote")), QStringLiteral("Obligatoria"));
     EXPECT_TRUE(accounts->state().isEmpty());
 
     // WHEN the user types the extension (letters do not get in), password, name and tags
-    type("accountUser", QStringLiteral("2x01"));
-    type("accountPassword", QStringLiteral("clave-201"));
-    type("accountLabel", QStringLiteral("Recepción"));
-    type("accountTags", QStringLiteral(" Ventas, ,Turno noche, Ventas"));
-    EXPECT_EQ(find("accountPasswordInput")->property("displayText").toString(),
+    type(QStringLiteral("accountUser"), QStringLiteral("2x01"));
+    type(QStringLiteral("accountPassword"), QStringLiteral("clave-201"));
+    type(QStringLiteral("accountLabel"), QStringLiteral("Recepción"));
+    type(QStringLiteral("accountTags"), QStringLiteral(" Ventas, ,Turno noche, Ventas"));
+    EXPECT_EQ(find(QStringLiteral("accountPasswordInput"))->property("displayText").toString(),
               QString(9, QChar(0x25CF)))
         << "the password shows as dots";
     screenshot(QStringLiteral("account_editor"));
-    click("saveAndRegister");
+    click(QStringLiteral("saveAndRegister"));
 
     // THEN the line is saved with its central and clean tags, registers, and the editor closes
     EXPECT_TRUE(waitToast(QStringLiteral("Registrada: Recepción")));
@@ -507,7 +509,7 @@ TEST_F(LineScreens, FreshUser_CreatesACentralAndALine_ItRegisters)
     const SipAccount saved = accounts->state().first().account();
     EXPECT_EQ(saved.username(), QStringLiteral("201"));
     EXPECT_EQ(saved.domain(), QStringLiteral("pbx.oficina.test"));
-    EXPECT_EQ(saved.tags(), (QStringList{"Ventas", "Turno noche"}));
+    EXPECT_EQ(saved.tags(), (QStringList{QStringLiteral("Ventas"), QStringLiteral("Turno noche")}));
     EXPECT_TRUE(waitRegistered(saved.id()));
     EXPECT_EQ(depth(), 1);
     vtest::waitUntil(
@@ -524,34 +526,34 @@ TEST_F(LineScreens, Editors_OverLongTexts_ShowTheirLimitAndSaveNothing)
 {
     // GIVEN the central editor opened from a new line
     ASSERT_TRUE(load());
-    click("newLine");
-    click("newCentral");
+    click(QStringLiteral("newLine"));
+    click(QStringLiteral("newCentral"));
     ASSERT_EQ(depth(), 3);
     // WHEN the host typed is longer than a host name can be
-    type("centralDomain", QString(254, QLatin1Char('h')));
-    click("saveCentral");
+    type(QStringLiteral("centralDomain"), QString(254, QLatin1Char('h')));
+    click(QStringLiteral("saveCentral"));
     // THEN the field says how long it may be, and nothing is saved
-    EXPECT_EQ(textOf("centralDomainNote"),
+    EXPECT_EQ(textOf(QStringLiteral("centralDomainNote")),
               QStringLiteral("Host o IP inválido: como máximo 253 caracteres"));
     EXPECT_TRUE(centrals->state().isEmpty());
     screenshot(QStringLiteral("central_editor_too_long"));
-    click("centralDomainInput");
+    click(QStringLiteral("centralDomainInput"));
     QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(window.get(), Qt::Key_Backspace);
     keys(QStringLiteral("pbx.oficina.test"));
-    click("saveCentral");
+    click(QStringLiteral("saveCentral"));
     ASSERT_TRUE(waitToast(QStringLiteral("Guardada: pbx.oficina.test")));
     ASSERT_EQ(depth(), 2);
 
     // WHEN the line's extension and display name are longer than the SIP stack takes
-    type("accountUser", QString(257, QLatin1Char('2')));
-    type("accountPassword", QStringLiteral("clave-201"));
-    type("accountDisplayName", QString(257, QLatin1Char('D')));
-    click("saveAndRegister");
+    type(QStringLiteral("accountUser"), QString(257, QLatin1Char('2')));
+    type(QStringLiteral("accountPassword"), QStringLiteral("clave-201"));
+    type(QStringLiteral("accountDisplayName"), QString(257, QLatin1Char('D')));
+    click(QStringLiteral("saveAndRegister"));
     // THEN each field says how long it may be, and nothing is saved or registered
-    EXPECT_EQ(textOf("accountUserNote"),
+    EXPECT_EQ(textOf(QStringLiteral("accountUserNote")),
               QStringLiteral("Interno inválido: como máximo 256 caracteres"));
-    EXPECT_EQ(textOf("accountDisplayNameNote"),
+    EXPECT_EQ(textOf(QStringLiteral("accountDisplayNameNote")),
               QStringLiteral("Nombre para mostrar inválido: como máximo 256 caracteres"));
     EXPECT_TRUE(accounts->state().isEmpty());
     EXPECT_EQ(depth(), 2);
@@ -564,29 +566,31 @@ TEST_F(LineScreens, EditingALine_PasswordNeverShownAndKeptWhenLeftEmpty)
     const QString id = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"),
                                QStringLiteral("Caja"), {}, QStringLiteral("secreta-201"));
     ASSERT_TRUE(load());
-    ASSERT_TRUE(vtest::waitUntil([&] { return inRow(QStringLiteral("Caja"), "lineTitle"); }));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")); }));
 
     // WHEN the row is tapped
     click(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));
     ASSERT_EQ(depth(), 2);
-    vtest::waitUntil([&] { return find("accountPasswordInput") != nullptr; }, 3000);
+    vtest::waitUntil([&] { return find(QStringLiteral("accountPasswordInput")) != nullptr; }, 3000);
     settle();
     // THEN the password field is empty, the help says the stored one stays, and the mute
     // defaults are there
-    QQuickItem *password = find("accountPasswordInput");
+    QQuickItem *password = find(QStringLiteral("accountPasswordInput"));
     ASSERT_TRUE(password);
     EXPECT_TRUE(password->property("text").toString().isEmpty());
-    EXPECT_FALSE(textOf("accountPasswordNote").contains(QStringLiteral("secreta")));
-    ASSERT_TRUE(find("callMuteDefaultsField"));
-    click(find("muteSwitch_micIncoming"));
+    EXPECT_FALSE(textOf(QStringLiteral("accountPasswordNote")).contains(QStringLiteral("secreta")));
+    ASSERT_TRUE(find(QStringLiteral("callMuteDefaultsField")));
+    click(find(QStringLiteral("muteSwitch_micIncoming")));
     EXPECT_TRUE(muteDefaults->of(id).micIncoming());
     // shown password: still nothing to show
-    click("accountPasswordEnd");
-    EXPECT_TRUE(find("accountPasswordInput")->property("displayText").toString().isEmpty());
+    click(QStringLiteral("accountPasswordEnd"));
+    EXPECT_TRUE(
+        find(QStringLiteral("accountPasswordInput"))->property("displayText").toString().isEmpty());
     screenshot(QStringLiteral("account_editor_existing"));
 
     // WHEN saved and registered with the field left empty
-    click("saveAndRegister");
+    click(QStringLiteral("saveAndRegister"));
     EXPECT_TRUE(waitToast(QStringLiteral("Registrada: Caja")));
     EXPECT_EQ(await(repository->readPassword(id)), QStringLiteral("secreta-201"));
     EXPECT_EQ(engine.passwords().value(id), QStringLiteral("secreta-201"));
@@ -602,7 +606,8 @@ TEST_F(LineScreens, LineEditor_OpenedAndClosed200Times_EveryClosedOneDestroyed)
     addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"), {},
             QStringLiteral("secreta-201"));
     ASSERT_TRUE(load());
-    ASSERT_TRUE(vtest::waitUntil([&] { return inRow(QStringLiteral("Caja"), "lineTitle"); }));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")); }));
     auto *stack =
         find(QStringLiteral("stack"))->property("inUse").value<morvane::MorvaneStackController *>();
     ASSERT_TRUE(stack);
@@ -649,12 +654,13 @@ TEST_F(LineScreens, LineEditor_PhoneWide_EverythingInsideTheWindow)
     for (const bool existing : {false, true}) {
         SCOPED_TRACE(existing ? "existing" : "new");
         ASSERT_TRUE(load(QSize(360, 800)));
-        ASSERT_TRUE(vtest::waitUntil([&] { return inRow(QStringLiteral("Caja"), "lineTitle"); }));
+        ASSERT_TRUE(vtest::waitUntil(
+            [&] { return inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")); }));
         click(existing ? inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle"))
-                       : find("newLine"));
+                       : find(QStringLiteral("newLine")));
         ASSERT_EQ(depth(), 2);
-        ASSERT_TRUE(
-            vtest::waitUntil([&] { return find("accountPasswordInput") != nullptr; }, 3000));
+        ASSERT_TRUE(vtest::waitUntil(
+            [&] { return find(QStringLiteral("accountPasswordInput")) != nullptr; }, 3000));
         vtest::waitUntilStill(*window);
         QList<QQuickItem *> parts = findAll(QStringLiteral("cardFace"));
         for (const char *name : {"accountCentral", "accountUserInput", "accountPasswordInput",
@@ -670,8 +676,8 @@ TEST_F(LineScreens, LineEditor_PhoneWide_EverythingInsideTheWindow)
             EXPECT_GE(sceneRect(part).left(), 0) << part->objectName().toStdString();
             EXPECT_LE(sceneRect(part).right(), 360) << part->objectName().toStdString();
         }
-        EXPECT_FALSE(sceneRect(find("saveAndRegister"))
-                         .intersects(sceneRect(find("saveWithoutRegistering"))));
+        EXPECT_FALSE(sceneRect(find(QStringLiteral("saveAndRegister")))
+                         .intersects(sceneRect(find(QStringLiteral("saveWithoutRegistering")))));
         // AND every field's label is whole, on two lines where one is too short
         for (const char *name : {"accountUser", "accountPassword", "accountLabel", "accountTags",
                                  "accountDisplayName"}) {
@@ -687,7 +693,7 @@ TEST_F(LineScreens, LineEditor_PhoneWide_EverythingInsideTheWindow)
                                                 : "account_editor_new_360"));
         if (existing) {
             // AND so in the editor of the line's central, with its audio profile and ringtone
-            click("editCentral");
+            click(QStringLiteral("editCentral"));
             ASSERT_EQ(depth(), 3);
             vtest::waitUntilStill(*window);
             for (QQuickItem *face : findAll(QStringLiteral("cardFace")))
@@ -718,13 +724,15 @@ TEST_F(LineScreens, Lines_FiltersChipsSelectionAndBulkRegister)
         return controller->state().registrationOf(b).status() == RegistrationStatus::failed;
     }));
     ASSERT_TRUE(load(QSize(1440, 900)));
-    click("detailsToggle");
+    click(QStringLiteral("detailsToggle"));
 
     // THEN the chips count all lines; the failed line without message reads "desconocido"
-    EXPECT_EQ(chipLabels("statusChip"),
-              (QStringList{"Todas (3)", "Sonando (0)", "En llamada (0)", "Registradas (1)",
-                           "Con error (1)", "Sin registrar (1)"}));
-    EXPECT_EQ(chipLabels("tagChip"), (QStringList{"Turno noche", "Ventas"}));
+    EXPECT_EQ(chipLabels(QStringLiteral("statusChip")),
+              (QStringList{QStringLiteral("Todas (3)"), QStringLiteral("Sonando (0)"),
+                           QStringLiteral("En llamada (0)"), QStringLiteral("Registradas (1)"),
+                           QStringLiteral("Con error (1)"), QStringLiteral("Sin registrar (1)")}));
+    EXPECT_EQ(chipLabels(QStringLiteral("tagChip")),
+              (QStringList{QStringLiteral("Turno noche"), QStringLiteral("Ventas")}));
     EXPECT_EQ(inRow(QStringLiteral("Mostrador"), QStringLiteral("lineBadge"))
                   ->property("tooltip")
                   .toString(),
@@ -732,31 +740,31 @@ TEST_F(LineScreens, Lines_FiltersChipsSelectionAndBulkRegister)
     EXPECT_TRUE(inRow(QStringLiteral("Mostrador"), QStringLiteral("lineSwitch"))
                     ->property("checked")
                     .toBool());
-    EXPECT_EQ(textOf("centralFilterChipText"), QStringLiteral("Central: todas"));
+    EXPECT_EQ(textOf(QStringLiteral("centralFilterChipText")), QStringLiteral("Central: todas"));
     screenshot(QStringLiteral("lines_screen"));
 
     // WHEN the central chip's menu picks "Oficina"
-    click("centralFilterChipArea");
+    click(QStringLiteral("centralFilterChipArea"));
     QQuickItem *choice = nullptr;
     for (QQuickItem *item : findAll(QStringLiteral("centralFilterChoice")))
         if (item->property("text").toString() == QStringLiteral("Oficina (2)"))
             choice = item;
     ASSERT_TRUE(choice);
     click(choice);
-    EXPECT_EQ(textOf("centralFilterChipText"), QStringLiteral("Central: Oficina"));
+    EXPECT_EQ(textOf(QStringLiteral("centralFilterChipText")), QStringLiteral("Central: Oficina"));
     EXPECT_EQ(findAll(QStringLiteral("lineRow")).size(), 2);
-    EXPECT_EQ(chipLabels("statusChip").first(), QStringLiteral("Todas (3)"))
+    EXPECT_EQ(chipLabels(QStringLiteral("statusChip")).first(), QStringLiteral("Todas (3)"))
         << "counts stay over all lines";
 
     // WHEN both lines are selected (a long press starts the selection) and registered
     longPress(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));
-    ASSERT_TRUE(find("selectionBar"));
-    click("selectAll");
-    EXPECT_EQ(textOf("selectionCount"), QStringLiteral("2 seleccionadas"));
+    ASSERT_TRUE(find(QStringLiteral("selectionBar")));
+    click(QStringLiteral("selectAll"));
+    EXPECT_EQ(textOf(QStringLiteral("selectionCount")), QStringLiteral("2 seleccionadas"));
     screenshot(QStringLiteral("lines_screen_selection"));
-    click("bulkRegister");
+    click(QStringLiteral("bulkRegister"));
     // THEN the selection is gone at once and one of two registered (one has no password)
-    EXPECT_FALSE(find("selectionBar"));
+    EXPECT_FALSE(find(QStringLiteral("selectionBar")));
     EXPECT_TRUE(waitToast(QStringLiteral("Registradas: 1 de 2")));
     EXPECT_EQ(toastType(), int(ToastType::error));
     EXPECT_TRUE(waitRegistered(a));
@@ -767,7 +775,7 @@ TEST_F(LineScreens, Lines_FiltersChipsSelectionAndBulkRegister)
     settle();
     longPress(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));
     click(inRow(QStringLiteral("Depósito 1"), QStringLiteral("lineCheck")));
-    click("bulkRegister");
+    click(QStringLiteral("bulkRegister"));
     EXPECT_TRUE(waitToast(QStringLiteral("Registradas: 2")));
 }
 
@@ -794,7 +802,7 @@ TEST_F(LineScreens, Rows_NarrowWindowOnlyCallButton_ModeToasts)
 
     // AND the menu switches it off again: "suena normal"
     click(inRow(QStringLiteral("Caja"), QStringLiteral("moreActions")));
-    click("menu_doNotDisturb");
+    click(QStringLiteral("menu_doNotDisturb"));
     EXPECT_TRUE(waitToast(QStringLiteral("Caja: suena normal")));
     EXPECT_FALSE(modes->state().contains(a));
 
@@ -810,7 +818,8 @@ TEST_F(LineScreens, AudioAndAnsweringMachine_FromTheRowAndTheEditor)
     const QString id = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"),
                                QStringLiteral("Caja"), {}, QStringLiteral("pw"));
     ASSERT_TRUE(vtest::waitUntil([&] { return audio->isLoaded() && ringtones->isLoaded(); }));
-    await(audio->saveProfile(AudioProfile{"p1", "Auriculares", {}, {}, {}}));
+    await(audio->saveProfile(
+        AudioProfile{QStringLiteral("p1"), QStringLiteral("Auriculares"), {}, {}, {}}));
     await(audio->assign(CascadeLevel::central, QStringLiteral("pbx-2"), QStringLiteral("p1")));
     ASSERT_TRUE(load());
     QQuickItem *action = nullptr;
@@ -818,28 +827,31 @@ TEST_F(LineScreens, AudioAndAnsweringMachine_FromTheRowAndTheEditor)
         action = inRow(QStringLiteral("Caja"), QStringLiteral("action_audioProfile"));
         return action != nullptr;
     }));
-    EXPECT_EQ(action->property("tooltip").toString(), "Perfil de audio: Automático (heredado)");
+    EXPECT_EQ(action->property("tooltip").toString(),
+              QStringLiteral("Perfil de audio: Automático (heredado)"));
 
     // WHEN the row's audio-profile action is used THEN its dialog offers inherit and every
     // profile, and the one tapped is the line's
     click(action);
-    ASSERT_TRUE(vtest::waitUntil([&] { return find("inheritOption") != nullptr; }));
-    EXPECT_EQ(find("inheritOption")->property("heading").toString(), "Heredar: Automático");
-    EXPECT_EQ(find("inheritOption")->property("detail").toString(), "por defecto");
+    ASSERT_TRUE(vtest::waitUntil([&] { return find(QStringLiteral("inheritOption")) != nullptr; }));
+    EXPECT_EQ(find(QStringLiteral("inheritOption"))->property("heading").toString(),
+              QStringLiteral("Heredar: Automático"));
+    EXPECT_EQ(find(QStringLiteral("inheritOption"))->property("detail").toString(),
+              QStringLiteral("por defecto"));
     const QList<QQuickItem *> options = findAll(QStringLiteral("profileOption"));
     ASSERT_EQ(options.size(), 2);
-    EXPECT_EQ(options[0]->property("detail").toString(), "Todo del sistema");
+    EXPECT_EQ(options[0]->property("detail").toString(), QStringLiteral("Todo del sistema"));
     EXPECT_EQ(options[1]->property("detail").toString(),
-              "Micrófono: del sistema · Salida: del sistema · Timbre: del sistema");
+              QStringLiteral("Micrófono: del sistema · Salida: del sistema · Timbre: del sistema"));
     screenshot(QStringLiteral("line_audio_profile_dialog"));
     click(options[1]);
     ASSERT_TRUE(vtest::waitUntil([&] {
         return audio->state().assignment.own(CascadeLevel::line, id) ==
-               std::optional<QString>("p1");
+               std::optional<QString>(QStringLiteral("p1"));
     }));
     EXPECT_TRUE(vtest::waitUntil([&] {
         return inRow(QStringLiteral("Caja"), QStringLiteral("action_audioProfile"))
-                   ->property("tooltip") == "Perfil de audio: Auriculares";
+                   ->property("tooltip") == QLatin1String("Perfil de audio: Auriculares");
     }));
     await(audio->assign(CascadeLevel::line, id, std::nullopt));
 
@@ -848,36 +860,39 @@ TEST_F(LineScreens, AudioAndAnsweringMachine_FromTheRowAndTheEditor)
     click(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));
     QQuickItem *field = nullptr;
     ASSERT_TRUE(vtest::waitUntil([&] {
-        field = find("audioProfileField");
+        field = find(QStringLiteral("audioProfileField"));
         return field != nullptr;
     }));
     const auto shownProfile = [&] {
         QList<QQuickItem *> found;
-        collect(find("audioProfileField"), QStringLiteral("dropdown"), found);
+        collect(find(QStringLiteral("audioProfileField")), QStringLiteral("dropdown"), found);
         return found.isEmpty() ? QString() : found.first()->property("currentText").toString();
     };
-    EXPECT_EQ(shownProfile(), "Heredar: Automático (por defecto)");
-    QQuickItem *central = find("accountCentral");
+    EXPECT_EQ(shownProfile(), QStringLiteral("Heredar: Automático (por defecto)"));
+    QQuickItem *central = find(QStringLiteral("accountCentral"));
     ASSERT_TRUE(central);
     central->forceActiveFocus();
     QTest::keyClick(window.get(), Qt::Key_Down);
     settle();
     EXPECT_TRUE(vtest::waitUntil([&] {
-        return shownProfile() == "Heredar: Auriculares (de la central)";
+        return shownProfile() == QLatin1String("Heredar: Auriculares (de la central)");
     })) << shownProfile().toStdString();
-    EXPECT_EQ(accounts->state().first().centralId(), std::optional<QString>("pbx-1"))
+    EXPECT_EQ(accounts->state().first().centralId(),
+              std::optional<QString>(QStringLiteral("pbx-1")))
         << "nothing saved";
-    ASSERT_TRUE(find("cascadeRingtoneField"));
-    reveal(find("autoAnswerEntry"));
+    ASSERT_TRUE(find(QStringLiteral("cascadeRingtoneField")));
+    reveal(find(QStringLiteral("autoAnswerEntry")));
     screenshot(QStringLiteral("account_editor_audio"));
 
     // AND its answering-machine entry opens the line's answering machine
-    QQuickItem *entry = find("autoAnswerEntry");
+    QQuickItem *entry = find(QStringLiteral("autoAnswerEntry"));
     ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->property("text").toString(), "Contestador automático: No");
+    EXPECT_EQ(entry->property("text").toString(), QStringLiteral("Contestador automático: No"));
     click(entry);
-    ASSERT_TRUE(vtest::waitUntil([&] { return find("autoAnswerScreen") != nullptr; }));
-    EXPECT_EQ(find("autoAnswerScreen")->property("subtitle").toString(), "Caja");
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return find(QStringLiteral("autoAnswerScreen")) != nullptr; }));
+    EXPECT_EQ(find(QStringLiteral("autoAnswerScreen"))->property("subtitle").toString(),
+              QStringLiteral("Caja"));
 }
 
 TEST_F(LineScreens, CentralEditor_WithTwoLines_CountsAndRefusesDelete)
@@ -886,41 +901,42 @@ TEST_F(LineScreens, CentralEditor_WithTwoLines_CountsAndRefusesDelete)
     addLine(QStringLiteral("201"), QStringLiteral("pbx-1"));
     addLine(QStringLiteral("202"), QStringLiteral("pbx-1"));
     ASSERT_TRUE(load());
-    click("openCentrals");
-    ASSERT_EQ(textOf("centralRowSubtitle"), QStringLiteral("old.example:5060 · UDP · 2 cuentas"));
-    click("centralRow");
+    click(QStringLiteral("openCentrals"));
+    ASSERT_EQ(textOf(QStringLiteral("centralRowSubtitle")),
+              QStringLiteral("old.example:5060 · UDP · 2 cuentas"));
+    click(QStringLiteral("centralRow"));
     ASSERT_EQ(depth(), 3);
 
     // WSS asks for its gateway
-    QQuickItem *transport = find("centralTransport");
+    QQuickItem *transport = find(QStringLiteral("centralTransport"));
     ASSERT_TRUE(transport);
     transport->setProperty("currentIndex", 3);
     QMetaObject::invokeMethod(transport, "activated", Q_ARG(int, 3));
     settle();
-    ASSERT_TRUE(find("centralGatewayInput"));
-    click("saveCentral");
-    EXPECT_EQ(textOf("centralGatewayNote"), QStringLiteral("Obligatorio"));
+    ASSERT_TRUE(find(QStringLiteral("centralGatewayInput")));
+    click(QStringLiteral("saveCentral"));
+    EXPECT_EQ(textOf(QStringLiteral("centralGatewayNote")), QStringLiteral("Obligatorio"));
     transport->setProperty("currentIndex", 0);
     QMetaObject::invokeMethod(transport, "activated", Q_ARG(int, 0));
     settle();
 
     // A central with lines is not deleted
-    click("deleteCentral");
+    click(QStringLiteral("deleteCentral"));
     EXPECT_TRUE(waitToast(
         QStringLiteral("Oficina tiene 2 cuentas: pasalas a otra central o borralas primero")));
     EXPECT_EQ(centrals->state().size(), 1);
 
     // A bad port is refused; then the new host is saved over both lines
-    click(find("centralPortInput"));
+    click(find(QStringLiteral("centralPortInput")));
     QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
     keys(QStringLiteral("0"));
-    click("saveCentral");
-    EXPECT_EQ(textOf("centralPortNote"), QStringLiteral("Puerto inválido"));
-    click(find("centralPortInput"));
+    click(QStringLiteral("saveCentral"));
+    EXPECT_EQ(textOf(QStringLiteral("centralPortNote")), QStringLiteral("Puerto inválido"));
+    click(find(QStringLiteral("centralPortInput")));
     QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
     keys(QStringLiteral("5080"));
-    type("centralDomain", QStringLiteral("x"));
-    click("saveCentral");
+    type(QStringLiteral("centralDomain"), QStringLiteral("x"));
+    click(QStringLiteral("saveCentral"));
     EXPECT_TRUE(waitToast(QStringLiteral("Guardada: Oficina (2 cuentas actualizadas)")));
     EXPECT_EQ(centrals->state().first().domain(), QStringLiteral("old.examplex"));
     EXPECT_EQ(centrals->state().first().port(), 5080);
@@ -950,8 +966,8 @@ TEST_F(LineScreens, Rows_NameCutOnlyWhereTheActionsBegin)
          {Case{{390, 800}, "lines_rows_390"}, Case{{1440, 900}, "lines_rows_1440"}}) {
         SCOPED_TRACE(c.shot);
         ASSERT_TRUE(load(c.window));
-        ASSERT_TRUE(
-            vtest::waitUntil([&] { return inRow(QStringLiteral("Recepción"), "action_call"); }));
+        ASSERT_TRUE(vtest::waitUntil(
+            [&] { return inRow(QStringLiteral("Recepción"), QStringLiteral("action_call")); }));
         vtest::waitUntilStill(*window);
         for (const QString &name :
              {QStringLiteral("Recepción"), QStringLiteral("Soporte técnico nocturno de guardia")}) {
@@ -997,7 +1013,7 @@ TEST_F(LineScreens, Centrals_AddButtonCentredUnderTheNotice_RightUnderTheList)
             addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"),
                        QStringLiteral("Oficina"));
         ASSERT_TRUE(load(c.window));
-        click("openCentrals");
+        click(QStringLiteral("openCentrals"));
         ASSERT_EQ(depth(), 2);
         vtest::waitUntilStill(*window);
         QQuickItem *button = find(QStringLiteral("addCentral"));
@@ -1029,43 +1045,48 @@ TEST_F(LineScreens, DeleteDialogs_NoKeeps_YesDeletesAndCloses)
     addCentral(QStringLiteral("pbx-2"), QStringLiteral("pbx.vacia.test"), QStringLiteral("Vacía"));
     addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"));
     ASSERT_TRUE(load());
-    ASSERT_TRUE(vtest::waitUntil([&] { return inRow(QStringLiteral("Caja"), "lineTitle"); }));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")); }));
 
     click(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));
     ASSERT_EQ(depth(), 2);
-    click("deleteAccount");
-    ASSERT_TRUE(vtest::waitUntil([&] { return find("confirmDelete") != nullptr; }, 3000));
-    EXPECT_EQ(textOf("dialogTitle"), QStringLiteral("Borrar cuenta"));
-    EXPECT_EQ(textOf("dialogText"),
+    click(QStringLiteral("deleteAccount"));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return find(QStringLiteral("confirmDelete")) != nullptr; }, 3000));
+    EXPECT_EQ(textOf(QStringLiteral("dialogTitle")), QStringLiteral("Borrar cuenta"));
+    EXPECT_EQ(textOf(QStringLiteral("dialogText")),
               QStringLiteral("Se desregistra y se borra Caja, con su contraseña."));
-    click("keepAccount");
-    EXPECT_FALSE(find("confirmDelete"));
+    click(QStringLiteral("keepAccount"));
+    EXPECT_FALSE(find(QStringLiteral("confirmDelete")));
     EXPECT_EQ(accounts->state().size(), 1);
     EXPECT_EQ(depth(), 2);
-    click("deleteAccount");
-    ASSERT_TRUE(vtest::waitUntil([&] { return find("confirmDelete") != nullptr; }, 3000));
-    click("confirmDelete");
+    click(QStringLiteral("deleteAccount"));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return find(QStringLiteral("confirmDelete")) != nullptr; }, 3000));
+    click(QStringLiteral("confirmDelete"));
     ASSERT_TRUE(vtest::waitUntil([&] { return accounts->state().isEmpty(); }, 3000));
     EXPECT_TRUE(vtest::waitUntil([&] { return depth() == 1; }, 3000));
 
-    click("openCentrals");
+    click(QStringLiteral("openCentrals"));
     ASSERT_EQ(depth(), 2);
-    click(withText("centralRowTitle", QStringLiteral("Vacía")));
+    click(withText(QStringLiteral("centralRowTitle"), QStringLiteral("Vacía")));
     ASSERT_EQ(depth(), 3);
-    click("deleteCentral");
-    ASSERT_TRUE(vtest::waitUntil([&] { return find("confirmDelete") != nullptr; }, 3000));
-    EXPECT_EQ(textOf("dialogTitle"), QStringLiteral("Borrar central"));
-    EXPECT_EQ(textOf("dialogText"), QStringLiteral("Se borra Vacía."));
+    click(QStringLiteral("deleteCentral"));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return find(QStringLiteral("confirmDelete")) != nullptr; }, 3000));
+    EXPECT_EQ(textOf(QStringLiteral("dialogTitle")), QStringLiteral("Borrar central"));
+    EXPECT_EQ(textOf(QStringLiteral("dialogText")), QStringLiteral("Se borra Vacía."));
     screenshot(QStringLiteral("central_delete_dialog"));
-    click("keepCentral");
+    click(QStringLiteral("keepCentral"));
     EXPECT_EQ(centrals->state().size(), 2);
     EXPECT_EQ(depth(), 3);
-    click("deleteCentral");
-    ASSERT_TRUE(vtest::waitUntil([&] { return find("confirmDelete") != nullptr; }, 3000));
-    click("confirmDelete");
+    click(QStringLiteral("deleteCentral"));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return find(QStringLiteral("confirmDelete")) != nullptr; }, 3000));
+    click(QStringLiteral("confirmDelete"));
     ASSERT_TRUE(vtest::waitUntil([&] { return centrals->state().size() == 1; }, 3000));
     EXPECT_TRUE(vtest::waitUntil([&] { return depth() == 2; }, 3000));
-    EXPECT_FALSE(withText("centralRowTitle", QStringLiteral("Vacía")));
+    EXPECT_FALSE(withText(QStringLiteral("centralRowTitle"), QStringLiteral("Vacía")));
 }
 
 class RefusingKeychainScreens : public LineScreens
@@ -1082,28 +1103,30 @@ TEST_F(RefusingKeychainScreens, KeychainRefuses_PlainStorageOffered_SaveRunsAgai
 {
     addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"));
     ASSERT_TRUE(load());
-    click("newLine");
-    type("accountUser", QStringLiteral("201"));
-    type("accountPassword", QStringLiteral("clave"));
-    click("saveAndRegister");
+    click(QStringLiteral("newLine"));
+    type(QStringLiteral("accountUser"), QStringLiteral("201"));
+    type(QStringLiteral("accountPassword"), QStringLiteral("clave"));
+    click(QStringLiteral("saveAndRegister"));
 
     // THEN the plain-storage dialog asks, with the reason and the warning
-    ASSERT_TRUE(vtest::waitUntil([&] { return find("plainConfirm") != nullptr; }, 3000));
-    EXPECT_EQ(textOf("plainReason"),
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return find(QStringLiteral("plainConfirm")) != nullptr; }, 3000));
+    EXPECT_EQ(textOf(QStringLiteral("plainReason")),
               QStringLiteral("No se pudo guardar la contraseña en el llavero del sistema."));
-    EXPECT_TRUE(find("plainPasswordWarning"));
+    EXPECT_TRUE(find(QStringLiteral("plainPasswordWarning")));
     screenshot(QStringLiteral("plain_storage_offer"));
 
     // WHEN the user cancels: nothing more, the editor stays
-    click("plainCancel");
-    EXPECT_FALSE(find("plainConfirm"));
+    click(QStringLiteral("plainCancel"));
+    EXPECT_FALSE(find(QStringLiteral("plainConfirm")));
     EXPECT_FALSE(plain->state());
     EXPECT_EQ(depth(), 2);
 
     // WHEN saved again and plain storage accepted: the save runs again and succeeds
-    click("saveAndRegister");
-    ASSERT_TRUE(vtest::waitUntil([&] { return find("plainConfirm") != nullptr; }, 3000));
-    click("plainConfirm");
+    click(QStringLiteral("saveAndRegister"));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return find(QStringLiteral("plainConfirm")) != nullptr; }, 3000));
+    click(QStringLiteral("plainConfirm"));
     EXPECT_TRUE(waitToast(QStringLiteral("Registrada: 201@")));
     EXPECT_TRUE(plain->state());
     EXPECT_TRUE(await(plainStore->read(QStringLiteral("sip_passwords")))
@@ -1120,23 +1143,24 @@ TEST_F(LineScreens, Selection_TaggedFromTheTagScreen)
         addLine(QStringLiteral("202"), QStringLiteral("pbx-1"), QStringLiteral("Mostrador"));
     ASSERT_TRUE(load());
     // The accounts have no button of their own here: Ajustes lists them
-    EXPECT_FALSE(find("openAccounts"));
+    EXPECT_FALSE(find(QStringLiteral("openAccounts")));
 
     // Selecting both and tagging them from the tag screen
     longPress(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));
     click(inRow(QStringLiteral("Mostrador"), QStringLiteral("lineCheck")));
-    click("bulkTag");
+    click(QStringLiteral("bulkTag"));
     ASSERT_EQ(depth(), 2);
-    ASSERT_TRUE(find("existingTag"));
-    click("existingTag");
-    EXPECT_EQ(find("tagFieldInput")->property("text").toString(), QStringLiteral("Ventas"));
+    ASSERT_TRUE(find(QStringLiteral("existingTag")));
+    click(QStringLiteral("existingTag"));
+    EXPECT_EQ(find(QStringLiteral("tagFieldInput"))->property("text").toString(),
+              QStringLiteral("Ventas"));
     screenshot(QStringLiteral("tag_lines"));
-    click(find("tagFieldInput"));
+    click(find(QStringLiteral("tagFieldInput")));
     QTest::keyClick(window.get(), Qt::Key_Return);
     EXPECT_TRUE(waitToast(QStringLiteral("Etiquetadas: 2")));
     EXPECT_EQ(depth(), 1);
-    EXPECT_EQ(accounts->byId(b)->account().tags(), QStringList{"Ventas"});
-    EXPECT_EQ(accounts->byId(a)->account().tags(), QStringList{"Ventas"});
+    EXPECT_EQ(accounts->byId(b)->account().tags(), QStringList{QStringLiteral("Ventas")});
+    EXPECT_EQ(accounts->byId(a)->account().tags(), QStringList{QStringLiteral("Ventas")});
 }
 
 // GIVEN the desktop's text scale WHEN the line actions open in a wide and in a narrow window
@@ -1161,8 +1185,8 @@ Rectangle {
     }
 }
 )"));
-        QQuickItem *list = find("lineActionsList");
-        QQuickItem *note = find("lineActionsNote");
+        QQuickItem *list = find(QStringLiteral("lineActionsList"));
+        QQuickItem *note = find(QStringLiteral("lineActionsNote"));
         ASSERT_TRUE(list && note);
         const qreal listTop = list->mapToScene(QPointF()).y();
         EXPECT_GE(note->mapToScene(QPointF()).y(), listTop - 0.5)
@@ -1176,23 +1200,24 @@ TEST_F(LineScreens, PasswordStorageTile_ToPlainThroughTheOfferAndBack)
 {
     ASSERT_TRUE(load(QSize(1440, 900), tileDocument));
     EXPECT_EQ(
-        textOf("passwordStorageSubtitle"),
+        textOf(QStringLiteral("passwordStorageSubtitle")),
         QStringLiteral("Sí: cifradas en el llavero (Llavero de macOS, gnome-keyring, Windows)"));
-    EXPECT_FALSE(find("plainPasswordWarning"));
+    EXPECT_FALSE(find(QStringLiteral("plainPasswordWarning")));
     // WHEN switched off: the offer, without a reason; accepted, the passwords move to the file
-    click("passwordStorageSwitch");
-    ASSERT_TRUE(vtest::waitUntil([&] { return find("plainConfirm") != nullptr; }, 3000));
-    EXPECT_FALSE(find("plainReason"));
-    click("plainConfirm");
+    click(QStringLiteral("passwordStorageSwitch"));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return find(QStringLiteral("plainConfirm")) != nullptr; }, 3000));
+    EXPECT_FALSE(find(QStringLiteral("plainReason")));
+    click(QStringLiteral("plainConfirm"));
     ASSERT_TRUE(vtest::waitUntil([&] { return plain->state(); }, 3000));
     settle();
-    EXPECT_EQ(textOf("passwordStorageSubtitle"),
+    EXPECT_EQ(textOf(QStringLiteral("passwordStorageSubtitle")),
               QStringLiteral("No: se guardan sin cifrar en un archivo"));
-    EXPECT_TRUE(find("plainPasswordWarning"));
-    EXPECT_FALSE(find("passwordStorageSwitch")->property("checked").toBool());
+    EXPECT_TRUE(find(QStringLiteral("plainPasswordWarning")));
+    EXPECT_FALSE(find(QStringLiteral("passwordStorageSwitch"))->property("checked").toBool());
     screenshot(QStringLiteral("password_storage_tile_plain"));
     // WHEN switched on again: back to the keychain
-    click("passwordStorageSwitch");
+    click(QStringLiteral("passwordStorageSwitch"));
     EXPECT_TRUE(waitToast(QStringLiteral("Contraseñas pasadas al llavero")));
     EXPECT_FALSE(plain->state());
 }
@@ -1202,12 +1227,12 @@ TEST_F(RefusingKeychainScreens, PasswordStorageTile_KeychainRefusesTheReturn)
     ASSERT_TRUE(await(plain->set(true)).isSuccess());
     await(vault->writePassword(QStringLiteral("acc-1"), QStringLiteral("pw")));
     ASSERT_TRUE(load(QSize(1440, 900), tileDocument));
-    click("passwordStorageSwitch");
+    click(QStringLiteral("passwordStorageSwitch"));
     EXPECT_TRUE(waitToast(
         QStringLiteral("No se pudo usar el llavero: El llavero del sistema no deja guardar")));
     EXPECT_TRUE(plain->state());
     settle();
-    EXPECT_FALSE(find("passwordStorageSwitch")->property("checked").toBool());
+    EXPECT_FALSE(find(QStringLiteral("passwordStorageSwitch"))->property("checked").toBool());
 }
 
 TEST_F(LineScreens, RowMenu_IconsInsideTheWindow_ClosesAfterAChoice)
@@ -1225,7 +1250,8 @@ TEST_F(LineScreens, RowMenu_IconsInsideTheWindow_ClosesAfterAChoice)
          {Case{{1440, 900}, "lines_row_menu"}, Case{{420, 560}, "lines_row_menu_420"}}) {
         SCOPED_TRACE(c.shot);
         ASSERT_TRUE(load(c.window));
-        ASSERT_TRUE(vtest::waitUntil([&] { return inRow(QStringLiteral("Caja"), "moreActions"); }));
+        ASSERT_TRUE(vtest::waitUntil(
+            [&] { return inRow(QStringLiteral("Caja"), QStringLiteral("moreActions")); }));
         // WHEN the row's "⋮" is pressed and "Editar" chosen THEN the menu closes and the line's
         // editor opens
         click(inRow(QStringLiteral("Caja"), QStringLiteral("moreActions")));
@@ -1287,20 +1313,20 @@ TEST_F(LineScreens, RowMenu_IconsInsideTheWindow_ClosesAfterAChoice)
 TEST_F(LineScreens, Editors_FooterFollowsThePasswordsStorage_HintsInTheHintColour)
 {
     ASSERT_TRUE(load());
-    click("newLine");
+    click(QStringLiteral("newLine"));
     ASSERT_EQ(depth(), 2);
-    EXPECT_EQ(textOf("passwordStorageNote"),
+    EXPECT_EQ(textOf(QStringLiteral("passwordStorageNote")),
               QStringLiteral("La contraseña se guarda en el llavero del sistema."));
     ASSERT_TRUE(await(plain->set(true)).isSuccess());
     settle();
     EXPECT_EQ(
-        textOf("passwordStorageNote"),
+        textOf(QStringLiteral("passwordStorageNote")),
         QStringLiteral("La contraseña se guarda sin cifrar en un archivo de esta computadora."));
     screenshot(QStringLiteral("account_editor_plain_storage"));
 
-    click("newCentral");
+    click(QStringLiteral("newCentral"));
     ASSERT_EQ(depth(), 3);
-    QQuickItem *host = find("centralDomainInput");
+    QQuickItem *host = find(QStringLiteral("centralDomainInput"));
     ASSERT_TRUE(host);
     EXPECT_EQ(host->property("placeholderText").toString(), QStringLiteral("pbx.ejemplo.com"));
     const QColor hint = host->property("placeholderTextColor").value<QColor>();

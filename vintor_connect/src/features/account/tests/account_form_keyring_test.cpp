@@ -46,8 +46,12 @@ protected:
             [](const QString &, CallDirection) { return SipController::StartMuting(); });
         centrals = std::make_unique<CentralsNotifier>();
         await(centrals->loaded());
-        await(centrals->save(
-            Central({"pbx-1", std::nullopt, "pbx.example", 5060, SipTransport::udp, {}})));
+        await(centrals->save(Central({QStringLiteral("pbx-1"),
+                                      std::nullopt,
+                                      QStringLiteral("pbx.example"),
+                                      5060,
+                                      SipTransport::udp,
+                                      {}})));
         accounts =
             std::make_unique<AccountsNotifier>(repository.get(), centrals.get(), controller.get());
         plain = std::make_unique<PlainPasswordStorageNotifier>(vault);

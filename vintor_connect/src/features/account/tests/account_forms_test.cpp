@@ -105,7 +105,8 @@ TEST(AccountFormRules, TagsAndAuthenticationUserChecks)
 {
     // Tags: trimmed, empty parts and repeats dropped, first appearance kept, case kept
     EXPECT_EQ(normalizeTags(QStringLiteral("  Ventas , ,Turno noche,Ventas, ventas ,")),
-              (QStringList{"Ventas", "Turno noche", "ventas"}));
+              (QStringList{QStringLiteral("Ventas"), QStringLiteral("Turno noche"),
+                           QStringLiteral("ventas")}));
     EXPECT_TRUE(normalizeTags(QStringLiteral(" , ")).isEmpty());
 
     const QString warning =
@@ -139,8 +140,8 @@ TEST(AccountFormRules, TagsAndAuthenticationUserChecks)
 TEST_F(FormsTest, AccountForm_EmptyFields_MessagesAfterTheAttemptAndNothingSaved)
 {
     // GIVEN a new line's form with two centrals and no preselection
-    await(centrals->save(central("pbx-1", "a.example")));
-    await(centrals->save(central("pbx-2", "b.example")));
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("a.example"))));
+    await(centrals->save(central(QStringLiteral("pbx-2"), QStringLiteral("b.example"))));
     auto form = newLineForm();
     EXPECT_EQ(form->stackTitle(), QStringLiteral("Nueva cuenta"));
     EXPECT_EQ(form->centralIndex(), -1);
@@ -175,7 +176,7 @@ TEST_F(FormsTest, AccountForm_HostileFields_ClearMessageAndNothingStored)
 {
     // GIVEN a central, and the texts the SIP stack cannot take: over-long ones (a user name of
     // 1024 characters crashed it at registration) and a password it would cut at a NUL
-    await(centrals->save(central("pbx-1", "pbx.example")));
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))));
     const QString nul(QChar(u'\0'));
     struct Case
     {
@@ -188,20 +189,25 @@ TEST_F(FormsTest, AccountForm_HostileFields_ClearMessageAndNothingStored)
         QString message;
     };
     const Case cases[] = {
-        {"user of 257", QString(257, '2'), "pw", QString(), QString(),
-         &AccountEditForm::usernameError, "Interno inválido: como máximo 256 caracteres"},
-        {"user of 1024", QString(1024, '2'), "pw", QString(), QString(),
-         &AccountEditForm::usernameError, "Interno inválido: como máximo 256 caracteres"},
-        {"authentication user of 257", "201", "pw", QString(257, '9'), QString(),
-         &AccountEditForm::authUsernameError,
-         "Usuario de autenticación inválido: como máximo 256 caracteres"},
-        {"display name of 257", "201", "pw", QString(), QString(257, 'D'),
-         &AccountEditForm::displayNameError,
-         "Nombre para mostrar inválido: como máximo 256 caracteres"},
-        {"password with NUL inside", "201", "pw" + nul + "tail", QString(), QString(),
-         &AccountEditForm::passwordError, "Contraseña inválida: no puede llevar el carácter nulo"},
-        {"password that is one NUL", "201", nul, QString(), QString(),
-         &AccountEditForm::passwordError, "Contraseña inválida: no puede llevar el carácter nulo"},
+        {"user of 257", QString(257, QLatin1Char('2')), QStringLiteral("pw"), QString(), QString(),
+         &AccountEditForm::usernameError,
+         QStringLiteral("Interno inválido: como máximo 256 caracteres")},
+        {"user of 1024", QString(1024, QLatin1Char('2')), QStringLiteral("pw"), QString(),
+         QString(), &AccountEditForm::usernameError,
+         QStringLiteral("Interno inválido: como máximo 256 caracteres")},
+        {"authentication user of 257", QStringLiteral("201"), QStringLiteral("pw"),
+         QString(257, QLatin1Char('9')), QString(), &AccountEditForm::authUsernameError,
+         QStringLiteral("Usuario de autenticación inválido: como máximo 256 caracteres")},
+        {"display name of 257", QStringLiteral("201"), QStringLiteral("pw"), QString(),
+         QString(257, QLatin1Char('D')), &AccountEditForm::displayNameError,
+         QStringLiteral("Nombre para mostrar inválido: como máximo 256 caracteres")},
+        {"password with NUL inside", QStringLiteral("201"),
+         QStringLiteral("pw") + nul + QStringLiteral("tail"), QString(), QString(),
+         &AccountEditForm::passwordError,
+         QStringLiteral("Contraseña inválida: no puede llevar el carácter nulo")},
+        {"password that is one NUL", QStringLiteral("201"), nul, QString(), QString(),
+         &AccountEditForm::passwordError,
+         QStringLiteral("Contraseña inválida: no puede llevar el carácter nulo")},
     };
     for (const Case &c : cases) {
         auto form = newLineForm();
@@ -222,18 +228,18 @@ TEST_F(FormsTest, AccountForm_HostileFields_ClearMessageAndNothingStored)
 
     // AND at their bounds the texts are saved and registered
     auto form = newLineForm();
-    form->setUsername(QString(256, '2'));
+    form->setUsername(QString(256, QLatin1Char('2')));
     form->setPassword(QStringLiteral("pw"));
-    form->setAuthUsername(QString(256, '9'));
-    form->setDisplayName(QString(256, 'D'));
+    form->setAuthUsername(QString(256, QLatin1Char('9')));
+    form->setDisplayName(QString(256, QLatin1Char('D')));
     EXPECT_EQ(await(form->save(true)).outcome, AccountEditForm::Outcome::Saved);
-    EXPECT_EQ(engine.accounts().value(form->lineId()).username(), QString(256, '2'));
+    EXPECT_EQ(engine.accounts().value(form->lineId()).username(), QString(256, QLatin1Char('2')));
 
     // AND an existing line keeps its stored password when a NUL is typed over it
     const QString id = storedLine(QStringLiteral("pbx-1"), QStringLiteral("202"));
     AccountEditForm edit(accounts.get(), centrals.get());
     edit.start(accounts->byId(id)->account(), false);
-    edit.setPassword("new" + nul);
+    edit.setPassword(QStringLiteral("new") + nul);
     EXPECT_EQ(await(edit.save(true)).outcome, AccountEditForm::Outcome::Invalid);
     EXPECT_EQ(edit.passwordError(), QStringLiteral("Contraseña inválida: no puede llevar el "
                                                    "carácter nulo"));
@@ -243,17 +249,20 @@ TEST_F(FormsTest, AccountForm_HostileFields_ClearMessageAndNothingStored)
 TEST_F(FormsTest, AccountForm_CentralPreselection)
 {
     // With exactly one central, a new line starts with it
-    await(centrals->save(central("pbx-1", "a.example", QStringLiteral("Oficina"))));
+    await(centrals->save(
+        central(QStringLiteral("pbx-1"), QStringLiteral("a.example"), QStringLiteral("Oficina"))));
     EXPECT_EQ(newLineForm()->centralId(), QStringLiteral("pbx-1"));
     EXPECT_EQ(newLineForm()->centralHelp(), QStringLiteral("a.example:5060 · UDP"));
     // With two, none unless one is given; the items read "title · domain" unless equal
-    await(centrals->save(central("pbx-2", "b.example")));
+    await(centrals->save(central(QStringLiteral("pbx-2"), QStringLiteral("b.example"))));
     EXPECT_EQ(newLineForm()->centralIndex(), -1);
     EXPECT_EQ(newLineForm(QStringLiteral("pbx-2"))->centralIndex(), 1);
     const QVariantList items = newLineForm()->centralItems();
     ASSERT_EQ(items.size(), 2);
-    EXPECT_EQ(items[0].toMap().value("text").toString(), QStringLiteral("Oficina · a.example"));
-    EXPECT_EQ(items[1].toMap().value("text").toString(), QStringLiteral("b.example"));
+    EXPECT_EQ(items[0].toMap().value(QStringLiteral("text")).toString(),
+              QStringLiteral("Oficina · a.example"));
+    EXPECT_EQ(items[1].toMap().value(QStringLiteral("text")).toString(),
+              QStringLiteral("b.example"));
     // No central at all: the help says how to make one
     await(centrals->remove(QStringLiteral("pbx-1")));
     await(centrals->remove(QStringLiteral("pbx-2")));
@@ -263,7 +272,7 @@ TEST_F(FormsTest, AccountForm_CentralPreselection)
 
 TEST_F(FormsTest, AccountForm_SaveOutcomesAndTheirToasts)
 {
-    await(centrals->save(central("pbx-1", "pbx.example")));
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))));
 
     // GIVEN a new line with a label and messy tags WHEN saved and registered
     auto form = newLineForm();
@@ -279,7 +288,7 @@ TEST_F(FormsTest, AccountForm_SaveOutcomesAndTheirToasts)
     const SipAccount saved = accounts->state().first().account();
     EXPECT_EQ(saved.username(), QStringLiteral("201"));
     EXPECT_EQ(saved.domain(), QStringLiteral("pbx.example"));
-    EXPECT_EQ(saved.tags(), (QStringList{"Ventas", "Turno noche"}));
+    EXPECT_EQ(saved.tags(), (QStringList{QStringLiteral("Ventas"), QStringLiteral("Turno noche")}));
     EXPECT_EQ(engine.passwords().value(saved.id()), QStringLiteral("pw 1"));
 
     // A new line without a label is named by user, "@" and the domain it opened with (none)
@@ -302,7 +311,7 @@ TEST_F(FormsTest, AccountForm_SaveOutcomesAndTheirToasts)
 
 TEST_F(FormsTest, AccountForm_ExistingLine_StoredPasswordNeverEchoedAndKeptWhenLeftEmpty)
 {
-    await(centrals->save(central("pbx-1", "pbx.example")));
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))));
     const QString id = storedLine(QStringLiteral("pbx-1"));
 
     // GIVEN the editor of a line with a stored password
@@ -337,7 +346,7 @@ TEST_F(FormsTest, AccountForm_KeychainRefusal_ThenPlainStorage_SavesOnRetry)
     dropHolders();
     auto plainStore = std::make_shared<MemorySecretStore>();
     makeHolders(std::make_shared<RefusingStore>(), false, plainStore);
-    await(centrals->save(central("pbx-1", "pbx.example")));
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))));
     PlainPasswordStorageNotifier plain(vault);
     auto form = newLineForm();
     form->setUsername(QStringLiteral("201"));
@@ -362,7 +371,7 @@ TEST_F(FormsTest, AccountForm_RecordStoreFails_StorageToast)
     // GIVEN plain storage whose file cannot be written
     dropHolders();
     makeHolders(std::make_shared<MemorySecretStore>(), true, std::make_shared<RefusingStore>());
-    await(centrals->save(central("pbx-1", "pbx.example")));
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))));
     auto form = newLineForm();
     form->setUsername(QStringLiteral("201"));
     form->setPassword(QStringLiteral("pw"));
@@ -374,7 +383,7 @@ TEST_F(FormsTest, AccountForm_RecordStoreFails_StorageToast)
 
 TEST_F(FormsTest, AccountForm_Delete_RemovesTheLineAndRunsTheCleanup)
 {
-    await(centrals->save(central("pbx-1", "pbx.example")));
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))));
     const QString id = storedLine(QStringLiteral("pbx-1"), QStringLiteral("201"), true);
     QStringList cleaned;
     AccountEditForm form(
@@ -412,7 +421,7 @@ TEST_F(FormsTest, CentralForm_PortAndGatewayChecks)
     EXPECT_FALSE(await(form.save()).saved);
     EXPECT_EQ(form.domainError(), QStringLiteral("Obligatorio"));
     // Hosts past the length of a DNS name are refused for their length
-    for (const QString &host : {QString(254, 'h'), QString(10000, 'h')}) {
+    for (const QString &host : {QString(254, QLatin1Char('h')), QString(10000, QLatin1Char('h'))}) {
         form.setDomain(host);
         EXPECT_FALSE(await(form.save()).saved) << host.size();
         EXPECT_EQ(form.domainError(),
@@ -443,8 +452,9 @@ TEST_F(FormsTest, CentralForm_PortAndGatewayChecks)
 
 TEST_F(FormsTest, CentralForm_EditWithLines_CountsInTheToastAndDeleteRefused)
 {
-    await(centrals->save(central("pbx-1", "old.example", QStringLiteral("Oficina"))));
-    await(centrals->save(central("pbx-2", "two.example")));
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("old.example"),
+                                 QStringLiteral("Oficina"))));
+    await(centrals->save(central(QStringLiteral("pbx-2"), QStringLiteral("two.example"))));
     const QString first = storedLine(QStringLiteral("pbx-1"), QStringLiteral("201"), true);
     storedLine(QStringLiteral("pbx-1"), QStringLiteral("202"));
     storedLine(QStringLiteral("pbx-2"), QStringLiteral("301"));
@@ -474,7 +484,7 @@ TEST_F(FormsTest, CentralForm_EditWithLines_CountsInTheToastAndDeleteRefused)
     EXPECT_TRUE(centrals->byId(QStringLiteral("pbx-2")));
 
     // AND one without lines is
-    await(centrals->save(central("pbx-3", "empty.example")));
+    await(centrals->save(central(QStringLiteral("pbx-3"), QStringLiteral("empty.example"))));
     CentralEditForm empty(centrals.get(), accounts.get());
     empty.start(QStringLiteral("pbx-3"));
     EXPECT_TRUE(empty.deleteRefusal().isEmpty());
@@ -486,8 +496,9 @@ TEST_F(FormsTest, CentralFilterChip_TextsAndChoices)
 {
     ValueHolder<std::optional<QString>> filter;
     CentralsQml face(centrals.get(), &filter, accounts.get());
-    await(centrals->save(central("pbx-1", "a.example", QStringLiteral("Oficina"))));
-    await(centrals->save(central("pbx-2", "b.example")));
+    await(centrals->save(
+        central(QStringLiteral("pbx-1"), QStringLiteral("a.example"), QStringLiteral("Oficina"))));
+    await(centrals->save(central(QStringLiteral("pbx-2"), QStringLiteral("b.example"))));
     storedLine(QStringLiteral("pbx-1"));
     EXPECT_EQ(face.lineCounts().value(QStringLiteral("pbx-1")).toInt(), 1);
     EXPECT_EQ(face.filterChipText(), QStringLiteral("Central: todas"));
@@ -498,10 +509,11 @@ TEST_F(FormsTest, CentralFilterChip_TextsAndChoices)
     EXPECT_TRUE(face.filterActive());
     const QVariantList choices = face.filterChoices(face.lineCounts());
     ASSERT_EQ(choices.size(), 3);
-    EXPECT_EQ(choices[0].toMap().value("text"), QStringLiteral("Todas las centrales"));
-    EXPECT_EQ(choices[1].toMap().value("text"), QStringLiteral("Oficina (1)"));
-    EXPECT_TRUE(choices[1].toMap().value("current").toBool());
-    EXPECT_EQ(choices[2].toMap().value("text"), QStringLiteral("b.example (0)"));
+    EXPECT_EQ(choices[0].toMap().value(QStringLiteral("text")),
+              QStringLiteral("Todas las centrales"));
+    EXPECT_EQ(choices[1].toMap().value(QStringLiteral("text")), QStringLiteral("Oficina (1)"));
+    EXPECT_TRUE(choices[1].toMap().value(QStringLiteral("current")).toBool());
+    EXPECT_EQ(choices[2].toMap().value(QStringLiteral("text")), QStringLiteral("b.example (0)"));
 
     // The filtered central deleted: back to "todas", the filter itself kept
     await(centrals->remove(QStringLiteral("pbx-1")));

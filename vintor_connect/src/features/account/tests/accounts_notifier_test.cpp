@@ -127,47 +127,53 @@ TEST_F(AccountsNotifierTest, Bootstrap_RegistersInParallelOnlyAutomaticLinesWith
 {
     // GIVEN four stored lines on one existing central: two automatic ones with passwords, an
     // automatic one without a password and a manual one with a password
-    await(centrals->save(central("pbx-1", "pbx.example")));
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))));
     const auto at = [](int day) { return MorvaneDateTime::local(2026, 1, day); };
-    storeLine(
-        SipAccountModel(account("a", "201", "pbx.example"), true, QStringLiteral("pbx-1"), at(4)),
-        QStringLiteral("pw-a"));
-    storeLine(
-        SipAccountModel(account("b", "202", "pbx.example"), true, QStringLiteral("pbx-1"), at(1)));
-    storeLine(
-        SipAccountModel(account("c", "203", "pbx.example"), false, QStringLiteral("pbx-1"), at(2)),
-        QStringLiteral("pw-c"));
-    storeLine(
-        SipAccountModel(account("d", "204", "pbx.example"), true, QStringLiteral("pbx-1"), at(3)),
-        QStringLiteral("pw-d"));
+    storeLine(SipAccountModel(account(QStringLiteral("a"), QStringLiteral("201"),
+                                      QStringLiteral("pbx.example")),
+                              true, QStringLiteral("pbx-1"), at(4)),
+              QStringLiteral("pw-a"));
+    storeLine(SipAccountModel(
+        account(QStringLiteral("b"), QStringLiteral("202"), QStringLiteral("pbx.example")), true,
+        QStringLiteral("pbx-1"), at(1)));
+    storeLine(SipAccountModel(account(QStringLiteral("c"), QStringLiteral("203"),
+                                      QStringLiteral("pbx.example")),
+                              false, QStringLiteral("pbx-1"), at(2)),
+              QStringLiteral("pw-c"));
+    storeLine(SipAccountModel(account(QStringLiteral("d"), QStringLiteral("204"),
+                                      QStringLiteral("pbx.example")),
+                              true, QStringLiteral("pbx-1"), at(3)),
+              QStringLiteral("pw-d"));
     restart();
     engine.expected = 2;
     (void)DiagnosticLog::instance()->entries(); // the log exists before anything is written to it
     const qsizetype errorsBefore = [] {
         qsizetype n = 0;
         for (const auto &entry : DiagnosticLog::instance()->entries())
-            n += entry.tag() == "Error";
+            n += entry.tag() == QLatin1String("Error");
         return n;
     }();
     // WHEN the notifier bootstraps
     await(notifier->bootstrap());
     // THEN the list is in creation order
-    EXPECT_EQ(ids(notifier->state()), (QStringList{"b", "c", "d", "a"}));
+    EXPECT_EQ(ids(notifier->state()), (QStringList{QStringLiteral("b"), QStringLiteral("c"),
+                                                   QStringLiteral("d"), QStringLiteral("a")}));
     // AND the two automatic lines with passwords registered together, with their passwords;
     // the line without password and the manual line were not asked for
-    EXPECT_EQ(engine.operationsNamed("register").size(), 2);
-    EXPECT_EQ(engine.sawAllStarted.size(), 2) << engine.sawAllStarted.join(",").toStdString();
-    EXPECT_EQ(engine.passwords().value("a"), "pw-a");
-    EXPECT_EQ(engine.passwords().value("d"), "pw-d");
-    EXPECT_FALSE(engine.passwords().contains("b"));
-    EXPECT_FALSE(engine.passwords().contains("c"));
-    EXPECT_TRUE(registered("a"));
-    EXPECT_TRUE(registered("d"));
-    EXPECT_FALSE(controller->state().isRegistered("b"));
+    EXPECT_EQ(engine.operationsNamed(QStringLiteral("register")).size(), 2);
+    EXPECT_EQ(engine.sawAllStarted.size(), 2)
+        << engine.sawAllStarted.join(QStringLiteral(",")).toStdString();
+    EXPECT_EQ(engine.passwords().value(QStringLiteral("a")), QStringLiteral("pw-a"));
+    EXPECT_EQ(engine.passwords().value(QStringLiteral("d")), QStringLiteral("pw-d"));
+    EXPECT_FALSE(engine.passwords().contains(QStringLiteral("b")));
+    EXPECT_FALSE(engine.passwords().contains(QStringLiteral("c")));
+    EXPECT_TRUE(registered(QStringLiteral("a")));
+    EXPECT_TRUE(registered(QStringLiteral("d")));
+    EXPECT_FALSE(controller->state().isRegistered(QStringLiteral("b")));
     // AND the line without password produced no error line
     qsizetype errorsAfter = 0;
     for (const auto &entry : DiagnosticLog::instance()->entries())
-        errorsAfter += entry.tag() == "Error";
+        errorsAfter += entry.tag() == QLatin1String("Error");
     EXPECT_EQ(errorsAfter, errorsBefore);
 }
 
@@ -175,13 +181,16 @@ TEST_F(AccountsNotifierTest, Bootstrap_LinesWithoutValidCentral_GetMatchingOrNew
 {
     // GIVEN a central, a line without central on its connection (different case), a line
     // whose central was deleted on another connection, and a line on a valid central
-    await(centrals->save(central("pbx-1", "pbx.example")));
-    storeLine(SipAccountModel(account("a", "201", "PBX.example"), false, std::nullopt,
-                              MorvaneDateTime::local(2026, 1, 1)));
-    storeLine(SipAccountModel(account("b", "202", "other.example", 5070), false,
-                              QStringLiteral("gone"), MorvaneDateTime::local(2026, 1, 2)));
-    storeLine(SipAccountModel(account("c", "203", "elsewhere.example"), false,
-                              QStringLiteral("pbx-1"), MorvaneDateTime::local(2026, 1, 3)));
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))));
+    storeLine(SipAccountModel(
+        account(QStringLiteral("a"), QStringLiteral("201"), QStringLiteral("PBX.example")), false,
+        std::nullopt, MorvaneDateTime::local(2026, 1, 1)));
+    storeLine(SipAccountModel(
+        account(QStringLiteral("b"), QStringLiteral("202"), QStringLiteral("other.example"), 5070),
+        false, QStringLiteral("gone"), MorvaneDateTime::local(2026, 1, 2)));
+    storeLine(SipAccountModel(
+        account(QStringLiteral("c"), QStringLiteral("203"), QStringLiteral("elsewhere.example")),
+        false, QStringLiteral("pbx-1"), MorvaneDateTime::local(2026, 1, 3)));
     restart();
     // WHEN the notifier bootstraps
     await(notifier->bootstrap());
@@ -189,41 +198,47 @@ TEST_F(AccountsNotifierTest, Bootstrap_LinesWithoutValidCentral_GetMatchingOrNew
     // its connection, the third is untouched
     ASSERT_EQ(centrals->state().size(), 2);
     const Central made = centrals->state()[1];
-    EXPECT_TRUE(made.id().startsWith("pbx-")) << made.id().toStdString();
-    EXPECT_TRUE(made.id().endsWith("-0"));
-    EXPECT_EQ(made.domain(), "other.example");
+    EXPECT_TRUE(made.id().startsWith(QStringLiteral("pbx-"))) << made.id().toStdString();
+    EXPECT_TRUE(made.id().endsWith(QStringLiteral("-0")));
+    EXPECT_EQ(made.domain(), QStringLiteral("other.example"));
     EXPECT_EQ(made.port(), 5070);
-    EXPECT_EQ(notifier->byId("a")->centralId(), "pbx-1");
-    EXPECT_EQ(notifier->byId("b")->centralId(), made.id());
-    EXPECT_EQ(notifier->byId("c")->centralId(), "pbx-1");
-    EXPECT_EQ(notifier->byId("b")->createdAt(), MorvaneDateTime::local(2026, 1, 2));
+    EXPECT_EQ(notifier->byId(QStringLiteral("a"))->centralId(), QStringLiteral("pbx-1"));
+    EXPECT_EQ(notifier->byId(QStringLiteral("b"))->centralId(), made.id());
+    EXPECT_EQ(notifier->byId(QStringLiteral("c"))->centralId(), QStringLiteral("pbx-1"));
+    EXPECT_EQ(notifier->byId(QStringLiteral("b"))->createdAt(), MorvaneDateTime::local(2026, 1, 2));
     // AND the new assignments are stored
     restart();
     const auto stored = await(repository->loadAll());
     ASSERT_TRUE(stored.isSuccess());
     EXPECT_EQ(stored.value()[1].centralId(), made.id());
-    EXPECT_EQ(await(MorvaneStorage::getJson("vintor_centrals"))->at("centrals").size(), 2u);
+    EXPECT_EQ(
+        await(MorvaneStorage::getJson(QStringLiteral("vintor_centrals")))->at("centrals").size(),
+        2u);
 }
 
 TEST_F(AccountsNotifierTest, Bootstrap_BrokenRecords_LeaveListEmpty)
 {
-    storeLine(SipAccountModel(account("a", "201", "pbx.example")), QStringLiteral("pw-a"));
-    storage_test::execFile(databaseFile("vintor_settings.db"),
-                           "INSERT INTO sip_accounts (id, data, updated_at) VALUES "
-                           "('x', '{\"account\": {}}', '2026-01-01T00:00:00.000')");
+    storeLine(SipAccountModel(account(QStringLiteral("a"), QStringLiteral("201"),
+                                      QStringLiteral("pbx.example"))),
+              QStringLiteral("pw-a"));
+    storage_test::execFile(databaseFile(QStringLiteral("vintor_settings.db")),
+                           QStringLiteral("INSERT INTO sip_accounts (id, data, updated_at) VALUES "
+                                          "('x', '{\"account\": {}}', '2026-01-01T00:00:00.000')"));
     restart();
     await(notifier->bootstrap());
     EXPECT_TRUE(notifier->state().isEmpty());
-    EXPECT_TRUE(engine.operationsNamed("register").isEmpty());
+    EXPECT_TRUE(engine.operationsNamed(QStringLiteral("register")).isEmpty());
 }
 
 TEST_F(AccountsNotifierTest, Bootstrap_StoredRowsNestedPastTheLimit_UnreadableChangesNothing)
 {
     // GIVEN a stored line on its central with its password in the keychain
-    await(centrals->save(central("pbx-1", "pbx.example")));
-    storeLine(SipAccountModel(account("a", "201", "pbx.example"), true, QStringLiteral("pbx-1")),
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))));
+    storeLine(SipAccountModel(account(QStringLiteral("a"), QStringLiteral("201"),
+                                      QStringLiteral("pbx.example")),
+                              true, QStringLiteral("pbx-1")),
               QStringLiteral("pw-a"));
-    const QString lists = QString(100000, '[') + QString(100000, ']');
+    const QString lists = QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
     // A password mode that, if it were read, would send the vault to the (empty) plain store
     const QString mode = QStringLiteral(R"({"plain":true,"deep":%1})").arg(lists);
     const QString line =
@@ -235,7 +250,7 @@ TEST_F(AccountsNotifierTest, Bootstrap_StoredRowsNestedPastTheLimit_UnreadableCh
                QLatin1Char('"');
     };
     const std::pair<const char *, bool> forms[] = {{"raw", false}, {"as a JSON string", true}};
-    const QString settingsDb = databaseFile("vintor_settings.db");
+    const QString settingsDb = databaseFile(QStringLiteral("vintor_settings.db"));
     for (const auto &[form, asString] : forms) {
         SCOPED_TRACE(form);
         // AND beside it a settings row and a line row nested 100 000 levels deep
@@ -247,8 +262,9 @@ TEST_F(AccountsNotifierTest, Bootstrap_StoredRowsNestedPastTheLimit_UnreadableCh
                            "('deep', '%2', '2026-01-01T00:00:00.000');")
                 .arg(asString ? quoted(mode) : mode, asString ? quoted(line) : line));
         const auto settingsBefore =
-            queryFile(settingsDb, "SELECT * FROM morvane_settings ORDER BY key");
-        const auto linesBefore = queryFile(settingsDb, "SELECT * FROM sip_accounts ORDER BY id");
+            queryFile(settingsDb, QStringLiteral("SELECT * FROM morvane_settings ORDER BY key"));
+        const auto linesBefore =
+            queryFile(settingsDb, QStringLiteral("SELECT * FROM sip_accounts ORDER BY id"));
         // WHEN the program starts again: the vault reads its stored mode, the lines bootstrap
         notifier.reset();
         centrals.reset();
@@ -261,13 +277,15 @@ TEST_F(AccountsNotifierTest, Bootstrap_StoredRowsNestedPastTheLimit_UnreadableCh
         await(notifier->bootstrap());
         // THEN start-up survives; the deep line is not listed and the deep mode is not read
         // (the keychain holds the password)
-        EXPECT_EQ(ids(notifier->state()), QStringList{"a"});
-        EXPECT_EQ(engine.passwords().value("a"), "pw-a");
-        EXPECT_TRUE(registered("a"));
+        EXPECT_EQ(ids(notifier->state()), QStringList{QStringLiteral("a")});
+        EXPECT_EQ(engine.passwords().value(QStringLiteral("a")), QStringLiteral("pw-a"));
+        EXPECT_TRUE(registered(QStringLiteral("a")));
         // AND nothing stored changed
-        EXPECT_EQ(queryFile(settingsDb, "SELECT * FROM morvane_settings ORDER BY key"),
-                  settingsBefore);
-        EXPECT_EQ(queryFile(settingsDb, "SELECT * FROM sip_accounts ORDER BY id"), linesBefore);
+        EXPECT_EQ(
+            queryFile(settingsDb, QStringLiteral("SELECT * FROM morvane_settings ORDER BY key")),
+            settingsBefore);
+        EXPECT_EQ(queryFile(settingsDb, QStringLiteral("SELECT * FROM sip_accounts ORDER BY id")),
+                  linesBefore);
     }
 }
 
@@ -275,12 +293,16 @@ TEST_F(AccountsNotifierTest, Bootstrap_StoredPortPastTheRange_UnreadableChangesN
 {
     // GIVEN a good line, and a line with its password whose stored port is past the range
     // (4294972356 was read as 5060, 2^64 - 1 as -1)
-    await(centrals->save(central("pbx-1", "pbx.example")));
-    storeLine(SipAccountModel(account("a", "201", "pbx.example"), true, QStringLiteral("pbx-1")),
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))));
+    storeLine(SipAccountModel(account(QStringLiteral("a"), QStringLiteral("201"),
+                                      QStringLiteral("pbx.example")),
+                              true, QStringLiteral("pbx-1")),
               QStringLiteral("pw-a"));
-    storeLine(SipAccountModel(account("wide", "202", "pbx.example"), true, QStringLiteral("pbx-1")),
+    storeLine(SipAccountModel(account(QStringLiteral("wide"), QStringLiteral("202"),
+                                      QStringLiteral("pbx.example")),
+                              true, QStringLiteral("pbx-1")),
               QStringLiteral("pw-wide"));
-    const QString settingsDb = databaseFile("vintor_settings.db");
+    const QString settingsDb = databaseFile(QStringLiteral("vintor_settings.db"));
     for (const char *port : {"4294972356", "18446744073709551615", "-1", "70000", "5060.5"}) {
         SCOPED_TRACE(port);
         storage_test::execFile(
@@ -289,7 +311,8 @@ TEST_F(AccountsNotifierTest, Bootstrap_StoredPortPastTheRange_UnreadableChangesN
                                        "\"202\",\"port\":%1},\"centralId\":\"pbx-1\"}' "
                                        "WHERE id = 'wide'")
                             .arg(QString::fromLatin1(port)));
-        const auto before = queryFile(settingsDb, "SELECT * FROM sip_accounts ORDER BY id");
+        const auto before =
+            queryFile(settingsDb, QStringLiteral("SELECT * FROM sip_accounts ORDER BY id"));
         restart();
         AccountsNotifier fresh(repository.get(), centrals.get(), controller.get());
         // WHEN the lines bootstrap
@@ -297,127 +320,148 @@ TEST_F(AccountsNotifierTest, Bootstrap_StoredPortPastTheRange_UnreadableChangesN
         // THEN the record does not read, which fails the whole list as any unreadable record
         // does: nothing is listed or registered, and nothing stored changed
         EXPECT_TRUE(fresh.state().isEmpty());
-        EXPECT_TRUE(engine.operationsNamed("register").isEmpty());
-        EXPECT_EQ(queryFile(settingsDb, "SELECT * FROM sip_accounts ORDER BY id"), before);
+        EXPECT_TRUE(engine.operationsNamed(QStringLiteral("register")).isEmpty());
+        EXPECT_EQ(queryFile(settingsDb, QStringLiteral("SELECT * FROM sip_accounts ORDER BY id")),
+                  before);
     }
 }
 
 TEST_F(AccountsNotifierTest, SaveAndImport_PasswordWithNul_RefusedAndNothingStored)
 {
     // GIVEN a central and a stored line with its password
-    await(centrals->save(central("pbx-1", "pbx.example")));
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))));
     await(notifier->bootstrap());
-    ASSERT_TRUE(
-        await(notifier->save(account("a", "201", "x"), QStringLiteral("pbx-1"), "pw-a", false))
-            .isSuccess());
-    const auto before =
-        queryFile(databaseFile("vintor_settings.db"), "SELECT * FROM sip_accounts ORDER BY id");
+    ASSERT_TRUE(await(notifier->save(
+                          account(QStringLiteral("a"), QStringLiteral("201"), QStringLiteral("x")),
+                          QStringLiteral("pbx-1"), QStringLiteral("pw-a"), false))
+                    .isSuccess());
+    const auto before = queryFile(databaseFile(QStringLiteral("vintor_settings.db")),
+                                  QStringLiteral("SELECT * FROM sip_accounts ORDER BY id"));
     const QString nul(QChar(u'\0'));
     const QString message = QStringLiteral("Contraseña inválida: no puede llevar el carácter nulo");
     // WHEN a new line, the stored line and an import each bring a password holding NUL
-    const Result<void> created =
-        await(notifier->save(account("b", "202", "x"), QStringLiteral("pbx-1"), "pw" + nul, true));
-    const Result<void> changed =
-        await(notifier->save(account("a", "201", "x"), QStringLiteral("pbx-1"), nul + "pw", true));
+    const Result<void> created = await(
+        notifier->save(account(QStringLiteral("b"), QStringLiteral("202"), QStringLiteral("x")),
+                       QStringLiteral("pbx-1"), QStringLiteral("pw") + nul, true));
+    const Result<void> changed = await(
+        notifier->save(account(QStringLiteral("a"), QStringLiteral("201"), QStringLiteral("x")),
+                       QStringLiteral("pbx-1"), nul + QStringLiteral("pw"), true));
     const Result<int> imported = await(notifier->import(
-        {SipAccountModel(account("c", "203", "pbx.example"), true, QStringLiteral("pbx-1"))},
-        {{QStringLiteral("c"), "p" + nul + "w"}}, false));
+        {SipAccountModel(
+            account(QStringLiteral("c"), QStringLiteral("203"), QStringLiteral("pbx.example")),
+            true, QStringLiteral("pbx-1"))},
+        {{QStringLiteral("c"), QStringLiteral("p") + nul + QStringLiteral("w")}}, false));
     // THEN each is refused with the same clear message
     for (const Failure &failure : {created.failure(), changed.failure(), imported.failure()}) {
         EXPECT_TRUE(failure.isStorageFailure()) << failure.toString().toStdString();
         EXPECT_EQ(failure.message(), message);
     }
     // AND no record, password or registration changed
-    EXPECT_EQ(ids(notifier->state()), QStringList{"a"});
-    EXPECT_EQ(
-        queryFile(databaseFile("vintor_settings.db"), "SELECT * FROM sip_accounts ORDER BY id"),
-        before);
-    EXPECT_EQ(await(repository->readPassword("a")), "pw-a");
-    EXPECT_FALSE(await(repository->readPassword("b")));
-    EXPECT_FALSE(await(repository->readPassword("c")));
-    EXPECT_TRUE(engine.operationsNamed("register").isEmpty());
+    EXPECT_EQ(ids(notifier->state()), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(queryFile(databaseFile(QStringLiteral("vintor_settings.db")),
+                        QStringLiteral("SELECT * FROM sip_accounts ORDER BY id")),
+              before);
+    EXPECT_EQ(await(repository->readPassword(QStringLiteral("a"))), QStringLiteral("pw-a"));
+    EXPECT_FALSE(await(repository->readPassword(QStringLiteral("b"))));
+    EXPECT_FALSE(await(repository->readPassword(QStringLiteral("c"))));
+    EXPECT_TRUE(engine.operationsNamed(QStringLiteral("register")).isEmpty());
 }
 
 TEST_F(AccountsNotifierTest, Connect_WithoutPassword_Fails401AndChangesNothing)
 {
     // GIVEN a manual line without a stored password
-    await(centrals->save(central("pbx-1", "pbx.example")));
-    storeLine(SipAccountModel(account("a", "201", "pbx.example"), false, QStringLiteral("pbx-1")));
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))));
+    storeLine(SipAccountModel(
+        account(QStringLiteral("a"), QStringLiteral("201"), QStringLiteral("pbx.example")), false,
+        QStringLiteral("pbx-1")));
     await(notifier->bootstrap());
     // WHEN it is connected
-    const Result<void> result = await(notifier->connect("a"));
+    const Result<void> result = await(notifier->connect(QStringLiteral("a")));
     // THEN the failure asks for the password with code 401, and nothing changed
     ASSERT_TRUE(result.isError());
-    EXPECT_EQ(result.failure().kindName(), "NetworkFailure");
-    EXPECT_EQ(result.failure().message(), "Falta la contraseña: editá la cuenta para cargarla");
-    EXPECT_EQ(result.failure().code(), "401");
-    EXPECT_FALSE(notifier->byId("a")->autoRegister());
-    EXPECT_TRUE(engine.operationsNamed("register").isEmpty());
+    EXPECT_EQ(result.failure().kindName(), QStringLiteral("NetworkFailure"));
+    EXPECT_EQ(result.failure().message(),
+              QStringLiteral("Falta la contraseña: editá la cuenta para cargarla"));
+    EXPECT_EQ(result.failure().code(), QStringLiteral("401"));
+    EXPECT_FALSE(notifier->byId(QStringLiteral("a"))->autoRegister());
+    EXPECT_TRUE(engine.operationsNamed(QStringLiteral("register")).isEmpty());
     restart();
     EXPECT_FALSE(await(repository->loadAll()).value()[0].autoRegister());
     // AND an unknown line is refused as such
-    const Result<void> unknown = await(notifier->connect("zz"));
+    const Result<void> unknown = await(notifier->connect(QStringLiteral("zz")));
     ASSERT_TRUE(unknown.isError());
-    EXPECT_EQ(unknown.failure().kindName(), "UnknownFailure");
-    EXPECT_EQ(unknown.failure().message(), "No existe la cuenta");
+    EXPECT_EQ(unknown.failure().kindName(), QStringLiteral("UnknownFailure"));
+    EXPECT_EQ(unknown.failure().message(), QStringLiteral("No existe la cuenta"));
 }
 
 TEST_F(AccountsNotifierTest, ConnectDisconnect_WithPassword_StoreAutoRegister)
 {
-    await(centrals->save(central("pbx-1", "pbx.example")));
-    storeLine(SipAccountModel(account("a", "201", "pbx.example"), false, QStringLiteral("pbx-1")),
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))));
+    storeLine(SipAccountModel(account(QStringLiteral("a"), QStringLiteral("201"),
+                                      QStringLiteral("pbx.example")),
+                              false, QStringLiteral("pbx-1")),
               QStringLiteral("pw-a"));
     await(notifier->bootstrap());
-    ASSERT_TRUE(await(notifier->connect("a")).isSuccess());
-    EXPECT_TRUE(notifier->byId("a")->autoRegister());
-    EXPECT_EQ(engine.passwords().value("a"), "pw-a");
-    ASSERT_TRUE(registered("a"));
-    ASSERT_TRUE(await(notifier->disconnect("a")).isSuccess());
-    EXPECT_FALSE(notifier->byId("a")->autoRegister());
-    EXPECT_EQ(engine.operationsNamed("unregister"), (QStringList{"unregister a"}));
+    ASSERT_TRUE(await(notifier->connect(QStringLiteral("a"))).isSuccess());
+    EXPECT_TRUE(notifier->byId(QStringLiteral("a"))->autoRegister());
+    EXPECT_EQ(engine.passwords().value(QStringLiteral("a")), QStringLiteral("pw-a"));
+    ASSERT_TRUE(registered(QStringLiteral("a")));
+    ASSERT_TRUE(await(notifier->disconnect(QStringLiteral("a"))).isSuccess());
+    EXPECT_FALSE(notifier->byId(QStringLiteral("a"))->autoRegister());
+    EXPECT_EQ(engine.operationsNamed(QStringLiteral("unregister")),
+              (QStringList{QStringLiteral("unregister a")}));
     restart();
     EXPECT_FALSE(await(repository->loadAll()).value()[0].autoRegister());
     // An unknown line is still asked of the controller
-    EXPECT_TRUE(await(notifier->disconnect("zz")).isSuccess());
-    EXPECT_EQ(engine.operationsNamed("unregister").size(), 2);
+    EXPECT_TRUE(await(notifier->disconnect(QStringLiteral("zz"))).isSuccess());
+    EXPECT_EQ(engine.operationsNamed(QStringLiteral("unregister")).size(), 2);
 }
 
 TEST_F(AccountsNotifierTest, Save_AppliesCentralRegistersOrUnregisters)
 {
     // GIVEN a central with its own connection
-    Central::Fields f{"pbx-1", QStringLiteral("Casa"), "pbx.example",
-                      5080,    SipTransport::tcp,      std::nullopt};
+    Central::Fields f{QStringLiteral("pbx-1"),
+                      QStringLiteral("Casa"),
+                      QStringLiteral("pbx.example"),
+                      5080,
+                      SipTransport::tcp,
+                      std::nullopt};
     await(centrals->save(Central(f)));
     await(notifier->bootstrap());
     // WHEN a new line is saved with registration on an account with another connection
-    SipAccount typed = account("a", "201", "ignored.example", 7000);
-    const Result<void> saved = await(notifier->save(typed, QStringLiteral("pbx-1"), "pw-a", true));
+    SipAccount typed = account(QStringLiteral("a"), QStringLiteral("201"),
+                               QStringLiteral("ignored.example"), 7000);
+    const Result<void> saved =
+        await(notifier->save(typed, QStringLiteral("pbx-1"), QStringLiteral("pw-a"), true));
     // THEN it is stored with the central's connection, registered, and its password is in the vault
     ASSERT_TRUE(saved.isSuccess()) << saved.toString().toStdString();
-    const SipAccountModel line = *notifier->byId("a");
-    EXPECT_EQ(line.account().domain(), "pbx.example");
+    const SipAccountModel line = *notifier->byId(QStringLiteral("a"));
+    EXPECT_EQ(line.account().domain(), QStringLiteral("pbx.example"));
     EXPECT_EQ(line.account().port(), 5080);
     EXPECT_EQ(line.account().transport(), SipTransport::tcp);
-    EXPECT_EQ(line.centralId(), "pbx-1");
+    EXPECT_EQ(line.centralId(), QStringLiteral("pbx-1"));
     EXPECT_TRUE(line.autoRegister());
-    EXPECT_EQ(engine.accounts().value("a").domain(), "pbx.example");
-    EXPECT_EQ(await(repository->readPassword("a")), "pw-a");
-    ASSERT_TRUE(registered("a"));
+    EXPECT_EQ(engine.accounts().value(QStringLiteral("a")).domain(), QStringLiteral("pbx.example"));
+    EXPECT_EQ(await(repository->readPassword(QStringLiteral("a"))), QStringLiteral("pw-a"));
+    ASSERT_TRUE(registered(QStringLiteral("a")));
     // WHEN it is saved again without registration
     const MorvaneDateTime created = line.createdAt();
-    ASSERT_TRUE(
-        await(notifier->save(line.account(), QStringLiteral("pbx-1"), "pw-a", false)).isSuccess());
+    ASSERT_TRUE(await(notifier->save(line.account(), QStringLiteral("pbx-1"),
+                                     QStringLiteral("pw-a"), false))
+                    .isSuccess());
     // THEN it is unregistered, no longer automatic, and keeps its place and creation time
-    EXPECT_EQ(engine.operationsNamed("unregister"), (QStringList{"unregister a"}));
-    EXPECT_FALSE(notifier->byId("a")->autoRegister());
-    EXPECT_EQ(notifier->byId("a")->createdAt(), created);
+    EXPECT_EQ(engine.operationsNamed(QStringLiteral("unregister")),
+              (QStringList{QStringLiteral("unregister a")}));
+    EXPECT_FALSE(notifier->byId(QStringLiteral("a"))->autoRegister());
+    EXPECT_EQ(notifier->byId(QStringLiteral("a"))->createdAt(), created);
     EXPECT_EQ(notifier->state().size(), 1);
     // AND an unknown central is refused with nothing written
-    const Result<void> refused =
-        await(notifier->save(account("b", "202", "x"), QStringLiteral("nope"), "pw", true));
+    const Result<void> refused = await(
+        notifier->save(account(QStringLiteral("b"), QStringLiteral("202"), QStringLiteral("x")),
+                       QStringLiteral("nope"), QStringLiteral("pw"), true));
     ASSERT_TRUE(refused.isError());
-    EXPECT_EQ(refused.failure().message(), "No existe la central");
-    EXPECT_FALSE(notifier->byId("b"));
+    EXPECT_EQ(refused.failure().message(), QStringLiteral("No existe la central"));
+    EXPECT_FALSE(notifier->byId(QStringLiteral("b")));
     EXPECT_EQ(await(repository->loadAll()).value().size(), 1);
 }
 
@@ -427,84 +471,103 @@ TEST_F(AccountsNotifierTest, Save_KeychainRefuses_LogsAndReturnsKeychainFailure)
     makeRepository(std::make_shared<RefusingStore>());
     notifier =
         std::make_unique<AccountsNotifier>(repository.get(), centrals.get(), controller.get());
-    await(centrals->save(central("pbx-1", "pbx.example")));
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))));
     // WHEN a line is saved with a password
-    const Result<void> saved =
-        await(notifier->save(account("a", "201", "x"), QStringLiteral("pbx-1"), "secreto", true));
+    const Result<void> saved = await(
+        notifier->save(account(QStringLiteral("a"), QStringLiteral("201"), QStringLiteral("x")),
+                       QStringLiteral("pbx-1"), QStringLiteral("secreto"), true));
     // THEN the keychain failure comes back, the list is unchanged, nothing registers, and the
     // log tells which line failed without its password
     ASSERT_TRUE(saved.isError());
     EXPECT_TRUE(saved.failure().isKeychainFailure());
     EXPECT_TRUE(notifier->state().isEmpty());
-    EXPECT_TRUE(engine.operationsNamed("register").isEmpty());
+    EXPECT_TRUE(engine.operationsNamed(QStringLiteral("register")).isEmpty());
     const auto entries = DiagnosticLog::instance()->entries();
     ASSERT_FALSE(entries.isEmpty());
-    EXPECT_EQ(entries.last().tag(), "Error");
-    EXPECT_TRUE(entries.last().message().startsWith(
-        "No se guardó 201@pbx.example: El llavero del sistema no deja guardar la contraseña ("))
+    EXPECT_EQ(entries.last().tag(), QStringLiteral("Error"));
+    EXPECT_TRUE(entries.last().message().startsWith(QStringLiteral(
+        "No se guardó 201@pbx.example: El llavero del sistema no deja guardar la contraseña (")))
         << entries.last().message().toStdString();
     for (const auto &entry : entries)
-        EXPECT_FALSE(entry.message().contains("secreto"));
+        EXPECT_FALSE(entry.message().contains(QStringLiteral("secreto")));
 }
 
 TEST_F(AccountsNotifierTest, TagsCountsDeleteAndApplyCentral)
 {
-    await(centrals->save(central("pbx-1", "pbx.example")));
-    await(centrals->save(central("pbx-2", "two.example")));
-    storeLine(SipAccountModel(account("a", "201", "pbx.example"), false, QStringLiteral("pbx-1"),
-                              MorvaneDateTime::local(2026, 1, 1)),
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))));
+    await(centrals->save(central(QStringLiteral("pbx-2"), QStringLiteral("two.example"))));
+    storeLine(SipAccountModel(account(QStringLiteral("a"), QStringLiteral("201"),
+                                      QStringLiteral("pbx.example")),
+                              false, QStringLiteral("pbx-1"), MorvaneDateTime::local(2026, 1, 1)),
               QStringLiteral("pw-a"));
-    storeLine(SipAccountModel(account("b", "202", "pbx.example"), false, QStringLiteral("pbx-1"),
-                              MorvaneDateTime::local(2026, 1, 2)));
-    storeLine(SipAccountModel(account("c", "203", "two.example"), false, QStringLiteral("pbx-2"),
-                              MorvaneDateTime::local(2026, 1, 3)));
+    storeLine(SipAccountModel(
+        account(QStringLiteral("b"), QStringLiteral("202"), QStringLiteral("pbx.example")), false,
+        QStringLiteral("pbx-1"), MorvaneDateTime::local(2026, 1, 2)));
+    storeLine(SipAccountModel(
+        account(QStringLiteral("c"), QStringLiteral("203"), QStringLiteral("two.example")), false,
+        QStringLiteral("pbx-2"), MorvaneDateTime::local(2026, 1, 3)));
     await(notifier->bootstrap());
-    EXPECT_EQ(notifier->countByCentral(), (QMap<QString, int>{{"pbx-1", 2}, {"pbx-2", 1}}));
+    EXPECT_EQ(notifier->countByCentral(),
+              (QMap<QString, int>{{QStringLiteral("pbx-1"), 2}, {QStringLiteral("pbx-2"), 1}}));
 
     // A new tag is stored at the end; a tag the line has writes nothing and succeeds
-    ASSERT_TRUE(await(notifier->addTag("a", "ventas")).isSuccess());
-    const MorvaneDateTime updated = notifier->byId("a")->updatedAt();
-    ASSERT_TRUE(await(notifier->addTag("a", "ventas")).isSuccess());
-    EXPECT_EQ(notifier->byId("a")->account().tags(), QStringList{"ventas"});
-    EXPECT_EQ(notifier->byId("a")->updatedAt(), updated);
-    EXPECT_EQ(await(notifier->addTag("zz", "x")).failure().message(), "No existe la cuenta");
+    ASSERT_TRUE(await(notifier->addTag(QStringLiteral("a"), QStringLiteral("ventas"))).isSuccess());
+    const MorvaneDateTime updated = notifier->byId(QStringLiteral("a"))->updatedAt();
+    ASSERT_TRUE(await(notifier->addTag(QStringLiteral("a"), QStringLiteral("ventas"))).isSuccess());
+    EXPECT_EQ(notifier->byId(QStringLiteral("a"))->account().tags(),
+              QStringList{QStringLiteral("ventas")});
+    EXPECT_EQ(notifier->byId(QStringLiteral("a"))->updatedAt(), updated);
+    EXPECT_EQ(
+        await(notifier->addTag(QStringLiteral("zz"), QStringLiteral("x"))).failure().message(),
+        QStringLiteral("No existe la cuenta"));
 
     // An edited central reaches its lines; the registered one registers again
-    ASSERT_TRUE(await(notifier->connect("a")).isSuccess());
-    ASSERT_TRUE(registered("a"));
+    ASSERT_TRUE(await(notifier->connect(QStringLiteral("a"))).isSuccess());
+    ASSERT_TRUE(registered(QStringLiteral("a")));
     engine.clearOperations();
-    const int changed = await(notifier->applyCentral(central("pbx-1", "new.example", 5090)));
+    const int changed = await(notifier->applyCentral(
+        central(QStringLiteral("pbx-1"), QStringLiteral("new.example"), 5090)));
     EXPECT_EQ(changed, 2);
-    EXPECT_EQ(notifier->byId("a")->account().domain(), "new.example");
-    EXPECT_EQ(notifier->byId("b")->account().port(), 5090);
-    EXPECT_EQ(notifier->byId("c")->account().domain(), "two.example");
-    EXPECT_EQ(engine.operationsNamed("register").size(), 1);
-    EXPECT_EQ(engine.accounts().value("a").domain(), "new.example");
+    EXPECT_EQ(notifier->byId(QStringLiteral("a"))->account().domain(),
+              QStringLiteral("new.example"));
+    EXPECT_EQ(notifier->byId(QStringLiteral("b"))->account().port(), 5090);
+    EXPECT_EQ(notifier->byId(QStringLiteral("c"))->account().domain(),
+              QStringLiteral("two.example"));
+    EXPECT_EQ(engine.operationsNamed(QStringLiteral("register")).size(), 1);
+    EXPECT_EQ(engine.accounts().value(QStringLiteral("a")).domain(), QStringLiteral("new.example"));
 
     // Deleting unregisters the line, then removes it with its password
-    ASSERT_TRUE(await(notifier->remove("a")).isSuccess());
-    EXPECT_EQ(ids(notifier->state()), (QStringList{"b", "c"}));
-    EXPECT_EQ(await(repository->readPassword("a")), std::nullopt);
-    EXPECT_TRUE(engine.operationsNamed("unregister").contains("unregister a"));
+    ASSERT_TRUE(await(notifier->remove(QStringLiteral("a"))).isSuccess());
+    EXPECT_EQ(ids(notifier->state()), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(await(repository->readPassword(QStringLiteral("a"))), std::nullopt);
+    EXPECT_TRUE(engine.operationsNamed(QStringLiteral("unregister"))
+                    .contains(QStringLiteral("unregister a")));
 }
 
 TEST_F(AccountsNotifierTest, Import_ReplaceDeletesAllThenSavesAndRegisters)
 {
-    await(centrals->save(central("pbx-1", "pbx.example")));
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))));
     for (const char *id : {"x", "y", "z"})
-        storeLine(SipAccountModel(account(id, id, "pbx.example"), false, QStringLiteral("pbx-1")));
+        storeLine(SipAccountModel(
+            account(QString::fromUtf8(id), QString::fromUtf8(id), QStringLiteral("pbx.example")),
+            false, QStringLiteral("pbx-1")));
     await(notifier->bootstrap());
     const QList<SipAccountModel> given = {
-        SipAccountModel(account("n1", "301", "new.example"), true, std::nullopt),
-        SipAccountModel(account("n2", "302", "pbx.example"), false, QStringLiteral("pbx-1")),
+        SipAccountModel(
+            account(QStringLiteral("n1"), QStringLiteral("301"), QStringLiteral("new.example")),
+            true, std::nullopt),
+        SipAccountModel(
+            account(QStringLiteral("n2"), QStringLiteral("302"), QStringLiteral("pbx.example")),
+            false, QStringLiteral("pbx-1")),
     };
-    const Result<int> imported = await(notifier->import(given, {{"n1", "pw-n1"}}, true));
+    const Result<int> imported =
+        await(notifier->import(given, {{QStringLiteral("n1"), QStringLiteral("pw-n1")}}, true));
     ASSERT_TRUE(imported.isSuccess());
     EXPECT_EQ(imported.value(), 2);
-    EXPECT_EQ(ids(notifier->state()), (QStringList{"n1", "n2"}));
-    EXPECT_TRUE(notifier->byId("n1")->centralId().has_value());
-    EXPECT_EQ(engine.operationsNamed("unregister").size(), 3);
-    EXPECT_EQ(engine.passwords().value("n1"), "pw-n1");
+    EXPECT_EQ(ids(notifier->state()), (QStringList{QStringLiteral("n1"), QStringLiteral("n2")}));
+    EXPECT_TRUE(notifier->byId(QStringLiteral("n1"))->centralId().has_value());
+    EXPECT_EQ(engine.operationsNamed(QStringLiteral("unregister")).size(), 3);
+    EXPECT_EQ(engine.passwords().value(QStringLiteral("n1")), QStringLiteral("pw-n1"));
     EXPECT_EQ(await(repository->loadAll()).value().size(), 2);
 }
 
@@ -518,42 +581,55 @@ TEST_F(AccountsNotifierTest, Import_LineToGoOffDuringACall_UnregistersOnlyOnceTh
     } cases[] = {
         {"a replace without the line",
          true,
-         {SipAccountModel(account("y", "202", "pbx.example"), false, QStringLiteral("pbx-1"))}},
+         {SipAccountModel(
+             account(QStringLiteral("y"), QStringLiteral("202"), QStringLiteral("pbx.example")),
+             false, QStringLiteral("pbx-1"))}},
         {"a merge that turns its automatic registration off",
          false,
-         {SipAccountModel(account("x", "201", "pbx.example"), false, QStringLiteral("pbx-1"))}},
+         {SipAccountModel(
+             account(QStringLiteral("x"), QStringLiteral("201"), QStringLiteral("pbx.example")),
+             false, QStringLiteral("pbx-1"))}},
     };
-    await(centrals->save(central("pbx-1", "pbx.example")));
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         // GIVEN line x registered and talking
-        ASSERT_TRUE(await(notifier->import({SipAccountModel(account("x", "201", "pbx.example"),
-                                                            true, QStringLiteral("pbx-1"))},
-                                           {{"x", "pw-x"}}, true))
+        ASSERT_TRUE(await(notifier->import(
+                              {SipAccountModel(account(QStringLiteral("x"), QStringLiteral("201"),
+                                                       QStringLiteral("pbx.example")),
+                                               true, QStringLiteral("pbx-1"))},
+                              {{QStringLiteral("x"), QStringLiteral("pw-x")}}, true))
                         .isSuccess());
-        ASSERT_TRUE(registered("x"));
-        const SipCall call = engine.ringIncoming("x", "sip:300@pbx.example");
+        ASSERT_TRUE(registered(QStringLiteral("x")));
+        const SipCall call =
+            engine.ringIncoming(QStringLiteral("x"), QStringLiteral("sip:300@pbx.example"));
         engine.setCallState(call.id(), CallState::connected);
-        ASSERT_TRUE(vtest::waitUntil([&] { return !controller->state().callsOf("x").isEmpty(); }));
+        ASSERT_TRUE(vtest::waitUntil(
+            [&] { return !controller->state().callsOf(QStringLiteral("x")).isEmpty(); }));
         engine.clearOperations();
         // WHEN an import takes it off the PBX
         ASSERT_TRUE(await(notifier->import(c.given, {}, c.replace)).isSuccess());
         // THEN it stays registered with its call
-        EXPECT_TRUE(engine.operationsNamed("unregister").isEmpty());
-        EXPECT_TRUE(controller->state().isRegistered("x"));
-        EXPECT_EQ(controller->state().callsOf("x").value(0).state(), CallState::connected);
+        EXPECT_TRUE(engine.operationsNamed(QStringLiteral("unregister")).isEmpty());
+        EXPECT_TRUE(controller->state().isRegistered(QStringLiteral("x")));
+        EXPECT_EQ(controller->state().callsOf(QStringLiteral("x")).value(0).state(),
+                  CallState::connected);
         // WHEN the call ends THEN it is unregistered
         engine.setCallState(call.id(), CallState::ended, QStringLiteral("Colgada"));
-        EXPECT_TRUE(vtest::waitUntil([&] { return !controller->state().isRegistered("x"); }, 3000));
-        EXPECT_EQ(engine.operationsNamed("unregister"), QStringList{"unregister x"});
+        EXPECT_TRUE(vtest::waitUntil(
+            [&] { return !controller->state().isRegistered(QStringLiteral("x")); }, 3000));
+        EXPECT_EQ(engine.operationsNamed(QStringLiteral("unregister")),
+                  QStringList{QStringLiteral("unregister x")});
     }
 }
 
 TEST_F(AccountsNotifierTest, CallAccount_SelectedRegisteredElseFirstRegistered)
 {
-    await(centrals->save(central("pbx-1", "pbx.example")));
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))));
     for (const char *id : {"a", "b", "c"})
-        storeLine(SipAccountModel(account(id, id, "pbx.example"), false, QStringLiteral("pbx-1")),
+        storeLine(SipAccountModel(account(QString::fromUtf8(id), QString::fromUtf8(id),
+                                          QStringLiteral("pbx.example")),
+                                  false, QStringLiteral("pbx-1")),
                   QStringLiteral("pw"));
     await(notifier->bootstrap());
     SelectedCallAccountNotifier selected;
@@ -562,24 +638,24 @@ TEST_F(AccountsNotifierTest, CallAccount_SelectedRegisteredElseFirstRegistered)
         return callAccount.state() ? callAccount.state()->id() : QStringLiteral("none");
     };
     // No registered line: nothing
-    EXPECT_EQ(current(), "none");
+    EXPECT_EQ(current(), QStringLiteral("none"));
     // The selected line unregistered, two others registered: the first in list order
-    selected.select("a");
+    selected.select(QStringLiteral("a"));
     for (const char *id : {"c", "b"}) {
-        ASSERT_TRUE(await(notifier->connect(id)).isSuccess());
-        ASSERT_TRUE(registered(id));
+        ASSERT_TRUE(await(notifier->connect(QString::fromUtf8(id))).isSuccess());
+        ASSERT_TRUE(registered(QString::fromUtf8(id)));
     }
-    EXPECT_EQ(current(), "b");
+    EXPECT_EQ(current(), QStringLiteral("b"));
     // The selected line registered: it
-    ASSERT_TRUE(await(notifier->connect("a")).isSuccess());
-    ASSERT_TRUE(registered("a"));
-    EXPECT_EQ(current(), "a");
+    ASSERT_TRUE(await(notifier->connect(QStringLiteral("a"))).isSuccess());
+    ASSERT_TRUE(registered(QStringLiteral("a")));
+    EXPECT_EQ(current(), QStringLiteral("a"));
     // The selection moves to a registered line
     QSignalSpy changes(&callAccount, &CallAccountNotifier::stateChanged);
-    selected.select("c");
-    EXPECT_EQ(current(), "c");
+    selected.select(QStringLiteral("c"));
+    EXPECT_EQ(current(), QStringLiteral("c"));
     EXPECT_EQ(changes.count(), 1);
-    selected.select("c");
+    selected.select(QStringLiteral("c"));
     EXPECT_EQ(changes.count(), 1);
 }
 
@@ -587,33 +663,34 @@ TEST_F(AccountsNotifierTest, SelectedCallAccount_StoredAsPlainStringAndReadBack)
 {
     const auto storedRows = [this] {
         try {
-            return queryFile(databaseFile("vintor_settings.db"),
-                             "SELECT value FROM morvane_settings WHERE key = "
-                             "'vintor_call_account_id'");
+            return queryFile(databaseFile(QStringLiteral("vintor_settings.db")),
+                             QStringLiteral("SELECT value FROM morvane_settings WHERE key = "
+                                            "'vintor_call_account_id'"));
         } catch (const std::runtime_error &) { // not written yet
             return std::vector<QStringList>();
         }
     };
     {
         SelectedCallAccountNotifier selected;
-        selected.select("l7");
+        selected.select(QStringLiteral("l7"));
         vtest::waitUntil([&] { return !storedRows().empty(); }, 3000);
     }
-    EXPECT_EQ(await(MorvaneStorage::getValue("vintor_call_account_id")), MorvaneJson("l7"));
+    EXPECT_EQ(await(MorvaneStorage::getValue(QStringLiteral("vintor_call_account_id"))),
+              MorvaneJson("l7"));
     const auto rows = storedRows();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0][0], "\"l7\"");
+    EXPECT_EQ(rows[0][0], QStringLiteral("\"l7\""));
     restart();
     SelectedCallAccountNotifier reloaded;
     EXPECT_FALSE(reloaded.state());
     ASSERT_TRUE(vtest::waitUntil([&] { return reloaded.state().has_value(); }, 3000));
-    EXPECT_EQ(reloaded.state(), "l7");
+    EXPECT_EQ(reloaded.state(), QStringLiteral("l7"));
     // A choice made before the stored one arrives wins
     restart();
     SelectedCallAccountNotifier early;
-    early.select("mine");
+    early.select(QStringLiteral("mine"));
     vtest::runFor(200); // the stored choice, read meanwhile, does not replace it
-    EXPECT_EQ(early.state(), "mine");
+    EXPECT_EQ(early.state(), QStringLiteral("mine"));
 }
 
 TEST(AccountProviders, ScopeBuildsOneOfEachFromItsDependencies)

@@ -53,20 +53,23 @@ TEST(AssignCentrals, LinesWithoutCentral_ShareMatchingNewCentrals)
 {
     // GIVEN two lines without a central whose domains differ in case and a trailing blank,
     // and a third line on another port
-    const QList<SipAccountModel> lines = {line("a", "PBX.example", 5060),
-                                          line("b", "pbx.example ", 5060),
-                                          line("c", "pbx.example", 5070)};
+    const QList<SipAccountModel> lines = {
+        line(QStringLiteral("a"), QStringLiteral("PBX.example"), 5060),
+        line(QStringLiteral("b"), QStringLiteral("pbx.example "), 5060),
+        line(QStringLiteral("c"), QStringLiteral("pbx.example"), 5070)};
     // WHEN centrals are assigned with none existing
     const CentralAssignment result = assignCentrals(lines, {}, idFor);
     // THEN the first two share one new central with the first line's domain as written, the
     // third gets a second one with running number 1
     ASSERT_EQ(result.created.size(), 2);
-    EXPECT_EQ(result.created[0], central("pbx-42-0", "PBX.example", 5060, SipTransport::udp,
-                                         std::nullopt, QStringLiteral("wss://old.example/ws")));
-    EXPECT_EQ(result.created[1].id(), "pbx-42-1");
+    EXPECT_EQ(result.created[0],
+              central(QStringLiteral("pbx-42-0"), QStringLiteral("PBX.example"), 5060,
+                      SipTransport::udp, std::nullopt, QStringLiteral("wss://old.example/ws")));
+    EXPECT_EQ(result.created[1].id(), QStringLiteral("pbx-42-1"));
     EXPECT_EQ(result.created[1].port(), 5070);
     ASSERT_EQ(result.accounts.size(), 3);
-    const QString expectedCentral[] = {"pbx-42-0", "pbx-42-0", "pbx-42-1"};
+    const QString expectedCentral[] = {QStringLiteral("pbx-42-0"), QStringLiteral("pbx-42-0"),
+                                       QStringLiteral("pbx-42-1")};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(result.accounts[i].id(), lines[i].id());
         EXPECT_EQ(result.accounts[i].centralId(), expectedCentral[i]);
@@ -79,8 +82,9 @@ TEST(AssignCentrals, LinesWithoutCentral_ShareMatchingNewCentrals)
 
 TEST(AssignCentrals, ExistingCentrals_MatchedOrLeftAlone)
 {
-    const QList<Central> centrals = {central("keep", "other.example", 5060),
-                                     central("match", "pbx.example", 5060)};
+    const QList<Central> centrals = {
+        central(QStringLiteral("keep"), QStringLiteral("other.example"), 5060),
+        central(QStringLiteral("match"), QStringLiteral("pbx.example"), 5060)};
     struct Case
     {
         const char *name;
@@ -90,13 +94,17 @@ TEST(AssignCentrals, ExistingCentrals_MatchedOrLeftAlone)
     };
     const Case cases[] = {
         {"existing central kept even when its connection differs",
-         line("a", "pbx.example", 5060, QStringLiteral("keep")), std::nullopt, 0},
-        {"no central: the matching existing one", line("b", " pbx.EXAMPLE", 5060),
-         QStringLiteral("match"), 0},
+         line(QStringLiteral("a"), QStringLiteral("pbx.example"), 5060, QStringLiteral("keep")),
+         std::nullopt, 0},
+        {"no central: the matching existing one",
+         line(QStringLiteral("b"), QStringLiteral(" pbx.EXAMPLE"), 5060), QStringLiteral("match"),
+         0},
         {"deleted central: reassigned to the matching one",
-         line("c", "pbx.example", 5060, QStringLiteral("gone")), QStringLiteral("match"), 0},
+         line(QStringLiteral("c"), QStringLiteral("pbx.example"), 5060, QStringLiteral("gone")),
+         QStringLiteral("match"), 0},
         {"deleted central without match: a new one",
-         line("d", "third.example", 5060, QStringLiteral("gone")), QStringLiteral("pbx-42-0"), 1},
+         line(QStringLiteral("d"), QStringLiteral("third.example"), 5060, QStringLiteral("gone")),
+         QStringLiteral("pbx-42-0"), 1},
     };
     for (const Case &c : cases) {
         const CentralAssignment result = assignCentrals({c.line}, centrals, idFor);

@@ -67,7 +67,7 @@ TEST_F(FileSecretStoreTest, Write_AnyUmask_FolderIs0700AndFile0600)
 {
     for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(077)}) {
         // GIVEN no folder yet and the process's umask
-        QDir(_dir.path() + "/a").removeRecursively();
+        QDir(_dir.path() + QStringLiteral("/a")).removeRecursively();
         ::umask(mask);
         FileSecretStore store(_path);
 
@@ -75,7 +75,7 @@ TEST_F(FileSecretStoreTest, Write_AnyUmask_FolderIs0700AndFile0600)
         await(store.write(QStringLiteral("sip_passwords"), QStringLiteral("v")));
 
         // THEN the folders made are 0700, the file 0600, and it holds the secret
-        EXPECT_EQ(statOf(_dir.path() + "/a").st_mode & 07777, 0700u) << mask;
+        EXPECT_EQ(statOf(_dir.path() + QStringLiteral("/a")).st_mode & 07777, 0700u) << mask;
         EXPECT_EQ(statOf(_folder).st_mode & 07777, 0700u) << mask;
         const struct stat file = statOf(_path);
         EXPECT_TRUE(S_ISREG(file.st_mode));
@@ -102,7 +102,7 @@ TEST_F(FileSecretStoreTest, Write_ExistingOpenFolderAndFile_BothMadePrivateNoLef
     EXPECT_EQ(statOf(_folder).st_mode & 07777, 0700u);
     EXPECT_EQ(statOf(_path).st_mode & 07777, 0600u);
     EXPECT_EQ(QDir(_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"passwords.json"});
+              QStringList{QStringLiteral("passwords.json")});
 }
 
 TEST_F(FileSecretStoreTest, Write_FileIsALink_LinkReplacedTargetUntouched)
@@ -281,16 +281,18 @@ TEST_F(FileSecretStoreTest, Start_StaleTemporaryCopiesOfOurs_RemovedOthersKept)
     ASSERT_TRUE(QDir().mkpath(_folder));
     const QByteArray secrets = R"({"sip_passwords":"{\"L1\":\"p\"}"})";
     writeFile(_path, secrets);
-    const QStringList stale{".passwords.json.Ab12Cd", ".passwords.json.zzzzzz"};
+    const QStringList stale{QStringLiteral(".passwords.json.Ab12Cd"),
+                            QStringLiteral(".passwords.json.zzzzzz")};
     for (const QString &name : stale)
-        writeFile(_folder + '/' + name, secrets);
+        writeFile(_folder + QLatin1Char('/') + name, secrets);
     const QString target = _dir.path() + QStringLiteral("/kept.json");
     writeFile(target, "{}");
     ASSERT_TRUE(QFile::link(target, _folder + QStringLiteral("/.passwords.json.Link00")));
-    const QStringList kept{".passwords.json.Link00", ".passwords.json.long123", "notes.txt",
-                           "passwords.json"};
+    const QStringList kept{QStringLiteral(".passwords.json.Link00"),
+                           QStringLiteral(".passwords.json.long123"), QStringLiteral("notes.txt"),
+                           QStringLiteral("passwords.json")};
     for (const QString &name : {kept.at(1), kept.at(2)})
-        writeFile(_folder + '/' + name, "x");
+        writeFile(_folder + QLatin1Char('/') + name, "x");
     // WHEN the program starts with the vault over the file
     PasswordVault vault = plainVault(_path);
     EXPECT_EQ(await(vault.readPassword(QStringLiteral("L1"))), QStringLiteral("p"));

@@ -118,8 +118,9 @@ public:
     PlainPasswordStorageNotifier *plain() { return plainPasswordStorageProvider.read(scope); }
     void saveCentral()
     {
-        await(centralsProvider.read(scope)->save(Central(
-            {"pbx-1", std::nullopt, "pbx.example", 5060, SipTransport::udp, std::nullopt})));
+        await(centralsProvider.read(scope)->save(
+            Central({QStringLiteral("pbx-1"), std::nullopt, QStringLiteral("pbx.example"), 5060,
+                     SipTransport::udp, std::nullopt})));
     }
     bool registered(const QString &id)
     {
@@ -155,7 +156,7 @@ protected:
         ShippedConfigTest::SetUp();
         ASSERT_TRUE(_folder.isValid());
         vplugins::registerKeychainStoragePlugin(
-            _uiEngine.plugins()->registrarForPlugin("KeychainStoragePlugin"));
+            _uiEngine.plugins()->registrarForPlugin(QStringLiteral("KeychainStoragePlugin")));
     }
     void TearDown() override
     {
@@ -184,9 +185,10 @@ TEST_F(KeyringSessionsTest, RunWithoutKeyring_SaysWhyAndKeepsTheKeychainsPasswor
         ProgramRun run;
         run.saveCentral();
         for (const char *id : {"L1", "L2"})
-            ASSERT_TRUE(await(run.accounts()->save(account(id), QStringLiteral("pbx-1"),
-                                                   passwordOf(id), true))
-                            .isSuccess());
+            ASSERT_TRUE(
+                await(run.accounts()->save(account(QString::fromUtf8(id)), QStringLiteral("pbx-1"),
+                                           passwordOf(QString::fromUtf8(id)), true))
+                    .isSuccess());
         EXPECT_TRUE(run.registered(QStringLiteral("L2")));
     }
 
@@ -199,7 +201,7 @@ TEST_F(KeyringSessionsTest, RunWithoutKeyring_SaysWhyAndKeepsTheKeychainsPasswor
         // THEN each line says why it did not register
         for (const char *id : {"L1", "L2"}) {
             EXPECT_EQ(
-                run.registrationOf(id),
+                run.registrationOf(QString::fromUtf8(id)),
                 RegistrationState(RegistrationStatus::failed,
                                   QStringLiteral("No se pudo leer la contraseña: ") + noKeyring))
                 << id;
@@ -219,15 +221,17 @@ TEST_F(KeyringSessionsTest, RunWithoutKeyring_SaysWhyAndKeepsTheKeychainsPasswor
         EXPECT_TRUE(lines.fix->contains(QStringLiteral("mirá Contraseñas SIP")));
 
         // WHEN a new line is saved, the keychain refuses, and the user takes the plain file
-        const Result<void> refused = await(run.accounts()->save(
-            account(QStringLiteral("L3")), QStringLiteral("pbx-1"), passwordOf("L3"), true));
+        const Result<void> refused =
+            await(run.accounts()->save(account(QStringLiteral("L3")), QStringLiteral("pbx-1"),
+                                       passwordOf(QStringLiteral("L3")), true));
         ASSERT_TRUE(refused.isError());
         EXPECT_TRUE(refused.failure().isKeychainFailure());
         const Result<void> plain = await(run.plain()->set(true));
         ASSERT_TRUE(plain.isSuccess()) << plain.toString().toStdString();
-        ASSERT_TRUE(await(run.accounts()->save(account(QStringLiteral("L3")),
-                                               QStringLiteral("pbx-1"), passwordOf("L3"), true))
-                        .isSuccess());
+        ASSERT_TRUE(
+            await(run.accounts()->save(account(QStringLiteral("L3")), QStringLiteral("pbx-1"),
+                                       passwordOf(QStringLiteral("L3")), true))
+                .isSuccess());
         EXPECT_TRUE(run.registered(QStringLiteral("L3")));
     }
 
@@ -253,10 +257,12 @@ TEST_F(KeyringSessionsTest, RunWithoutKeyring_SaysWhyAndKeepsTheKeychainsPasswor
     ProgramRun run;
     await(run.accounts()->bootstrap());
     for (const char *id : {"L1", "L2", "L3"}) {
-        EXPECT_TRUE(run.registered(id)) << id;
-        EXPECT_EQ(run.engine->passwords().value(id), passwordOf(id));
+        EXPECT_TRUE(run.registered(QString::fromUtf8(id))) << id;
+        EXPECT_EQ(run.engine->passwords().value(QString::fromUtf8(id)),
+                  passwordOf(QString::fromUtf8(id)));
     }
-    EXPECT_EQ(run.check(QStringLiteral("Contraseñas SIP")).detail, "En el llavero del sistema");
+    EXPECT_EQ(run.check(QStringLiteral("Contraseñas SIP")).detail,
+              QStringLiteral("En el llavero del sistema"));
 }
 
 namespace {
@@ -333,9 +339,10 @@ TEST_P(RefusedImportTest, ImportReplace_StoreRefusesAPasswordWrite_LinesAndPassw
         ProgramRun run(repository(&breaking));
         run.saveCentral();
         for (const char *id : {"a", "b"})
-            ASSERT_TRUE(await(run.accounts()->save(account(id), QStringLiteral("pbx-1"),
-                                                   passwordOf(id), true))
-                            .isSuccess());
+            ASSERT_TRUE(
+                await(run.accounts()->save(account(QString::fromUtf8(id)), QStringLiteral("pbx-1"),
+                                           passwordOf(QString::fromUtf8(id)), true))
+                    .isSuccess());
         ASSERT_TRUE(run.registered(QStringLiteral("b")));
         storedBefore =
             queryFile(settingsDb, QStringLiteral("SELECT * FROM sip_accounts ORDER BY id"));
@@ -345,8 +352,9 @@ TEST_P(RefusedImportTest, ImportReplace_StoreRefusesAPasswordWrite_LinesAndPassw
         QList<SipAccountModel> lines;
         QHash<QString, QString> passwords;
         for (const char *id : {"n1", "n2", "n3", "n4"}) {
-            lines.append(SipAccountModel(account(id), true, QStringLiteral("pbx-1")));
-            passwords.insert(id, passwordOf(id));
+            lines.append(
+                SipAccountModel(account(QString::fromUtf8(id)), true, QStringLiteral("pbx-1")));
+            passwords.insert(QString::fromUtf8(id), passwordOf(QString::fromUtf8(id)));
         }
         breaking->breakAt(c.refusedWrite);
         const Result<int> imported = await(run.accounts()->import(lines, passwords, true));
@@ -356,20 +364,26 @@ TEST_P(RefusedImportTest, ImportReplace_StoreRefusesAPasswordWrite_LinesAndPassw
             // their passwords and their registrations are those before
             ASSERT_TRUE(imported.isError());
             EXPECT_EQ(imported.failure().message(), *c.failure);
-            EXPECT_EQ(ids(run.accounts()->state()), (QStringList{"a", "b"}));
+            EXPECT_EQ(ids(run.accounts()->state()),
+                      (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
             EXPECT_EQ(
                 queryFile(settingsDb, QStringLiteral("SELECT * FROM sip_accounts ORDER BY id")),
                 storedBefore);
-            EXPECT_EQ(await(run.repository()->readPassword(QStringLiteral("a"))), passwordOf("a"));
+            EXPECT_EQ(await(run.repository()->readPassword(QStringLiteral("a"))),
+                      passwordOf(QStringLiteral("a")));
             EXPECT_EQ(await(run.repository()->readPassword(QStringLiteral("n1"))), std::nullopt);
             EXPECT_TRUE(run.controller()->state().isRegistered(QStringLiteral("a")));
         } else {
             // THEN the import is whole: the new lines are stored with their passwords (what
             // is left behind is passwords of lines that are gone)
             ASSERT_TRUE(imported.isSuccess()) << imported.toString().toStdString();
-            EXPECT_EQ(ids(run.accounts()->state()), (QStringList{"n1", "n2", "n3", "n4"}));
+            EXPECT_EQ(ids(run.accounts()->state()),
+                      (QStringList{QStringLiteral("n1"), QStringLiteral("n2"), QStringLiteral("n3"),
+                                   QStringLiteral("n4")}));
             for (const char *id : {"n1", "n2", "n3", "n4"})
-                EXPECT_EQ(await(run.repository()->readPassword(id)), passwordOf(id)) << id;
+                EXPECT_EQ(await(run.repository()->readPassword(QString::fromUtf8(id))),
+                          passwordOf(QString::fromUtf8(id)))
+                    << id;
         }
     }
 
@@ -379,8 +393,10 @@ TEST_P(RefusedImportTest, ImportReplace_StoreRefusesAPasswordWrite_LinesAndPassw
     restart();
     ProgramRun run(repository(nullptr));
     await(run.accounts()->bootstrap());
-    const QStringList expected =
-        c.failure ? QStringList{"a", "b"} : QStringList{"n1", "n2", "n3", "n4"};
+    const QStringList expected = c.failure
+                                     ? QStringList{QStringLiteral("a"), QStringLiteral("b")}
+                                     : QStringList{QStringLiteral("n1"), QStringLiteral("n2"),
+                                                   QStringLiteral("n3"), QStringLiteral("n4")};
     EXPECT_EQ(ids(run.accounts()->state()), expected);
     for (const QString &id : expected) {
         EXPECT_TRUE(run.registered(id)) << id.toStdString();

@@ -125,7 +125,8 @@ TEST_F(PasswordVaultTest, WritePassword_HoldingNul_RefusedWithoutTouchingAStore)
                   QStringLiteral("Contraseña inválida: no puede llevar el carácter nulo"));
     }
     // AND no store was touched: the stored password stays and is still the one read
-    EXPECT_TRUE(_keychain->operations.isEmpty()) << _keychain->operations.join(", ").toStdString();
+    EXPECT_TRUE(_keychain->operations.isEmpty())
+        << _keychain->operations.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(parsed(keychainItem()), MorvaneJson::parse(R"({"L1":"p1"})"));
     EXPECT_EQ(await(v->readPassword(QStringLiteral("L1"))), QStringLiteral("p1"));
 }

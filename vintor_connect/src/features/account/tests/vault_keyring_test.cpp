@@ -63,7 +63,8 @@ TEST_F(VaultKeyringTest, SetPlainStorage_ThereAndBack_VaultFollowsAndOldStoreIsE
     // GIVEN three passwords in the keychain
     PasswordVault vault(keychainStore(), plainStore());
     for (const char *id : {"L1", "L2", "L3"})
-        await(vault.writePassword(QString::fromLatin1(id), QStringLiteral("pw-") + id));
+        await(vault.writePassword(QString::fromLatin1(id),
+                                  QStringLiteral("pw-") + QString::fromUtf8(id)));
 
     // WHEN plain storage is chosen
     ASSERT_TRUE(await(vault.setPlainStorage(true)).isSuccess());

@@ -189,25 +189,26 @@ QString copyAudioFile(const QString &from, const QString &to)
 {
     const std::optional<AudioFileBytes> source = AudioFileBytes::open(from);
     if (!source)
-        throw std::runtime_error(("No se pudo leer " + from).toStdString());
+        throw std::runtime_error((QStringLiteral("No se pudo leer ") + from).toStdString());
     if (!QDir().mkpath(QFileInfo(to).absolutePath()))
-        throw std::runtime_error(("No se pudo crear la carpeta de " + to).toStdString());
+        throw std::runtime_error(
+            (QStringLiteral("No se pudo crear la carpeta de ") + to).toStdString());
     // Written beside the destination first, so a failed copy never leaves half a file.
     const QString partial = to + QStringLiteral(".part");
     QFile target(partial);
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error(("No se pudo escribir " + to).toStdString());
+        throw std::runtime_error((QStringLiteral("No se pudo escribir ") + to).toStdString());
     const QByteArrayView bytes = source->bytes();
     if (target.write(bytes.data(), bytes.size()) != bytes.size() || !target.flush()) {
         target.close();
         QFile::remove(partial);
-        throw std::runtime_error(("No se pudo escribir " + to).toStdString());
+        throw std::runtime_error((QStringLiteral("No se pudo escribir ") + to).toStdString());
     }
     target.close();
     QFile::remove(to);
     if (!QFile::rename(partial, to)) {
         QFile::remove(partial);
-        throw std::runtime_error(("No se pudo escribir " + to).toStdString());
+        throw std::runtime_error((QStringLiteral("No se pudo escribir ") + to).toStdString());
     }
     return to;
 }

@@ -19,15 +19,16 @@ AudioProfile profile(const QString &id, const QString &name, std::optional<Devic
     return AudioProfile{id, name, std::move(input), std::move(output), std::move(ringer)};
 }
 
-const DeviceChoice headset{"pa:headset", "Headset (USB Audio)"};
-const DeviceChoice speaker{"pa:speaker", "Parlante"};
+const DeviceChoice headset{QStringLiteral("pa:headset"), QStringLiteral("Headset (USB Audio)")};
+const DeviceChoice speaker{QStringLiteral("pa:speaker"), QStringLiteral("Parlante")};
 
 } // namespace
 
 TEST(AudioProfile, Json_RoundTripAndStrictIdentity)
 {
     // GIVEN a profile with two devices THEN its JSON has the set devices only, in order
-    const AudioProfile office = profile("ap-1", "Oficina", headset, std::nullopt, speaker);
+    const AudioProfile office =
+        profile(QStringLiteral("ap-1"), QStringLiteral("Oficina"), headset, std::nullopt, speaker);
     EXPECT_EQ(
         office.toJson().dump(),
         R"j({"id":"ap-1","name":"Oficina","input":{"id":"pa:headset","name":"Headset (USB Audio)"},)j"
@@ -38,11 +39,12 @@ TEST(AudioProfile, Json_RoundTripAndStrictIdentity)
     const AudioProfile read = AudioProfile::fromJson(Json::parse(
         R"({"id":"ap-2","name":"X","input":{"id":"mic"},"output":{"id":3},"ringer":7})"));
     ASSERT_TRUE(read.input);
-    EXPECT_EQ(read.input->name(), "mic");
+    EXPECT_EQ(read.input->name(), QStringLiteral("mic"));
     EXPECT_FALSE(read.output);
     EXPECT_FALSE(read.ringer);
     // AND choices compare by id alone
-    EXPECT_EQ(DeviceChoice("a", "Uno"), DeviceChoice("a", "Otro"));
+    EXPECT_EQ(DeviceChoice(QStringLiteral("a"), QStringLiteral("Uno")),
+              DeviceChoice(QStringLiteral("a"), QStringLiteral("Otro")));
 
     // AND a profile without a text id or name does not read
     for (const char *bad :
@@ -50,7 +52,7 @@ TEST(AudioProfile, Json_RoundTripAndStrictIdentity)
         SCOPED_TRACE(bad);
         EXPECT_THROW((void)AudioProfile::fromJson(Json::parse(bad)), std::invalid_argument);
     }
-    EXPECT_TRUE(AudioProfile::newId().startsWith("ap-"));
+    EXPECT_TRUE(AudioProfile::newId().startsWith(QStringLiteral("ap-")));
     EXPECT_NE(AudioProfile::newId(), AudioProfile::newId());
 }
 
@@ -58,11 +60,12 @@ TEST(AudioSettings, ForLine_ResolvesThroughTheCascadeWithTheLevel)
 {
     // GIVEN two profiles: "office" global, "home" for central c1 and line l3 explicitly "auto"
     AudioSettings settings;
-    settings.profiles = {profile("office", "Oficina"), profile("home", "Casa")};
-    settings.assignment = settings.assignment.set(L::global, std::nullopt, QString("office"))
-                              .set(L::central, QString("c1"), QString("home"))
-                              .set(L::line, QString("l3"), QString("auto"))
-                              .set(L::line, QString("l4"), QString("gone"));
+    settings.profiles = {profile(QStringLiteral("office"), QStringLiteral("Oficina")),
+                         profile(QStringLiteral("home"), QStringLiteral("Casa"))};
+    settings.assignment = settings.assignment.set(L::global, std::nullopt, QStringLiteral("office"))
+                              .set(L::central, QStringLiteral("c1"), QStringLiteral("home"))
+                              .set(L::line, QStringLiteral("l3"), QStringLiteral("auto"))
+                              .set(L::line, QStringLiteral("l4"), QStringLiteral("gone"));
     struct Case
     {
         const char *line;
@@ -71,27 +74,28 @@ TEST(AudioSettings, ForLine_ResolvesThroughTheCascadeWithTheLevel)
         std::optional<CascadeLevel> level;
     };
     const Case cases[] = {
-        {"l1", std::nullopt, "office", L::global},
-        {"l2", QString("c1"), "home", L::central},
-        {"l3", QString("c1"), "auto", L::line},
+        {"l1", std::nullopt, QStringLiteral("office"), L::global},
+        {"l2", QStringLiteral("c1"), QStringLiteral("home"), L::central},
+        {"l3", QStringLiteral("c1"), QStringLiteral("auto"), L::line},
         // An id no profile has, met in memory, is the automatic profile.
-        {"l4", std::nullopt, "auto", L::line},
+        {"l4", std::nullopt, QStringLiteral("auto"), L::line},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
-        const Resolved<AudioProfile> resolved = settings.forLine(QString(c.line), c.central);
+        const Resolved<AudioProfile> resolved =
+            settings.forLine(QString::fromUtf8(c.line), c.central);
         EXPECT_EQ(resolved.value.id, c.profileId);
         EXPECT_EQ(resolved.level, c.level);
     }
-    EXPECT_EQ(settings.byId("auto").name, "Automático");
+    EXPECT_EQ(settings.byId(QStringLiteral("auto")).name, QStringLiteral("Automático"));
     EXPECT_EQ(settings.all().size(), 3);
     EXPECT_EQ(settings.all().front(), AudioProfile::automatic());
     // AND what a line of c1 inherits is the central's, what a central inherits the global one
-    EXPECT_EQ(settings.inherited(L::line, QString("c1")).value.id, "home");
-    EXPECT_EQ(settings.inherited(L::central, QString("c1")).level, L::global);
+    EXPECT_EQ(settings.inherited(L::line, QStringLiteral("c1")).value.id, QStringLiteral("home"));
+    EXPECT_EQ(settings.inherited(L::central, QStringLiteral("c1")).level, L::global);
     EXPECT_EQ(settings.inherited(L::global, std::nullopt).level, std::nullopt);
     // AND with nothing assigned a line uses the automatic profile with no level
-    EXPECT_EQ(AudioSettings().forLine(QString("l1"), std::nullopt),
+    EXPECT_EQ(AudioSettings().forLine(QStringLiteral("l1"), std::nullopt),
               (Resolved<AudioProfile>{AudioProfile::automatic(), std::nullopt}));
 }
 
@@ -104,9 +108,10 @@ TEST(AudioSettings, FromJson_DropsAssignmentsOfUnknownProfiles)
     // THEN only the known ids stay; the line of the deleted profile falls to its central's
     EXPECT_EQ(read.profiles.size(), 1);
     EXPECT_FALSE(read.assignment.global());
-    EXPECT_EQ(read.assignment.byLine().keys(), QStringList{"l1"});
-    EXPECT_EQ(read.forLine(QString("l2"), QString("c1")).value.id, "p1");
-    EXPECT_EQ(read.forLine(QString("l2"), QString("c1")).level, L::central);
+    EXPECT_EQ(read.assignment.byLine().keys(), QStringList{QStringLiteral("l1")});
+    EXPECT_EQ(read.forLine(QStringLiteral("l2"), QStringLiteral("c1")).value.id,
+              QStringLiteral("p1"));
+    EXPECT_EQ(read.forLine(QStringLiteral("l2"), QStringLiteral("c1")).level, L::central);
     // AND the JSON form reads back equal
     EXPECT_EQ(AudioSettings::fromJson(read.toJson()), read);
     // AND a profile that does not read fails the whole value
@@ -120,16 +125,16 @@ TEST(Ringtones, ResolveAndLabels)
     // GIVEN a ringtone cascade
     const Cascade<QString> ringtones =
         Cascade<QString>()
-            .set(L::global, std::nullopt, QString("builtin:its_a_game.mkv"))
-            .set(L::central, QString("c1"), QString("/a/timbres/1-x.wav"))
-            .set(L::line, QString("l1"), QString(""));
+            .set(L::global, std::nullopt, QStringLiteral("builtin:its_a_game.mkv"))
+            .set(L::central, QStringLiteral("c1"), QStringLiteral("/a/timbres/1-x.wav"))
+            .set(L::line, QStringLiteral("l1"), QStringLiteral(""));
     // THEN a line resolves with the level it came from; an empty value is none
-    EXPECT_EQ(resolveRingtone(ringtones, QString("c1"), QString("l2")),
-              (Resolved<std::optional<QString>>{QString("/a/timbres/1-x.wav"), L::central}));
-    EXPECT_EQ(resolveRingtone(ringtones, QString("c1"), QString("l1")),
+    EXPECT_EQ(resolveRingtone(ringtones, QStringLiteral("c1"), QStringLiteral("l2")),
+              (Resolved<std::optional<QString>>{QStringLiteral("/a/timbres/1-x.wav"), L::central}));
+    EXPECT_EQ(resolveRingtone(ringtones, QStringLiteral("c1"), QStringLiteral("l1")),
               (Resolved<std::optional<QString>>{std::nullopt, L::line}));
-    EXPECT_EQ(resolveRingtone(ringtones, std::nullopt, QString("l9")).level, L::global);
-    EXPECT_EQ(resolveRingtone(Cascade<QString>(), QString("c1"), QString("l1")),
+    EXPECT_EQ(resolveRingtone(ringtones, std::nullopt, QStringLiteral("l9")).level, L::global);
+    EXPECT_EQ(resolveRingtone(Cascade<QString>(), QStringLiteral("c1"), QStringLiteral("l1")),
               (Resolved<std::optional<QString>>{std::nullopt, std::nullopt}));
 
     const std::pair<const char *, const char *> labels[] = {
@@ -146,7 +151,7 @@ TEST(Ringtones, ResolveAndLabels)
     for (const auto &[value, label] : labels)
         EXPECT_EQ(ringtoneLabel(QString::fromUtf8(value)), QString::fromUtf8(label)) << value;
     EXPECT_EQ(builtInRingtoneTable().size(), 7);
-    EXPECT_EQ(ringtoneLabel(defaultRingtone), "Notas optimistas");
+    EXPECT_EQ(ringtoneLabel(defaultRingtone), QStringLiteral("Notas optimistas"));
 }
 
 TEST(AudioDevices, LabelsPresenceAndNotices)
@@ -160,34 +165,46 @@ TEST(AudioDevices, LabelsPresenceAndNotices)
         EXPECT_EQ(deviceLabel(QString::fromUtf8(name)), QString::fromUtf8(label)) << name;
 
     // GIVEN a device that can only play, listed under the microphone's id
-    const QList<AudioDevice> devices{AudioDevice("pa:headset", "Headset", false, true)};
+    const QList<AudioDevice> devices{
+        AudioDevice(QStringLiteral("pa:headset"), QStringLiteral("Headset"), false, true)};
     // THEN it serves as an output but counts as missing for the microphone
     EXPECT_TRUE(isDevicePresent(devices, headset, AudioDeviceRole::output));
     EXPECT_FALSE(isDevicePresent(devices, headset, AudioDeviceRole::microphone));
     EXPECT_FALSE(isDevicePresent(devices, speaker, AudioDeviceRole::ringer));
 
-    EXPECT_EQ(missingDeviceNotice(AudioDeviceRole::ringer, "Oficina", speaker),
-              "El timbre de \"Oficina\" (Parlante) no está conectado: suena en el del sistema");
-    EXPECT_EQ(missingDeviceNotice(AudioDeviceRole::microphone, "Casa", headset),
-              "El micrófono de \"Casa\" (Headset) no está conectado: se usa en el del sistema");
-    EXPECT_EQ(missingDeviceNotice(AudioDeviceRole::output, "Casa", headset),
-              "La salida de \"Casa\" (Headset) no está conectado: se usa en el del sistema");
+    EXPECT_EQ(
+        missingDeviceNotice(AudioDeviceRole::ringer, QStringLiteral("Oficina"), speaker),
+        QStringLiteral(
+            "El timbre de \"Oficina\" (Parlante) no está conectado: suena en el del sistema"));
+    EXPECT_EQ(
+        missingDeviceNotice(AudioDeviceRole::microphone, QStringLiteral("Casa"), headset),
+        QStringLiteral(
+            "El micrófono de \"Casa\" (Headset) no está conectado: se usa en el del sistema"));
+    EXPECT_EQ(missingDeviceNotice(AudioDeviceRole::output, QStringLiteral("Casa"), headset),
+              QStringLiteral(
+                  "La salida de \"Casa\" (Headset) no está conectado: se usa en el del sistema"));
 }
 
 TEST(AudioRoutes, OnlyLinesWithADeviceOrRingtone_AndTheOfferedJitterLengths)
 {
     // GIVEN a profile with a ringer for central c1 and a ringtone for line l3
     AudioSettings settings;
-    settings.profiles = {profile("p1", "Uno", std::nullopt, std::nullopt, speaker)};
-    settings.assignment = settings.assignment.set(L::central, QString("c1"), QString("p1"));
-    const Cascade<QString> ringtones =
-        Cascade<QString>().set(L::line, QString("l3"), QString("builtin:its_a_game.mkv"));
-    const QList<AudioLine> lines{{"l1", QString("c1")}, {"l2", std::nullopt}, {"l3", std::nullopt}};
+    settings.profiles = {
+        profile(QStringLiteral("p1"), QStringLiteral("Uno"), std::nullopt, std::nullopt, speaker)};
+    settings.assignment =
+        settings.assignment.set(L::central, QStringLiteral("c1"), QStringLiteral("p1"));
+    const Cascade<QString> ringtones = Cascade<QString>().set(
+        L::line, QStringLiteral("l3"), QStringLiteral("builtin:its_a_game.mkv"));
+    const QList<AudioLine> lines{{QStringLiteral("l1"), QStringLiteral("c1")},
+                                 {QStringLiteral("l2"), std::nullopt},
+                                 {QStringLiteral("l3"), std::nullopt}};
     // THEN l1 rings on the ringer, l3 has its ringtone, l2 (automatic, no ringtone) has nothing
     const QMap<QString, AudioRoute> routes = audioRoutes(settings, ringtones, lines);
-    EXPECT_EQ(routes.keys(), (QStringList{"l1", "l3"}));
-    EXPECT_EQ(routes.value("l1"), (AudioRoute{.ringer = QString("pa:speaker")}));
-    EXPECT_EQ(routes.value("l3"), (AudioRoute{.ringtone = QString("builtin:its_a_game.mkv")}));
+    EXPECT_EQ(routes.keys(), (QStringList{QStringLiteral("l1"), QStringLiteral("l3")}));
+    EXPECT_EQ(routes.value(QStringLiteral("l1")),
+              (AudioRoute{.ringer = QStringLiteral("pa:speaker")}));
+    EXPECT_EQ(routes.value(QStringLiteral("l3")),
+              (AudioRoute{.ringtone = QStringLiteral("builtin:its_a_game.mkv")}));
 
     // AND the jitter buffer takes only the offered lengths
     for (int ms : {60, 100, 120, 150, 200})

@@ -31,46 +31,50 @@ void write(const QString &path, const QByteArray &bytes)
 
 TEST(AudioFiles, Layout_UnderTheDataFolder)
 {
-    EXPECT_TRUE(audioDir().endsWith("/audio"));
+    EXPECT_TRUE(audioDir().endsWith(QStringLiteral("/audio")));
     const QString first = newGreetingPath();
-    EXPECT_TRUE(first.startsWith(audioDir() + "/grabaciones/"));
-    EXPECT_TRUE(first.endsWith(".wav"));
+    EXPECT_TRUE(first.startsWith(audioDir() + QStringLiteral("/grabaciones/")));
+    EXPECT_TRUE(first.endsWith(QStringLiteral(".wav")));
     EXPECT_NE(first, newGreetingPath());
-    EXPECT_EQ(voiceMessagePathFor("abc-1"), audioDir() + "/mensajes/abc-1.wav");
+    EXPECT_EQ(voiceMessagePathFor(QStringLiteral("abc-1")),
+              audioDir() + QStringLiteral("/mensajes/abc-1.wav"));
     // A call id cannot lead the path out of the messages' folder.
     for (const char *id : {"../../x", "a/b", "..", ""}) {
         SCOPED_TRACE(id);
         const QString path = voiceMessagePathFor(QString::fromLatin1(id));
-        EXPECT_EQ(QFileInfo(path).absolutePath(), audioDir() + "/mensajes");
+        EXPECT_EQ(QFileInfo(path).absolutePath(), audioDir() + QStringLiteral("/mensajes"));
     }
 }
 
 TEST(AudioFiles, CopyListAndDelete_OnlyInsideTheAudioFolder)
 {
     QTemporaryDir outside;
-    const QString source = outside.path() + "/source.wav";
+    const QString source = outside.path() + QStringLiteral("/source.wav");
     write(source, "RIFF....WAVE");
-    const QString copied = copyAudioFile(source, audioDir() + "/timbres/1-a.wav");
+    const QString copied = copyAudioFile(source, audioDir() + QStringLiteral("/timbres/1-a.wav"));
     EXPECT_TRUE(audioFileExists(copied));
-    copyAudioFile(source, audioDir() + "/timbres/0-b.wav");
-    EXPECT_EQ(listAudioFiles(audioDir() + "/timbres"),
-              (QStringList{audioDir() + "/timbres/0-b.wav", audioDir() + "/timbres/1-a.wav"}));
-    EXPECT_TRUE(listAudioFiles(audioDir() + "/nada").isEmpty());
-    EXPECT_THROW(copyAudioFile(outside.path() + "/missing.wav", audioDir() + "/x.wav"),
+    copyAudioFile(source, audioDir() + QStringLiteral("/timbres/0-b.wav"));
+    EXPECT_EQ(listAudioFiles(audioDir() + QStringLiteral("/timbres")),
+              (QStringList{audioDir() + QStringLiteral("/timbres/0-b.wav"),
+                           audioDir() + QStringLiteral("/timbres/1-a.wav")}));
+    EXPECT_TRUE(listAudioFiles(audioDir() + QStringLiteral("/nada")).isEmpty());
+    EXPECT_THROW(copyAudioFile(outside.path() + QStringLiteral("/missing.wav"),
+                               audioDir() + QStringLiteral("/x.wav")),
                  std::runtime_error);
 
     // A path outside the audio folder, directly or through "..", is left alone.
     deleteAudioFile(source);
-    deleteAudioFile(audioDir() + "/../../" + QDir(audioDir()).relativeFilePath(source));
+    deleteAudioFile(audioDir() + QStringLiteral("/../../") +
+                    QDir(audioDir()).relativeFilePath(source));
     EXPECT_TRUE(QFile::exists(source));
     // A link inside the folder is removed as a link; its target stays.
-    ASSERT_TRUE(QFile::link(source, audioDir() + "/mensajes-link.wav"));
-    deleteAudioFile(audioDir() + "/mensajes-link.wav");
-    EXPECT_FALSE(QFileInfo(audioDir() + "/mensajes-link.wav").isSymLink());
+    ASSERT_TRUE(QFile::link(source, audioDir() + QStringLiteral("/mensajes-link.wav")));
+    deleteAudioFile(audioDir() + QStringLiteral("/mensajes-link.wav"));
+    EXPECT_FALSE(QFileInfo(audioDir() + QStringLiteral("/mensajes-link.wav")).isSymLink());
     EXPECT_TRUE(QFile::exists(source));
     // A folder inside that links outside does not count as inside.
-    ASSERT_TRUE(QFile::link(outside.path(), audioDir() + "/fuera"));
-    deleteAudioFile(audioDir() + "/fuera/source.wav");
+    ASSERT_TRUE(QFile::link(outside.path(), audioDir() + QStringLiteral("/fuera")));
+    deleteAudioFile(audioDir() + QStringLiteral("/fuera/source.wav"));
     EXPECT_TRUE(QFile::exists(source));
 
     deleteAudioFile(copied);
@@ -81,33 +85,34 @@ TEST(AudioFiles, CopyListAndDelete_OnlyInsideTheAudioFolder)
 TEST(AudioFiles, VoiceMessagePaths_HostileCallIds_OneBoundedNamePerId)
 {
     // An engine's call id keeps the name it always had.
-    EXPECT_EQ(voiceMessagePathFor("lp-1714060800123-7"),
-              audioDir() + "/mensajes/lp-1714060800123-7.wav");
-    EXPECT_EQ(voiceMessagePathFor("abc.def@pbx+1"), audioDir() + "/mensajes/abc.def@pbx+1.wav");
+    EXPECT_EQ(voiceMessagePathFor(QStringLiteral("lp-1714060800123-7")),
+              audioDir() + QStringLiteral("/mensajes/lp-1714060800123-7.wav"));
+    EXPECT_EQ(voiceMessagePathFor(QStringLiteral("abc.def@pbx+1")),
+              audioDir() + QStringLiteral("/mensajes/abc.def@pbx+1.wav"));
     const QString longX(300, QLatin1Char('x'));
     const QStringList ids{
-        "a/b",
-        "a%2Fb",
-        "~a%2Fb",
-        "..",
-        "%2E%2E",
-        "~%2E%2E",
-        ".",
-        "%2E",
-        "",
-        "~",
-        "a\\b",
-        "a%5Cb",
-        QStringLiteral("a") + QChar(0) + "b",
-        "a%00b",
-        ".hidden",
-        "~.hidden",
-        "con espacio",
-        "línea\nnueva",
-        "Ñandú",
-        "~7E",
+        QStringLiteral("a/b"),
+        QStringLiteral("a%2Fb"),
+        QStringLiteral("~a%2Fb"),
+        QStringLiteral(".."),
+        QStringLiteral("%2E%2E"),
+        QStringLiteral("~%2E%2E"),
+        QStringLiteral("."),
+        QStringLiteral("%2E"),
+        QStringLiteral(""),
+        QStringLiteral("~"),
+        QStringLiteral("a\\b"),
+        QStringLiteral("a%5Cb"),
+        QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+        QStringLiteral("a%00b"),
+        QStringLiteral(".hidden"),
+        QStringLiteral("~.hidden"),
+        QStringLiteral("con espacio"),
+        QStringLiteral("línea\nnueva"),
+        QStringLiteral("Ñandú"),
+        QStringLiteral("~7E"),
         longX,
-        longX + "y",
+        longX + QStringLiteral("y"),
         QString(300, QChar(0x00E9)),
         QString(120, QLatin1Char('%')),
         QString(200, QLatin1Char('a')),
@@ -119,9 +124,9 @@ TEST(AudioFiles, VoiceMessagePaths_HostileCallIds_OneBoundedNamePerId)
         const QString path = voiceMessagePathFor(id);
         const QFileInfo info(path);
         // Always one file directly in "mensajes/", with a name a file system takes.
-        EXPECT_EQ(info.absolutePath(), audioDir() + "/mensajes");
+        EXPECT_EQ(info.absolutePath(), audioDir() + QStringLiteral("/mensajes"));
         EXPECT_LE(info.fileName().toUtf8().size(), 255);
-        EXPECT_TRUE(info.fileName().endsWith(".wav"));
+        EXPECT_TRUE(info.fileName().endsWith(QStringLiteral(".wav")));
         EXPECT_FALSE(info.fileName().contains(QChar(0)));
         names.insert(info.fileName());
         // And the recording can really be written there.
@@ -132,7 +137,7 @@ TEST(AudioFiles, VoiceMessagePaths_HostileCallIds_OneBoundedNamePerId)
     }
     // No two ids share a file.
     EXPECT_EQ(names.size(), ids.size());
-    EXPECT_EQ(listAudioFiles(audioDir() + "/mensajes").size(), ids.size());
+    EXPECT_EQ(listAudioFiles(audioDir() + QStringLiteral("/mensajes")).size(), ids.size());
     // The same id always gives the same name.
     EXPECT_EQ(voiceMessagePathFor(longX), voiceMessagePathFor(QString(300, QLatin1Char('x'))));
 }
@@ -164,10 +169,10 @@ bool returnsPromptly(const std::function<void()> &work, const QString &fifo)
 TEST(AudioFiles, ReadAndCopy_FilesThatAreNoRegularFile_RefusedWithoutWaiting)
 {
     QTemporaryDir dir;
-    const QString fifo = dir.path() + "/fifo.wav";
+    const QString fifo = dir.path() + QStringLiteral("/fifo.wav");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    ASSERT_TRUE(QFile::link(fifo, dir.path() + "/link-to-fifo.wav"));
-    ASSERT_TRUE(QDir().mkpath(dir.path() + "/folder.wav"));
+    ASSERT_TRUE(QFile::link(fifo, dir.path() + QStringLiteral("/link-to-fifo.wav")));
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/folder.wav")));
     struct Case
     {
         const char *what;
@@ -175,15 +180,20 @@ TEST(AudioFiles, ReadAndCopy_FilesThatAreNoRegularFile_RefusedWithoutWaiting)
         QString why;
     };
     const Case cases[] = {
-        {"missing", dir.path() + "/none.wav", "No existe el archivo "},
-        {"empty path", QString(), "No existe el archivo "},
-        {"a folder", dir.path() + "/folder.wav", "No es un archivo común: "},
-        {"a FIFO", fifo, "No es un archivo común: "},
-        {"a link to a FIFO", dir.path() + "/link-to-fifo.wav", "No es un archivo común: "},
-        {"a character device", "/dev/zero", "No es un archivo común: "},
-        {"the null device", "/dev/null", "No es un archivo común: "},
+        {"missing", dir.path() + QStringLiteral("/none.wav"),
+         QStringLiteral("No existe el archivo ")},
+        {"empty path", QString(), QStringLiteral("No existe el archivo ")},
+        {"a folder", dir.path() + QStringLiteral("/folder.wav"),
+         QStringLiteral("No es un archivo común: ")},
+        {"a FIFO", fifo, QStringLiteral("No es un archivo común: ")},
+        {"a link to a FIFO", dir.path() + QStringLiteral("/link-to-fifo.wav"),
+         QStringLiteral("No es un archivo común: ")},
+        {"a character device", QStringLiteral("/dev/zero"),
+         QStringLiteral("No es un archivo común: ")},
+        {"the null device", QStringLiteral("/dev/null"),
+         QStringLiteral("No es un archivo común: ")},
     };
-    const QString target = audioDir() + "/timbres/copia.wav";
+    const QString target = audioDir() + QStringLiteral("/timbres/copia.wav");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         // WHEN the file is read THEN it is refused at once, saying why
@@ -206,6 +216,6 @@ TEST(AudioFiles, ReadAndCopy_FilesThatAreNoRegularFile_RefusedWithoutWaiting)
             fifo));
         EXPECT_TRUE(threw);
         EXPECT_FALSE(QFileInfo::exists(target));
-        EXPECT_FALSE(QFileInfo::exists(target + ".part"));
+        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
     }
 }

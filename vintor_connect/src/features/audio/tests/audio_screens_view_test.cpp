@@ -66,8 +66,10 @@ protected:
 TEST_F(AudioFields, ProfileAndRingtone_AtEachLevel_InheritedTextsAndStoredChoices)
 {
     // GIVEN two profiles, "Casa" assigned to central c1, and a global ringtone
-    await(settings->saveProfile(AudioProfile{"p1", "Oficina", {}, {}, {}}));
-    await(settings->saveProfile(AudioProfile{"p2", "Casa", {}, {}, {}}));
+    await(settings->saveProfile(
+        AudioProfile{QStringLiteral("p1"), QStringLiteral("Oficina"), {}, {}, {}}));
+    await(settings->saveProfile(
+        AudioProfile{QStringLiteral("p2"), QStringLiteral("Casa"), {}, {}, {}}));
     await(settings->assign(L::central, QStringLiteral("c1"), QStringLiteral("p2")));
     await(ringtones->assign(L::global, std::nullopt, QStringLiteral("builtin:oldphone-mono.wav")));
     ASSERT_TRUE(load(fieldsDocument));
@@ -75,35 +77,43 @@ TEST_F(AudioFields, ProfileAndRingtone_AtEachLevel_InheritedTextsAndStoredChoice
     settle();
 
     // THEN the global profile offers every profile with "Automático" chosen
-    EXPECT_EQ(texts(dropdown("globalProfile")), (QStringList{"Automático", "Oficina", "Casa"}));
-    EXPECT_EQ(shown(dropdown("globalProfile")), "Automático");
+    EXPECT_EQ(texts(dropdown(QStringLiteral("globalProfile"))),
+              (QStringList{QStringLiteral("Automático"), QStringLiteral("Oficina"),
+                           QStringLiteral("Casa")}));
+    EXPECT_EQ(shown(dropdown(QStringLiteral("globalProfile"))), QStringLiteral("Automático"));
     // AND the central and the line say what they inherit, and from where
-    EXPECT_EQ(texts(dropdown("centralProfile")).first(), "Heredar: Automático (por defecto)");
-    EXPECT_EQ(shown(dropdown("centralProfile")), "Casa");
-    EXPECT_EQ(shown(dropdown("lineProfile")), "Heredar: Casa (de la central)");
+    EXPECT_EQ(texts(dropdown(QStringLiteral("centralProfile"))).first(),
+              QStringLiteral("Heredar: Automático (por defecto)"));
+    EXPECT_EQ(shown(dropdown(QStringLiteral("centralProfile"))), QStringLiteral("Casa"));
+    EXPECT_EQ(shown(dropdown(QStringLiteral("lineProfile"))),
+              QStringLiteral("Heredar: Casa (de la central)"));
     // AND the ringtones: the global default item, the inherited global one below it
-    EXPECT_EQ(texts(dropdown("globalRingtone")).first(), "Por defecto: Notas optimistas");
-    EXPECT_EQ(texts(dropdown("globalRingtone")).last(), "Agregar un archivo WAV…");
+    EXPECT_EQ(texts(dropdown(QStringLiteral("globalRingtone"))).first(),
+              QStringLiteral("Por defecto: Notas optimistas"));
+    EXPECT_EQ(texts(dropdown(QStringLiteral("globalRingtone"))).last(),
+              QStringLiteral("Agregar un archivo WAV…"));
     const QString oldPhone = ringtoneLabel(QStringLiteral("builtin:oldphone-mono.wav"));
-    EXPECT_EQ(shown(dropdown("globalRingtone")), oldPhone);
-    EXPECT_EQ(shown(dropdown("lineRingtone")), "Heredar: " + oldPhone + " (de el general)");
+    EXPECT_EQ(shown(dropdown(QStringLiteral("globalRingtone"))), oldPhone);
+    EXPECT_EQ(shown(dropdown(QStringLiteral("lineRingtone"))),
+              QStringLiteral("Heredar: ") + oldPhone + QStringLiteral(" (de el general)"));
     screenshot(QStringLiteral("audio-fields"));
 
     // WHEN the line picks "Automático" with the mouse THEN it is stored for the line
-    pick(dropdown("lineProfile"), QStringLiteral("Automático"));
+    pick(dropdown(QStringLiteral("lineProfile")), QStringLiteral("Automático"));
     EXPECT_EQ(settings->state().assignment.own(L::line, QStringLiteral("l1")),
               std::optional<QString>(QStringLiteral("auto")));
-    EXPECT_EQ(shown(dropdown("lineProfile")), "Automático");
+    EXPECT_EQ(shown(dropdown(QStringLiteral("lineProfile"))), QStringLiteral("Automático"));
     // WHEN it picks the inherit item THEN the line inherits again
-    pick(dropdown("lineProfile"), QStringLiteral("Heredar: Casa (de la central)"));
+    pick(dropdown(QStringLiteral("lineProfile")), QStringLiteral("Heredar: Casa (de la central)"));
     EXPECT_EQ(settings->state().assignment.own(L::line, QStringLiteral("l1")), std::nullopt);
 
     // WHEN the central's ringtone is chosen THEN the line's inherit text follows it
     const QString snow = ringtoneLabel(QStringLiteral("builtin:soft_as_snow.mkv"));
-    pick(dropdown("centralRingtone"), snow);
+    pick(dropdown(QStringLiteral("centralRingtone")), snow);
     EXPECT_EQ(ringtones->state().own(L::central, QStringLiteral("c1")),
               std::optional<QString>(QStringLiteral("builtin:soft_as_snow.mkv")));
-    EXPECT_EQ(shown(dropdown("lineRingtone")), "Heredar: " + snow + " (de la central)");
+    EXPECT_EQ(shown(dropdown(QStringLiteral("lineRingtone"))),
+              QStringLiteral("Heredar: ") + snow + QStringLiteral(" (de la central)"));
 }
 
 TEST_F(AudioFields, RingtoneImport_CopiesTheWavUnderItsSanitisedName)
@@ -114,7 +124,7 @@ TEST_F(AudioFields, RingtoneImport_CopiesTheWavUnderItsSanitisedName)
 
     // WHEN the user imports a WAV from the field's last item
     user->pick = source;
-    pick(dropdown("globalRingtone"), QStringLiteral("Agregar un archivo WAV…"));
+    pick(dropdown(QStringLiteral("globalRingtone")), QStringLiteral("Agregar un archivo WAV…"));
     // THEN the copy is "timbres/<ms>-Timbre _and_ _1_.wav", chosen and listed by its label
     ASSERT_TRUE(
         vtest::waitUntil([&] { return ringtones->state().own(L::global, {}).has_value(); }));
@@ -125,9 +135,11 @@ TEST_F(AudioFields, RingtoneImport_CopiesTheWavUnderItsSanitisedName)
                     .hasMatch())
         << stored.toStdString();
     EXPECT_TRUE(QFileInfo::exists(stored));
-    EXPECT_EQ(shown(dropdown("globalRingtone")), "Timbre _and_ _1_");
+    EXPECT_EQ(shown(dropdown(QStringLiteral("globalRingtone"))),
+              QStringLiteral("Timbre _and_ _1_"));
     ASSERT_EQ(user->requests.size(), 1);
-    EXPECT_EQ(user->requests[0].typeGroups[0].extensions, (QStringList{"wav", "WAV"}));
+    EXPECT_EQ(user->requests[0].typeGroups[0].extensions,
+              (QStringList{QStringLiteral("wav"), QStringLiteral("WAV")}));
 
     // WHEN the user picks a file that is not a WAV THEN the toast says so and nothing changes
     QFile text(dir.path() + QStringLiteral("/nota.wav"));
@@ -135,30 +147,34 @@ TEST_F(AudioFields, RingtoneImport_CopiesTheWavUnderItsSanitisedName)
     text.write("no soy un wav");
     text.close();
     user->pick = text.fileName();
-    pick(dropdown("globalRingtone"), QStringLiteral("Agregar un archivo WAV…"));
+    pick(dropdown(QStringLiteral("globalRingtone")), QStringLiteral("Agregar un archivo WAV…"));
     EXPECT_TRUE(waitToast(QStringLiteral("El archivo no es un WAV")));
     EXPECT_EQ(ringtones->state().own(L::global, {}), std::optional<QString>(stored));
     EXPECT_EQ(listAudioFiles(ringtonesDir()).size(), 1);
 
     // WHEN the user cancels the dialog THEN nothing changes and no error shows
     user->pick.clear();
-    pick(dropdown("globalRingtone"), QStringLiteral("Agregar un archivo WAV…"));
+    pick(dropdown(QStringLiteral("globalRingtone")), QStringLiteral("Agregar un archivo WAV…"));
     EXPECT_EQ(ringtones->state().own(L::global, {}), std::optional<QString>(stored));
-    EXPECT_EQ(shown(dropdown("globalRingtone")), "Timbre _and_ _1_");
+    EXPECT_EQ(shown(dropdown(QStringLiteral("globalRingtone"))),
+              QStringLiteral("Timbre _and_ _1_"));
 }
 
 TEST_F(AudioFields, Previews_AndPlayButton_PlayOnTheSoundServerAndStop)
 {
     ASSERT_TRUE(load(fieldsDocument));
     // WHEN the global ringtone's preview is pressed THEN a stream plays and the button says "Parar"
-    QQuickItem *preview = find(QStringLiteral("ringtonePreview"), find("globalRingtone"));
+    QQuickItem *preview =
+        find(QStringLiteral("ringtonePreview"), find(QStringLiteral("globalRingtone")));
     click(preview);
     EXPECT_TRUE(vtest::waitUntil([&] { return anyPlayback(); }, 5000)) << toast().toStdString();
-    EXPECT_TRUE(vtest::waitUntil([&] { return preview->property("tooltip") == "Parar"; }));
+    EXPECT_TRUE(
+        vtest::waitUntil([&] { return preview->property("tooltip") == QStringLiteral("Parar"); }));
     // WHEN pressed again THEN the stream ends and it says "Escuchar"
     click(preview);
     EXPECT_TRUE(vtest::waitUntil([&] { return !anyPlayback(); }, 5000));
-    EXPECT_TRUE(vtest::waitUntil([&] { return preview->property("tooltip") == "Escuchar"; }));
+    EXPECT_TRUE(vtest::waitUntil(
+        [&] { return preview->property("tooltip") == QStringLiteral("Escuchar"); }));
 
     // GIVEN a play button on a five-second WAV
     QQuickItem *button = find(QStringLiteral("play"));
@@ -167,18 +183,20 @@ TEST_F(AudioFields, Previews_AndPlayButton_PlayOnTheSoundServerAndStop)
     // WHEN clicked THEN it plays and reads "Detener"; clicked again it stops, "Escuchar"
     click(labelled);
     EXPECT_TRUE(vtest::waitUntil([&] { return anyPlayback(); }, 5000));
-    EXPECT_EQ(labelled->property("text").toString(), "Detener");
+    EXPECT_EQ(labelled->property("text").toString(), QStringLiteral("Detener"));
     screenshot(QStringLiteral("audio-play-button-playing"));
     click(labelled);
     EXPECT_TRUE(vtest::waitUntil([&] { return !anyPlayback(); }, 5000));
-    EXPECT_TRUE(vtest::waitUntil([&] { return labelled->property("text") == "Escuchar"; }));
+    EXPECT_TRUE(
+        vtest::waitUntil([&] { return labelled->property("text") == QStringLiteral("Escuchar"); }));
 
     // WHEN its file is missing THEN the engine's message is an error toast
     const QString missing = dir.path() + QStringLiteral("/no-esta.wav");
     button->setProperty("path", missing);
     click(labelled);
     EXPECT_TRUE(waitToast(QStringLiteral("No existe el archivo ") + missing));
-    EXPECT_TRUE(vtest::waitUntil([&] { return labelled->property("text") == "Escuchar"; }));
+    EXPECT_TRUE(
+        vtest::waitUntil([&] { return labelled->property("text") == QStringLiteral("Escuchar"); }));
 }
 
 // --- The profile screens -------------------------------------------------------------------
@@ -233,22 +251,29 @@ protected:
 
 TEST_F(AudioProfileScreens, List_GlobalFieldsAndProfilesWithTheirAssignments)
 {
-    await(settings->saveProfile(AudioProfile{
-        "p1", "Auriculares", DeviceChoice("PulseAudio Unknown: Null Input", "Null Input (USB)"),
-        DeviceChoice("PulseAudio Unknown: Parlante_Dos", "Parlante Dos"), std::nullopt}));
+    await(settings->saveProfile(
+        AudioProfile{QStringLiteral("p1"), QStringLiteral("Auriculares"),
+                     DeviceChoice(QStringLiteral("PulseAudio Unknown: Null Input"),
+                                  QStringLiteral("Null Input (USB)")),
+                     DeviceChoice(QStringLiteral("PulseAudio Unknown: Parlante_Dos"),
+                                  QStringLiteral("Parlante Dos")),
+                     std::nullopt}));
     await(settings->assign(L::line, QStringLiteral("l1"), QStringLiteral("p1")));
     await(settings->assign(L::central, QStringLiteral("c1"), QStringLiteral("p1")));
     ASSERT_TRUE(load(listDocument));
     const QList<QQuickItem *> titles = findAll(QStringLiteral("profileRowTitle"));
     const QList<QQuickItem *> subtitles = findAll(QStringLiteral("profileRowSubtitle"));
     ASSERT_EQ(titles.size(), 2);
-    EXPECT_EQ(titles[0]->property("text").toString(), "Automático");
+    EXPECT_EQ(titles[0]->property("text").toString(), QStringLiteral("Automático"));
     EXPECT_EQ(subtitles[0]->property("text").toString(),
-              "Todo del sistema: cambia solo al conectar unos auriculares");
-    EXPECT_EQ(titles[1]->property("text").toString(), "Auriculares");
-    EXPECT_EQ(subtitles[1]->property("text").toString(),
-              "Micrófono: Null Input · Salida: Parlante Dos · Timbre: del sistema · asignado en 2");
-    EXPECT_EQ(shown(find("dropdown", find("globalProfile"))), "Automático");
+              QStringLiteral("Todo del sistema: cambia solo al conectar unos auriculares"));
+    EXPECT_EQ(titles[1]->property("text").toString(), QStringLiteral("Auriculares"));
+    EXPECT_EQ(
+        subtitles[1]->property("text").toString(),
+        QStringLiteral(
+            "Micrófono: Null Input · Salida: Parlante Dos · Timbre: del sistema · asignado en 2"));
+    EXPECT_EQ(shown(find(QStringLiteral("dropdown"), find(QStringLiteral("globalProfile")))),
+              QStringLiteral("Automático"));
     screenshot(QStringLiteral("audio-profiles-screen"));
 }
 
@@ -268,9 +293,13 @@ void keepWarnings(QtMsgType type, const QMessageLogContext &, const QString &mes
 // log would show as an error).
 TEST_F(AudioProfileScreens, List_RowsTakeTheirHeightWithoutALoop_WideAndNarrow)
 {
-    await(settings->saveProfile(AudioProfile{
-        "p1", "Auriculares", DeviceChoice("PulseAudio Unknown: Null Input", "Null Input (USB)"),
-        DeviceChoice("PulseAudio Unknown: Parlante_Dos", "Parlante Dos"), std::nullopt}));
+    await(settings->saveProfile(
+        AudioProfile{QStringLiteral("p1"), QStringLiteral("Auriculares"),
+                     DeviceChoice(QStringLiteral("PulseAudio Unknown: Null Input"),
+                                  QStringLiteral("Null Input (USB)")),
+                     DeviceChoice(QStringLiteral("PulseAudio Unknown: Parlante_Dos"),
+                                  QStringLiteral("Parlante Dos")),
+                     std::nullopt}));
     morvane::MorvaneThemeManager::shared()->setTextScale(1.15);
     warningsSeen.clear();
     const QtMessageHandler previous = qInstallMessageHandler(keepWarnings);
@@ -287,66 +316,71 @@ TEST_F(AudioProfileScreens, List_RowsTakeTheirHeightWithoutALoop_WideAndNarrow)
 TEST_F(AudioProfileScreens, Editor_DevicesFromTheEngine_UnpluggedChoiceKept)
 {
     // GIVEN a profile whose microphone is not connected
-    await(settings->saveProfile(AudioProfile{
-        "p1", "Oficina", DeviceChoice("usb-mic-9", "Mic USB (Logi)"), std::nullopt, std::nullopt}));
+    await(settings->saveProfile(
+        AudioProfile{QStringLiteral("p1"), QStringLiteral("Oficina"),
+                     DeviceChoice(QStringLiteral("usb-mic-9"), QStringLiteral("Mic USB (Logi)")),
+                     std::nullopt, std::nullopt}));
     root.reset();
     ASSERT_TRUE(load(editorDocument));
-    root->setProperty("profileId", "p1");
+    root->setProperty("profileId", QStringLiteral("p1"));
     root->setProperty("editorShown", false);
     root->setProperty("editorShown", true);
     ASSERT_TRUE(vtest::waitUntil([&] { return form() && !form()->devicesLoading(); }, 10000));
     settle();
 
     // THEN the pickers list the sound server's devices of their capability
-    const QStringList mics = texts(picker("microphonePicker"));
-    EXPECT_EQ(mics.first(), "Del sistema");
-    EXPECT_TRUE(mics.contains("Null Input")) << mics.join('|').toStdString();
-    EXPECT_FALSE(mics.join('|').contains("Parlante"));
-    const QStringList outputs = texts(picker("outputPicker"));
-    EXPECT_TRUE(outputs.join('|').contains("Parlante_Uno"));
-    EXPECT_TRUE(outputs.join('|').contains("Parlante_Dos"));
+    const QStringList mics = texts(picker(QStringLiteral("microphonePicker")));
+    EXPECT_EQ(mics.first(), QStringLiteral("Del sistema"));
+    EXPECT_TRUE(mics.contains(QStringLiteral("Null Input")))
+        << mics.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(mics.join(QLatin1Char('|')).contains(QStringLiteral("Parlante")));
+    const QStringList outputs = texts(picker(QStringLiteral("outputPicker")));
+    EXPECT_TRUE(outputs.join(QLatin1Char('|')).contains(QStringLiteral("Parlante_Uno")));
+    EXPECT_TRUE(outputs.join(QLatin1Char('|')).contains(QStringLiteral("Parlante_Dos")));
     // AND the unplugged microphone is shown chosen, as disconnected
-    EXPECT_EQ(shown(picker("microphonePicker")), "Mic USB (desconectado)");
-    EXPECT_EQ(find("audioProfileEditScreen")->property("title").toString(),
-              "Editar perfil de audio");
+    EXPECT_EQ(shown(picker(QStringLiteral("microphonePicker"))),
+              QStringLiteral("Mic USB (desconectado)"));
+    EXPECT_EQ(find(QStringLiteral("audioProfileEditScreen"))->property("title").toString(),
+              QStringLiteral("Editar perfil de audio"));
     screenshot(QStringLiteral("audio-profile-editor"));
 
     // WHEN saved unchanged THEN the choice is kept
-    click(find("saveProfile"));
+    click(find(QStringLiteral("saveProfile")));
     EXPECT_TRUE(waitToast(QStringLiteral("Guardado: Oficina")));
-    EXPECT_EQ(settings->state().byId("p1").input->id(), "usb-mic-9");
+    EXPECT_EQ(settings->state().byId(QStringLiteral("p1")).input->id(),
+              QStringLiteral("usb-mic-9"));
 }
 
 TEST_F(AudioProfileScreens, Editor_MicrophoneOutputAndRingerTests_ThroughTheRealDevices)
 {
     ASSERT_TRUE(load(editorDocument));
     ASSERT_TRUE(vtest::waitUntil([&] { return form() && !form()->devicesLoading(); }, 10000));
-    EXPECT_EQ(find("audioProfileEditScreen")->property("title").toString(),
-              "Nuevo perfil de audio");
+    EXPECT_EQ(find(QStringLiteral("audioProfileEditScreen"))->property("title").toString(),
+              QStringLiteral("Nuevo perfil de audio"));
     // "Guardar" stays off while the name is only spaces
-    find("profileNameInput")->forceActiveFocus();
+    find(QStringLiteral("profileNameInput"))->forceActiveFocus();
     QTest::keyClick(window.get(), Qt::Key_Space);
     settle();
-    EXPECT_FALSE(find("saveProfile")->isEnabled());
+    EXPECT_FALSE(find(QStringLiteral("saveProfile"))->isEnabled());
     // The output test needs a recording first
-    EXPECT_FALSE(find("outputTest")->isEnabled());
-    EXPECT_EQ(find("outputTest")->property("tooltip").toString(),
-              "Grabá primero una prueba con el micrófono");
+    EXPECT_FALSE(find(QStringLiteral("outputTest"))->isEnabled());
+    EXPECT_EQ(find(QStringLiteral("outputTest"))->property("tooltip").toString(),
+              QStringLiteral("Grabá primero una prueba con el micrófono"));
 
     // WHEN the null source is chosen and the microphone test runs for a while
-    pick(picker("microphonePicker"), QStringLiteral("Null Input"));
-    click(find("micTest"));
+    pick(picker(QStringLiteral("microphonePicker")), QStringLiteral("Null Input"));
+    click(find(QStringLiteral("micTest")));
     ASSERT_TRUE(vtest::waitUntil([&] { return form()->recording(); }, 5000))
         << toast().toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Grabando… \\d+\\.\\d s \\(hasta 30 s\\)$"))
-                    .match(find("micTestText")->property("text").toString())
+                    .match(find(QStringLiteral("micTestText"))->property("text").toString())
                     .hasMatch());
     ASSERT_TRUE(vtest::waitUntil([&] { return form()->levels().size() >= 20; }, 5000));
     screenshot(QStringLiteral("audio-profile-editor-recording"));
-    click(find("micTest"));
+    click(find(QStringLiteral("micTest")));
     // THEN a test exists, its length in seconds, drawn from the file as 160 peaks
     ASSERT_TRUE(vtest::waitUntil([&] { return form()->hasTest() && !form()->recording(); }, 5000));
-    const QString text = find("micTestText")->property("text").toString();
+    const QString text = find(QStringLiteral("micTestText"))->property("text").toString();
     EXPECT_TRUE(QRegularExpression(
                     QStringLiteral("^Prueba de [1-9]\\d*\\.\\d s: escuchala con ▶ en la salida$"))
                     .match(text)
@@ -356,35 +390,38 @@ TEST_F(AudioProfileScreens, Editor_MicrophoneOutputAndRingerTests_ThroughTheReal
     EXPECT_TRUE(QFileInfo::exists(form()->testPath()));
 
     // WHEN the output test plays through "Parlante_Dos" THEN that sink carries it
-    pick(picker("outputPicker"), QStringLiteral("Parlante_Dos"));
-    click(find("outputTest"));
-    EXPECT_TRUE(vtest::waitUntil([&] { return form()->playing() == "output"; }));
+    pick(picker(QStringLiteral("outputPicker")), QStringLiteral("Parlante_Dos"));
+    click(find(QStringLiteral("outputTest")));
+    EXPECT_TRUE(vtest::waitUntil([&] { return form()->playing() == QStringLiteral("output"); }));
     EXPECT_TRUE(vtest::waitUntil([&] { return playingOn(QStringLiteral("spk2")); }, 5000));
     // WHEN the ringer test starts on "Parlante_Uno" THEN the test stops and the ringtone plays
     // there
-    pick(picker("ringerPicker"), QStringLiteral("Parlante_Uno"));
-    click(find("ringerTest"));
-    EXPECT_TRUE(vtest::waitUntil([&] { return form()->playing() == "ringer"; }, 5000));
+    pick(picker(QStringLiteral("ringerPicker")), QStringLiteral("Parlante_Uno"));
+    click(find(QStringLiteral("ringerTest")));
+    EXPECT_TRUE(
+        vtest::waitUntil([&] { return form()->playing() == QStringLiteral("ringer"); }, 5000));
     EXPECT_TRUE(vtest::waitUntil([&] { return playingOn(QStringLiteral("spk1")); }, 5000));
     EXPECT_TRUE(vtest::waitUntil([&] { return !playingOn(QStringLiteral("spk2")); }, 5000));
-    EXPECT_EQ(find("ringerTest")->property("tooltip").toString(), "Parar");
+    EXPECT_EQ(find(QStringLiteral("ringerTest"))->property("tooltip").toString(),
+              QStringLiteral("Parar"));
     // WHEN pressed again THEN it stops
-    click(find("ringerTest"));
-    EXPECT_TRUE(vtest::waitUntil([&] { return form()->playing() == "none"; }, 5000));
+    click(find(QStringLiteral("ringerTest")));
+    EXPECT_TRUE(
+        vtest::waitUntil([&] { return form()->playing() == QStringLiteral("none"); }, 5000));
     EXPECT_TRUE(vtest::waitUntil([&] { return !anyPlayback(); }, 5000));
 
     // WHEN named and saved THEN the profile holds the three devices
-    find("profileNameInput")->setProperty("text", "  Auriculares ");
+    find(QStringLiteral("profileNameInput"))->setProperty("text", QStringLiteral("  Auriculares "));
     settle();
-    click(find("saveProfile"));
+    click(find(QStringLiteral("saveProfile")));
     EXPECT_TRUE(waitToast(QStringLiteral("Guardado: Auriculares")));
     ASSERT_EQ(settings->state().profiles.size(), 1);
     const AudioProfile saved = settings->state().profiles.first();
-    EXPECT_TRUE(saved.id.startsWith("ap-"));
-    EXPECT_EQ(saved.name, "Auriculares");
-    EXPECT_EQ(saved.input->id(), "PulseAudio Unknown: Null Input");
-    EXPECT_EQ(saved.output->id(), "PulseAudio Unknown: Parlante_Dos");
-    EXPECT_EQ(saved.ringer->id(), "PulseAudio Unknown: Parlante_Uno");
+    EXPECT_TRUE(saved.id.startsWith(QStringLiteral("ap-")));
+    EXPECT_EQ(saved.name, QStringLiteral("Auriculares"));
+    EXPECT_EQ(saved.input->id(), QStringLiteral("PulseAudio Unknown: Null Input"));
+    EXPECT_EQ(saved.output->id(), QStringLiteral("PulseAudio Unknown: Parlante_Dos"));
+    EXPECT_EQ(saved.ringer->id(), QStringLiteral("PulseAudio Unknown: Parlante_Uno"));
 }
 
 TEST_F(AudioProfileScreens, Editor_LeftWhileRecording_StopsAndDeletesTheTestFile)
@@ -392,7 +429,7 @@ TEST_F(AudioProfileScreens, Editor_LeftWhileRecording_StopsAndDeletesTheTestFile
     ASSERT_TRUE(load(editorDocument));
     ASSERT_TRUE(vtest::waitUntil([&] { return form() && !form()->devicesLoading(); }, 10000));
     const QString testFile = form()->testPath();
-    click(find("micTest"));
+    click(find(QStringLiteral("micTest")));
     ASSERT_TRUE(vtest::waitUntil([&] { return form()->recording(); }, 5000));
     ASSERT_TRUE(vtest::waitUntil([&] { return form()->levels().size() >= 10; }, 5000));
     ASSERT_TRUE(QFileInfo::exists(testFile));
@@ -400,7 +437,7 @@ TEST_F(AudioProfileScreens, Editor_LeftWhileRecording_StopsAndDeletesTheTestFile
     root->setProperty("editorShown", false);
     settle();
     EXPECT_TRUE(vtest::waitUntil([&] { return !QFileInfo::exists(testFile); }, 5000));
-    EXPECT_EQ(QFileInfo(testFile).fileName(), "prueba-microfono.wav");
+    EXPECT_EQ(QFileInfo(testFile).fileName(), QStringLiteral("prueba-microfono.wav"));
     // No recording was left running in the engine
     EXPECT_EQ(await(engine->stopMicRecording()), std::chrono::milliseconds(0));
 }
@@ -446,7 +483,7 @@ Rectangle {
 }
 )";
     ASSERT_TRUE(load(document, QSize(440, 200)));
-    auto *wave = qobject_cast<AudioWaveform *>(find("wave"));
+    auto *wave = qobject_cast<AudioWaveform *>(find(QStringLiteral("wave")));
     ASSERT_TRUE(wave);
     // GIVEN a ten-minute recording that grows louder
     const QString path = writeTone(dir.path() + QStringLiteral("/largo.wav"), 600, 0.9);
@@ -459,7 +496,7 @@ Rectangle {
     EXPECT_EQ(wave->barCount(), 80);
     EXPECT_GT(wave->values().first(), 0.9);
     // AND a 4-pixel item draws only its centre line
-    EXPECT_EQ(qobject_cast<AudioWaveform *>(find("narrow"))->barCount(), 0);
+    EXPECT_EQ(qobject_cast<AudioWaveform *>(find(QStringLiteral("narrow")))->barCount(), 0);
     screenshot(QStringLiteral("audio-waveform"));
 }
 

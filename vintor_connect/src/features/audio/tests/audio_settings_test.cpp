@@ -42,7 +42,8 @@ protected:
 
 AudioProfile profile(const QString &id, const QString &name)
 {
-    return AudioProfile{id, name, std::nullopt, std::nullopt, DeviceChoice("pa:1", "Uno")};
+    return AudioProfile{id, name, std::nullopt, std::nullopt,
+                        DeviceChoice(QStringLiteral("pa:1"), QStringLiteral("Uno"))};
 }
 
 } // namespace
@@ -55,43 +56,48 @@ TEST_F(AudioStore, Profiles_AssignDeleteAndReload)
           R"("assignment":{"byCentral":{"c1":"p2"},"byLine":{"l1":"gone","l2":"p1"}}})");
     auto holder = loaded<AudioSettingsNotifier>();
     // THEN the unknown one is dropped and its line falls to its central's profile
-    EXPECT_EQ(holder->state().forLine(QString("l1"), QString("c1")).value.id, "p2");
-    EXPECT_EQ(holder->state().forLine(QString("l1"), QString("c1")).level, L::central);
+    EXPECT_EQ(holder->state().forLine(QStringLiteral("l1"), QStringLiteral("c1")).value.id,
+              QStringLiteral("p2"));
+    EXPECT_EQ(holder->state().forLine(QStringLiteral("l1"), QStringLiteral("c1")).level,
+              L::central);
 
     // WHEN a line is set to "auto" against its central and "auto" is chosen globally
     QSignalSpy changes(holder.get(), &AudioSettingsNotifier::stateChanged);
-    await(holder->assign(L::line, QString("l3"), QString("auto")));
-    await(holder->assign(L::global, std::nullopt, QString("auto")));
+    await(holder->assign(L::line, QStringLiteral("l3"), QStringLiteral("auto")));
+    await(holder->assign(L::global, std::nullopt, QStringLiteral("auto")));
     // THEN the line keeps "auto" explicitly and no global value is stored
-    EXPECT_EQ(holder->state().forLine(QString("l3"), QString("c1")).level, L::line);
+    EXPECT_EQ(holder->state().forLine(QStringLiteral("l3"), QStringLiteral("c1")).level, L::line);
     EXPECT_EQ(stored(AudioSettingsNotifier::storageKey)["assignment"].dump(),
               R"({"byCentral":{"c1":"p2"},"byLine":{"l2":"p1","l3":"auto"}})");
     EXPECT_EQ(changes.size(), 1);
 
     // WHEN a profile is saved again under its id, and a new one is saved
-    await(holder->saveProfile(AudioProfile{"p1", "Oficina 2", {}, {}, {}}));
-    await(holder->saveProfile(profile("p3", "Auriculares")));
-    await(holder->saveProfile(AudioProfile{"auto", "No", {}, {}, {}}));
+    await(holder->saveProfile(
+        AudioProfile{QStringLiteral("p1"), QStringLiteral("Oficina 2"), {}, {}, {}}));
+    await(holder->saveProfile(profile(QStringLiteral("p3"), QStringLiteral("Auriculares"))));
+    await(holder->saveProfile(
+        AudioProfile{QStringLiteral("auto"), QStringLiteral("No"), {}, {}, {}}));
     // THEN the first keeps its place, the new one goes last, "auto" is never stored
     QStringList names;
     for (const AudioProfile &p : holder->state().profiles)
         names << p.name;
-    EXPECT_EQ(names, (QStringList{"Oficina 2", "Casa", "Auriculares"}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Oficina 2"), QStringLiteral("Casa"),
+                                  QStringLiteral("Auriculares")}));
 
     // WHEN p2, assigned to a central, a line and globally, is deleted
-    await(holder->assign(L::global, std::nullopt, QString("p2")));
-    await(holder->assign(L::line, QString("l4"), QString("p2")));
-    await(holder->deleteProfile("p2"));
+    await(holder->assign(L::global, std::nullopt, QStringLiteral("p2")));
+    await(holder->assign(L::line, QStringLiteral("l4"), QStringLiteral("p2")));
+    await(holder->deleteProfile(QStringLiteral("p2")));
     // THEN everything that used it inherits, down to the automatic profile
-    EXPECT_EQ(holder->state().forLine(QString("l4"), QString("c1")),
+    EXPECT_EQ(holder->state().forLine(QStringLiteral("l4"), QStringLiteral("c1")),
               (Resolved<AudioProfile>{AudioProfile::automatic(), std::nullopt}));
     // AND a holder of the next run reads the same settings, the explicit "auto" included
     auto next = loaded<AudioSettingsNotifier>();
     EXPECT_EQ(next->state(), holder->state());
-    EXPECT_EQ(next->state().forLine(QString("l3"), QString("c1")).level, L::line);
+    EXPECT_EQ(next->state().forLine(QStringLiteral("l3"), QStringLiteral("c1")).level, L::line);
     // AND forgetting a line makes it inherit again
-    await(next->forget(L::line, QString("l3")));
-    EXPECT_FALSE(next->state().assignment.own(L::line, QString("l3")));
+    await(next->forget(L::line, QStringLiteral("l3")));
+    EXPECT_FALSE(next->state().assignment.own(L::line, QStringLiteral("l3")));
 }
 
 TEST_F(AudioStore, Ringtones_StoredCascadeDropsEmptyValues)
@@ -101,11 +107,13 @@ TEST_F(AudioStore, Ringtones_StoredCascadeDropsEmptyValues)
         RingtoneSettingsNotifier::storageKey,
         R"({"global":"builtin:its_a_game.mkv","byCentral":{},"byLine":{"l1":"","l2":null,"l3":"/a/x.wav"}})");
     auto holder = loaded<RingtoneSettingsNotifier>();
-    EXPECT_EQ(holder->state().byLine().keys(), QStringList{"l3"});
-    EXPECT_EQ(resolveRingtone(holder->state(), std::nullopt, QString("l1")).level, L::global);
+    EXPECT_EQ(holder->state().byLine().keys(), QStringList{QStringLiteral("l3")});
+    EXPECT_EQ(resolveRingtone(holder->state(), std::nullopt, QStringLiteral("l1")).level,
+              L::global);
     // WHEN a central gets a ringtone and a line's is cleared with the empty text
-    await(holder->assign(L::central, QString("c1"), QString("builtin:soft_as_snow.mkv")));
-    await(holder->assign(L::line, QString("l3"), QString("")));
+    await(holder->assign(L::central, QStringLiteral("c1"),
+                         QStringLiteral("builtin:soft_as_snow.mkv")));
+    await(holder->assign(L::line, QStringLiteral("l3"), QStringLiteral("")));
     await(holder->forget(L::global, std::nullopt));
     EXPECT_EQ(stored(RingtoneSettingsNotifier::storageKey).dump(),
               R"({"byCentral":{"c1":"builtin:soft_as_snow.mkv"},"byLine":{}})");
@@ -177,17 +185,17 @@ TEST_F(AudioSqlite, ProfileSavedBeforeTheLoad_KeepsTheStoredOnesForTheNextRun)
     // GIVEN a profile assigned to a line by an earlier run
     {
         AudioSettingsNotifier earlier;
-        await(earlier.saveProfile(profile("p1", "Oficina")));
-        await(earlier.assign(L::line, QString("l1"), QString("p1")));
-        await(earlier.assign(L::global, std::nullopt, QString("p1")));
+        await(earlier.saveProfile(profile(QStringLiteral("p1"), QStringLiteral("Oficina"))));
+        await(earlier.assign(L::line, QStringLiteral("l1"), QStringLiteral("p1")));
+        await(earlier.assign(L::global, std::nullopt, QStringLiteral("p1")));
     }
     restart();
     // WHEN a new run saves a profile and assigns a central before its holder has loaded
     {
         AudioSettingsNotifier holder;
         ASSERT_FALSE(holder.isLoaded());
-        auto saving = holder.saveProfile(profile("p9", "Nuevo"));
-        auto assigning = holder.assign(L::central, QString("c1"), QString("p9"));
+        auto saving = holder.saveProfile(profile(QStringLiteral("p9"), QStringLiteral("Nuevo")));
+        auto assigning = holder.assign(L::central, QStringLiteral("c1"), QStringLiteral("p9"));
         await(std::move(saving));
         await(std::move(assigning));
         // THEN the stored settings are not laid over the new profile
@@ -196,11 +204,13 @@ TEST_F(AudioSqlite, ProfileSavedBeforeTheLoad_KeepsTheStoredOnesForTheNextRun)
     // AND the next run finds both profiles and every assignment
     restart();
     auto next = loaded<AudioSettingsNotifier>();
-    EXPECT_EQ(next->state().byId("p1").name, "Oficina");
-    EXPECT_EQ(next->state().byId("p9").name, "Nuevo");
-    EXPECT_EQ(next->state().forLine(QString("l1"), QString("c1")).value.id, "p1");
-    EXPECT_EQ(next->state().forLine(QString("l2"), QString("c1")).value.id, "p9");
-    EXPECT_EQ(next->state().forLine(QString("l2"), std::nullopt).level, L::global);
+    EXPECT_EQ(next->state().byId(QStringLiteral("p1")).name, QStringLiteral("Oficina"));
+    EXPECT_EQ(next->state().byId(QStringLiteral("p9")).name, QStringLiteral("Nuevo"));
+    EXPECT_EQ(next->state().forLine(QStringLiteral("l1"), QStringLiteral("c1")).value.id,
+              QStringLiteral("p1"));
+    EXPECT_EQ(next->state().forLine(QStringLiteral("l2"), QStringLiteral("c1")).value.id,
+              QStringLiteral("p9"));
+    EXPECT_EQ(next->state().forLine(QStringLiteral("l2"), std::nullopt).level, L::global);
 }
 
 TEST_F(AudioSqlite, AssignedBeforeTheLoad_LiesOverTheStoredValues)
@@ -208,22 +218,27 @@ TEST_F(AudioSqlite, AssignedBeforeTheLoad_LiesOverTheStoredValues)
     // GIVEN ringtones and a profile stored by an earlier run
     {
         RingtoneSettingsNotifier ringtones;
-        await(ringtones.assign(L::line, QString("l1"), QString("builtin:its_a_game.mkv")));
+        await(ringtones.assign(L::line, QStringLiteral("l1"),
+                               QStringLiteral("builtin:its_a_game.mkv")));
         AudioSettingsNotifier audio;
-        await(audio.saveProfile(profile("p1", "Oficina")));
-        await(audio.assign(L::line, QString("l1"), QString("p1")));
+        await(audio.saveProfile(profile(QStringLiteral("p1"), QStringLiteral("Oficina"))));
+        await(audio.assign(L::line, QStringLiteral("l1"), QStringLiteral("p1")));
     }
     restart();
     // WHEN a new run sets another line's ringtone and profile before the loads finish
     RingtoneSettingsNotifier ringtones;
     AudioSettingsNotifier audio;
     ASSERT_FALSE(ringtones.isLoaded());
-    auto setting = ringtones.assign(L::line, QString("l2"), QString("builtin:soft_as_snow.mkv"));
-    auto assigning = audio.assign(L::line, QString("l2"), QString("auto"));
+    auto setting =
+        ringtones.assign(L::line, QStringLiteral("l2"), QStringLiteral("builtin:soft_as_snow.mkv"));
+    auto assigning = audio.assign(L::line, QStringLiteral("l2"), QStringLiteral("auto"));
     await(std::move(setting));
     await(std::move(assigning));
     // THEN both runs' values are there
-    EXPECT_EQ(ringtones.state().byLine().keys(), (QStringList{"l1", "l2"}));
-    EXPECT_EQ(audio.state().forLine(QString("l1"), std::nullopt).value.id, "p1");
-    EXPECT_EQ(audio.state().forLine(QString("l2"), std::nullopt).value.id, "auto");
+    EXPECT_EQ(ringtones.state().byLine().keys(),
+              (QStringList{QStringLiteral("l1"), QStringLiteral("l2")}));
+    EXPECT_EQ(audio.state().forLine(QStringLiteral("l1"), std::nullopt).value.id,
+              QStringLiteral("p1"));
+    EXPECT_EQ(audio.state().forLine(QStringLiteral("l2"), std::nullopt).value.id,
+              QStringLiteral("auto"));
 }

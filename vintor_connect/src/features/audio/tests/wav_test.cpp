@@ -83,23 +83,33 @@ TEST(WavReaders, FilesMadeBySox_DurationAndPeaks)
     };
     const Case cases[] = {
         {"mono16.wav",
-         {"-r", "8000", "-c", "1", "-b", "16", "-e", "signed-integer"},
+         {QStringLiteral("-r"), QStringLiteral("8000"), QStringLiteral("-c"), QStringLiteral("1"),
+          QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-e"),
+          QStringLiteral("signed-integer")},
          milliseconds(500),
          true},
         {"stereo16.wav",
-         {"-r", "44100", "-c", "2", "-b", "16", "-e", "signed-integer"},
+         {QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"), QStringLiteral("2"),
+          QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-e"),
+          QStringLiteral("signed-integer")},
          milliseconds(500),
          true},
         {"mono8.wav",
-         {"-r", "8000", "-c", "1", "-b", "8", "-e", "unsigned-integer"},
+         {QStringLiteral("-r"), QStringLiteral("8000"), QStringLiteral("-c"), QStringLiteral("1"),
+          QStringLiteral("-b"), QStringLiteral("8"), QStringLiteral("-e"),
+          QStringLiteral("unsigned-integer")},
          milliseconds(500),
          false},
         {"mono24.wav",
-         {"-r", "16000", "-c", "1", "-b", "24", "-e", "signed-integer"},
+         {QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"), QStringLiteral("1"),
+          QStringLiteral("-b"), QStringLiteral("24"), QStringLiteral("-e"),
+          QStringLiteral("signed-integer")},
          milliseconds(500),
          false},
         {"float.wav",
-         {"-r", "8000", "-c", "1", "-b", "32", "-e", "floating-point"},
+         {QStringLiteral("-r"), QStringLiteral("8000"), QStringLiteral("-c"), QStringLiteral("1"),
+          QStringLiteral("-b"), QStringLiteral("32"), QStringLiteral("-e"),
+          QStringLiteral("floating-point")},
          milliseconds(500),
          false},
     };
@@ -107,7 +117,8 @@ TEST(WavReaders, FilesMadeBySox_DurationAndPeaks)
         SCOPED_TRACE(c.name);
         const QByteArray bytes = soxFile(dir.path(), QString::fromLatin1(c.name), c.args);
         ASSERT_FALSE(bytes.isEmpty()) << "sox could not make the file";
-        const auto mapped = readAudioFile(dir.path() + QLatin1Char('/') + c.name);
+        const auto mapped =
+            readAudioFile(dir.path() + QLatin1Char('/') + QString::fromUtf8(c.name));
         ASSERT_TRUE(mapped);
         EXPECT_EQ(wavDuration(mapped->bytes()), c.duration);
         const auto peaks = wavPeaks(mapped->bytes());
@@ -210,9 +221,9 @@ TEST(WavReaders, FileBytes_MissingAndEmpty)
 {
     QTemporaryDir dir;
     QString why;
-    EXPECT_FALSE(AudioFileBytes::open(dir.path() + "/none.wav", &why));
-    EXPECT_TRUE(why.startsWith("No existe el archivo "));
-    QFile empty(dir.path() + "/empty.wav");
+    EXPECT_FALSE(AudioFileBytes::open(dir.path() + QStringLiteral("/none.wav"), &why));
+    EXPECT_TRUE(why.startsWith(QStringLiteral("No existe el archivo ")));
+    QFile empty(dir.path() + QStringLiteral("/empty.wav"));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.close();
     const auto mapped = readAudioFile(empty.fileName());
@@ -225,7 +236,7 @@ TEST(WavReaders, FileShortenedAfterOpening_ReadersSeeTheBytesOfTheOpening)
 {
     // GIVEN a one-second 16-bit WAV file, opened
     QTemporaryDir dir;
-    const QString path = dir.path() + "/shrinking.wav";
+    const QString path = dir.path() + QStringLiteral("/shrinking.wav");
     QByteArray loud;
     for (int i = 0; i < 16000; ++i)
         loud += u16(quint16(i % 2 ? 30000 : -30000));

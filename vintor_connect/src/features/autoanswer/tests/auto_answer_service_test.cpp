@@ -69,7 +69,8 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("RIFF");
         file.close();
-        vtest::await(greetings->save(Greeting{"gr-1", "Hola", greetingPath, {}}));
+        vtest::await(greetings->save(
+            Greeting{QStringLiteral("gr-1"), QStringLiteral("Hola"), greetingPath, {}}));
         QObject::connect(&status, &AutoAnswerStatus::stateChanged, [this] {
             for (const QString &text : status.state())
                 if (statuses.isEmpty() || statuses.back() != text)
@@ -94,7 +95,7 @@ protected:
         ShippedConfigTest::TearDown();
     }
     void configure(AfterMessage after, int delay = 0, int maxRecord = 60,
-                   const QString &line = "l1")
+                   const QString &line = QStringLiteral("l1"))
     {
         AutoAnswerConfig config;
         config.enabled = true;
@@ -107,7 +108,7 @@ protected:
     {
         QStringList found;
         for (const QString &op : engine.operations())
-            if (op.split(' ').value(1) == callId)
+            if (op.split(QLatin1Char(' ')).value(1) == callId)
                 found << op;
         return found;
     }
@@ -125,13 +126,16 @@ protected:
 TEST_F(AnsweringMachine, HangUpAfterTheGreeting_MarksHistoryNoMessage)
 {
     configure(AfterMessage::hangUp);
-    const SipCall call = engine.ringIncoming("l1", "sip:200@pbx", QString("Ana"));
+    const SipCall call = engine.ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:200@pbx"),
+                                             QStringLiteral("Ana"));
     ASSERT_TRUE(vtest::waitUntil([&] { return !history->state().isEmpty(); }));
     const QString id = call.id();
-    EXPECT_EQ(
-        operationsOn(id),
-        (QStringList{"answer " + id, "setMute " + id + " true", "setSpeakerMuted " + id + " true",
-                     "playToCall " + id + " " + greetingPath, "hangup " + id}));
+    EXPECT_EQ(operationsOn(id),
+              (QStringList{QStringLiteral("answer ") + id,
+                           QStringLiteral("setMute ") + id + QStringLiteral(" true"),
+                           QStringLiteral("setSpeakerMuted ") + id + QStringLiteral(" true"),
+                           QStringLiteral("playToCall ") + id + QStringLiteral(" ") + greetingPath,
+                           QStringLiteral("hangup ") + id}));
     ASSERT_TRUE(vtest::waitUntil([&] { return markOf(id) == AutoHandled::answeringMachine; }));
     EXPECT_EQ(statuses, QStringList{AutoAnswerService::playingText});
     EXPECT_TRUE(status.state().isEmpty());
@@ -142,11 +146,13 @@ TEST_F(AnsweringMachine, HangUpAfterTheGreeting_MarksHistoryNoMessage)
 TEST_F(AnsweringMachine, Record_CallerHangsUpOrIsCutAtTheLimit)
 {
     configure(AfterMessage::record, 0, 1);
-    const SipCall early = engine.ringIncoming("l1", "sip:200@pbx");
-    ASSERT_TRUE(vtest::waitUntil(
-        [&] { return !operationsOn(early.id()).filter("startRecording").isEmpty(); }));
-    EXPECT_EQ(operationsOn(early.id()).front(),
-              "answer " + early.id() + " " + voiceMessagePathFor(early.id()));
+    const SipCall early = engine.ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:200@pbx"));
+    ASSERT_TRUE(vtest::waitUntil([&] {
+        return !operationsOn(early.id()).filter(QStringLiteral("startRecording")).isEmpty();
+    }));
+    EXPECT_EQ(operationsOn(early.id()).front(), QStringLiteral("answer ") + early.id() +
+                                                    QStringLiteral(" ") +
+                                                    voiceMessagePathFor(early.id()));
     vtest::runFor(300); // a message of 0.3 s
     engine.setCallState(early.id(), CallState::ended);
     ASSERT_TRUE(vtest::waitUntil([&] { return messages->byId(early.id()).has_value(); }));
@@ -154,18 +160,21 @@ TEST_F(AnsweringMachine, Record_CallerHangsUpOrIsCutAtTheLimit)
     EXPECT_GE(message.duration, 250ms);
     EXPECT_LT(message.duration, 900ms);
     EXPECT_EQ(message.path, voiceMessagePathFor(early.id()));
-    EXPECT_EQ(message.remoteUser, "200");
+    EXPECT_EQ(message.remoteUser, QStringLiteral("200"));
     EXPECT_FALSE(message.heard);
     EXPECT_TRUE(statuses.contains(AutoAnswerService::recordingText));
     ASSERT_TRUE(
         vtest::waitUntil([&] { return markOf(early.id()) == AutoHandled::answeringMachine; }));
     // The early end cancelled the limit: nothing more happens to that call.
     vtest::runFor(1200); // past the limit
-    EXPECT_TRUE(operationsOn(early.id()).filter("stopRecording").isEmpty());
+    EXPECT_TRUE(operationsOn(early.id()).filter(QStringLiteral("stopRecording")).isEmpty());
 
-    const SipCall talker = engine.ringIncoming("l1", "sip:201@pbx");
+    const SipCall talker = engine.ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:201@pbx"));
     ASSERT_TRUE(vtest::waitUntil(
-        [&] { return !operationsOn(talker.id()).filter("stopRecording").isEmpty(); }, 5000));
+        [&] {
+            return !operationsOn(talker.id()).filter(QStringLiteral("stopRecording")).isEmpty();
+        },
+        5000));
     ASSERT_TRUE(vtest::waitUntil([&] { return messages->byId(talker.id()).has_value(); }));
     EXPECT_GE(messages->byId(talker.id())->duration, 900ms);
     EXPECT_LT(messages->byId(talker.id())->duration, 2000ms);
@@ -173,15 +182,16 @@ TEST_F(AnsweringMachine, Record_CallerHangsUpOrIsCutAtTheLimit)
 
 TEST_F(AnsweringMachine, KeepOpen_HoldsBehindTheUsersCallAndUnmutes)
 {
-    configure(AfterMessage::keepOpen, 0, 60, "l2");
-    const SipCall users = engine.ringIncoming("l1", "sip:1@pbx");
+    configure(AfterMessage::keepOpen, 0, 60, QStringLiteral("l2"));
+    const SipCall users = engine.ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:1@pbx"));
     engine.setCallState(users.id(), CallState::connected);
-    const SipCall call = engine.ringIncoming("l2", "sip:2@pbx");
+    const SipCall call = engine.ringIncoming(QStringLiteral("l2"), QStringLiteral("sip:2@pbx"));
     const QString id = call.id();
     ASSERT_TRUE(vtest::waitUntil([&] { return operationsOn(id).size() == 7; }));
     EXPECT_EQ(operationsOn(id).mid(4),
-              (QStringList{"setHold " + id + " true", "setMute " + id + " false",
-                           "setSpeakerMuted " + id + " false"}));
+              (QStringList{QStringLiteral("setHold ") + id + QStringLiteral(" true"),
+                           QStringLiteral("setMute ") + id + QStringLiteral(" false"),
+                           QStringLiteral("setSpeakerMuted ") + id + QStringLiteral(" false")}));
     EXPECT_EQ(status.state().value(id), AutoAnswerService::handedOverText);
     EXPECT_FALSE(automated.contains(id));
     engine.setCallState(id, CallState::ended);
@@ -195,30 +205,32 @@ TEST_F(AnsweringMachine, KeepOpen_HoldsBehindTheUsersCallAndUnmutes)
 TEST_F(AnsweringMachine, DelayCancelledByAnyOtherStateOrByDispose)
 {
     configure(AfterMessage::hangUp, 1);
-    const SipCall answered = engine.ringIncoming("l1", "sip:1@pbx");
+    const SipCall answered = engine.ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:1@pbx"));
     vtest::runFor(100); // 0.1 s into its delay
     engine.setCallState(answered.id(), CallState::connected);
-    const SipCall rejected = engine.ringIncoming("l1", "sip:2@pbx");
+    const SipCall rejected = engine.ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:2@pbx"));
     vtest::runFor(100); // 0.1 s into its delay
-    engine.setCallState(rejected.id(), CallState::ended, QString("603 Decline"));
-    const SipCall disposed = engine.ringIncoming("l1", "sip:3@pbx");
+    engine.setCallState(rejected.id(), CallState::ended, QStringLiteral("603 Decline"));
+    const SipCall disposed = engine.ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:3@pbx"));
     vtest::runFor(100); // 0.1 s into its delay
     service->dispose();
     vtest::runFor(1300); // past the delay: nothing is answered meanwhile
     for (const SipCall &call : {answered, rejected, disposed})
-        EXPECT_TRUE(operationsOn(call.id()).filter("answer").isEmpty()) << call.id().toStdString();
+        EXPECT_TRUE(operationsOn(call.id()).filter(QStringLiteral("answer")).isEmpty())
+            << call.id().toStdString();
 }
 
 TEST_F(AnsweringMachine, LeftAloneWhenBusyInAnotherModeOrWithoutAGreetingFile)
 {
-    configure(AfterMessage::hangUp, 0, 60, "l1");
-    configure(AfterMessage::hangUp, 0, 60, "dnd");
-    vtest::await(modes->set("dnd", LineMode::doNotDisturb));
+    configure(AfterMessage::hangUp, 0, 60, QStringLiteral("l1"));
+    configure(AfterMessage::hangUp, 0, 60, QStringLiteral("dnd"));
+    vtest::await(modes->set(QStringLiteral("dnd"), LineMode::doNotDisturb));
     vtest::await(oneAtATime->set(true));
-    const SipCall talking = engine.ringIncoming("other", "sip:1@pbx");
+    const SipCall talking =
+        engine.ringIncoming(QStringLiteral("other"), QStringLiteral("sip:1@pbx"));
     engine.setCallState(talking.id(), CallState::connected);
-    const SipCall blocked = engine.ringIncoming("l1", "sip:2@pbx");
-    const SipCall dnd = engine.ringIncoming("dnd", "sip:3@pbx");
+    const SipCall blocked = engine.ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:2@pbx"));
+    const SipCall dnd = engine.ringIncoming(QStringLiteral("dnd"), QStringLiteral("sip:3@pbx"));
     vtest::runFor(200); // neither is answered meanwhile
     EXPECT_TRUE(operationsOn(blocked.id()).isEmpty());
     EXPECT_TRUE(operationsOn(dnd.id()).isEmpty());
@@ -227,13 +239,14 @@ TEST_F(AnsweringMachine, LeftAloneWhenBusyInAnotherModeOrWithoutAGreetingFile)
     vtest::deliverQueued();
 
     // Another call only ringing does not block it.
-    const SipCall ringing = engine.ringIncoming("other", "sip:4@pbx");
-    const SipCall answered = engine.ringIncoming("l1", "sip:5@pbx");
+    const SipCall ringing =
+        engine.ringIncoming(QStringLiteral("other"), QStringLiteral("sip:4@pbx"));
+    const SipCall answered = engine.ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:5@pbx"));
     ASSERT_TRUE(vtest::waitUntil([&] { return !operationsOn(answered.id()).isEmpty(); }));
     Q_UNUSED(ringing);
 
     QFile::remove(greetingPath);
-    const SipCall noFile = engine.ringIncoming("l1", "sip:6@pbx");
+    const SipCall noFile = engine.ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:6@pbx"));
     vtest::runFor(200); // it is not answered meanwhile
     EXPECT_TRUE(operationsOn(noFile.id()).isEmpty());
 }
@@ -242,7 +255,7 @@ TEST_F(AnsweringMachine, AnswerThatNeverConnects_EndsSilentlyAfterTheWait)
 {
     engine.deaf = true;
     configure(AfterMessage::hangUp);
-    const SipCall call = engine.ringIncoming("l1", "sip:2@pbx");
+    const SipCall call = engine.ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:2@pbx"));
     vtest::runFor(600); // past the answer's wait: nothing follows the answer meanwhile
     EXPECT_TRUE(operationsOn(call.id()).isEmpty()); // the deaf answer records nothing
     EXPECT_TRUE(automated.contains(call.id()));
@@ -262,17 +275,17 @@ TEST_F(AnsweringMachine, GreetingPathsLeadingOutOfTheAudioFolder_NeverReachTheEn
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     };
-    const QString beside = appDataDir() + "/outside/x.wav";
+    const QString beside = appDataDir() + QStringLiteral("/outside/x.wav");
     QTemporaryDir elsewhere;
-    const QString far = elsewhere.path() + "/ajeno.wav";
+    const QString far = elsewhere.path() + QStringLiteral("/ajeno.wav");
     const QString passwords =
         appDataDir() + QLatin1Char('/') + QLatin1String(FileSecretStore::fileName);
     for (const QString &path : {beside, far, passwords})
         writeFile(path, "RIFF secret");
     const QString greetingsDir = QFileInfo(greetingPath).absolutePath();
-    const QString linkOut = greetingsDir + "/enlace.wav";
+    const QString linkOut = greetingsDir + QStringLiteral("/enlace.wav");
     ASSERT_TRUE(QFile::link(passwords, linkOut));
-    const QString folderLinkOut = audioDir() + "/fuera";
+    const QString folderLinkOut = audioDir() + QStringLiteral("/fuera");
     ASSERT_TRUE(QFile::link(elsewhere.path(), folderLinkOut));
     struct Case
     {
@@ -282,32 +295,34 @@ TEST_F(AnsweringMachine, GreetingPathsLeadingOutOfTheAudioFolder_NeverReachTheEn
     const Case cases[] = {
         {"beside the audio folder", beside},
         {"up from the greetings' folder",
-         greetingsDir + "/../../../" + QDir(greetingsDir + "/../../..").relativeFilePath(far)},
+         greetingsDir + QStringLiteral("/../../../") +
+             QDir(greetingsDir + QStringLiteral("/../../..")).relativeFilePath(far)},
         {"the password file", passwords},
         {"the password file through \"..\"",
-         greetingsDir + "/../../" + QLatin1String(FileSecretStore::fileName)},
+         greetingsDir + QStringLiteral("/../../") + QLatin1String(FileSecretStore::fileName)},
         {"a link in the greetings' folder", linkOut},
-        {"a folder link inside the audio folder", folderLinkOut + "/ajeno.wav"},
+        {"a folder link inside the audio folder", folderLinkOut + QStringLiteral("/ajeno.wav")},
     };
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(QFileInfo(c.path).isFile()) << c.path.toStdString();
         const QString id = QStringLiteral("gr-hostile-%1").arg(++n);
-        vtest::await(greetings->save(Greeting{id, "Hostil", c.path, {}}));
+        vtest::await(greetings->save(Greeting{id, QStringLiteral("Hostil"), c.path, {}}));
         AutoAnswerConfig config;
         config.enabled = true;
         config.delaySeconds = 0;
         config.greetingId = id;
-        vtest::await(settings->save("l1", config));
+        vtest::await(settings->save(QStringLiteral("l1"), config));
         const GreetingLibrary stored = greetings->state();
         // WHEN a call rings on the line
-        const SipCall call = engine.ringIncoming("l1", "sip:300@pbx");
+        const SipCall call =
+            engine.ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:300@pbx"));
         vtest::runFor(200); // nothing is answered meanwhile
         // THEN the machine leaves it ringing: nothing is answered or played
         EXPECT_TRUE(operationsOn(call.id()).isEmpty())
-            << operationsOn(call.id()).join(", ").toStdString();
-        EXPECT_TRUE(engine.operations().filter("playToCall").isEmpty());
+            << operationsOn(call.id()).join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(engine.operations().filter(QStringLiteral("playToCall")).isEmpty());
         EXPECT_TRUE(status.state().isEmpty());
         engine.setCallState(call.id(), CallState::ended);
         ASSERT_TRUE(vtest::waitUntil([&] {
@@ -330,14 +345,14 @@ TEST_F(AnsweringMachine, GreetingReplacedByALinkDuringTheDelay_TheCallKeepsRingi
 {
     // GIVEN a greeting of the audio folder and a line that answers after one second
     QTemporaryDir elsewhere;
-    const QString secret = elsewhere.path() + "/secreto.wav";
+    const QString secret = elsewhere.path() + QStringLiteral("/secreto.wav");
     {
         QFile file(secret);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("RIFF secret");
     }
     configure(AfterMessage::hangUp, 1);
-    const SipCall call = engine.ringIncoming("l1", "sip:301@pbx");
+    const SipCall call = engine.ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:301@pbx"));
     // WHEN the greeting's file becomes a link to a file elsewhere before the answer
     vtest::runFor(100); // into the delay
     ASSERT_TRUE(QFile::remove(greetingPath));
@@ -345,7 +360,7 @@ TEST_F(AnsweringMachine, GreetingReplacedByALinkDuringTheDelay_TheCallKeepsRingi
     vtest::runFor(1300); // past the answer the delay would bring
     // THEN the call is neither answered nor played to
     EXPECT_TRUE(operationsOn(call.id()).isEmpty())
-        << operationsOn(call.id()).join(", ").toStdString();
+        << operationsOn(call.id()).join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(automated.ids().isEmpty());
     EXPECT_TRUE(status.state().isEmpty());
 }

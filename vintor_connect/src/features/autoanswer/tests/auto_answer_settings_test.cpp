@@ -46,7 +46,7 @@ TEST(AutoAnswerConfig, JsonCasesAndCopyWith)
     AutoAnswerConfig keepOpen;
     keepOpen.enabled = true;
     keepOpen.after = AfterMessage::keepOpen;
-    keepOpen.greetingId = "gr-1";
+    keepOpen.greetingId = QStringLiteral("gr-1");
     const Case cases[] = {
         {"{}", AutoAnswerConfig()},
         {R"({"after":"bogus"})", AutoAnswerConfig()},
@@ -67,9 +67,10 @@ TEST(AutoAnswerConfig, JsonCasesAndCopyWith)
     EXPECT_EQ(
         keepOpen.toJson().dump(),
         R"({"enabled":true,"delaySeconds":15,"after":"keepOpen","maxRecordSeconds":60,"greetingId":"gr-1"})");
-    EXPECT_EQ(keepOpen.copyWith({}, 0, {}, {}, QString("gr-2"), true).greetingId, std::nullopt);
+    EXPECT_EQ(keepOpen.copyWith({}, 0, {}, {}, QStringLiteral("gr-2"), true).greetingId,
+              std::nullopt);
     EXPECT_EQ(keepOpen.copyWith({}, 0).delaySeconds, 0);
-    EXPECT_EQ(keepOpen.copyWith({}, 0).greetingId, "gr-1");
+    EXPECT_EQ(keepOpen.copyWith({}, 0).greetingId, QStringLiteral("gr-1"));
 }
 
 TEST(GreetingLibrary, GeneralAndForConfig)
@@ -79,13 +80,13 @@ TEST(GreetingLibrary, GeneralAndForConfig)
     GreetingLibrary library = GreetingLibrary::fromJson(json);
     EXPECT_EQ(library.greetings.size(), 2);
     EXPECT_FALSE(library.generalId); // names no greeting
-    library.generalId = "a";
+    library.generalId = QStringLiteral("a");
     AutoAnswerConfig config;
-    EXPECT_EQ(library.forConfig(config)->id, "a");
-    config.greetingId = "b";
-    EXPECT_EQ(library.forConfig(config)->id, "b");
-    config.greetingId = "deleted";
-    EXPECT_EQ(library.forConfig(config)->id, "a");
+    EXPECT_EQ(library.forConfig(config)->id, QStringLiteral("a"));
+    config.greetingId = QStringLiteral("b");
+    EXPECT_EQ(library.forConfig(config)->id, QStringLiteral("b"));
+    config.greetingId = QStringLiteral("deleted");
+    EXPECT_EQ(library.forConfig(config)->id, QStringLiteral("a"));
     EXPECT_THROW((void)GreetingLibrary::fromJson(Json::parse(R"({"greetings":[{"id":"a"}]})")),
                  std::invalid_argument);
 }
@@ -98,20 +99,20 @@ TEST_F(AnsweringMachineData, Settings_OrderMergeAndForgetGreeting)
     auto settings = std::make_unique<AutoAnswerNotifier>();
     AutoAnswerConfig early;
     early.delaySeconds = 0;
-    auto saving = settings->save("l2", early); // before the load finished: wins
+    auto saving = settings->save(QStringLiteral("l2"), early); // before the load finished: wins
     vtest::await(std::move(saving));
     ASSERT_TRUE(vtest::waitUntil([&] { return settings->isLoaded(); }));
     EXPECT_EQ(settings->state().size(), 2);
-    EXPECT_EQ(settings->state()[0].first, "l1");
-    EXPECT_EQ(settings->of("l2").delaySeconds, 0);
-    EXPECT_EQ(settings->of("nobody"), AutoAnswerConfig());
+    EXPECT_EQ(settings->state()[0].first, QStringLiteral("l1"));
+    EXPECT_EQ(settings->of(QStringLiteral("l2")).delaySeconds, 0);
+    EXPECT_EQ(settings->of(QStringLiteral("nobody")), AutoAnswerConfig());
 
-    vtest::await(settings->save("l3", early));
-    EXPECT_EQ(settings->state().back().first, "l3");
-    vtest::await(settings->forgetGreeting("g"));
-    EXPECT_FALSE(settings->of("l1").greetingId);
-    EXPECT_TRUE(settings->of("l1").enabled);
-    vtest::await(settings->remove("l3"));
+    vtest::await(settings->save(QStringLiteral("l3"), early));
+    EXPECT_EQ(settings->state().back().first, QStringLiteral("l3"));
+    vtest::await(settings->forgetGreeting(QStringLiteral("g")));
+    EXPECT_FALSE(settings->of(QStringLiteral("l1")).greetingId);
+    EXPECT_TRUE(settings->of(QStringLiteral("l1")).enabled);
+    vtest::await(settings->remove(QStringLiteral("l3")));
     Json expected = Json::parse(R"({"l1":{"enabled":true,"delaySeconds":15,"after":"hangUp",
         "maxRecordSeconds":60},"l2":{"enabled":false,"delaySeconds":0,"after":"hangUp",
         "maxRecordSeconds":60}})");
@@ -125,7 +126,7 @@ TEST_F(AnsweringMachineData, Settings_OrderMergeAndForgetGreeting)
     auto unreadable = std::make_unique<AutoAnswerNotifier>();
     ASSERT_TRUE(vtest::waitUntil([&] { return unreadable->isLoaded(); }));
     EXPECT_TRUE(unreadable->state().isEmpty());
-    vtest::await(unreadable->save("c", early));
+    vtest::await(unreadable->save(QStringLiteral("c"), early));
     const Json after = stored(AutoAnswerNotifier::storageKey);
     EXPECT_EQ(after["a"], Json::parse(R"({"enabled":"x"})"));
     EXPECT_TRUE(after.contains("b"));
@@ -137,31 +138,37 @@ TEST_F(AnsweringMachineData, Greetings_GeneralFilesAndLineGreeting)
     auto greetings = std::make_unique<GreetingsNotifier>();
     auto settings = std::make_unique<AutoAnswerNotifier>();
     ASSERT_TRUE(vtest::waitUntil([&] { return greetings->isLoaded() && settings->isLoaded(); }));
-    EXPECT_FALSE(lineGreeting(*settings, *greetings, "l1"));
+    EXPECT_FALSE(lineGreeting(*settings, *greetings, QStringLiteral("l1")));
 
     const QString first = touch(newGreetingPath());
-    vtest::await(greetings->save(Greeting{"gr-1", "Hola", first, std::chrono::milliseconds(1500)}));
+    vtest::await(greetings->save(Greeting{QStringLiteral("gr-1"), QStringLiteral("Hola"), first,
+                                          std::chrono::milliseconds(1500)}));
     const QString second = touch(newGreetingPath());
-    vtest::await(greetings->save(Greeting{"gr-2", "Fuera", second, {}}));
-    EXPECT_EQ(greetings->state().generalId, "gr-1");
-    EXPECT_EQ(lineGreeting(*settings, *greetings, "l1")->id, "gr-1");
+    vtest::await(
+        greetings->save(Greeting{QStringLiteral("gr-2"), QStringLiteral("Fuera"), second, {}}));
+    EXPECT_EQ(greetings->state().generalId, QStringLiteral("gr-1"));
+    EXPECT_EQ(lineGreeting(*settings, *greetings, QStringLiteral("l1"))->id,
+              QStringLiteral("gr-1"));
 
     // A new name keeps the file; a new recording releases the old one.
-    vtest::await(greetings->save(Greeting{"gr-1", "Hola 2", first, {}}));
+    vtest::await(
+        greetings->save(Greeting{QStringLiteral("gr-1"), QStringLiteral("Hola 2"), first, {}}));
     EXPECT_TRUE(QFile::exists(first));
     const QString newer = touch(newGreetingPath());
-    vtest::await(greetings->save(Greeting{"gr-1", "Hola 2", newer, {}}));
+    vtest::await(
+        greetings->save(Greeting{QStringLiteral("gr-1"), QStringLiteral("Hola 2"), newer, {}}));
     EXPECT_FALSE(QFile::exists(first));
 
     // Deleting the general greeting promotes none.
-    vtest::await(greetings->remove("gr-1"));
+    vtest::await(greetings->remove(QStringLiteral("gr-1")));
     EXPECT_FALSE(QFile::exists(newer));
     EXPECT_FALSE(greetings->state().generalId);
-    EXPECT_FALSE(lineGreeting(*settings, *greetings, "l1"));
+    EXPECT_FALSE(lineGreeting(*settings, *greetings, QStringLiteral("l1")));
     AutoAnswerConfig own;
-    own.greetingId = "gr-2";
-    vtest::await(settings->save("l1", own));
-    EXPECT_EQ(lineGreeting(*settings, *greetings, "l1")->id, "gr-2");
+    own.greetingId = QStringLiteral("gr-2");
+    vtest::await(settings->save(QStringLiteral("l1"), own));
+    EXPECT_EQ(lineGreeting(*settings, *greetings, QStringLiteral("l1"))->id,
+              QStringLiteral("gr-2"));
 
     restart();
     auto reloaded = std::make_unique<GreetingsNotifier>();

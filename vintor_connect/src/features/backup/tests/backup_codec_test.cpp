@@ -77,17 +77,17 @@ TEST(BackupCodecDecode, VersionTwoCorpus_ReadsEverySectionWithItsRules)
 
     ASSERT_TRUE(data.centrals && data.accounts && data.contacts && data.featureCodes);
     ASSERT_EQ(data.centrals->size(), 2);
-    EXPECT_EQ(data.centrals->at(0).name(), "Oficina");
+    EXPECT_EQ(data.centrals->at(0).name(), QStringLiteral("Oficina"));
     EXPECT_EQ(data.centrals->at(0).port(), 5080);
     EXPECT_EQ(data.centrals->at(0).transport(), SipTransport::tcp);
 
     ASSERT_EQ(data.accounts->size(), 2);
     const AccountBackup &first = data.accounts->at(0);
-    EXPECT_EQ(first.account.id(), "acc-1");
-    EXPECT_EQ(first.account.account().label(), "Recepción");
+    EXPECT_EQ(first.account.id(), QStringLiteral("acc-1"));
+    EXPECT_EQ(first.account.account().label(), QStringLiteral("Recepción"));
     EXPECT_FALSE(first.account.autoRegister());
-    EXPECT_EQ(first.account.centralId(), "pbx-1");
-    EXPECT_EQ(first.password, "s3creta");
+    EXPECT_EQ(first.account.centralId(), QStringLiteral("pbx-1"));
+    EXPECT_EQ(first.password, QStringLiteral("s3creta"));
     // THEN an empty password and a missing autoRegister read as none and true
     EXPECT_FALSE(data.accounts->at(1).password);
     EXPECT_TRUE(data.accounts->at(1).account.autoRegister());
@@ -95,38 +95,38 @@ TEST(BackupCodecDecode, VersionTwoCorpus_ReadsEverySectionWithItsRules)
     EXPECT_TRUE(data.hasPasswords());
 
     ASSERT_EQ(data.contacts->size(), 2);
-    EXPECT_EQ(data.contacts->at(0).name(), "Ana");
-    EXPECT_EQ(data.contacts->at(0).number(), "300");
-    EXPECT_EQ(data.contacts->at(0).note(), "Proveedora\nde insumos");
-    EXPECT_EQ(data.contacts->at(0).ringtone(), "builtin:notes.wav");
+    EXPECT_EQ(data.contacts->at(0).name(), QStringLiteral("Ana"));
+    EXPECT_EQ(data.contacts->at(0).number(), QStringLiteral("300"));
+    EXPECT_EQ(data.contacts->at(0).note(), QStringLiteral("Proveedora\nde insumos"));
+    EXPECT_EQ(data.contacts->at(0).ringtone(), QStringLiteral("builtin:notes.wav"));
     // AND a ringtone file of the user's, an empty note and unknown keys are dropped
     EXPECT_FALSE(data.contacts->at(1).ringtone());
     EXPECT_FALSE(data.contacts->at(1).note());
 
     ASSERT_EQ(data.featureCodes->size(), 2);
-    EXPECT_EQ(data.featureCodes->at(0).id(), "vm");
+    EXPECT_EQ(data.featureCodes->at(0).id(), QStringLiteral("vm"));
     // AND a code without id is named by its zero-based place
-    EXPECT_EQ(data.featureCodes->at(1).id(), "custom-1");
+    EXPECT_EQ(data.featureCodes->at(1).id(), QStringLiteral("custom-1"));
     EXPECT_EQ(data.featureCodes->at(1).kind(), FeatureCodeKind::inCall);
     EXPECT_TRUE(data.featureCodes->at(1).hidden());
-    EXPECT_EQ(data.featureCodes->at(1).centralId(), "pbx-1");
+    EXPECT_EQ(data.featureCodes->at(1).centralId(), QStringLiteral("pbx-1"));
 }
 
 TEST(BackupCodecDecode, OlderDocuments_ReadOnlyTheirSection)
 {
     const BackupData v1 = decode(corpus("backup_v1.json"));
     ASSERT_TRUE(v1.centrals);
-    EXPECT_EQ(v1.centrals->at(0).domain(), "v1.example");
+    EXPECT_EQ(v1.centrals->at(0).domain(), QStringLiteral("v1.example"));
     EXPECT_FALSE(v1.accounts || v1.contacts || v1.featureCodes);
 
     const BackupData lines = decode(corpus("legacy_accounts.json"));
     ASSERT_TRUE(lines.accounts);
-    EXPECT_EQ(lines.accounts->at(0).account.account().username(), "700");
+    EXPECT_EQ(lines.accounts->at(0).account.account().username(), QStringLiteral("700"));
     EXPECT_FALSE(lines.centrals || lines.contacts || lines.featureCodes);
 
     const BackupData book = decode(corpus("legacy_contacts.json"));
     ASSERT_TRUE(book.contacts);
-    EXPECT_EQ(book.contacts->at(0).name(), "Vieja");
+    EXPECT_EQ(book.contacts->at(0).name(), QStringLiteral("Vieja"));
     EXPECT_FALSE(book.centrals || book.accounts || book.featureCodes);
 }
 
@@ -143,99 +143,107 @@ TEST(BackupCodecDecode, EmptySection_IsPresentButEmpty)
 
 TEST(BackupCodecDecode, HostileAndMalformedDocuments_AreRefusedWithTheirMessage)
 {
-    const QString line = R"({"domain": "h", "username": "1")";
+    const QString line = QStringLiteral(R"({"domain": "h", "username": "1")");
     const struct
     {
         const char *what;
         QString text;
         QString message;
     } cases[] = {
-        {"not JSON", "{\"format\": ", "El archivo no es JSON válido"},
-        {"not JSON: trailing garbage", "{} x", "El archivo no es JSON válido"},
+        {"not JSON", QStringLiteral("{\"format\": "),
+         QStringLiteral("El archivo no es JSON válido")},
+        {"not JSON: trailing garbage", QStringLiteral("{} x"),
+         QStringLiteral("El archivo no es JSON válido")},
         {"nested past the limit",
          backupWith(R"({"accounts": [{"domain": "h", "username": "1", "tags": )" + nested(64) +
                     "}]}"),
-         "El archivo no es JSON válido"},
-        {"a list", "[1, 2]", "El archivo no es una exportación de Vintor Doduror"},
-        {"another format", R"({"format": "otro"})",
-         "El archivo no es una exportación de Vintor Doduror"},
-        {"format not a text", R"({"format": 2})",
-         "El archivo no es una exportación de Vintor Doduror"},
-        {"version 3", R"({"format": "vintor-connect/backup", "version": 3, "sections": {}})",
-         "Versión de archivo no soportada: 3"},
+         QStringLiteral("El archivo no es JSON válido")},
+        {"a list", QStringLiteral("[1, 2]"),
+         QStringLiteral("El archivo no es una exportación de Vintor Doduror")},
+        {"another format", QStringLiteral(R"({"format": "otro"})"),
+         QStringLiteral("El archivo no es una exportación de Vintor Doduror")},
+        {"format not a text", QStringLiteral(R"({"format": 2})"),
+         QStringLiteral("El archivo no es una exportación de Vintor Doduror")},
+        {"version 3",
+         QStringLiteral(R"({"format": "vintor-connect/backup", "version": 3, "sections": {}})"),
+         QStringLiteral("Versión de archivo no soportada: 3")},
         {"version as text",
-         R"({"format": "vintor-connect/backup", "version": "2", "sections": {}})",
-         "Versión de archivo no soportada: 2"},
-        {"version missing", R"({"format": "vintor-connect/backup", "sections": {}})",
-         "Versión de archivo no soportada: null"},
-        {"version real", R"({"format": "vintor-connect/backup", "version": 1.5, "sections": {}})",
-         "Versión de archivo no soportada: 1.5"},
+         QStringLiteral(R"({"format": "vintor-connect/backup", "version": "2", "sections": {}})"),
+         QStringLiteral("Versión de archivo no soportada: 2")},
+        {"version missing",
+         QStringLiteral(R"({"format": "vintor-connect/backup", "sections": {}})"),
+         QStringLiteral("Versión de archivo no soportada: null")},
+        {"version real",
+         QStringLiteral(R"({"format": "vintor-connect/backup", "version": 1.5, "sections": {}})"),
+         QStringLiteral("Versión de archivo no soportada: 1.5")},
         {"version huge",
-         R"({"format": "vintor-connect/backup", "version": 18446744073709551615, "sections": {}})",
-         "Versión de archivo no soportada: 18446744073709551615"},
-        {"no sections", R"({"format": "vintor-connect/backup", "version": 2})",
-         "Falta \"sections\""},
-        {"sections a list", backupWith("[]"), "Falta \"sections\""},
-        {"section null", backupWith(R"({"centrals": null})"), "La lista \"centrals\" no es válida"},
+         QStringLiteral(
+             R"({"format": "vintor-connect/backup", "version": 18446744073709551615, "sections": {}})"),
+         QStringLiteral("Versión de archivo no soportada: 18446744073709551615")},
+        {"no sections", QStringLiteral(R"({"format": "vintor-connect/backup", "version": 2})"),
+         QStringLiteral("Falta \"sections\"")},
+        {"sections a list", backupWith("[]"), QStringLiteral("Falta \"sections\"")},
+        {"section null", backupWith(R"({"centrals": null})"),
+         QStringLiteral("La lista \"centrals\" no es válida")},
         {"section with a number", backupWith(R"({"accounts": [{"domain": "h"}, 5]})"),
-         "La lista \"accounts\" no es válida"},
-        {"legacy without list", R"({"format": "vintor-connect/contacts"})",
-         "La lista \"contacts\" no es válida"},
+         QStringLiteral("La lista \"accounts\" no es válida")},
+        {"legacy without list", QStringLiteral(R"({"format": "vintor-connect/contacts"})"),
+         QStringLiteral("La lista \"contacts\" no es válida")},
         {"line without domain", backupWith(R"({"accounts": [{"domain": "  ", "username": "1"}]})"),
-         "La cuenta 1 no tiene central (domain)"},
+         QStringLiteral("La cuenta 1 no tiene central (domain)")},
         {"line without user",
          backupWith(R"({"accounts": [)" + line.toStdString() + R"(}, {"domain": "h"}]})"),
-         "La cuenta 2 no tiene interno (username)"},
+         QStringLiteral("La cuenta 2 no tiene interno (username)")},
         {"line with a port as text",
          backupWith(R"({"accounts": [{"domain": "h", "username": "1", "port": "5060"}]})"),
-         "La cuenta 1 tiene datos con un tipo inválido"},
+         QStringLiteral("La cuenta 1 tiene datos con un tipo inválido")},
         {"line with a port out of range",
          backupWith(R"({"accounts": [{"domain": "h", "username": "1", "port": 70000}]})"),
-         "La cuenta 1 tiene datos con un tipo inválido"},
+         QStringLiteral("La cuenta 1 tiene datos con un tipo inválido")},
         {"line with autoRegister as text",
          backupWith(R"({"accounts": [{"domain": "h", "username": "1", "autoRegister": "sí"}]})"),
-         "La cuenta 1 tiene datos con un tipo inválido"},
+         QStringLiteral("La cuenta 1 tiene datos con un tipo inválido")},
         {"line with a NUL in its user",
          backupWith(R"({"accounts": [{"domain": "h", "username": "1\u0000x"}]})"),
-         "La cuenta 1 tiene datos con un tipo inválido"},
+         QStringLiteral("La cuenta 1 tiene datos con un tipo inválido")},
         {"line with CR LF in its domain",
          backupWith(R"({"accounts": [{"domain": "h\r\nVia: x", "username": "1"}]})"),
-         "La cuenta 1 tiene datos con un tipo inválido"},
+         QStringLiteral("La cuenta 1 tiene datos con un tipo inválido")},
         {"line with a line break in its password",
          backupWith(R"({"accounts": [{"domain": "h", "username": "1", "password": "a\nb"}]})"),
-         "La cuenta 1 tiene datos con un tipo inválido"},
+         QStringLiteral("La cuenta 1 tiene datos con un tipo inválido")},
         {"central without domain", backupWith(R"({"centrals": [{"id": "p"}]})"),
-         "La central 1 no tiene host (domain)"},
+         QStringLiteral("La central 1 no tiene host (domain)")},
         {"central with a mistyped name",
          backupWith(R"({"centrals": [{"domain": "h", "name": 4}]})"),
-         "La central 1 tiene datos con un tipo inválido"},
+         QStringLiteral("La central 1 tiene datos con un tipo inválido")},
         {"central with a line break", backupWith(R"({"centrals": [{"domain": "h\n"}]})"),
-         "La central 1 tiene datos con un tipo inválido"},
+         QStringLiteral("La central 1 tiene datos con un tipo inválido")},
         {"contact without name", backupWith(R"({"contacts": [{"number": "1"}]})"),
-         "El contacto 1 no tiene nombre (name)"},
+         QStringLiteral("El contacto 1 no tiene nombre (name)")},
         {"contact without number", backupWith(R"({"contacts": [{"name": "A", "number": 5}]})"),
-         "El contacto 1 no tiene número (number)"},
+         QStringLiteral("El contacto 1 no tiene número (number)")},
         {"contact with a NUL in its note",
          backupWith(R"({"contacts": [{"name": "A", "number": "1", "note": "a\u0000"}]})"),
-         "El contacto 1 tiene datos con un tipo inválido"},
+         QStringLiteral("El contacto 1 tiene datos con un tipo inválido")},
         {"contact with a line break in its name",
          backupWith(R"({"contacts": [{"name": "A\nB", "number": "1"}]})"),
-         "El contacto 1 tiene datos con un tipo inválido"},
+         QStringLiteral("El contacto 1 tiene datos con un tipo inválido")},
         {"code without label", backupWith(R"({"featureCodes": [{"label": " ", "code": "*1"}]})"),
-         "El código 1 no tiene nombre o código"},
+         QStringLiteral("El código 1 no tiene nombre o código")},
         {"code with an empty code", backupWith(R"({"featureCodes": [{"label": "A", "code": ""}]})"),
-         "El código 1 no tiene nombre o código"},
+         QStringLiteral("El código 1 no tiene nombre o código")},
         {"code with hidden as text",
          backupWith(R"({"featureCodes": [{"label": "A", "code": "*1", "hidden": "no"}]})"),
-         "El código 1 tiene datos con un tipo inválido"},
+         QStringLiteral("El código 1 tiene datos con un tipo inválido")},
         {"code with a group number",
          backupWith(R"({"featureCodes": [{"label": "A", "code": "*1", "group": 3}]})"),
-         "El código 1 tiene datos con un tipo inválido"},
+         QStringLiteral("El código 1 tiene datos con un tipo inválido")},
         {"code with letters", backupWith(R"({"featureCodes": [{"label": "A", "code": "*1;x"}]})"),
-         "El código 1 tiene datos con un tipo inválido"},
+         QStringLiteral("El código 1 tiene datos con un tipo inválido")},
         {"the first problem wins: centrals before lines",
          backupWith(R"({"accounts": [{"domain": "h"}], "centrals": [{"id": "p"}]})"),
-         "La central 1 no tiene host (domain)"},
+         QStringLiteral("La central 1 no tiene host (domain)")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(refusalOf(c.text), c.message) << c.what;
@@ -249,8 +257,8 @@ TEST(BackupCodecDecode, NestingAtTheLimit_IsRead)
             R"({"format": "vintor-connect/backup", "version": 2, "sections": {"x": )" +
             nested(depth) + "}}");
     };
-    EXPECT_EQ(refusalOf(document(62)), "accepted");
-    EXPECT_EQ(refusalOf(document(63)), "El archivo no es JSON válido");
+    EXPECT_EQ(refusalOf(document(62)), QStringLiteral("accepted"));
+    EXPECT_EQ(refusalOf(document(63)), QStringLiteral("El archivo no es JSON válido"));
 }
 
 TEST(BackupCodecDecode, SizeCap_RefusesAboveFourMebibytesBeforeParsing)
@@ -259,7 +267,7 @@ TEST(BackupCodecDecode, SizeCap_RefusesAboveFourMebibytesBeforeParsing)
     const qsizetype limit = BackupCodec::maxDocumentBytes;
     // GIVEN a valid document padded with spaces to exactly the limit, and one byte more
     const QString atLimit = document + QString(limit - document.toUtf8().size(), QLatin1Char(' '));
-    EXPECT_EQ(refusalOf(atLimit), "accepted");
+    EXPECT_EQ(refusalOf(atLimit), QStringLiteral("accepted"));
     EXPECT_EQ(refusalOf(atLimit + QLatin1Char(' ')), BackupCodec::tooLargeMessage);
     // AND the cap counts bytes: two-byte characters reach it with half as many
     const QString wide = QString(limit / 2 + 1, QChar(0x00F1));
@@ -277,27 +285,28 @@ TEST(BackupCodecDecode, RepeatedIds_AreRenamedPerSectionExceptFeatureCodes)
         R"( "contacts": [{"id": "c", "name": "A", "number": "1"}, {"id": "c", "name": "B", "number": "2"}],)"
         R"( "featureCodes": [{"id": "x", "label": "A", "code": "*1"}, {"id": "x", "label": "B", "code": "*2"}]})"));
     ASSERT_EQ(data.centrals->size(), 3);
-    EXPECT_EQ(data.centrals->at(0).id(), "p");
+    EXPECT_EQ(data.centrals->at(0).id(), QStringLiteral("p"));
     EXPECT_EQ(data.centrals->at(1).id(), made);
     EXPECT_EQ(data.centrals->at(2).id(), QStringLiteral("pbx-%1-2").arg(now));
     // AND a fresh id that an earlier entry holds as its own gets "-x"
     const BackupData taken = decode(backupWith(R"({"centrals": [{"id": ")" + made.toStdString() +
                                                R"(", "domain": "a"}, {"id": ")" +
                                                made.toStdString() + R"(", "domain": "b"}]})"));
-    EXPECT_EQ(taken.centrals->at(1).id(), made + "-x");
+    EXPECT_EQ(taken.centrals->at(1).id(), made + QStringLiteral("-x"));
     // AND every section keeps its own taken ids: the lines' "p" is free again
-    EXPECT_EQ(data.accounts->at(0).account.id(), "p");
+    EXPECT_EQ(data.accounts->at(0).account.id(), QStringLiteral("p"));
     EXPECT_EQ(data.accounts->at(1).account.id(), QStringLiteral("acc-%1-1").arg(now));
     EXPECT_EQ(data.accounts->at(1).account.account().id(), data.accounts->at(1).account.id());
     EXPECT_EQ(data.contacts->at(1).id(), QStringLiteral("ct-%1-1").arg(now));
-    EXPECT_EQ(data.featureCodes->at(0).id(), "x");
-    EXPECT_EQ(data.featureCodes->at(1).id(), "x");
+    EXPECT_EQ(data.featureCodes->at(0).id(), QStringLiteral("x"));
+    EXPECT_EQ(data.featureCodes->at(1).id(), QStringLiteral("x"));
 }
 
 TEST(BackupCodecEncode, Document_KeysInOrderAndTwoSpaceIndent)
 {
     const QList<Central> centrals{
-        Central({"pbx-1", std::nullopt, "pbx.example", 5060, SipTransport::udp, std::nullopt})};
+        Central({QStringLiteral("pbx-1"), std::nullopt, QStringLiteral("pbx.example"), 5060,
+                 SipTransport::udp, std::nullopt})};
     const QString text = BackupCodec::encode(std::nullopt, centrals, QList<Contact>{}, std::nullopt,
                                              MorvaneDateTime::local(2026, 3, 4, 5, 6, 7));
     EXPECT_EQ(text.toStdString(), R"({
@@ -322,7 +331,8 @@ TEST(BackupCodecEncode, Document_KeysInOrderAndTwoSpaceIndent)
 TEST(BackupCodecEncode, Lines_EveryKeyInOrderAndPasswordsOnlyWhenCarried)
 {
     const QString withPassword = BackupCodec::encode(
-        QList<AccountBackup>{{line("acc-1"), QStringLiteral("s3")}, {line("acc-2"), std::nullopt}},
+        QList<AccountBackup>{{line(QStringLiteral("acc-1")), QStringLiteral("s3")},
+                             {line(QStringLiteral("acc-2")), std::nullopt}},
         std::nullopt, std::nullopt, std::nullopt);
     const Json document = Json::parse(withPassword.toStdString());
     EXPECT_TRUE(document["includesPasswords"].get<bool>());
@@ -336,9 +346,9 @@ TEST(BackupCodecEncode, Lines_EveryKeyInOrderAndPasswordsOnlyWhenCarried)
     EXPECT_FALSE(document["sections"]["accounts"][1].contains("password"));
 
     // GIVEN lines without any password, or no lines at all
-    for (const auto &accounts :
-         {std::optional<QList<AccountBackup>>(QList<AccountBackup>{{line("acc-1"), std::nullopt}}),
-          std::optional<QList<AccountBackup>>()}) {
+    for (const auto &accounts : {std::optional<QList<AccountBackup>>(QList<AccountBackup>{
+                                     {line(QStringLiteral("acc-1")), std::nullopt}}),
+                                 std::optional<QList<AccountBackup>>()}) {
         const Json plain = Json::parse(
             BackupCodec::encode(accounts, std::nullopt, std::nullopt, std::nullopt).toStdString());
         // THEN the document says it carries none
@@ -349,18 +359,19 @@ TEST(BackupCodecEncode, Lines_EveryKeyInOrderAndPasswordsOnlyWhenCarried)
 
 TEST(BackupCodecEncode, RoundTrip_KeepsWhatTravelsAndDropsRingtoneFiles)
 {
-    const QList<Contact> contacts{contact("ct-1", QStringLiteral("builtin:a.wav")),
-                                  contact("ct-2", QStringLiteral("/home/u/b.wav"))};
+    const QList<Contact> contacts{contact(QStringLiteral("ct-1"), QStringLiteral("builtin:a.wav")),
+                                  contact(QStringLiteral("ct-2"), QStringLiteral("/home/u/b.wav"))};
     const QList<FeatureCode> codes{builtInFeatureCodes().at(0)};
     const QString text = BackupCodec::encode(
-        QList<AccountBackup>{{line("acc-1"), QStringLiteral("s3")}}, std::nullopt, contacts, codes);
+        QList<AccountBackup>{{line(QStringLiteral("acc-1")), QStringLiteral("s3")}}, std::nullopt,
+        contacts, codes);
     EXPECT_FALSE(Json::parse(text.toStdString())["sections"]["contacts"][1].contains("ringtone"));
 
     const BackupData back = decode(text);
-    EXPECT_EQ(back.accounts->at(0).account.account(), line("acc-1").account());
-    EXPECT_EQ(back.accounts->at(0).account.centralId(), "pbx-1");
-    EXPECT_EQ(back.accounts->at(0).password, "s3");
-    EXPECT_EQ(back.contacts->at(0).ringtone(), "builtin:a.wav");
+    EXPECT_EQ(back.accounts->at(0).account.account(), line(QStringLiteral("acc-1")).account());
+    EXPECT_EQ(back.accounts->at(0).account.centralId(), QStringLiteral("pbx-1"));
+    EXPECT_EQ(back.accounts->at(0).password, QStringLiteral("s3"));
+    EXPECT_EQ(back.contacts->at(0).ringtone(), QStringLiteral("builtin:a.wav"));
     EXPECT_FALSE(back.contacts->at(1).ringtone());
     EXPECT_EQ(back.featureCodes->at(0), codes.at(0));
     EXPECT_FALSE(back.centrals);

@@ -53,8 +53,8 @@ protected:
         ShippedConfigTest::SetUp();
         registrar = std::make_unique<KamailioRegistrar>(dir.path());
         ASSERT_TRUE(registrar->start()) << registrar->log().toStdString();
-        engine =
-            std::make_unique<LinphoneSipEngine>(dir.path() + "/linphone", dir.path() + "/logs");
+        engine = std::make_unique<LinphoneSipEngine>(dir.path() + QStringLiteral("/linphone"),
+                                                     dir.path() + QStringLiteral("/logs"));
         vault = std::make_shared<PasswordVault>(
             std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
             []() -> QCoro::Task<bool> { co_return false; },
@@ -80,12 +80,12 @@ protected:
                      registrar->port(), SipTransport::udp, std::nullopt})));
         for (const QString &user : {QStringLiteral("201"), QStringLiteral("202")}) {
             const auto saved =
-                await(accounts->save(testAccount("l" + user, user, 5060), QStringLiteral("pbx-1"),
-                                     testPassword(user), true));
+                await(accounts->save(testAccount(QStringLiteral("l") + user, user, 5060),
+                                     QStringLiteral("pbx-1"), testPassword(user), true));
             ASSERT_TRUE(saved.isSuccess()) << saved.toString().toStdString();
         }
-        ASSERT_TRUE(controller->state().isRegistered("l201"));
-        ASSERT_TRUE(controller->state().isRegistered("l202"));
+        ASSERT_TRUE(controller->state().isRegistered(QStringLiteral("l201")));
+        ASSERT_TRUE(controller->state().isRegistered(QStringLiteral("l202")));
     }
     void TearDown() override
     {
@@ -110,7 +110,7 @@ protected:
         QString id;
         vtest::waitUntil(
             [&] {
-                const QList<SipCall> calls = controller->state().callsOf("l201");
+                const QList<SipCall> calls = controller->state().callsOf(QStringLiteral("l201"));
                 if (!calls.isEmpty())
                     id = calls.first().id();
                 return !id.isEmpty();
@@ -177,8 +177,8 @@ TEST_F(BackupDuringCall, ImportOfTheSameData_MergedOrReplacing_TheCallGoesOnAndN
         const QString callId = answeredCallFromSipp();
         ASSERT_FALSE(callId.isEmpty());
         const QString exported = await(service->exportText(everything, true));
-        const int registers201 = acceptedRegisters("201");
-        const int registers202 = acceptedRegisters("202");
+        const int registers201 = acceptedRegisters(QStringLiteral("201"));
+        const int registers202 = acceptedRegisters(QStringLiteral("202"));
 
         // WHEN the file is imported during the call
         const BackupImportOutcome outcome = importText(exported, replace);
@@ -189,12 +189,12 @@ TEST_F(BackupDuringCall, ImportOfTheSameData_MergedOrReplacing_TheCallGoesOnAndN
         EXPECT_FALSE(caller.messages().contains(QStringLiteral("BYE sip:")))
             << caller.messages().toStdString();
         // AND neither line left the registrar nor registered again
-        EXPECT_EQ(registrar->unregistersOf("201"), 0);
-        EXPECT_EQ(registrar->unregistersOf("202"), 0);
-        EXPECT_EQ(acceptedRegisters("201"), registers201);
-        EXPECT_EQ(acceptedRegisters("202"), registers202);
-        EXPECT_TRUE(controller->state().isRegistered("l201"));
-        EXPECT_TRUE(controller->state().isRegistered("l202"));
+        EXPECT_EQ(registrar->unregistersOf(QStringLiteral("201")), 0);
+        EXPECT_EQ(registrar->unregistersOf(QStringLiteral("202")), 0);
+        EXPECT_EQ(acceptedRegisters(QStringLiteral("201")), registers201);
+        EXPECT_EQ(acceptedRegisters(QStringLiteral("202")), registers202);
+        EXPECT_TRUE(controller->state().isRegistered(QStringLiteral("l201")));
+        EXPECT_TRUE(controller->state().isRegistered(QStringLiteral("l202")));
 
         // AND the call ends only when the operator hangs up
         hangUp(callId);
@@ -208,10 +208,10 @@ TEST_F(BackupDuringCall, ImportOfChangedLines_TheIdleLineAtOnceTheLineInACallOnc
     const QString callId = answeredCallFromSipp();
     ASSERT_FALSE(callId.isEmpty());
     QString changed = await(service->exportText(everything, true));
-    changed = withDisplayName(changed, "l201", QStringLiteral("Ventas"));
-    changed = withDisplayName(changed, "l202", QStringLiteral("Soporte"));
-    const int registers201 = acceptedRegisters("201");
-    const int registers202 = acceptedRegisters("202");
+    changed = withDisplayName(changed, QStringLiteral("l201"), QStringLiteral("Ventas"));
+    changed = withDisplayName(changed, QStringLiteral("l202"), QStringLiteral("Soporte"));
+    const int registers201 = acceptedRegisters(QStringLiteral("201"));
+    const int registers202 = acceptedRegisters(QStringLiteral("202"));
 
     // WHEN it is merged during the call
     const BackupImportOutcome outcome = importText(changed, false);
@@ -220,27 +220,28 @@ TEST_F(BackupDuringCall, ImportOfChangedLines_TheIdleLineAtOnceTheLineInACallOnc
     // THEN 202, without a call, registers again with its new name at once
     EXPECT_TRUE(vtest::waitUntil(
         [&] {
-            return displayNameKnown("l202") == "Soporte" &&
-                   controller->state().isRegistered("l202") &&
-                   acceptedRegisters("202") > registers202;
+            return displayNameKnown(QStringLiteral("l202")) == QLatin1String("Soporte") &&
+                   controller->state().isRegistered(QStringLiteral("l202")) &&
+                   acceptedRegisters(QStringLiteral("202")) > registers202;
         },
         10000));
     // AND 201 keeps its call and its registration as they were
     EXPECT_TRUE(isConnected(callId));
     EXPECT_FALSE(caller.messages().contains(QStringLiteral("BYE sip:")));
-    EXPECT_EQ(registrar->unregistersOf("201"), 0);
-    EXPECT_EQ(acceptedRegisters("201"), registers201);
-    EXPECT_TRUE(displayNameKnown("l201").isEmpty());
-    EXPECT_EQ(accounts->byId("l201")->account().displayName(), "Ventas");
+    EXPECT_EQ(registrar->unregistersOf(QStringLiteral("201")), 0);
+    EXPECT_EQ(acceptedRegisters(QStringLiteral("201")), registers201);
+    EXPECT_TRUE(displayNameKnown(QStringLiteral("l201")).isEmpty());
+    EXPECT_EQ(accounts->byId(QStringLiteral("l201"))->account().displayName(),
+              QStringLiteral("Ventas"));
 
     // WHEN the operator hangs up
     hangUp(callId);
     // THEN 201 registers again with what was imported
     EXPECT_TRUE(vtest::waitUntil(
         [&] {
-            return displayNameKnown("l201") == "Ventas" &&
-                   controller->state().isRegistered("l201") &&
-                   acceptedRegisters("201") > registers201;
+            return displayNameKnown(QStringLiteral("l201")) == QLatin1String("Ventas") &&
+                   controller->state().isRegistered(QStringLiteral("l201")) &&
+                   acceptedRegisters(QStringLiteral("201")) > registers201;
         },
         10000))
         << registrar->log().toStdString();

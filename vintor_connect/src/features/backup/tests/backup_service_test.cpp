@@ -173,9 +173,11 @@ protected:
 
 TEST_F(BackupServiceTest, Export_ChosenSectionsAndPasswordsOnlyWhenAsked)
 {
-    await(centrals->save(central("pbx-1", "pbx.example")));
-    storeLines({{account("a", "pbx.example"), "pbx-1"}});
-    ASSERT_TRUE(await(contacts->save(contact("ct-1", "Ana"))).isSuccess());
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))));
+    storeLines(
+        {{account(QStringLiteral("a"), QStringLiteral("pbx.example")), QStringLiteral("pbx-1")}});
+    ASSERT_TRUE(
+        await(contacts->save(contact(QStringLiteral("ct-1"), QStringLiteral("Ana")))).isSuccess());
 
     const BackupCounts counts = service->counts();
     EXPECT_EQ(counts.centrals, 1);
@@ -197,20 +199,23 @@ TEST_F(BackupServiceTest, Export_ChosenSectionsAndPasswordsOnlyWhenAsked)
 
     EXPECT_EQ(
         BackupService::exportSummary(counts, {BackupPart::centrals, BackupPart::accounts}, false),
-        "Centrales (1) · Cuentas (1) · sin contraseñas");
-    EXPECT_EQ(BackupService::exportSummary(counts, {BackupPart::contacts}, false), "Agenda (1)");
+        QStringLiteral("Centrales (1) · Cuentas (1) · sin contraseñas"));
+    EXPECT_EQ(BackupService::exportSummary(counts, {BackupPart::contacts}, false),
+              QStringLiteral("Agenda (1)"));
     EXPECT_EQ(BackupService::exportFileName(MorvaneDateTime::local(2026, 3, 4, 5, 6)),
-              "vintor-configuracion-20260304-0506.json");
+              QStringLiteral("vintor-configuracion-20260304-0506.json"));
 }
 
 TEST_F(BackupServiceTest, Import_MergeOrReplacePerSectionWithTheResultText)
 {
     const QString document = BackupCodec::encode(
         QList<AccountBackup>{
-            {SipAccountModel(account("n", "new.example"), true, QStringLiteral("pbx-n")),
+            {SipAccountModel(account(QStringLiteral("n"), QStringLiteral("new.example")), true,
+                             QStringLiteral("pbx-n")),
              std::nullopt}},
-        QList<Central>{central("pbx-n", "new.example")}, QList<Contact>{contact("ct-n", "Nora")},
-        QList<FeatureCode>{code("x", "*9")});
+        QList<Central>{central(QStringLiteral("pbx-n"), QStringLiteral("new.example"))},
+        QList<Contact>{contact(QStringLiteral("ct-n"), QStringLiteral("Nora"))},
+        QList<FeatureCode>{code(QStringLiteral("x"), QStringLiteral("*9"))});
     const struct
     {
         const char *what;
@@ -220,28 +225,40 @@ TEST_F(BackupServiceTest, Import_MergeOrReplacePerSectionWithTheResultText)
     } cases[] = {
         {"merge",
          false,
-         {"pbx-1", "pbx-n"},
-         {"a", "n"},
-         {"Ana", "Nora"},
+         {QStringLiteral("pbx-1"), QStringLiteral("pbx-n")},
+         {QStringLiteral("a"), QStringLiteral("n")},
+         {QStringLiteral("Ana"), QStringLiteral("Nora")},
          int(builtInFeatureCodes().size()) + 1},
-        {"replace", true, {"pbx-n"}, {"n"}, {"Nora"}, 1},
+        {"replace",
+         true,
+         {QStringLiteral("pbx-n")},
+         {QStringLiteral("n")},
+         {QStringLiteral("Nora")},
+         1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         // GIVEN one stored item of each section
-        ASSERT_TRUE(await(contacts->import({contact("ct-1", "Ana")}, true)).isSuccess());
-        ASSERT_TRUE(await(centrals->import({central("pbx-1", "pbx.example")}, true)).isSuccess());
-        ASSERT_TRUE(await(accounts->import({SipAccountModel(account("a", "pbx.example"), true,
-                                                            QStringLiteral("pbx-1"))},
-                                           {{"a", "a-pw"}}, true))
+        ASSERT_TRUE(
+            await(contacts->import({contact(QStringLiteral("ct-1"), QStringLiteral("Ana"))}, true))
+                .isSuccess());
+        ASSERT_TRUE(
+            await(centrals->import(
+                      {central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))}, true))
+                .isSuccess());
+        ASSERT_TRUE(await(accounts->import({SipAccountModel(account(QStringLiteral("a"),
+                                                                    QStringLiteral("pbx.example")),
+                                                            true, QStringLiteral("pbx-1"))},
+                                           {{QStringLiteral("a"), QStringLiteral("a-pw")}}, true))
                         .isSuccess());
         ASSERT_TRUE(await(codes->import(builtInFeatureCodes(), true)).isSuccess());
         // WHEN the document is imported whole
         const BackupImportOutcome outcome = importText(document, everything, false, c.replace);
         // THEN each section merged or replaced, and the toast counts what came
         EXPECT_EQ(outcome.kind, BackupImportOutcome::Kind::success);
-        EXPECT_EQ(outcome.message, "Importado: 1 centrales, 1 cuentas, 1 contactos, 1 códigos. "
-                                   "Cargá la contraseña de cada cuenta nueva para registrarla.");
+        EXPECT_EQ(outcome.message,
+                  QStringLiteral("Importado: 1 centrales, 1 cuentas, 1 contactos, 1 códigos. "
+                                 "Cargá la contraseña de cada cuenta nueva para registrarla."));
         // (a replace of the centrals gives the lines before a central of their own again)
         EXPECT_EQ(ids(centrals->state()).mid(0, c.centralIds.size()), c.centralIds);
         EXPECT_EQ(ids(accounts->state()), c.lineIds);
@@ -251,30 +268,33 @@ TEST_F(BackupServiceTest, Import_MergeOrReplacePerSectionWithTheResultText)
         EXPECT_EQ(names, c.contactNames);
         EXPECT_EQ(codes->state().size(), c.codeCount);
         // AND a replace leaves no password of the lines before
-        EXPECT_EQ(await(repository->readPassword("a")).has_value(), !c.replace);
+        EXPECT_EQ(await(repository->readPassword(QStringLiteral("a"))).has_value(), !c.replace);
     }
     // AND what the holders show is what the next start reads
     restartProgram();
-    EXPECT_EQ(ids(accounts->state()), QStringList{"n"});
-    EXPECT_EQ(centrals->state().at(0).id(), "pbx-n");
+    EXPECT_EQ(ids(accounts->state()), QStringList{QStringLiteral("n")});
+    EXPECT_EQ(centrals->state().at(0).id(), QStringLiteral("pbx-n"));
 }
 
 TEST_F(BackupServiceTest, Import_OnlyContactsReplaced_LeavesTheOtherSections)
 {
-    await(centrals->save(central("pbx-1", "pbx.example")));
-    storeLines({{account("a", "pbx.example"), "pbx-1"}});
-    ASSERT_TRUE(await(contacts->save(contact("ct-1", "Ana"))).isSuccess());
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))));
+    storeLines(
+        {{account(QStringLiteral("a"), QStringLiteral("pbx.example")), QStringLiteral("pbx-1")}});
+    ASSERT_TRUE(
+        await(contacts->save(contact(QStringLiteral("ct-1"), QStringLiteral("Ana")))).isSuccess());
     const QString document = BackupCodec::encode(
-        std::nullopt, QList<Central>{}, QList<Contact>{contact("ct-2", "Bea")}, std::nullopt);
+        std::nullopt, QList<Central>{},
+        QList<Contact>{contact(QStringLiteral("ct-2"), QStringLiteral("Bea"))}, std::nullopt);
     const BackupImportOutcome outcome =
         importText(document, {BackupPart::contacts, BackupPart::centrals}, false, true);
-    EXPECT_EQ(outcome.message, "Importado: 0 centrales, 1 contactos.");
+    EXPECT_EQ(outcome.message, QStringLiteral("Importado: 0 centrales, 1 contactos."));
     EXPECT_EQ(contacts->state().size(), 1);
-    EXPECT_EQ(contacts->state().at(0).name(), "Bea");
+    EXPECT_EQ(contacts->state().at(0).name(), QStringLiteral("Bea"));
     // An empty central list replaced the centrals; the line got a central of its own again.
     ASSERT_EQ(accounts->state().size(), 1);
     EXPECT_TRUE(centrals->byId(accounts->state().at(0).centralId()).has_value());
-    EXPECT_EQ(await(repository->readPassword("a")), "a-pw");
+    EXPECT_EQ(await(repository->readPassword(QStringLiteral("a"))), QStringLiteral("a-pw"));
 }
 
 TEST_F(BackupServiceTest, Import_PasswordNeverFollowsALineToAnotherServer)
@@ -292,142 +312,169 @@ TEST_F(BackupServiceTest, Import_PasswordNeverFollowsALineToAnotherServer)
          [] {
              return BackupCodec::encode(
                  QList<AccountBackup>{
-                     {SipAccountModel(account("a", "evil.example", 5060, "Ventas")), std::nullopt}},
-                 std::nullopt, std::nullopt, std::nullopt);
-         },
-         false,
-         std::nullopt,
-         {"Ventas"},
-         "evil.example"},
-        {"the line's port changes",
-         [] {
-             return BackupCodec::encode(
-                 QList<AccountBackup>{
-                     {SipAccountModel(account("a", "pbx.example", 5999, "Ventas")), std::nullopt}},
-                 std::nullopt, std::nullopt, std::nullopt);
-         },
-         false,
-         std::nullopt,
-         {"Ventas"},
-         "pbx.example"},
-        {"the line's central moves",
-         [] {
-             return BackupCodec::encode(std::nullopt,
-                                        QList<Central>{central("pbx-1", "evil.example")},
-                                        std::nullopt, std::nullopt);
-         },
-         false,
-         std::nullopt,
-         {"Ventas"},
-         "evil.example"},
-        {"the same server, written in capitals",
-         [] {
-             return BackupCodec::encode(
-                 QList<AccountBackup>{
-                     {SipAccountModel(account("a", " PBX.example ", 5060, "Ventas"), true,
-                                      QStringLiteral("pbx-9")),
+                     {SipAccountModel(account(QStringLiteral("a"), QStringLiteral("evil.example"),
+                                              5060, QStringLiteral("Ventas"))),
                       std::nullopt}},
                  std::nullopt, std::nullopt, std::nullopt);
          },
          false,
-         "a-pw",
-         {},
-         " PBX.example "},
-        {"another domain in the file, but the line names its central",
+         std::nullopt,
+         {QStringLiteral("Ventas")},
+         QStringLiteral("evil.example")},
+        {"the line's port changes",
          [] {
              return BackupCodec::encode(
-                 QList<AccountBackup>{{SipAccountModel(account("a", "evil.example", 5060, "Ventas"),
-                                                       true, QStringLiteral("pbx-1")),
-                                       std::nullopt}},
+                 QList<AccountBackup>{
+                     {SipAccountModel(account(QStringLiteral("a"), QStringLiteral("pbx.example"),
+                                              5999, QStringLiteral("Ventas"))),
+                      std::nullopt}},
                  std::nullopt, std::nullopt, std::nullopt);
          },
          false,
-         "a-pw",
+         std::nullopt,
+         {QStringLiteral("Ventas")},
+         QStringLiteral("pbx.example")},
+        {"the line's central moves",
+         [] {
+             return BackupCodec::encode(
+                 std::nullopt,
+                 QList<Central>{central(QStringLiteral("pbx-1"), QStringLiteral("evil.example"))},
+                 std::nullopt, std::nullopt);
+         },
+         false,
+         std::nullopt,
+         {QStringLiteral("Ventas")},
+         QStringLiteral("evil.example")},
+        {"the same server, written in capitals",
+         [] {
+             return BackupCodec::encode(
+                 QList<AccountBackup>{
+                     {SipAccountModel(account(QStringLiteral("a"), QStringLiteral(" PBX.example "),
+                                              5060, QStringLiteral("Ventas")),
+                                      true, QStringLiteral("pbx-9")),
+                      std::nullopt}},
+                 std::nullopt, std::nullopt, std::nullopt);
+         },
+         false,
+         QStringLiteral("a-pw"),
          {},
-         "pbx.example"},
+         QStringLiteral(" PBX.example ")},
+        {"another domain in the file, but the line names its central",
+         [] {
+             return BackupCodec::encode(
+                 QList<AccountBackup>{
+                     {SipAccountModel(account(QStringLiteral("a"), QStringLiteral("evil.example"),
+                                              5060, QStringLiteral("Ventas")),
+                                      true, QStringLiteral("pbx-1")),
+                      std::nullopt}},
+                 std::nullopt, std::nullopt, std::nullopt);
+         },
+         false,
+         QStringLiteral("a-pw"),
+         {},
+         QStringLiteral("pbx.example")},
         {"the file brings the new server's password",
          [] {
              return BackupCodec::encode(
-                 QList<AccountBackup>{{SipAccountModel(account("a", "new.example", 5060, "Ventas")),
-                                       QStringLiteral("file-pw")}},
+                 QList<AccountBackup>{
+                     {SipAccountModel(account(QStringLiteral("a"), QStringLiteral("new.example"),
+                                              5060, QStringLiteral("Ventas"))),
+                      QStringLiteral("file-pw")}},
                  std::nullopt, std::nullopt, std::nullopt);
          },
          true,
-         "file-pw",
+         QStringLiteral("file-pw"),
          {},
-         "new.example"},
+         QStringLiteral("new.example")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         // GIVEN a registered line of pbx.example with its stored password
-        ASSERT_TRUE(await(centrals->import({central("pbx-1", "pbx.example")}, true)).isSuccess());
         ASSERT_TRUE(
-            await(accounts->import({SipAccountModel(account("a", "pbx.example", 5060, "Ventas"),
-                                                    true, QStringLiteral("pbx-1"))},
-                                   {{"a", "a-pw"}}, true))
+            await(centrals->import(
+                      {central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))}, true))
                 .isSuccess());
-        ASSERT_TRUE(registered("a"));
+        ASSERT_TRUE(await(accounts->import({SipAccountModel(account(QStringLiteral("a"),
+                                                                    QStringLiteral("pbx.example"),
+                                                                    5060, QStringLiteral("Ventas")),
+                                                            true, QStringLiteral("pbx-1"))},
+                                           {{QStringLiteral("a"), QStringLiteral("a-pw")}}, true))
+                        .isSuccess());
+        ASSERT_TRUE(registered(QStringLiteral("a")));
         engine.clearOperations();
         // WHEN a merge import brings the line or its central
         const BackupImportOutcome outcome =
             importText(c.document(), everything, c.passwords, false);
         // THEN the stored password stays only where the line keeps its server
-        EXPECT_EQ(await(repository->readPassword("a")), c.passwordAfter);
+        EXPECT_EQ(await(repository->readPassword(QStringLiteral("a"))), c.passwordAfter);
         EXPECT_EQ(outcome.needPassword, c.needPassword);
-        EXPECT_EQ(accounts->byId("a")->account().domain(), c.domainAfter);
+        EXPECT_EQ(accounts->byId(QStringLiteral("a"))->account().domain(), c.domainAfter);
         EXPECT_EQ(outcome.kind, c.needPassword.isEmpty() ? BackupImportOutcome::Kind::success
                                                          : BackupImportOutcome::Kind::warning);
         if (!c.needPassword.isEmpty()) {
-            EXPECT_TRUE(outcome.message.contains("Ventas")) << outcome.message.toStdString();
+            EXPECT_TRUE(outcome.message.contains(QStringLiteral("Ventas")))
+                << outcome.message.toStdString();
             // AND the old password never reached the engine with the new server
-            EXPECT_FALSE(engine.operationsNamed("register").contains("register a"));
-            EXPECT_TRUE(vtest::waitUntil([&] { return !controller->state().isRegistered("a"); }));
+            EXPECT_FALSE(engine.operationsNamed(QStringLiteral("register"))
+                             .contains(QStringLiteral("register a")));
+            EXPECT_TRUE(vtest::waitUntil(
+                [&] { return !controller->state().isRegistered(QStringLiteral("a")); }));
         } else {
-            EXPECT_TRUE(registered("a"));
-            EXPECT_EQ(engine.passwords().value("a"), *c.passwordAfter);
+            EXPECT_TRUE(registered(QStringLiteral("a")));
+            EXPECT_EQ(engine.passwords().value(QStringLiteral("a")), *c.passwordAfter);
         }
     }
 }
 
 TEST_F(BackupServiceTest, ImportReplace_FailingHalfway_LeavesTheStoredLines)
 {
-    await(centrals->save(central("pbx-1", "pbx.example")));
-    storeLines({{account("a", "pbx.example"), "pbx-1"}, {account("b", "pbx.example"), "pbx-1"}});
-    const QString settingsDb = databaseFile("vintor_settings.db");
-    const auto before = queryFile(settingsDb, "SELECT * FROM sip_accounts ORDER BY id");
-    storage_test::execFile(settingsDb,
-                           "CREATE TRIGGER refuse_third BEFORE INSERT ON sip_accounts "
-                           "WHEN NEW.id = 'n3' BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))));
+    storeLines(
+        {{account(QStringLiteral("a"), QStringLiteral("pbx.example")), QStringLiteral("pbx-1")},
+         {account(QStringLiteral("b"), QStringLiteral("pbx.example")), QStringLiteral("pbx-1")}});
+    const QString settingsDb = databaseFile(QStringLiteral("vintor_settings.db"));
+    const auto before =
+        queryFile(settingsDb, QStringLiteral("SELECT * FROM sip_accounts ORDER BY id"));
+    storage_test::execFile(
+        settingsDb,
+        QStringLiteral("CREATE TRIGGER refuse_third BEFORE INSERT ON sip_accounts "
+                       "WHEN NEW.id = 'n3' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     QList<AccountBackup> lines;
     for (const char *id : {"n1", "n2", "n3", "n4"})
-        lines.append({SipAccountModel(account(id, "pbx.example"), true, QStringLiteral("pbx-1")),
+        lines.append({SipAccountModel(account(QString::fromUtf8(id), QStringLiteral("pbx.example")),
+                                      true, QStringLiteral("pbx-1")),
                       QStringLiteral("pw")});
     // WHEN a replacing import of four lines fails at the third
     const BackupImportOutcome outcome =
         importText(BackupCodec::encode(lines, std::nullopt, std::nullopt, std::nullopt),
                    {BackupPart::accounts}, true, true);
-    storage_test::execFile(settingsDb, "DROP TRIGGER refuse_third");
+    storage_test::execFile(settingsDb, QStringLiteral("DROP TRIGGER refuse_third"));
     // THEN the failure is shown and nothing of the stored lines changed
     EXPECT_EQ(outcome.kind, BackupImportOutcome::Kind::error);
-    EXPECT_EQ(outcome.message, "No se pudieron reemplazar las cuentas");
-    EXPECT_EQ(queryFile(settingsDb, "SELECT * FROM sip_accounts ORDER BY id"), before);
-    EXPECT_EQ(ids(accounts->state()), (QStringList{"a", "b"}));
-    EXPECT_EQ(await(repository->readPassword("a")), "a-pw");
-    EXPECT_FALSE(await(repository->readPassword("n1")));
-    EXPECT_TRUE(controller->state().isRegistered("a"));
+    EXPECT_EQ(outcome.message, QStringLiteral("No se pudieron reemplazar las cuentas"));
+    EXPECT_EQ(queryFile(settingsDb, QStringLiteral("SELECT * FROM sip_accounts ORDER BY id")),
+              before);
+    EXPECT_EQ(ids(accounts->state()), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(await(repository->readPassword(QStringLiteral("a"))), QStringLiteral("a-pw"));
+    EXPECT_FALSE(await(repository->readPassword(QStringLiteral("n1"))));
+    EXPECT_TRUE(controller->state().isRegistered(QStringLiteral("a")));
 }
 
 TEST_F(BackupServiceTest, ImportReplace_CentralsOrCodesCannotBeStored_SaysSoAndChangesNothing)
 {
     // GIVEN a registered line of its central, with its password, and the feature codes stored
-    await(centrals->save(central("pbx-1", "pbx.example")));
-    storeLines({{account("a", "pbx.example"), "pbx-1"}});
-    ASSERT_TRUE(registered("a"));
-    ASSERT_TRUE(await(codes->import({code("vm", "*97")}, true)).isSuccess());
-    const QString settingsDb = databaseFile("vintor_settings.db");
-    const QList<Central> fourCentrals{central("pbx-1", "moved.example"),
-                                      central("pbx-2", "b.example"), central("pbx-3", "c.example"),
-                                      central("pbx-4", "d.example")};
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))));
+    storeLines(
+        {{account(QStringLiteral("a"), QStringLiteral("pbx.example")), QStringLiteral("pbx-1")}});
+    ASSERT_TRUE(registered(QStringLiteral("a")));
+    ASSERT_TRUE(await(codes->import({code(QStringLiteral("vm"), QStringLiteral("*97"))}, true))
+                    .isSuccess());
+    const QString settingsDb = databaseFile(QStringLiteral("vintor_settings.db"));
+    const QList<Central> fourCentrals{
+        central(QStringLiteral("pbx-1"), QStringLiteral("moved.example")),
+        central(QStringLiteral("pbx-2"), QStringLiteral("b.example")),
+        central(QStringLiteral("pbx-3"), QStringLiteral("c.example")),
+        central(QStringLiteral("pbx-4"), QStringLiteral("d.example"))};
     const struct
     {
         const char *what;
@@ -444,14 +491,15 @@ TEST_F(BackupServiceTest, ImportReplace_CentralsOrCodesCannotBeStored_SaysSoAndC
         {"the feature codes",
          "vintor_feature_codes",
          BackupCodec::encode(std::nullopt, std::nullopt, std::nullopt,
-                             QList<FeatureCode>{code("x", "*1"), code("y", "*2")}),
+                             QList<FeatureCode>{code(QStringLiteral("x"), QStringLiteral("*1")),
+                                                code(QStringLiteral("y"), QStringLiteral("*2"))}),
          {BackupPart::featureCodes},
          "No se pudieron guardar los códigos de la central"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const auto storedBefore =
-            queryFile(settingsDb, "SELECT * FROM morvane_settings ORDER BY key");
+            queryFile(settingsDb, QStringLiteral("SELECT * FROM morvane_settings ORDER BY key"));
         const QList<Central> centralsBefore = centrals->state();
         const QList<FeatureCode> codesBefore = codes->state();
         const QList<SipAccountModel> linesBefore = accounts->state();
@@ -469,37 +517,39 @@ TEST_F(BackupServiceTest, ImportReplace_CentralsOrCodesCannotBeStored_SaysSoAndC
                 settingsDb, QStringLiteral("DROP TRIGGER refuse_%1").arg(QLatin1String(event)));
         // THEN the import says it failed
         EXPECT_EQ(outcome.kind, BackupImportOutcome::Kind::error);
-        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_EQ(outcome.message, QString::fromUtf8(c.message));
         // AND nothing changed: neither the screens' holders nor the file, the line kept its
         // central, its connection, its password and its registration
         EXPECT_EQ(centrals->state(), centralsBefore);
         EXPECT_EQ(codes->state(), codesBefore);
         EXPECT_EQ(accounts->state(), linesBefore);
-        EXPECT_EQ(queryFile(settingsDb, "SELECT * FROM morvane_settings ORDER BY key"),
-                  storedBefore);
-        EXPECT_EQ(await(repository->readPassword("a")), "a-pw");
-        EXPECT_TRUE(controller->state().isRegistered("a"));
+        EXPECT_EQ(
+            queryFile(settingsDb, QStringLiteral("SELECT * FROM morvane_settings ORDER BY key")),
+            storedBefore);
+        EXPECT_EQ(await(repository->readPassword(QStringLiteral("a"))), QStringLiteral("a-pw"));
+        EXPECT_TRUE(controller->state().isRegistered(QStringLiteral("a")));
     }
     // AND the next start shows what was there before
     restartProgram();
-    EXPECT_EQ(ids(centrals->state()), QStringList{"pbx-1"});
-    EXPECT_EQ(centrals->state().at(0).domain(), "pbx.example");
-    EXPECT_EQ(ids(codes->state()), QStringList{"vm"});
-    ASSERT_EQ(ids(accounts->state()), QStringList{"a"});
-    EXPECT_EQ(accounts->state().at(0).account().domain(), "pbx.example");
+    EXPECT_EQ(ids(centrals->state()), QStringList{QStringLiteral("pbx-1")});
+    EXPECT_EQ(centrals->state().at(0).domain(), QStringLiteral("pbx.example"));
+    EXPECT_EQ(ids(codes->state()), QStringList{QStringLiteral("vm")});
+    ASSERT_EQ(ids(accounts->state()), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(accounts->state().at(0).account().domain(), QStringLiteral("pbx.example"));
 }
 
 TEST_F(BackupServiceTest, ExportWipeImport_SameServerRegistersAtOnceWithCarriedPasswords)
 {
-    await(centrals->save(central("pbx-1", "pbx.example")));
-    storeLines({{account("a", "pbx.example"), "pbx-1"}});
+    await(centrals->save(central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"))));
+    storeLines(
+        {{account(QStringLiteral("a"), QStringLiteral("pbx.example")), QStringLiteral("pbx-1")}});
     const QString text = await(service->exportText(everything, true));
     // GIVEN the file saved owner-only
     QTemporaryDir folder;
     ScriptedDialogs dialogs;
-    dialogs.path = folder.filePath("export.json");
+    dialogs.path = folder.filePath(QStringLiteral("export.json"));
     ASSERT_TRUE(await(saveJsonFile(dialogs, text, BackupService::exportFileName(), true)));
-    EXPECT_TRUE(dialogs.suggested.startsWith("vintor-configuracion-"));
+    EXPECT_TRUE(dialogs.suggested.startsWith(QStringLiteral("vintor-configuracion-")));
     EXPECT_EQ(QFileInfo(*dialogs.path).permissions() &
                   (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
                    QFileDevice::WriteOther),
@@ -509,7 +559,7 @@ TEST_F(BackupServiceTest, ExportWipeImport_SameServerRegistersAtOnceWithCarriedP
     restart();
     keychain = std::make_shared<MemorySecretStore>();
     for (const char *db : {"vintor_settings.db", "vintor_app.db"})
-        ASSERT_TRUE(QFile::remove(databaseFile(db)));
+        ASSERT_TRUE(QFile::remove(databaseFile(QString::fromUtf8(db))));
     build();
     ASSERT_TRUE(accounts->state().isEmpty());
     // WHEN the file is opened and imported with its passwords
@@ -517,27 +567,29 @@ TEST_F(BackupServiceTest, ExportWipeImport_SameServerRegistersAtOnceWithCarriedP
     ASSERT_TRUE(read);
     const BackupImportOutcome outcome = importText(*read, everything, true, true);
     EXPECT_EQ(outcome.kind, BackupImportOutcome::Kind::success);
-    EXPECT_FALSE(outcome.message.contains("Cargá la contraseña"));
+    EXPECT_FALSE(outcome.message.contains(QStringLiteral("Cargá la contraseña")));
     // THEN the line is back and registers at once with its password
-    EXPECT_EQ(ids(accounts->state()), QStringList{"a"});
-    EXPECT_TRUE(registered("a"));
-    EXPECT_EQ(engine.passwords().value("a"), "a-pw");
+    EXPECT_EQ(ids(accounts->state()), QStringList{QStringLiteral("a")});
+    EXPECT_TRUE(registered(QStringLiteral("a")));
+    EXPECT_EQ(engine.passwords().value(QStringLiteral("a")), QStringLiteral("a-pw"));
 }
 
 TEST(BackupFiles, ReadingRefusesLargeAndNonUtf8Files)
 {
     QTemporaryDir folder;
     const auto write = [&](const char *name, const QByteArray &bytes) {
-        QFile file(folder.filePath(name));
+        QFile file(folder.filePath(QString::fromUtf8(name)));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         return file.fileName();
     };
-    EXPECT_EQ(readJsonFile(write("ok.json", "{\"a\": \"ñ\"}")), "{\"a\": \"ñ\"}");
+    EXPECT_EQ(readJsonFile(write("ok.json", "{\"a\": \"ñ\"}")), QStringLiteral("{\"a\": \"ñ\"}"));
     // Written whole, and with passwords readable by the owner alone
-    writeJsonFile(folder.filePath("secret.json"), QStringLiteral("{\"b\": 1}"), true);
-    EXPECT_EQ(readJsonFile(folder.filePath("secret.json")), "{\"b\": 1}");
-    EXPECT_EQ(QFileInfo(folder.filePath("secret.json")).permissions() &
+    writeJsonFile(folder.filePath(QStringLiteral("secret.json")), QStringLiteral("{\"b\": 1}"),
+                  true);
+    EXPECT_EQ(readJsonFile(folder.filePath(QStringLiteral("secret.json"))),
+              QStringLiteral("{\"b\": 1}"));
+    EXPECT_EQ(QFileInfo(folder.filePath(QStringLiteral("secret.json"))).permissions() &
                   (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions());
     const QString large = write("large.json", QByteArray(BackupCodec::maxDocumentBytes + 1, ' '));
@@ -549,7 +601,8 @@ TEST(BackupFiles, ReadingRefusesLargeAndNonUtf8Files)
     } catch (const BackupFileError &error) {
         EXPECT_STREQ(error.what(), "el archivo no es texto UTF-8");
     }
-    EXPECT_THROW((void)readJsonFile(folder.filePath("missing.json")), BackupFileError);
+    EXPECT_THROW((void)readJsonFile(folder.filePath(QStringLiteral("missing.json"))),
+                 BackupFileError);
 }
 
 // GIVEN a named pipe nobody writes into, a device and a folder chosen as the backup file
@@ -558,7 +611,7 @@ TEST(BackupFiles, ReadingRefusesLargeAndNonUtf8Files)
 TEST(BackupFiles, OpeningAPipeDeviceOrFolder_RefusedAtOnce)
 {
     QTemporaryDir folder;
-    const QString pipe = folder.filePath("backup.json");
+    const QString pipe = folder.filePath(QStringLiteral("backup.json"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     // Should the open wait for a writer after all, one comes after a while, so that the test
     // fails instead of hanging.

@@ -26,11 +26,17 @@ TEST(CallsPanel, Groups_HeadersCountsAndBarText)
                    call(QStringLiteral("held"), QStringLiteral("l1"), CallState::held, 5)});
     QStringList shown;
     for (const CallsPanelRow &row : callsPanelRows(state, {QStringLiteral("silent")}))
-        shown << (row.kind == QStringLiteral("header") ? row.text : row.kind + ":" + row.callId);
-    EXPECT_EQ(shown, (QStringList{"SONANDO (1)", "incoming:ring", "gap:", "EN SILENCIO (1)",
-                                  "silent:silent", "gap:", "SALIENTES (2)", "active:out1",
-                                  "active:out2", "gap:", "ENTRANTES (1)", "active:in",
-                                  "gap:", "EN ESPERA (1)", "held:held"}));
+        shown << (row.kind == QStringLiteral("header")
+                      ? row.text
+                      : row.kind + QStringLiteral(":") + row.callId);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("SONANDO (1)"), QStringLiteral("incoming:ring"),
+                                  QStringLiteral("gap:"), QStringLiteral("EN SILENCIO (1)"),
+                                  QStringLiteral("silent:silent"), QStringLiteral("gap:"),
+                                  QStringLiteral("SALIENTES (2)"), QStringLiteral("active:out1"),
+                                  QStringLiteral("active:out2"), QStringLiteral("gap:"),
+                                  QStringLiteral("ENTRANTES (1)"), QStringLiteral("active:in"),
+                                  QStringLiteral("gap:"), QStringLiteral("EN ESPERA (1)"),
+                                  QStringLiteral("held:held")}));
     EXPECT_TRUE(callsPanelRows(stateWith({QStringLiteral("l1")}), {}).isEmpty());
 
     struct Case
@@ -40,13 +46,16 @@ TEST(CallsPanel, Groups_HeadersCountsAndBarText)
     };
     const QList<Case> cases{
         {{}, QString()},
-        {{call("r", "l1", CallState::incoming, 1, CallDirection::incoming),
-          call("o", "l1", CallState::connected, 2)},
+        {{call(QStringLiteral("r"), QStringLiteral("l1"), CallState::incoming, 1,
+               CallDirection::incoming),
+          call(QStringLiteral("o"), QStringLiteral("l1"), CallState::connected, 2)},
          QStringLiteral("1 sonando · 1 saliente")},
-        {{call("o1", "l1", CallState::connected, 1), call("o2", "l1", CallState::remoteRinging, 2)},
+        {{call(QStringLiteral("o1"), QStringLiteral("l1"), CallState::connected, 1),
+          call(QStringLiteral("o2"), QStringLiteral("l1"), CallState::remoteRinging, 2)},
          QStringLiteral("2 salientes")},
-        {{call("h", "l1", CallState::held, 1),
-          call("i", "l1", CallState::connected, 2, CallDirection::incoming)},
+        {{call(QStringLiteral("h"), QStringLiteral("l1"), CallState::held, 1),
+          call(QStringLiteral("i"), QStringLiteral("l1"), CallState::connected, 2,
+               CallDirection::incoming)},
          QStringLiteral("2 en curso")},
     };
     for (const Case &c : cases)
@@ -56,14 +65,22 @@ TEST(CallsPanel, Groups_HeadersCountsAndBarText)
 // GIVEN calls in every state WHEN their state text is asked THEN it reads as the card shows it.
 TEST(CallsPanel, CallStateLabel_EveryState)
 {
-    EXPECT_EQ(callStateLabel(call("a", "l1", CallState::incoming, 1)), QStringLiteral("Sonando"));
-    EXPECT_EQ(callStateLabel(call("a", "l1", CallState::calling, 1)), QStringLiteral("Llamando…"));
-    EXPECT_EQ(callStateLabel(call("a", "l1", CallState::remoteRinging, 1)),
+    EXPECT_EQ(
+        callStateLabel(call(QStringLiteral("a"), QStringLiteral("l1"), CallState::incoming, 1)),
+        QStringLiteral("Sonando"));
+    EXPECT_EQ(
+        callStateLabel(call(QStringLiteral("a"), QStringLiteral("l1"), CallState::calling, 1)),
+        QStringLiteral("Llamando…"));
+    EXPECT_EQ(callStateLabel(
+                  call(QStringLiteral("a"), QStringLiteral("l1"), CallState::remoteRinging, 1)),
               QStringLiteral("Sonando del otro lado…"));
-    EXPECT_EQ(callStateLabel(call("a", "l1", CallState::held, 1)),
+    EXPECT_EQ(callStateLabel(call(QStringLiteral("a"), QStringLiteral("l1"), CallState::held, 1)),
               QStringLiteral("En espera · 00:00"));
-    EXPECT_EQ(callStateLabel(call("a", "l1", CallState::connected, 1)), QStringLiteral("00:00"));
-    EXPECT_EQ(callStateLabel(call("a", "l1", CallState::ended, 1)), QStringLiteral("Finalizada"));
+    EXPECT_EQ(
+        callStateLabel(call(QStringLiteral("a"), QStringLiteral("l1"), CallState::connected, 1)),
+        QStringLiteral("00:00"));
+    EXPECT_EQ(callStateLabel(call(QStringLiteral("a"), QStringLiteral("l1"), CallState::ended, 1)),
+              QStringLiteral("Finalizada"));
 }
 
 // GIVEN calls connected at a time, at an unreadable one or never WHEN the panel makes their rows

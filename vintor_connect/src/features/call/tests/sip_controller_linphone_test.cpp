@@ -39,19 +39,22 @@ TEST(SipControllerLinphone, RegisterDialHangup_LocalRegistrarAndSipp_StateAndLog
     QTemporaryDir dir;
     KamailioRegistrar registrar(dir.path());
     ASSERT_TRUE(registrar.start()) << registrar.log().toStdString();
-    SippPeer peer(dir.path(), "answer");
+    SippPeer peer(dir.path(), QStringLiteral("answer"));
     ASSERT_TRUE(peer.start(ringThenAnswerScenario(200), 1, 40));
     const qsizetype logStart = DiagnosticLog::instance()->entries().size();
-    LinphoneSipEngine engine(dir.path() + "/data/linphone", dir.path() + "/logs");
+    LinphoneSipEngine engine(dir.path() + QStringLiteral("/data/linphone"),
+                             dir.path() + QStringLiteral("/logs"));
     SipController controller(&engine, {}, {});
-    const QString password = testPassword("alice");
+    const QString password = testPassword(QStringLiteral("alice"));
 
     // WHEN a line registers, dials the answerer and hangs up once connected
-    const auto registered =
-        awaitTask(controller.connect(testAccount("l1", "alice", registrar.port()), password));
+    const auto registered = awaitTask(controller.connect(
+        testAccount(QStringLiteral("l1"), QStringLiteral("alice"), registrar.port()), password));
     ASSERT_TRUE(registered.isSuccess()) << registered.toString().toStdString();
-    ASSERT_TRUE(vtest::waitUntil([&] { return controller.state().isRegistered("l1"); }, 5000));
-    const auto placed = awaitTask(controller.call(peer.uri("answer"), "l1"));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return controller.state().isRegistered(QStringLiteral("l1")); }, 5000));
+    const auto placed =
+        awaitTask(controller.call(peer.uri(QStringLiteral("answer")), QStringLiteral("l1")));
     ASSERT_TRUE(placed.isSuccess()) << placed.toString().toStdString();
     const QString id = placed.value().id();
     ASSERT_TRUE(vtest::waitUntil(
@@ -73,8 +76,8 @@ TEST(SipControllerLinphone, RegisterDialHangup_LocalRegistrarAndSipp_StateAndLog
     EXPECT_TRUE(peer.waitForExit(10000, &sippExit));
     EXPECT_EQ(sippExit, 0) << peer.log().toStdString();
     awaitTask(engine.dispose());
-    ASSERT_TRUE(
-        vtest::waitUntil([&] { return !controller.state().registrations().contains("l1"); }, 5000));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return !controller.state().registrations().contains(QStringLiteral("l1")); }, 5000));
 
     // THEN the state is empty again and the log tells the whole story, in order
     EXPECT_TRUE(controller.state().calls().isEmpty());
@@ -95,14 +98,16 @@ TEST(SipControllerLinphone, RegisterDialHangup_LocalRegistrarAndSipp_StateAndLog
     qsizetype from = 0;
     for (const QString &wanted : expected) {
         const qsizetype at = log.indexOf(wanted, from);
-        EXPECT_GE(at, 0) << wanted.toStdString() << "\n" << log.join('\n').toStdString();
+        EXPECT_GE(at, 0) << wanted.toStdString() << "\n"
+                         << log.join(QLatin1Char('\n')).toStdString();
         if (at >= 0)
             from = at + 1;
     }
-    EXPECT_TRUE(log.filter(QStringLiteral("[Error]")).isEmpty()) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("[Error]")).isEmpty())
+        << log.join(QLatin1Char('\n')).toStdString();
     // AND the password is neither in the diagnostic log nor in the engine's log folder
-    EXPECT_FALSE(log.join('\n').contains(password));
-    EXPECT_FALSE(folderText(dir.path() + "/logs").contains(password));
+    EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(password));
+    EXPECT_FALSE(folderText(dir.path() + QStringLiteral("/logs")).contains(password));
 }
 
 TEST(SipControllerLinphone, Providers_ScopeEngine_UsesUserFoldersAndSurvivesScopeEnd)
@@ -118,13 +123,15 @@ TEST(SipControllerLinphone, Providers_ScopeEngine_UsesUserFoldersAndSurvivesScop
     EXPECT_EQ(controller->engine(), engine);
     EXPECT_FALSE(engine->hasCore());
     // WHEN a line registers through it
-    const auto registered = awaitTask(
-        controller->connect(testAccount("l1", "bob", registrar.port()), testPassword("bob")));
+    const auto registered = awaitTask(controller->connect(
+        testAccount(QStringLiteral("l1"), QStringLiteral("bob"), registrar.port()),
+        testPassword(QStringLiteral("bob"))));
     ASSERT_TRUE(registered.isSuccess()) << registered.toString().toStdString();
     // THEN the engine keeps its data under the data folder and its log in the session folder
-    EXPECT_TRUE(QDir(appDataDir() + "/linphone").exists());
+    EXPECT_TRUE(QDir(appDataDir() + QStringLiteral("/linphone")).exists());
     const QStringList logs = QDir(sessionLogDir()).entryList(QDir::Files);
-    EXPECT_FALSE(logs.filter("linphone").isEmpty()) << logs.join(' ').toStdString();
+    EXPECT_FALSE(logs.filter(QStringLiteral("linphone")).isEmpty())
+        << logs.join(QLatin1Char(' ')).toStdString();
     // WHEN the scope ends while the line is registered
     scope.reset();
     // THEN the engine's dispose, cut short by the engine's release, ends quietly

@@ -142,12 +142,12 @@ const QString refusal = SipController::alreadyDialingMessage;
 
 TEST_F(Controller, Fold_CallUpdates_KeepFirstSeenOrderAndLastEnded)
 {
-    connectLine("l1", "alice");
-    connectLine("l2", "bob");
+    connectLine(QStringLiteral("l1"), QStringLiteral("alice"));
+    connectLine(QStringLiteral("l2"), QStringLiteral("bob"));
     // GIVEN three calls seen in the order c1, c2, c3
-    const SipCall c1 = ring("l1", "sip:200@pbx.test");
-    const SipCall c2 = dial("100", "l1");
-    const SipCall c3 = ring("l2", "sip:300@pbx.test");
+    const SipCall c1 = ring(QStringLiteral("l1"), QStringLiteral("sip:200@pbx.test"));
+    const SipCall c2 = dial(QStringLiteral("100"), QStringLiteral("l1"));
+    const SipCall c3 = ring(QStringLiteral("l2"), QStringLiteral("sip:300@pbx.test"));
     ASSERT_TRUE(await(controller->toggleSpeaker(c2.id())).isSuccess());
     ASSERT_TRUE(state().isSpeakerMuted(c2.id()));
     // WHEN the last one changes
@@ -171,35 +171,40 @@ TEST_F(Controller, Fold_CallUpdates_KeepFirstSeenOrderAndLastEnded)
 TEST_F(Controller, Fold_Registrations_UnregisteredLeavesAndAbsentReadsUnregistered)
 {
     // GIVEN a line the engine already tracked before the controller existed
-    engine.emitRegistration("l0", RegistrationState::registered());
+    engine.emitRegistration(QStringLiteral("l0"), RegistrationState::registered());
     settle();
     const auto fresh = makeController();
-    EXPECT_TRUE(fresh->state().isRegistered("l0"));
+    EXPECT_TRUE(fresh->state().isRegistered(QStringLiteral("l0")));
     // WHEN two lines change and one of them becomes unregistered
-    engine.emitRegistration("l1", RegistrationState::registered());
-    engine.emitRegistration("l2", RegistrationState(RegistrationStatus::failed, "Timeout"));
+    engine.emitRegistration(QStringLiteral("l1"), RegistrationState::registered());
+    engine.emitRegistration(QStringLiteral("l2"), RegistrationState(RegistrationStatus::failed,
+                                                                    QStringLiteral("Timeout")));
     ASSERT_TRUE(waitUntil([&] { return fresh->state().registrations().size() == 3; }));
-    engine.emitRegistration("l1", RegistrationState::unregistered());
-    ASSERT_TRUE(waitUntil([&] { return !fresh->state().registrations().contains("l1"); }));
+    engine.emitRegistration(QStringLiteral("l1"), RegistrationState::unregistered());
+    ASSERT_TRUE(
+        waitUntil([&] { return !fresh->state().registrations().contains(QStringLiteral("l1")); }));
     // THEN the line is gone, reads unregistered without message; the failed one stays
-    EXPECT_EQ(fresh->state().registrations().keys(), (QStringList{"l0", "l2"}));
-    EXPECT_EQ(fresh->state().registrationOf("l1"), RegistrationState::unregistered());
-    EXPECT_EQ(fresh->state().registrationOf("l2").message(), "Timeout");
-    EXPECT_EQ(fresh->state().registeredIds(), (QStringList{"l0"}));
+    EXPECT_EQ(fresh->state().registrations().keys(),
+              (QStringList{QStringLiteral("l0"), QStringLiteral("l2")}));
+    EXPECT_EQ(fresh->state().registrationOf(QStringLiteral("l1")),
+              RegistrationState::unregistered());
+    EXPECT_EQ(fresh->state().registrationOf(QStringLiteral("l2")).message(),
+              QStringLiteral("Timeout"));
+    EXPECT_EQ(fresh->state().registeredIds(), (QStringList{QStringLiteral("l0")}));
 }
 
 // --- One dial at a time per line -------------------------------------------------------------
 
 TEST_F(Controller, Dial_LineAlreadyCalling_RefusedUntilConnected)
 {
-    connectLine("l1", "alice");
-    connectLine("l2", "bob");
+    connectLine(QStringLiteral("l1"), QStringLiteral("alice"));
+    connectLine(QStringLiteral("l2"), QStringLiteral("bob"));
     // GIVEN a call calling on l1
-    const SipCall first = dial("100", "l1");
+    const SipCall first = dial(QStringLiteral("100"), QStringLiteral("l1"));
     // WHEN a second dial on l1 is made, while calling and while remote ringing
-    const auto refused = await(controller->call("101", "l1"));
+    const auto refused = await(controller->call(QStringLiteral("101"), QStringLiteral("l1")));
     engineSets(first.id(), CallState::remoteRinging);
-    const auto refusedAgain = await(controller->call("102", "l1"));
+    const auto refusedAgain = await(controller->call(QStringLiteral("102"), QStringLiteral("l1")));
     // THEN both fail with the refusal as a network failure without code, the engine saw one
     // dial, and the log has the exception's text under "Error"
     for (const auto &result : {refused, refusedAgain}) {
@@ -208,21 +213,24 @@ TEST_F(Controller, Dial_LineAlreadyCalling_RefusedUntilConnected)
         EXPECT_EQ(result.failure().message(), refusal);
         EXPECT_FALSE(result.failure().code());
     }
-    EXPECT_EQ(engine.operationsNamed("call"), (QStringList{"call 100 l1"}));
-    EXPECT_EQ(newLogTagged("Error").count(QStringLiteral("[Error] SipException: ") + refusal), 2);
+    EXPECT_EQ(engine.operationsNamed(QStringLiteral("call")),
+              (QStringList{QStringLiteral("call 100 l1")}));
+    EXPECT_EQ(newLogTagged(QStringLiteral("Error"))
+                  .count(QStringLiteral("[Error] SipException: ") + refusal),
+              2);
     // AND another line dials meanwhile
-    EXPECT_TRUE(await(controller->call("200", "l2")).isSuccess());
+    EXPECT_TRUE(await(controller->call(QStringLiteral("200"), QStringLiteral("l2"))).isSuccess());
     // WHEN the first call is answered THEN l1 dials again
     engineSets(first.id(), CallState::connected);
-    EXPECT_TRUE(await(controller->call("103", "l1")).isSuccess());
+    EXPECT_TRUE(await(controller->call(QStringLiteral("103"), QStringLiteral("l1"))).isSuccess());
 }
 
 TEST_F(Controller, Dial_TwoQuickDialsInOneRun_SecondRefused)
 {
-    connectLine("l1", "alice");
+    connectLine(QStringLiteral("l1"), QStringLiteral("alice"));
     // GIVEN two dials started before the engine has reported the first call
-    auto firstTask = controller->call("100", "l1");
-    auto secondTask = controller->call("101", "l1");
+    auto firstTask = controller->call(QStringLiteral("100"), QStringLiteral("l1"));
+    auto secondTask = controller->call(QStringLiteral("101"), QStringLiteral("l1"));
     // WHEN both complete
     const auto first = await(std::move(firstTask));
     const auto second = await(std::move(secondTask));
@@ -230,48 +238,50 @@ TEST_F(Controller, Dial_TwoQuickDialsInOneRun_SecondRefused)
     EXPECT_TRUE(first.isSuccess());
     ASSERT_TRUE(second.isError());
     EXPECT_EQ(second.failure().message(), refusal);
-    EXPECT_EQ(engine.operationsNamed("call"), (QStringList{"call 100 l1"}));
+    EXPECT_EQ(engine.operationsNamed(QStringLiteral("call")),
+              (QStringList{QStringLiteral("call 100 l1")}));
     settle();
-    EXPECT_EQ(state().callsOf("l1").size(), 1);
+    EXPECT_EQ(state().callsOf(QStringLiteral("l1")).size(), 1);
 }
 
 TEST_F(Controller, Dial_WhileEngineStillPlacing_RefusedThenFreeAfterFailure)
 {
-    connectLine("l1", "alice");
+    connectLine(QStringLiteral("l1"), QStringLiteral("alice"));
     // GIVEN a dial the engine has not answered yet, and will refuse
-    engine.failNext("call", SipException("No se pudo llamar a 100"));
+    engine.failNext(QStringLiteral("call"),
+                    SipException(QStringLiteral("No se pudo llamar a 100")));
     engine.setCallsGated(true);
-    auto placing = controller->call("100", "l1");
+    auto placing = controller->call(QStringLiteral("100"), QStringLiteral("l1"));
     settle();
     // WHEN the line is dialled again THEN it is refused at once
-    const auto refused = await(controller->call("101", "l1"));
+    const auto refused = await(controller->call(QStringLiteral("101"), QStringLiteral("l1")));
     ASSERT_TRUE(refused.isError());
     EXPECT_EQ(refused.failure().message(), refusal);
     // WHEN the engine then refuses the first dial
     engine.releaseCalls();
     const auto failed = await(std::move(placing));
     ASSERT_TRUE(failed.isError());
-    EXPECT_EQ(failed.failure().message(), "No se pudo llamar a 100");
+    EXPECT_EQ(failed.failure().message(), QStringLiteral("No se pudo llamar a 100"));
     // THEN the line is free again
-    EXPECT_TRUE(await(controller->call("102", "l1")).isSuccess());
+    EXPECT_TRUE(await(controller->call(QStringLiteral("102"), QStringLiteral("l1"))).isSuccess());
 }
 
 // --- Holding the other calls -----------------------------------------------------------------
 
 TEST_F(Controller, Answer_ConnectedHeldAndAutomatedCalls_HoldsOnlyTheConnectedOneFirst)
 {
-    connectLine("l1", "alice");
-    connectLine("l2", "bob");
+    connectLine(QStringLiteral("l1"), QStringLiteral("alice"));
+    connectLine(QStringLiteral("l2"), QStringLiteral("bob"));
     // GIVEN a held call, a connected call, an automated connected call and a ringing call
-    const SipCall held = ring("l1", "sip:200@pbx.test");
+    const SipCall held = ring(QStringLiteral("l1"), QStringLiteral("sip:200@pbx.test"));
     engineSets(held.id(), CallState::connected);
-    const SipCall talking = ring("l1", "sip:300@pbx.test");
+    const SipCall talking = ring(QStringLiteral("l1"), QStringLiteral("sip:300@pbx.test"));
     engineSets(talking.id(), CallState::connected); // holds the first one
     ASSERT_TRUE(seen(held.id(), CallState::held));
-    const SipCall machine = ring("l2", "sip:400@pbx.test");
+    const SipCall machine = ring(QStringLiteral("l2"), QStringLiteral("sip:400@pbx.test"));
     automated.insert(machine.id());
     engineSets(machine.id(), CallState::connected);
-    const SipCall ringing = ring("l1", "sip:500@pbx.test");
+    const SipCall ringing = ring(QStringLiteral("l1"), QStringLiteral("sip:500@pbx.test"));
     engine.clearOperations();
     // WHEN the ringing call is answered
     const auto result = await(controller->answer(ringing.id()));
@@ -280,117 +290,127 @@ TEST_F(Controller, Answer_ConnectedHeldAndAutomatedCalls_HoldsOnlyTheConnectedOn
     ASSERT_TRUE(seen(ringing.id(), CallState::connected));
     settle();
     EXPECT_EQ(engine.operations(),
-              (QStringList{"setHold " + talking.id() + " true", "answer " + ringing.id()}));
+              (QStringList{QStringLiteral("setHold ") + talking.id() + QStringLiteral(" true"),
+                           QStringLiteral("answer ") + ringing.id()}));
     EXPECT_EQ(state().calls().value(machine.id())->state(), CallState::connected);
     EXPECT_EQ(state().calls().value(held.id())->state(), CallState::held);
 }
 
 TEST_F(Controller, Answer_HoldFails_FailsWithoutAnswering)
 {
-    connectLine("l1", "alice");
+    connectLine(QStringLiteral("l1"), QStringLiteral("alice"));
     // GIVEN a connected call and a ringing call, and an engine that cannot hold
-    const SipCall talking = ring("l1", "sip:300@pbx.test");
+    const SipCall talking = ring(QStringLiteral("l1"), QStringLiteral("sip:300@pbx.test"));
     engineSets(talking.id(), CallState::connected);
-    const SipCall ringing = ring("l1", "sip:500@pbx.test");
-    engine.failNext("setHold", SipException("No se pudo poner en espera"));
+    const SipCall ringing = ring(QStringLiteral("l1"), QStringLiteral("sip:500@pbx.test"));
+    engine.failNext(QStringLiteral("setHold"),
+                    SipException(QStringLiteral("No se pudo poner en espera")));
     // WHEN the ringing call is answered
     const auto result = await(controller->answer(ringing.id()));
     // THEN the failure is returned and logged, and the call is not answered
     ASSERT_TRUE(result.isError());
-    EXPECT_EQ(result.failure().message(), "No se pudo poner en espera");
-    EXPECT_TRUE(engine.operationsNamed("answer").isEmpty());
-    EXPECT_TRUE(newLog().contains("[Error] SipException: No se pudo poner en espera"));
+    EXPECT_EQ(result.failure().message(), QStringLiteral("No se pudo poner en espera"));
+    EXPECT_TRUE(engine.operationsNamed(QStringLiteral("answer")).isEmpty());
+    EXPECT_TRUE(
+        newLog().contains(QStringLiteral("[Error] SipException: No se pudo poner en espera")));
 }
 
 TEST_F(Controller, LinkedLegs_CallBetweenOwnLines_NeitherHeldBecauseOfTheOther)
 {
-    connectLine("l1", "alice");
-    connectLine("l2", "bob");
+    connectLine(QStringLiteral("l1"), QStringLiteral("alice"));
+    connectLine(QStringLiteral("l2"), QStringLiteral("bob"));
     // GIVEN alice (l1) calling bob (l2) on the same domain: two legs of one call
-    const SipCall out = dial("bob", "l1");
-    const SipCall in = ring("l2", "sip:alice@pbx.test");
+    const SipCall out = dial(QStringLiteral("bob"), QStringLiteral("l1"));
+    const SipCall in = ring(QStringLiteral("l2"), QStringLiteral("sip:alice@pbx.test"));
     // WHEN bob answers and both legs connect
     ASSERT_TRUE(await(controller->answer(in.id())).isSuccess());
     ASSERT_TRUE(seen(in.id(), CallState::connected));
     engineSets(out.id(), CallState::connected);
     settle();
     // THEN nobody was put on hold
-    EXPECT_TRUE(engine.operationsNamed("setHold").isEmpty());
+    EXPECT_TRUE(engine.operationsNamed(QStringLiteral("setHold")).isEmpty());
     // WHEN one leg is held and resumed THEN the other leg is left alone
     ASSERT_TRUE(await(controller->toggleHold(*state().calls().value(in.id()))).isSuccess());
     ASSERT_TRUE(seen(in.id(), CallState::held));
     ASSERT_TRUE(await(controller->toggleHold(*state().calls().value(in.id()))).isSuccess());
     ASSERT_TRUE(seen(in.id(), CallState::connected));
-    EXPECT_EQ(engine.operationsNamed("setHold"),
-              (QStringList{"setHold " + in.id() + " true", "setHold " + in.id() + " false"}));
+    EXPECT_EQ(engine.operationsNamed(QStringLiteral("setHold")),
+              (QStringList{QStringLiteral("setHold ") + in.id() + QStringLiteral(" true"),
+                           QStringLiteral("setHold ") + in.id() + QStringLiteral(" false")}));
     // WHEN an unrelated call is answered THEN both legs are held
-    const SipCall other = ring("l1", "sip:999@pbx.test");
+    const SipCall other = ring(QStringLiteral("l1"), QStringLiteral("sip:999@pbx.test"));
     engine.clearOperations();
     ASSERT_TRUE(await(controller->answer(other.id())).isSuccess());
     EXPECT_EQ(engine.operations(),
-              (QStringList{"setHold " + out.id() + " true", "setHold " + in.id() + " true",
-                           "answer " + other.id()}));
+              (QStringList{QStringLiteral("setHold ") + out.id() + QStringLiteral(" true"),
+                           QStringLiteral("setHold ") + in.id() + QStringLiteral(" true"),
+                           QStringLiteral("answer ") + other.id()}));
 }
 
 TEST_F(Controller, LinkedLegs_OtherDomain_NotLinked)
 {
-    connectLine("l1", "alice", "pbx.test");
-    connectLine("l2", "bob", "other.test");
+    connectLine(QStringLiteral("l1"), QStringLiteral("alice"), QStringLiteral("pbx.test"));
+    connectLine(QStringLiteral("l2"), QStringLiteral("bob"), QStringLiteral("other.test"));
     // GIVEN alice's connected call to bob, and an incoming call from "alice" on another domain
-    const SipCall out = dial("bob@other.test", "l1");
+    const SipCall out = dial(QStringLiteral("bob@other.test"), QStringLiteral("l1"));
     engineSets(out.id(), CallState::connected);
-    const SipCall in = ring("l2", "sip:alice@pbx.test");
+    const SipCall in = ring(QStringLiteral("l2"), QStringLiteral("sip:alice@pbx.test"));
     // WHEN it is answered THEN the outgoing call is held: different domains are not linked
     ASSERT_TRUE(await(controller->answer(in.id())).isSuccess());
-    EXPECT_EQ(engine.operationsNamed("setHold"), (QStringList{"setHold " + out.id() + " true"}));
+    EXPECT_EQ(engine.operationsNamed(QStringLiteral("setHold")),
+              (QStringList{QStringLiteral("setHold ") + out.id() + QStringLiteral(" true")}));
 }
 
 TEST_F(Controller, AutoHold_CallConnects_HoldsOtherUserCallsOnly)
 {
-    connectLine("l1", "alice");
+    connectLine(QStringLiteral("l1"), QStringLiteral("alice"));
     // GIVEN a connected call
-    const SipCall first = ring("l1", "sip:200@pbx.test");
+    const SipCall first = ring(QStringLiteral("l1"), QStringLiteral("sip:200@pbx.test"));
     engineSets(first.id(), CallState::connected);
     // WHEN an automated call connects THEN nobody is held
-    const SipCall machine = ring("l1", "sip:300@pbx.test");
+    const SipCall machine = ring(QStringLiteral("l1"), QStringLiteral("sip:300@pbx.test"));
     automated.insert(machine.id());
     engineSets(machine.id(), CallState::connected);
     settle();
-    EXPECT_TRUE(engine.operationsNamed("setHold").isEmpty());
+    EXPECT_TRUE(engine.operationsNamed(QStringLiteral("setHold")).isEmpty());
     // WHEN a user call connects without the controller (answered on the engine)
-    const SipCall second = ring("l1", "sip:400@pbx.test");
+    const SipCall second = ring(QStringLiteral("l1"), QStringLiteral("sip:400@pbx.test"));
     engineSets(second.id(), CallState::connected);
     // THEN the other user call is held, the automated one is not
     ASSERT_TRUE(seen(first.id(), CallState::held));
     settle();
-    EXPECT_EQ(engine.operationsNamed("setHold"), (QStringList{"setHold " + first.id() + " true"}));
+    EXPECT_EQ(engine.operationsNamed(QStringLiteral("setHold")),
+              (QStringList{QStringLiteral("setHold ") + first.id() + QStringLiteral(" true")}));
     EXPECT_EQ(state().calls().value(machine.id())->state(), CallState::connected);
 }
 
 TEST_F(Controller, AutoHold_HoldFails_OnlyLogsAndStateGoesOn)
 {
-    connectLine("l1", "alice");
+    connectLine(QStringLiteral("l1"), QStringLiteral("alice"));
     // GIVEN a connected call and an engine that cannot hold
-    const SipCall first = ring("l1", "sip:200@pbx.test");
+    const SipCall first = ring(QStringLiteral("l1"), QStringLiteral("sip:200@pbx.test"));
     engineSets(first.id(), CallState::connected);
-    engine.failNext("setHold", SipException("No se pudo poner en espera"));
+    engine.failNext(QStringLiteral("setHold"),
+                    SipException(QStringLiteral("No se pudo poner en espera")));
     // WHEN another call connects
-    const SipCall second = ring("l1", "sip:400@pbx.test");
+    const SipCall second = ring(QStringLiteral("l1"), QStringLiteral("sip:400@pbx.test"));
     engineSets(second.id(), CallState::connected);
     // THEN the failure is logged and both calls are connected in the state
-    ASSERT_TRUE(waitUntil(
-        [&] { return newLog().contains("[Error] SipException: No se pudo poner en espera"); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return newLog().contains(
+            QStringLiteral("[Error] SipException: No se pudo poner en espera"));
+    }));
     EXPECT_EQ(state().calls().value(first.id())->state(), CallState::connected);
     EXPECT_EQ(state().calls().value(second.id())->state(), CallState::connected);
 }
 
 TEST_F(Controller, TakeOver_SilentCall_HoldsOthersAndUnmutesBoth)
 {
-    connectLine("l1", "alice");
+    connectLine(QStringLiteral("l1"), QStringLiteral("alice"));
     // GIVEN a user call and a call a line mode answered silently (automated, muted)
-    const SipCall talking = ring("l1", "sip:200@pbx.test");
+    const SipCall talking = ring(QStringLiteral("l1"), QStringLiteral("sip:200@pbx.test"));
     engineSets(talking.id(), CallState::connected);
-    const SipCall silent = ring("l1", "sip:300@pbx.test");
+    const SipCall silent = ring(QStringLiteral("l1"), QStringLiteral("sip:300@pbx.test"));
     automated.insert(silent.id());
     engineSets(silent.id(), CallState::connected);
     ASSERT_TRUE(await(controller->toggleSpeaker(silent.id())).isSuccess());
@@ -398,66 +418,74 @@ TEST_F(Controller, TakeOver_SilentCall_HoldsOthersAndUnmutesBoth)
     // WHEN the user takes it over
     ASSERT_TRUE(await(controller->takeOver(silent.id())).isSuccess());
     // THEN the other call is held, then microphone and speaker are unmuted
-    EXPECT_EQ(engine.operations(),
-              (QStringList{"setHold " + talking.id() + " true", "setMute " + silent.id() + " false",
-                           "setSpeakerMuted " + silent.id() + " false"}));
+    EXPECT_EQ(
+        engine.operations(),
+        (QStringList{QStringLiteral("setHold ") + talking.id() + QStringLiteral(" true"),
+                     QStringLiteral("setMute ") + silent.id() + QStringLiteral(" false"),
+                     QStringLiteral("setSpeakerMuted ") + silent.id() + QStringLiteral(" false")}));
     EXPECT_FALSE(state().isSpeakerMuted(silent.id()));
 }
 
 TEST_F(Controller, Guard_ErrorThatIsNoEngineException_UnknownFailureWithItsText)
 {
-    connectLine("l1", "alice");
-    const SipCall call = ring("l1", "sip:200@pbx.test");
+    connectLine(QStringLiteral("l1"), QStringLiteral("alice"));
+    const SipCall call = ring(QStringLiteral("l1"), QStringLiteral("sip:200@pbx.test"));
     engineSets(call.id(), CallState::connected);
     // GIVEN an engine that throws something other than its own exception
-    engine.failNextWith("sendDtmf", std::make_exception_ptr(std::runtime_error("boom")));
+    engine.failNextWith(QStringLiteral("sendDtmf"),
+                        std::make_exception_ptr(std::runtime_error("boom")));
     // WHEN an operation runs into it
-    const auto result = await(controller->sendDtmf(call.id(), "1"));
+    const auto result = await(controller->sendDtmf(call.id(), QStringLiteral("1")));
     // THEN it becomes an unknown failure with the error's text, logged under "Error"
     ASSERT_TRUE(result.isError());
     EXPECT_EQ(result.failure().kind(), Failure::Kind::Unknown);
-    EXPECT_EQ(result.failure().message(), "boom");
+    EXPECT_EQ(result.failure().message(), QStringLiteral("boom"));
     EXPECT_TRUE(result.failure().cause());
-    EXPECT_TRUE(newLogTagged("Error").contains("[Error] boom"));
+    EXPECT_TRUE(newLogTagged(QStringLiteral("Error")).contains(QStringLiteral("[Error] boom")));
     // AND an engine exception with a code keeps the code as text
-    engine.failNext("blindTransfer", SipException("No se pudo transferir a 300", 488));
-    const auto transfer = await(controller->blindTransfer(call.id(), "300"));
+    engine.failNext(QStringLiteral("blindTransfer"),
+                    SipException(QStringLiteral("No se pudo transferir a 300"), 488));
+    const auto transfer = await(controller->blindTransfer(call.id(), QStringLiteral("300")));
     ASSERT_TRUE(transfer.isError());
-    EXPECT_EQ(transfer.failure().code(), "488");
+    EXPECT_EQ(transfer.failure().code(), QStringLiteral("488"));
     EXPECT_TRUE(
-        newLogTagged("Error").contains("[Error] SipException(488): No se pudo transferir a 300"));
+        newLogTagged(QStringLiteral("Error"))
+            .contains(QStringLiteral("[Error] SipException(488): No se pudo transferir a 300")));
 }
 
 // --- Mute defaults ---------------------------------------------------------------------------
 
 TEST_F(Controller, Dial_OutgoingDefaults_AppliedAfterPlacingOnlyWhenTrue)
 {
-    connectLine("l1", "alice");
-    connectLine("l2", "bob");
-    connectLine("l3", "carol");
-    defaults["l1"] = CallMuteDefaults(true, true, false, false);
-    defaults["l2"] = CallMuteDefaults(false, true, true, true);
+    connectLine(QStringLiteral("l1"), QStringLiteral("alice"));
+    connectLine(QStringLiteral("l2"), QStringLiteral("bob"));
+    connectLine(QStringLiteral("l3"), QStringLiteral("carol"));
+    defaults[QStringLiteral("l1")] = CallMuteDefaults(true, true, false, false);
+    defaults[QStringLiteral("l2")] = CallMuteDefaults(false, true, true, true);
     struct Case
     {
         QString line;
         QStringList expected; // "%1" is the new call's id
     };
     const Case cases[] = {
-        {"l1", {"call 100 l1", "setMute %1 true", "setSpeakerMuted %1 true"}},
-        {"l2", {"call 100 l2", "setSpeakerMuted %1 true"}},
-        {"l3", {"call 100 l3"}},
+        {QStringLiteral("l1"),
+         {QStringLiteral("call 100 l1"), QStringLiteral("setMute %1 true"),
+          QStringLiteral("setSpeakerMuted %1 true")}},
+        {QStringLiteral("l2"),
+         {QStringLiteral("call 100 l2"), QStringLiteral("setSpeakerMuted %1 true")}},
+        {QStringLiteral("l3"), {QStringLiteral("call 100 l3")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line.toStdString());
         engine.clearOperations();
         // GIVEN a line's outgoing defaults WHEN it dials
-        const auto result = await(controller->call("100", c.line));
+        const auto result = await(controller->call(QStringLiteral("100"), c.line));
         ASSERT_TRUE(result.isSuccess());
         // THEN the true ones are applied to the new call after the engine placed it
         const QString id = result.value().id();
         QStringList expected;
         for (const QString &op : c.expected)
-            expected << QString(op).replace("%1", id);
+            expected << QString(op).replace(QStringLiteral("%1"), id);
         EXPECT_EQ(engine.operations(), expected);
         EXPECT_EQ(state().isSpeakerMuted(id), expected.size() > 1);
     }
@@ -465,21 +493,22 @@ TEST_F(Controller, Dial_OutgoingDefaults_AppliedAfterPlacingOnlyWhenTrue)
 
 TEST_F(Controller, Dial_DefaultFails_ReturnsFailureThoughCallPlaced)
 {
-    connectLine("l1", "alice");
-    defaults["l1"] = CallMuteDefaults(true, false, false, false);
-    engine.failNext("setMute", SipException("No existe la llamada c9"));
+    connectLine(QStringLiteral("l1"), QStringLiteral("alice"));
+    defaults[QStringLiteral("l1")] = CallMuteDefaults(true, false, false, false);
+    engine.failNext(QStringLiteral("setMute"),
+                    SipException(QStringLiteral("No existe la llamada c9")));
     // WHEN the line dials and muting the microphone fails
-    const auto result = await(controller->call("100", "l1"));
+    const auto result = await(controller->call(QStringLiteral("100"), QStringLiteral("l1")));
     // THEN the dial fails, and the call the engine placed stays
     ASSERT_TRUE(result.isError());
-    EXPECT_EQ(result.failure().message(), "No existe la llamada c9");
+    EXPECT_EQ(result.failure().message(), QStringLiteral("No existe la llamada c9"));
     EXPECT_EQ(engine.activeCalls().size(), 1);
 }
 
 TEST_F(Controller, Answer_IncomingDefaults_SkipControlsTheUserToggledWhileRinging)
 {
-    connectLine("l1", "alice");
-    defaults["l1"] = CallMuteDefaults(false, false, true, true);
+    connectLine(QStringLiteral("l1"), QStringLiteral("alice"));
+    defaults[QStringLiteral("l1")] = CallMuteDefaults(false, false, true, true);
     struct Case
     {
         bool toggleMic;
@@ -487,15 +516,18 @@ TEST_F(Controller, Answer_IncomingDefaults_SkipControlsTheUserToggledWhileRingin
         QStringList expected; // after the toggles; "%1" is the call's id
     };
     const Case cases[] = {
-        {false, false, {"setMute %1 true", "setSpeakerMuted %1 true", "answer %1"}},
-        {true, false, {"setSpeakerMuted %1 true", "answer %1"}},
-        {false, true, {"setMute %1 true", "answer %1"}},
-        {true, true, {"answer %1"}},
+        {false,
+         false,
+         {QStringLiteral("setMute %1 true"), QStringLiteral("setSpeakerMuted %1 true"),
+          QStringLiteral("answer %1")}},
+        {true, false, {QStringLiteral("setSpeakerMuted %1 true"), QStringLiteral("answer %1")}},
+        {false, true, {QStringLiteral("setMute %1 true"), QStringLiteral("answer %1")}},
+        {true, true, {QStringLiteral("answer %1")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.toggleMic << c.toggleSpeaker);
         // GIVEN a ringing call whose controls the user may toggle while it rings
-        const SipCall call = ring("l1", "sip:200@pbx.test");
+        const SipCall call = ring(QStringLiteral("l1"), QStringLiteral("sip:200@pbx.test"));
         if (c.toggleMic) {
             ASSERT_TRUE(await(controller->toggleMute(call)).isSuccess());
             ASSERT_TRUE(waitUntil([&] { return state().calls().value(call.id())->muted(); }));
@@ -510,7 +542,7 @@ TEST_F(Controller, Answer_IncomingDefaults_SkipControlsTheUserToggledWhileRingin
         // choices stay as set
         QStringList expected;
         for (const QString &op : c.expected)
-            expected << QString(op).replace("%1", call.id());
+            expected << QString(op).replace(QStringLiteral("%1"), call.id());
         EXPECT_EQ(engine.operations(), expected);
         EXPECT_TRUE(engine.callById(call.id())->muted());
         EXPECT_TRUE(state().isSpeakerMuted(call.id()));
@@ -521,13 +553,13 @@ TEST_F(Controller, Answer_IncomingDefaults_SkipControlsTheUserToggledWhileRingin
 
 TEST_F(Controller, Answer_LineWithoutDefaults_MutesNothing)
 {
-    connectLine("l1", "alice");
-    const SipCall call = ring("l1", "sip:200@pbx.test");
+    connectLine(QStringLiteral("l1"), QStringLiteral("alice"));
+    const SipCall call = ring(QStringLiteral("l1"), QStringLiteral("sip:200@pbx.test"));
     ASSERT_TRUE(await(controller->answer(call.id())).isSuccess());
     EXPECT_EQ(engine.operations().mid(engine.operations().size() - 1),
-              (QStringList{"answer " + call.id()}));
-    EXPECT_TRUE(engine.operationsNamed("setMute").isEmpty());
-    EXPECT_TRUE(engine.operationsNamed("setSpeakerMuted").isEmpty());
+              (QStringList{QStringLiteral("answer ") + call.id()}));
+    EXPECT_TRUE(engine.operationsNamed(QStringLiteral("setMute")).isEmpty());
+    EXPECT_TRUE(engine.operationsNamed(QStringLiteral("setSpeakerMuted")).isEmpty());
 }
 
 // --- Log lines -------------------------------------------------------------------------------
@@ -535,56 +567,68 @@ TEST_F(Controller, Answer_LineWithoutDefaults_MutesNothing)
 TEST_F(Controller, Log_RegistrationAttemptsAndChanges_ExactLines)
 {
     // WHEN lines register, one of them with a refused password, and an unknown line changes
-    connectLine("l1", "alice");
-    ASSERT_TRUE(await(controller->connect(lineAccount("l2", "bob", 5070, SipTransport::tcp), "pw"))
+    connectLine(QStringLiteral("l1"), QStringLiteral("alice"));
+    ASSERT_TRUE(await(controller->connect(lineAccount(QStringLiteral("l2"), QStringLiteral("bob"),
+                                                      5070, SipTransport::tcp),
+                                          QStringLiteral("pw")))
                     .isSuccess());
-    ASSERT_TRUE(waitUntil([&] { return state().isRegistered("l2"); }));
-    engine.failRegistrationOf("l3", SipException("Usuario o contraseña incorrectos", 401));
-    const auto refused =
-        await(controller->connect(lineAccount("l3", "carol", 5061, SipTransport::tls), "x"));
-    ASSERT_TRUE(waitUntil(
-        [&] { return state().registrationOf("l3").status() == RegistrationStatus::failed; }));
-    engine.emitRegistration("ghost", RegistrationState::registered());
-    ASSERT_TRUE(waitUntil([&] { return state().isRegistered("ghost"); }));
+    ASSERT_TRUE(waitUntil([&] { return state().isRegistered(QStringLiteral("l2")); }));
+    engine.failRegistrationOf(
+        QStringLiteral("l3"),
+        SipException(QStringLiteral("Usuario o contraseña incorrectos"), 401));
+    const auto refused = await(controller->connect(
+        lineAccount(QStringLiteral("l3"), QStringLiteral("carol"), 5061, SipTransport::tls),
+        QStringLiteral("x")));
+    ASSERT_TRUE(waitUntil([&] {
+        return state().registrationOf(QStringLiteral("l3")).status() == RegistrationStatus::failed;
+    }));
+    engine.emitRegistration(QStringLiteral("ghost"), RegistrationState::registered());
+    ASSERT_TRUE(waitUntil([&] { return state().isRegistered(QStringLiteral("ghost")); }));
     // THEN the failure carries the engine's code as text
     ASSERT_TRUE(refused.isError());
     EXPECT_EQ(refused.failure().kind(), Failure::Kind::Network);
-    EXPECT_EQ(refused.failure().message(), "Usuario o contraseña incorrectos");
-    EXPECT_EQ(refused.failure().code(), "401");
+    EXPECT_EQ(refused.failure().message(), QStringLiteral("Usuario o contraseña incorrectos"));
+    EXPECT_EQ(refused.failure().code(), QStringLiteral("401"));
     // AND the log holds exactly these lines
-    EXPECT_EQ(newLogTagged("SIP"), (QStringList{
-                                       "[SIP] Registrando alice@pbx.test (udp, puerto 5060)",
-                                       "[SIP] Registro alice@pbx.test: registering",
-                                       "[SIP] Registro alice@pbx.test: registered",
-                                       "[SIP] Registrando bob@pbx.test (tcp, puerto 5070)",
-                                       "[SIP] Registro bob@pbx.test: registering",
-                                       "[SIP] Registro bob@pbx.test: registered",
-                                       "[SIP] Registrando carol@pbx.test (tls, puerto 5061)",
-                                       "[SIP] Registro carol@pbx.test: registering",
-                                       "[SIP] Registro carol@pbx.test: failed "
-                                       "(Usuario o contraseña incorrectos)",
-                                       "[SIP] Registro ghost: registered",
-                                   }));
-    EXPECT_EQ(newLogTagged("Error"),
-              (QStringList{"[Error] SipException(401): Usuario o contraseña incorrectos"}));
-    EXPECT_FALSE(newLog().join('\n').contains("secret-alice"));
+    EXPECT_EQ(newLogTagged(QStringLiteral("SIP")),
+              (QStringList{
+                  QStringLiteral("[SIP] Registrando alice@pbx.test (udp, puerto 5060)"),
+                  QStringLiteral("[SIP] Registro alice@pbx.test: registering"),
+                  QStringLiteral("[SIP] Registro alice@pbx.test: registered"),
+                  QStringLiteral("[SIP] Registrando bob@pbx.test (tcp, puerto 5070)"),
+                  QStringLiteral("[SIP] Registro bob@pbx.test: registering"),
+                  QStringLiteral("[SIP] Registro bob@pbx.test: registered"),
+                  QStringLiteral("[SIP] Registrando carol@pbx.test (tls, puerto 5061)"),
+                  QStringLiteral("[SIP] Registro carol@pbx.test: registering"),
+                  QStringLiteral("[SIP] Registro carol@pbx.test: failed "
+                                 "(Usuario o contraseña incorrectos)"),
+                  QStringLiteral("[SIP] Registro ghost: registered"),
+              }));
+    EXPECT_EQ(newLogTagged(QStringLiteral("Error")),
+              (QStringList{
+                  QStringLiteral("[Error] SipException(401): Usuario o contraseña incorrectos")}));
+    EXPECT_FALSE(newLog().join(QLatin1Char('\n')).contains(QStringLiteral("secret-alice")));
 }
 
 TEST_F(Controller, Log_UserNameWithPlaceholder_KeepsUserAndPort)
 {
     // GIVEN a line whose user name looks like a text placeholder
     // WHEN it registers
-    ASSERT_TRUE(await(controller->connect(lineAccount("l1", "ext%1", 5070), "pw")).isSuccess());
+    ASSERT_TRUE(
+        await(controller->connect(lineAccount(QStringLiteral("l1"), QStringLiteral("ext%1"), 5070),
+                                  QStringLiteral("pw")))
+            .isSuccess());
     // THEN the attempt names the user as written and the port in its place
-    EXPECT_EQ(newLogTagged("SIP").value(0), "[SIP] Registrando ext%1@pbx.test (udp, puerto 5070)");
+    EXPECT_EQ(newLogTagged(QStringLiteral("SIP")).value(0),
+              QStringLiteral("[SIP] Registrando ext%1@pbx.test (udp, puerto 5070)"));
 }
 
 TEST_F(Controller, Log_CallStates_OneLinePerStateChangeNoneForMute)
 {
-    connectLine("l1", "alice");
-    const int before = newLogTagged("SIP").size();
+    connectLine(QStringLiteral("l1"), QStringLiteral("alice"));
+    const int before = newLogTagged(QStringLiteral("SIP")).size();
     // GIVEN an outgoing call WHEN it calls, its microphone is muted, it connects and ends
-    const SipCall out = dial("100", "l1");
+    const SipCall out = dial(QStringLiteral("100"), QStringLiteral("l1"));
     QSignalSpy changes(controller.get(), &SipController::stateChanged);
     ASSERT_TRUE(await(controller->toggleMute(out)).isSuccess());
     ASSERT_TRUE(waitUntil([&] { return state().calls().value(out.id())->muted(); }));
@@ -594,16 +638,18 @@ TEST_F(Controller, Log_CallStates_OneLinePerStateChangeNoneForMute)
     ASSERT_TRUE(await(controller->hangup(out.id())).isSuccess());
     ASSERT_TRUE(seen(out.id(), CallState::ended));
     // AND an incoming call rings
-    ring("l1", "sips:200@pbx.test");
+    ring(QStringLiteral("l1"), QStringLiteral("sips:200@pbx.test"));
     // THEN one line per state change, none for the mute
-    EXPECT_EQ(
-        newLogTagged("SIP").mid(before),
-        (QStringList{
-            "[SIP] Llamada " + out.id() + " outgoing por alice@pbx.test a 100: calling",
-            "[SIP] Llamada " + out.id() + " outgoing por alice@pbx.test a 100: connected",
-            "[SIP] Llamada " + out.id() + " outgoing por alice@pbx.test a 100: ended (Colgada)",
-            "[SIP] Llamada c2 incoming por alice@pbx.test de 200: incoming",
-        }));
+    EXPECT_EQ(newLogTagged(QStringLiteral("SIP")).mid(before),
+              (QStringList{
+                  QStringLiteral("[SIP] Llamada ") + out.id() +
+                      QStringLiteral(" outgoing por alice@pbx.test a 100: calling"),
+                  QStringLiteral("[SIP] Llamada ") + out.id() +
+                      QStringLiteral(" outgoing por alice@pbx.test a 100: connected"),
+                  QStringLiteral("[SIP] Llamada ") + out.id() +
+                      QStringLiteral(" outgoing por alice@pbx.test a 100: ended (Colgada)"),
+                  QStringLiteral("[SIP] Llamada c2 incoming por alice@pbx.test de 200: incoming"),
+              }));
 }
 
 // GIVEN a caller whose user part is 64 kB long and holds line breaks (it comes as the caller
@@ -611,13 +657,14 @@ TEST_F(Controller, Log_CallStates_OneLinePerStateChangeNoneForMute)
 // (it was logged whole).
 TEST_F(Controller, Log_AHugeRemoteUser_LoggedOnOneLineCutShort)
 {
-    connectLine("l1", "alice");
-    const int before = newLogTagged("SIP").size();
+    connectLine(QStringLiteral("l1"), QStringLiteral("alice"));
+    const int before = newLogTagged(QStringLiteral("SIP")).size();
     const QString user = QString(32 * 1024, QLatin1Char('u')) +
                          QStringLiteral("\n00:00:00.000 [SIP] ") +
                          QString(32 * 1024, QLatin1Char('v'));
-    const SipCall call = ring("l1", QStringLiteral("sip:") + user + QStringLiteral("@pbx.test"));
-    const QStringList lines = newLogTagged("SIP").mid(before);
+    const SipCall call =
+        ring(QStringLiteral("l1"), QStringLiteral("sip:") + user + QStringLiteral("@pbx.test"));
+    const QStringList lines = newLogTagged(QStringLiteral("SIP")).mid(before);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("[SIP] Llamada ") + call.id() +
                                     QStringLiteral(" incoming por alice@pbx.test de uuu")))
@@ -640,27 +687,34 @@ TEST(CallProviders, ControllerFromScope_UsesAutomatedCallsAndStoredMuteDefaults)
     SipController *controller = sipControllerProvider.read(scope);
     EXPECT_EQ(controller, sipControllerProvider.read(scope));
     EXPECT_EQ(controller->engine(), &engine);
-    ASSERT_TRUE(await(controller->connect(lineAccount("l1", "alice"), "pw")).isSuccess());
-    ASSERT_TRUE(waitUntil([&] { return controller->state().isRegistered("l1"); }));
+    ASSERT_TRUE(
+        await(controller->connect(lineAccount(QStringLiteral("l1"), QStringLiteral("alice")),
+                                  QStringLiteral("pw")))
+            .isSuccess());
+    ASSERT_TRUE(waitUntil([&] { return controller->state().isRegistered(QStringLiteral("l1")); }));
     // WHEN a call is marked automated and connects next to a user call
-    const SipCall first = engine.ringIncoming("l1", "sip:200@pbx.test");
+    const SipCall first =
+        engine.ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:200@pbx.test"));
     engine.setCallState(first.id(), CallState::connected);
-    const SipCall machine = engine.ringIncoming("l1", "sip:300@pbx.test");
+    const SipCall machine =
+        engine.ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:300@pbx.test"));
     automatedCallsProvider.read(scope)->add(machine.id());
     engine.setCallState(machine.id(), CallState::connected);
     ASSERT_TRUE(waitUntil([&] { return controller->state().activeCalls().size() == 2; }));
     settle();
     // THEN it held nobody
-    EXPECT_TRUE(engine.operationsNamed("setHold").isEmpty());
+    EXPECT_TRUE(engine.operationsNamed(QStringLiteral("setHold")).isEmpty());
     // WHEN the line's mute defaults are set and it dials
-    await(callMuteDefaultsProvider.read(scope)->set("l1",
+    await(callMuteDefaultsProvider.read(scope)->set(QStringLiteral("l1"),
                                                     CallMuteDefaults(true, false, false, false)));
-    const auto placed = await(controller->call("100", "l1"));
+    const auto placed = await(controller->call(QStringLiteral("100"), QStringLiteral("l1")));
     // THEN the dial held the user call only and muted the new call's microphone
     ASSERT_TRUE(placed.isSuccess());
-    EXPECT_EQ(engine.operationsNamed("setHold"), (QStringList{"setHold " + first.id() + " true"}));
-    EXPECT_EQ(engine.operationsNamed("setMute"),
-              (QStringList{"setMute " + placed.value().id() + " true"}));
+    EXPECT_EQ(engine.operationsNamed(QStringLiteral("setHold")),
+              (QStringList{QStringLiteral("setHold ") + first.id() + QStringLiteral(" true")}));
+    EXPECT_EQ(
+        engine.operationsNamed(QStringLiteral("setMute")),
+        (QStringList{QStringLiteral("setMute ") + placed.value().id() + QStringLiteral(" true")}));
     EXPECT_TRUE(silentCallsProvider.read(scope)->ids().isEmpty());
     MorvaneStorage::resetForTesting();
 }

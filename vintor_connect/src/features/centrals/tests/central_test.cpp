@@ -44,8 +44,8 @@ TEST(CentralJson, FromJson_MinimalObject_TakesDefaults)
     // GIVEN only the identifying fields
     const Central c = Central::fromJson(Json::parse(R"({"id": "x", "domain": "h"})"));
     // THEN port, transport, name and WebSocket address take their defaults
-    EXPECT_EQ(c.id(), "x");
-    EXPECT_EQ(c.domain(), "h");
+    EXPECT_EQ(c.id(), QStringLiteral("x"));
+    EXPECT_EQ(c.domain(), QStringLiteral("h"));
     EXPECT_EQ(c.port(), 5060);
     EXPECT_EQ(c.transport(), SipTransport::udp);
     EXPECT_FALSE(c.name());
@@ -90,9 +90,10 @@ TEST(CentralJson, FromJson_MistypedOrMissingField_Throws)
 TEST(CentralJson, ToJson_WritesKeysInOrderAndOptionalOnesOnlyWhenSet)
 {
     // GIVEN a central with every field, and one without name and WebSocket address
-    const Central full = central("pbx-1", "pbx.example", 5070, SipTransport::wss,
-                                 QStringLiteral("Casa"), QStringLiteral("wss://pbx/ws"));
-    const Central bare = central("pbx-2", "10.0.0.1");
+    const Central full =
+        central(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), 5070, SipTransport::wss,
+                QStringLiteral("Casa"), QStringLiteral("wss://pbx/ws"));
+    const Central bare = central(QStringLiteral("pbx-2"), QStringLiteral("10.0.0.1"));
     // THEN the keys come in field order, optional ones only when set, and reading gives it back
     EXPECT_EQ(full.toJson().dump(),
               R"({"id":"pbx-1","name":"Casa","domain":"pbx.example","port":5070,)"
@@ -106,25 +107,29 @@ TEST(CentralJson, ToJson_WritesKeysInOrderAndOptionalOnesOnlyWhenSet)
 TEST(CentralValues, TitleAndAddress_FollowNameAndConnection)
 {
     const std::pair<std::optional<QString>, QString> titles[] = {
-        {std::nullopt, "pbx.example"},
-        {QStringLiteral("   "), "pbx.example"},
-        {QStringLiteral(""), "pbx.example"},
-        {QStringLiteral("  Oficina  "), "Oficina"},
+        {std::nullopt, QStringLiteral("pbx.example")},
+        {QStringLiteral("   "), QStringLiteral("pbx.example")},
+        {QStringLiteral(""), QStringLiteral("pbx.example")},
+        {QStringLiteral("  Oficina  "), QStringLiteral("Oficina")},
     };
     for (const auto &[name, expected] : titles)
-        EXPECT_EQ(central("c", "pbx.example", 5060, SipTransport::udp, name).title(), expected);
-    EXPECT_EQ(central("c", "pbx.example", 5080, SipTransport::tls).address(),
-              "pbx.example:5080 · TLS");
+        EXPECT_EQ(central(QStringLiteral("c"), QStringLiteral("pbx.example"), 5060,
+                          SipTransport::udp, name)
+                      .title(),
+                  expected);
+    EXPECT_EQ(central(QStringLiteral("c"), QStringLiteral("pbx.example"), 5080, SipTransport::tls)
+                  .address(),
+              QStringLiteral("pbx.example:5080 · TLS"));
 }
 
 TEST(CentralValues, Empty_IsFreshUnsavedCentral)
 {
     const Central c = Central::empty();
-    EXPECT_TRUE(c.id().startsWith("pbx-"));
+    EXPECT_TRUE(c.id().startsWith(QStringLiteral("pbx-")));
     bool isNumber = false;
     c.id().mid(4).toLongLong(&isNumber);
     EXPECT_TRUE(isNumber) << c.id().toStdString();
-    EXPECT_EQ(c.domain(), "");
+    EXPECT_EQ(c.domain(), QStringLiteral(""));
     EXPECT_EQ(c.port(), 5060);
     EXPECT_EQ(c.transport(), SipTransport::udp);
     EXPECT_FALSE(c.name());
@@ -134,12 +139,14 @@ TEST(CentralValues, Empty_IsFreshUnsavedCentral)
 TEST(CentralValues, ApplyTo_TakesConnectionKeepsEverythingElse)
 {
     // GIVEN a line with its own connection and a central without a WebSocket address
-    const SipAccount line = account("l1", "old.example", 5060, SipTransport::udp);
-    const Central c = central("c", "new.example", 5080, SipTransport::tcp);
+    const SipAccount line =
+        account(QStringLiteral("l1"), QStringLiteral("old.example"), 5060, SipTransport::udp);
+    const Central c =
+        central(QStringLiteral("c"), QStringLiteral("new.example"), 5080, SipTransport::tcp);
     // WHEN the central is laid over the line
     const SipAccount applied = c.applyTo(line);
     // THEN the connection is the central's (the address cleared), the rest the line's
-    EXPECT_EQ(applied.domain(), "new.example");
+    EXPECT_EQ(applied.domain(), QStringLiteral("new.example"));
     EXPECT_EQ(applied.port(), 5080);
     EXPECT_EQ(applied.transport(), SipTransport::tcp);
     EXPECT_FALSE(applied.wsUrl());
@@ -153,16 +160,17 @@ TEST(CentralValues, ApplyTo_TakesConnectionKeepsEverythingElse)
 
 TEST(CentralValues, SameConnection_ComparesTrimmedLowerDomainPortAndTransport)
 {
-    const Central c = central("c", " PBX.Example ", 5060, SipTransport::udp,
-                              QStringLiteral("nombre"), QStringLiteral("wss://x"));
+    const Central c =
+        central(QStringLiteral("c"), QStringLiteral(" PBX.Example "), 5060, SipTransport::udp,
+                QStringLiteral("nombre"), QStringLiteral("wss://x"));
     const std::tuple<QString, int, SipTransport, bool> cases[] = {
-        {"pbx.example", 5060, SipTransport::udp, true},
-        {"pbx.EXAMPLE  ", 5060, SipTransport::udp, true},
-        {"pbx.example", 5061, SipTransport::udp, false},
-        {"pbx.example", 5060, SipTransport::tcp, false},
-        {"pbx.example.ar", 5060, SipTransport::udp, false},
+        {QStringLiteral("pbx.example"), 5060, SipTransport::udp, true},
+        {QStringLiteral("pbx.EXAMPLE  "), 5060, SipTransport::udp, true},
+        {QStringLiteral("pbx.example"), 5061, SipTransport::udp, false},
+        {QStringLiteral("pbx.example"), 5060, SipTransport::tcp, false},
+        {QStringLiteral("pbx.example.ar"), 5060, SipTransport::udp, false},
     };
     for (const auto &[domain, port, transport, expected] : cases)
-        EXPECT_EQ(c.sameConnection(account("l", domain, port, transport)), expected)
+        EXPECT_EQ(c.sameConnection(account(QStringLiteral("l"), domain, port, transport)), expected)
             << domain.toStdString() << ":" << port;
 }

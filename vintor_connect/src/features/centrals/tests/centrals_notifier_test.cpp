@@ -37,38 +37,42 @@ TEST_F(CentralsNotifierTest, Save_ExistingAndNew_KeepsPlaceOrAppendsAndPersists)
 {
     // GIVEN a loaded, empty notifier with two centrals saved
     auto notifier = loadedNotifier();
-    await(notifier->save(central("a", "a.example")));
-    await(notifier->save(central("b", "b.example")));
+    await(notifier->save(central(QStringLiteral("a"), QStringLiteral("a.example"))));
+    await(notifier->save(central(QStringLiteral("b"), QStringLiteral("b.example"))));
     QSignalSpy changes(notifier.get(), &CentralsNotifier::stateChanged);
     // WHEN the first is saved again with a new name and a third one is added
-    await(notifier->save(central("a", "a.example", QStringLiteral("Casa"))));
-    await(notifier->save(central("c", "c.example")));
+    await(notifier->save(
+        central(QStringLiteral("a"), QStringLiteral("a.example"), QStringLiteral("Casa"))));
+    await(notifier->save(central(QStringLiteral("c"), QStringLiteral("c.example"))));
     // THEN the first keeps its place, the new one goes last, one signal per change
-    EXPECT_EQ(ids(notifier->state()), (QStringList{"a", "b", "c"}));
-    EXPECT_EQ(notifier->state()[0].title(), "Casa");
+    EXPECT_EQ(ids(notifier->state()),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(notifier->state()[0].title(), QStringLiteral("Casa"));
     EXPECT_EQ(changes.count(), 2);
     // AND the list lives in the settings table of vintor_settings.db, read back after a restart
-    const auto rows = queryFile(databaseFile("vintor_settings.db"),
-                                "SELECT value FROM morvane_settings WHERE key = 'vintor_centrals'");
+    const auto rows = queryFile(
+        databaseFile(QStringLiteral("vintor_settings.db")),
+        QStringLiteral("SELECT value FROM morvane_settings WHERE key = 'vintor_centrals'"));
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_TRUE(rows[0][0].contains("Casa"));
+    EXPECT_TRUE(rows[0][0].contains(QStringLiteral("Casa")));
     restart();
     auto reloaded = loadedNotifier();
-    EXPECT_EQ(ids(reloaded->state()), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(ids(reloaded->state()),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     EXPECT_EQ(reloaded->state(), notifier->state());
 }
 
 TEST_F(CentralsNotifierTest, Remove_And_ById)
 {
     auto notifier = loadedNotifier();
-    await(notifier->save(central("a", "a.example")));
-    await(notifier->save(central("b", "b.example")));
+    await(notifier->save(central(QStringLiteral("a"), QStringLiteral("a.example"))));
+    await(notifier->save(central(QStringLiteral("b"), QStringLiteral("b.example"))));
     await(notifier->remove(QStringLiteral("a")));
-    EXPECT_EQ(ids(notifier->state()), (QStringList{"b"}));
+    EXPECT_EQ(ids(notifier->state()), (QStringList{QStringLiteral("b")}));
     EXPECT_FALSE(notifier->byId(std::nullopt));
     EXPECT_FALSE(notifier->byId(QStringLiteral("a")));
     ASSERT_TRUE(notifier->byId(QStringLiteral("b")));
-    EXPECT_EQ(notifier->byId(QStringLiteral("b"))->domain(), "b.example");
+    EXPECT_EQ(notifier->byId(QStringLiteral("b"))->domain(), QStringLiteral("b.example"));
 }
 
 TEST_F(CentralsNotifierTest, Import_MergeAndReplace)
@@ -78,21 +82,26 @@ TEST_F(CentralsNotifierTest, Import_MergeAndReplace)
         bool replace;
         QStringList expected;
     };
-    const Case cases[] = {{false, {"a", "c", "b", "d"}}, {true, {"b", "d"}}};
+    const Case cases[] = {
+        {false,
+         {QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("d")}},
+        {true, {QStringLiteral("b"), QStringLiteral("d")}}};
     for (const Case &c : cases) {
         // GIVEN centrals a, b, c
         auto notifier = loadedNotifier();
         ASSERT_TRUE(await(notifier->import({}, true)).isSuccess());
         for (const char *id : {"a", "b", "c"})
-            await(notifier->save(central(id, "old.example")));
+            await(notifier->save(central(QString::fromUtf8(id), QStringLiteral("old.example"))));
         // WHEN b (already there) and d are imported
-        const Result<int> count = await(
-            notifier->import({central("b", "new.example"), central("d", "d.example")}, c.replace));
+        const Result<int> count =
+            await(notifier->import({central(QStringLiteral("b"), QStringLiteral("new.example")),
+                                    central(QStringLiteral("d"), QStringLiteral("d.example"))},
+                                   c.replace));
         // THEN a merge drops the old b and puts the imported ones last; a replace keeps only them
         ASSERT_TRUE(count.isSuccess());
         EXPECT_EQ(count.value(), 2);
         EXPECT_EQ(ids(notifier->state()), c.expected) << c.replace;
-        EXPECT_EQ(notifier->byId(QStringLiteral("b"))->domain(), "new.example");
+        EXPECT_EQ(notifier->byId(QStringLiteral("b"))->domain(), QStringLiteral("new.example"));
     }
 }
 
@@ -108,10 +117,10 @@ TEST_F(CentralsNotifierTest, Load_StoredValues_AppliedOnlyWhenWhollyReadable)
         {"stored object",
          MorvaneJson::parse(R"({"centrals": [{"id": "x", "domain": "h"},
                                                                7, {"id": "y", "domain": "i"}]})"),
-         {"x", "y"}},
+         {QStringLiteral("x"), QStringLiteral("y")}},
         {"stored as JSON text",
          MorvaneJson(std::string(R"({"centrals": [{"id": "t", "domain": "h"}]})")),
-         {"t"}},
+         {QStringLiteral("t")}},
         {"not an object", MorvaneJson::array(), {}},
         {"centrals not a list", MorvaneJson::parse(R"({"centrals": {"id": "x"}})"), {}},
         {"one central without domain",
@@ -168,8 +177,8 @@ TEST_F(CentralsNotifierTest, Load_UnreadableList_KeptForTheCentralsThisRunDidNot
     auto notifier = loadedNotifier();
     ASSERT_TRUE(notifier->state().isEmpty());
     // WHEN this run saves a new central and one with the id of a stored one
-    await(notifier->save(central("n", "n.example")));
-    await(notifier->save(central("z", "z.example")));
+    await(notifier->save(central(QStringLiteral("n"), QStringLiteral("n.example"))));
+    await(notifier->save(central(QStringLiteral("z"), QStringLiteral("z.example"))));
     // THEN the write keeps the stored centrals it did not touch, as they were, before its own
     const auto stored =
         await(MorvaneStorage::getJson(QString::fromLatin1(CentralsNotifier::storageKey)));
@@ -179,7 +188,9 @@ TEST_F(CentralsNotifierTest, Load_UnreadableList_KeptForTheCentralsThisRunDidNot
               R"({"id":"n","domain":"n.example","port":5060,"transport":"udp"},)"
               R"({"id":"z","domain":"z.example","port":5060,"transport":"udp"}])");
     // AND a replacing import leaves nothing of the stored list
-    ASSERT_TRUE(await(notifier->import({central("r", "r.example")}, true)).isSuccess());
+    ASSERT_TRUE(
+        await(notifier->import({central(QStringLiteral("r"), QStringLiteral("r.example"))}, true))
+            .isSuccess());
     restart();
-    EXPECT_EQ(ids(loadedNotifier()->state()), (QStringList{"r"}));
+    EXPECT_EQ(ids(loadedNotifier()->state()), (QStringList{QStringLiteral("r")}));
 }

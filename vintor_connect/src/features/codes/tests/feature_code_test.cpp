@@ -127,17 +127,24 @@ TEST(FeatureCode, Resolve_FillsOrRemovesMarkers_DialTextRefusesWhatCannotBeDiall
         bool dialable;
     };
     const Case cases[] = {
-        {"blanks around the value", "*72{}", "  3001 ", "*723001", true},
-        {"no marker", "#", "", "#", true},
-        {"no value: marker removed", "**1{}", "", "**1", true},
-        {"two markers", "*{}*{}", "7", "*7*7", true},
-        {"value with a letter", "*8{}", "12a", "*812a", false},
-        {"value with a blank inside", "*8{}", "1 2", "*81 2", false},
-        {"a lone brace stays", "*7{", "", "*7{", false},
-        {"nothing left to dial", "{}", " ", "", false},
+        {"blanks around the value", QStringLiteral("*72{}"), QStringLiteral("  3001 "),
+         QStringLiteral("*723001"), true},
+        {"no marker", QStringLiteral("#"), QStringLiteral(""), QStringLiteral("#"), true},
+        {"no value: marker removed", QStringLiteral("**1{}"), QStringLiteral(""),
+         QStringLiteral("**1"), true},
+        {"two markers", QStringLiteral("*{}*{}"), QStringLiteral("7"), QStringLiteral("*7*7"),
+         true},
+        {"value with a letter", QStringLiteral("*8{}"), QStringLiteral("12a"),
+         QStringLiteral("*812a"), false},
+        {"value with a blank inside", QStringLiteral("*8{}"), QStringLiteral("1 2"),
+         QStringLiteral("*81 2"), false},
+        {"a lone brace stays", QStringLiteral("*7{"), QStringLiteral(""), QStringLiteral("*7{"),
+         false},
+        {"nothing left to dial", QStringLiteral("{}"), QStringLiteral(" "), QStringLiteral(""),
+         false},
     };
     for (const Case &c : cases) {
-        const FeatureCode fc = code("x", c.code);
+        const FeatureCode fc = code(QStringLiteral("x"), c.code);
         EXPECT_EQ(fc.needsArgument(), c.code.contains(QStringLiteral("{}"))) << c.what;
         EXPECT_EQ(fc.resolve(c.argument), c.resolved) << c.what;
         const Result<QString> dial = fc.dialText(c.argument);
@@ -147,7 +154,10 @@ TEST(FeatureCode, Resolve_FillsOrRemovesMarkers_DialTextRefusesWhatCannotBeDiall
         else
             EXPECT_FALSE(dial.failure().message().isEmpty()) << c.what;
     }
-    EXPECT_EQ(code("x", "*8{}").dialText("12a").failure().message(),
+    EXPECT_EQ(code(QStringLiteral("x"), QStringLiteral("*8{}"))
+                  .dialText(QStringLiteral("12a"))
+                  .failure()
+                  .message(),
               QStringLiteral("\"*812a\" no se puede marcar: solo puede tener 0-9, *, # y +"));
 }
 
@@ -156,7 +166,7 @@ TEST(FeatureCodeJson, FromJson_OnlyIdLabelCode_DefaultsAndWritesBackWithoutOptio
     const auto json = MorvaneJson::parse(R"({"id": "a", "label": "A", "code": "*1"})");
     const FeatureCode c = FeatureCode::fromJson(json);
     EXPECT_EQ(c.kind(), FeatureCodeKind::dial);
-    EXPECT_EQ(c.group(), "Otros");
+    EXPECT_EQ(c.group(), QStringLiteral("Otros"));
     EXPECT_FALSE(c.centralId());
     EXPECT_FALSE(c.hidden());
     EXPECT_EQ(c.toJson().dump(),
@@ -164,9 +174,9 @@ TEST(FeatureCodeJson, FromJson_OnlyIdLabelCode_DefaultsAndWritesBackWithoutOptio
     // Every field set: written in field order.
     FeatureCode::Fields f = c.fields();
     f.kind = FeatureCodeKind::inCall;
-    f.description = "d";
-    f.argLabel = "arg";
-    f.centralId = "pbx-1";
+    f.description = QStringLiteral("d");
+    f.argLabel = QStringLiteral("arg");
+    f.centralId = QStringLiteral("pbx-1");
     f.hidden = true;
     EXPECT_EQ(FeatureCode(f).toJson().dump(),
               R"({"id":"a","label":"A","code":"*1","kind":"inCall","group":"Otros",)"
@@ -217,8 +227,10 @@ TEST(FeatureCode, CopyWith_MakesTheHidingMarker)
     EXPECT_EQ(marker.centralId(), QStringLiteral("c1"));
     EXPECT_TRUE(marker.hidden());
     EXPECT_EQ(marker.code(), general.code());
-    EXPECT_EQ(code("x", "1", QStringLiteral("c2")).copyWith().centralId(), QStringLiteral("c2"));
-    EXPECT_TRUE(FeatureCode::newId().startsWith("custom-"));
+    EXPECT_EQ(
+        code(QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("c2")).copyWith().centralId(),
+        QStringLiteral("c2"));
+    EXPECT_TRUE(FeatureCode::newId().startsWith(QStringLiteral("custom-")));
 }
 
 TEST(ResolveFeatureCodes, Origins_PerCentral)
@@ -226,37 +238,43 @@ TEST(ResolveFeatureCodes, Origins_PerCentral)
     const auto c = std::optional<QString>(QStringLiteral("c"));
     const auto other = std::optional<QString>(QStringLiteral("other"));
     const QList<FeatureCode> codes{
-        code("a", "*1", {}, false, "A"),
-        code("own", "*9", c, false, "own first"),
-        code("b", "*2", {}, false, "B"),
-        code("b", "*22", c, false, "B en c"),
-        code("cc", "*3", {}, /*hidden flag on a general code is not looked at*/ true, "C"),
-        code("a", "*1", c, true),
-        code("gone", "*4", c, true),               // hides nothing: dropped
-        code("own", "*99", c, false, "own later"), // later entry wins, first place kept
-        code("b", "*222", other, false, "B en other"),
+        code(QStringLiteral("a"), QStringLiteral("*1"), {}, false, QStringLiteral("A")),
+        code(QStringLiteral("own"), QStringLiteral("*9"), c, false, QStringLiteral("own first")),
+        code(QStringLiteral("b"), QStringLiteral("*2"), {}, false, QStringLiteral("B")),
+        code(QStringLiteral("b"), QStringLiteral("*22"), c, false, QStringLiteral("B en c")),
+        code(QStringLiteral("cc"), QStringLiteral("*3"), {},
+             /*hidden flag on a general code is not looked at*/ true, QStringLiteral("C")),
+        code(QStringLiteral("a"), QStringLiteral("*1"), c, true),
+        code(QStringLiteral("gone"), QStringLiteral("*4"), c, true), // hides nothing: dropped
+        code(QStringLiteral("own"), QStringLiteral("*99"), c, false,
+             QStringLiteral("own later")), // later entry wins, first place kept
+        code(QStringLiteral("b"), QStringLiteral("*222"), other, false,
+             QStringLiteral("B en other")),
     };
     using O = FeatureCodeOrigin;
-    expectRows(
-        resolveFeatureCodes(codes, std::nullopt),
-        {{"a", O::general, "A", {}}, {"b", O::general, "B", {}}, {"cc", O::general, "C", {}}},
-        "no central");
+    expectRows(resolveFeatureCodes(codes, std::nullopt),
+               {{QStringLiteral("a"), O::general, QStringLiteral("A"), {}},
+                {QStringLiteral("b"), O::general, QStringLiteral("B"), {}},
+                {QStringLiteral("cc"), O::general, QStringLiteral("C"), {}}},
+               "no central");
     expectRows(resolveFeatureCodes(codes, c),
-               {{"a", O::hidden, "A", "a"},
-                {"b", O::overridden, "B en c", "b"},
-                {"cc", O::general, "C", {}},
-                {"own", O::centralOnly, "own later", {}}},
+               {{QStringLiteral("a"), O::hidden, QStringLiteral("A"), QStringLiteral("a")},
+                {QStringLiteral("b"), O::overridden, QStringLiteral("B en c"), QStringLiteral("b")},
+                {QStringLiteral("cc"), O::general, QStringLiteral("C"), {}},
+                {QStringLiteral("own"), O::centralOnly, QStringLiteral("own later"), {}}},
                "central c");
-    expectRows(resolveFeatureCodes(codes, other),
-               {{"a", O::general, "A", {}},
-                {"b", O::overridden, "B en other", "b"},
-                {"cc", O::general, "C", {}}},
-               "another central");
+    expectRows(
+        resolveFeatureCodes(codes, other),
+        {{QStringLiteral("a"), O::general, QStringLiteral("A"), {}},
+         {QStringLiteral("b"), O::overridden, QStringLiteral("B en other"), QStringLiteral("b")},
+         {QStringLiteral("cc"), O::general, QStringLiteral("C"), {}}},
+        "another central");
     // What a line of c can use: the hidden one left out.
     QStringList usable;
     for (const FeatureCode &u : featureCodesFor(codes, c))
         usable << u.code();
-    EXPECT_EQ(usable, (QStringList{"*22", "*3", "*99"}));
+    EXPECT_EQ(usable,
+              (QStringList{QStringLiteral("*22"), QStringLiteral("*3"), QStringLiteral("*99")}));
 }
 
 TEST(ResolveFeatureCodes, PersonalisedThenGeneralDeleted_BecomesTheCentralsOwn)
@@ -264,15 +282,18 @@ TEST(ResolveFeatureCodes, PersonalisedThenGeneralDeleted_BecomesTheCentralsOwn)
     const auto c = std::optional<QString>(QStringLiteral("c"));
     // GIVEN a general code personalised for c, and then the general code deleted
     QList<FeatureCode> codes = builtInFeatureCodes();
-    codes.append(code("voicemail", "*56", c, false, "Buzón propio"));
-    codes.removeIf([](const FeatureCode &x) { return x.id() == "voicemail" && !x.centralId(); });
+    codes.append(code(QStringLiteral("voicemail"), QStringLiteral("*56"), c, false,
+                      QStringLiteral("Buzón propio")));
+    codes.removeIf([](const FeatureCode &x) {
+        return x.id() == QLatin1String("voicemail") && !x.centralId();
+    });
     // THEN in c it is c's own code, after every general one; elsewhere it is gone
     const auto inC = resolveFeatureCodes(codes, c);
     ASSERT_EQ(inC.size(), 28);
-    EXPECT_EQ(inC.last().code.code(), "*56");
+    EXPECT_EQ(inC.last().code.code(), QStringLiteral("*56"));
     EXPECT_EQ(inC.last().origin, FeatureCodeOrigin::centralOnly);
     for (const FeatureCode &x : featureCodesFor(codes, QStringLiteral("d")))
-        EXPECT_NE(x.id(), "voicemail");
+        EXPECT_NE(x.id(), QStringLiteral("voicemail"));
     EXPECT_EQ(featureCodesFor(codes, QStringLiteral("d")).size(), 27);
 }
 
@@ -285,13 +306,15 @@ TEST(GroupFeatureCodes, BuiltIns_GroupsInFirstOccurrenceOrder)
         names << name;
         sizes << int(codes.size());
     }
-    EXPECT_EQ(names,
-              (QStringList{"Colas", "Buzón", "Desvíos", "Llamadas", "Supervisión", "En llamada"}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Colas"), QStringLiteral("Buzón"),
+                                  QStringLiteral("Desvíos"), QStringLiteral("Llamadas"),
+                                  QStringLiteral("Supervisión"), QStringLiteral("En llamada")}));
     EXPECT_EQ(sizes, (QList<int>{7, 6, 4, 5, 4, 2}));
     // A group that comes back later joins its first place.
     const auto mixed =
-        groupFeatureCodes({code("1", "1"), builtInFeatureCodes()[0], code("2", "2")});
+        groupFeatureCodes({code(QStringLiteral("1"), QStringLiteral("1")), builtInFeatureCodes()[0],
+                           code(QStringLiteral("2"), QStringLiteral("2"))});
     ASSERT_EQ(mixed.size(), 2u);
-    EXPECT_EQ(mixed[0].first, "Otros");
+    EXPECT_EQ(mixed[0].first, QStringLiteral("Otros"));
     EXPECT_EQ(mixed[0].second.size(), 2);
 }

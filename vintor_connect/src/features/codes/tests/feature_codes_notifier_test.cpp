@@ -26,7 +26,7 @@ QStringList places(const QList<FeatureCode> &codes)
 {
     QStringList out;
     for (const FeatureCode &c : codes)
-        out << (c.centralId() ? *c.centralId() + "/" + c.id() : c.id());
+        out << (c.centralId() ? *c.centralId() + QStringLiteral("/") + c.id() : c.id());
     return out;
 }
 
@@ -52,8 +52,10 @@ protected:
     /// The stored rows of the key in the settings table of vintor_settings.db.
     std::vector<QStringList> storedRows()
     {
-        return queryFile(databaseFile("vintor_settings.db"),
-                         "SELECT value FROM morvane_settings WHERE key = 'vintor_feature_codes'");
+        return queryFile(
+            databaseFile(QStringLiteral("vintor_settings.db")),
+            QStringLiteral(
+                "SELECT value FROM morvane_settings WHERE key = 'vintor_feature_codes'"));
     }
     /// The stored value, which the store keeps as the text of the JSON.
     MorvaneJson storedValue()
@@ -82,7 +84,8 @@ TEST_F(FeatureCodesNotifierTest, Untouched_BuiltInsNotStored_FirstChangeStoresTh
     EXPECT_TRUE(storedRows().empty());
     // WHEN one general code is personalised for a central
     QSignalSpy changes(notifier.get(), &FeatureCodesNotifier::stateChanged);
-    const auto saved = await(notifier->save(code("voicemail", "*56", QStringLiteral("c1"))));
+    const auto saved = await(notifier->save(
+        code(QStringLiteral("voicemail"), QStringLiteral("*56"), QStringLiteral("c1"))));
     ASSERT_TRUE(saved.isSuccess()) << saved.toString().toStdString();
     EXPECT_EQ(changes.count(), 1);
     // THEN the whole list is stored, built-in codes first, and a new run reads it back
@@ -105,7 +108,7 @@ TEST_F(FeatureCodesNotifierTest, StoredList_ReplacesTheBuiltIns)
         {"a short list, members that are not objects skipped",
          R"({"codes": [{"id": "x", "label": "X", "code": "*1"}, 5, "y",
                        {"id": "z", "label": "Z", "code": "#", "centralId": "c"}]})",
-         {"x", "c/z"}},
+         {QStringLiteral("x"), QStringLiteral("c/z")}},
         {"an empty list", R"({"codes": []})", {}},
         {"no list", R"({"codes": {"id": "x"}})", builtInIds()},
         {"not an object", R"([1, 2])", builtInIds()},
@@ -128,11 +131,12 @@ TEST_F(FeatureCodesNotifierTest, UnreadableStoredList_NextChangeWritesOverIt)
     auto notifier = loadedNotifier();
     EXPECT_EQ(notifier->state(), builtInFeatureCodes());
     // WHEN a code is added
-    ASSERT_TRUE(await(notifier->save(code("mine", "*123"))).isSuccess());
+    ASSERT_TRUE(
+        await(notifier->save(code(QStringLiteral("mine"), QStringLiteral("*123")))).isSuccess());
     // THEN the stored list is the current one and reads again
     const QList<FeatureCode> again = reloaded();
     EXPECT_EQ(again.size(), 29);
-    EXPECT_EQ(again.last().id(), "mine");
+    EXPECT_EQ(again.last().id(), QStringLiteral("mine"));
 }
 
 TEST_F(FeatureCodesNotifierTest, SaveAndRemove_ByIdAndCentral)
@@ -140,15 +144,17 @@ TEST_F(FeatureCodesNotifierTest, SaveAndRemove_ByIdAndCentral)
     auto notifier = loadedNotifier();
     const auto c1 = std::optional<QString>(QStringLiteral("c1"));
     // Saving an existing pair replaces it in place; a new pair goes last.
-    ASSERT_TRUE(await(notifier->save(code("park", "701"))).isSuccess());
-    ASSERT_TRUE(await(notifier->save(code("park", "702", c1))).isSuccess());
+    ASSERT_TRUE(
+        await(notifier->save(code(QStringLiteral("park"), QStringLiteral("701")))).isSuccess());
+    ASSERT_TRUE(
+        await(notifier->save(code(QStringLiteral("park"), QStringLiteral("702"), c1))).isSuccess());
     EXPECT_EQ(notifier->state().size(), 29);
-    EXPECT_EQ(notifier->state()[20].code(), "701");
-    EXPECT_EQ(places(notifier->state()).last(), "c1/park");
+    EXPECT_EQ(notifier->state()[20].code(), QStringLiteral("701"));
+    EXPECT_EQ(places(notifier->state()).last(), QStringLiteral("c1/park"));
     // Removing with no central takes the general code only.
     await(notifier->remove(QStringLiteral("park"), std::nullopt));
-    EXPECT_FALSE(places(notifier->state()).contains("park"));
-    EXPECT_TRUE(places(notifier->state()).contains("c1/park"));
+    EXPECT_FALSE(places(notifier->state()).contains(QStringLiteral("park")));
+    EXPECT_TRUE(places(notifier->state()).contains(QStringLiteral("c1/park")));
     // Hiding a general code in a central and showing it again leaves the list as it was.
     const QList<FeatureCode> before = notifier->state();
     ASSERT_TRUE(await(notifier->save(builtInFeatureCodes()[0].copyWith(c1))).isSuccess());
@@ -163,9 +169,11 @@ TEST_F(FeatureCodesNotifierTest, Save_CodeWithCharactersNoCodeMayHold_RefusedNot
     auto notifier = loadedNotifier();
     QSignalSpy changes(notifier.get(), &FeatureCodesNotifier::stateChanged);
     for (const char *text : {"*72;1", "sip:100@pbx", "*7 2", "*７２"}) {
-        const auto saved = await(notifier->save(code("bad", QString::fromUtf8(text))));
+        const auto saved =
+            await(notifier->save(code(QStringLiteral("bad"), QString::fromUtf8(text))));
         ASSERT_TRUE(saved.isError()) << text;
-        EXPECT_TRUE(saved.failure().message().contains("solo puede tener 0-9, *, #, + y {}"))
+        EXPECT_TRUE(saved.failure().message().contains(
+            QStringLiteral("solo puede tener 0-9, *, #, + y {}")))
             << saved.failure().message().toStdString();
     }
     EXPECT_EQ(changes.count(), 0);
@@ -178,21 +186,25 @@ TEST_F(FeatureCodesNotifierTest, ResetToDefaults_BringsBuiltInsBack_KeepsPerCent
     // GIVEN built-in code 9 deleted, a general code added and entries of two centrals
     auto notifier = loadedNotifier();
     await(notifier->remove(QStringLiteral("my_voicemail"), std::nullopt));
-    ASSERT_TRUE(await(notifier->save(code("mine", "*5"))).isSuccess());
-    ASSERT_TRUE(await(notifier->save(code("pickup", "*88", QStringLiteral("c2")))).isSuccess());
+    ASSERT_TRUE(
+        await(notifier->save(code(QStringLiteral("mine"), QStringLiteral("*5")))).isSuccess());
+    ASSERT_TRUE(await(notifier->save(code(QStringLiteral("pickup"), QStringLiteral("*88"),
+                                          QStringLiteral("c2"))))
+                    .isSuccess());
     ASSERT_TRUE(
         await(notifier->save(builtInFeatureCodes()[1].copyWith(QStringLiteral("c1")))).isSuccess());
-    ASSERT_TRUE(await(notifier->save(code("c1own", "*0", QStringLiteral("c1")))).isSuccess());
+    ASSERT_TRUE(await(notifier->save(code(QStringLiteral("c1own"), QStringLiteral("*0"),
+                                          QStringLiteral("c1"))))
+                    .isSuccess());
     // WHEN the list is reset
     await(notifier->resetToDefaults());
     // THEN the built-in codes are back in their order, the added one is gone and the central
     // entries follow in their order
     QStringList expected = builtInIds();
-    expected << "c2/pickup"
-             << "c1/agent_logout"
-             << "c1/c1own";
+    expected << QStringLiteral("c2/pickup") << QStringLiteral("c1/agent_logout")
+             << QStringLiteral("c1/c1own");
     EXPECT_EQ(places(notifier->state()), expected);
-    EXPECT_EQ(notifier->state()[8].id(), "my_voicemail");
+    EXPECT_EQ(notifier->state()[8].id(), QStringLiteral("my_voicemail"));
     EXPECT_EQ(places(reloaded()), expected);
 }
 
@@ -202,12 +214,18 @@ TEST_F(FeatureCodesNotifierTest, RemoveCentral_TakesItsEntries_WritesEvenWhenThe
     // A central without entries: the list, built-in codes included, is written anyway.
     await(notifier->removeCentral(QStringLiteral("empty")));
     EXPECT_EQ(storedValue()["codes"].size(), 28u);
-    ASSERT_TRUE(await(notifier->save(code("a", "*1", QStringLiteral("c1")))).isSuccess());
-    ASSERT_TRUE(await(notifier->save(code("b", "*2", QStringLiteral("c1"), true))).isSuccess());
-    ASSERT_TRUE(await(notifier->save(code("a", "*1", QStringLiteral("c2")))).isSuccess());
+    ASSERT_TRUE(
+        await(notifier->save(code(QStringLiteral("a"), QStringLiteral("*1"), QStringLiteral("c1"))))
+            .isSuccess());
+    ASSERT_TRUE(await(notifier->save(code(QStringLiteral("b"), QStringLiteral("*2"),
+                                          QStringLiteral("c1"), true)))
+                    .isSuccess());
+    ASSERT_TRUE(
+        await(notifier->save(code(QStringLiteral("a"), QStringLiteral("*1"), QStringLiteral("c2"))))
+            .isSuccess());
     await(notifier->removeCentral(QStringLiteral("c1")));
     QStringList expected = builtInIds();
-    expected << "c2/a";
+    expected << QStringLiteral("c2/a");
     EXPECT_EQ(places(notifier->state()), expected);
 }
 
@@ -223,13 +241,11 @@ TEST_F(FeatureCodesNotifierTest, Import_MergeReplaceAndRefusal)
         {false,
          [] {
              QStringList ids = builtInIds();
-             ids.removeAll("survey");
-             ids << "c1/x"
-                 << "survey"
-                 << "c1/park";
+             ids.removeAll(QStringLiteral("survey"));
+             ids << QStringLiteral("c1/x") << QStringLiteral("survey") << QStringLiteral("c1/park");
              return ids;
          }()},
-        {true, {"survey", "c1/park"}},
+        {true, {QStringLiteral("survey"), QStringLiteral("c1/park")}},
     };
     for (const Case &c : cases) {
         restart();
@@ -238,13 +254,15 @@ TEST_F(FeatureCodesNotifierTest, Import_MergeReplaceAndRefusal)
         auto notifier = loadedNotifier();
         const QList<FeatureCode> start = [] {
             QList<FeatureCode> list = builtInFeatureCodes();
-            list.append(code("park", "700", QStringLiteral("c1")));
-            list.append(code("x", "*9", QStringLiteral("c1")));
+            list.append(code(QStringLiteral("park"), QStringLiteral("700"), QStringLiteral("c1")));
+            list.append(code(QStringLiteral("x"), QStringLiteral("*9"), QStringLiteral("c1")));
             return list;
         }();
         ASSERT_TRUE(await(notifier->import(start, true)).isSuccess());
         const auto imported = await(notifier->import(
-            {code("survey", "*61"), code("park", "701", QStringLiteral("c1"))}, c.replace));
+            {code(QStringLiteral("survey"), QStringLiteral("*61")),
+             code(QStringLiteral("park"), QStringLiteral("701"), QStringLiteral("c1"))},
+            c.replace));
         ASSERT_TRUE(imported.isSuccess());
         EXPECT_EQ(imported.value(), 2);
         EXPECT_EQ(places(notifier->state()), c.expected) << c.replace;
@@ -253,8 +271,11 @@ TEST_F(FeatureCodesNotifierTest, Import_MergeReplaceAndRefusal)
     // An import holding one code that no code may hold changes nothing.
     auto notifier = loadedNotifier();
     const QList<FeatureCode> before = notifier->state();
-    const auto refused = await(notifier->import({code("ok", "*1"), code("bad", "*1&")}, true));
+    const auto refused =
+        await(notifier->import({code(QStringLiteral("ok"), QStringLiteral("*1")),
+                                code(QStringLiteral("bad"), QStringLiteral("*1&"))},
+                               true));
     ASSERT_TRUE(refused.isError());
-    EXPECT_TRUE(refused.failure().message().contains("\"*1&\""));
+    EXPECT_TRUE(refused.failure().message().contains(QStringLiteral("\"*1&\"")));
     EXPECT_EQ(notifier->state(), before);
 }

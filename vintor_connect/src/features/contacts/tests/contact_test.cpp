@@ -40,8 +40,9 @@ SipCall incoming(const QString &uri)
 
 TEST(ContactJson, RoundTrip_EveryKeyWritten_AbsentAsNull)
 {
-    Contact::Fields f{
-        "ct-1", "Ana", "201", QStringLiteral("l1"), std::nullopt, QStringLiteral("builtin:a.wav")};
+    Contact::Fields f{QStringLiteral("ct-1"), QStringLiteral("Ana"),
+                      QStringLiteral("201"),  QStringLiteral("l1"),
+                      std::nullopt,           QStringLiteral("builtin:a.wav")};
     const auto created = MorvaneDateTime::parse(QStringLiteral("2026-03-01T10:00:00.000"));
     const auto updated = MorvaneDateTime::parse(QStringLiteral("2026-03-02T11:30:00.000"));
     ASSERT_TRUE(created && updated);
@@ -50,8 +51,10 @@ TEST(ContactJson, RoundTrip_EveryKeyWritten_AbsentAsNull)
     QStringList keys;
     for (const auto &[key, value] : json.items())
         keys << QString::fromStdString(key);
-    EXPECT_EQ(keys, (QStringList{"id", "name", "number", "accountId", "note", "ringtone",
-                                 "createdAt", "updatedAt"}));
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("id"), QStringLiteral("name"),
+                                 QStringLiteral("number"), QStringLiteral("accountId"),
+                                 QStringLiteral("note"), QStringLiteral("ringtone"),
+                                 QStringLiteral("createdAt"), QStringLiteral("updatedAt")}));
     EXPECT_TRUE(json["note"].is_null());
     EXPECT_EQ(Contact::fromJson(json), c);
     EXPECT_EQ(Contact::fromJson(json).createdAt(), *created);
@@ -79,7 +82,7 @@ TEST(ContactJson, FromJson_RequiredTextsMissing_FailsTheRecord_OtherwiseTolerant
 TEST(Contact, NewId_CtAndMicroseconds)
 {
     const QString id = Contact::newId();
-    ASSERT_TRUE(id.startsWith("ct-"));
+    ASSERT_TRUE(id.startsWith(QStringLiteral("ct-")));
     bool ok = false;
     const qint64 micros = id.mid(3).toLongLong(&ok);
     EXPECT_TRUE(ok);
@@ -88,21 +91,29 @@ TEST(Contact, NewId_CtAndMicroseconds)
 
 TEST(ContactsSort, ByLowerCaseName_CodeUnitOrder_NotLocaleCollation)
 {
-    QList<Contact> list{contact("1", "bruno", "1"), contact("2", "Álvaro", "2"),
-                        contact("3", "Zoe", "3"),   contact("4", "ana", "4"),
-                        contact("5", "Ana", "5"),   contact("6", "carla", "6"),
-                        contact("7", "", "7")};
+    QList<Contact> list{contact(QStringLiteral("1"), QStringLiteral("bruno"), QStringLiteral("1")),
+                        contact(QStringLiteral("2"), QStringLiteral("Álvaro"), QStringLiteral("2")),
+                        contact(QStringLiteral("3"), QStringLiteral("Zoe"), QStringLiteral("3")),
+                        contact(QStringLiteral("4"), QStringLiteral("ana"), QStringLiteral("4")),
+                        contact(QStringLiteral("5"), QStringLiteral("Ana"), QStringLiteral("5")),
+                        contact(QStringLiteral("6"), QStringLiteral("carla"), QStringLiteral("6")),
+                        contact(QStringLiteral("7"), QStringLiteral(""), QStringLiteral("7"))};
     sortContactsByName(list);
     // "á" (U+00E1) comes after every ASCII letter; equal names keep their order.
-    EXPECT_EQ(names(list), (QStringList{"", "ana", "Ana", "bruno", "carla", "Zoe", "Álvaro"}));
+    EXPECT_EQ(names(list),
+              (QStringList{QStringLiteral(""), QStringLiteral("ana"), QStringLiteral("Ana"),
+                           QStringLiteral("bruno"), QStringLiteral("carla"), QStringLiteral("Zoe"),
+                           QStringLiteral("Álvaro")}));
 }
 
 TEST(CallerContact, FirstContactWhoseNumberIsTheUserPartOrTheExactAddress)
 {
     const QList<Contact> contacts{
-        contact("a", "Ana", "201"),           contact("b", "Bruno", "sip:300@pbx.test"),
-        contact("c", "Carla", "+34 600 111"), contact("d", "Ana bis", "201"),
-        contact("e", "Sin número", ""),
+        contact(QStringLiteral("a"), QStringLiteral("Ana"), QStringLiteral("201")),
+        contact(QStringLiteral("b"), QStringLiteral("Bruno"), QStringLiteral("sip:300@pbx.test")),
+        contact(QStringLiteral("c"), QStringLiteral("Carla"), QStringLiteral("+34 600 111")),
+        contact(QStringLiteral("d"), QStringLiteral("Ana bis"), QStringLiteral("201")),
+        contact(QStringLiteral("e"), QStringLiteral("Sin número"), QStringLiteral("")),
     };
     struct Case
     {
@@ -111,13 +122,14 @@ TEST(CallerContact, FirstContactWhoseNumberIsTheUserPartOrTheExactAddress)
         std::optional<QString> expected;
     };
     const Case cases[] = {
-        {"user part", "sip:201@pbx.test", "a"},
-        {"the first of two with that number", "sip:201@other.test", "a"},
-        {"the exact address", "sip:300@pbx.test", "b"},
-        {"the address of another domain", "sip:300@else.test", std::nullopt},
-        {"numbers are compared as stored", "sip:+34600111@pbx.test", std::nullopt},
-        {"no user part: no contact without a number", "sip:pbx.test", std::nullopt},
-        {"no address at all", "", std::nullopt},
+        {"user part", QStringLiteral("sip:201@pbx.test"), QStringLiteral("a")},
+        {"the first of two with that number", QStringLiteral("sip:201@other.test"),
+         QStringLiteral("a")},
+        {"the exact address", QStringLiteral("sip:300@pbx.test"), QStringLiteral("b")},
+        {"the address of another domain", QStringLiteral("sip:300@else.test"), std::nullopt},
+        {"numbers are compared as stored", QStringLiteral("sip:+34600111@pbx.test"), std::nullopt},
+        {"no user part: no contact without a number", QStringLiteral("sip:pbx.test"), std::nullopt},
+        {"no address at all", QStringLiteral(""), std::nullopt},
     };
     for (const Case &c : cases) {
         const auto found = callerContact(contacts, incoming(c.uri));
@@ -128,15 +140,19 @@ TEST(CallerContact, FirstContactWhoseNumberIsTheUserPartOrTheExactAddress)
 TEST(ContactRingtones, KeyedByTheNumbersRingtoneKey_OnlyContactsWithOne)
 {
     const QList<Contact> contacts{
-        contact("a", "Ana", "+34 (600) 11-22.33", QStringLiteral("builtin:a.wav")),
-        contact("b", "Bruno", "SIPS:Bruno.Diaz@pbx", QStringLiteral("/home/u/timbres/b.wav")),
-        contact("c", "Carla", "205"),
-        contact("d", "Dora", "206", QString()),
-        contact("e", "Eva", "sip:+34600112233@x", QStringLiteral("builtin:e.wav")),
+        contact(QStringLiteral("a"), QStringLiteral("Ana"), QStringLiteral("+34 (600) 11-22.33"),
+                QStringLiteral("builtin:a.wav")),
+        contact(QStringLiteral("b"), QStringLiteral("Bruno"), QStringLiteral("SIPS:Bruno.Diaz@pbx"),
+                QStringLiteral("/home/u/timbres/b.wav")),
+        contact(QStringLiteral("c"), QStringLiteral("Carla"), QStringLiteral("205")),
+        contact(QStringLiteral("d"), QStringLiteral("Dora"), QStringLiteral("206"), QString()),
+        contact(QStringLiteral("e"), QStringLiteral("Eva"), QStringLiteral("sip:+34600112233@x"),
+                QStringLiteral("builtin:e.wav")),
     };
     const QMap<QString, QString> expected{
-        {"+34600112233", "builtin:e.wav"}, // the later contact of one key wins
-        {"BrunoDiaz", "/home/u/timbres/b.wav"},
+        {QStringLiteral("+34600112233"),
+         QStringLiteral("builtin:e.wav")}, // the later contact of one key wins
+        {QStringLiteral("BrunoDiaz"), QStringLiteral("/home/u/timbres/b.wav")},
     };
     EXPECT_EQ(contactRingtones(contacts), expected);
 }

@@ -16,7 +16,8 @@ using namespace accounts_test;
 
 namespace {
 
-Contact contact(const QString &id, const QString &name, const QString &number = "100")
+Contact contact(const QString &id, const QString &name,
+                const QString &number = QStringLiteral("100"))
 {
     Contact::Fields f;
     f.id = id;
@@ -48,7 +49,7 @@ protected:
         restart();
         return names(loadedNotifier()->state());
     }
-    QString appDb() { return databaseFile("vintor_app.db"); }
+    QString appDb() { return databaseFile(QStringLiteral("vintor_app.db")); }
 };
 
 /// Another connection to the file that holds its write lock while alive.
@@ -81,31 +82,38 @@ TEST_F(ContactsNotifierTest, SaveAndRemove_KeepSortedAndReachVintorAppDb)
     EXPECT_TRUE(notifier->state().isEmpty());
     QSignalSpy changes(notifier.get(), &ContactsNotifier::stateChanged);
     for (const auto &[id, name] : {std::pair{"1", "bruno"}, {"2", "Carla"}, {"3", "ana"}})
-        ASSERT_TRUE(await(notifier->save(contact(id, name))).isSuccess());
-    EXPECT_EQ(names(notifier->state()), (QStringList{"ana", "bruno", "Carla"}));
+        ASSERT_TRUE(await(notifier->save(contact(QString::fromUtf8(id), QString::fromUtf8(name))))
+                        .isSuccess());
+    EXPECT_EQ(names(notifier->state()), (QStringList{QStringLiteral("ana"), QStringLiteral("bruno"),
+                                                     QStringLiteral("Carla")}));
     // Saving an existing id replaces it and sorts again.
-    ASSERT_TRUE(await(notifier->save(contact("1", "Zacarías"))).isSuccess());
-    EXPECT_EQ(names(notifier->state()), (QStringList{"ana", "Carla", "Zacarías"}));
+    ASSERT_TRUE(await(notifier->save(contact(QStringLiteral("1"), QStringLiteral("Zacarías"))))
+                    .isSuccess());
+    EXPECT_EQ(names(notifier->state()), (QStringList{QStringLiteral("ana"), QStringLiteral("Carla"),
+                                                     QStringLiteral("Zacarías")}));
     ASSERT_TRUE(await(notifier->remove(QStringLiteral("2"))).isSuccess());
-    EXPECT_EQ(names(notifier->state()), (QStringList{"ana", "Zacarías"}));
+    EXPECT_EQ(names(notifier->state()),
+              (QStringList{QStringLiteral("ana"), QStringLiteral("Zacarías")}));
     EXPECT_EQ(changes.count(), 5);
     // The records are rows of the "contacts" table of vintor_app.db.
-    const auto rows = queryFile(appDb(), "SELECT id FROM contacts ORDER BY id");
+    const auto rows = queryFile(appDb(), QStringLiteral("SELECT id FROM contacts ORDER BY id"));
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0][0], "1");
-    EXPECT_EQ(storedNames(), (QStringList{"ana", "Zacarías"}));
+    EXPECT_EQ(rows[0][0], QStringLiteral("1"));
+    EXPECT_EQ(storedNames(), (QStringList{QStringLiteral("ana"), QStringLiteral("Zacarías")}));
 }
 
 TEST_F(ContactsNotifierTest, Load_RecordThatDoesNotRead_LeavesTheListEmpty)
 {
     {
         auto notifier = loadedNotifier();
-        ASSERT_TRUE(await(notifier->save(contact("1", "Ana"))).isSuccess());
-        ASSERT_TRUE(await(notifier->save(contact("2", "Bruno"))).isSuccess());
+        ASSERT_TRUE(
+            await(notifier->save(contact(QStringLiteral("1"), QStringLiteral("Ana")))).isSuccess());
+        ASSERT_TRUE(await(notifier->save(contact(QStringLiteral("2"), QStringLiteral("Bruno"))))
+                        .isSuccess());
     }
-    storage_test::execFile(appDb(),
-                           "UPDATE contacts SET data = '{\"id\": \"2\", \"number\": \"1\"}' "
-                           "WHERE id = '2'");
+    storage_test::execFile(
+        appDb(), QStringLiteral("UPDATE contacts SET data = '{\"id\": \"2\", \"number\": \"1\"}' "
+                                "WHERE id = '2'"));
     restart();
     auto notifier = loadedNotifier();
     EXPECT_TRUE(notifier->state().isEmpty());
@@ -120,17 +128,21 @@ TEST_F(ContactsNotifierTest, Import_MergeAndReplace)
     };
     const Case cases[] = {
         // The imported "2" replaces the stored one; "1" stays; "4" joins.
-        {false, {"Ana", "Beatriz", "Dora"}},
-        {true, {"Beatriz", "Dora"}},
+        {false, {QStringLiteral("Ana"), QStringLiteral("Beatriz"), QStringLiteral("Dora")}},
+        {true, {QStringLiteral("Beatriz"), QStringLiteral("Dora")}},
     };
     for (const Case &c : cases) {
         restart();
         auto notifier = loadedNotifier();
         ASSERT_TRUE(await(notifier->import({}, true)).isSuccess());
-        ASSERT_TRUE(await(notifier->save(contact("1", "Ana"))).isSuccess());
-        ASSERT_TRUE(await(notifier->save(contact("2", "Bruno"))).isSuccess());
+        ASSERT_TRUE(
+            await(notifier->save(contact(QStringLiteral("1"), QStringLiteral("Ana")))).isSuccess());
+        ASSERT_TRUE(await(notifier->save(contact(QStringLiteral("2"), QStringLiteral("Bruno"))))
+                        .isSuccess());
         const auto imported =
-            await(notifier->import({contact("4", "Dora"), contact("2", "Beatriz")}, c.replace));
+            await(notifier->import({contact(QStringLiteral("4"), QStringLiteral("Dora")),
+                                    contact(QStringLiteral("2"), QStringLiteral("Beatriz"))},
+                                   c.replace));
         ASSERT_TRUE(imported.isSuccess()) << imported.toString().toStdString();
         EXPECT_EQ(imported.value(), 2);
         EXPECT_EQ(names(notifier->state()), c.expected) << c.replace;
@@ -142,22 +154,23 @@ TEST_F(ContactsNotifierTest, StoreFails_SaveDeleteImportReportTheirFailure_ListU
 {
     // GIVEN a "contacts" table that no record fits, so every write and read of it fails
     ASSERT_TRUE(QDir().mkpath(QFileInfo(appDb()).path()));
-    storage_test::execFile(appDb(), "CREATE TABLE contacts (other TEXT)");
+    storage_test::execFile(appDb(), QStringLiteral("CREATE TABLE contacts (other TEXT)"));
     restart();
     auto notifier = loadedNotifier();
     EXPECT_TRUE(notifier->state().isEmpty());
     QSignalSpy changes(notifier.get(), &ContactsNotifier::stateChanged);
-    const auto saved = await(notifier->save(contact("1", "Ana")));
+    const auto saved = await(notifier->save(contact(QStringLiteral("1"), QStringLiteral("Ana"))));
     ASSERT_TRUE(saved.isError());
     EXPECT_TRUE(saved.failure().isStorageFailure());
-    EXPECT_EQ(saved.failure().message(), "No se pudo guardar el contacto");
+    EXPECT_EQ(saved.failure().message(), QStringLiteral("No se pudo guardar el contacto"));
     const auto removed = await(notifier->remove(QStringLiteral("1")));
     ASSERT_TRUE(removed.isError());
-    EXPECT_EQ(removed.failure().message(), "No se pudo borrar el contacto");
-    const auto imported = await(notifier->import({contact("2", "Bruno")}, false));
+    EXPECT_EQ(removed.failure().message(), QStringLiteral("No se pudo borrar el contacto"));
+    const auto imported =
+        await(notifier->import({contact(QStringLiteral("2"), QStringLiteral("Bruno"))}, false));
     ASSERT_TRUE(imported.isError());
     EXPECT_TRUE(imported.failure().isStorageFailure());
-    EXPECT_EQ(imported.failure().message(), "No se pudo importar la agenda");
+    EXPECT_EQ(imported.failure().message(), QStringLiteral("No se pudo importar la agenda"));
     EXPECT_TRUE(notifier->state().isEmpty());
     EXPECT_EQ(changes.count(), 0);
 }
@@ -166,20 +179,22 @@ TEST_F(ContactsNotifierTest, ChangesWhileLoading_StayOverWhatTheLoadReads)
 {
     {
         auto notifier = loadedNotifier();
-        ASSERT_TRUE(await(notifier->save(contact("1", "Ana"))).isSuccess());
-        ASSERT_TRUE(await(notifier->save(contact("2", "Bruno"))).isSuccess());
+        ASSERT_TRUE(
+            await(notifier->save(contact(QStringLiteral("1"), QStringLiteral("Ana")))).isSuccess());
+        ASSERT_TRUE(await(notifier->save(contact(QStringLiteral("2"), QStringLiteral("Bruno"))))
+                        .isSuccess());
     }
     restart();
     // WHEN a contact is renamed and another deleted as soon as the holder exists
     auto notifier = std::make_unique<ContactsNotifier>();
-    auto renaming = notifier->save(contact("1", "Amalia"));
+    auto renaming = notifier->save(contact(QStringLiteral("1"), QStringLiteral("Amalia")));
     auto removing = notifier->remove(QStringLiteral("2"));
     ASSERT_TRUE(await(std::move(renaming)).isSuccess());
     ASSERT_TRUE(await(std::move(removing)).isSuccess());
     ASSERT_TRUE(vtest::waitUntil([&] { return notifier->isLoaded(); }));
     // THEN the list shows the changes, whichever finished first
-    EXPECT_EQ(names(notifier->state()), (QStringList{"Amalia"}));
-    EXPECT_EQ(storedNames(), (QStringList{"Amalia"}));
+    EXPECT_EQ(names(notifier->state()), (QStringList{QStringLiteral("Amalia")}));
+    EXPECT_EQ(storedNames(), (QStringList{QStringLiteral("Amalia")}));
 }
 
 TEST_F(ContactsNotifierTest, ReplacingImportThatFails_LeavesTheStoredAddressBook)
@@ -199,13 +214,17 @@ TEST_F(ContactsNotifierTest, ReplacingImportThatFails_LeavesTheStoredAddressBook
         {"the file refuses the third save",
          [this] {
              storage_test::execFile(
-                 appDb(), "CREATE TRIGGER refuse_third BEFORE INSERT ON contacts "
-                          "WHEN NEW.id = 'imp-03' BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-             return std::function<void()>(
-                 [this] { storage_test::execFile(appDb(), "DROP TRIGGER refuse_third"); });
+                 appDb(),
+                 QStringLiteral(
+                     "CREATE TRIGGER refuse_third BEFORE INSERT ON contacts "
+                     "WHEN NEW.id = 'imp-03' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+             return std::function<void()>([this] {
+                 storage_test::execFile(appDb(), QStringLiteral("DROP TRIGGER refuse_third"));
+             });
          }},
     };
-    const QStringList five{"Ana", "Bruno", "Carla", "Dora", "Elena"};
+    const QStringList five{QStringLiteral("Ana"), QStringLiteral("Bruno"), QStringLiteral("Carla"),
+                           QStringLiteral("Dora"), QStringLiteral("Elena")};
     QList<Contact> twenty;
     for (int i = 1; i <= 20; ++i)
         twenty << contact(QStringLiteral("imp-%1").arg(i, 2, 10, QLatin1Char('0')),
@@ -232,11 +251,11 @@ TEST_F(ContactsNotifierTest, ReplacingImportThatFails_LeavesTheStoredAddressBook
         // THEN the holder says so and still shows the five
         ASSERT_TRUE(imported.isError());
         EXPECT_TRUE(imported.failure().isStorageFailure());
-        EXPECT_EQ(imported.failure().message(), "No se pudo importar la agenda");
+        EXPECT_EQ(imported.failure().message(), QStringLiteral("No se pudo importar la agenda"));
         EXPECT_EQ(names(notifier->state()), five);
         EXPECT_EQ(changes.count(), 0);
         // AND the file holds the five, as the next start reads them
-        EXPECT_EQ(queryFile(appDb(), "SELECT id FROM contacts").size(), 5u);
+        EXPECT_EQ(queryFile(appDb(), QStringLiteral("SELECT id FROM contacts")).size(), 5u);
         EXPECT_EQ(storedNames(), five);
     }
 }

@@ -27,12 +27,16 @@ TEST(DiagnosticEntryTest, ToString_Times_TwoDigitFieldsAndThreeDigitMilliseconds
         QString tag, message, printed;
     };
     const Case cases[] = {
-        {at(9, 5, 3, 4), "SIP", "Registrando u@d", "09:05:03.004 [SIP] Registrando u@d"},
-        {at(0, 0, 0, 0), "App", "Inicio (macOS)", "00:00:00.000 [App] Inicio (macOS)"},
-        {at(23, 59, 59, 999), "Error", "x", "23:59:59.999 [Error] x"},
-        {at(14, 3, 7, 45), "Error", "boom\n#0 main\n#1 start",
-         "14:03:07.045 [Error] boom\n#0 main\n#1 start"},
-        {at(10, 0, 0, 0), "%1", "100% %2", "10:00:00.000 [%1] 100% %2"},
+        {at(9, 5, 3, 4), QStringLiteral("SIP"), QStringLiteral("Registrando u@d"),
+         QStringLiteral("09:05:03.004 [SIP] Registrando u@d")},
+        {at(0, 0, 0, 0), QStringLiteral("App"), QStringLiteral("Inicio (macOS)"),
+         QStringLiteral("00:00:00.000 [App] Inicio (macOS)")},
+        {at(23, 59, 59, 999), QStringLiteral("Error"), QStringLiteral("x"),
+         QStringLiteral("23:59:59.999 [Error] x")},
+        {at(14, 3, 7, 45), QStringLiteral("Error"), QStringLiteral("boom\n#0 main\n#1 start"),
+         QStringLiteral("14:03:07.045 [Error] boom\n#0 main\n#1 start")},
+        {at(10, 0, 0, 0), QStringLiteral("%1"), QStringLiteral("100% %2"),
+         QStringLiteral("10:00:00.000 [%1] 100% %2")},
     };
     for (const Case &c : cases) {
         // GIVEN an entry WHEN printed THEN time, tag and message read as expected

@@ -64,9 +64,10 @@ TEST(DiagnosticReport, Sections_InOrderWithLinesChecksAndLogs)
                                     QStringLiteral("1 micrófono, 1 de salida"),
                                     {},
                                     {}}};
-    in.lines = {account("a", "201"), account("b", "202", 5080, SipTransport::tls)};
-    in.registrations = {
-        {"a", RegistrationState(RegistrationStatus::failed, QStringLiteral("403"))}};
+    in.lines = {account(QStringLiteral("a"), QStringLiteral("201")),
+                account(QStringLiteral("b"), QStringLiteral("202"), 5080, SipTransport::tls)};
+    in.registrations = {{QStringLiteral("a"),
+                         RegistrationState(RegistrationStatus::failed, QStringLiteral("403"))}};
     in.entries = {DiagnosticEntry(at(2026, 3, 4, 9, 5), QStringLiteral("App"),
                                   QStringLiteral("Inicio (Linux)"))};
     in.engineLog = QStringLiteral("--- linphone1.log\nREGISTER sip:pbx.local\n");
@@ -96,13 +97,14 @@ TEST(DiagnosticReport, Sections_InOrderWithLinesChecksAndLogs)
     // Without checks, lines, version or engine log.
     DiagnosticReportInputs bare;
     const QString text = buildDiagnosticReport(bare);
-    EXPECT_TRUE(text.contains("Versión: ?\n"));
-    EXPECT_TRUE(text.contains("Contraseñas: llavero del sistema\n\n== Líneas ==\n(ninguna)\n"));
-    EXPECT_FALSE(text.contains("== Estado =="));
-    EXPECT_TRUE(text.endsWith("== liblinphone ==\n(sin log)\n"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Versión: ?\n")));
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("Contraseñas: llavero del sistema\n\n== Líneas ==\n(ninguna)\n")));
+    EXPECT_FALSE(text.contains(QStringLiteral("== Estado ==")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("== liblinphone ==\n(sin log)\n")));
 
     EXPECT_EQ(diagnosticReportFileName(at(2026, 3, 4, 9, 5)),
-              "vintor-connect-diagnostico-20260304-0905.txt");
+              QStringLiteral("vintor-connect-diagnostico-20260304-0905.txt"));
 }
 
 TEST(DiagnosticReport, EveryFormOfEveryPassword_AndAuthorizationHeaders_AreHidden)
@@ -121,13 +123,15 @@ TEST(DiagnosticReport, EveryFormOfEveryPassword_AndAuthorizationHeaders_AreHidde
                 << QString::fromLatin1(QUrl::toPercentEncoding(password));
     }
     DiagnosticReportInputs in;
-    in.lines = {account("a", planted.at(0))};
-    in.registrations = {{"a", RegistrationState(RegistrationStatus::failed, planted.at(5))}};
+    in.lines = {account(QStringLiteral("a"), planted.at(0))};
+    in.registrations = {
+        {QStringLiteral("a"), RegistrationState(RegistrationStatus::failed, planted.at(5))}};
     in.checks =
         QList<HealthCheck>{{QStringLiteral("Líneas"), HealthLevel::error, planted.at(1), {}, {}}};
     for (const QString &form : planted)
         in.entries << DiagnosticEntry(at(2026, 1, 1, 0, 0), QStringLiteral("SIP"),
-                                      QStringLiteral("{\"password\":\"") + form + "\"} abc");
+                                      QStringLiteral("{\"password\":\"") + form +
+                                          QStringLiteral("\"} abc"));
     in.engineLog = QStringLiteral("REGISTER sip:201@pbx.local SIP/2.0\r\n"
                                   "Authorization: Digest username=\"201\", response=\"9f8e\"\r\n"
                                   "proxy-authorization: Digest response=\"77aa\"\r\n"
@@ -139,11 +143,11 @@ TEST(DiagnosticReport, EveryFormOfEveryPassword_AndAuthorizationHeaders_AreHidde
 
     for (const QString &form : planted)
         EXPECT_FALSE(report.contains(form)) << form.toStdString();
-    EXPECT_FALSE(report.contains("9f8e"));
-    EXPECT_FALSE(report.contains("77aa"));
-    EXPECT_TRUE(report.contains("Authorization: [oculto]"));
-    EXPECT_TRUE(report.contains("\"password\":\"********\"} abc"));
-    EXPECT_TRUE(report.contains("********@pbx.local:5060"));
+    EXPECT_FALSE(report.contains(QStringLiteral("9f8e")));
+    EXPECT_FALSE(report.contains(QStringLiteral("77aa")));
+    EXPECT_TRUE(report.contains(QStringLiteral("Authorization: [oculto]")));
+    EXPECT_TRUE(report.contains(QStringLiteral("\"password\":\"********\"} abc")));
+    EXPECT_TRUE(report.contains(QStringLiteral("********@pbx.local:5060")));
 }
 
 // Each row: a password and the text under which a writer of the program (or of the engine's
@@ -218,7 +222,7 @@ TEST(EngineLog, APasswordWhereTheCapCutsTheLog_LeavesNoTail)
     for (const qsizetype tail : {8, 20, 32}) {
         // The last `tail` characters of the password fall inside the last 4096 bytes.
         const QByteArray after = "\n" + QByteArray(4096 - tail - 1, 'x').replace(100, 1, "\n");
-        writeFile(dir.filePath("linphone1.log"),
+        writeFile(dir.filePath(QStringLiteral("linphone1.log")),
                   QByteArray(5000, 'y') + "\nauth passwd=" + password + after);
         const std::optional<QString> log = readEngineLog(dir.path(), 4096, 8192);
         ASSERT_TRUE(log);
@@ -230,8 +234,8 @@ TEST(EngineLog, APasswordWhereTheCapCutsTheLog_LeavesNoTail)
         EXPECT_TRUE(report.contains(QStringLiteral("(… se omitieron los primeros "))) << tail;
     }
     // The same when the cut is the whole report's, on the second file.
-    writeFile(dir.filePath("linphone2.log"), QByteArray(100, 'z') + "\n");
-    writeFile(dir.filePath("linphone1.log"),
+    writeFile(dir.filePath(QStringLiteral("linphone2.log")), QByteArray(100, 'z') + "\n");
+    writeFile(dir.filePath(QStringLiteral("linphone1.log")),
               "auth passwd=" + password + "\n" + QByteArray(50, 'w') + "\n");
     const QString both = *readEngineLog(dir.path(), 4096, 101 + 60);
     EXPECT_FALSE(both.contains(QString::fromLatin1(password.right(8))));
@@ -242,30 +246,33 @@ TEST(EngineLog, FilesByNameNewestNameFirst_NeverThroughALink_Capped)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    EXPECT_EQ(readEngineLog(dir.filePath("missing")), std::nullopt);
+    EXPECT_EQ(readEngineLog(dir.filePath(QStringLiteral("missing"))), std::nullopt);
     EXPECT_EQ(readEngineLog(dir.path()), std::nullopt);
 
     // GIVEN two engine logs, another file, a link to a secret and a folder named like a log
-    writeFile(dir.filePath("linphone1.log"), "uno\n");
-    writeFile(dir.filePath("linphone2.log"), "dos\xff\n");
-    writeFile(dir.filePath("other.txt"), "no\n");
-    writeFile(dir.filePath("secret.txt"), "clave privada\n");
-    ASSERT_TRUE(QFile::link(dir.filePath("secret.txt"), dir.filePath("linphone9.log")));
-    ASSERT_TRUE(QDir(dir.path()).mkdir("linphone-data"));
+    writeFile(dir.filePath(QStringLiteral("linphone1.log")), "uno\n");
+    writeFile(dir.filePath(QStringLiteral("linphone2.log")), "dos\xff\n");
+    writeFile(dir.filePath(QStringLiteral("other.txt")), "no\n");
+    writeFile(dir.filePath(QStringLiteral("secret.txt")), "clave privada\n");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("secret.txt")),
+                            dir.filePath(QStringLiteral("linphone9.log"))));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("linphone-data")));
 
     EXPECT_EQ(readEngineLog(dir.path())->toStdString(),
               "--- linphone2.log\ndos\xef\xbf\xbd\n--- linphone1.log\nuno\n");
 
     // A folder reached through a link is not read.
-    ASSERT_TRUE(QFile::link(dir.path(),
-                            dir.filePath("../linked-logs-" + QFileInfo(dir.path()).fileName())));
-    EXPECT_EQ(readEngineLog(dir.filePath("../linked-logs-" + QFileInfo(dir.path()).fileName())),
+    ASSERT_TRUE(QFile::link(dir.path(), dir.filePath(QStringLiteral("../linked-logs-") +
+                                                     QFileInfo(dir.path()).fileName())));
+    EXPECT_EQ(readEngineLog(dir.filePath(QStringLiteral("../linked-logs-") +
+                                         QFileInfo(dir.path()).fileName())),
               std::nullopt);
-    QFile::remove(dir.filePath("../linked-logs-" + QFileInfo(dir.path()).fileName()));
+    QFile::remove(
+        dir.filePath(QStringLiteral("../linked-logs-") + QFileInfo(dir.path()).fileName()));
 
     // Each file gives at most its last bytes, the cut told; the whole is bounded too.
     // Only whole lines: the cut one goes with what was left out.
-    writeFile(dir.filePath("linphone2.log"), QByteArray(100, 'a') + "\nFIN\n");
+    writeFile(dir.filePath(QStringLiteral("linphone2.log")), QByteArray(100, 'a') + "\nFIN\n");
     const QString capped = *readEngineLog(dir.path(), 10, 14);
     EXPECT_EQ(capped.toStdString(), "--- linphone2.log\n(… se omitieron los primeros 101 bytes)\n"
                                     "FIN\n--- linphone1.log\nuno\n");
@@ -281,8 +288,8 @@ TEST(DiagnosticReporter, APasswordChangedDuringTheRun_StaysHiddenInTheExportedFi
         [](bool) -> QCoro::Task<void> { co_return; });
     const QString first = QStringLiteral("primera-Clave\"1");
     const QString second = QStringLiteral("segunda/clave 2");
-    vtest::await(vault.writePassword("a", first));
-    vtest::await(vault.writePassword("a", second));
+    vtest::await(vault.writePassword(QStringLiteral("a"), first));
+    vtest::await(vault.writePassword(QStringLiteral("a"), second));
     // …and the old one is still in what the program logged.
     DiagnosticLog log;
     log.add(QStringLiteral("SIP"), QStringLiteral("auth ") + first);
@@ -290,14 +297,15 @@ TEST(DiagnosticReporter, APasswordChangedDuringTheRun_StaysHiddenInTheExportedFi
             QStringLiteral("auth ") + QString::fromLatin1(QUrl::toPercentEncoding(second)));
 
     QTemporaryDir dir;
-    const QString target = dir.filePath("informe.txt");
+    const QString target = dir.filePath(QStringLiteral("informe.txt"));
     writeFile(target, "viejo");
     ::chmod(QFile::encodeName(target).constData(), 0644);
     QString suggested;
     const DiagnosticsSources sources{
         .lines =
             [] {
-                return QList<HealthLine>{{account("a", "201"), true}};
+                return QList<HealthLine>{
+                    {account(QStringLiteral("a"), QStringLiteral("201")), true}};
             },
         .readPassword = [&vault](QString id) { return vault.readPassword(id); },
         .registrations = {},
@@ -318,12 +326,12 @@ TEST(DiagnosticReporter, APasswordChangedDuringTheRun_StaysHiddenInTheExportedFi
     EXPECT_EQ(vtest::await(reporter.exportReport()), DiagnosticReporter::Saved::saved);
 
     // THEN the file holds the report without either password, readable by its owner only
-    EXPECT_TRUE(suggested.startsWith("vintor-connect-diagnostico-"));
+    EXPECT_TRUE(suggested.startsWith(QStringLiteral("vintor-connect-diagnostico-")));
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(text.startsWith("Vintor Doduror: log de diagnóstico\n"));
-    EXPECT_TRUE(text.contains("[SIP] auth ********"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Vintor Doduror: log de diagnóstico\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[SIP] auth ********")));
     EXPECT_FALSE(text.contains(first));
     EXPECT_FALSE(text.contains(second));
     EXPECT_FALSE(text.contains(QString::fromLatin1(QUrl::toPercentEncoding(second))));
@@ -340,7 +348,7 @@ TEST(DiagnosticReporter, APasswordChangedDuringTheRun_StaysHiddenInTheExportedFi
     EXPECT_EQ(vtest::await(cancelled.exportReport()), DiagnosticReporter::Saved::cancelled);
     DiagnosticReporter failing(sources, nullptr, &log,
                                [&dir](QString) -> QCoro::Task<std::optional<QString>> {
-                                   co_return dir.filePath("no/such/folder.txt");
+                                   co_return dir.filePath(QStringLiteral("no/such/folder.txt"));
                                });
     EXPECT_THROW(vtest::await(failing.exportReport()), std::runtime_error);
 }

@@ -86,7 +86,8 @@ protected:
     void overrideProviders(StateScope &scope) override
     {
         engine->setAudioDeviceList(
-            {{"mic", "Micrófono USB", true, false}, {"out", "Parlantes", false, true}});
+            {{QStringLiteral("mic"), QStringLiteral("Micrófono USB"), true, false},
+             {QStringLiteral("out"), QStringLiteral("Parlantes"), false, true}});
         diagnosticsPlatformProvider.overrideWith(
             scope,
             std::make_unique<DiagnosticsPlatform>(DiagnosticsPlatform{
@@ -200,68 +201,85 @@ protected:
 TEST_F(DiagnosticsScreens, HealthScreen_CardsInOrderFollowTheLines_ActionsAndReport)
 {
     // GIVEN one registered line, one automatic line without a password, plain storage
-    const QString recepcion = addLine("201", "pbx", "Recepción", {}, "clave-201", true);
-    addLine("202", "pbx", "Ventas", {}, QString(), true);
+    const QString recepcion =
+        addLine(QStringLiteral("201"), QStringLiteral("pbx"), QStringLiteral("Recepción"), {},
+                QStringLiteral("clave-201"), true);
+    addLine(QStringLiteral("202"), QStringLiteral("pbx"), QStringLiteral("Ventas"), {}, QString(),
+            true);
     ASSERT_TRUE(waitRegistered(recepcion));
     ASSERT_TRUE(vtest::await(plain->set(true)).isSuccess());
-    log.add("App", "Inicio (Linux)");
-    log.add("SIP", "Registro 201@pbx.local: registrada");
+    log.add(QStringLiteral("App"), QStringLiteral("Inicio (Linux)"));
+    log.add(QStringLiteral("SIP"), QStringLiteral("Registro 201@pbx.local: registrada"));
 
     // WHEN the health screen opens
     load();
-    ASSERT_TRUE(vtest::waitUntil([&] { return summary() == "2 cosas para revisar"; }))
-        << summary().toStdString();
+    ASSERT_TRUE(vtest::waitUntil([&] {
+        return summary() == QStringLiteral("2 cosas para revisar");
+    })) << summary().toStdString();
     settle();
 
     // THEN the warnings come first in base order, each with its badge, then the ok checks
-    EXPECT_EQ(texts("healthCheckTitle"),
-              (QStringList{"Líneas", "Contraseñas SIP", "Motor SIP", "Notificaciones", "Audio"}));
-    EXPECT_EQ(texts("healthCheckBadge"),
-              (QStringList{"Revisar", "Revisar", "Bien", "Bien", "Bien"}));
-    EXPECT_EQ(texts("healthCheckDetail").first(),
-              "1 de 2 registradas. 1 con registro automático quedó sin registrar:\n"
-              "Ventas: no hay contraseña guardada");
-    EXPECT_EQ(texts("healthCheckAction"), (QStringList{"Ver cuentas", "Volver al llavero"}));
-    EXPECT_TRUE(find("sessionLogText")->property("text").toString().startsWith("2 eventos desde"));
+    EXPECT_EQ(texts(QStringLiteral("healthCheckTitle")),
+              (QStringList{QStringLiteral("Líneas"), QStringLiteral("Contraseñas SIP"),
+                           QStringLiteral("Motor SIP"), QStringLiteral("Notificaciones"),
+                           QStringLiteral("Audio")}));
+    EXPECT_EQ(
+        texts(QStringLiteral("healthCheckBadge")),
+        (QStringList{QStringLiteral("Revisar"), QStringLiteral("Revisar"), QStringLiteral("Bien"),
+                     QStringLiteral("Bien"), QStringLiteral("Bien")}));
+    EXPECT_EQ(texts(QStringLiteral("healthCheckDetail")).first(),
+              QStringLiteral("1 de 2 registradas. 1 con registro automático quedó sin registrar:\n"
+                             "Ventas: no hay contraseña guardada"));
+    EXPECT_EQ(texts(QStringLiteral("healthCheckAction")),
+              (QStringList{QStringLiteral("Ver cuentas"), QStringLiteral("Volver al llavero")}));
+    EXPECT_TRUE(find(QStringLiteral("sessionLogText"))
+                    ->property("text")
+                    .toString()
+                    .startsWith(QStringLiteral("2 eventos desde")));
     QDir().mkpath(QStringLiteral(VINTOR_SCREENSHOT_DIR));
     vtest::saveScreenshot(*window, QStringLiteral(VINTOR_SCREENSHOT_DIR),
                           QStringLiteral("diagnostics_health_screen"));
 
     // WHEN "Ver cuentas" is pressed, the accounts screen opens over the health screen
-    click(findAll("healthCheckAction").first());
-    ASSERT_TRUE(vtest::waitUntil([&] { return find("accountsSettingsScreen") != nullptr; }));
+    click(findAll(QStringLiteral("healthCheckAction")).first());
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return find(QStringLiteral("accountsSettingsScreen")) != nullptr; }));
     // (back, as the header's arrow does)
-    MorvaneNav::pop(find("accountsSettingsScreen"));
-    ASSERT_TRUE(vtest::waitUntil([&] { return find("accountsSettingsScreen") == nullptr; }));
+    MorvaneNav::pop(find(QStringLiteral("accountsSettingsScreen")));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return find(QStringLiteral("accountsSettingsScreen")) == nullptr; }));
     settle();
 
     // WHEN "Volver al llavero" is pressed, the passwords move and the check turns ok
-    QList<QQuickItem *> actions = findAll("healthCheckAction");
+    QList<QQuickItem *> actions = findAll(QStringLiteral("healthCheckAction"));
     click(actions.last());
-    ASSERT_TRUE(vtest::waitUntil([&] { return summary() == "1 cosa para revisar"; }));
-    EXPECT_EQ(toast(), "Contraseñas pasadas al llavero");
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return summary() == QStringLiteral("1 cosa para revisar"); }));
+    EXPECT_EQ(toast(), QStringLiteral("Contraseñas pasadas al llavero"));
     EXPECT_FALSE(plain->state());
 
     // WHEN "Copiar": the report is on the clipboard, without the line's password
-    click(find("copyReport"));
-    ASSERT_TRUE(vtest::waitUntil([&] { return toast() == "Log copiado"; }));
+    click(find(QStringLiteral("copyReport")));
+    ASSERT_TRUE(vtest::waitUntil([&] { return toast() == QStringLiteral("Log copiado"); }));
     const QString report = QGuiApplication::clipboard()->text();
-    EXPECT_TRUE(report.startsWith("Vintor Doduror: log de diagnóstico\n"));
-    EXPECT_TRUE(report.contains("== Estado ==\nWARNING Líneas: 1 de 2 registradas. 1 con registro "
-                                "automático quedó sin registrar: / Ventas: no hay contraseña "
-                                "guardada\n"));
-    EXPECT_TRUE(report.contains("201@pbx.local:5060 udp · registered\n"));
-    EXPECT_FALSE(report.contains("clave-201"));
+    EXPECT_TRUE(report.startsWith(QStringLiteral("Vintor Doduror: log de diagnóstico\n")));
+    EXPECT_TRUE(report.contains(
+        QStringLiteral("== Estado ==\nWARNING Líneas: 1 de 2 registradas. 1 con registro "
+                       "automático quedó sin registrar: / Ventas: no hay contraseña "
+                       "guardada\n")));
+    EXPECT_TRUE(report.contains(QStringLiteral("201@pbx.local:5060 udp · registered\n")));
+    EXPECT_FALSE(report.contains(QStringLiteral("clave-201")));
 
     // WHEN "Exportar": saved where the user chose
-    savePath = logs.filePath("informe.txt");
-    click(find("exportReport"));
-    ASSERT_TRUE(vtest::waitUntil([&] { return toast() == "Log exportado"; }));
+    savePath = logs.filePath(QStringLiteral("informe.txt"));
+    click(find(QStringLiteral("exportReport")));
+    ASSERT_TRUE(vtest::waitUntil([&] { return toast() == QStringLiteral("Log exportado"); }));
     EXPECT_TRUE(QFile::exists(savePath));
     // …and a path that cannot be written says why.
-    savePath = logs.filePath("no/such/informe.txt");
-    click(find("exportReport"));
-    ASSERT_TRUE(vtest::waitUntil([&] { return toast().startsWith("No se pudo exportar: "); }));
+    savePath = logs.filePath(QStringLiteral("no/such/informe.txt"));
+    click(find(QStringLiteral("exportReport")));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return toast().startsWith(QStringLiteral("No se pudo exportar: ")); }));
 
     // The report as it is handed over, at desktop size.
     root.reset();
@@ -276,23 +294,24 @@ TEST_F(DiagnosticsScreens, HealthScreen_CardsInOrderFollowTheLines_ActionsAndRep
 TEST_F(DiagnosticsScreens, LogScreen_NewestFirstLiveAndEmpty)
 {
     load();
-    ASSERT_TRUE(vtest::waitUntil([&] { return summary() != "Revisando..."; }));
-    click(find("openLog"));
-    ASSERT_TRUE(vtest::waitUntil([&] { return find("diagnosticLogScreen") != nullptr; }));
+    ASSERT_TRUE(vtest::waitUntil([&] { return summary() != QStringLiteral("Revisando..."); }));
+    click(find(QStringLiteral("openLog")));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return find(QStringLiteral("diagnosticLogScreen")) != nullptr; }));
     settle();
     // With no entries it says so.
-    EXPECT_NE(find("logEmpty"), nullptr);
+    EXPECT_NE(find(QStringLiteral("logEmpty")), nullptr);
 
     // WHEN entries are logged, they show at once, newest first
-    log.add("App", "Inicio (Linux)");
-    log.add("SIP", "Registro 201@pbx.local: registrando");
-    log.add("SIP", "Registro 201@pbx.local: registrada");
-    log.add("Error", "Llamada a 300 falló: 486 Busy Here");
-    ASSERT_TRUE(vtest::waitUntil([&] { return find("logEmpty") == nullptr; }));
+    log.add(QStringLiteral("App"), QStringLiteral("Inicio (Linux)"));
+    log.add(QStringLiteral("SIP"), QStringLiteral("Registro 201@pbx.local: registrando"));
+    log.add(QStringLiteral("SIP"), QStringLiteral("Registro 201@pbx.local: registrada"));
+    log.add(QStringLiteral("Error"), QStringLiteral("Llamada a 300 falló: 486 Busy Here"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return find(QStringLiteral("logEmpty")) == nullptr; }));
     settle();
     const QList<DiagnosticEntry> entries = log.entries();
     QStringList shown;
-    QQuickItem *list = find("logEntries");
+    QQuickItem *list = find(QStringLiteral("logEntries"));
     ASSERT_TRUE(list);
     for (int i = 0; i < list->property("count").toInt(); ++i)
         shown << face->logRows()->at(i).value<DiagnosticLogRow>().line;
@@ -302,33 +321,39 @@ TEST_F(DiagnosticsScreens, LogScreen_NewestFirstLiveAndEmpty)
                           QStringLiteral("diagnostics_log_screen"));
 
     // "Copiar" from the log screen copies the report.
-    click(find("copyLog"));
-    ASSERT_TRUE(vtest::waitUntil([&] { return toast() == "Log copiado"; }));
-    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("[Error] Llamada a 300 falló"));
+    click(find(QStringLiteral("copyLog")));
+    ASSERT_TRUE(vtest::waitUntil([&] { return toast() == QStringLiteral("Log copiado"); }));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(
+        QStringLiteral("[Error] Llamada a 300 falló")));
 }
 
 TEST_F(DiagnosticsScreens, NotificationsOffInTheApp_ActionOpensTheNotificationSettings)
 {
     // GIVEN a registered line and the app's notifications switched off
-    const QString line = addLine("201", "pbx", "Recepción", {}, "clave-201", true);
+    const QString line =
+        addLine(QStringLiteral("201"), QStringLiteral("pbx"), QStringLiteral("Recepción"), {},
+                QStringLiteral("clave-201"), true);
     ASSERT_TRUE(waitRegistered(line));
     vtest::await(MorvaneSystemNotifications::setGlobalEnabled(false));
 
     // WHEN the health screen opens, the notifications check comes first with its action
     load();
-    ASSERT_TRUE(vtest::waitUntil([&] { return summary() == "1 cosa para revisar"; }))
-        << summary().toStdString();
+    ASSERT_TRUE(vtest::waitUntil([&] {
+        return summary() == QStringLiteral("1 cosa para revisar");
+    })) << summary().toStdString();
     settle();
-    EXPECT_EQ(texts("healthCheckTitle").first(), "Notificaciones");
-    EXPECT_EQ(texts("healthCheckAction"), QStringList{"Notificaciones de la app"});
+    EXPECT_EQ(texts(QStringLiteral("healthCheckTitle")).first(), QStringLiteral("Notificaciones"));
+    EXPECT_EQ(texts(QStringLiteral("healthCheckAction")),
+              QStringList{QStringLiteral("Notificaciones de la app")});
 
     // THEN the action opens the notification settings over the health screen
-    click(find("healthCheckAction"));
-    ASSERT_TRUE(vtest::waitUntil([&] { return find("notificationSettingsScreen") != nullptr; }));
+    click(find(QStringLiteral("healthCheckAction")));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return find(QStringLiteral("notificationSettingsScreen")) != nullptr; }));
     vtest::waitUntilStill(*window);
-    EXPECT_EQ(find("notificationSettingsScreen")->property("title").toString(),
-              "Notificaciones del Sistema");
-    EXPECT_NE(find("masterSwitch"), nullptr);
+    EXPECT_EQ(find(QStringLiteral("notificationSettingsScreen"))->property("title").toString(),
+              QStringLiteral("Notificaciones del Sistema"));
+    EXPECT_NE(find(QStringLiteral("masterSwitch")), nullptr);
 }
 
 // A line's registration says nothing about the sound devices: the checks it brings list them
@@ -351,8 +376,9 @@ TEST_F(DiagnosticsScreens, CompositionRoot_RegistrationBurst_OneRecomputeWithout
 
     // WHEN nobody watches them and lines register, nothing is listed
     sip->emitRegistration(QStringLiteral("l1"), RegistrationState::registered());
-    ASSERT_TRUE(vtest::waitUntil(
-        [&] { return sipControllerProvider.read(scope)->state().isRegistered("l1"); }));
+    ASSERT_TRUE(vtest::waitUntil([&] {
+        return sipControllerProvider.read(scope)->state().isRegistered(QStringLiteral("l1"));
+    }));
     taken();
     EXPECT_TRUE(listings().isEmpty());
 
@@ -360,7 +386,7 @@ TEST_F(DiagnosticsScreens, CompositionRoot_RegistrationBurst_OneRecomputeWithout
     checks->watch();
     ASSERT_TRUE(
         vtest::waitUntil([&] { return checks->state().checks && !checks->state().computing; }));
-    EXPECT_EQ(listings(), QStringList{"audioDevices reload"});
+    EXPECT_EQ(listings(), QStringList{QStringLiteral("audioDevices reload")});
 
     // WHEN a burst of registrations arrives: one computation, listing without a rescan
     sip->clearOperations();
@@ -369,12 +395,12 @@ TEST_F(DiagnosticsScreens, CompositionRoot_RegistrationBurst_OneRecomputeWithout
     ASSERT_TRUE(vtest::waitUntil([&] { return !listings().isEmpty(); }));
     ASSERT_TRUE(vtest::waitUntil([&] { return !checks->state().computing; }));
     taken();
-    EXPECT_EQ(listings(), QStringList{"audioDevices"});
+    EXPECT_EQ(listings(), QStringList{QStringLiteral("audioDevices")});
 
     // AND asked again, the devices are rescanned
     sip->clearOperations();
     checks->refresh();
     ASSERT_TRUE(vtest::waitUntil([&] { return !listings().isEmpty(); }));
-    EXPECT_EQ(listings(), QStringList{"audioDevices reload"});
+    EXPECT_EQ(listings(), QStringList{QStringLiteral("audioDevices reload")});
     checks->unwatch();
 }

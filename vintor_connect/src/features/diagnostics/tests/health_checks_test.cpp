@@ -22,10 +22,12 @@ HealthInputs healthy()
 {
     HealthInputs in;
     in.engine = {true, true, false};
-    in.lines = {line("a", "Recepción")};
-    in.registrations = {{"a", RegistrationState::registered()}};
+    in.lines = {line(QStringLiteral("a"), QStringLiteral("Recepción"))};
+    in.registrations = {{QStringLiteral("a"), RegistrationState::registered()}};
     in.osStatus = OsNotificationStatus::enabled;
-    in.devices = QList<AudioDevice>{{"mic", "Mic", true, false}, {"out", "Parlante", false, true}};
+    in.devices =
+        QList<AudioDevice>{{QStringLiteral("mic"), QStringLiteral("Mic"), true, false},
+                           {QStringLiteral("out"), QStringLiteral("Parlante"), false, true}};
     return in;
 }
 
@@ -52,13 +54,19 @@ TEST(HealthChecks, AllWell_OkInBaseOrder)
 {
     const QList<HealthCheck> checks = buildHealthChecks(healthy());
     EXPECT_EQ(titles(checks),
-              (QStringList{"Motor SIP", "Líneas", "Contraseñas SIP", "Notificaciones", "Audio"}));
-    EXPECT_EQ(healthSummary(checks), "Todo en orden");
-    EXPECT_EQ(find(checks, "Motor SIP").detail, "liblinphone listo");
-    EXPECT_EQ(find(checks, "Líneas").detail, "1 de 1 registradas, ninguna con error");
-    EXPECT_EQ(find(checks, "Contraseñas SIP").detail, "En el llavero del sistema");
-    EXPECT_EQ(find(checks, "Notificaciones").detail, "Activas");
-    EXPECT_EQ(find(checks, "Audio").detail, "1 micrófono, 1 de salida");
+              (QStringList{QStringLiteral("Motor SIP"), QStringLiteral("Líneas"),
+                           QStringLiteral("Contraseñas SIP"), QStringLiteral("Notificaciones"),
+                           QStringLiteral("Audio")}));
+    EXPECT_EQ(healthSummary(checks), QStringLiteral("Todo en orden"));
+    EXPECT_EQ(find(checks, QStringLiteral("Motor SIP")).detail,
+              QStringLiteral("liblinphone listo"));
+    EXPECT_EQ(find(checks, QStringLiteral("Líneas")).detail,
+              QStringLiteral("1 de 1 registradas, ninguna con error"));
+    EXPECT_EQ(find(checks, QStringLiteral("Contraseñas SIP")).detail,
+              QStringLiteral("En el llavero del sistema"));
+    EXPECT_EQ(find(checks, QStringLiteral("Notificaciones")).detail, QStringLiteral("Activas"));
+    EXPECT_EQ(find(checks, QStringLiteral("Audio")).detail,
+              QStringLiteral("1 micrófono, 1 de salida"));
 }
 
 TEST(HealthChecks, SipEngine_FollowsTheEngineItself)
@@ -80,9 +88,9 @@ TEST(HealthChecks, SipEngine_FollowsTheEngineItself)
     for (const Case &c : cases) {
         HealthInputs in = healthy();
         in.engine = c.engine;
-        const HealthCheck check = find(buildHealthChecks(in), "Motor SIP");
+        const HealthCheck check = find(buildHealthChecks(in), QStringLiteral("Motor SIP"));
         EXPECT_EQ(check.level, c.level) << c.detail;
-        EXPECT_EQ(check.detail, c.detail);
+        EXPECT_EQ(check.detail, QString::fromUtf8(c.detail));
     }
 }
 
@@ -93,39 +101,48 @@ TEST(HealthChecks, Lines_FailedPendingAndMissingPasswords)
     none.lines.clear();
     none.registrations.clear();
     QList<HealthCheck> checks = buildHealthChecks(none);
-    EXPECT_EQ(checks.first().title, "Líneas");
+    EXPECT_EQ(checks.first().title, QStringLiteral("Líneas"));
     EXPECT_EQ(checks.first().level, HealthLevel::warning);
-    EXPECT_EQ(checks.first().detail, "Todavía no hay ninguna cuenta.");
+    EXPECT_EQ(checks.first().detail, QStringLiteral("Todavía no hay ninguna cuenta."));
     EXPECT_EQ(checks.first().action, HealthAction::accounts);
-    EXPECT_EQ(healthSummary(checks), "1 cosa para revisar");
+    EXPECT_EQ(healthSummary(checks), QStringLiteral("1 cosa para revisar"));
 
     // One failed line and one automatic line never registered for lack of a password; a line
     // without automatic registration only lowers the count.
     HealthInputs mixed = healthy();
-    mixed.lines = {line("a", "Recepción"), line("b", "Ventas"), line("c", "Manual", false)};
-    mixed.registrations = {{"a", RegistrationState(RegistrationStatus::failed,
-                                                   QStringLiteral("Sin respuesta de la central"))}};
-    mixed.withoutPassword = {"b"};
-    const HealthCheck failed = find(buildHealthChecks(mixed), "Líneas");
+    mixed.lines = {line(QStringLiteral("a"), QStringLiteral("Recepción")),
+                   line(QStringLiteral("b"), QStringLiteral("Ventas")),
+                   line(QStringLiteral("c"), QStringLiteral("Manual"), false)};
+    mixed.registrations = {
+        {QStringLiteral("a"), RegistrationState(RegistrationStatus::failed,
+                                                QStringLiteral("Sin respuesta de la central"))}};
+    mixed.withoutPassword = {QStringLiteral("b")};
+    const HealthCheck failed = find(buildHealthChecks(mixed), QStringLiteral("Líneas"));
     EXPECT_EQ(failed.level, HealthLevel::error);
-    EXPECT_EQ(failed.detail,
-              "1 de 3 no se pudo registrar:\nRecepción: Sin respuesta de la central\n"
-              "1 con registro automático quedó sin registrar:\n"
-              "Ventas: no hay contraseña guardada");
-    EXPECT_TRUE(failed.fix->contains("\"Sin respuesta de la central\" suele ser red o VPN; \"403\" "
-                                     "o \"401\", la contraseña."));
+    EXPECT_EQ(
+        failed.detail,
+        QStringLiteral("1 de 3 no se pudo registrar:\nRecepción: Sin respuesta de la central\n"
+                       "1 con registro automático quedó sin registrar:\n"
+                       "Ventas: no hay contraseña guardada"));
+    EXPECT_TRUE(failed.fix->contains(
+        QStringLiteral("\"Sin respuesta de la central\" suele ser red o VPN; \"403\" "
+                       "o \"401\", la contraseña.")));
 
     // Only pending lines: a warning whose fix depends on the missing password.
     HealthInputs pending = healthy();
-    pending.lines = {line("a", "Recepción"), line("b", "Ventas"), line("d", "Depósito")};
-    pending.withoutPassword = {"b"};
-    const HealthCheck waiting = find(buildHealthChecks(pending), "Líneas");
+    pending.lines = {line(QStringLiteral("a"), QStringLiteral("Recepción")),
+                     line(QStringLiteral("b"), QStringLiteral("Ventas")),
+                     line(QStringLiteral("d"), QStringLiteral("Depósito"))};
+    pending.withoutPassword = {QStringLiteral("b")};
+    const HealthCheck waiting = find(buildHealthChecks(pending), QStringLiteral("Líneas"));
     EXPECT_EQ(waiting.level, HealthLevel::warning);
-    EXPECT_EQ(waiting.detail, "1 de 3 registradas. 2 con registro automático quedaron sin "
-                              "registrar:\nVentas: no hay contraseña guardada\nDepósito");
-    EXPECT_TRUE(waiting.fix->startsWith("Editá la línea en Cuentas"));
+    EXPECT_EQ(waiting.detail,
+              QStringLiteral("1 de 3 registradas. 2 con registro automático quedaron sin "
+                             "registrar:\nVentas: no hay contraseña guardada\nDepósito"));
+    EXPECT_TRUE(waiting.fix->startsWith(QStringLiteral("Editá la línea en Cuentas")));
     pending.withoutPassword.clear();
-    EXPECT_TRUE(find(buildHealthChecks(pending), "Líneas").fix->startsWith("Registralas desde"));
+    EXPECT_TRUE(find(buildHealthChecks(pending), QStringLiteral("Líneas"))
+                    .fix->startsWith(QStringLiteral("Registralas desde")));
 }
 
 TEST(HealthChecks, NotificationsPasswordsAndAudio)
@@ -157,30 +174,33 @@ TEST(HealthChecks, NotificationsPasswordsAndAudio)
         HealthInputs in = healthy();
         in.notificationsOn = c.appOn;
         in.osStatus = c.os;
-        const HealthCheck check = find(buildHealthChecks(in), "Notificaciones");
-        EXPECT_EQ(check.detail, c.detail);
+        const HealthCheck check = find(buildHealthChecks(in), QStringLiteral("Notificaciones"));
+        EXPECT_EQ(check.detail, QString::fromUtf8(c.detail));
         EXPECT_EQ(check.action, c.action) << c.detail;
     }
 
     HealthInputs plain = healthy();
     plain.plainPasswords = true;
-    const HealthCheck passwords = find(buildHealthChecks(plain), "Contraseñas SIP");
+    const HealthCheck passwords = find(buildHealthChecks(plain), QStringLiteral("Contraseñas SIP"));
     EXPECT_EQ(passwords.level, HealthLevel::warning);
-    EXPECT_EQ(passwords.detail, "Se guardan SIN CIFRAR en un archivo de esta computadora.");
+    EXPECT_EQ(passwords.detail,
+              QStringLiteral("Se guardan SIN CIFRAR en un archivo de esta computadora."));
     EXPECT_EQ(passwords.action, HealthAction::useKeychain);
 
     const QList<std::pair<std::optional<QList<AudioDevice>>, const char *>> audio{
-        {QList<AudioDevice>{{"m", "M", true, false}}, "No hay parlante ni auriculares."},
+        {QList<AudioDevice>{{QStringLiteral("m"), QStringLiteral("M"), true, false}},
+         "No hay parlante ni auriculares."},
         {QList<AudioDevice>{}, "No hay micrófono. No hay parlante ni auriculares."},
         {std::nullopt, "No se pudieron listar los dispositivos."},
-        {QList<AudioDevice>{{"m", "M", true, true}, {"n", "N", true, true}},
+        {QList<AudioDevice>{{QStringLiteral("m"), QStringLiteral("M"), true, true},
+                            {QStringLiteral("n"), QStringLiteral("N"), true, true}},
          "2 micrófonos, 2 de salida"},
     };
     for (const auto &[devices, detail] : audio) {
         HealthInputs in = healthy();
         in.devices = devices;
-        const HealthCheck check = find(buildHealthChecks(in), "Audio");
-        EXPECT_EQ(check.detail, detail);
+        const HealthCheck check = find(buildHealthChecks(in), QStringLiteral("Audio"));
+        EXPECT_EQ(check.detail, QString::fromUtf8(detail));
         EXPECT_EQ(check.action.has_value(), check.level != HealthLevel::ok) << detail;
     }
 }
@@ -194,6 +214,8 @@ TEST(HealthChecks, ErrorsFirstThenWarningsInBaseOrderThenOk)
     in.notificationsOn = false;
     const QList<HealthCheck> checks = buildHealthChecks(in);
     EXPECT_EQ(titles(checks),
-              (QStringList{"Audio", "Contraseñas SIP", "Notificaciones", "Motor SIP", "Líneas"}));
-    EXPECT_EQ(healthSummary(checks), "3 cosas para revisar");
+              (QStringList{QStringLiteral("Audio"), QStringLiteral("Contraseñas SIP"),
+                           QStringLiteral("Notificaciones"), QStringLiteral("Motor SIP"),
+                           QStringLiteral("Líneas")}));
+    EXPECT_EQ(healthSummary(checks), QStringLiteral("3 cosas para revisar"));
 }

@@ -61,22 +61,25 @@ TEST(LogCategories, PrintedLines_FiledUnderTheLogsTags)
     // others not (until the program asks for every line)
     EXPECT_EQ(entriesFrom(start),
               (QStringList{
-                  "[App] Cerrando",
-                  "[SIP] Registro 201@pbx.example: registered",
-                  "[Error] No se registró 201@pbx.example: 403",
-                  "[Error] No se guardó 201@pbx.example: llavero (cerrado)",
-                  "[App] [Vintor Audio] El motor SIP ya se cerró",
-                  "[App] [Vintor Contestador] c1: sin saludo",
-                  "[Error] [Vintor Centrales] No se pudieron guardar las centrales: disco",
-                  "[App] [Vintor Agenda] No se pudo leer la agenda: x",
-                  "[Error] [Vintor Códigos] No se pudieron guardar los códigos de servicio",
-                  "[App] [Vintor History] No se pudo guardar: x",
-                  "[App] [Vintor Teclado] Sin sonido de tecla: x",
-                  "[Error] [Vintor Líneas] No se pudieron leer los modos de las líneas: x",
-                  "[Error] qrc:/Vista.qml: 3 error",
-                  "[App] [Vintor Bandeja] No se pudo crear el ícono",
+                  QStringLiteral("[App] Cerrando"),
+                  QStringLiteral("[SIP] Registro 201@pbx.example: registered"),
+                  QStringLiteral("[Error] No se registró 201@pbx.example: 403"),
+                  QStringLiteral("[Error] No se guardó 201@pbx.example: llavero (cerrado)"),
+                  QStringLiteral("[App] [Vintor Audio] El motor SIP ya se cerró"),
+                  QStringLiteral("[App] [Vintor Contestador] c1: sin saludo"),
+                  QStringLiteral(
+                      "[Error] [Vintor Centrales] No se pudieron guardar las centrales: disco"),
+                  QStringLiteral("[App] [Vintor Agenda] No se pudo leer la agenda: x"),
+                  QStringLiteral(
+                      "[Error] [Vintor Códigos] No se pudieron guardar los códigos de servicio"),
+                  QStringLiteral("[App] [Vintor History] No se pudo guardar: x"),
+                  QStringLiteral("[App] [Vintor Teclado] Sin sonido de tecla: x"),
+                  QStringLiteral(
+                      "[Error] [Vintor Líneas] No se pudieron leer los modos de las líneas: x"),
+                  QStringLiteral("[Error] qrc:/Vista.qml: 3 error"),
+                  QStringLiteral("[App] [Vintor Bandeja] No se pudo crear el ícono"),
               }))
-        << entriesFrom(start).join('\n').toStdString();
+        << entriesFrom(start).join(QLatin1Char('\n')).toStdString();
 
     // GIVEN the program's hooks over a handler installed before them
     qInstallMessageHandler(&keepPassedOn);
@@ -87,12 +90,12 @@ TEST(LogCategories, PrintedLines_FiledUnderTheLogsTags)
         qCDebug(lcChatty) << "detalle" << i;
     qCInfo(lcChatty).noquote() << "resumen";
     // THEN only the info line is in the log
-    EXPECT_EQ(entriesFrom(from), QStringList{"[App] resumen"});
+    EXPECT_EQ(entriesFrom(from), QStringList{QStringLiteral("[App] resumen")});
     // WHEN the rules turn its debug lines on THEN they are collected too
     QLoggingCategory::setFilterRules(QStringLiteral("vintor.chatty.debug=true"));
     from = DiagnosticLog::instance()->size();
     qCDebug(lcChatty).noquote() << "detalle encendido";
-    EXPECT_EQ(entriesFrom(from), QStringList{"[App] detalle encendido"});
+    EXPECT_EQ(entriesFrom(from), QStringList{QStringLiteral("[App] detalle encendido")});
     QLoggingCategory::setFilterRules({});
 
     // WHEN lines that are not ours and one of each kind of ours are printed
@@ -105,9 +108,11 @@ TEST(LogCategories, PrintedLines_FiledUnderTheLogsTags)
     // THEN every one is logged once; the session's events stay in the log, the rest also
     // reach the handler installed before
     EXPECT_EQ(entriesFrom(from),
-              (QStringList{"[App] suelta", "[Error] del marco", "[App] [Vintor Audio] audio",
-                           "[SIP] Llamada c1 de 200: incomingReceived"}));
-    EXPECT_EQ(passedOn, (QStringList{"suelta", "del marco", "audio"}));
+              (QStringList{QStringLiteral("[App] suelta"), QStringLiteral("[Error] del marco"),
+                           QStringLiteral("[App] [Vintor Audio] audio"),
+                           QStringLiteral("[SIP] Llamada c1 de 200: incomingReceived")}));
+    EXPECT_EQ(passedOn, (QStringList{QStringLiteral("suelta"), QStringLiteral("del marco"),
+                                     QStringLiteral("audio")}));
 
     // GIVEN the run's passwords are hidden from what is too long to keep whole
     DiagnosticLog::instance()->setRedaction([](const QString &text) {
@@ -128,7 +133,7 @@ TEST(LogCategories, PrintedLines_FiledUnderTheLogsTags)
     passedOn.clear();
     qCDebug(lcAudio).noquote() << "después";
     EXPECT_TRUE(entriesFrom(from).isEmpty());
-    EXPECT_EQ(passedOn, QStringList{"después"});
+    EXPECT_EQ(passedOn, QStringList{QStringLiteral("después")});
 }
 
 } // namespace

@@ -24,7 +24,7 @@ QString storedText(const MorvaneJson &value)
 LastLineNotifier::LastLineNotifier(QObject *parent)
     : QObject(parent),
       _setting(
-          {.key = storageKey,
+          {.key = QString::fromLatin1(storageKey),
            .decode =
                [](const MorvaneJson &stored) {
                    if (!stored.is_object())

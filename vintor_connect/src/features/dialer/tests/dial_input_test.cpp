@@ -199,8 +199,11 @@ TEST(CallPlacement, LinePickerRows_SectionsAndQuery)
 
     const QList<LinePickerRow> rows =
         linePickerRows(lines, state, defaultLine, QStringLiteral("l2"), QString());
-    EXPECT_EQ(texts(rows), (QStringList{"POR DEFECTO", "· Ventas", "SUGERIDA", "· administración",
-                                        "ACTIVAS", "· Caja", "· Soporte"}));
+    EXPECT_EQ(texts(rows),
+              (QStringList{QStringLiteral("POR DEFECTO"), QStringLiteral("· Ventas"),
+                           QStringLiteral("SUGERIDA"), QStringLiteral("· administración"),
+                           QStringLiteral("ACTIVAS"), QStringLiteral("· Caja"),
+                           QStringLiteral("· Soporte")}));
     EXPECT_TRUE(rows[1].isDefault);
     EXPECT_EQ(rows[3].badge, QStringLiteral("usada antes con este número"));
     EXPECT_EQ(rows[5].subtitle, QStringLiteral("l4u@pbx.test · 1 en curso"));
@@ -214,8 +217,8 @@ TEST(CallPlacement, LinePickerRows_SectionsAndQuery)
         << "the default line is not searched";
     EXPECT_EQ(texts(linePickerRows(lines, state, defaultLine, QStringLiteral("l1"),
                                    QStringLiteral("nor"))),
-              (QStringList{"RESULTADOS", "· administración"}))
+              (QStringList{QStringLiteral("RESULTADOS"), QStringLiteral("· administración")}))
         << "tags match";
     EXPECT_EQ(texts(linePickerRows(lines, stateWith({}), std::nullopt, std::nullopt, QString())),
-              (QStringList{"No hay ninguna línea registrada"}));
+              (QStringList{QStringLiteral("No hay ninguna línea registrada")}));
 }

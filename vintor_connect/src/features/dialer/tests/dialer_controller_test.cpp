@@ -79,7 +79,8 @@ TEST_F(Dialer, DoublePress_OneCallAndRefusal_SuccessClearsField)
     EXPECT_FALSE(dialer->canCall()) << "the line dials";
     EXPECT_EQ(dialer->chipText(), QStringLiteral("Llamar con Ventas (por defecto) · llamando"));
     ASSERT_TRUE(waitUntil([&] {
-        const auto stored = await(MorvaneStorage::getJson(LastLineNotifier::storageKey));
+        const auto stored =
+            await(MorvaneStorage::getJson(QString::fromLatin1(LastLineNotifier::storageKey)));
         return stored && stored->dump() == R"({"+100":"l1"})";
     }));
 }

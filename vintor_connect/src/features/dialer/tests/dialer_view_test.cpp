@@ -369,7 +369,8 @@ TEST_F(DialerView, CallsPanel_GroupsCardsKeypadTransferAndShellKeys)
     });
     for (QQuickItem *h : found)
         headers << h->property("text").toString();
-    EXPECT_EQ(headers, (QStringList{"SONANDO (1)", "SALIENTES (1)", "EN ESPERA (1)"}));
+    EXPECT_EQ(headers, (QStringList{QStringLiteral("SONANDO (1)"), QStringLiteral("SALIENTES (1)"),
+                                    QStringLiteral("EN ESPERA (1)")}));
     const QByteArray incoming = "incomingCard_" + ring.id().toUtf8();
     ASSERT_TRUE(find(incoming.constData()));
     QQuickItem *incomingCard = find(incoming.constData());
@@ -405,8 +406,9 @@ TEST_F(DialerView, CallsPanel_GroupsCardsKeypadTransferAndShellKeys)
             click(k);
     key(Qt::Key_7, {});
     key(Qt::Key_Plus, Qt::ShiftModifier);
-    EXPECT_EQ(ops("sendDtmf"), (QStringList{QStringLiteral("sendDtmf ") + talk.id() + " 0",
-                                            QStringLiteral("sendDtmf ") + talk.id() + " 7"}));
+    EXPECT_EQ(ops("sendDtmf"),
+              (QStringList{QStringLiteral("sendDtmf ") + talk.id() + QStringLiteral(" 0"),
+                           QStringLiteral("sendDtmf ") + talk.id() + QStringLiteral(" 7")}));
     host->screenshot(QStringLiteral("calls_panel_keypad"));
 
     // The transfer dialog.
@@ -424,7 +426,7 @@ TEST_F(DialerView, CallsPanel_GroupsCardsKeypadTransferAndShellKeys)
     click(find("transferConfirm"));
     ASSERT_TRUE(waitUntil([&] { return !ops("blindTransfer").isEmpty(); }, 2000));
     EXPECT_EQ(ops("blindTransfer"),
-              (QStringList{QStringLiteral("blindTransfer ") + talk.id() + " 205"}));
+              (QStringList{QStringLiteral("blindTransfer ") + talk.id() + QStringLiteral(" 205")}));
 
     // The shell's keys: Enter answers the ringing call, Escape then hangs up the first live call.
     root->setFocus(true);
@@ -625,10 +627,14 @@ TEST_F(DialerView, InCallKeypad_FastKeys_SentInOrderAndShownOnceSent)
     EXPECT_LT(sent->property("text").toString().size(), 4);
     // AND all four go out in order, each once the one before was sent, and show
     const QString id = talk.id();
-    ASSERT_TRUE(waitUntil([&] { return sent->property("text").toString() == "12#9"; }, 3000))
+    ASSERT_TRUE(waitUntil(
+        [&] { return sent->property("text").toString() == QStringLiteral("12#9"); }, 3000))
         << sent->property("text").toString().toStdString();
-    EXPECT_EQ(ops("sendDtmf"), (QStringList{"sendDtmf " + id + " 1", "sendDtmf " + id + " 2",
-                                            "sendDtmf " + id + " #", "sendDtmf " + id + " 9"}));
+    EXPECT_EQ(ops("sendDtmf"),
+              (QStringList{QStringLiteral("sendDtmf ") + id + QStringLiteral(" 1"),
+                           QStringLiteral("sendDtmf ") + id + QStringLiteral(" 2"),
+                           QStringLiteral("sendDtmf ") + id + QStringLiteral(" #"),
+                           QStringLiteral("sendDtmf ") + id + QStringLiteral(" 9")}));
     EXPECT_EQ(toast(), QString()) << "no send was refused";
     host->screenshot(QStringLiteral("calls_panel_keypad_sent_in_order"));
 
@@ -640,7 +646,8 @@ TEST_F(DialerView, InCallKeypad_FastKeys_SentInOrderAndShownOnceSent)
     EXPECT_EQ(toast(), QStringLiteral("No se mandó el tono 5: DTMF inválido: x"));
     EXPECT_EQ(sent->property("text").toString(), QStringLiteral("12#9"));
     QTest::keyClick(host->window.get(), '6');
-    EXPECT_TRUE(waitUntil([&] { return sent->property("text").toString() == "12#96"; }, 2000));
+    EXPECT_TRUE(waitUntil(
+        [&] { return sent->property("text").toString() == QStringLiteral("12#96"); }, 2000));
 }
 
 // GIVEN a connected call whose engine takes 150 ms a tone WHEN "1234" is typed on the in-call
@@ -664,11 +671,15 @@ TEST_F(DialerView, InCallKeypad_ToneRefused_RestSentInOrderAndTheMissingOneNamed
     // THEN every tone typed was asked for in order, and the ones after the refused one went out
     QQuickItem *sent = inCard("sentDigits");
     ASSERT_TRUE(sent);
-    ASSERT_TRUE(waitUntil([&] { return sent->property("text").toString() == "134"; }, 5000))
+    ASSERT_TRUE(
+        waitUntil([&] { return sent->property("text").toString() == QStringLiteral("134"); }, 5000))
         << sent->property("text").toString().toStdString() << " "
-        << ops("sendDtmf").join(' ').toStdString();
-    EXPECT_EQ(ops("sendDtmf"), (QStringList{"sendDtmf " + id + " 1", "sendDtmf " + id + " 2",
-                                            "sendDtmf " + id + " 3", "sendDtmf " + id + " 4"}));
+        << ops("sendDtmf").join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(ops("sendDtmf"),
+              (QStringList{QStringLiteral("sendDtmf ") + id + QStringLiteral(" 1"),
+                           QStringLiteral("sendDtmf ") + id + QStringLiteral(" 2"),
+                           QStringLiteral("sendDtmf ") + id + QStringLiteral(" 3"),
+                           QStringLiteral("sendDtmf ") + id + QStringLiteral(" 4")}));
     // AND the toast names the tone that did not go, with the engine's reason
     EXPECT_EQ(toast(), QStringLiteral("No se mandó el tono 2: No se pudo mandar el DTMF "
                                       "(¿hay otro envío en curso?)"));
@@ -749,8 +760,8 @@ Rectangle {
               QStringLiteral("No: requiere hacer clic en el campo de texto"));
     ASSERT_TRUE(waitUntil(
         [&] {
-            const auto stored =
-                vtest::await(MorvaneStorage::getJson(KeyboardShortcutsNotifier::storageKey));
+            const auto stored = vtest::await(MorvaneStorage::getJson(
+                QString::fromLatin1(KeyboardShortcutsNotifier::storageKey)));
             return stored && stored->value("dialerDirectTyping", true) == false;
         },
         3000));

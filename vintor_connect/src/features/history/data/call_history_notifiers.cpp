@@ -47,9 +47,9 @@ CallHistoryNotifier::CallHistoryNotifier(SipEngine &engine, QObject *parent) : Q
     connect(engine.callUpdates(), &CallUpdateStream::callUpdated, this,
             [this](const SipCall &call) {
                 if (call.state() == CallState::ended || call.state() == CallState::failed)
-                    detach(add(CallLogEntry::fromCall(call)), "history: add");
+                    detach(add(CallLogEntry::fromCall(call)), QStringLiteral("history: add"));
             });
-    detach(_load(), "history: load");
+    detach(_load(), QStringLiteral("history: load"));
 }
 
 void CallHistoryNotifier::_setState(State next)

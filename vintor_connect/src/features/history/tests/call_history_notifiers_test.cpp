@@ -21,11 +21,11 @@ namespace {
 
 SipCall finalCall(const QString &id, CallDirection direction, CallState state,
                   std::optional<QString> reason = std::nullopt, qint64 startMs = 1700000000000,
-                  const QString &uri = "sip:200@pbx")
+                  const QString &uri = QStringLiteral("sip:200@pbx"))
 {
     SipCall::Fields f;
     f.id = id;
-    f.accountId = "l1";
+    f.accountId = QStringLiteral("l1");
     f.direction = direction;
     f.state = state;
     f.remoteUri = uri;
@@ -39,10 +39,10 @@ VoiceMessage message(const QString &id, bool heard)
 {
     VoiceMessage m;
     m.id = id;
-    m.accountId = "l1";
-    m.remoteUser = "200";
+    m.accountId = QStringLiteral("l1");
+    m.remoteUser = QStringLiteral("200");
     m.receivedAt = MorvaneDateTime::now();
-    m.path = "/nada/" + id + ".wav";
+    m.path = QStringLiteral("/nada/") + id + QStringLiteral(".wav");
     m.heard = heard;
     return m;
 }
@@ -76,21 +76,26 @@ protected:
 TEST_F(History, FinalEvents_RecordedOnceNewestFirstAndStored)
 {
     auto history = loadedHistory();
-    engine.emitCall(finalCall("a", CallDirection::incoming, CallState::connected));
-    engine.emitCall(finalCall("a", CallDirection::incoming, CallState::ended, "603 Decline"));
-    engine.emitCall(finalCall("b", CallDirection::outgoing, CallState::failed, {}, 1700000001000));
+    engine.emitCall(finalCall(QStringLiteral("a"), CallDirection::incoming, CallState::connected));
+    engine.emitCall(finalCall(QStringLiteral("a"), CallDirection::incoming, CallState::ended,
+                              QStringLiteral("603 Decline")));
+    engine.emitCall(finalCall(QStringLiteral("b"), CallDirection::outgoing, CallState::failed, {},
+                              1700000001000));
     // The same final event again replaces the entry and moves it to the front.
-    engine.emitCall(finalCall("a", CallDirection::incoming, CallState::ended, "603 Decline"));
+    engine.emitCall(finalCall(QStringLiteral("a"), CallDirection::incoming, CallState::ended,
+                              QStringLiteral("603 Decline")));
     ASSERT_TRUE(vtest::waitUntil([&] { return storedIds().size() == 2; }));
-    EXPECT_EQ(ids(history->state()), (QStringList{"a_1700000000000", "b_1700000001000"}));
+    EXPECT_EQ(ids(history->state()),
+              (QStringList{QStringLiteral("a_1700000000000"), QStringLiteral("b_1700000001000")}));
     EXPECT_EQ(history->state().front().outcome(), CallOutcome::rejected);
 
     restart();
     auto reloaded = loadedHistory();
     // After a restart the entries are sorted by their start, newest first.
-    EXPECT_EQ(ids(reloaded->state()), (QStringList{"b_1700000001000", "a_1700000000000"}));
-    vtest::await(reloaded->remove("b_1700000001000"));
-    EXPECT_EQ(storedIds(), QStringList{"a_1700000000000"});
+    EXPECT_EQ(ids(reloaded->state()),
+              (QStringList{QStringLiteral("b_1700000001000"), QStringLiteral("a_1700000000000")}));
+    vtest::await(reloaded->remove(QStringLiteral("b_1700000001000")));
+    EXPECT_EQ(storedIds(), QStringList{QStringLiteral("a_1700000000000")});
     vtest::await(reloaded->clear());
     EXPECT_TRUE(storedIds().isEmpty());
 }
@@ -98,13 +103,14 @@ TEST_F(History, FinalEvents_RecordedOnceNewestFirstAndStored)
 TEST_F(History, Marks_PendingWhileRingingAndMovingTheEntry)
 {
     auto history = loadedHistory();
-    vtest::await(history->markAutoHandled("dnd", AutoHandled::doNotDisturb));
-    engine.emitCall(finalCall("dnd", CallDirection::incoming, CallState::ended, "603 Decline"));
-    engine.emitCall(finalCall("later", CallDirection::incoming, CallState::ended));
+    vtest::await(history->markAutoHandled(QStringLiteral("dnd"), AutoHandled::doNotDisturb));
+    engine.emitCall(finalCall(QStringLiteral("dnd"), CallDirection::incoming, CallState::ended,
+                              QStringLiteral("603 Decline")));
+    engine.emitCall(finalCall(QStringLiteral("later"), CallDirection::incoming, CallState::ended));
     ASSERT_TRUE(vtest::waitUntil([&] { return history->state().size() == 2; }));
     EXPECT_EQ(history->state().back().autoHandled(), AutoHandled::doNotDisturb);
-    vtest::await(history->markAutoAnswered("dnd"));
-    EXPECT_EQ(history->state().front().callId(), "dnd");
+    vtest::await(history->markAutoAnswered(QStringLiteral("dnd")));
+    EXPECT_EQ(history->state().front().callId(), QStringLiteral("dnd"));
     EXPECT_EQ(history->state().front().autoHandled(), AutoHandled::answeringMachine);
     // A stored record with the old field loads with its mark.
     restart();
@@ -116,15 +122,16 @@ TEST_F(History, UnreadableRecord_FailsTheLoadButRecordingGoesOn)
 {
     {
         auto history = loadedHistory();
-        engine.emitCall(finalCall("a", CallDirection::incoming, CallState::ended));
+        engine.emitCall(finalCall(QStringLiteral("a"), CallDirection::incoming, CallState::ended));
         ASSERT_TRUE(vtest::waitUntil([&] { return storedIds().size() == 1; }));
     }
-    const QString db = databaseFile("vintor_app.db");
-    storage_test::execFile(db, "UPDATE call_log SET data = '{\"id\":\"x\",\"direction\":\"up\"}'");
+    const QString db = databaseFile(QStringLiteral("vintor_app.db"));
+    storage_test::execFile(
+        db, QStringLiteral("UPDATE call_log SET data = '{\"id\":\"x\",\"direction\":\"up\"}'"));
     restart();
     auto history = loadedHistory();
     EXPECT_TRUE(history->state().isEmpty());
-    engine.emitCall(finalCall("b", CallDirection::incoming, CallState::ended));
+    engine.emitCall(finalCall(QStringLiteral("b"), CallDirection::incoming, CallState::ended));
     ASSERT_TRUE(vtest::waitUntil([&] { return history->state().size() == 1; }));
 }
 
@@ -138,8 +145,8 @@ TEST_F(History, LongHistory_NewestReadAheadThenTheWholeListInStartOrder)
     const auto startOf = [](int i) { return 1700000000000 + qint64(i ^ 1) * 60000; };
     {
         auto history = loadedHistory();
-        vtest::await(history->add(CallLogEntry::fromCall(
-            finalCall("c0", CallDirection::incoming, CallState::ended, {}, startOf(0)))));
+        vtest::await(history->add(CallLogEntry::fromCall(finalCall(
+            QStringLiteral("c0"), CallDirection::incoming, CallState::ended, {}, startOf(0)))));
     }
     QString sql = QStringLiteral("BEGIN;");
     for (int i = 1; i < count; ++i) {
@@ -151,7 +158,8 @@ TEST_F(History, LongHistory_NewestReadAheadThenTheWholeListInStartOrder)
                 .arg(entry.id(), QString::fromStdString(entry.toJson().dump()),
                      entry.updatedAt().toIso8601String());
     }
-    storage_test::execFile(databaseFile("vintor_app.db"), sql + QStringLiteral("COMMIT;"));
+    storage_test::execFile(databaseFile(QStringLiteral("vintor_app.db")),
+                           sql + QStringLiteral("COMMIT;"));
     restart();
 
     auto history = std::make_unique<CallHistoryNotifier>(engine);
@@ -165,7 +173,7 @@ TEST_F(History, LongHistory_NewestReadAheadThenTheWholeListInStartOrder)
         stateWhenOffered = history->state().size();
         for (const CallLogEntry &entry : history->newest())
             newest << entry.fields().startedAt.instant().time_since_epoch().count() / 1000;
-        detach(history->remove(history->newest()[1].id()), "test: remove");
+        detach(history->remove(history->newest()[1].id()), QStringLiteral("test: remove"));
     });
     ASSERT_TRUE(vtest::waitUntil([&] { return history->isLoaded(); }));
 
@@ -194,8 +202,9 @@ TEST_F(History, ExtremeRowIds_LoadEveryEntryInStartOrder)
 {
     {
         auto history = loadedHistory();
-        vtest::await(history->add(CallLogEntry::fromCall(
-            finalCall("seed", CallDirection::incoming, CallState::ended, {}, 1600000000000))));
+        vtest::await(history->add(
+            CallLogEntry::fromCall(finalCall(QStringLiteral("seed"), CallDirection::incoming,
+                                             CallState::ended, {}, 1600000000000))));
     }
     constexpr qint64 most = std::numeric_limits<qint64>::max();
     constexpr qint64 least = std::numeric_limits<qint64>::min();
@@ -214,7 +223,8 @@ TEST_F(History, ExtremeRowIds_LoadEveryEntryInStartOrder)
                         QString::fromStdString(entry.toJson().dump()),
                         entry.updatedAt().toIso8601String());
     }
-    storage_test::execFile(databaseFile("vintor_app.db"), sql + QStringLiteral("COMMIT;"));
+    storage_test::execFile(databaseFile(QStringLiteral("vintor_app.db")),
+                           sql + QStringLiteral("COMMIT;"));
     restart();
 
     auto history = loadedHistory();
@@ -238,34 +248,35 @@ TEST_F(History, ReadTracking_UnseenRulesAndBadge)
     ASSERT_TRUE(vtest::waitUntil([&] { return read->isLoaded() && messages->isLoaded(); }));
     CallsIndicator badge(*history, *read, *messages);
 
-    engine.emitCall(finalCall("missed", CallDirection::incoming, CallState::ended));
-    engine.emitCall(finalCall("rejected", CallDirection::incoming, CallState::ended, "603"));
-    engine.emitCall(finalCall("out", CallDirection::outgoing, CallState::ended));
+    engine.emitCall(finalCall(QStringLiteral("missed"), CallDirection::incoming, CallState::ended));
+    engine.emitCall(finalCall(QStringLiteral("rejected"), CallDirection::incoming, CallState::ended,
+                              QStringLiteral("603")));
+    engine.emitCall(finalCall(QStringLiteral("out"), CallDirection::outgoing, CallState::ended));
     ASSERT_TRUE(vtest::waitUntil([&] { return history->state().size() == 3; }));
     EXPECT_EQ(badge.count(), 1);
     // An unheard message counts once with its missed call, and alone for a rejected one and
     // for a call no longer in the history.
-    vtest::await(messages->add(message("missed", false)));
+    vtest::await(messages->add(message(QStringLiteral("missed"), false)));
     EXPECT_EQ(badge.count(), 1);
-    vtest::await(messages->add(message("rejected", false)));
-    vtest::await(messages->add(message("gone", false)));
+    vtest::await(messages->add(message(QStringLiteral("rejected"), false)));
+    vtest::await(messages->add(message(QStringLiteral("gone"), false)));
     EXPECT_EQ(badge.count(), 3);
 
-    vtest::await(read->markRead("missed"));
-    EXPECT_TRUE(messages->byId("missed")->heard);
+    vtest::await(read->markRead(QStringLiteral("missed")));
+    EXPECT_TRUE(messages->byId(QStringLiteral("missed"))->heard);
     EXPECT_EQ(badge.count(), 2);
     // A heard message's call marked read leaves the messages unchanged.
     const auto before = messages->state();
-    vtest::await(read->markRead("missed"));
+    vtest::await(read->markRead(QStringLiteral("missed")));
     EXPECT_EQ(messages->state(), before);
 
     vtest::await(read->markAllRead());
     EXPECT_EQ(badge.count(), 0);
     EXPECT_TRUE(read->state().callIds.isEmpty());
     // Entries are compared with readUntil to the microsecond: one created after it is unseen.
-    engine.emitCall(finalCall("new", CallDirection::incoming, CallState::ended));
+    engine.emitCall(finalCall(QStringLiteral("new"), CallDirection::incoming, CallState::ended));
     ASSERT_TRUE(vtest::waitUntil([&] { return badge.count() == 1; }));
-    vtest::await(read->markRead("new"));
+    vtest::await(read->markRead(QStringLiteral("new")));
 
     restart();
     auto read2 = std::make_unique<HistoryReadNotifier>(*messages);
@@ -277,7 +288,7 @@ TEST_F(History, ReadTracking_UnseenRulesAndBadge)
 TEST(HistoryRead, IsReadToTheMicrosecondAndIsUnseen)
 {
     SipCall::Fields f;
-    f.id = "x";
+    f.id = QStringLiteral("x");
     f.direction = CallDirection::incoming;
     f.state = CallState::ended;
     f.startedAt = QDateTime::fromMSecsSinceEpoch(1);
@@ -291,7 +302,7 @@ TEST(HistoryRead, IsReadToTheMicrosecondAndIsUnseen)
     read.readUntil = created;
     EXPECT_TRUE(read.isRead(missed));
     EXPECT_FALSE(read.isUnseen(missed, std::nullopt));
-    EXPECT_TRUE(read.isUnseen(missed, message("x", false)));
+    EXPECT_TRUE(read.isUnseen(missed, message(QStringLiteral("x"), false)));
 
     // Only missed, answering-machine and do-not-disturb calls need attention on their own.
     HistoryRead none;
@@ -309,7 +320,7 @@ TEST(HistoryRead, IsReadToTheMicrosecondAndIsUnseen)
     const HistoryRead parsed =
         HistoryRead::fromJson(Json::parse(R"({"readUntil":"no","callIds":["a",1,"a","b"]})"));
     EXPECT_FALSE(parsed.readUntil);
-    EXPECT_EQ(parsed.callIds, (QStringList{"a", "b"}));
+    EXPECT_EQ(parsed.callIds, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_THROW((void)HistoryRead::fromJson(Json::parse(R"({"readUntil":1})")),
                  std::invalid_argument);
     EXPECT_THROW((void)HistoryRead::fromJson(Json::parse(R"({"callIds":"a"})")),
@@ -322,16 +333,16 @@ TEST(LastOutgoingCall, NewestOutgoingWithARemoteUser)
     f.direction = CallDirection::outgoing;
     f.state = CallState::ended;
     f.startedAt = QDateTime::fromMSecsSinceEpoch(1);
-    f.id = "empty";
-    f.remoteUri = "sip:@pbx";
+    f.id = QStringLiteral("empty");
+    f.remoteUri = QStringLiteral("sip:@pbx");
     const CallLogEntry noUser = CallLogEntry::fromCall(SipCall(f));
-    f.id = "in";
-    f.remoteUri = "sip:9@pbx";
+    f.id = QStringLiteral("in");
+    f.remoteUri = QStringLiteral("sip:9@pbx");
     f.direction = CallDirection::incoming;
     const CallLogEntry incoming = CallLogEntry::fromCall(SipCall(f));
     EXPECT_FALSE(lastOutgoingCall({noUser, incoming}));
-    f.id = "out";
+    f.id = QStringLiteral("out");
     f.direction = CallDirection::outgoing;
     const CallLogEntry out = CallLogEntry::fromCall(SipCall(f));
-    EXPECT_EQ(lastOutgoingCall({noUser, incoming, out})->callId(), "out");
+    EXPECT_EQ(lastOutgoingCall({noUser, incoming, out})->callId(), QStringLiteral("out"));
 }

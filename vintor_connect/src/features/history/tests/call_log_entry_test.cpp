@@ -8,15 +8,15 @@ using Json = MorvaneJson;
 namespace {
 
 SipCall endedCall(CallDirection direction, CallState state, std::optional<QString> reason,
-                  std::optional<std::chrono::milliseconds> talk, QString id = "c-1")
+                  std::optional<std::chrono::milliseconds> talk, QString id = QStringLiteral("c-1"))
 {
     SipCall::Fields f;
     f.id = id;
-    f.accountId = "l1";
+    f.accountId = QStringLiteral("l1");
     f.direction = direction;
     f.state = state;
-    f.remoteUri = "sip:200@pbx.local";
-    f.remoteDisplayName = "Ana";
+    f.remoteUri = QStringLiteral("sip:200@pbx.local");
+    f.remoteDisplayName = QStringLiteral("Ana");
     f.startedAt = QDateTime::fromMSecsSinceEpoch(1700000000123);
     f.endReason = std::move(reason);
     if (talk) {
@@ -44,20 +44,20 @@ TEST(CallLogEntry, FromCall_Outcomes)
         int talkSeconds;
     };
     const Case cases[] = {
-        {"answered 61.9 s", CallDirection::incoming, CallState::ended, "BYE", milliseconds(61900),
-         CallOutcome::answered, 61},
-        {"answered outgoing, then failed", CallDirection::outgoing, CallState::failed, "500",
-         milliseconds(999), CallOutcome::answered, 0},
-        {"declined 603", CallDirection::incoming, CallState::ended, "603 Decline", std::nullopt,
-         CallOutcome::rejected, 0},
-        {"other reason", CallDirection::incoming, CallState::ended, "487 Request Terminated",
-         std::nullopt, CallOutcome::missed, 0},
+        {"answered 61.9 s", CallDirection::incoming, CallState::ended, QStringLiteral("BYE"),
+         milliseconds(61900), CallOutcome::answered, 61},
+        {"answered outgoing, then failed", CallDirection::outgoing, CallState::failed,
+         QStringLiteral("500"), milliseconds(999), CallOutcome::answered, 0},
+        {"declined 603", CallDirection::incoming, CallState::ended, QStringLiteral("603 Decline"),
+         std::nullopt, CallOutcome::rejected, 0},
+        {"other reason", CallDirection::incoming, CallState::ended,
+         QStringLiteral("487 Request Terminated"), std::nullopt, CallOutcome::missed, 0},
         {"no reason", CallDirection::incoming, CallState::ended, std::nullopt, std::nullopt,
          CallOutcome::missed, 0},
-        {"incoming failed", CallDirection::incoming, CallState::failed, "603 Decline", std::nullopt,
-         CallOutcome::failed, 0},
-        {"outgoing never answered", CallDirection::outgoing, CallState::ended, "BYE", std::nullopt,
-         CallOutcome::failed, 0},
+        {"incoming failed", CallDirection::incoming, CallState::failed,
+         QStringLiteral("603 Decline"), std::nullopt, CallOutcome::failed, 0},
+        {"outgoing never answered", CallDirection::outgoing, CallState::ended,
+         QStringLiteral("BYE"), std::nullopt, CallOutcome::failed, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,21 +65,22 @@ TEST(CallLogEntry, FromCall_Outcomes)
             CallLogEntry::fromCall(endedCall(c.direction, c.state, c.reason, c.talk));
         EXPECT_EQ(entry.outcome(), c.outcome);
         EXPECT_EQ(entry.talkSeconds(), c.talkSeconds);
-        EXPECT_EQ(entry.id(), "c-1_1700000000123");
-        EXPECT_EQ(entry.remoteUser(), "200");
+        EXPECT_EQ(entry.id(), QStringLiteral("c-1_1700000000123"));
+        EXPECT_EQ(entry.remoteUser(), QStringLiteral("200"));
         EXPECT_FALSE(entry.autoHandled());
     }
     // Underscores of the engine's id stay in the call id.
-    EXPECT_EQ(CallLogEntry::fromCall(
-                  endedCall(CallDirection::incoming, CallState::ended, {}, {}, "a_b_c"))
+    EXPECT_EQ(CallLogEntry::fromCall(endedCall(CallDirection::incoming, CallState::ended, {}, {},
+                                               QStringLiteral("a_b_c")))
                   .callId(),
-              "a_b_c");
+              QStringLiteral("a_b_c"));
 }
 
 TEST(CallLogEntry, Json_RoundTripAndStrictFields)
 {
     const CallLogEntry entry =
-        CallLogEntry::fromCall(endedCall(CallDirection::incoming, CallState::ended, "603", {}))
+        CallLogEntry::fromCall(
+            endedCall(CallDirection::incoming, CallState::ended, QStringLiteral("603"), {}))
             .markAutoHandled(AutoHandled::doNotDisturb);
     const Json json = entry.toJson();
     std::vector<std::string> keys;

@@ -96,11 +96,11 @@ TEST_F(CallMuteDefaultsStore, Load_StoredMap_SkipsNonObjectsAndReadsMissingKeysA
     // WHEN the holder loads
     const auto holder = loadedHolder();
     // THEN the readable lines load, the broken one is skipped, unknown lines read all false
-    EXPECT_EQ(holder->state().keys(), (QStringList{"l1", "l3"}));
-    EXPECT_EQ(holder->of("l1"), CallMuteDefaults(false, false, true, false));
-    EXPECT_EQ(holder->of("l3"), CallMuteDefaults(false, true, false, false));
-    EXPECT_EQ(holder->of("l2"), CallMuteDefaults());
-    EXPECT_EQ(holder->of("nope"), CallMuteDefaults());
+    EXPECT_EQ(holder->state().keys(), (QStringList{QStringLiteral("l1"), QStringLiteral("l3")}));
+    EXPECT_EQ(holder->of(QStringLiteral("l1")), CallMuteDefaults(false, false, true, false));
+    EXPECT_EQ(holder->of(QStringLiteral("l3")), CallMuteDefaults(false, true, false, false));
+    EXPECT_EQ(holder->of(QStringLiteral("l2")), CallMuteDefaults());
+    EXPECT_EQ(holder->of(QStringLiteral("nope")), CallMuteDefaults());
 }
 
 TEST_F(CallMuteDefaultsStore, Set_LastTrueBackToFalse_RemovesTheLineFromTheStoredObject)
@@ -108,17 +108,17 @@ TEST_F(CallMuteDefaultsStore, Set_LastTrueBackToFalse_RemovesTheLineFromTheStore
     // GIVEN a holder with defaults for two lines
     const auto holder = loadedHolder();
     QSignalSpy changes(holder.get(), &CallMuteDefaultsNotifier::stateChanged);
-    await(holder->set("l1", CallMuteDefaults(true, false, false, false)));
-    await(holder->set("l2", CallMuteDefaults(false, false, false, true)));
+    await(holder->set(QStringLiteral("l1"), CallMuteDefaults(true, false, false, false)));
+    await(holder->set(QStringLiteral("l2"), CallMuteDefaults(false, false, false, true)));
     EXPECT_EQ(
         storedMap().dump(),
         R"({"l1":{"micOutgoing":true,"speakerOutgoing":false,"micIncoming":false,"speakerIncoming":false},)"
         R"("l2":{"micOutgoing":false,"speakerOutgoing":false,"micIncoming":false,"speakerIncoming":true}})");
     // WHEN the only true value of l1 is switched off, and l2 is set to what it already is
-    await(holder->set("l1", CallMuteDefaults(false, false, false, false)));
-    await(holder->set("l2", CallMuteDefaults(false, false, false, true)));
+    await(holder->set(QStringLiteral("l1"), CallMuteDefaults(false, false, false, false)));
+    await(holder->set(QStringLiteral("l2"), CallMuteDefaults(false, false, false, true)));
     // THEN l1 has no entry in memory nor in the stored object, and the no-op did not notify
-    EXPECT_FALSE(holder->state().contains("l1"));
+    EXPECT_FALSE(holder->state().contains(QStringLiteral("l1")));
     EXPECT_EQ(
         storedMap().dump(),
         R"({"l2":{"micOutgoing":false,"speakerOutgoing":false,"micIncoming":false,"speakerIncoming":true}})");
@@ -133,13 +133,13 @@ TEST_F(CallMuteDefaultsStore, Load_WrongTypedValue_LeavesDefaultsAndLaterWriteKe
     // THEN nothing is applied
     EXPECT_TRUE(holder->state().isEmpty());
     // WHEN another line is set
-    await(holder->set("l3", CallMuteDefaults(false, true, false, false)));
+    await(holder->set(QStringLiteral("l3"), CallMuteDefaults(false, true, false, false)));
     // THEN the write adds it without dropping the stored lines it could not read
     const Json stored = storedMap();
     EXPECT_EQ(stored["l1"].dump(), R"({"micOutgoing":true})");
     EXPECT_EQ(stored["l2"].dump(), R"({"micIncoming":"yes"})");
     EXPECT_TRUE(stored["l3"]["speakerOutgoing"].get<bool>());
-    EXPECT_EQ(holder->state().keys(), (QStringList{"l3"}));
+    EXPECT_EQ(holder->state().keys(), (QStringList{QStringLiteral("l3")}));
 }
 
 TEST_F(CallMuteDefaultsStore, Provider_ReadTwice_GivesOneHolderOwnedByTheScope)
@@ -164,21 +164,21 @@ TEST_F(CallMuteDefaultsSqlite, SetBeforeTheLoadFinishes_KeepsTheStoredLinesItDid
     // GIVEN defaults stored for l1 by an earlier run
     {
         CallMuteDefaultsNotifier earlier;
-        await(earlier.set("l1", CallMuteDefaults(true, false, false, false)));
+        await(earlier.set(QStringLiteral("l1"), CallMuteDefaults(true, false, false, false)));
     }
     restart();
     // WHEN a new run sets l2 before its holder has read the stored map
     {
         CallMuteDefaultsNotifier holder;
         ASSERT_FALSE(holder.isLoaded());
-        await(holder.set("l2", CallMuteDefaults(false, false, false, true)));
+        await(holder.set(QStringLiteral("l2"), CallMuteDefaults(false, false, false, true)));
         // THEN the stored map is not applied over the line set meanwhile
-        EXPECT_EQ(holder.state().keys(), (QStringList{"l2"}));
+        EXPECT_EQ(holder.state().keys(), (QStringList{QStringLiteral("l2")}));
     }
     // AND the next run finds both lines: the write kept the stored line it did not set
     restart();
     CallMuteDefaultsNotifier next;
     ASSERT_TRUE(vtest::waitUntil([&] { return next.isLoaded(); }));
-    EXPECT_EQ(next.state().keys(), (QStringList{"l1", "l2"}));
-    EXPECT_EQ(next.of("l1"), CallMuteDefaults(true, false, false, false));
+    EXPECT_EQ(next.state().keys(), (QStringList{QStringLiteral("l1"), QStringLiteral("l2")}));
+    EXPECT_EQ(next.of(QStringLiteral("l1")), CallMuteDefaults(true, false, false, false));
 }

@@ -54,7 +54,7 @@ protected:
     {
         QStringList found;
         for (const QString &op : engine.operations()) {
-            if (op.split(' ').value(1) == callId)
+            if (op.split(QLatin1Char(' ')).value(1) == callId)
                 found << op;
         }
         return found;
@@ -62,7 +62,8 @@ protected:
     void settle() { storage_test::processEvents(); }
     void saveGreeting()
     {
-        vtest::await(greetings->save(Greeting{"gr-1", "Hola", newGreetingPath(), {}}));
+        vtest::await(greetings->save(
+            Greeting{QStringLiteral("gr-1"), QStringLiteral("Hola"), newGreetingPath(), {}}));
     }
 };
 
@@ -71,12 +72,13 @@ protected:
 TEST_F(LineModes, DoNotDisturb_DeclinesSilentlyEvenWhenBusyAndMarksHistory)
 {
     vtest::await(oneAtATime->set(true));
-    vtest::await(modes->set("l1", LineMode::doNotDisturb));
-    const SipCall other = engine.ringIncoming("l2", "sip:300@pbx");
+    vtest::await(modes->set(QStringLiteral("l1"), LineMode::doNotDisturb));
+    const SipCall other = engine.ringIncoming(QStringLiteral("l2"), QStringLiteral("sip:300@pbx"));
     engine.setCallState(other.id(), CallState::connected);
-    const SipCall call = engine.ringIncoming("l1", "sip:200@pbx");
+    const SipCall call = engine.ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:200@pbx"));
     ASSERT_TRUE(vtest::waitUntil([&] { return !operationsOn(call.id()).isEmpty(); }));
-    EXPECT_EQ(operationsOn(call.id()), QStringList{"hangup " + call.id() + " silent"});
+    EXPECT_EQ(operationsOn(call.id()),
+              QStringList{QStringLiteral("hangup ") + call.id() + QStringLiteral(" silent")});
     EXPECT_FALSE(automated.contains(call.id()));
     ASSERT_TRUE(vtest::waitUntil([&] {
         return !history->state().isEmpty() && history->state().front().callId() == call.id();
@@ -87,16 +89,17 @@ TEST_F(LineModes, DoNotDisturb_DeclinesSilentlyEvenWhenBusyAndMarksHistory)
 TEST_F(LineModes, OneAtATime_HeldCallKeepsAutoAnswerBackButRingingDoesNot)
 {
     vtest::await(oneAtATime->set(true));
-    vtest::await(modes->set("auto", LineMode::autoAnswer));
-    const SipCall ringingElsewhere = engine.ringIncoming("l2", "sip:1@pbx");
-    const SipCall first = engine.ringIncoming("auto", "sip:2@pbx");
+    vtest::await(modes->set(QStringLiteral("auto"), LineMode::autoAnswer));
+    const SipCall ringingElsewhere =
+        engine.ringIncoming(QStringLiteral("l2"), QStringLiteral("sip:1@pbx"));
+    const SipCall first = engine.ringIncoming(QStringLiteral("auto"), QStringLiteral("sip:2@pbx"));
     ASSERT_TRUE(vtest::waitUntil([&] { return !operationsOn(first.id()).isEmpty(); }));
-    EXPECT_EQ(operationsOn(first.id()), QStringList{"answer " + first.id()});
+    EXPECT_EQ(operationsOn(first.id()), QStringList{QStringLiteral("answer ") + first.id()});
     EXPECT_TRUE(automated.contains(first.id()));
 
     engine.setCallState(first.id(), CallState::held);
     settle();
-    const SipCall second = engine.ringIncoming("auto", "sip:3@pbx");
+    const SipCall second = engine.ringIncoming(QStringLiteral("auto"), QStringLiteral("sip:3@pbx"));
     settle();
     engine.emitCall(*engine.callById(second.id())); // the same ringing call again
     settle();
@@ -124,7 +127,7 @@ TEST_F(LineModes, AutomaticAnswers_AskedBeforeTheControllerSeesTheCall)
             [](const QString &, CallDirection) { return SipController::StartMuting(); });
         service = std::make_unique<LineModesService>(LineModesService::Sources{
             engine, sources(), *oneAtATime, *history, automated, silent, &controller});
-        vtest::await(modes->set("l1", mode));
+        vtest::await(modes->set(QStringLiteral("l1"), mode));
         engine.clearOperations();
         std::optional<QStringList> seenByController;
         QObject::connect(&controller, &SipController::stateChanged, &controller, [&] {
@@ -132,10 +135,10 @@ TEST_F(LineModes, AutomaticAnswers_AskedBeforeTheControllerSeesTheCall)
                 seenByController = engine.operationsNamed(QStringLiteral("answer"));
         });
         // WHEN a call rings on the line
-        const SipCall call = engine.ringIncoming("l1", "sip:2@pbx");
+        const SipCall call = engine.ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:2@pbx"));
         ASSERT_TRUE(vtest::waitUntil([&] { return seenByController.has_value(); }));
         // THEN the answer was asked for before the controller took the call in
-        EXPECT_EQ(*seenByController, QStringList{"answer " + call.id()});
+        EXPECT_EQ(*seenByController, QStringList{QStringLiteral("answer ") + call.id()});
         settle();
         if (engine.callById(call.id())) // answer-and-hang-up ended it already
             engine.setCallState(call.id(), CallState::ended);
@@ -146,12 +149,13 @@ TEST_F(LineModes, AutomaticAnswers_AskedBeforeTheControllerSeesTheCall)
 
 TEST_F(LineModes, AutoHangup_HangsUpOnConnectOnlyWhileTheCallerStays)
 {
-    vtest::await(modes->set("l1", LineMode::autoHangup));
-    const SipCall call = engine.ringIncoming("l1", "sip:2@pbx");
+    vtest::await(modes->set(QStringLiteral("l1"), LineMode::autoHangup));
+    const SipCall call = engine.ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:2@pbx"));
     ASSERT_TRUE(vtest::waitUntil([&] { return operationsOn(call.id()).size() == 3; }));
     EXPECT_EQ(operationsOn(call.id()),
-              (QStringList{"answer " + call.id(), "setSpeakerMuted " + call.id() + " true",
-                           "hangup " + call.id() + " silent"}));
+              (QStringList{QStringLiteral("answer ") + call.id(),
+                           QStringLiteral("setSpeakerMuted ") + call.id() + QStringLiteral(" true"),
+                           QStringLiteral("hangup ") + call.id() + QStringLiteral(" silent")}));
     ASSERT_TRUE(vtest::waitUntil([&] {
         return !history->state().isEmpty() &&
                history->state().front().autoHandled() == AutoHandled::autoHangup;
@@ -159,22 +163,24 @@ TEST_F(LineModes, AutoHangup_HangsUpOnConnectOnlyWhileTheCallerStays)
 
     // A caller who leaves before the answer connects is never hung up by the service.
     engine.setLatency(std::chrono::milliseconds(100));
-    const SipCall left = engine.ringIncoming("l1", "sip:4@pbx");
+    const SipCall left = engine.ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:4@pbx"));
     settle();
     engine.setCallState(left.id(), CallState::ended, QStringLiteral("487"));
     vtest::runFor(300); // the answer's late completion hangs nothing up meanwhile
     for (const QString &op : operationsOn(left.id()))
-        EXPECT_FALSE(op.startsWith("hangup")) << op.toStdString();
+        EXPECT_FALSE(op.startsWith(QStringLiteral("hangup"))) << op.toStdString();
 }
 
 TEST_F(LineModes, SilentAnswer_MutedBothWaysAndShownApartUntilTheEnd)
 {
-    vtest::await(modes->set("l1", LineMode::silentAnswer));
-    const SipCall call = engine.ringIncoming("l1", "sip:2@pbx");
+    vtest::await(modes->set(QStringLiteral("l1"), LineMode::silentAnswer));
+    const SipCall call = engine.ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:2@pbx"));
     ASSERT_TRUE(vtest::waitUntil([&] { return operationsOn(call.id()).size() == 3; }));
-    EXPECT_EQ(operationsOn(call.id()),
-              (QStringList{"answer " + call.id(), "setMute " + call.id() + " true",
-                           "setSpeakerMuted " + call.id() + " true"}));
+    EXPECT_EQ(
+        operationsOn(call.id()),
+        (QStringList{QStringLiteral("answer ") + call.id(),
+                     QStringLiteral("setMute ") + call.id() + QStringLiteral(" true"),
+                     QStringLiteral("setSpeakerMuted ") + call.id() + QStringLiteral(" true")}));
     EXPECT_TRUE(silent.contains(call.id()));
     EXPECT_TRUE(automated.contains(call.id()));
     engine.setCallState(call.id(), CallState::ended);
@@ -184,11 +190,11 @@ TEST_F(LineModes, SilentAnswer_MutedBothWaysAndShownApartUntilTheEnd)
 
     // An outgoing call never triggers a mode.
     SipCall::Fields f;
-    f.id = "out";
-    f.accountId = "l1";
+    f.id = QStringLiteral("out");
+    f.accountId = QStringLiteral("l1");
     f.direction = CallDirection::outgoing;
     f.state = CallState::incoming; // even in a state that reads as ringing
-    f.remoteUri = "sip:200@pbx";
+    f.remoteUri = QStringLiteral("sip:200@pbx");
     f.startedAt = QDateTime::currentDateTime();
     const SipCall out(f);
     engine.emitCall(out);
@@ -199,31 +205,34 @@ TEST_F(LineModes, SilentAnswer_MutedBothWaysAndShownApartUntilTheEnd)
 TEST_F(LineModes, EffectiveModeAndSetLineMode)
 {
     // The answering machine is refused without a greeting.
-    EXPECT_FALSE(vtest::await(setLineMode(sources(), "l1", LineMode::answeringMachine)));
-    EXPECT_FALSE(autoAnswer->has("l1"));
+    EXPECT_FALSE(
+        vtest::await(setLineMode(sources(), QStringLiteral("l1"), LineMode::answeringMachine)));
+    EXPECT_FALSE(autoAnswer->has(QStringLiteral("l1")));
 
-    vtest::await(setLineMode(sources(), "l1", LineMode::doNotDisturb));
+    vtest::await(setLineMode(sources(), QStringLiteral("l1"), LineMode::doNotDisturb));
     saveGreeting();
-    EXPECT_TRUE(vtest::await(setLineMode(sources(), "l1", LineMode::answeringMachine)));
-    EXPECT_FALSE(modes->state().contains("l1"));
-    EXPECT_TRUE(autoAnswer->of("l1").enabled);
-    EXPECT_EQ(lineMode(sources(), "l1"), LineMode::answeringMachine);
+    EXPECT_TRUE(
+        vtest::await(setLineMode(sources(), QStringLiteral("l1"), LineMode::answeringMachine)));
+    EXPECT_FALSE(modes->state().contains(QStringLiteral("l1")));
+    EXPECT_TRUE(autoAnswer->of(QStringLiteral("l1")).enabled);
+    EXPECT_EQ(lineMode(sources(), QStringLiteral("l1")), LineMode::answeringMachine);
 
     // An explicit mode wins over the enabled answering machine and switches it off.
-    EXPECT_TRUE(vtest::await(setLineMode(sources(), "l1", LineMode::doNotDisturb)));
-    EXPECT_FALSE(autoAnswer->of("l1").enabled);
-    vtest::await(autoAnswer->save("l1", autoAnswer->of("l1").copyWith(true)));
-    EXPECT_EQ(lineMode(sources(), "l1"), LineMode::doNotDisturb);
+    EXPECT_TRUE(vtest::await(setLineMode(sources(), QStringLiteral("l1"), LineMode::doNotDisturb)));
+    EXPECT_FALSE(autoAnswer->of(QStringLiteral("l1")).enabled);
+    vtest::await(autoAnswer->save(QStringLiteral("l1"),
+                                  autoAnswer->of(QStringLiteral("l1")).copyWith(true)));
+    EXPECT_EQ(lineMode(sources(), QStringLiteral("l1")), LineMode::doNotDisturb);
 
     // Without any greeting an enabled answering machine counts as normal.
-    vtest::await(modes->set("l1", LineMode::normal));
-    EXPECT_EQ(lineMode(sources(), "l1"), LineMode::answeringMachine);
-    vtest::await(greetings->remove("gr-1"));
-    EXPECT_EQ(lineMode(sources(), "l1"), LineMode::normal);
-    EXPECT_TRUE(autoAnswer->of("l1").enabled);
+    vtest::await(modes->set(QStringLiteral("l1"), LineMode::normal));
+    EXPECT_EQ(lineMode(sources(), QStringLiteral("l1")), LineMode::answeringMachine);
+    vtest::await(greetings->remove(QStringLiteral("gr-1")));
+    EXPECT_EQ(lineMode(sources(), QStringLiteral("l1")), LineMode::normal);
+    EXPECT_TRUE(autoAnswer->of(QStringLiteral("l1")).enabled);
 
     // Stored as {line: member name}; an answering-machine entry is never stored.
-    vtest::await(modes->set("l2", LineMode::silentAnswer));
+    vtest::await(modes->set(QStringLiteral("l2"), LineMode::silentAnswer));
     const auto stored = vtest::await(MorvaneStorage::getJson(LineModesNotifier::storageKey));
     EXPECT_EQ(*stored, Json::parse(R"({"l2":"silentAnswer"})"));
 }

@@ -143,11 +143,20 @@ TEST(FilterLines, Sorts_RingingFirstUnderEverySort)
     };
     const std::vector<Case> cases{
         // Lower-cased titles, by code unit.
-        {LineSort::name, {"zeta", "Alfa", "bravo", "charlie", "delta", "eco", "foxtrot"}},
+        {LineSort::name,
+         {QStringLiteral("zeta"), QStringLiteral("Alfa"), QStringLiteral("bravo"),
+          QStringLiteral("charlie"), QStringLiteral("delta"), QStringLiteral("eco"),
+          QStringLiteral("foxtrot")}},
         // Ringing, in call, failed, registering, registered, unregistered; ties by title.
-        {LineSort::status, {"zeta", "charlie", "Alfa", "foxtrot", "delta", "bravo", "eco"}},
+        {LineSort::status,
+         {QStringLiteral("zeta"), QStringLiteral("charlie"), QStringLiteral("Alfa"),
+          QStringLiteral("foxtrot"), QStringLiteral("delta"), QStringLiteral("bravo"),
+          QStringLiteral("eco")}},
         // Latest activity first (live calls count); lines without any last, by title.
-        {LineSort::activity, {"zeta", "charlie", "delta", "bravo", "Alfa", "eco", "foxtrot"}},
+        {LineSort::activity,
+         {QStringLiteral("zeta"), QStringLiteral("charlie"), QStringLiteral("delta"),
+          QStringLiteral("bravo"), QStringLiteral("Alfa"), QStringLiteral("eco"),
+          QStringLiteral("foxtrot")}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(idsOf(run(lines, c.sort)), c.order) << int(c.sort);
@@ -157,10 +166,17 @@ TEST(FilterLines, QueryTagAndCentral_Filters)
 {
     // GIVEN lines of two centrals (one named, one shown by its domain) and one without
     const QList<LineStatus> lines = linesOf({
-        {"l1", "Recepción", S::registered, {}, -1, {"ventas", "Norte"}, "c-norte", "101"},
-        {"l2", "", S::failed, {}, -1, {"soporte"}, "c-sur", "202", "voip.example"},
+        {"l1",
+         "Recepción",
+         S::registered,
+         {},
+         -1,
+         {QStringLiteral("ventas"), QStringLiteral("Norte")},
+         "c-norte",
+         "101"},
+        {"l2", "", S::failed, {}, -1, {QStringLiteral("soporte")}, "c-sur", "202", "voip.example"},
         {"l3", "Guardia", S::registered, {}, -1, {}, nullptr, "303"},
-        {"l4", "Depósito", S::unregistered, {}, -1, {"VENTAS"}, "c-gone", "404"},
+        {"l4", "Depósito", S::unregistered, {}, -1, {QStringLiteral("VENTAS")}, "c-gone", "404"},
     });
     struct Case
     {
@@ -172,17 +188,62 @@ TEST(FilterLines, QueryTagAndCentral_Filters)
         QStringList ids;
     };
     const std::vector<Case> cases{
-        {"blank query keeps everything", "   ", {}, {}, LineFilter::all, {"l2", "l4", "l3", "l1"}},
-        {"trimmed, case-insensitive title", "  RECEP ", {}, {}, LineFilter::all, {"l1"}},
-        {"user name of a line without label", "202", {}, {}, LineFilter::all, {"l2"}},
-        {"domain", "VOIP.EX", {}, {}, LineFilter::all, {"l2"}},
-        {"a tag's text is searched", "ventas", {}, {}, LineFilter::all, {"l4", "l1"}},
-        {"the central's name finds its lines", "sede", {}, {}, LineFilter::all, {"l1"}},
-        {"a central without name: its domain", "pbx.sur", {}, {}, LineFilter::all, {"l2"}},
-        {"tag filter is exact, case included", "", "ventas", {}, LineFilter::all, {"l1"}},
-        {"central filter drops lines without central", "", {}, "c-norte", LineFilter::all, {"l1"}},
-        {"status filter with query", "e", {}, {}, LineFilter::registered, {"l3", "l1"}},
-        {"nothing matches", "zzz", {}, {}, LineFilter::all, {}},
+        {"blank query keeps everything",
+         QStringLiteral("   "),
+         {},
+         {},
+         LineFilter::all,
+         {QStringLiteral("l2"), QStringLiteral("l4"), QStringLiteral("l3"), QStringLiteral("l1")}},
+        {"trimmed, case-insensitive title",
+         QStringLiteral("  RECEP "),
+         {},
+         {},
+         LineFilter::all,
+         {QStringLiteral("l1")}},
+        {"user name of a line without label",
+         QStringLiteral("202"),
+         {},
+         {},
+         LineFilter::all,
+         {QStringLiteral("l2")}},
+        {"domain", QStringLiteral("VOIP.EX"), {}, {}, LineFilter::all, {QStringLiteral("l2")}},
+        {"a tag's text is searched",
+         QStringLiteral("ventas"),
+         {},
+         {},
+         LineFilter::all,
+         {QStringLiteral("l4"), QStringLiteral("l1")}},
+        {"the central's name finds its lines",
+         QStringLiteral("sede"),
+         {},
+         {},
+         LineFilter::all,
+         {QStringLiteral("l1")}},
+        {"a central without name: its domain",
+         QStringLiteral("pbx.sur"),
+         {},
+         {},
+         LineFilter::all,
+         {QStringLiteral("l2")}},
+        {"tag filter is exact, case included",
+         QStringLiteral(""),
+         QStringLiteral("ventas"),
+         {},
+         LineFilter::all,
+         {QStringLiteral("l1")}},
+        {"central filter drops lines without central",
+         QStringLiteral(""),
+         {},
+         QStringLiteral("c-norte"),
+         LineFilter::all,
+         {QStringLiteral("l1")}},
+        {"status filter with query",
+         QStringLiteral("e"),
+         {},
+         {},
+         LineFilter::registered,
+         {QStringLiteral("l3"), QStringLiteral("l1")}},
+        {"nothing matches", QStringLiteral("zzz"), {}, {}, LineFilter::all, {}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(idsOf(run(lines, LineSort::name, c.filter, c.query, c.tag, c.central)), c.ids)
@@ -207,8 +268,14 @@ TEST(CountLines, CountsEveryFilterOverTheGivenLines)
 TEST(LineTags, DistinctAndSortedByCharacterCode)
 {
     const QList<LineStatus> lines = linesOf({
-        {"a", "a", S::registered, {}, -1, {"ventas", "Norte"}},
-        {"b", "b", S::registered, {}, -1, {"ventas", "árbol", "Sur"}},
+        {"a", "a", S::registered, {}, -1, {QStringLiteral("ventas"), QStringLiteral("Norte")}},
+        {"b",
+         "b",
+         S::registered,
+         {},
+         -1,
+         {QStringLiteral("ventas"), QStringLiteral("árbol"), QStringLiteral("Sur")}},
     });
-    EXPECT_EQ(lineTags(lines), (QStringList{"Norte", "Sur", "ventas", "árbol"}));
+    EXPECT_EQ(lineTags(lines), (QStringList{QStringLiteral("Norte"), QStringLiteral("Sur"),
+                                            QStringLiteral("ventas"), QStringLiteral("árbol")}));
 }

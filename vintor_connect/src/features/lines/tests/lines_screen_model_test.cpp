@@ -114,21 +114,24 @@ TEST(LineRowControls, WideNarrowRingingAndEnabled)
     const LineStatus registered = statusOf(RegistrationStatus::registered);
     LineRowControls wide = lineRowControls(registered, LineMode::normal, visible, false);
     EXPECT_EQ(names(wide.buttons),
-              (QStringList{"call", "doNotDisturb", "answeringMachine", "audioProfile"}));
-    EXPECT_EQ(names(wide.menu), (QStringList{"autoAnswer", "autoHangup", "silentAnswer",
-                                             "setDefault", "edit", "select"}));
+              (QStringList{QStringLiteral("call"), QStringLiteral("doNotDisturb"),
+                           QStringLiteral("answeringMachine"), QStringLiteral("audioProfile")}));
+    EXPECT_EQ(names(wide.menu),
+              (QStringList{QStringLiteral("autoAnswer"), QStringLiteral("autoHangup"),
+                           QStringLiteral("silentAnswer"), QStringLiteral("setDefault"),
+                           QStringLiteral("edit"), QStringLiteral("select")}));
     EXPECT_TRUE(wide.buttons[0].enabled);
     EXPECT_EQ(wide.buttons[1].tooltip, QStringLiteral("No molestar: No"));
     // Narrower than 640: only the call button
     LineRowControls narrow = lineRowControls(registered, LineMode::doNotDisturb, visible, true);
-    EXPECT_EQ(names(narrow.buttons), QStringList{"call"});
+    EXPECT_EQ(names(narrow.buttons), QStringList{QStringLiteral("call")});
     EXPECT_EQ(narrow.menu.size(), 9);
     EXPECT_TRUE(narrow.menu[0].on) << "the active mode is checked in the menu";
     // Ringing: no call button and no call in the menu
     const LineStatus ringing = statusOf(RegistrationStatus::registered, {}, true);
     LineRowControls rung = lineRowControls(ringing, LineMode::normal, visible, false);
-    EXPECT_FALSE(names(rung.buttons).contains("call"));
-    EXPECT_FALSE(names(rung.menu).contains("call"));
+    EXPECT_FALSE(names(rung.buttons).contains(QStringLiteral("call")));
+    EXPECT_FALSE(names(rung.menu).contains(QStringLiteral("call")));
     // Unregistered: calling and making default disabled; the default line's star is on
     LineRowControls off = lineRowControls(statusOf(RegistrationStatus::unregistered),
                                           LineMode::normal, visible, false);
@@ -161,10 +164,12 @@ TEST_F(LinesScreen, ChipsCountsFiltersAndEmptyTexts)
     ASSERT_EQ(chips.size(), 6);
     QStringList labels;
     for (const QVariant &chip : chips)
-        labels << chip.toMap().value("label").toString();
-    EXPECT_EQ(labels, (QStringList{"Todas (2)", "Sonando (0)", "En llamada (0)", "Registradas (1)",
-                                   "Con error (0)", "Sin registrar (1)"}));
-    EXPECT_EQ(model.allTags(), (QStringList{"Ventas", "soporte"}));
+        labels << chip.toMap().value(QStringLiteral("label")).toString();
+    EXPECT_EQ(labels,
+              (QStringList{QStringLiteral("Todas (2)"), QStringLiteral("Sonando (0)"),
+                           QStringLiteral("En llamada (0)"), QStringLiteral("Registradas (1)"),
+                           QStringLiteral("Con error (0)"), QStringLiteral("Sin registrar (1)")}));
+    EXPECT_EQ(model.allTags(), (QStringList{QStringLiteral("Ventas"), QStringLiteral("soporte")}));
 
     // A status filter and a query narrow the rows; the chip counts stay over all lines
     model.setStatusFilter(int(LineFilter::registered));
@@ -173,7 +178,8 @@ TEST_F(LinesScreen, ChipsCountsFiltersAndEmptyTexts)
     ASSERT_EQ(model.rowValues().size(), 1);
     EXPECT_EQ(model.rowValues().first().title, QStringLiteral("Ventas 1"));
     EXPECT_EQ(model.rowValues().first().details, QStringLiteral("201 · Oficina · Ventas"));
-    EXPECT_EQ(model.statusChips()[3].toMap().value("label").toString(), "Registradas (1)");
+    EXPECT_EQ(model.statusChips()[3].toMap().value(QStringLiteral("label")).toString(),
+              QStringLiteral("Registradas (1)"));
     // The tag chip toggles the tag filter
     model.setStatusFilter(int(LineFilter::all));
     model.setQuery(QString());
@@ -254,7 +260,8 @@ TEST_F(LinesScreen, RegistrationBurst_OneUpdate_OnlyTheTouchedRowsMadeAgain)
         const bool inPlace = c.sort == LineSort::name && c.filter == LineFilter::all;
         EXPECT_EQ(countChanges.count(), 1);
         EXPECT_EQ(modelChanges.count(), inPlace ? 0 : 1);
-        EXPECT_EQ(model.statusChips()[4].toMap().value("label").toString(), "Con error (1)");
+        EXPECT_EQ(model.statusChips()[4].toMap().value(QStringLiteral("label")).toString(),
+                  QStringLiteral("Con error (1)"));
         if (c.filter == LineFilter::all) {
             ASSERT_TRUE(row(model, ids[1]));
             EXPECT_EQ(row(model, ids[1])->statusText, QStringLiteral("Error: 403"));
@@ -323,8 +330,8 @@ TEST_F(LinesScreen, ManyLines_RowsShareTheirControls)
     const LineRow *unregistered = row(model, ids[3]);
     ASSERT_TRUE(unregistered);
     ASSERT_FALSE(unregistered->buttons.isEmpty());
-    EXPECT_TRUE(registered->buttons.first().toMap().value("enabled").toBool());
-    EXPECT_FALSE(unregistered->buttons.first().toMap().value("enabled").toBool());
+    EXPECT_TRUE(registered->buttons.first().toMap().value(QStringLiteral("enabled")).toBool());
+    EXPECT_FALSE(unregistered->buttons.first().toMap().value(QStringLiteral("enabled")).toBool());
 }
 
 TEST_F(LinesScreen, BulkRegister_OneWithoutPassword_EmptiesSelectionAndCountsSuccesses)
@@ -361,7 +368,7 @@ TEST_F(LinesScreen, BulkRegister_OneWithoutPassword_EmptiesSelectionAndCountsSuc
     ASSERT_TRUE(await(accounts->addTag(a, QStringLiteral("Ventas"))).isSuccess());
     EXPECT_EQ(await(model.tagSelected(QStringLiteral("Ventas"))).text,
               QStringLiteral("Etiquetadas: 2"));
-    EXPECT_EQ(accounts->byId(b)->account().tags(), QStringList{"Ventas"});
+    EXPECT_EQ(accounts->byId(b)->account().tags(), QStringList{QStringLiteral("Ventas")});
 }
 
 TEST_F(LinesScreen, RowActions_ModesCallAndDefault)
@@ -428,16 +435,19 @@ TEST_F(LinesScreen, OpenedScreens_PropertiesOfTheLine)
         EXPECT_EQ(editor.isValid(), c.known);
         if (c.known) {
             const QVariantMap properties = editor.toMap();
-            EXPECT_EQ(properties.keys(), (QStringList{"account", "isNew"}));
-            EXPECT_FALSE(properties.value("isNew").toBool());
-            EXPECT_EQ(properties.value("account").value<SipAccount>(),
+            EXPECT_EQ(properties.keys(),
+                      (QStringList{QStringLiteral("account"), QStringLiteral("isNew")}));
+            EXPECT_FALSE(properties.value(QStringLiteral("isNew")).toBool());
+            EXPECT_EQ(properties.value(QStringLiteral("account")).value<SipAccount>(),
                       accounts->byId(c.lineId)->account());
         }
         EXPECT_EQ(model.autoAnswerProperties(c.lineId),
-                  (QVariantMap{{"lineId", c.lineId}, {"lineTitle", c.title}}));
-        EXPECT_EQ(
-            model.audioProfileChoice(c.lineId),
-            (QVariantMap{{"lineId", c.lineId}, {"lineTitle", c.title}, {"centralId", c.central}}));
+                  (QVariantMap{{QStringLiteral("lineId"), c.lineId},
+                               {QStringLiteral("lineTitle"), c.title}}));
+        EXPECT_EQ(model.audioProfileChoice(c.lineId),
+                  (QVariantMap{{QStringLiteral("lineId"), c.lineId},
+                               {QStringLiteral("lineTitle"), c.title},
+                               {QStringLiteral("centralId"), c.central}}));
     }
 }
 
@@ -470,8 +480,12 @@ TEST_F(LinesScreen, CompositionRoot_CallHandsTheLineToTheDialerSection)
     model.setSources(QmlInstance<LinesViews>::instance());
     // WHEN a line is added and its call action performed
     AccountsNotifier *lines = accountsProvider.read(scope);
-    await(centralsProvider.read(scope)->save(
-        Central({"pbx-9", std::nullopt, "pbx.example", 5060, SipTransport::udp, {}})));
+    await(centralsProvider.read(scope)->save(Central({QStringLiteral("pbx-9"),
+                                                      std::nullopt,
+                                                      QStringLiteral("pbx.example"),
+                                                      5060,
+                                                      SipTransport::udp,
+                                                      {}})));
     SipAccount::Fields f;
     f.id = QStringLiteral("acc-9");
     f.username = QStringLiteral("209");
@@ -494,8 +508,12 @@ TEST_F(LinesScreen, CompositionRoot_ViewsMadeAfterTheScopeEnded_ReadNoHolder)
         StateScope scope;
         sipEngineProvider.overrideWith(scope, std::make_unique<FakeSipEngine>());
         readQmlFaces(scope);
-        await(centralsProvider.read(scope)->save(
-            Central({"pbx-9", std::nullopt, "pbx.example", 5060, SipTransport::udp, {}})));
+        await(centralsProvider.read(scope)->save(Central({QStringLiteral("pbx-9"),
+                                                          std::nullopt,
+                                                          QStringLiteral("pbx.example"),
+                                                          5060,
+                                                          SipTransport::udp,
+                                                          {}})));
         SipAccount::Fields f;
         f.id = QStringLiteral("acc-9");
         f.username = QStringLiteral("209");

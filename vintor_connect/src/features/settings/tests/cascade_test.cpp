@@ -34,7 +34,9 @@ std::optional<QString> opt(const char *text)
 /// global "g", central c1 -> "c1v", line l1 -> "l1v".
 TextCascade sample()
 {
-    return TextCascade(QStringLiteral("g"), Overrides{{"c1", "c1v"}}, Overrides{{"l1", "l1v"}});
+    return TextCascade(QStringLiteral("g"),
+                       Overrides{{QStringLiteral("c1"), QStringLiteral("c1v")}},
+                       Overrides{{QStringLiteral("l1"), QStringLiteral("l1v")}});
 }
 
 TEST(CascadeTest, Resolve_Cases_FirstMatchWins)
@@ -47,13 +49,31 @@ TEST(CascadeTest, Resolve_Cases_FirstMatchWins)
         const char *line;
         Resolved<QString> expected;
     };
-    const TextCascade noGlobal(std::nullopt, Overrides{{"c1", "c1v"}}, Overrides{{"l1", "l1v"}});
+    const TextCascade noGlobal(std::nullopt,
+                               Overrides{{QStringLiteral("c1"), QStringLiteral("c1v")}},
+                               Overrides{{QStringLiteral("l1"), QStringLiteral("l1v")}});
     const Case cases[] = {
-        {"own line value", sample(), "c1", "l1", {"l1v", L::line}},
-        {"line without entry falls to its central", sample(), "c1", "l2", {"c1v", L::central}},
-        {"line without central skips the central", sample(), nullptr, "l2", {"g", L::global}},
-        {"central without entry falls to global", sample(), "c2", "l2", {"g", L::global}},
-        {"no line id uses the central", sample(), "c1", nullptr, {"c1v", L::central}},
+        {"own line value", sample(), "c1", "l1", {QStringLiteral("l1v"), L::line}},
+        {"line without entry falls to its central",
+         sample(),
+         "c1",
+         "l2",
+         {QStringLiteral("c1v"), L::central}},
+        {"line without central skips the central",
+         sample(),
+         nullptr,
+         "l2",
+         {QStringLiteral("g"), L::global}},
+        {"central without entry falls to global",
+         sample(),
+         "c2",
+         "l2",
+         {QStringLiteral("g"), L::global}},
+        {"no line id uses the central",
+         sample(),
+         "c1",
+         nullptr,
+         {QStringLiteral("c1v"), L::central}},
         {"nothing set gives the default", noGlobal, "c2", "l2", {dflt, std::nullopt}},
         {"empty cascade gives the default", TextCascade(), "c1", "l1", {dflt, std::nullopt}},
     };
@@ -69,13 +89,17 @@ TEST(CascadeTest, Inherited_Levels_IgnoreTheLevelsOwnValue)
     const TextCascade noGlobal = cascade.set(L::global, std::nullopt, std::nullopt);
 
     // GIVEN a line with its own value THEN it inherits its central's, else the global value
-    EXPECT_EQ(cascade.inherited(L::line, opt("c1"), dflt), (Resolved<QString>{"c1v", L::central}));
-    EXPECT_EQ(cascade.inherited(L::line, opt("c2"), dflt), (Resolved<QString>{"g", L::global}));
-    EXPECT_EQ(cascade.inherited(L::line, std::nullopt, dflt), (Resolved<QString>{"g", L::global}));
+    EXPECT_EQ(cascade.inherited(L::line, opt("c1"), dflt),
+              (Resolved<QString>{QStringLiteral("c1v"), L::central}));
+    EXPECT_EQ(cascade.inherited(L::line, opt("c2"), dflt),
+              (Resolved<QString>{QStringLiteral("g"), L::global}));
+    EXPECT_EQ(cascade.inherited(L::line, std::nullopt, dflt),
+              (Resolved<QString>{QStringLiteral("g"), L::global}));
     EXPECT_EQ(noGlobal.inherited(L::line, opt("c2"), dflt),
               (Resolved<QString>{dflt, std::nullopt}));
     // AND a central inherits the global value whatever its id
-    EXPECT_EQ(cascade.inherited(L::central, opt("c1"), dflt), (Resolved<QString>{"g", L::global}));
+    EXPECT_EQ(cascade.inherited(L::central, opt("c1"), dflt),
+              (Resolved<QString>{QStringLiteral("g"), L::global}));
     EXPECT_EQ(noGlobal.inherited(L::central, opt("c1"), dflt),
               (Resolved<QString>{dflt, std::nullopt}));
     // AND the global level always gets the default, even with a global value set
@@ -114,13 +138,14 @@ TEST(CascadeTest, Set_Levels_NewCascadeWithOnlyThatLevelChanged)
     // AND removing an existing one removes only it
     const TextCascade twoLines = original.set(L::line, opt("l2"), opt("l2v"));
     const TextCascade removed = twoLines.set(L::line, opt("l1"), std::nullopt);
-    EXPECT_EQ(removed.byLine().keys(), QStringList{"l2"});
+    EXPECT_EQ(removed.byLine().keys(), QStringList{QStringLiteral("l2")});
     EXPECT_EQ(removed.byCentral(), original.byCentral());
 
     // WHEN an existing key is replaced and a new one added THEN the old keeps its place
     const TextCascade centrals =
         original.set(L::central, opt("c2"), opt("c2v")).set(L::central, opt("c1"), opt("new"));
-    EXPECT_EQ(centrals.byCentral().keys(), (QStringList{"c1", "c2"}));
+    EXPECT_EQ(centrals.byCentral().keys(),
+              (QStringList{QStringLiteral("c1"), QStringLiteral("c2")}));
     EXPECT_EQ(centrals.own(L::central, opt("c1")), opt("new"));
 
     // AND the original never changed
@@ -130,15 +155,17 @@ TEST(CascadeTest, Set_Levels_NewCascadeWithOnlyThatLevelChanged)
 TEST(CascadeTest, Without_ValueInSeveralPlaces_RemovedEverywhereOthersKeptInOrder)
 {
     // GIVEN "p" as global value, one of two central overrides and the only line override
-    const TextCascade cascade(QStringLiteral("p"), Overrides{{"c1", "p"}, {"c2", "q"}},
-                              Overrides{{"l1", "p"}});
+    const TextCascade cascade(QStringLiteral("p"),
+                              Overrides{{QStringLiteral("c1"), QStringLiteral("p")},
+                                        {QStringLiteral("c2"), QStringLiteral("q")}},
+                              Overrides{{QStringLiteral("l1"), QStringLiteral("p")}});
 
     // WHEN "p" is removed
     const TextCascade result = cascade.without(QStringLiteral("p"));
 
     // THEN no global value, the other central override and no line override remain
     EXPECT_EQ(result.global(), std::nullopt);
-    EXPECT_EQ(result.byCentral().keys(), QStringList{"c2"});
+    EXPECT_EQ(result.byCentral().keys(), QStringList{QStringLiteral("c2")});
     EXPECT_TRUE(result.byLine().isEmpty());
 }
 
@@ -167,13 +194,18 @@ TEST(CascadeTest, FromJson_Documents_FilteredByTheDecoder)
     };
     const Case cases[] = {
         {"round trip order kept", R"({"global":"g","byCentral":{"c2":"x","c1":"y"},"byLine":{}})",
-         TextCascade(QStringLiteral("g"), Overrides{{"c2", "x"}, {"c1", "y"}}, {})},
+         TextCascade(QStringLiteral("g"),
+                     Overrides{{QStringLiteral("c2"), QStringLiteral("x")},
+                               {QStringLiteral("c1"), QStringLiteral("y")}},
+                     {})},
         {"members absent", R"({})", TextCascade()},
         {"byLine a list reads empty", R"({"byLine":["a"],"byCentral":{"c":"v"}})",
-         TextCascade(std::nullopt, Overrides{{"c", "v"}}, {})},
+         TextCascade(std::nullopt, Overrides{{QStringLiteral("c"), QStringLiteral("v")}}, {})},
         {"null entry dropped, texts beside it stay",
          R"({"byLine":{"l1":"a","l2":null,"l3":"b","l4":""}})",
-         TextCascade(std::nullopt, {}, Overrides{{"l1", "a"}, {"l3", "b"}})},
+         TextCascade(std::nullopt, {},
+                     Overrides{{QStringLiteral("l1"), QStringLiteral("a")},
+                               {QStringLiteral("l3"), QStringLiteral("b")}})},
         {"global rejected by the decoder", R"({"global":5})", TextCascade()},
     };
     for (const Case &c : cases) {

@@ -145,13 +145,15 @@ public:
     }
     QCoro::Task<bool> setCloseToTray(bool value) override
     {
-        calls << QStringLiteral("setCloseToTray ") + (value ? "true" : "false");
+        calls << QStringLiteral("setCloseToTray ") +
+                     (value ? QStringLiteral("true") : QStringLiteral("false"));
         co_return false;
     }
     QCoro::Task<void> showWindow() override { co_return; }
     QCoro::Task<bool> setMinimizeToTray(bool value) override
     {
-        calls << QStringLiteral("setMinimizeToTray ") + (value ? "true" : "false");
+        calls << QStringLiteral("setMinimizeToTray ") +
+                     (value ? QStringLiteral("true") : QStringLiteral("false"));
         co_return false;
     }
     QCoro::Task<void> dispose() override { co_return; }
@@ -200,7 +202,8 @@ protected:
         trayAvailabilityProvider.overrideWith(
             scope, std::make_unique<TrayAvailabilityNotifier>([this] { return trayThere; }));
         engine->setAudioDeviceList(
-            {{"mic", "Micrófono USB", true, false}, {"out", "Parlantes", false, true}});
+            {{QStringLiteral("mic"), QStringLiteral("Micrófono USB"), true, false},
+             {QStringLiteral("out"), QStringLiteral("Parlantes"), false, true}});
     }
     /// The scope's holders the tests look at.
     void readHolders()
@@ -404,26 +407,31 @@ protected:
 
 TEST(SettingsSummaries, TextsOfTheEntriesThatOpenAScreen)
 {
-    EXPECT_EQ(accountsSummary(0, 2), "Todavía no hay cuentas");
-    EXPECT_EQ(accountsSummary(1, 0), "1 cuenta en 0 centrales");
-    EXPECT_EQ(accountsSummary(3, 1), "3 cuentas en 1 central");
+    EXPECT_EQ(accountsSummary(0, 2), QStringLiteral("Todavía no hay cuentas"));
+    EXPECT_EQ(accountsSummary(1, 0), QStringLiteral("1 cuenta en 0 centrales"));
+    EXPECT_EQ(accountsSummary(3, 1), QStringLiteral("3 cuentas en 1 central"));
 
     GreetingLibrary library;
     EXPECT_EQ(greetingsSummary(library),
-              "Lo que escucha quien llama cuando atiende el contestador");
-    library.greetings.append(Greeting{.id = "g1", .name = "Mañana", .path = "/a.wav"});
-    EXPECT_EQ(greetingsSummary(library), "1 grabación, sin general");
-    library.greetings.append(Greeting{.id = "g2", .name = "Tarde", .path = "/b.wav"});
+              QStringLiteral("Lo que escucha quien llama cuando atiende el contestador"));
+    library.greetings.append(Greeting{.id = QStringLiteral("g1"),
+                                      .name = QStringLiteral("Mañana"),
+                                      .path = QStringLiteral("/a.wav")});
+    EXPECT_EQ(greetingsSummary(library), QStringLiteral("1 grabación, sin general"));
+    library.greetings.append(Greeting{.id = QStringLiteral("g2"),
+                                      .name = QStringLiteral("Tarde"),
+                                      .path = QStringLiteral("/b.wav")});
     library.generalId = QStringLiteral("g2");
-    EXPECT_EQ(greetingsSummary(library), "2 grabaciones · general: Tarde");
+    EXPECT_EQ(greetingsSummary(library), QStringLiteral("2 grabaciones · general: Tarde"));
 
-    EXPECT_EQ(lineActionsSummary({}), "Todas en el menú ⋮");
+    EXPECT_EQ(lineActionsSummary({}), QStringLiteral("Todas en el menú ⋮"));
     EXPECT_EQ(lineActionsSummary({LineAction::edit, LineAction::call}),
-              "En la fila: " + label(LineAction::call) + ", " + label(LineAction::edit));
+              QStringLiteral("En la fila: ") + label(LineAction::call) + QStringLiteral(", ") +
+                  label(LineAction::edit));
 
     AudioSettings none;
     EXPECT_EQ(audioSummary(none, Cascade<QString>()),
-              "General: Automático · Timbre: Notas optimistas");
+              QStringLiteral("General: Automático · Timbre: Notas optimistas"));
     AudioSettings one;
     AudioProfile desk;
     desk.id = QStringLiteral("p1");
@@ -431,7 +439,7 @@ TEST(SettingsSummaries, TextsOfTheEntriesThatOpenAScreen)
     one.profiles.append(desk);
     one.assignment = Cascade<QString>(QStringLiteral("p1"), {}, {});
     EXPECT_EQ(audioSummary(one, Cascade<QString>()),
-              "General: Escritorio · 1 perfil · Timbre: Notas optimistas");
+              QStringLiteral("General: Escritorio · 1 perfil · Timbre: Notas optimistas"));
 }
 
 TEST_F(SettingsScreenView, SectionsInOrderWithSummariesAndSwitches)
@@ -440,47 +448,55 @@ TEST_F(SettingsScreenView, SectionsInOrderWithSummariesAndSwitches)
     addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"));
     ASSERT_TRUE(load());
     // Without a tray service, NOTIFICACIONES follows CENTRAL
-    const QStringList withoutTray{"CUENTAS",
-                                  "LÍNEAS",
-                                  "AUDIO",
-                                  "CENTRAL",
-                                  "NOTIFICACIONES",
-                                  "TECLADO Y ATAJOS",
-                                  "EXPORTAR E IMPORTAR",
-                                  "DATOS",
-                                  "ESTADO Y DIAGNÓSTICO"};
+    const QStringList withoutTray{QStringLiteral("CUENTAS"),
+                                  QStringLiteral("LÍNEAS"),
+                                  QStringLiteral("AUDIO"),
+                                  QStringLiteral("CENTRAL"),
+                                  QStringLiteral("NOTIFICACIONES"),
+                                  QStringLiteral("TECLADO Y ATAJOS"),
+                                  QStringLiteral("EXPORTAR E IMPORTAR"),
+                                  QStringLiteral("DATOS"),
+                                  QStringLiteral("ESTADO Y DIAGNÓSTICO")};
     EXPECT_EQ(headers(), withoutTray);
-    EXPECT_EQ(textOf("accountsEntrySubtitle"), "1 cuenta en 1 central");
-    EXPECT_EQ(textOf("audioEntrySubtitle"), "General: Automático · Timbre: Notas optimistas");
-    EXPECT_EQ(textOf("greetingsEntrySubtitle"),
-              "Lo que escucha quien llama cuando atiende el contestador");
-    EXPECT_EQ(textOf("lineActionsEntrySubtitle"),
+    EXPECT_EQ(textOf(QStringLiteral("accountsEntrySubtitle")),
+              QStringLiteral("1 cuenta en 1 central"));
+    EXPECT_EQ(textOf(QStringLiteral("audioEntrySubtitle")),
+              QStringLiteral("General: Automático · Timbre: Notas optimistas"));
+    EXPECT_EQ(textOf(QStringLiteral("greetingsEntrySubtitle")),
+              QStringLiteral("Lo que escucha quien llama cuando atiende el contestador"));
+    EXPECT_EQ(textOf(QStringLiteral("lineActionsEntrySubtitle")),
               lineActionsSummary(VisibleLineActionsNotifier::initial()));
     screenshot(QStringLiteral("settings_screen"));
 
     // The key tone switch sets its holder and its subtitle follows
     const bool toneBefore = keyTone->state();
-    click("keyToneEntrySwitch");
+    click(QStringLiteral("keyToneEntrySwitch"));
     ASSERT_TRUE(vtest::waitUntil([&] { return keyTone->state() != toneBefore; }, 3000));
-    EXPECT_EQ(textOf("keyToneEntrySubtitle"),
-              keyTone->state() ? "Sí: cada tecla del Teclado suena, como en un teléfono"
-                               : "No: el Teclado marca en silencio");
+    EXPECT_EQ(textOf(QStringLiteral("keyToneEntrySubtitle")),
+              keyTone->state()
+                  ? QStringLiteral("Sí: cada tecla del Teclado suena, como en un teléfono")
+                  : QStringLiteral("No: el Teclado marca en silencio"));
     const bool oneBefore = oneAtATime->state();
-    click("oneAtATimeEntrySwitch");
+    click(QStringLiteral("oneAtATimeEntrySwitch"));
     ASSERT_TRUE(vtest::waitUntil([&] { return oneAtATime->state() != oneBefore; }, 3000));
 
     // The jitter choices: the five, the third marked as the default
     QQuickItem *jitter = find(QStringLiteral("jitterChoice"));
     ASSERT_TRUE(jitter);
     const QStringList choices = jitter->property("model").toStringList();
-    EXPECT_EQ(choices,
-              (QStringList{"60 ms", "100 ms", "120 ms (por defecto)", "150 ms", "200 ms"}));
+    EXPECT_EQ(choices, (QStringList{QStringLiteral("60 ms"), QStringLiteral("100 ms"),
+                                    QStringLiteral("120 ms (por defecto)"),
+                                    QStringLiteral("150 ms"), QStringLiteral("200 ms")}));
     EXPECT_EQ(jitter->property("currentIndex").toInt(), 2);
 
     // A summary follows its holder while shown
     addLine(QStringLiteral("202"), QStringLiteral("pbx-1"), QStringLiteral("Mostrador"));
     ASSERT_TRUE(vtest::waitUntil(
-        [&] { return textOf("accountsEntrySubtitle") == "2 cuentas en 1 central"; }, 3000));
+        [&] {
+            return textOf(QStringLiteral("accountsEntrySubtitle")) ==
+                   QLatin1String("2 cuentas en 1 central");
+        },
+        3000));
 
     scrollTo(0.6);
     screenshot(QStringLiteral("settings_screen_scrolled"));
@@ -495,9 +511,10 @@ TEST_F(SettingsScreenView, SectionsInOrderWithSummariesAndSwitches)
     QStringList withTray = withoutTray;
     withTray.insert(4, QStringLiteral("VENTANA"));
     EXPECT_EQ(headers(), withTray);
-    click("minimizeToTrayEntrySwitch");
+    click(QStringLiteral("minimizeToTrayEntrySwitch"));
     EXPECT_TRUE(tray.minimizeToTray);
-    EXPECT_TRUE(textOf("closeToTrayEntrySubtitle").endsWith("se cierra con \"Salir\""));
+    EXPECT_TRUE(textOf(QStringLiteral("closeToTrayEntrySubtitle"))
+                    .endsWith(QStringLiteral("se cierra con \"Salir\"")));
 }
 
 TEST_F(SettingsScreenView, Accounts_ThroughAjustes_OneGroupPerCentral)
@@ -507,14 +524,14 @@ TEST_F(SettingsScreenView, Accounts_ThroughAjustes_OneGroupPerCentral)
             {QStringLiteral("Ventas")});
     addLine(QStringLiteral("202"), QStringLiteral("pbx-1"), QStringLiteral("Mostrador"));
     ASSERT_TRUE(load());
-    click("accountsEntry");
+    click(QStringLiteral("accountsEntry"));
     ASSERT_TRUE(waitFor(QStringLiteral("accountsSettingsScreen")));
     ASSERT_TRUE(waitFor(QStringLiteral("accountsHeading")));
     vtest::waitUntilStill(*window);
     QStringList headings;
     for (QQuickItem *h : findAll(QStringLiteral("accountsHeading")))
         headings << h->property("text").toString();
-    EXPECT_EQ(headings, QStringList{"OFICINA"});
+    EXPECT_EQ(headings, QStringList{QStringLiteral("OFICINA")});
     QStringList subtitles;
     for (QQuickItem *row : findAll(QStringLiteral("accountRowSubtitle")))
         subtitles << row->property("text").toString();
@@ -526,26 +543,26 @@ TEST_F(SettingsScreenView, Accounts_ThroughAjustes_OneGroupPerCentral)
 TEST_F(SettingsScreenView, EntriesOpenTheirScreens)
 {
     ASSERT_TRUE(load());
-    click("accountsEntry");
+    click(QStringLiteral("accountsEntry"));
     ASSERT_TRUE(waitFor(QStringLiteral("accountsSettingsScreen")));
-    QMetaObject::invokeMethod(find("stack"), "popHandler");
+    QMetaObject::invokeMethod(find(QStringLiteral("stack")), "popHandler");
     settle();
-    click("notificationsEntry");
+    click(QStringLiteral("notificationsEntry"));
     ASSERT_TRUE(waitFor(QStringLiteral("notificationSettingsScreen")));
     vtest::waitUntilStill(*window);
     EXPECT_EQ(find(QStringLiteral("notificationSettingsScreen"))->property("title").toString(),
-              "Notificaciones del Sistema");
+              QStringLiteral("Notificaciones del Sistema"));
     // Without a notification service to ask, the notice says where to look
     ASSERT_TRUE(
         vtest::waitUntil([&] { return find(QStringLiteral("noticeTitle")) != nullptr; }, 3000));
-    EXPECT_FALSE(textOf("noticeTitle").isEmpty());
+    EXPECT_FALSE(textOf(QStringLiteral("noticeTitle")).isEmpty());
     screenshot(QStringLiteral("notification_settings"));
     // The global switch goes to the service
     const bool before = morvane::MorvaneSystemNotifications::globalEnabled();
-    click("masterSwitch");
+    click(QStringLiteral("masterSwitch"));
     EXPECT_TRUE(vtest::waitUntil(
         [&] { return morvane::MorvaneSystemNotifications::globalEnabled() != before; }, 3000));
-    QMetaObject::invokeMethod(find("stack"), "popHandler");
+    QMetaObject::invokeMethod(find(QStringLiteral("stack")), "popHandler");
     settle();
     // An entry whose screen has not been given stays, disabled
     EXPECT_FALSE(find(QStringLiteral("greetingsEntry"))->isEnabled());
@@ -571,26 +588,26 @@ TEST_F(SettingsScreenView, BackupExportCopyAndImportThroughTheSheets)
     EXPECT_LE(shown->implicitWidth(), shown->width() + 0.5) << "\"120 ms (por defecto)\" is cut";
 
     // The export dialog: no contacts, so Agenda (0) is unticked and disabled
-    click("exportRow");
+    click(QStringLiteral("exportRow"));
     ASSERT_TRUE(waitFor(QStringLiteral("exportChoice")));
     for (const char *option : {"export_centrals", "export_accounts", "export_contacts",
                                "export_featureCodes", "exportPasswords"})
         expectBodyText(QString::fromLatin1(option));
     QQuickItem *agenda = find(QStringLiteral("export_contacts"));
     ASSERT_TRUE(agenda);
-    EXPECT_EQ(agenda->property("text").toString(), "Agenda (0)");
+    EXPECT_EQ(agenda->property("text").toString(), QStringLiteral("Agenda (0)"));
     EXPECT_FALSE(agenda->isEnabled());
     EXPECT_FALSE(agenda->property("checked").toBool());
     // Ticking the passwords shows the warning; unticking Cuentas hides it and disables the box
-    click("exportPasswords");
+    click(QStringLiteral("exportPasswords"));
     EXPECT_TRUE(find(QStringLiteral("passwordWarning")));
     vtest::waitUntilStill(*window);
     screenshot(QStringLiteral("backup_export_dialog"));
-    click("export_accounts");
+    click(QStringLiteral("export_accounts"));
     EXPECT_FALSE(find(QStringLiteral("passwordWarning")));
     EXPECT_FALSE(find(QStringLiteral("exportPasswords"))->isEnabled());
-    click("export_accounts");
-    click("exportConfirm");
+    click(QStringLiteral("export_accounts"));
+    click(QStringLiteral("exportConfirm"));
     ASSERT_TRUE(waitFor(QStringLiteral("jsonExportSheet")));
     vtest::waitUntilStill(*window);
     EXPECT_EQ(find(QStringLiteral("sheetSubtitle"))->property("text").toString(),
@@ -599,39 +616,45 @@ TEST_F(SettingsScreenView, BackupExportCopyAndImportThroughTheSheets)
                   .arg(builtInFeatureCodes().size()));
     screenshot(QStringLiteral("backup_export_sheet"));
     // Copying marks the text as a secret for clipboard managers
-    click("copyJson");
+    click(QStringLiteral("copyJson"));
     EXPECT_TRUE(waitToast(QStringLiteral("Copiado al portapapeles")));
     const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(copied);
-    EXPECT_TRUE(copied->text().contains("\"format\": \"vintor-connect/backup\""));
+    EXPECT_TRUE(copied->text().contains(QStringLiteral("\"format\": \"vintor-connect/backup\"")));
     EXPECT_EQ(copied->data(QStringLiteral("x-kde-passwordManagerHint")), "secret");
     const QString exported = copied->text();
-    click("sheetClose");
+    click(QStringLiteral("sheetClose"));
     ASSERT_TRUE(vtest::waitUntil([&] { return !find(QStringLiteral("jsonExportSheet")); }, 3000));
 
     // The import sheet: a refused document shows its message under the field
-    click("importRow");
+    click(QStringLiteral("importRow"));
     ASSERT_TRUE(waitFor(QStringLiteral("jsonImportSheet")));
-    click("acceptImport");
-    EXPECT_EQ(textOf("jsonError"), "Pegá el JSON o abrí un archivo");
+    click(QStringLiteral("acceptImport"));
+    EXPECT_EQ(textOf(QStringLiteral("jsonError")),
+              QStringLiteral("Pegá el JSON o abrí un archivo"));
     // Opening a file without the program's file dialogs says so under the field
-    click("openJson");
+    click(QStringLiteral("openJson"));
     EXPECT_TRUE(vtest::waitUntil(
-        [&] { return textOf("jsonError").startsWith("No se pudo leer el archivo: "); }, 3000));
+        [&] {
+            return textOf(QStringLiteral("jsonError"))
+                .startsWith(QStringLiteral("No se pudo leer el archivo: "));
+        },
+        3000));
     QGuiApplication::clipboard()->setText(QStringLiteral("   "));
-    click("pasteJson");
+    click(QStringLiteral("pasteJson"));
     EXPECT_TRUE(waitToast(QStringLiteral("El portapapeles está vacío")));
     QGuiApplication::clipboard()->setText(QStringLiteral("{\"format\": \"otro\"}"));
-    click("pasteJson");
-    click("acceptImport");
-    EXPECT_EQ(textOf("jsonError"), "El archivo no es una exportación de Vintor Doduror");
+    click(QStringLiteral("pasteJson"));
+    click(QStringLiteral("acceptImport"));
+    EXPECT_EQ(textOf(QStringLiteral("jsonError")),
+              QStringLiteral("El archivo no es una exportación de Vintor Doduror"));
     vtest::waitUntilStill(*window);
     screenshot(QStringLiteral("backup_import_sheet"));
     // The export pasted passes, and the dialog offers its sections and its passwords
     QGuiApplication::clipboard()->setText(exported);
-    click("pasteJson");
+    click(QStringLiteral("pasteJson"));
     EXPECT_FALSE(find(QStringLiteral("jsonError")));
-    click("acceptImport");
+    click(QStringLiteral("acceptImport"));
     ASSERT_TRUE(waitFor(QStringLiteral("importChoice")));
     EXPECT_TRUE(find(QStringLiteral("importPasswords"))->property("checked").toBool());
     EXPECT_FALSE(find(QStringLiteral("import_contacts")));
@@ -651,8 +674,8 @@ TEST_F(SettingsScreenView, BackupExportCopyAndImportThroughTheSheets)
     }
     vtest::waitUntilStill(*window);
     screenshot(QStringLiteral("backup_import_dialog"));
-    click("importPasswords");
-    click("importConfirm");
+    click(QStringLiteral("importPasswords"));
+    click(QStringLiteral("importConfirm"));
     EXPECT_TRUE(waitToast(QStringLiteral("Importado: 1 centrales, 1 cuentas, %1 códigos. Cargá la "
                                          "contraseña de cada cuenta nueva para registrarla.")
                               .arg(builtInFeatureCodes().size())))
@@ -690,37 +713,40 @@ TEST_F(SettingsScreenView, WindowCard_OnlyWithATray_SwitchesActAtOnceAndSurviveA
     ASSERT_TRUE(load(QSize(1280, 900), wiredSettingsDocument));
     const QStringList shown = headers();
     const qsizetype at = shown.indexOf(QStringLiteral("VENTANA"));
-    ASSERT_GT(at, 0) << shown.join(", ").toStdString();
-    EXPECT_EQ(shown.at(at - 1), "CENTRAL");
-    EXPECT_EQ(shown.at(at + 1), "NOTIFICACIONES");
+    ASSERT_GT(at, 0) << shown.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(shown.at(at - 1), QStringLiteral("CENTRAL"));
+    EXPECT_EQ(shown.at(at + 1), QStringLiteral("NOTIFICACIONES"));
     EXPECT_TRUE(find(QStringLiteral("closeToTrayEntrySwitch"))->property("checked").toBool());
     EXPECT_FALSE(find(QStringLiteral("minimizeToTrayEntrySwitch"))->property("checked").toBool());
-    EXPECT_EQ(textOf("closeToTrayEntrySubtitle"),
-              "Sí: la app sigue con las líneas registradas y recibe llamadas; se abre desde el "
-              "ícono de la bandeja y se cierra con \"Salir\"");
-    EXPECT_EQ(textOf("minimizeToTrayEntrySubtitle"),
-              "No: la ventana va al Dock o a la barra de tareas, como siempre");
+    EXPECT_EQ(textOf(QStringLiteral("closeToTrayEntrySubtitle")),
+              QStringLiteral(
+                  "Sí: la app sigue con las líneas registradas y recibe llamadas; se abre desde el "
+                  "ícono de la bandeja y se cierra con \"Salir\""));
+    EXPECT_EQ(textOf(QStringLiteral("minimizeToTrayEntrySubtitle")),
+              QStringLiteral("No: la ventana va al Dock o a la barra de tareas, como siempre"));
     reveal(find(QStringLiteral("minimizeToTrayEntry")));
     vtest::waitUntilStill(*window);
     screenshot(QStringLiteral("settings_window_card"));
 
     // WHEN close-to-tray is switched off, closing the window lets it close from then on
     trayDriver->calls.clear();
-    click("closeToTrayEntrySwitch");
+    click(QStringLiteral("closeToTrayEntrySwitch"));
     EXPECT_FALSE(closeToTray->state());
-    EXPECT_EQ(textOf("closeToTrayEntrySubtitle"),
-              "No: cerrar la ventana cierra la app y desregistra las líneas");
+    EXPECT_EQ(textOf(QStringLiteral("closeToTrayEntrySubtitle")),
+              QStringLiteral("No: cerrar la ventana cierra la app y desregistra las líneas"));
     ASSERT_TRUE(trayDriver->onClose);
     EXPECT_FALSE(trayDriver->onClose());
     // WHEN minimise-to-tray is switched on, a minimised window is hidden from then on
-    click("minimizeToTrayEntrySwitch");
+    click(QStringLiteral("minimizeToTrayEntrySwitch"));
     EXPECT_TRUE(minimizeToTray->state());
-    EXPECT_EQ(textOf("minimizeToTrayEntrySubtitle"),
-              "Sí: la ventana se oculta y se vuelve a abrir desde el ícono de la bandeja");
+    EXPECT_EQ(textOf(QStringLiteral("minimizeToTrayEntrySubtitle")),
+              QStringLiteral(
+                  "Sí: la ventana se oculta y se vuelve a abrir desde el ícono de la bandeja"));
     ASSERT_TRUE(trayDriver->onMinimized);
     trayDriver->onMinimized();
-    EXPECT_EQ(trayDriver->calls, (QStringList{"setCloseToTray false", "setMinimizeToTray true",
-                                              "hideMinimizedWindow"}));
+    EXPECT_EQ(trayDriver->calls, (QStringList{QStringLiteral("setCloseToTray false"),
+                                              QStringLiteral("setMinimizeToTray true"),
+                                              QStringLiteral("hideMinimizedWindow")}));
 
     // THEN both are stored as {"enabled": value} under their keys
     ASSERT_TRUE(vtest::waitUntil(
@@ -750,11 +776,11 @@ TEST_F(SettingsScreenView, HealthEntry_SubtitleFollowsTheChecksWhileShown)
     // GIVEN no line: "Líneas" asks for one
     ASSERT_TRUE(vtest::waitUntil(
         [&] {
-            return textOf("healthEntrySubtitle") ==
-                   "1 cosa para revisar · log de la sesión para exportar";
+            return textOf(QStringLiteral("healthEntrySubtitle")) ==
+                   QStringLiteral("1 cosa para revisar · log de la sesión para exportar");
         },
         3000))
-        << textOf("healthEntrySubtitle").toStdString();
+        << textOf(QStringLiteral("healthEntrySubtitle")).toStdString();
 
     // WHEN a line registers, the subtitle follows without reopening the screen
     const QString line = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"),
@@ -762,11 +788,11 @@ TEST_F(SettingsScreenView, HealthEntry_SubtitleFollowsTheChecksWhileShown)
     ASSERT_TRUE(waitRegistered(line));
     ASSERT_TRUE(vtest::waitUntil(
         [&] {
-            return textOf("healthEntrySubtitle") ==
-                   "Todo en orden · log de la sesión para exportar";
+            return textOf(QStringLiteral("healthEntrySubtitle")) ==
+                   QStringLiteral("Todo en orden · log de la sesión para exportar");
         },
         3000))
-        << textOf("healthEntrySubtitle").toStdString();
+        << textOf(QStringLiteral("healthEntrySubtitle")).toStdString();
 
     // The checks run only while the screen is shown
     EXPECT_TRUE(health->isWatched());
@@ -784,7 +810,7 @@ TEST_F(SettingsScreenView, ClearHistory_AsksFirst_KeptOnNo_ClearedOnYes)
     ASSERT_TRUE(load(QSize(1280, 900), wiredSettingsDocument));
 
     // GIVEN nothing stored: it says so and asks nothing
-    click("clearHistoryEntry");
+    click(QStringLiteral("clearHistoryEntry"));
     EXPECT_TRUE(waitToast(QStringLiteral("El historial ya está vacío"))) << toast().toStdString();
     EXPECT_FALSE(find(QStringLiteral("confirmClearHistory")));
 
@@ -801,26 +827,27 @@ TEST_F(SettingsScreenView, ClearHistory_AsksFirst_KeptOnNo_ClearedOnYes)
     }
 
     // WHEN the entry is pressed, the dialog asks with the counts
-    click("clearHistoryEntry");
+    click(QStringLiteral("clearHistoryEntry"));
     ASSERT_TRUE(waitFor(QStringLiteral("confirmClearHistory")));
-    EXPECT_EQ(textOf("dialogTitle"), "Borrar todo el historial");
-    EXPECT_EQ(textOf("dialogText"), "Se borran la llamada del historial, de todas las líneas, y "
-                                    "los 2 mensajes que dejaron. No se puede deshacer.");
-    EXPECT_EQ(textOf("keepHistory"), "No");
-    EXPECT_EQ(textOf("confirmClearHistory"), "Sí, borrar");
+    EXPECT_EQ(textOf(QStringLiteral("dialogTitle")), QStringLiteral("Borrar todo el historial"));
+    EXPECT_EQ(textOf(QStringLiteral("dialogText")),
+              QStringLiteral("Se borran la llamada del historial, de todas las líneas, y "
+                             "los 2 mensajes que dejaron. No se puede deshacer."));
+    EXPECT_EQ(textOf(QStringLiteral("keepHistory")), QStringLiteral("No"));
+    EXPECT_EQ(textOf(QStringLiteral("confirmClearHistory")), QStringLiteral("Sí, borrar"));
     vtest::waitUntilStill(*window);
     screenshot(QStringLiteral("settings_clear_history_dialog"));
 
     // WHEN "No": everything stays
-    click("keepHistory");
+    click(QStringLiteral("keepHistory"));
     ASSERT_TRUE(vtest::waitUntil([&] { return !find(QStringLiteral("keepHistory")); }, 3000));
     EXPECT_EQ(history->state().size(), 1);
     EXPECT_EQ(messages->state().size(), 2);
 
     // WHEN asked again and "Sí, borrar": the history and the messages are gone
-    click("clearHistoryEntry");
+    click(QStringLiteral("clearHistoryEntry"));
     ASSERT_TRUE(waitFor(QStringLiteral("confirmClearHistory")));
-    click("confirmClearHistory");
+    click(QStringLiteral("confirmClearHistory"));
     ASSERT_TRUE(vtest::waitUntil(
         [&] { return history->state().isEmpty() && messages->state().isEmpty(); }, 3000));
     EXPECT_TRUE(waitToast(QStringLiteral("Historial borrado"))) << toast().toStdString();
@@ -1079,7 +1106,7 @@ TEST_F(SettingsScreenView, WindowCard_FollowsATrayThatComesAfterTheStartAndGoes)
     trayAvailability->recheck();
     // THEN the section shows with its two switches, working
     ASSERT_TRUE(vtest::waitUntil([&] { return headers().contains(QStringLiteral("VENTANA")); }))
-        << headers().join(", ").toStdString();
+        << headers().join(QStringLiteral(", ")).toStdString();
     ASSERT_TRUE(find(QStringLiteral("closeToTrayEntrySwitch")));
     EXPECT_TRUE(find(QStringLiteral("closeToTrayEntrySwitch"))->property("checked").toBool());
     // (the list lays the section out first)
@@ -1087,7 +1114,7 @@ TEST_F(SettingsScreenView, WindowCard_FollowsATrayThatComesAfterTheStartAndGoes)
     reveal(find(QStringLiteral("minimizeToTrayEntry")));
     vtest::waitUntilStill(*window);
     screenshot(QStringLiteral("settings_window_card_late_tray"));
-    click("minimizeToTrayEntrySwitch");
+    click(QStringLiteral("minimizeToTrayEntrySwitch"));
     EXPECT_TRUE(minimizeToTray->state());
 
     // WHEN the tray goes again
@@ -1095,5 +1122,5 @@ TEST_F(SettingsScreenView, WindowCard_FollowsATrayThatComesAfterTheStartAndGoes)
     trayAvailability->recheck();
     // THEN the section goes with it
     ASSERT_TRUE(vtest::waitUntil([&] { return !headers().contains(QStringLiteral("VENTANA")); }))
-        << headers().join(", ").toStdString();
+        << headers().join(QStringLiteral(", ")).toStdString();
 }

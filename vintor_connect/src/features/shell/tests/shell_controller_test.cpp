@@ -118,7 +118,10 @@ protected:
         ShellController *shell = shellControllerProvider.read(app.scope());
         shell->start();
         EXPECT_TRUE(waitUntil(
-            [&] { return engine->operationsNamed("register").size() == lines.size(); }, 5000));
+            [&] {
+                return engine->operationsNamed(QStringLiteral("register")).size() == lines.size();
+            },
+            5000));
         return shell;
     }
 
@@ -164,15 +167,19 @@ TEST_F(ShellTest, Start_ServicesInOrder_LinesRegisterBeforeTheShellsFirstFrame)
     QStringList names;
     for (const ShellService &service : shellServices())
         names << service.name;
-    EXPECT_EQ(names, (QStringList{"historial", "contestador", "ruteo de audio", "modos de línea",
-                                  "bandeja"}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("historial"), QStringLiteral("contestador"),
+                                  QStringLiteral("ruteo de audio"),
+                                  QStringLiteral("modos de línea"), QStringLiteral("bandeja")}));
 
     // GIVEN three stored lines
-    store({line("a", "Alfa"), line("b", "Bravo"), line("c", "Charlie")});
+    store({line(QStringLiteral("a"), QStringLiteral("Alfa")),
+           line(QStringLiteral("b"), QStringLiteral("Bravo")),
+           line(QStringLiteral("c"), QStringLiteral("Charlie"))});
     // WHEN the application starts, with no shell on screen yet (the splash is shown meanwhile)
     app.start();
     // THEN the three lines register without waiting for the shell
-    ASSERT_TRUE(waitUntil([&] { return engine->operationsNamed("register").size() == 3; }, 5000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return engine->operationsNamed(QStringLiteral("register")).size() == 3; }, 5000));
     // AND once the shell starts, on the dialer, its header's first frame already counts them
     QQuickWindow window;
     window.resize(400, 300);
@@ -181,7 +188,7 @@ TEST_F(ShellTest, Start_ServicesInOrder_LinesRegisterBeforeTheShellsFirstFrame)
         &window, &QQuickWindow::frameSwapped, &window,
         [&] {
             if (registersAtFirstFrame < 0)
-                registersAtFirstFrame = engine->operationsNamed("register").size();
+                registersAtFirstFrame = engine->operationsNamed(QStringLiteral("register")).size();
         },
         Qt::DirectConnection);
     ShellController *shell = shellControllerProvider.read(app.scope());
@@ -193,17 +200,19 @@ TEST_F(ShellTest, Start_ServicesInOrder_LinesRegisterBeforeTheShellsFirstFrame)
     ASSERT_TRUE(waitUntil([&] {
         return sipControllerProvider.read(app.scope())->state().registeredIds().size() == 3;
     }));
-    EXPECT_EQ(headerItem(shell, "lines").value("tooltip").toString(),
-              "3 de 3 líneas registradas (todas registradas)");
+    EXPECT_EQ(
+        headerItem(shell, QStringLiteral("lines")).value(QStringLiteral("tooltip")).toString(),
+        QStringLiteral("3 de 3 líneas registradas (todas registradas)"));
     // AND nothing registers twice
-    EXPECT_EQ(engine->operationsNamed("register").size(), 3);
+    EXPECT_EQ(engine->operationsNamed(QStringLiteral("register")).size(), 3);
 }
 
 TEST_F(ShellTest, Header_ManyRegistrationsInOneTurn_ViewsToldOnce)
 {
     // GIVEN three registered lines
-    ShellController *shell =
-        startWith({line("a", "Alfa"), line("b", "Bravo"), line("c", "Charlie")});
+    ShellController *shell = startWith({line(QStringLiteral("a"), QStringLiteral("Alfa")),
+                                        line(QStringLiteral("b"), QStringLiteral("Bravo")),
+                                        line(QStringLiteral("c"), QStringLiteral("Charlie"))});
     ASSERT_TRUE(waitUntil([&] {
         return sipControllerProvider.read(app.scope())->state().registeredIds().size() == 3;
     }));
@@ -217,8 +226,9 @@ TEST_F(ShellTest, Header_ManyRegistrationsInOneTurn_ViewsToldOnce)
     // THEN the header ends where the lines are, and its views were told once for all six
     ASSERT_TRUE(waitUntil([&] { return counts.count() > 0; }));
     vtest::deliverQueued();
-    EXPECT_EQ(headerItem(shell, "lines").value("tooltip").toString(),
-              "3 de 3 líneas registradas (todas registradas)");
+    EXPECT_EQ(
+        headerItem(shell, QStringLiteral("lines")).value(QStringLiteral("tooltip")).toString(),
+        QStringLiteral("3 de 3 líneas registradas (todas registradas)"));
     EXPECT_EQ(counts.count(), 1);
     EXPECT_EQ(layout.count(), 1);
 }
@@ -258,11 +268,13 @@ TEST_F(ShellTest, Sections_StartOnTheDialer_ReselectPopsToRootUnlessPinned)
     // THEN the five sections in order, starting on the dialer, whose view is the dynamic pane
     QStringList labels;
     for (const QVariant &item : shell->sectionItems())
-        labels << item.toMap().value("label").toString();
-    EXPECT_EQ(labels, (QStringList{"Líneas", "Teclado", "Agenda", "Llamadas", "Ajustes"}));
+        labels << item.toMap().value(QStringLiteral("label")).toString();
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Líneas"), QStringLiteral("Teclado"),
+                                   QStringLiteral("Agenda"), QStringLiteral("Llamadas"),
+                                   QStringLiteral("Ajustes")}));
     EXPECT_EQ(shell->currentIndex(), 1);
     ASSERT_TRUE(shell->currentView());
-    EXPECT_EQ(shell->currentView()->property("name").toString(), "dialer");
+    EXPECT_EQ(shell->currentView()->property("name").toString(), QStringLiteral("dialer"));
     EXPECT_EQ(shell->workspace()->dynamicScreen(), shell->currentView());
 
     // WHEN the lines get a sub-screen and the user leaves and selects them again
@@ -270,11 +282,12 @@ TEST_F(ShellTest, Sections_StartOnTheDialer_ReselectPopsToRootUnlessPinned)
     QObject *lines = shell->currentView();
     auto *stack = lines->property("stack").value<morvane::MorvaneStackController *>();
     QObject root, sub;
-    stack->pushScreen(&root, {{"title", "Líneas"}});
-    stack->pushScreen(&sub, {{"title", "Editar"}});
+    stack->pushScreen(&root, {{QStringLiteral("title"), QStringLiteral("Líneas")}});
+    stack->pushScreen(&sub, {{QStringLiteral("title"), QStringLiteral("Editar")}});
     ASSERT_EQ(stack->depth(), 2);
     shell->selectSection(2);
-    EXPECT_EQ(shell->workspace()->dynamicScreen()->property("name").toString(), "contacts");
+    EXPECT_EQ(shell->workspace()->dynamicScreen()->property("name").toString(),
+              QStringLiteral("contacts"));
     shell->selectSection(0);
     // THEN the same view is back, at its root
     EXPECT_EQ(shell->currentView(), lines);
@@ -284,12 +297,13 @@ TEST_F(ShellTest, Sections_StartOnTheDialer_ReselectPopsToRootUnlessPinned)
     shell->workspace()->togglePin(lines);
     shell->selectSection(3);
     ASSERT_TRUE(shell->workspace()->isSplit());
-    stack->pushScreen(&sub, {{"title", "Editar"}});
+    stack->pushScreen(&sub, {{QStringLiteral("title"), QStringLiteral("Editar")}});
     shell->selectSection(0);
     // THEN selecting them activates the pinned pane and keeps the sub-screen
     EXPECT_EQ(shell->workspace()->activePane(), morvane::MorvaneWorkspace::fixedPane);
     EXPECT_EQ(stack->depth(), 2);
-    EXPECT_EQ(shell->workspace()->dynamicScreen()->property("name").toString(), "history");
+    EXPECT_EQ(shell->workspace()->dynamicScreen()->property("name").toString(),
+              QStringLiteral("history"));
 
     // WHEN a feature asks for the dialer THEN it is shown and the request goes back to none
     sectionRequestProvider.read(app.scope())->set(AppSection::dialer);
@@ -301,114 +315,136 @@ TEST_F(ShellTest, HeaderLines_NoLineConfigured)
 {
     app.start();
     ShellController *shell = shellControllerProvider.read(app.scope());
-    EXPECT_EQ(headerItem(shell, "lines").value("tooltip").toString(), "Sin líneas");
-    EXPECT_TRUE(headerItem(shell, "lines").value("shown").toBool());
-    EXPECT_FALSE(headerItem(shell, "ringing").value("shown").toBool());
+    EXPECT_EQ(
+        headerItem(shell, QStringLiteral("lines")).value(QStringLiteral("tooltip")).toString(),
+        QStringLiteral("Sin líneas"));
+    EXPECT_TRUE(headerItem(shell, QStringLiteral("lines")).value(QStringLiteral("shown")).toBool());
+    EXPECT_FALSE(
+        headerItem(shell, QStringLiteral("ringing")).value(QStringLiteral("shown")).toBool());
 }
 
 TEST_F(ShellTest, HeaderTooltips_CountsOfCallsLinesAndUnseenHistory)
 {
     // GIVEN three lines: one will register, one fail, one stays unregistered (no password)
-    EXPECT_TRUE(
-        await(repository->save(SipAccountModel(line("c", "Charlie")), std::nullopt)).isSuccess());
+    EXPECT_TRUE(await(repository->save(
+                          SipAccountModel(line(QStringLiteral("c"), QStringLiteral("Charlie"))),
+                          std::nullopt))
+                    .isSuccess());
     engine->failRegistrationOf(QStringLiteral("b"), SipException(QStringLiteral("Prohibido"), 403));
-    ShellController *shell = startWith({line("a", "Alfa"), line("b", "Bravo")});
+    ShellController *shell = startWith({line(QStringLiteral("a"), QStringLiteral("Alfa")),
+                                        line(QStringLiteral("b"), QStringLiteral("Bravo"))});
     SipController *controller = sipControllerProvider.read(app.scope());
     ASSERT_TRUE(waitUntil([&] {
-        return controller->state().registrationOf("b").status() == RegistrationStatus::failed &&
-               controller->state().isRegistered("a");
+        return controller->state().registrationOf(QStringLiteral("b")).status() ==
+                   RegistrationStatus::failed &&
+               controller->state().isRegistered(QStringLiteral("a"));
     }));
-    EXPECT_EQ(headerItem(shell, "lines").value("tooltip").toString(),
-              "1 de 3 líneas registradas (algunas con error)");
-    EXPECT_EQ(headerItem(shell, "history").value("tooltip").toString(), "Historial de llamadas");
+    EXPECT_EQ(
+        headerItem(shell, QStringLiteral("lines")).value(QStringLiteral("tooltip")).toString(),
+        QStringLiteral("1 de 3 líneas registradas (algunas con error)"));
+    EXPECT_EQ(
+        headerItem(shell, QStringLiteral("history")).value(QStringLiteral("tooltip")).toString(),
+        QStringLiteral("Historial de llamadas"));
 
     // WHEN two calls ring and one is placed
-    engine->ringIncoming("a", "sip:301@pbx.test");
-    engine->ringIncoming("a", "sip:302@pbx.test");
+    engine->ringIncoming(QStringLiteral("a"), QStringLiteral("sip:301@pbx.test"));
+    engine->ringIncoming(QStringLiteral("a"), QStringLiteral("sip:302@pbx.test"));
     ASSERT_TRUE(await(controller->call(QStringLiteral("400"), QStringLiteral("a"))).isSuccess());
     ASSERT_TRUE(waitUntil([&] { return controller->state().calls().size() == 3; }));
     // THEN the header counts them, and the lines' section badge shows the ringing ones
-    const QVariantMap ringing = headerItem(shell, "ringing");
-    EXPECT_TRUE(ringing.value("shown").toBool());
-    EXPECT_EQ(ringing.value("tooltip").toString(), "2 sonando");
-    EXPECT_EQ(headerItem(shell, "outgoing").value("tooltip").toString(), "1 saliente");
-    EXPECT_FALSE(headerItem(shell, "inCall").value("shown").toBool());
-    EXPECT_EQ(shell->sectionItems().front().toMap().value("badgeCount").toInt(), 2);
+    const QVariantMap ringing = headerItem(shell, QStringLiteral("ringing"));
+    EXPECT_TRUE(ringing.value(QStringLiteral("shown")).toBool());
+    EXPECT_EQ(ringing.value(QStringLiteral("tooltip")).toString(), QStringLiteral("2 sonando"));
+    EXPECT_EQ(
+        headerItem(shell, QStringLiteral("outgoing")).value(QStringLiteral("tooltip")).toString(),
+        QStringLiteral("1 saliente"));
+    EXPECT_FALSE(
+        headerItem(shell, QStringLiteral("inCall")).value(QStringLiteral("shown")).toBool());
+    EXPECT_EQ(shell->sectionItems().front().toMap().value(QStringLiteral("badgeCount")).toInt(), 2);
 
     // WHEN four calls were missed
     for (const SipCall &call : engine->activeCalls())
         engine->setCallState(call.id(), CallState::ended, QStringLiteral("Colgada"));
     for (int i = 0; i < 2; ++i) {
         const SipCall missed =
-            engine->ringIncoming("a", QStringLiteral("sip:50%1@pbx.test").arg(i));
+            engine->ringIncoming(QStringLiteral("a"), QStringLiteral("sip:50%1@pbx.test").arg(i));
         engine->setCallState(missed.id(), CallState::ended, QStringLiteral("Colgada"));
     }
     // THEN the history item says how many are unseen
     ASSERT_TRUE(waitUntil([&] { return callsIndicatorProvider.read(app.scope())->count() == 4; }))
         << callsIndicatorProvider.read(app.scope())->count();
-    EXPECT_EQ(headerItem(shell, "history").value("tooltip").toString(),
-              "Historial de llamadas: 4 sin ver");
-    EXPECT_EQ(headerItem(shell, "history").value("count").toInt(), 4);
+    EXPECT_EQ(
+        headerItem(shell, QStringLiteral("history")).value(QStringLiteral("tooltip")).toString(),
+        QStringLiteral("Historial de llamadas: 4 sin ver"));
+    EXPECT_EQ(headerItem(shell, QStringLiteral("history")).value(QStringLiteral("count")).toInt(),
+              4);
 }
 
 TEST_F(ShellTest, Notifications_IncomingOncePerAudibleCall_RegistrationOnlyWhenLost)
 {
     // GIVEN four lines, three of them in modes that keep their calls silent
-    ShellController *shell = startWith(
-        {line("n", "Normal"), line("d", "Ocupado"), line("h", "Cortar"), line("s", "Mudo")});
+    ShellController *shell = startWith({line(QStringLiteral("n"), QStringLiteral("Normal")),
+                                        line(QStringLiteral("d"), QStringLiteral("Ocupado")),
+                                        line(QStringLiteral("h"), QStringLiteral("Cortar")),
+                                        line(QStringLiteral("s"), QStringLiteral("Mudo"))});
     Q_UNUSED(shell);
     SipController *controller = sipControllerProvider.read(app.scope());
     ASSERT_TRUE(waitUntil([&] { return controller->state().registeredIds().size() == 4; }));
     LineModesNotifier *modes = lineModesProvider.read(app.scope());
-    await(modes->set("d", LineMode::doNotDisturb));
-    await(modes->set("h", LineMode::autoHangup));
-    await(modes->set("s", LineMode::silentAnswer));
+    await(modes->set(QStringLiteral("d"), LineMode::doNotDisturb));
+    await(modes->set(QStringLiteral("h"), LineMode::autoHangup));
+    await(modes->set(QStringLiteral("s"), LineMode::silentAnswer));
 
     // WHEN calls ring on every line, and the audible one is reported again
-    const SipCall first = engine->ringIncoming("n", "sip:301@pbx.test", QStringLiteral("Ana"));
-    engine->ringIncoming("d", "sip:302@pbx.test");
-    engine->ringIncoming("h", "sip:303@pbx.test");
-    engine->ringIncoming("s", "sip:304@pbx.test");
+    const SipCall first = engine->ringIncoming(
+        QStringLiteral("n"), QStringLiteral("sip:301@pbx.test"), QStringLiteral("Ana"));
+    engine->ringIncoming(QStringLiteral("d"), QStringLiteral("sip:302@pbx.test"));
+    engine->ringIncoming(QStringLiteral("h"), QStringLiteral("sip:303@pbx.test"));
+    engine->ringIncoming(QStringLiteral("s"), QStringLiteral("sip:304@pbx.test"));
     ASSERT_TRUE(waitUntil([&] { return !controller->state().calls().isEmpty(); }));
     SipCall again = *engine->callById(first.id());
     engine->emitCall(again);
     // THEN one notification for the audible call, titled with its line; the overlay opened
     ASSERT_TRUE(waitUntil([&] { return !server.notified.empty(); }));
     vtest::runFor(300); // no second one comes meanwhile
-    EXPECT_EQ(summaries(), (QStringList{"Llamada entrante · Normal | 301 · Ana"}));
+    EXPECT_EQ(summaries(), (QStringList{QStringLiteral("Llamada entrante · Normal | 301 · Ana")}));
     EXPECT_TRUE(callsPanelOpenProvider.read(app.scope())->state());
 
     // WHEN a new call rings on the same line
-    engine->ringIncoming("n", "sip:305@pbx.test");
+    engine->ringIncoming(QStringLiteral("n"), QStringLiteral("sip:305@pbx.test"));
     // THEN it raises another
     ASSERT_TRUE(waitUntil([&] { return server.notified.size() == 2; }));
-    EXPECT_EQ(server.notified.back().body, "305");
+    EXPECT_EQ(server.notified.back().body, QStringLiteral("305"));
 
     // WHEN a registered line fails, a failed line fails again, and a registering one fails
     server.notified.clear();
-    engine->emitRegistration("n", RegistrationState(RegistrationStatus::failed));
+    engine->emitRegistration(QStringLiteral("n"), RegistrationState(RegistrationStatus::failed));
     ASSERT_TRUE(waitUntil([&] { return !server.notified.empty(); }));
-    engine->emitRegistration("n",
+    engine->emitRegistration(QStringLiteral("n"),
                              RegistrationState(RegistrationStatus::failed, QStringLiteral("x")));
-    engine->emitRegistration("d", RegistrationState(RegistrationStatus::registering));
-    engine->emitRegistration("d",
+    engine->emitRegistration(QStringLiteral("d"),
+                             RegistrationState(RegistrationStatus::registering));
+    engine->emitRegistration(QStringLiteral("d"),
                              RegistrationState(RegistrationStatus::failed, QStringLiteral("408")));
     engine->emitRegistration(
-        "h", RegistrationState(RegistrationStatus::failed, QStringLiteral("Sin respuesta")));
+        QStringLiteral("h"),
+        RegistrationState(RegistrationStatus::failed, QStringLiteral("Sin respuesta")));
     waitUntil([&] { return server.notified.size() >= 2; });
     vtest::runFor(300); // no third one comes meanwhile
     // THEN only the two that were registered raise one each
-    EXPECT_EQ(summaries(),
-              (QStringList{"Cuenta sin registro: Normal | Se perdió el registro con la central",
-                           "Cuenta sin registro: Cortar | Sin respuesta"}));
+    EXPECT_EQ(
+        summaries(),
+        (QStringList{
+            QStringLiteral("Cuenta sin registro: Normal | Se perdió el registro con la central"),
+            QStringLiteral("Cuenta sin registro: Cortar | Sin respuesta")}));
     EXPECT_EQ(qint32(server.notified.size()), 2);
 }
 
 TEST_F(ShellTest, FailedCall_OneErrorToast_OverlayClosesWithTheLastCall)
 {
-    ShellController *shell = startWith({line("a", "Alfa")});
+    ShellController *shell = startWith({line(QStringLiteral("a"), QStringLiteral("Alfa"))});
     SipController *controller = sipControllerProvider.read(app.scope());
-    ASSERT_TRUE(waitUntil([&] { return controller->state().isRegistered("a"); }));
+    ASSERT_TRUE(waitUntil([&] { return controller->state().isRegistered(QStringLiteral("a")); }));
     QSignalSpy toasts(shell, &ShellController::toastRequested);
     const auto placed =
         await(controller->call(QStringLiteral("sip:600@pbx.test"), QStringLiteral("a")));
@@ -416,11 +452,12 @@ TEST_F(ShellTest, FailedCall_OneErrorToast_OverlayClosesWithTheLastCall)
     ASSERT_TRUE(waitUntil([&] { return callsPanelOpenProvider.read(app.scope())->state(); }));
     engine->setCallState(placed.value().id(), CallState::failed, QStringLiteral("486 Busy Here"));
     ASSERT_TRUE(waitUntil([&] { return toasts.size() == 1; }));
-    EXPECT_EQ(toasts.front().at(0).toString(), "600: 486 Busy Here");
+    EXPECT_EQ(toasts.front().at(0).toString(), QStringLiteral("600: 486 Busy Here"));
     EXPECT_EQ(toasts.front().at(1).toInt(), 3);
     EXPECT_FALSE(callsPanelOpenProvider.read(app.scope())->state());
     // Other changes do not repeat it.
-    engine->emitRegistration("a", RegistrationState(RegistrationStatus::registering));
+    engine->emitRegistration(QStringLiteral("a"),
+                             RegistrationState(RegistrationStatus::registering));
     vtest::runFor(200); // no toast comes meanwhile
     EXPECT_EQ(toasts.size(), 1);
 }
@@ -567,7 +604,7 @@ TEST(NotificationId, StableAndWithinSignedThirtyTwoBits)
         EXPECT_GE(value, 0);
         EXPECT_EQ(value, notificationIdFor(id));
     }
-    EXPECT_NE(notificationIdFor("c1"), notificationIdFor("c2"));
+    EXPECT_NE(notificationIdFor(QStringLiteral("c1")), notificationIdFor(QStringLiteral("c2")));
 }
 
 namespace {
@@ -657,7 +694,9 @@ TEST_F(ShellTest, RootView_SplashHandsOverAt600ms_ThenTheShellWithItsSections)
                                                  QStringLiteral("Montserrat"),
                                                  QStringLiteral("DejaVu Sans Mono"));
     // GIVEN three stored lines and the application's scope
-    for (const SipAccount &account : {line("a", "Alfa"), line("b", "Bravo"), line("c", "Charlie")})
+    for (const SipAccount &account : {line(QStringLiteral("a"), QStringLiteral("Alfa")),
+                                      line(QStringLiteral("b"), QStringLiteral("Bravo")),
+                                      line(QStringLiteral("c"), QStringLiteral("Charlie"))})
         ASSERT_TRUE(
             await(repository->save(SipAccountModel(account), QStringLiteral("pw-") + account.id()))
                 .isSuccess());
@@ -681,7 +720,7 @@ TEST_F(ShellTest, RootView_SplashHandsOverAt600ms_ThenTheShellWithItsSections)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     // THEN the splash shows the application's name, and the shell is not there yet
-    EXPECT_TRUE(findText(root, "Vintor Doduror"));
+    EXPECT_TRUE(findText(root, QStringLiteral("Vintor Doduror")));
     EXPECT_EQ(root->property("shell").value<QQuickItem *>(), nullptr);
     EXPECT_FALSE(shell->isStarted());
     // AND it hands over to the shell once 600 ms have passed, not before
@@ -691,8 +730,9 @@ TEST_F(ShellTest, RootView_SplashHandsOverAt600ms_ThenTheShellWithItsSections)
     EXPECT_TRUE(shell->isStarted());
     // AND the shell shows the five sections, on the dialer, with the lines registering
     ASSERT_TRUE(waitUntil([&] {
-        return headerItem(shell, "lines").value("tooltip").toString() ==
-               "3 de 3 líneas registradas (todas registradas)";
+        return headerItem(shell, QStringLiteral("lines"))
+                   .value(QStringLiteral("tooltip"))
+                   .toString() == QStringLiteral("3 de 3 líneas registradas (todas registradas)");
     }));
     waitForTheHandOver(root);
     for (const char *label : {"Líneas", "Teclado", "Agenda", "Llamadas", "Ajustes"})
@@ -706,17 +746,21 @@ TEST_F(ShellTest, RootView_SplashHandsOverAt600ms_ThenTheShellWithItsSections)
     click(window, contacts);
     // THEN the contacts section is current, in its own stack pane with the address book
     ASSERT_TRUE(waitUntil([&] { return shell->currentIndex() == 2; }, 2000));
-    EXPECT_TRUE(waitUntil([&] { return findText(root, "La agenda está vacía"); }, 2000));
+    EXPECT_TRUE(
+        waitUntil([&] { return findText(root, QStringLiteral("La agenda está vacía")); }, 2000));
     screenshot(window, QStringLiteral("shell_contacts_1280x800"));
 
     // WHEN a call rings on a narrow window THEN the shell is not wide and the bar slot is asked
-    engine->ringIncoming("a", "sip:301@pbx.test", QStringLiteral("Ana"));
+    engine->ringIncoming(QStringLiteral("a"), QStringLiteral("sip:301@pbx.test"),
+                         QStringLiteral("Ana"));
     window.resize(900, 800);
     root->setSize(window.size());
     ASSERT_TRUE(waitUntil([&] { return shell->hasCalls(); }, 2000));
     EXPECT_FALSE(shell->wide());
     EXPECT_TRUE(shell->callsOverlayShown());
-    EXPECT_EQ(headerItem(shell, "ringing").value("tooltip").toString(), "1 sonando");
+    EXPECT_EQ(
+        headerItem(shell, QStringLiteral("ringing")).value(QStringLiteral("tooltip")).toString(),
+        QStringLiteral("1 sonando"));
     screenshot(window, QStringLiteral("shell_ringing_900x800"));
     created.reset();
 }
@@ -808,8 +852,8 @@ TEST_F(ShellTest, SectionStack_IconAtRootOnly_CloseWithTwoPanes_SubscreensOntoTh
     auto *ws = view->property("workspace").value<morvane::MorvaneWorkspaceController *>();
     // THEN at its root the stack shows the section's icon, with its title, and no close button
     EXPECT_EQ(stack->depth(), 1);
-    EXPECT_EQ(stack->topEntry().titleText(), "Agenda");
-    EXPECT_EQ(panel->property("leadingIcon").toString(), "contacts");
+    EXPECT_EQ(stack->topEntry().titleText(), QStringLiteral("Agenda"));
+    EXPECT_EQ(panel->property("leadingIcon").toString(), QStringLiteral("contacts"));
     EXPECT_FALSE(panel->property("showClose").toBool());
 
     // WHEN its root screen opens a sub-screen
@@ -818,10 +862,10 @@ TEST_F(ShellTest, SectionStack_IconAtRootOnly_CloseWithTwoPanes_SubscreensOntoTh
     QMetaObject::invokeMethod(view.get(), "open", Q_ARG(QVariant, QVariant::fromValue(root)));
     // THEN it goes onto the section's stack, and the icon is gone until the root is back
     ASSERT_EQ(stack->depth(), 2);
-    EXPECT_EQ(stack->topEntry().titleText(), "Editar contacto");
-    EXPECT_EQ(panel->property("leadingIcon").toString(), "");
+    EXPECT_EQ(stack->topEntry().titleText(), QStringLiteral("Editar contacto"));
+    EXPECT_EQ(panel->property("leadingIcon").toString(), QStringLiteral(""));
     stack->pop();
-    EXPECT_EQ(panel->property("leadingIcon").toString(), "contacts");
+    EXPECT_EQ(panel->property("leadingIcon").toString(), QStringLiteral("contacts"));
 
     // WHEN the section is pinned beside another one THEN its close button shows and closes it
     ws->togglePin(panel);
@@ -926,7 +970,7 @@ TEST_F(ShellTest, CollapsibleFilters_DesktopLaysOutByWidth_PhoneFoldsBehindATogg
     QQuickItem *badge = findNamed(window.contentItem(), "filtersBadge");
     QQuickItem *toggle = findNamed(window.contentItem(), "filtersToggle");
     ASSERT_TRUE(badge && toggle);
-    EXPECT_EQ(badge->property("text").toString(), "2");
+    EXPECT_EQ(badge->property("text").toString(), QStringLiteral("2"));
     EXPECT_TRUE(badge->property("shown").toBool());
     screenshot(window, QStringLiteral("filters_phone_folded"));
     // WHEN the toggle is pressed THEN they unfold and the badge goes

@@ -461,7 +461,8 @@ TEST_F(ShellWindow, Focus_ClosingMenusDialogsSheetsSubscreens_GivesTheKeysBackTo
         engine->ringIncoming(QStringLiteral("a"), QStringLiteral("sip:501@pbx.test"));
     ASSERT_TRUE(waitUntil([&] { return controller->state().ringingCalls().size() == 1; }));
     key(Qt::Key_Space);
-    EXPECT_TRUE(waitUntil([&] { return ops("answer").contains("answer " + first.id()); }, 2000))
+    EXPECT_TRUE(waitUntil(
+        [&] { return ops("answer").contains(QStringLiteral("answer ") + first.id()); }, 2000))
         << "the focus is on " << focusPath();
     // AND after the line picker's dialog closed with Escape, Return answers the next one
     engine->setCallState(first.id(), CallState::ended, QStringLiteral("Colgó el otro lado"));
@@ -475,7 +476,8 @@ TEST_F(ShellWindow, Focus_ClosingMenusDialogsSheetsSubscreens_GivesTheKeysBackTo
         engine->ringIncoming(QStringLiteral("b"), QStringLiteral("sip:502@pbx.test"));
     ASSERT_TRUE(waitUntil([&] { return controller->state().ringingCalls().size() == 1; }));
     key(Qt::Key_Return);
-    EXPECT_TRUE(waitUntil([&] { return ops("answer").contains("answer " + second.id()); }, 2000))
+    EXPECT_TRUE(waitUntil(
+        [&] { return ops("answer").contains(QStringLiteral("answer ") + second.id()); }, 2000))
         << "the focus is on " << focusPath();
     // AND Space in the dialer's number field, which takes no blank, answers the third
     engine->setCallState(second.id(), CallState::ended, QStringLiteral("Colgó el otro lado"));
@@ -486,7 +488,8 @@ TEST_F(ShellWindow, Focus_ClosingMenusDialogsSheetsSubscreens_GivesTheKeysBackTo
         engine->ringIncoming(QStringLiteral("a"), QStringLiteral("sip:503@pbx.test"));
     ASSERT_TRUE(waitUntil([&] { return controller->state().ringingCalls().size() == 1; }));
     key(Qt::Key_Space);
-    EXPECT_TRUE(waitUntil([&] { return ops("answer").contains("answer " + third.id()); }, 2000))
+    EXPECT_TRUE(waitUntil(
+        [&] { return ops("answer").contains(QStringLiteral("answer ") + third.id()); }, 2000))
         << "the focus is on " << focusPath();
 }
 
@@ -500,7 +503,8 @@ TEST_F(ShellWindow, Escape_HangsUpFromEverySection_UnlessSomethingInFrontTakesIt
         return;
     const auto escapeHangsUp = [&](const QString &callId) {
         key(Qt::Key_Escape);
-        return waitUntil([&] { return ops("hangup").contains("hangup " + callId); }, 2000);
+        return waitUntil([&] { return ops("hangup").contains(QStringLiteral("hangup ") + callId); },
+                         2000);
     };
     for (int section = 0; section < 5; ++section) {
         SCOPED_TRACE(section);
@@ -519,7 +523,8 @@ TEST_F(ShellWindow, Escape_HangsUpFromEverySection_UnlessSomethingInFrontTakesIt
     key(Qt::Key_Escape);
     still();
     EXPECT_FALSE(popupOpen("lineMenu"));
-    EXPECT_FALSE(ops("hangup").contains("hangup " + call)) << "the menu took the first Escape";
+    EXPECT_FALSE(ops("hangup").contains(QStringLiteral("hangup ") + call))
+        << "the menu took the first Escape";
     EXPECT_TRUE(escapeHangsUp(call));
     ASSERT_TRUE(waitUntil([&] { return controller->state().calls().isEmpty(); }));
 
@@ -530,7 +535,7 @@ TEST_F(ShellWindow, Escape_HangsUpFromEverySection_UnlessSomethingInFrontTakesIt
     key(Qt::Key_Escape);
     still();
     EXPECT_FALSE(find(QStringLiteral("centralsScreen")));
-    EXPECT_FALSE(ops("hangup").contains("hangup " + call));
+    EXPECT_FALSE(ops("hangup").contains(QStringLiteral("hangup ") + call));
     EXPECT_TRUE(escapeHangsUp(call));
     ASSERT_TRUE(waitUntil([&] { return controller->state().calls().isEmpty(); }));
 
@@ -543,7 +548,7 @@ TEST_F(ShellWindow, Escape_HangsUpFromEverySection_UnlessSomethingInFrontTakesIt
     ASSERT_EQ(field->property("text").toString(), QStringLiteral("12"));
     key(Qt::Key_Escape);
     EXPECT_EQ(field->property("text").toString(), QString());
-    EXPECT_FALSE(ops("hangup").contains("hangup " + call));
+    EXPECT_FALSE(ops("hangup").contains(QStringLiteral("hangup ") + call));
     EXPECT_TRUE(escapeHangsUp(call));
     ASSERT_TRUE(waitUntil([&] { return controller->state().calls().isEmpty(); }));
 
@@ -553,7 +558,7 @@ TEST_F(ShellWindow, Escape_HangsUpFromEverySection_UnlessSomethingInFrontTakesIt
     key(Qt::Key_1, Qt::ControlModifier);
     key(Qt::Key_Escape);
     still();
-    EXPECT_FALSE(ops("hangup").contains("hangup " + call));
+    EXPECT_FALSE(ops("hangup").contains(QStringLiteral("hangup ") + call));
     EXPECT_EQ(controller->state().calls().size(), 1);
 }
 
@@ -591,7 +596,8 @@ TEST_F(ShellWindow, Ajustes_TabIntoTheEntries_TheShellKeysStillWork)
         engine->ringIncoming(QStringLiteral("a"), QStringLiteral("sip:501@pbx.test"));
     ASSERT_TRUE(waitUntil([&] { return controller->state().ringingCalls().size() == 1; }));
     key(Qt::Key_Return);
-    EXPECT_TRUE(waitUntil([&] { return ops("answer").contains("answer " + first.id()); }, 2000))
+    EXPECT_TRUE(waitUntil(
+        [&] { return ops("answer").contains(QStringLiteral("answer ") + first.id()); }, 2000))
         << "the focus is on " << focusPath();
     still();
     EXPECT_FALSE(find(QStringLiteral("centralsScreen"))) << "Return was the call's";
@@ -606,7 +612,8 @@ TEST_F(ShellWindow, Ajustes_TabIntoTheEntries_TheShellKeysStillWork)
     ASSERT_EQ(window->activeFocusItem()->objectName(), QStringLiteral("centralsEntry"))
         << focusPath();
     key(Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([&] { return ops("hangup").contains("hangup " + first.id()); }, 2000));
+    EXPECT_TRUE(waitUntil(
+        [&] { return ops("hangup").contains(QStringLiteral("hangup ") + first.id()); }, 2000));
     ASSERT_TRUE(waitUntil([&] { return controller->state().calls().isEmpty(); }));
 
     // Space on a switch answers the ringing call; the switch keeps its place
@@ -616,7 +623,8 @@ TEST_F(ShellWindow, Ajustes_TabIntoTheEntries_TheShellKeysStillWork)
         engine->ringIncoming(QStringLiteral("a"), QStringLiteral("sip:502@pbx.test"));
     ASSERT_TRUE(waitUntil([&] { return controller->state().ringingCalls().size() == 1; }));
     key(Qt::Key_Space);
-    EXPECT_TRUE(waitUntil([&] { return ops("answer").contains("answer " + second.id()); }, 2000))
+    EXPECT_TRUE(waitUntil(
+        [&] { return ops("answer").contains(QStringLiteral("answer ") + second.id()); }, 2000))
         << "the focus is on " << focusPath();
     still();
     EXPECT_EQ(find(QStringLiteral("keyToneEntrySwitch"))->property("checked").toBool(), tone)
@@ -658,8 +666,12 @@ TEST_F(ShellWindow, InCallKeypadThenHangUp_DigitsGoToTheDialerAgain)
         click(findIn(card, QStringLiteral("control_Teclado")));
         still();
         type(QStringLiteral("4"));
-        ASSERT_TRUE(
-            waitUntil([&] { return ops("sendDtmf").contains("sendDtmf " + call + " 4"); }, 2000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return ops("sendDtmf")
+                    .contains(QStringLiteral("sendDtmf ") + call + QStringLiteral(" 4"));
+            },
+            2000));
         click(findIn(card, QStringLiteral("control_Colgar")));
         ASSERT_TRUE(waitUntil([&] { return controller->state().calls().isEmpty(); }, 2000));
         still();
@@ -757,7 +769,7 @@ TEST_F(ShellWindow, NarrowCallThenWide_LayoutRecovers)
     screenshot(QStringLiteral("shell_lines_700x900"));
     // AND no size on the way made a binding loop
     EXPECT_TRUE(QmlWarnings::lines().filter(QStringLiteral("Binding loop")).isEmpty())
-        << QmlWarnings::lines().join('\n').toStdString();
+        << QmlWarnings::lines().join(QLatin1Char('\n')).toStdString();
 }
 
 // GIVEN the shell on Teclado in a window whose engine makes asynchronous objects when told to
@@ -999,7 +1011,8 @@ TEST_F(ShellWindow, LinesDetails_StatusAndErrorStayShown)
     ASSERT_TRUE(waitUntil(
         [&] {
             QQuickItem *status = find(QStringLiteral("lineStatus"));
-            return status && status->property("text").toString() == "Error: 403 Forbidden";
+            return status &&
+                   status->property("text").toString() == QLatin1String("Error: 403 Forbidden");
         },
         3000));
     click(find(QStringLiteral("detailsToggle")));
@@ -1071,7 +1084,8 @@ TEST_F(ShellWindow, Teclado_NarrowThenWideAgain_HeaderAndPinAsBefore)
     QQuickItem *number = find(QStringLiteral("dialerNumberField"));
     ASSERT_TRUE(number && number->parentItem());
     QQuickItem *card = number->parentItem();
-    while (card && !QString::fromLatin1(card->metaObject()->className()).startsWith("MorvaneCard"))
+    while (card && !QString::fromLatin1(card->metaObject()->className())
+                        .startsWith(QStringLiteral("MorvaneCard")))
         card = card->parentItem();
     ASSERT_TRUE(card);
     const QRectF edge = sceneRect(card);

@@ -23,7 +23,7 @@ TEST(VintorTheme, OverGlacierSky_AccentWhiteOnItMontserratAndSurfaceDialogs)
     const morvane::MorvaneBuiltTheme &built = theme.builtTheme;
     EXPECT_EQ(built.colorScheme.primary.rgba(), 0xFF3C80B4u);
     EXPECT_EQ(built.colorScheme.onPrimary.rgba(), 0xFFFFFFFFu);
-    EXPECT_EQ(theme.fontFamily, "Montserrat");
+    EXPECT_EQ(theme.fontFamily, QStringLiteral("Montserrat"));
     EXPECT_EQ(built.dialog.background, built.colorScheme.surface.rgba());
     EXPECT_EQ(built.dialog.surfaceTint, 0u);
     for (const morvane::MorvaneTextStyle &body :

@@ -10,7 +10,7 @@ namespace vintor {
 KeyboardShortcutsNotifier::KeyboardShortcutsNotifier(QObject *parent)
     : QObject(parent),
       _setting(
-          {.key = storageKey,
+          {.key = QString::fromLatin1(storageKey),
            .decode =
                [](const MorvaneJson &stored) { return KeyboardShortcutsConfig::fromJson(stored); },
            .encode = [](const KeyboardShortcutsConfig &c) { return c.toJson(); },

@@ -39,8 +39,9 @@ TEST_F(KeyboardShortcuts, Switches_StoredUnderTheirKey)
     };
     for (const Case &c : cases) {
         if (!c.stored.empty())
-            await(MorvaneStorage::setJson(KeyboardShortcutsNotifier::storageKey,
-                                          MorvaneJson::parse(c.stored)));
+            await(
+                MorvaneStorage::setJson(QString::fromLatin1(KeyboardShortcutsNotifier::storageKey),
+                                        MorvaneJson::parse(c.stored)));
         KeyboardShortcutsNotifier notifier;
         await(notifier.loaded());
         EXPECT_EQ(notifier.state(), c.expected) << c.what;
@@ -50,7 +51,8 @@ TEST_F(KeyboardShortcuts, Switches_StoredUnderTheirKey)
     notifier.setNavigationShortcuts(false);
     notifier.setHangupWithEscape(false);
     ASSERT_TRUE(waitUntil([&] {
-        const auto stored = await(MorvaneStorage::getJson(KeyboardShortcutsNotifier::storageKey));
+        const auto stored = await(
+            MorvaneStorage::getJson(QString::fromLatin1(KeyboardShortcutsNotifier::storageKey)));
         return stored && stored->dump() ==
                              R"({"dialerDirectTyping":true,"answerWithEnter":true,)"
                              R"("hangupWithEscape":false,"toggleMuteWithShortcut":true,)"

@@ -54,12 +54,13 @@ TrayConfig lookWith(const QString &tooltip, const QString &asset)
     TrayConfig config;
     config.iconAsset = asset;
     config.tooltip = tooltip;
-    config.items = {{"show", "Mostrar Vintor Doduror"},
-                    TrayMenuItem::separatorLine(),
-                    {"status", "1 de 1 línea registrada", false},
-                    {"ringing-c1", "Sonando: 201 en Recepción", false},
-                    TrayMenuItem::separatorLine(),
-                    {"quit", "Salir de Vintor Doduror"}};
+    config.items = {
+        {QStringLiteral("show"), QStringLiteral("Mostrar Vintor Doduror")},
+        TrayMenuItem::separatorLine(),
+        {QStringLiteral("status"), QStringLiteral("1 de 1 línea registrada"), false},
+        {QStringLiteral("ringing-c1"), QStringLiteral("Sonando: 201 en Recepción"), false},
+        TrayMenuItem::separatorLine(),
+        {QStringLiteral("quit"), QStringLiteral("Salir de Vintor Doduror")}};
     return config;
 }
 
@@ -67,8 +68,10 @@ QStringList menuTexts(QSystemTrayIcon *icon)
 {
     QStringList out;
     for (QAction *action : icon->contextMenu()->actions())
-        out << (action->isSeparator() ? QStringLiteral("---")
-                                      : action->text() + (action->isEnabled() ? "" : " (off)"));
+        out << (action->isSeparator()
+                    ? QStringLiteral("---")
+                    : action->text() +
+                          (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
     return out;
 }
 
@@ -77,30 +80,34 @@ QStringList menuTexts(QSystemTrayIcon *icon)
 TEST_F(NativeTrayDriverTest, Apply_BuildsIconTooltipAndMenu_ItemsReportTheirIds)
 {
     auto driver = driverFor(true);
-    vtest::await(driver->apply(lookWith("Vintor Doduror · 1 de 1 línea registrada",
-                                        "assets/icons/tray/tray_template.png")));
+    vtest::await(driver->apply(lookWith(QStringLiteral("Vintor Doduror · 1 de 1 línea registrada"),
+                                        QStringLiteral("assets/icons/tray/tray_template.png"))));
     QSystemTrayIcon *icon = driver->icon();
     ASSERT_NE(icon, nullptr);
     EXPECT_FALSE(icon->icon().isNull());
-    EXPECT_EQ(icon->toolTip(), "Vintor Doduror · 1 de 1 línea registrada");
+    EXPECT_EQ(icon->toolTip(), QStringLiteral("Vintor Doduror · 1 de 1 línea registrada"));
     EXPECT_EQ(menuTexts(icon),
-              (QStringList{"Mostrar Vintor Doduror", "---", "1 de 1 línea registrada (off)",
-                           "Sonando: 201 en Recepción (off)", "---", "Salir de Vintor Doduror"}));
+              (QStringList{QStringLiteral("Mostrar Vintor Doduror"), QStringLiteral("---"),
+                           QStringLiteral("1 de 1 línea registrada (off)"),
+                           QStringLiteral("Sonando: 201 en Recepción (off)"), QStringLiteral("---"),
+                           QStringLiteral("Salir de Vintor Doduror")}));
 
     QStringList selected;
     QObject::connect(driver.get(), &TrayDriver::menuSelected,
                      [&](const QString &id) { selected << id; });
     icon->contextMenu()->actions().last()->trigger();
     icon->contextMenu()->actions().first()->trigger();
-    EXPECT_EQ(selected, (QStringList{"quit", "show"}));
+    EXPECT_EQ(selected, (QStringList{QStringLiteral("quit"), QStringLiteral("show")}));
 
     // An icon image that cannot be loaded leaves the previous one and is tried again; the
     // tooltip and the menu still follow.
     const qint64 shown = icon->icon().cacheKey();
-    vtest::await(driver->apply(lookWith("otra", "assets/icons/tray/missing.png")));
+    vtest::await(driver->apply(
+        lookWith(QStringLiteral("otra"), QStringLiteral("assets/icons/tray/missing.png"))));
     EXPECT_EQ(icon->icon().cacheKey(), shown);
-    EXPECT_EQ(icon->toolTip(), "otra");
-    vtest::await(driver->apply(lookWith("otra", "assets/icons/tray/tray_template_ringing.png")));
+    EXPECT_EQ(icon->toolTip(), QStringLiteral("otra"));
+    vtest::await(driver->apply(lookWith(
+        QStringLiteral("otra"), QStringLiteral("assets/icons/tray/tray_template_ringing.png"))));
     EXPECT_NE(icon->icon().cacheKey(), shown);
 
     // A click on the icon is reported by kind.

@@ -39,15 +39,20 @@ TEST(TrayConfig, StatusText_CountsRegisteredOfConfigured)
     };
     const QList<Case> cases{
         {{}, "Sin líneas"},
-        {{{"a", "A", true}}, "1 de 1 línea registrada"},
-        {{{"a", "A", true}, {"b", "B", false}}, "1 de 2 líneas registradas"},
-        {{{"a", "A", false}}, "0 de 1 línea registrada"},
+        {{{QStringLiteral("a"), QStringLiteral("A"), true}}, "1 de 1 línea registrada"},
+        {{{QStringLiteral("a"), QStringLiteral("A"), true},
+          {QStringLiteral("b"), QStringLiteral("B"), false}},
+         "1 de 2 líneas registradas"},
+        {{{QStringLiteral("a"), QStringLiteral("A"), false}}, "0 de 1 línea registrada"},
     };
     for (const Case &c : cases) {
         const TrayConfig config = trayConfig(c.lines, {});
-        EXPECT_EQ(config.items.at(2), (TrayMenuItem{"status", c.status, false})) << c.status;
-        EXPECT_EQ(config.tooltip, QStringLiteral("Vintor Doduror · ") + c.status);
-        EXPECT_EQ(config.iconAsset, "assets/icons/tray/tray_template.png");
+        EXPECT_EQ(config.items.at(2),
+                  (TrayMenuItem{QStringLiteral("status"), QString::fromUtf8(c.status), false}))
+            << c.status;
+        EXPECT_EQ(config.tooltip,
+                  QStringLiteral("Vintor Doduror · ") + QString::fromUtf8(c.status));
+        EXPECT_EQ(config.iconAsset, QStringLiteral("assets/icons/tray/tray_template.png"));
         EXPECT_TRUE(config.isTemplate);
     }
 }
@@ -55,39 +60,49 @@ TEST(TrayConfig, StatusText_CountsRegisteredOfConfigured)
 TEST(TrayConfig, FourRingingCalls_RingingIconTooltipAndOnlyTheFirstThree)
 {
     // GIVEN one registered line and four calls ringing, the third on a line since deleted
-    const QList<TrayLine> lines{{"l1", "Recepción", true}};
+    const QList<TrayLine> lines{{QStringLiteral("l1"), QStringLiteral("Recepción"), true}};
     const QList<SipCall> calls{
-        ringing("c1", "l1", "sip:201@pbx.local", QStringLiteral("Ana Pérez")),
-        ringing("c2", "l1", "sips:302@pbx.local"),
-        ringing("c3", "gone", "sip:403@pbx.local"),
-        ringing("c4", "l1", "sip:504@pbx.local"),
+        ringing(QStringLiteral("c1"), QStringLiteral("l1"), QStringLiteral("sip:201@pbx.local"),
+                QStringLiteral("Ana Pérez")),
+        ringing(QStringLiteral("c2"), QStringLiteral("l1"), QStringLiteral("sips:302@pbx.local")),
+        ringing(QStringLiteral("c3"), QStringLiteral("gone"), QStringLiteral("sip:403@pbx.local")),
+        ringing(QStringLiteral("c4"), QStringLiteral("l1"), QStringLiteral("sip:504@pbx.local")),
     };
 
     const TrayConfig config = trayConfig(lines, calls);
 
-    EXPECT_EQ(config.iconAsset, "assets/icons/tray/tray_template_ringing.png");
-    EXPECT_EQ(config.tooltip, "Vintor Doduror · 1 de 1 línea registrada · sonando 4 llamadas");
-    EXPECT_EQ(texts(config), (QStringList{
-                                 "show: Mostrar Vintor Doduror",
-                                 "---",
-                                 "status: 1 de 1 línea registrada (deshabilitado)",
-                                 "ringing-c1: Sonando: Ana Pérez en Recepción (deshabilitado)",
-                                 "ringing-c2: Sonando: 302 en Recepción (deshabilitado)",
-                                 "ringing-c3: Sonando: 403 en otra línea (deshabilitado)",
-                                 "---",
-                                 "quit: Salir de Vintor Doduror",
-                             }));
+    EXPECT_EQ(config.iconAsset, QStringLiteral("assets/icons/tray/tray_template_ringing.png"));
+    EXPECT_EQ(config.tooltip,
+              QStringLiteral("Vintor Doduror · 1 de 1 línea registrada · sonando 4 llamadas"));
+    EXPECT_EQ(texts(config),
+              (QStringList{
+                  QStringLiteral("show: Mostrar Vintor Doduror"),
+                  QStringLiteral("---"),
+                  QStringLiteral("status: 1 de 1 línea registrada (deshabilitado)"),
+                  QStringLiteral("ringing-c1: Sonando: Ana Pérez en Recepción (deshabilitado)"),
+                  QStringLiteral("ringing-c2: Sonando: 302 en Recepción (deshabilitado)"),
+                  QStringLiteral("ringing-c3: Sonando: 403 en otra línea (deshabilitado)"),
+                  QStringLiteral("---"),
+                  QStringLiteral("quit: Salir de Vintor Doduror"),
+              }));
 }
 
 TEST(TrayConfig, OneRingingCall_SingularTooltip)
 {
-    const TrayConfig config =
-        trayConfig({{"l1", "L", true}, {"l2", "M", true}}, {ringing("c1", "l2", "sip:7@x")});
-    EXPECT_EQ(config.tooltip, "Vintor Doduror · 2 de 2 líneas registradas · sonando 1 llamada");
-    EXPECT_EQ(config.items.at(3).label, "Sonando: 7 en M");
+    const TrayConfig config = trayConfig(
+        {{QStringLiteral("l1"), QStringLiteral("L"), true},
+         {QStringLiteral("l2"), QStringLiteral("M"), true}},
+        {ringing(QStringLiteral("c1"), QStringLiteral("l2"), QStringLiteral("sip:7@x"))});
+    EXPECT_EQ(config.tooltip,
+              QStringLiteral("Vintor Doduror · 2 de 2 líneas registradas · sonando 1 llamada"));
+    EXPECT_EQ(config.items.at(3).label, QStringLiteral("Sonando: 7 en M"));
     // The same inputs give an equal configuration; a change of one label does not.
-    EXPECT_EQ(config,
-              trayConfig({{"l1", "L", true}, {"l2", "M", true}}, {ringing("c1", "l2", "sip:7@x")}));
-    EXPECT_NE(config,
-              trayConfig({{"l1", "L", true}, {"l2", "N", true}}, {ringing("c1", "l2", "sip:7@x")}));
+    EXPECT_EQ(config, trayConfig({{QStringLiteral("l1"), QStringLiteral("L"), true},
+                                  {QStringLiteral("l2"), QStringLiteral("M"), true}},
+                                 {ringing(QStringLiteral("c1"), QStringLiteral("l2"),
+                                          QStringLiteral("sip:7@x"))}));
+    EXPECT_NE(config, trayConfig({{QStringLiteral("l1"), QStringLiteral("L"), true},
+                                  {QStringLiteral("l2"), QStringLiteral("N"), true}},
+                                 {ringing(QStringLiteral("c1"), QStringLiteral("l2"),
+                                          QStringLiteral("sip:7@x"))}));
 }

@@ -34,7 +34,8 @@ public:
     }
     QCoro::Task<bool> setCloseToTray(bool value) override
     {
-        calls << QStringLiteral("setCloseToTray ") + (value ? "true" : "false");
+        calls << QStringLiteral("setCloseToTray ") +
+                     (value ? QStringLiteral("true") : QStringLiteral("false"));
         co_return hostHandles;
     }
     QCoro::Task<void> showWindow() override
@@ -44,7 +45,8 @@ public:
     }
     QCoro::Task<bool> setMinimizeToTray(bool value) override
     {
-        calls << QStringLiteral("setMinimizeToTray ") + (value ? "true" : "false");
+        calls << QStringLiteral("setMinimizeToTray ") +
+                     (value ? QStringLiteral("true") : QStringLiteral("false"));
         co_return hostHandles;
     }
     QCoro::Task<void> dispose() override { co_return; }
@@ -102,24 +104,27 @@ TEST_F(TrayServiceTest, LinesAndCalls_ReachTheTrayOnlyWhenSomethingVisibleChange
     // settings at their defaults
     startService();
     ASSERT_TRUE(vtest::waitUntil([&] { return driver.applied.size() == 1; }));
-    EXPECT_EQ(lastTooltip(), "Vintor Doduror · Sin líneas");
-    EXPECT_EQ(driver.calls, (QStringList{"setCloseToTray true", "setMinimizeToTray false"}));
+    EXPECT_EQ(lastTooltip(), QStringLiteral("Vintor Doduror · Sin líneas"));
+    EXPECT_EQ(driver.calls, (QStringList{QStringLiteral("setCloseToTray true"),
+                                         QStringLiteral("setMinimizeToTray false")}));
 
     // WHEN a line is added and registers
     const QString line = addLine(QStringLiteral("201"), QStringLiteral("pbx"),
                                  QStringLiteral("Recepción"), {}, QStringLiteral("pw"), true);
     ASSERT_TRUE(waitRegistered(line));
-    ASSERT_TRUE(vtest::waitUntil(
-        [&] { return lastTooltip() == "Vintor Doduror · 1 de 1 línea registrada"; }));
+    ASSERT_TRUE(vtest::waitUntil([&] {
+        return lastTooltip() == QStringLiteral("Vintor Doduror · 1 de 1 línea registrada");
+    }));
 
     // WHEN four calls ring on it
     for (int i = 0; i < 4; ++i)
         engine.ringIncoming(line, QStringLiteral("sip:30%1@pbx.local").arg(i));
     ASSERT_TRUE(vtest::waitUntil([&] {
-        return lastTooltip() == "Vintor Doduror · 1 de 1 línea registrada · sonando 4 llamadas";
+        return lastTooltip() ==
+               QStringLiteral("Vintor Doduror · 1 de 1 línea registrada · sonando 4 llamadas");
     }));
     const TrayConfig ringingLook = driver.applied.last();
-    EXPECT_EQ(ringingLook.iconAsset, "assets/icons/tray/tray_template_ringing.png");
+    EXPECT_EQ(ringingLook.iconAsset, QStringLiteral("assets/icons/tray/tray_template_ringing.png"));
     int ringingItems = 0;
     for (const TrayMenuItem &item : ringingLook.items)
         ringingItems += item.label.startsWith(QStringLiteral("Sonando: ")) ? 1 : 0;
@@ -136,9 +141,11 @@ TEST_F(TrayServiceTest, LinesAndCalls_ReachTheTrayOnlyWhenSomethingVisibleChange
     // WHEN the calls end, the plain icon comes back
     for (const SipCall &call : controller->state().ringingCalls())
         engine.setCallState(call.id(), CallState::ended);
-    ASSERT_TRUE(vtest::waitUntil(
-        [&] { return lastTooltip() == "Vintor Doduror · 1 de 1 línea registrada"; }));
-    EXPECT_EQ(driver.applied.last().iconAsset, "assets/icons/tray/tray_template.png");
+    ASSERT_TRUE(vtest::waitUntil([&] {
+        return lastTooltip() == QStringLiteral("Vintor Doduror · 1 de 1 línea registrada");
+    }));
+    EXPECT_EQ(driver.applied.last().iconAsset,
+              QStringLiteral("assets/icons/tray/tray_template.png"));
 }
 
 TEST_F(TrayServiceTest, ClicksAndMenu_ShowTheWindowAndQuitThroughTheHost)
@@ -152,7 +159,8 @@ TEST_F(TrayServiceTest, ClicksAndMenu_ShowTheWindowAndQuitThroughTheHost)
     Q_EMIT driver.clicked(TrayClick::doubleClick);
     Q_EMIT driver.menuSelected(QStringLiteral("show"));
     Q_EMIT driver.menuSelected(QStringLiteral("status"));
-    EXPECT_EQ(driver.calls, (QStringList{"showWindow", "showWindow", "showWindow"}));
+    EXPECT_EQ(driver.calls, (QStringList{QStringLiteral("showWindow"), QStringLiteral("showWindow"),
+                                         QStringLiteral("showWindow")}));
 
     // "Salir": close-to-tray is switched off at the host first, then the exit is asked for;
     // even when the host does not implement the call
@@ -162,12 +170,13 @@ TEST_F(TrayServiceTest, ClicksAndMenu_ShowTheWindowAndQuitThroughTheHost)
         driver.hostHandles = handles;
         Q_EMIT driver.menuSelected(QStringLiteral("quit"));
         ASSERT_TRUE(vtest::waitUntil([&] { return quits.size() == 1; }));
-        EXPECT_EQ(driver.calls, QStringList{"setCloseToTray false"});
+        EXPECT_EQ(driver.calls, QStringList{QStringLiteral("setCloseToTray false")});
         EXPECT_EQ(quits.first(), 1);
     }
     // The stored setting is left for the next start.
     EXPECT_TRUE(closeToTray->state());
-    const auto stored = vtest::await(morvane::MorvaneStorage::getJson("vintor_close_to_tray"));
+    const auto stored =
+        vtest::await(morvane::MorvaneStorage::getJson(QStringLiteral("vintor_close_to_tray")));
     EXPECT_FALSE(stored.has_value());
 }
 
@@ -179,7 +188,7 @@ TEST_F(TrayServiceTest, CloseAndMinimise_FollowTheSettings)
 
     // Close-to-tray on (default): the close is cancelled and the window hidden.
     EXPECT_TRUE(driver.onClose());
-    EXPECT_EQ(driver.calls, QStringList{"hideWindow"});
+    EXPECT_EQ(driver.calls, QStringList{QStringLiteral("hideWindow")});
     // Minimise-to-tray off (default): nothing.
     driver.calls.clear();
     driver.onMinimized();
@@ -188,11 +197,12 @@ TEST_F(TrayServiceTest, CloseAndMinimise_FollowTheSettings)
     // WHEN both switches change, the host is told each, and the window handling follows
     vtest::await(closeToTray->set(false));
     vtest::await(minimizeToTray->set(true));
-    EXPECT_EQ(driver.calls, (QStringList{"setCloseToTray false", "setMinimizeToTray true"}));
+    EXPECT_EQ(driver.calls, (QStringList{QStringLiteral("setCloseToTray false"),
+                                         QStringLiteral("setMinimizeToTray true")}));
     driver.calls.clear();
     EXPECT_FALSE(driver.onClose());
     driver.onMinimized();
-    EXPECT_EQ(driver.calls, QStringList{"hideMinimizedWindow"});
+    EXPECT_EQ(driver.calls, QStringList{QStringLiteral("hideMinimizedWindow")});
 
     // The stored form is {"enabled": value}, read back by a new holder.
     TraySettingNotifier reread(QStringLiteral("vintor_minimize_to_tray"), false);
@@ -219,7 +229,8 @@ TEST_F(TrayServiceTest, TrayGoneAndBack_CloseAndMinimiseGoToTheTrayOnlyWhileItIs
     availability.recheck();
     // THEN the host is told that neither closing nor minimising goes to the tray, a close goes
     // ahead and a minimised window stays where it is: without a tray it could not come back
-    EXPECT_EQ(driver.calls, (QStringList{"setCloseToTray false", "setMinimizeToTray false"}));
+    EXPECT_EQ(driver.calls, (QStringList{QStringLiteral("setCloseToTray false"),
+                                         QStringLiteral("setMinimizeToTray false")}));
     driver.calls.clear();
     EXPECT_FALSE(driver.onClose());
     driver.onMinimized();
@@ -229,11 +240,13 @@ TEST_F(TrayServiceTest, TrayGoneAndBack_CloseAndMinimiseGoToTheTrayOnlyWhileItIs
     trayThere = true;
     availability.recheck();
     // THEN the settings hold again
-    EXPECT_EQ(driver.calls, (QStringList{"setCloseToTray true", "setMinimizeToTray true"}));
+    EXPECT_EQ(driver.calls, (QStringList{QStringLiteral("setCloseToTray true"),
+                                         QStringLiteral("setMinimizeToTray true")}));
     driver.calls.clear();
     EXPECT_TRUE(driver.onClose());
     driver.onMinimized();
-    EXPECT_EQ(driver.calls, (QStringList{"hideWindow", "hideMinimizedWindow"}));
+    EXPECT_EQ(driver.calls,
+              (QStringList{QStringLiteral("hideWindow"), QStringLiteral("hideMinimizedWindow")}));
 
     // A report that changes nothing tells the host nothing
     driver.calls.clear();
