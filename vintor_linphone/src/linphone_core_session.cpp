@@ -2,6 +2,7 @@
 
 #include "linphone_loader.h"
 #include "sip_uri_check.h"
+#include "stack_list_copy.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -156,6 +157,9 @@ const LinphoneBindings &LinphoneCoreSession::_ensureCore()
         return *_bindings;
 
     LinphoneBindings b(loadLinphone());
+    // Before the stack makes any list: with many lines its copies of them are most of the work
+    // of registering.
+    copyStackListsInOnePass();
 
     QDir().mkpath(_dataFolder);
     QDir().mkpath(_logFolder);
