@@ -15,6 +15,9 @@
 
 #include <mutex>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 namespace vintor {
 
 namespace {
@@ -99,6 +102,50 @@ QString installedSoundsFolder(const std::optional<QString> &builtIn)
             return folder;
     }
     return {};
+}
+
+/// How much of the SIP answers the UDP socket may hold while the core thread is busy: a start
+/// with 1000 lines sends 1000 REGISTERs in one step, and the registrar's 1000 challenges come
+/// back before the thread reads any. With the system's default (about 200 kB, some 150
+/// answers) the rest were dropped, resent by the stack a while later and challenged again, and
+/// with the thread behind, the lines' registrations ran out of time. The system caps it (its
+/// largest receive buffer).
+constexpr int kSipReceiveBufferBytes = 8 * 1024 * 1024;
+
+/// The port a socket is bound to, or -1.
+int boundPort(int fd)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return -1;
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in &>(address).sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6 &>(address).sin6_port);
+    return -1;
+}
+
+/// Widens the receive buffer of this process's UDP sockets bound to `port` (the stack's SIP
+/// socket; it does not say which descriptor it is).
+void widenUdpReceiveBuffer(int port)
+{
+    if (port <= 0)
+        return;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &name : descriptors.entryList(QDir::Files | QDir::System)) {
+        bool isNumber = false;
+        const int fd = name.toInt(&isNumber);
+        if (!isNumber)
+            continue;
+        int type = 0;
+        socklen_t length = sizeof(type);
+        if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_DGRAM ||
+            boundPort(fd) != port)
+            continue;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kSipReceiveBufferBytes,
+                     sizeof(kSipReceiveBufferBytes));
+    }
 }
 
 } // namespace
@@ -277,6 +324,7 @@ const LinphoneBindings &LinphoneCoreSession::_ensureStarted()
     }
     _sink.core(_core, _mainLoop, _mainLoop ? b.belle_sip_main_loop_do_later.address() : nullptr,
                _mainLoop ? b.belle_sip_main_loop_quit.address() : nullptr);
+    _widenSipReceiveBuffer();
 
     _defaultRingerDevice = readCString(b.linphone_core_get_ringer_device(_core));
     _defaultRingFile = readCString(b.linphone_core_get_ring(_core));
@@ -379,6 +427,21 @@ void LinphoneCoreSession::_ensureTransport(SipTransport transport)
     b.linphone_transports_set_dtls_port(transports, 0);
     b.linphone_core_set_transports(_core, transports);
     b.linphone_transports_unref(transports);
+    // A started core has made its sockets again.
+    if (_started)
+        _widenSipReceiveBuffer();
+}
+
+void LinphoneCoreSession::_widenSipReceiveBuffer()
+{
+    const auto &b = *_bindings;
+    if (!b.linphone_core_get_transports_used || !b.linphone_transports_get_udp_port)
+        return;
+    auto *used = b.linphone_core_get_transports_used(_core);
+    if (!used)
+        return;
+    widenUdpReceiveBuffer(b.linphone_transports_get_udp_port(used));
+    b.linphone_transports_unref(used);
 }
 
 void LinphoneCoreSession::_applyAudioSettings()
