@@ -7,6 +7,7 @@
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -132,6 +133,12 @@ void widenUdpReceiveBuffer(int port)
 {
     if (port <= 0)
         return;
+    QFile capFile(QStringLiteral("/proc/sys/net/core/rmem_max"));
+    bool capRead = false;
+    const int cap =
+        capFile.open(QIODevice::ReadOnly) ? capFile.readAll().trimmed().toInt(&capRead) : 0;
+    if (!capRead)
+        return;
     const QDir descriptors(QStringLiteral("/proc/self/fd"));
     for (const QString &name : descriptors.entryList(QDir::Files | QDir::System)) {
         bool isNumber = false;
@@ -142,6 +149,13 @@ void widenUdpReceiveBuffer(int port)
         socklen_t length = sizeof(type);
         if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_DGRAM ||
             boundPort(fd) != port)
+            continue;
+        // The system makes it twice what is asked, up to its cap; a cap below what the socket
+        // has already would shrink it.
+        int before = 0;
+        length = sizeof(before);
+        if (::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &before, &length) != 0 ||
+            2 * std::min(kSipReceiveBufferBytes, cap) <= before)
             continue;
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kSipReceiveBufferBytes,
                      sizeof(kSipReceiveBufferBytes));
