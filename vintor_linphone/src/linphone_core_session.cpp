@@ -105,7 +105,7 @@ QString installedSoundsFolder(const std::optional<QString> &builtIn)
     return {};
 }
 
-/// How much of the SIP answers the UDP socket may hold while the core thread is busy: a start
+/// How many bytes of SIP answers the UDP socket may hold while the core thread is busy: a start
 /// with 1000 lines sends 1000 REGISTERs in one step, and the registrar's 1000 challenges come
 /// back before the thread reads any. With the system's default (about 200 kB, some 150
 /// answers) the rest were dropped, resent by the stack a while later and challenged again, and
