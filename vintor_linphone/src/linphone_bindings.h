@@ -291,7 +291,7 @@ private:
 
 // Looked up and used only when present. The stack's main loop (through liblinphone's SAL) lets
 // the core thread wait on the SIP sockets and timers; without it the core is stepped on a
-// short timer.
+// short timer. The UDP port in use finds the SIP socket whose receive buffer is widened.
 #define VINTOR_LINPHONE_OPTIONAL(X)                                                                \
     X(bctbx_set_log_handler, void, (BctbxLogFunc))                                                 \
     X(bctbx_set_log_level_mask, void, (const char *, int))                                         \
@@ -300,7 +300,9 @@ private:
     X(belle_sip_stack_get_main_loop, void *, (void *))                                             \
     X(belle_sip_main_loop_sleep, void, (void *, int))                                              \
     X(belle_sip_main_loop_quit, int, (void *))                                                     \
-    X(belle_sip_main_loop_do_later, void, (void *, BelleSipCallback, void *))
+    X(belle_sip_main_loop_do_later, void, (void *, BelleSipCallback, void *))                      \
+    X(linphone_core_get_transports_used, LinphoneTransports *, (LinphoneCore *))                   \
+    X(linphone_transports_get_udp_port, int, (const LinphoneTransports *))
 
 /// The table of liblinphone and bctoolbox C functions the engine calls, looked up once.
 /// Entries of VINTOR_LINPHONE_NEWER may be null (liblinphone 5.1); the engine then uses the

@@ -2,10 +2,12 @@
 
 #include "linphone_loader.h"
 #include "sip_uri_check.h"
+#include "stack_list_copy.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -13,6 +15,9 @@
 #include <QStandardPaths>
 
 #include <mutex>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace vintor {
 
@@ -100,6 +105,63 @@ QString installedSoundsFolder(const std::optional<QString> &builtIn)
     return {};
 }
 
+/// How many bytes of SIP answers the UDP socket may hold while the core thread is busy: a start
+/// with 1000 lines sends 1000 REGISTERs in one step, and the registrar's 1000 challenges come
+/// back before the thread reads any. With the system's default (about 200 kB, some 150
+/// answers) the rest were dropped, resent by the stack a while later and challenged again, and
+/// with the thread behind, the lines' registrations ran out of time. The system caps it (its
+/// largest receive buffer).
+constexpr int kSipReceiveBufferBytes = 8 * 1024 * 1024;
+
+/// The port a socket is bound to, or -1.
+int boundPort(int fd)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return -1;
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in &>(address).sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6 &>(address).sin6_port);
+    return -1;
+}
+
+/// Widens the receive buffer of this process's UDP sockets bound to `port` (the stack's SIP
+/// socket; it does not say which descriptor it is).
+void widenUdpReceiveBuffer(int port)
+{
+    if (port <= 0)
+        return;
+    QFile capFile(QStringLiteral("/proc/sys/net/core/rmem_max"));
+    bool capRead = false;
+    const int cap =
+        capFile.open(QIODevice::ReadOnly) ? capFile.readAll().trimmed().toInt(&capRead) : 0;
+    if (!capRead)
+        return;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &name : descriptors.entryList(QDir::Files | QDir::System)) {
+        bool isNumber = false;
+        const int fd = name.toInt(&isNumber);
+        if (!isNumber)
+            continue;
+        int type = 0;
+        socklen_t length = sizeof(type);
+        if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_DGRAM ||
+            boundPort(fd) != port)
+            continue;
+        // The system makes it twice what is asked, up to its cap; a cap below what the socket
+        // has already would shrink it.
+        int before = 0;
+        length = sizeof(before);
+        if (::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &before, &length) != 0 ||
+            2 * std::min(kSipReceiveBufferBytes, cap) <= before)
+            continue;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kSipReceiveBufferBytes,
+                     sizeof(kSipReceiveBufferBytes));
+    }
+}
+
 } // namespace
 
 void RegistrationWaiter::complete(const RegistrationState &state)
@@ -156,6 +218,9 @@ const LinphoneBindings &LinphoneCoreSession::_ensureCore()
         return *_bindings;
 
     LinphoneBindings b(loadLinphone());
+    // Before the stack makes any list: with many lines its copies of them are most of the work
+    // of registering.
+    copyStackListsInOnePass();
 
     QDir().mkpath(_dataFolder);
     QDir().mkpath(_logFolder);
@@ -273,6 +338,7 @@ const LinphoneBindings &LinphoneCoreSession::_ensureStarted()
     }
     _sink.core(_core, _mainLoop, _mainLoop ? b.belle_sip_main_loop_do_later.address() : nullptr,
                _mainLoop ? b.belle_sip_main_loop_quit.address() : nullptr);
+    _widenSipReceiveBuffer();
 
     _defaultRingerDevice = readCString(b.linphone_core_get_ringer_device(_core));
     _defaultRingFile = readCString(b.linphone_core_get_ring(_core));
@@ -374,6 +440,21 @@ void LinphoneCoreSession::_ensureTransport(SipTransport transport)
     b.linphone_transports_set_dtls_port(transports, 0);
     b.linphone_core_set_transports(_core, transports);
     b.linphone_transports_unref(transports);
+    // A started core has made its sockets again.
+    if (_started)
+        _widenSipReceiveBuffer();
+}
+
+void LinphoneCoreSession::_widenSipReceiveBuffer()
+{
+    const auto &b = *_bindings;
+    if (!b.linphone_core_get_transports_used || !b.linphone_transports_get_udp_port)
+        return;
+    auto *used = b.linphone_core_get_transports_used(_core);
+    if (!used)
+        return;
+    widenUdpReceiveBuffer(b.linphone_transports_get_udp_port(used));
+    b.linphone_transports_unref(used);
 }
 
 void LinphoneCoreSession::_applyAudioSettings()

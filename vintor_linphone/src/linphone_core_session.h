@@ -181,6 +181,8 @@ private:
     void _noteCallback();
     void _applySipMessageLog(const LinphoneBindings &b);
     void _ensureTransport(SipTransport transport);
+    /// Lets the SIP socket hold the answers to every line's REGISTER while the thread is busy.
+    void _widenSipReceiveBuffer();
     void _applyAudioSettings();
     void _resolveDefaultRingFile();
 

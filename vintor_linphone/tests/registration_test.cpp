@@ -1,11 +1,16 @@
 #include "engine_test_support.h"
+#include "linphone_loader.h"
 #include "sip_log_redaction.h"
+#include "stack_list_copy.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 using namespace vintor;
 
@@ -141,6 +146,136 @@ TEST_F(Registration, Register_OneBatch_GoesIntoTheCoreBeforeItStartsThenAllRegis
         testPassword(QStringLiteral("tarde")))));
     EXPECT_EQ(engine->registrations().value(QStringLiteral("tarde")),
               RegistrationState::registered());
+}
+
+namespace {
+
+/// The receive buffer of this process's UDP socket bound to `port`, as the system reports it,
+/// or -1.
+int udpReceiveBufferOn(int port)
+{
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &name : descriptors.entryList(QDir::Files | QDir::System)) {
+        const int fd = name.toInt();
+        int type = 0;
+        socklen_t length = sizeof(type);
+        sockaddr_in address{};
+        socklen_t addressLength = sizeof(address);
+        if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_DGRAM ||
+            ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &addressLength) != 0 ||
+            address.sin_family != AF_INET || ntohs(address.sin_port) != port)
+            continue;
+        int size = 0;
+        length = sizeof(size);
+        if (::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, &length) == 0)
+            return size;
+    }
+    return -1;
+}
+
+int systemNumber(const char *path)
+{
+    return fileText(QString::fromLatin1(path)).trimmed().toInt();
+}
+
+} // namespace
+
+TEST_F(Registration, Register_ManyLinesInOneBatch_EveryOneRegistersThenUnregistersAtTheEnd)
+{
+    // GIVEN many lines registering in one turn, as the program's stored lines do at its start
+    // (the registrar's challenges to all of them come back while the core thread still sends)
+    engine->setSipMessageLog(false);
+    constexpr int lines = 300;
+    std::vector<QCoro::Task<>> registering;
+    QStringList users;
+    for (int i = 1; i <= lines; ++i) {
+        const QString user = QStringLiteral("masa%1").arg(i, 3, 10, QLatin1Char('0'));
+        users << user;
+        registering.push_back(engine->registerAccount(
+            testAccount(QStringLiteral("masa-%1").arg(i), user, registrar->port()),
+            testPassword(user)));
+    }
+    // THEN every one of them registers, in the engine and at the registrar
+    int failed = 0;
+    for (auto &task : registering) {
+        if (const auto error = failureOf(std::move(task))) {
+            ++failed;
+            ADD_FAILURE() << error->toString().toStdString();
+        }
+    }
+    ASSERT_EQ(failed, 0);
+    for (int i = 1; i <= lines; ++i) {
+        EXPECT_EQ(engine->registrations().value(QStringLiteral("masa-%1").arg(i)),
+                  RegistrationState::registered());
+    }
+    const QString registrarLog = registrar->log();
+    for (const QString &user : users) {
+        EXPECT_TRUE(registrarLog.contains(QStringLiteral("accepted-register %1 ").arg(user)))
+            << user.toStdString();
+    }
+    // AND the stack's SIP socket holds as many answers as the system lets it (its default holds
+    // about 150)
+    int port = 0;
+    engine->runOnCoreThread([&](void *core) {
+        auto get = [](const char *name) { return ::dlsym(RTLD_DEFAULT, name); };
+        auto *used =
+            reinterpret_cast<void *(*)(void *)>(get("linphone_core_get_transports_used"))(core);
+        port = reinterpret_cast<int (*)(void *)>(get("linphone_transports_get_udp_port"))(used);
+        reinterpret_cast<void (*)(void *)>(get("linphone_transports_unref"))(used);
+    });
+    const int widest = 2 * std::min(systemNumber("/proc/sys/net/core/rmem_max"), 8 * 1024 * 1024);
+    // (twice what was asked for; the system's default is reported as it is)
+    EXPECT_EQ(udpReceiveBufferOn(port),
+              std::max(widest, systemNumber("/proc/sys/net/core/rmem_default")));
+    // AND the stack's own calls copy its lists in one pass (belle-sip's and liblinphone's)
+    EXPECT_GE(copyStackListsInOnePass(), 3);
+    // AND disposing the engine unregisters every line at the registrar
+    awaitTask(engine->dispose());
+    for (const QString &user : users)
+        EXPECT_EQ(registrar->unregistersOf(user), 1) << user.toStdString();
+}
+
+TEST(StackListCopy, OnePass_SameElementsInOrder_EachThroughTheCopy)
+{
+    // GIVEN a list of bctoolbox's of three elements (liblinphone loaded, as the engine does)
+    auto *library = loadLinphone();
+    ASSERT_TRUE(library);
+    auto *append = reinterpret_cast<bctbx_list_t *(*)(bctbx_list_t *, void *)>(
+        ::dlsym(RTLD_DEFAULT, "bctbx_list_append"));
+    auto *release = reinterpret_cast<bctbx_list_t *(*)(bctbx_list_t *)>(
+        ::dlsym(RTLD_DEFAULT, "bctbx_list_free"));
+    ASSERT_TRUE(append && release);
+    int values[] = {1, 2, 3};
+    bctbx_list_t *list = nullptr;
+    for (int &value : values)
+        list = append(list, &value);
+    // WHEN it is copied, each element through a copy function, and as it is
+    static int copies = 0;
+    copies = 0;
+    bctbx_list_t *through = copyListInOnePass(list, [](void *data) -> void * {
+        ++copies;
+        return static_cast<int *>(data) + 0;
+    });
+    bctbx_list_t *same = copyListInOnePass(list);
+    // THEN both hold the same elements in order, linked both ways, each copied once
+    for (bctbx_list_t *copy : {through, same}) {
+        const bctbx_list_t *element = copy;
+        const bctbx_list_t *previous = nullptr;
+        for (int &value : values) {
+            ASSERT_TRUE(element);
+            EXPECT_EQ(element->data, &value);
+            EXPECT_EQ(element->prev, previous);
+            previous = element;
+            element = element->next;
+        }
+        EXPECT_FALSE(element);
+    }
+    EXPECT_EQ(copies, 3);
+    // AND an empty list copies to an empty one
+    EXPECT_EQ(copyListInOnePass(nullptr), nullptr);
+    release(through);
+    release(same);
+    release(list);
 }
 
 TEST_F(Registration, Dispose_RightBehindABatch_EndsItWithoutStartingTheCore)
