@@ -132,6 +132,11 @@ protected:
         const QString path = _folder.filePath(QStringLiteral("read.png"));
         part.save(path);
         QProcess tesseract;
+        // One thread: tesseract's OpenMP threads spin while they wait for each other, which on a
+        // busy machine makes one reading take many times as long (seconds instead of a fraction).
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+        tesseract.setProcessEnvironment(environment);
         tesseract.start(QStringLiteral("tesseract"),
                         {path, QStringLiteral("stdout"), QStringLiteral("-l"),
                          QStringLiteral("spa"), QStringLiteral("--psm"), QStringLiteral("6")});

@@ -88,6 +88,11 @@ QString readText(const QImage &screen, const QRect &area, const QString &folder)
     const QString path = folder + QStringLiteral("/read.png");
     part.save(path);
     QProcess tesseract;
+    // One thread: tesseract's OpenMP threads spin while they wait for each other, which on a
+    // busy machine makes one reading take many times as long (seconds instead of a fraction).
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    tesseract.setProcessEnvironment(environment);
     tesseract.start(QStringLiteral("tesseract"), {path, QStringLiteral("stdout"),
                                                   QStringLiteral("--psm"), QStringLiteral("11")});
     if (!tesseract.waitForFinished(20000))
