@@ -234,6 +234,14 @@ protected:
         return screen ? screen->property("form").value<AudioProfileEditForm *>() : nullptr;
     }
     QQuickItem *picker(const QString &name) { return find(QStringLiteral("dropdown"), find(name)); }
+    /// The sound server's recording streams, one line each.
+    QString captureStreams() const
+    {
+        return pulse
+            ->pactl(
+                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")})
+            .trimmed();
+    }
 };
 
 TEST_F(AudioProfileScreens, List_GlobalFieldsAndProfilesWithTheirAssignments)
@@ -479,10 +487,14 @@ TEST_F(AudioProfileScreens, Editor_LeftWhileTheBusyEngineRecords_FileGoneOnceThe
             root->setProperty("editorShown", false);
             ASSERT_TRUE(vtest::waitUntil([&] { return !editor; }));
         }
-        // THEN once the engine has done what was asked of it before, no recording runs and the
-        // file is gone: not written again by the engine's stop after it was deleted
-        EXPECT_EQ(await(engine->stopMicRecording()), std::chrono::milliseconds(0));
+        // THEN once the engine has done what was asked of it before (it runs what it is asked
+        // in order), the file is gone, not written again by the engine's stop after it was
+        // deleted, and nothing records from the sound server
+        await(engine->audioDevices());
         EXPECT_FALSE(QFileInfo::exists(testFile));
+        EXPECT_TRUE(vtest::waitUntil([&] { return captureStreams().isEmpty(); }, 5000))
+            << captureStreams().toStdString();
+        EXPECT_EQ(await(engine->stopMicRecording()), std::chrono::milliseconds(0));
     }
 }
 
