@@ -401,7 +401,8 @@ QCoro::Task<std::chrono::milliseconds> LinphoneCoreSession::stopMicRecording()
 void LinphoneCoreSession::repairWavSizes(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
+    // A file deleted before its recorder let go (a test recording thrown away) stays deleted.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
         return;
     const qint64 size = file.size();
     const QByteArray head = file.read(std::min<qint64>(size, 64 * 1024));

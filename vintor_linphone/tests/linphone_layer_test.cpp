@@ -205,7 +205,7 @@ QByteArray le32(quint32 v)
 // GIVEN recordings whose header sizes are wrong the way liblinphone's call recorder writes them
 // (the data chunk's size is the whole file's) WHEN they are repaired THEN the RIFF size is the
 // file's length less 8 and the data size the bytes after the data header; other chunks keep
-// theirs, and a file that is not a WAV is left as it is.
+// theirs, a file that is not a WAV is left as it is, and a missing one is not made.
 TEST(LinphoneSipEngine_Helpers, RepairWavSizes_DataSizeIsTheDatasOwn)
 {
     QTemporaryDir dir;
@@ -244,4 +244,8 @@ TEST(LinphoneSipEngine_Helpers, RepairWavSizes_DataSizeIsTheDatasOwn)
         EXPECT_EQ(got.size(), c.after.size()) << c.what;
         EXPECT_TRUE(got == c.after) << c.what << ": " << got.left(48).toHex().toStdString();
     }
+    // AND a recording deleted before it is repaired is not made again
+    const QString deleted = dir.filePath(QStringLiteral("borrada.wav"));
+    LinphoneSipEngine::repairWavSizes(deleted);
+    EXPECT_FALSE(QFileInfo::exists(deleted));
 }

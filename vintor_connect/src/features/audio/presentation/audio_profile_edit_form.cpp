@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QVariantMap>
 
+#include <exception>
+
 #include "vintor_namespace.h"
 
 namespace vintor {
@@ -17,6 +19,30 @@ namespace {
 QVariantMap item(const QString &value, const QString &text)
 {
     return {{QStringLiteral("value"), value}, {QStringLiteral("text"), text}};
+}
+
+/// Every editor records its test into the same file; each test started takes the next number,
+/// and the file belongs to the editor of the latest one.
+int latestTestNumber = 0;
+
+/// Stops the recording of an editor that went away and deletes its file after the engine let
+/// go of it: deleted earlier, the engine's stop would write it again. A later test, by then
+/// recording into the file, keeps it.
+QCoro::Task<> discardTest(QPointer<SipEngine> engine, QString path, int number)
+{
+    std::exception_ptr failure;
+    if (engine) {
+        try {
+            auto stopping = engine->stopMicRecording();
+            co_await stopping;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (number == latestTestNumber)
+        deleteAudioFile(path);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace
@@ -59,14 +85,15 @@ void AudioProfileEditForm::_watchDevices()
 AudioProfileEditForm::~AudioProfileEditForm()
 {
     _levelTimer.stop();
-    const bool wasRecording = recording();
-    if (_sources.engine) {
-        if (wasRecording)
-            detach(_sources.engine->stopMicRecording(), QStringLiteral("Parar la prueba"));
-        if (_playing != Playing::none)
-            detach(_sources.engine->stopLocalPlayback(), QStringLiteral("Parar la prueba"));
-    }
-    if (_hasTest || wasRecording)
+    if (_sources.engine && _playing != Playing::none)
+        detach(_sources.engine->stopLocalPlayback(), QStringLiteral("Parar la prueba"));
+    // A later editor's test owns the file and the engine's recording.
+    if (_testNumber == 0 || _testNumber != latestTestNumber)
+        return;
+    if (_testInEngine)
+        detach(discardTest(_sources.engine, _testPath, _testNumber),
+               QStringLiteral("Parar la prueba"));
+    else
         deleteAudioFile(_testPath);
 }
 
@@ -279,11 +306,15 @@ QCoro::Task<QString> AudioProfileEditForm::startMicTest()
         setPlaying(Playing::none);
     }
     QDir().mkpath(audioDir());
+    _testNumber = ++latestTestNumber;
+    _testInEngine = true;
     try {
         auto starting = engine->startMicRecording(
             _testPath, _input ? std::optional<QString>(_input->id()) : std::nullopt);
         co_await starting;
     } catch (const SipException &e) {
+        if (self)
+            _testInEngine = false;
         co_return e.message();
     }
     if (!self)
@@ -311,6 +342,7 @@ QCoro::Task<QString> AudioProfileEditForm::stopMicTest()
     } catch (const SipException &e) {
         // No test to listen to: the editor says why and is ready for another.
         if (self) {
+            _testInEngine = false;
             _hasTest = false;
             _levels.clear();
             Q_EMIT testChanged();
@@ -319,6 +351,7 @@ QCoro::Task<QString> AudioProfileEditForm::stopMicTest()
     }
     if (!self)
         co_return QString();
+    _testInEngine = false;
     _testDurationMs = duration.count();
     _hasTest = true;
     if (const std::optional<AudioFileBytes> bytes = readAudioFile(_testPath)) {

@@ -25,7 +25,8 @@ namespace vintor {
 /// "(desconectado)"), and the device tests through the engine's real devices: a microphone
 /// recording of at most 30 s drawn as levels, the recording played through the chosen output,
 /// and the ringtone played through the chosen ringer. The test file lives only as long as the
-/// form.
+/// form: a form that goes while the engine records (or starts or stops recording) has the
+/// recording stopped and deletes the file once the engine let go of it.
 class AudioProfileEditForm : public QObject
 {
     Q_OBJECT
@@ -146,6 +147,12 @@ private:
     std::optional<DeviceChoice> _output;
     std::optional<DeviceChoice> _ringer;
     QString _testPath;
+    /// The number of this editor's latest microphone test, 0 before the first: the test file
+    /// is this editor's while no later test has started.
+    int _testNumber = 0;
+    /// From the moment the engine is asked to record until it answers the stop: the engine
+    /// may be writing the test file.
+    bool _testInEngine = false;
     bool _hasTest = false;
     std::optional<QDateTime> _recordStart;
     qint64 _testDurationMs = 0;

@@ -13,6 +13,11 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <chrono>
+#include <future>
+#include <thread>
+#include <utility>
+
 using namespace vintor;
 using audio_world::AudioViewWorld;
 using audio_world::writeTone;
@@ -247,6 +252,14 @@ protected:
         return screen ? screen->property("form").value<AudioProfileEditForm *>() : nullptr;
     }
     QQuickItem *picker(const QString &name) { return find(QStringLiteral("dropdown"), find(name)); }
+    /// The sound server's recording streams, one line each.
+    QString captureStreams() const
+    {
+        return pulse
+            ->pactl(
+                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")})
+            .trimmed();
+    }
 };
 
 TEST_F(AudioProfileScreens, List_GlobalFieldsAndProfilesWithTheirAssignments)
@@ -440,6 +453,86 @@ TEST_F(AudioProfileScreens, Editor_LeftWhileRecording_StopsAndDeletesTheTestFile
     EXPECT_EQ(QFileInfo(testFile).fileName(), QStringLiteral("prueba-microfono.wav"));
     // No recording was left running in the engine
     EXPECT_EQ(await(engine->stopMicRecording()), std::chrono::milliseconds(0));
+}
+
+/// Holds the engine's core thread inside an operation until it goes out of scope, as a busy
+/// engine is held (lines registering): what is asked of the engine meanwhile waits its turn.
+class CoreThreadHold
+{
+public:
+    explicit CoreThreadHold(LinphoneSipEngine &engine)
+    {
+        std::future<void> released = _release.get_future();
+        _holder = std::thread([&engine, this, released = std::move(released)]() mutable {
+            engine.runOnCoreThread([&](void *) {
+                _entered.set_value();
+                released.wait_for(std::chrono::seconds(30));
+            });
+        });
+    }
+    ~CoreThreadHold()
+    {
+        _release.set_value();
+        _holder.join();
+    }
+    /// True once the core thread is held.
+    bool held()
+    {
+        return _entered.get_future().wait_for(std::chrono::seconds(10)) ==
+               std::future_status::ready;
+    }
+
+private:
+    std::promise<void> _entered;
+    std::promise<void> _release;
+    std::thread _holder;
+};
+
+TEST_F(AudioProfileScreens, Editor_LeftWhileTheBusyEngineRecords_FileGoneOnceTheEngineLetGo)
+{
+    enum class Moment { recording, starting, stopping };
+    const QList<std::pair<Moment, const char *>> moments{
+        {Moment::recording, "left while recording"},
+        {Moment::starting, "left while the recording starts"},
+        {Moment::stopping, "left while the recording stops"},
+    };
+    ASSERT_TRUE(load(editorDocument));
+    root->setProperty("editorShown", false);
+    for (const auto &[moment, what] : moments) {
+        SCOPED_TRACE(what);
+        root->setProperty("editorShown", true);
+        ASSERT_TRUE(vtest::waitUntil([&] { return form() && !form()->devicesLoading(); }, 10000));
+        vtest::waitUntilStill(*window);
+        const QString testFile = form()->testPath();
+        // Each case on its own: what an earlier one left behind does not count here.
+        QFile::remove(testFile);
+        // GIVEN a microphone test recording into its file
+        if (moment != Moment::starting) {
+            click(find("micTest"));
+            ASSERT_TRUE(vtest::waitUntil([&] { return form()->recording(); }, 5000));
+            ASSERT_TRUE(vtest::waitUntil([&] { return form()->levels().size() >= 10; }, 5000));
+            ASSERT_TRUE(QFileInfo::exists(testFile));
+        }
+        {
+            // WHEN, with the engine busy, the test is started or stopped, or neither, and the
+            // editor goes away before the engine gets to it
+            CoreThreadHold hold(*engine);
+            ASSERT_TRUE(hold.held());
+            if (moment != Moment::recording)
+                click(find("micTest"));
+            QPointer<AudioProfileEditForm> editor = form();
+            root->setProperty("editorShown", false);
+            ASSERT_TRUE(vtest::waitUntil([&] { return !editor; }));
+        }
+        // THEN once the engine has done what was asked of it before (it runs what it is asked
+        // in order), the file is gone, not written again by the engine's stop after it was
+        // deleted, and nothing records from the sound server
+        await(engine->audioDevices());
+        EXPECT_FALSE(QFileInfo::exists(testFile));
+        EXPECT_TRUE(vtest::waitUntil([&] { return captureStreams().isEmpty(); }, 5000))
+            << captureStreams().toStdString();
+        EXPECT_EQ(await(engine->stopMicRecording()), std::chrono::milliseconds(0));
+    }
 }
 
 // --- The waveform --------------------------------------------------------------------------

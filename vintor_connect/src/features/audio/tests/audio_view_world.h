@@ -170,6 +170,11 @@ protected:
         settings.reset();
         vtest::await(engine->dispose());
         engine.reset();
+        // An outcome the engine still had on its way when it went (the stop of a playback a
+        // view asked for as the test ended) is handed to its caller as a queued call, whose
+        // continuation calls into the view's QML: it runs now, while this test's QML engine
+        // exists, never in the next test after that engine is gone.
+        vtest::deliverQueued();
         MorvaneStorage::resetForTesting();
     }
 
