@@ -508,7 +508,7 @@ TEST_F(AudioProfileScreens, Editor_LeftWhileTheBusyEngineRecords_FileGoneOnceThe
         QFile::remove(testFile);
         // GIVEN a microphone test recording into its file
         if (moment != Moment::starting) {
-            click(find("micTest"));
+            click(find(QStringLiteral("micTest")));
             ASSERT_TRUE(vtest::waitUntil([&] { return form()->recording(); }, 5000));
             ASSERT_TRUE(vtest::waitUntil([&] { return form()->levels().size() >= 10; }, 5000));
             ASSERT_TRUE(QFileInfo::exists(testFile));
@@ -519,7 +519,7 @@ TEST_F(AudioProfileScreens, Editor_LeftWhileTheBusyEngineRecords_FileGoneOnceThe
             CoreThreadHold hold(*engine);
             ASSERT_TRUE(hold.held());
             if (moment != Moment::recording)
-                click(find("micTest"));
+                click(find(QStringLiteral("micTest")));
             QPointer<AudioProfileEditForm> editor = form();
             root->setProperty("editorShown", false);
             ASSERT_TRUE(vtest::waitUntil([&] { return !editor; }));
