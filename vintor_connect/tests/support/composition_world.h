@@ -46,7 +46,8 @@ protected:
     {
         return std::make_shared<MemorySecretStore>();
     }
-    /// The scope's SIP engine, made at each start: the fake one unless a test gives another.
+    /// The scope's SIP engine, made at each start: the fake one unless a test gives another,
+    /// which the test disposes before the scope ends.
     virtual std::unique_ptr<SipEngine> makeEngine() { return std::make_unique<FakeSipEngine>(); }
 
     /// As at the program's next start: the scope and everything in it go, and a new one reads
