@@ -514,6 +514,11 @@ const Provider<DiagnosticsPlatform> diagnosticsPlatformProvider([](StateScope &)
         DiagnosticsPlatform{.log = DiagnosticLog::instance(), .chooseSavePath = chooseSavePath});
 });
 
+const Provider<SoundFileDialogs> soundFileDialogsProvider([](StateScope &) {
+    return std::make_unique<SoundFileDialogs>(
+        SoundFileDialogs{.client = std::make_shared<const FileDialogClient>()});
+});
+
 const Provider<CallPlacer> callPlacerProvider([](StateScope &scope) {
     SipController *controller = sipControllerProvider.read(scope);
     CallAccountNotifier *account = callAccountProvider.read(scope);
@@ -698,7 +703,7 @@ const Provider<AudioViews> audioViewsProvider([](StateScope &scope) {
                          .devices = audioDevicesProvider.read(scope),
                          .builtInRingtones = builtInRingtonesProvider.read(scope),
                          .customRingtones = customRingtonesProvider.read(scope),
-                         .dialogs = std::make_shared<const FileDialogClient>()}));
+                         .dialogs = soundFileDialogsProvider.read(scope)->client}));
 });
 
 const Provider<FeatureCodesQml> featureCodesQmlProvider([](StateScope &scope) {
@@ -778,7 +783,7 @@ const Provider<AutoAnswerViews> autoAnswerViewsProvider([](StateScope &scope) {
         AutoAnswerViewSources{.engine = sipEngineProvider.read(scope),
                               .settings = autoAnswerProvider.read(scope),
                               .greetings = greetingsProvider.read(scope),
-                              .dialogs = std::make_shared<const FileDialogClient>()}));
+                              .dialogs = soundFileDialogsProvider.read(scope)->client}));
 });
 
 const Provider<LineModesQml> lineModesQmlProvider([](StateScope &scope) {

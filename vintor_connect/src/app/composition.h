@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "vintor_namespace.h"
@@ -30,6 +31,7 @@ class CallPlacer;
 class HealthChecksNotifier;
 class CallsIndicator;
 class DiagnosticLog;
+class FileDialogClient;
 class HistoryReadNotifier;
 class LineModesService;
 class LineStatusesNotifier;
@@ -97,6 +99,14 @@ struct DiagnosticsPlatform
 };
 /// The process's log and the program's save dialog, for a text file.
 extern const Provider<DiagnosticsPlatform> diagnosticsPlatformProvider;
+
+/// The file dialogs the audio and answering-machine screens open to pick a sound file.
+struct SoundFileDialogs
+{
+    std::shared_ptr<const FileDialogClient> client;
+};
+/// The program's file dialogs (the host's).
+extern const Provider<SoundFileDialogs> soundFileDialogsProvider;
 
 /// Places calls.
 extern const Provider<CallPlacer> callPlacerProvider;

@@ -2,9 +2,9 @@
 
 // The application's state scope as the composition root builds it, for the tests that show its
 // screens: every holder, QML face and views' sources made by the composition's own accessors
-// and `readQmlFaces`, over the fake SIP engine, in a private data folder with the shipped
-// configuration. The lines' passwords go to memory stores, kept across a restart, in place of
-// the system keychain.
+// and `readQmlFaces`, over the fake SIP engine (or the engine a test gives), in a private data
+// folder with the shipped configuration. The lines' passwords go to memory stores, kept across
+// a restart, in place of the system keychain.
 #include "accounts_test_support.h"
 #include "app/composition.h"
 #include "fake_sip_engine.h"
@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         ShippedConfigTest::SetUp();
-        keychain = std::make_shared<MemorySecretStore>();
+        keychain = makeKeychain();
         plainStore = std::make_shared<MemorySecretStore>();
         startScope();
     }
@@ -40,6 +40,15 @@ protected:
     /// What a test puts in place of the composition's own values, before anything is read
     /// (the platform's parts the test stands for). Nothing by default.
     virtual void overrideProviders(StateScope &scope) { Q_UNUSED(scope); }
+    /// The system keychain's stand-in, made once for the whole test; a test may give one that
+    /// refuses.
+    virtual std::shared_ptr<SecretStore> makeKeychain()
+    {
+        return std::make_shared<MemorySecretStore>();
+    }
+    /// The scope's SIP engine, made at each start: the fake one unless a test gives another,
+    /// which the test disposes before the scope ends.
+    virtual std::unique_ptr<SipEngine> makeEngine() { return std::make_unique<FakeSipEngine>(); }
 
     /// As at the program's next start: the scope and everything in it go, and a new one reads
     /// the stored state again (the passwords' stores stay).
@@ -77,12 +86,15 @@ protected:
                                 3000);
     }
 
-    std::shared_ptr<MemorySecretStore> keychain;
+    std::shared_ptr<SecretStore> keychain;
     std::shared_ptr<MemorySecretStore> plainStore;
     std::shared_ptr<PasswordVault> vault;
     std::unique_ptr<StateScope> scope;
     // The scope's own, read once it is made.
+    SipEngine *sip = nullptr;
+    /// The scope's engine when it is the fake one.
     FakeSipEngine *engine = nullptr;
+    AccountRepository *repository = nullptr;
     SipController *controller = nullptr;
     CentralsNotifier *centrals = nullptr;
     AccountsNotifier *accounts = nullptr;
@@ -93,13 +105,16 @@ private:
     void startScope()
     {
         scope = std::make_unique<StateScope>();
-        auto fake = std::make_unique<FakeSipEngine>();
-        engine = fake.get();
-        sipEngineProvider.overrideWith(*scope, std::move(fake));
+        std::unique_ptr<SipEngine> made = makeEngine();
+        sip = made.get();
+        engine = dynamic_cast<FakeSipEngine *>(sip);
+        sipEngineProvider.overrideWith(*scope, std::move(made));
         vault = std::make_shared<PasswordVault>(
             keychain, plainStore, []() -> QCoro::Task<bool> { co_return false; },
             [](bool) -> QCoro::Task<void> { co_return; });
-        accountRepositoryProvider.overrideWith(*scope, std::make_unique<AccountRepository>(vault));
+        auto records = std::make_unique<AccountRepository>(vault);
+        repository = records.get();
+        accountRepositoryProvider.overrideWith(*scope, std::move(records));
         overrideProviders(*scope);
         readQmlFaces(*scope);
         controller = sipControllerProvider.read(*scope);
@@ -113,7 +128,9 @@ private:
     void endScope()
     {
         scope.reset();
+        sip = nullptr;
         engine = nullptr;
+        repository = nullptr;
         controller = nullptr;
         centrals = nullptr;
         accounts = nullptr;

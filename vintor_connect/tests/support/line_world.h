@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         ShippedConfigTest::SetUp();
-        keychain = makeKeychain();
+        keychain = std::make_shared<MemorySecretStore>();
         plainStore = std::make_shared<MemorySecretStore>();
         vault = std::make_shared<PasswordVault>(
             keychain, plainStore, []() -> QCoro::Task<bool> { co_return false; },
@@ -53,7 +53,6 @@ protected:
         autoAnswer = std::make_unique<AutoAnswerNotifier>();
         greetings = std::make_unique<GreetingsNotifier>();
         actions = std::make_unique<VisibleLineActionsNotifier>();
-        plain = std::make_unique<PlainPasswordStorageNotifier>(vault);
         ASSERT_TRUE(vtest::waitUntil([&] {
             return modes->isLoaded() && autoAnswer->isLoaded() && greetings->isLoaded() &&
                    history->isLoaded() && actions->isLoaded() && details->isLoaded();
@@ -61,7 +60,6 @@ protected:
     }
     void TearDown() override
     {
-        plain.reset();
         actions.reset();
         greetings.reset();
         autoAnswer.reset();
@@ -77,12 +75,6 @@ protected:
         controller.reset();
         repository.reset();
         ShippedConfigTest::TearDown();
-    }
-
-    /// The system keychain's stand-in; a test may give one that refuses.
-    virtual std::shared_ptr<SecretStore> makeKeychain()
-    {
-        return std::make_shared<MemorySecretStore>();
     }
 
     [[nodiscard]] LinesScreenModel::Sources screenSources()
@@ -136,7 +128,7 @@ protected:
     }
 
     FakeSipEngine engine;
-    std::shared_ptr<SecretStore> keychain;
+    std::shared_ptr<MemorySecretStore> keychain;
     std::shared_ptr<MemorySecretStore> plainStore;
     std::shared_ptr<PasswordVault> vault;
     std::unique_ptr<AccountRepository> repository;
@@ -158,7 +150,6 @@ protected:
     std::unique_ptr<AutoAnswerNotifier> autoAnswer;
     std::unique_ptr<GreetingsNotifier> greetings;
     std::unique_ptr<VisibleLineActionsNotifier> actions;
-    std::unique_ptr<PlainPasswordStorageNotifier> plain;
     QStringList calledFrom;
 };
 

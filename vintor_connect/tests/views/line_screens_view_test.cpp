@@ -1,17 +1,13 @@
 // The lines, line editor and central screens as a person uses them: the real QML of the
-// modules in an offscreen window, real key and mouse events, the real holders behind them
-// (over the fake engine), and screenshots of what the user sees.
-#include "line_world.h"
+// modules in an offscreen window, real key and mouse events, the holders, faces and views'
+// sources behind them as the composition root makes them (over the fake engine), and
+// screenshots of what the user sees.
+#include "composition_world.h"
 
 #include "features/account/presentation/account_edit_form.h"
-#include "features/account/presentation/account_list_model.h"
-#include "features/account/presentation/accounts_qml.h"
-#include "features/account/presentation/call_account_qml.h"
 #include "features/audio/audio.h"
-#include "features/audio/presentation/audio_view_sources.h"
-#include "features/autoanswer/presentation/auto_answer_view_sources.h"
-#include "features/centrals/presentation/centrals_qml.h"
-#include "features/lines/presentation/call_mute_defaults_qml.h"
+#include "features/dialer/dialer.h"
+#include "features/lines/lines.h"
 #include "features/shell/presentation/shell_controller.h"
 #include "fonts/morvane_fonts.h"
 #include "stack/morvane_stack_controller.h"
@@ -111,75 +107,28 @@ Rectangle {
 }
 )";
 
-class LineScreens : public line_world::LineWorld
+class LineScreens : public composition_world::CompositionWorld
 {
 protected:
     void SetUp() override
     {
-        LineWorld::SetUp();
+        CompositionWorld::SetUp();
         if (MorvaneFonts::shared()->iconFamily().isEmpty())
             MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR),
                                             QStringLiteral("Montserrat"),
                                             QStringLiteral("DejaVu Sans Mono"));
-        muteDefaults = std::make_unique<CallMuteDefaultsNotifier>();
-        accountsFace = std::make_unique<AccountsQml>(accounts.get());
-        centralsFace =
-            std::make_unique<CentralsQml>(centrals.get(), &centralFilter, accounts.get());
-        callAccountFace =
-            std::make_unique<CallAccountQml>(callAccount.get(), selected.get(), plain.get());
-        muteFace = std::make_unique<CallMuteDefaultsQml>(muteDefaults.get());
-        QmlInstance<AccountsQml>::install(accountsFace.get());
-        QmlInstance<CentralsQml>::install(centralsFace.get());
-        QmlInstance<CallAccountQml>::install(callAccountFace.get());
-        QmlInstance<CallMuteDefaultsQml>::install(muteFace.get());
-        // What the screens' own models and forms are made of, as the composition root gives it.
-        // The audio and answering-machine views the editors and rows open.
-        audio = std::make_unique<AudioSettingsNotifier>();
-        ringtones = std::make_unique<RingtoneSettingsNotifier>();
-        audioDevices = std::make_unique<AudioDevicesNotifier>(engine);
-        builtIns = std::make_unique<BuiltInRingtonesNotifier>(engine);
-        customRingtones = std::make_unique<CustomRingtonesNotifier>();
-        audioViews =
-            std::make_unique<AudioViews>(AudioViewSources{.engine = &engine,
-                                                          .settings = audio.get(),
-                                                          .ringtones = ringtones.get(),
-                                                          .devices = audioDevices.get(),
-                                                          .builtInRingtones = builtIns.get(),
-                                                          .customRingtones = customRingtones.get(),
-                                                          .dialogs = {}});
-        QmlInstance<AudioViews>::install(audioViews.get());
-        answeringViews =
-            std::make_unique<AutoAnswerViews>(AutoAnswerViewSources{.engine = &engine,
-                                                                    .settings = autoAnswer.get(),
-                                                                    .greetings = greetings.get(),
-                                                                    .dialogs = {}});
-        QmlInstance<AutoAnswerViews>::install(answeringViews.get());
-        LinesScreenModel::Sources lineSources = screenSources();
-        lineSources.audio = audio.get();
-        linesScreenSources = std::make_unique<LinesViews>(lineSources);
-        QmlInstance<LinesViews>::install(linesScreenSources.get());
-        accountEditSources = std::make_unique<AccountEditViews>(AccountEditForm::Sources{
-            .accounts = accounts.get(), .centrals = centrals.get(), .lineCleanup = {}});
-        QmlInstance<AccountEditViews>::install(accountEditSources.get());
-        accountListSources = std::make_unique<AccountListViews>(AccountListModel::Sources{
-            .accounts = accounts.get(), .centrals = centrals.get(), .filter = &centralFilter});
-        QmlInstance<AccountListViews>::install(accountListSources.get());
-        // The shell's face, which the filter bar asks for the device class.
-        messages = std::make_unique<VoiceMessagesNotifier>();
-        read = std::make_unique<HistoryReadNotifier>(*messages);
-        indicator = std::make_unique<CallsIndicator>(*history, *read, *messages);
-        shell = std::make_unique<ShellController>(
-            ShellController::Sources{*controller,
-                                     *accounts,
-                                     *indicator,
-                                     panelOpen,
-                                     filter,
-                                     sectionRequest,
-                                     [](const QString &) { return LineMode::normal; },
-                                     [] {},
-                                     [] {},
-                                     {}});
-        QmlInstance<ShellController>::install(shell.get());
+        muteDefaults = callMuteDefaultsProvider.read(*scope);
+        modes = lineModesProvider.read(*scope);
+        audio = audioSettingsProvider.read(*scope);
+        ringtones = ringtoneSettingsProvider.read(*scope);
+        centralFilter = centralFilterProvider.read(*scope);
+        // A row's call button hands its line to the dialer, whose section the shell then shows.
+        TextHolder *dialLine = dialLineIdProvider.read(*scope);
+        ShellController *shell = shellControllerProvider.read(*scope);
+        QObject::connect(shell, &ShellController::currentChanged, shell, [this, dialLine, shell] {
+            if (shell->currentSection() == AppSection::dialer)
+                calledFrom << dialLine->state();
+        });
         qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
         window = std::make_unique<QQuickWindow>();
     }
@@ -187,26 +136,7 @@ protected:
     {
         root.reset();
         window.reset();
-        accountListSources.reset();
-        accountEditSources.reset();
-        linesScreenSources.reset();
-        answeringViews.reset();
-        audioViews.reset();
-        customRingtones.reset();
-        builtIns.reset();
-        audioDevices.reset();
-        ringtones.reset();
-        audio.reset();
-        shell.reset();
-        indicator.reset();
-        read.reset();
-        messages.reset();
-        muteFace.reset();
-        callAccountFace.reset();
-        centralsFace.reset();
-        accountsFace.reset();
-        muteDefaults.reset();
-        LineWorld::TearDown();
+        CompositionWorld::TearDown();
     }
 
     QQuickItem *load(QSize size = QSize(1440, 900), const QByteArray &document = shellDocument)
@@ -365,7 +295,7 @@ protected:
     {
         if (refusingKeychain)
             return std::make_shared<RefusingKeychain>();
-        return LineWorld::makeKeychain();
+        return CompositionWorld::makeKeychain();
     }
     /// The visible item named `name` whose text is `text`.
     QQuickItem *withText(const QString &name, const QString &text) const
@@ -424,27 +354,13 @@ protected:
     }
 
     bool refusingKeychain = false;
-    std::unique_ptr<CallMuteDefaultsNotifier> muteDefaults;
-    std::unique_ptr<AccountsQml> accountsFace;
-    std::unique_ptr<CentralsQml> centralsFace;
-    std::unique_ptr<CallAccountQml> callAccountFace;
-    std::unique_ptr<CallMuteDefaultsQml> muteFace;
-    std::unique_ptr<LinesViews> linesScreenSources;
-    std::unique_ptr<AccountEditViews> accountEditSources;
-    std::unique_ptr<AccountListViews> accountListSources;
-    std::unique_ptr<VoiceMessagesNotifier> messages;
-    std::unique_ptr<HistoryReadNotifier> read;
-    std::unique_ptr<CallsIndicator> indicator;
-    ValueHolder<bool> panelOpen;
-    SectionRequestHolder sectionRequest{std::nullopt};
-    std::unique_ptr<ShellController> shell;
-    std::unique_ptr<AudioSettingsNotifier> audio;
-    std::unique_ptr<RingtoneSettingsNotifier> ringtones;
-    std::unique_ptr<AudioDevicesNotifier> audioDevices;
-    std::unique_ptr<BuiltInRingtonesNotifier> builtIns;
-    std::unique_ptr<CustomRingtonesNotifier> customRingtones;
-    std::unique_ptr<AudioViews> audioViews;
-    std::unique_ptr<AutoAnswerViews> answeringViews;
+    // The scope's holders the test checks.
+    CallMuteDefaultsNotifier *muteDefaults = nullptr;
+    LineModesNotifier *modes = nullptr;
+    AudioSettingsNotifier *audio = nullptr;
+    RingtoneSettingsNotifier *ringtones = nullptr;
+    ValueHolder<std::optional<QString>> *centralFilter = nullptr;
+    QStringList calledFrom;
     QQmlEngine qml;
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<QObject> root;
@@ -593,7 +509,7 @@ TEST_F(LineScreens, EditingALine_PasswordNeverShownAndKeptWhenLeftEmpty)
     click(QStringLiteral("saveAndRegister"));
     EXPECT_TRUE(waitToast(QStringLiteral("Registrada: Caja")));
     EXPECT_EQ(await(repository->readPassword(id)), QStringLiteral("secreta-201"));
-    EXPECT_EQ(engine.passwords().value(id), QStringLiteral("secreta-201"));
+    EXPECT_EQ(engine->passwords().value(id), QStringLiteral("secreta-201"));
 }
 
 // GIVEN a line WHEN its editor is opened from the row and closed with Escape, 200 times, a
@@ -719,7 +635,7 @@ TEST_F(LineScreens, Lines_FiltersChipsSelectionAndBulkRegister)
         addLine(QStringLiteral("301"), QStringLiteral("pbx-2"), QStringLiteral("Depósito 1"),
                 {QStringLiteral("Turno noche")}, QStringLiteral("pw"), true);
     ASSERT_TRUE(waitRegistered(c));
-    engine.emitRegistration(b, RegistrationState(RegistrationStatus::failed));
+    engine->emitRegistration(b, RegistrationState(RegistrationStatus::failed));
     ASSERT_TRUE(vtest::waitUntil([&] {
         return controller->state().registrationOf(b).status() == RegistrationStatus::failed;
     }));
@@ -770,7 +686,7 @@ TEST_F(LineScreens, Lines_FiltersChipsSelectionAndBulkRegister)
     EXPECT_TRUE(waitRegistered(a));
 
     // AND two lines with passwords give "Registradas: 2"
-    centralFilter.set(std::nullopt);
+    centralFilter->set(std::nullopt);
     ASSERT_TRUE(await(accounts->disconnect(a)).isSuccess());
     settle();
     longPress(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));

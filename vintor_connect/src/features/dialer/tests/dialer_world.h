@@ -1,47 +1,23 @@
 #pragma once
 
-#include "accounts_test_support.h"
-#include "app/composition.h"
-#include "fake_sip_engine.h"
-#include "features/account/account.h"
-#include "features/call/call.h"
+#include "composition_world.h"
 #include "features/dialer/dialer.h"
-#include "features/history/history.h"
 #include "features/shortcuts/shortcuts.h"
-#include "state_scope.h"
 #include <vtest/await.h>
-
-#include <memory>
 
 using namespace vintor;
 
-/// The application's holders over the fake engine, with stored lines registered through them
-/// and real settings and record files in a private data folder.
-class DialerWorld : public accounts_test::ShippedConfigTest
+/// The application's holders as the composition root makes them, over the fake engine, with
+/// stored lines registered through them and real settings and record files in a private data
+/// folder.
+class DialerWorld : public composition_world::CompositionWorld
 {
 protected:
     void SetUp() override
     {
-        ShippedConfigTest::SetUp();
-        scope = std::make_unique<StateScope>();
-        auto fake = std::make_unique<FakeSipEngine>();
-        engine = fake.get();
-        sipEngineProvider.overrideWith(*scope, std::move(fake));
-        // Passwords in memory: the test needs no system keychain.
-        auto vault = std::make_shared<PasswordVault>(
-            std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
-            []() -> QCoro::Task<bool> { co_return false; },
-            [](bool) -> QCoro::Task<void> { co_return; });
-        accountRepositoryProvider.overrideWith(*scope, std::make_unique<AccountRepository>(vault));
-        readQmlFaces(*scope);
-        ASSERT_TRUE(vtest::waitUntil([&] { return history()->isLoaded(); }));
+        CompositionWorld::SetUp();
         vtest::await(keyboardShortcutsProvider.read(*scope)->loaded());
         vtest::await(lastLineByNumberProvider.read(*scope)->loaded());
-    }
-    void TearDown() override
-    {
-        scope.reset();
-        ShippedConfigTest::TearDown();
     }
 
     /// Stores the lines (id, label) and waits until every one is registered.
@@ -83,11 +59,8 @@ protected:
         vtest::await(history()->add(CallLogEntry(f)));
     }
 
-    SipController *controller() { return sipControllerProvider.read(*scope); }
-    AccountsNotifier *accounts() { return accountsProvider.read(*scope); }
-    CallHistoryNotifier *history() { return callHistoryProvider.read(*scope); }
+    SipController *controller() { return CompositionWorld::controller; }
+    AccountsNotifier *accounts() { return CompositionWorld::accounts; }
+    CallHistoryNotifier *history() { return CompositionWorld::history; }
     KeyboardShortcutsNotifier *shortcuts() { return keyboardShortcutsProvider.read(*scope); }
-
-    std::unique_ptr<StateScope> scope;
-    FakeSipEngine *engine = nullptr;
 };
