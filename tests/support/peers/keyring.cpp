@@ -37,6 +37,19 @@ bool secretsOwned()
         .contains(QStringLiteral("boolean true"));
 }
 
+/// Whether the login keyring says it is locked (its collection's "Locked" property).
+bool loginCollectionLocked()
+{
+    return output(QStringLiteral("dbus-send"),
+                  {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                   QStringLiteral("--dest=org.freedesktop.secrets"),
+                   QStringLiteral("/org/freedesktop/secrets/collection/login"),
+                   QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                   QStringLiteral("string:org.freedesktop.Secret.Collection"),
+                   QStringLiteral("string:Locked")})
+        .contains(QStringLiteral("boolean true"));
+}
+
 } // namespace
 
 Keyring::Keyring(const QString &folder) : _folder(folder + QStringLiteral("/keyring"))
@@ -98,7 +111,11 @@ bool Keyring::lock() const
             QStringLiteral("org.freedesktop.Secret.Service.Lock"),
             QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login")},
            &exitCode);
-    return exitCode == 0;
+    if (exitCode != 0)
+        return false;
+    // The call answers once the daemon took it; only the collection itself tells that it is
+    // locked now (an answer that locked nothing comes back without an error too).
+    return pollUntil([] { return loginCollectionLocked(); }, 10000);
 }
 
 QString Keyring::lookup(const QString &service, const QString &key) const

@@ -23,8 +23,10 @@ public:
     bool start(bool unlocked = true);
     /// Stops the daemon and waits until its name has left the bus.
     void stop();
-    /// Locks the login keyring through the Secret Service, as a screen lock does (no prompt).
-    bool lock() const;
+    /// Locks the login keyring through the Secret Service, as a screen lock does (no prompt),
+    /// and waits until the keyring says it is locked. False when the call fails or the keyring
+    /// does not say so within 10 s.
+    [[nodiscard]] bool lock() const;
     /// The secret a program keeps under `key` for `service` (QtKeychain's "server" and "user"
     /// attributes), read with secret-tool; empty when there is none or it cannot be read.
     [[nodiscard]] QString lookup(const QString &service, const QString &key) const;

@@ -62,6 +62,8 @@ public:
 
     /// The `n`-th write or removal from now on is the first to meet the broken store.
     void breakAt(int n) { _writesBeforeBreak = n - 1; }
+    /// Whether a write or removal has met the broken store.
+    [[nodiscard]] bool broken() const { return _broken; }
 
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
@@ -84,8 +86,10 @@ public:
 private:
     void countWrite()
     {
-        if (_writesBeforeBreak == 0)
+        if (_writesBeforeBreak == 0) {
+            _broken = true;
             _break();
+        }
         if (_writesBeforeBreak >= 0)
             --_writesBeforeBreak;
     }
@@ -93,6 +97,7 @@ private:
     std::shared_ptr<SecretStore> _real;
     std::function<void()> _break;
     int _writesBeforeBreak = -1;
+    bool _broken = false;
 };
 
 /// One run of the program: the application's holders in a state scope over a fake engine.
@@ -358,6 +363,10 @@ TEST_P(RefusedImportTest, ImportReplace_StoreRefusesAPasswordWrite_LinesAndPassw
         }
         breaking->breakAt(c.refusedWrite);
         const Result<int> imported = await(run.accounts()->import(lines, passwords, true));
+        // The import is judged only over a store that broke when the case says: a keyring that
+        // could not be locked would let the write through.
+        ASSERT_FALSE(HasFatalFailure()) << "the store did not break";
+        ASSERT_TRUE(breaking->broken()) << "no write of the import met the broken store";
 
         if (c.failure) {
             // THEN the import fails with the store's refusal and nothing changed: the lines,
