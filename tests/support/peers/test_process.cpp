@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QUdpSocket>
 
 #include <csignal>
@@ -23,12 +24,24 @@ namespace vtest {
 
 quint16 freeUdpPort()
 {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QUdpSocket socket;
-        if (!socket.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0))
+    // Below the kernel's range of ports for a bind to port 0: a program under test that binds a
+    // wildcard address to port 0 with SO_REUSEADDR (the SIP stack's random port) can be given a
+    // port a peer holds with SO_REUSEADDR too, and then sends its requests to itself.
+    int low = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly))
+        low = range.readAll().simplified().split(' ').value(0).toInt();
+    constexpr int first = 10000;
+    if (low <= first + 100)
+        return 0;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const auto port = quint16(QRandomGenerator::global()->bounded(first, low));
+        if (port == 5060 || port == 5061)
             continue;
-        const quint16 port = socket.localPort();
-        if (port != 5060 && port > 1024)
+        // Free when a socket that shares it with nobody can take it.
+        QUdpSocket socket;
+        if (socket.bind(QHostAddress(QStringLiteral("127.0.0.1")), port,
+                        QAbstractSocket::DontShareAddress))
             return port;
     }
     return 0;

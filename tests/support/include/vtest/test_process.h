@@ -7,7 +7,8 @@
 
 namespace vtest {
 
-/// A free UDP port on 127.0.0.1 (never 5060).
+/// A free UDP port on 127.0.0.1 (never 5060), below the ports the kernel hands out for a bind to
+/// port 0; 0 when none is found.
 [[nodiscard]] quint16 freeUdpPort();
 
 /// A process started for a test and stopped by its PID (SIGTERM, then SIGKILL). It ends with
