@@ -438,7 +438,8 @@ TEST_F(Calls, EndedCalls_LeaveNothingInTheCore_TheProgramKeepsItsOwnHistory)
         ASSERT_TRUE(vtest::waitUntil(
             [&] { return a->activeCalls().isEmpty() && b->activeCalls().isEmpty(); }, 5000));
     }
-    // THEN neither core keeps a record of them, which would grow all day with every call
-    EXPECT_EQ(pastCalls(*a), 0);
-    EXPECT_EQ(pastCalls(*b), 0);
+    // THEN neither core keeps a record of them, which would grow all day with every call (the
+    // record goes when liblinphone releases the call, a step after the call has ended)
+    EXPECT_TRUE(vtest::waitUntil([&] { return pastCalls(*a) == 0 && pastCalls(*b) == 0; }, 5000))
+        << "past calls: " << pastCalls(*a) << " and " << pastCalls(*b);
 }
