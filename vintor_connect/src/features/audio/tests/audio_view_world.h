@@ -1,15 +1,19 @@
 #pragma once
 
 // The audio screens' world in a view test: the real liblinphone engine over a private
-// PulseAudio with null devices, the real audio holders on the real settings store, the host's
-// file-dialog plug-in with a scripted user at the dialog, and the real QML in an offscreen
-// window driven with real events.
+// PulseAudio with null devices, the holders, QML faces and views' sources behind the screens as
+// the composition root makes them over the shipped configuration in a private data folder, the
+// host's file-dialog plug-in with a scripted user at the dialog, and the real QML in an
+// offscreen window driven with real events.
 
+#include "composition_world.h"
+
+#include "app/composition.h"
 #include "features/audio/audio.h"
 #include "features/audio/presentation/audio_view_sources.h"
 #include "fonts/morvane_fonts.h"
 #include "linphone_sip_engine.h"
-#include "storage/morvane_storage.h"
+#include "platform/file_dialog_client.h"
 #include "toast/morvane_toast.h"
 
 #include <vengine/messenger.h>
@@ -115,7 +119,7 @@ private:
 inline ::testing::Environment *const soundServer =
     ::testing::AddGlobalTestEnvironment(new SoundServer);
 
-class AudioViewWorld : public ::testing::Test
+class AudioViewWorld : public composition_world::CompositionWorld
 {
 protected:
     static void SetUpTestSuite()
@@ -126,33 +130,26 @@ protected:
 
     void SetUp() override
     {
-        MorvaneStorage::resetForTesting();
-        if (MorvaneFonts::shared()->iconFamily().isEmpty())
-            MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR),
-                                            QStringLiteral("Montserrat"),
-                                            QStringLiteral("DejaVu Sans Mono"));
-        engine = std::make_unique<LinphoneSipEngine>(dir.path() + QStringLiteral("/linphone"),
-                                                     dir.path() + QStringLiteral("/logs"));
-        settings = std::make_unique<AudioSettingsNotifier>();
-        ringtones = std::make_unique<RingtoneSettingsNotifier>();
-        ASSERT_TRUE(
-            vtest::waitUntil([&] { return settings->isLoaded() && ringtones->isLoaded(); }));
-        devices = std::make_unique<AudioDevicesNotifier>(*engine);
-        builtIns = std::make_unique<BuiltInRingtonesNotifier>(*engine);
-        custom = std::make_unique<CustomRingtonesNotifier>();
         user = std::make_shared<DialogUser>();
         registry = std::make_unique<vengine::PluginRegistry>(&messenger);
         vplugins::registerFileDialogsPlugin(
             registry->registrarForPlugin(QStringLiteral("FileDialogsPlugin")), user);
-        views = std::make_unique<AudioViews>(
-            AudioViewSources{.engine = engine.get(),
-                             .settings = settings.get(),
-                             .ringtones = ringtones.get(),
-                             .devices = devices.get(),
-                             .builtInRingtones = builtIns.get(),
-                             .customRingtones = custom.get(),
-                             .dialogs = std::make_shared<const FileDialogClient>(&messenger)});
-        QmlInstance<AudioViews>::install(views.get());
+        CompositionWorld::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (MorvaneFonts::shared()->iconFamily().isEmpty())
+            MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR),
+                                            QStringLiteral("Montserrat"),
+                                            QStringLiteral("DejaVu Sans Mono"));
+        engine = dynamic_cast<LinphoneSipEngine *>(sip);
+        ASSERT_TRUE(engine);
+        settings = audioSettingsProvider.read(*scope);
+        ringtones = ringtoneSettingsProvider.read(*scope);
+        ASSERT_TRUE(
+            vtest::waitUntil([&] { return settings->isLoaded() && ringtones->isLoaded(); }));
+        devices = audioDevicesProvider.read(*scope);
+        builtIns = builtInRingtonesProvider.read(*scope);
+        custom = customRingtonesProvider.read(*scope);
         qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
         window = std::make_unique<QQuickWindow>();
     }
@@ -160,22 +157,37 @@ protected:
     {
         root.reset();
         window.reset();
-        vtest::await(engine->stopLocalPlayback());
-        views.reset();
-        registry.reset();
-        custom.reset();
-        builtIns.reset();
-        devices.reset();
-        ringtones.reset();
-        settings.reset();
-        vtest::await(engine->dispose());
-        engine.reset();
+        if (sip) {
+            vtest::await(sip->stopLocalPlayback());
+            vtest::await(sip->dispose());
+        }
+        engine = nullptr;
+        settings = nullptr;
+        ringtones = nullptr;
+        devices = nullptr;
+        builtIns = nullptr;
+        custom = nullptr;
+        CompositionWorld::TearDown();
         // An outcome the engine still had on its way when it went (the stop of a playback a
         // view asked for as the test ended) is handed to its caller as a queued call, whose
         // continuation calls into the view's QML: it runs now, while this test's QML engine
         // exists, never in the next test after that engine is gone.
         vtest::deliverQueued();
-        MorvaneStorage::resetForTesting();
+        registry.reset();
+    }
+    /// The real engine, over the test's sound server.
+    std::unique_ptr<SipEngine> makeEngine() override
+    {
+        return std::make_unique<LinphoneSipEngine>(dir.path() + QStringLiteral("/linphone"),
+                                                   dir.path() + QStringLiteral("/logs"));
+    }
+    /// The screens' file dialogs are the host's plug-in over the test's messenger, with the
+    /// scripted user at the dialog.
+    void overrideProviders(StateScope &scope) override
+    {
+        soundFileDialogsProvider.overrideWith(
+            scope, std::make_unique<SoundFileDialogs>(SoundFileDialogs{
+                       .client = std::make_shared<const FileDialogClient>(&messenger)}));
     }
 
     QQuickItem *load(const QByteArray &document, QSize size = QSize(1280, 800))
@@ -323,16 +335,17 @@ protected:
 
     static inline vtest::PulseAudioServer *pulse = nullptr;
     QTemporaryDir dir;
-    std::unique_ptr<LinphoneSipEngine> engine;
-    std::unique_ptr<AudioSettingsNotifier> settings;
-    std::unique_ptr<RingtoneSettingsNotifier> ringtones;
-    std::unique_ptr<AudioDevicesNotifier> devices;
-    std::unique_ptr<BuiltInRingtonesNotifier> builtIns;
-    std::unique_ptr<CustomRingtonesNotifier> custom;
     std::shared_ptr<DialogUser> user;
     vengine::BinaryMessenger messenger;
     std::unique_ptr<vengine::PluginRegistry> registry;
-    std::unique_ptr<AudioViews> views;
+    // The scope's own, read once it is made: its engine (the real one, in place of the fake
+    // engine the world's other tests get) and the audio holders the screens show.
+    LinphoneSipEngine *engine = nullptr;
+    AudioSettingsNotifier *settings = nullptr;
+    RingtoneSettingsNotifier *ringtones = nullptr;
+    AudioDevicesNotifier *devices = nullptr;
+    BuiltInRingtonesNotifier *builtIns = nullptr;
+    CustomRingtonesNotifier *custom = nullptr;
     QQmlEngine qml;
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<QObject> root;

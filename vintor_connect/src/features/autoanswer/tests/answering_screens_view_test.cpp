@@ -4,12 +4,9 @@
 // dialog; the line's settings as the controls store them, and the greeting editor's recording,
 // import, save and clean-up.
 #include "audio_view_world.h"
-#include "composition_world.h"
 
-#include "app/composition.h"
 #include "features/autoanswer/autoanswer.h"
 #include "features/autoanswer/presentation/greeting_edit_form.h"
-#include "platform/file_dialog_client.h"
 
 #include <QFileInfo>
 
@@ -83,181 +80,20 @@ Rectangle {
 }
 )";
 
-class AnsweringScreens : public composition_world::CompositionWorld
+class AnsweringScreens : public audio_world::AudioViewWorld
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        pulse = audio_world::SoundServer::shared();
-        ASSERT_TRUE(pulse) << "no sound server";
-    }
-
     void SetUp() override
     {
-        user = std::make_shared<audio_world::DialogUser>();
-        registry = std::make_unique<vengine::PluginRegistry>(&messenger);
-        vplugins::registerFileDialogsPlugin(
-            registry->registrarForPlugin(QStringLiteral("FileDialogsPlugin")), user);
-        CompositionWorld::SetUp();
-        if (MorvaneFonts::shared()->iconFamily().isEmpty())
-            MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR),
-                                            QStringLiteral("Montserrat"),
-                                            QStringLiteral("DejaVu Sans Mono"));
+        AudioViewWorld::SetUp();
+        if (HasFatalFailure())
+            return;
         autoAnswer = autoAnswerProvider.read(*scope);
         greetings = greetingsProvider.read(*scope);
         ASSERT_TRUE(
             vtest::waitUntil([&] { return autoAnswer->isLoaded() && greetings->isLoaded(); }));
-        qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        window = std::make_unique<QQuickWindow>();
-    }
-    void TearDown() override
-    {
-        root.reset();
-        window.reset();
-        if (sip) {
-            vtest::await(sip->stopLocalPlayback());
-            vtest::await(sip->dispose());
-        }
-        CompositionWorld::TearDown();
-        registry.reset();
-    }
-    /// The real engine, over the test's sound server.
-    std::unique_ptr<SipEngine> makeEngine() override
-    {
-        return std::make_unique<LinphoneSipEngine>(dir.path() + QStringLiteral("/linphone"),
-                                                   dir.path() + QStringLiteral("/logs"));
-    }
-    /// The screens' file dialogs are the host's plug-in over the test's messenger, with the
-    /// scripted user at the dialog.
-    void overrideProviders(StateScope &scope) override
-    {
-        soundFileDialogsProvider.overrideWith(
-            scope, std::make_unique<SoundFileDialogs>(SoundFileDialogs{
-                       .client = std::make_shared<const FileDialogClient>(&messenger)}));
     }
 
-    QQuickItem *load(const QByteArray &document, QSize size = QSize(1280, 800))
-    {
-        QQmlComponent component(&qml);
-        component.setData(document, QUrl(QStringLiteral("qrc:/view_test/Audio.qml")));
-        root.reset(component.create());
-        EXPECT_TRUE(root) << component.errorString().toStdString();
-        auto *item = qobject_cast<QQuickItem *>(root.get());
-        if (!item)
-            return nullptr;
-        window->resize(size);
-        item->setParentItem(window->contentItem());
-        item->setSize(size);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        vtest::waitUntilStill(*window);
-        return item;
-    }
-    void settle() { vtest::settle(*window); }
-
-    QList<QQuickItem *> findAll(const QString &name, QQuickItem *under = nullptr) const
-    {
-        QList<QQuickItem *> found;
-        collect(under ? under : window->contentItem(), name, found);
-        return found;
-    }
-    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
-    {
-        if (item->objectName() == name && item->isVisible())
-            found.append(item);
-        for (QQuickItem *child : item->childItems())
-            collect(child, name, found);
-    }
-    QQuickItem *find(const QString &name, QQuickItem *under = nullptr) const
-    {
-        const auto all = findAll(name, under);
-        return all.isEmpty() ? nullptr : all.first();
-    }
-    /// Scrolls the item's enclosing page until it is inside the window, as a user would.
-    void reveal(QQuickItem *item)
-    {
-        for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
-            if (!p->inherits("QQuickFlickable"))
-                continue;
-            const QRectF inView =
-                item->mapRectToItem(p, QRectF(0, 0, item->width(), item->height()));
-            // Clear of the toast that may float at the bottom.
-            if (inView.bottom() > p->height() - 90 || inView.top() < 0) {
-                const qreal y = p->property("contentY").toReal() + inView.top() - p->height() / 3;
-                const qreal most =
-                    std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
-                p->setProperty("contentY", std::clamp<qreal>(y, 0, most));
-                settle();
-            }
-            return;
-        }
-    }
-    void click(QQuickItem *item)
-    {
-        ASSERT_TRUE(item);
-        reveal(item);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
-        settle();
-    }
-    /// The dropdown's item texts.
-    static QStringList texts(QQuickItem *dropdown)
-    {
-        QStringList out;
-        for (const QVariant &item : dropdown->property("model").toList())
-            out.append(item.toMap().value(QStringLiteral("text")).toString());
-        return out;
-    }
-    /// Opens the dropdown with a click and picks the item with that text with another.
-    void pick(QQuickItem *dropdown, const QString &text)
-    {
-        ASSERT_TRUE(dropdown);
-        const int index = int(texts(dropdown).indexOf(text));
-        ASSERT_GE(index, 0) << text.toStdString();
-        click(dropdown);
-        ASSERT_TRUE(vtest::waitUntil([&] {
-            auto *popup = dropdown->property("popup").value<QObject *>();
-            return popup && popup->property("opened").toBool();
-        }));
-        // The popup's list: its delegates carry the item texts. It may still be scrolling to
-        // the current item, which would move another item under the click.
-        vtest::waitUntilStill(*window);
-        QQuickItem *target = nullptr;
-        ASSERT_TRUE(vtest::waitUntil([&] {
-            target = delegateWithText(window->contentItem(), text);
-            return target != nullptr;
-        })) << text.toStdString();
-        click(target);
-        ASSERT_TRUE(vtest::waitUntil([&] {
-            auto *popup = dropdown->property("popup").value<QObject *>();
-            return popup && !popup->property("visible").toBool();
-        }));
-        settle();
-    }
-    static QQuickItem *delegateWithText(QQuickItem *item, const QString &text)
-    {
-        if (item->inherits("QQuickItemDelegate") && item->property("text").toString() == text &&
-            item->isVisible())
-            return item;
-        for (QQuickItem *child : item->childItems()) {
-            if (QQuickItem *found = delegateWithText(child, text))
-                return found;
-        }
-        return nullptr;
-    }
-    [[nodiscard]] QString toast() const
-    {
-        MorvaneToastQueue *queue = MorvaneToast::queueOf(window.get());
-        return queue ? queue->message() : QString();
-    }
-    bool waitToast(const QString &text)
-    {
-        return vtest::waitUntil([&] { return toast() == text; }, 5000);
-    }
-    void screenshot(const QString &name)
-    {
-        vtest::saveScreenshot(*window, QStringLiteral(VINTOR_SCREENSHOT_DIR), name);
-    }
     Greeting greeting(const QString &id, const QString &name, double seconds)
     {
         const QString path = newGreetingPath();
@@ -283,17 +119,9 @@ protected:
         return screen ? screen->property("form").value<GreetingEditForm *>() : nullptr;
     }
 
-    static inline vtest::PulseAudioServer *pulse = nullptr;
-    QTemporaryDir dir;
-    std::shared_ptr<audio_world::DialogUser> user;
-    vengine::BinaryMessenger messenger;
-    std::unique_ptr<vengine::PluginRegistry> registry;
     // The scope's holders the test checks.
     AutoAnswerNotifier *autoAnswer = nullptr;
     GreetingsNotifier *greetings = nullptr;
-    QQmlEngine qml;
-    std::unique_ptr<QQuickWindow> window;
-    std::unique_ptr<QObject> root;
 };
 
 TEST_F(AnsweringScreens, WithoutGreeting_SwitchOffAndDisabled)
