@@ -13,6 +13,7 @@
 #include "features/history/history.h"
 #include "features/lines/lines.h"
 #include "features/lines/presentation/lines_screen_model.h"
+#include "stored_lines.h"
 #include <vtest/await.h>
 
 #include <memory>
@@ -101,30 +102,19 @@ protected:
 
     void addCentral(const QString &id, const QString &domain, std::optional<QString> name = {})
     {
-        vtest::await(
-            centrals->save(Central({id, std::move(name), domain, 5060, SipTransport::udp, {}})));
+        stored_lines::addCentral(*centrals, id, domain, std::move(name));
     }
     /// A saved line; with a password unless `password` is empty; registered when asked.
     QString addLine(const QString &user, const QString &centralId, const QString &label = {},
                     QStringList tags = {}, const QString &password = QStringLiteral("pw"),
                     bool registerLine = false)
     {
-        SipAccount::Fields f;
-        f.id = QStringLiteral("acc-") + user;
-        f.username = user;
-        if (!label.isEmpty())
-            f.label = label;
-        f.tags = std::move(tags);
-        const auto saved = vtest::await(accounts->save(
-            SipAccount(f), centralId,
-            password.isEmpty() ? std::nullopt : std::optional<QString>(password), registerLine));
-        EXPECT_TRUE(saved.isSuccess() || password.isEmpty()) << saved.toString().toStdString();
-        return f.id;
+        return stored_lines::addLine(*accounts, user, centralId, label, std::move(tags), password,
+                                     registerLine);
     }
     bool waitRegistered(const QString &id, bool registered = true)
     {
-        return vtest::waitUntil([&] { return controller->state().isRegistered(id) == registered; },
-                                3000);
+        return stored_lines::waitRegistered(*controller, id, registered);
     }
 
     FakeSipEngine engine;

@@ -1,0 +1,51 @@
+#pragma once
+
+// Centrals and lines as a user saves them, for the worlds the view and holder tests run in.
+#include "features/account/account.h"
+#include "features/call/call.h"
+#include "features/centrals/centrals.h"
+#include <vtest/await.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace stored_lines {
+
+using namespace vintor;
+
+/// A saved central on port 5060 over UDP.
+inline void addCentral(CentralsNotifier &centrals, const QString &id, const QString &domain,
+                       std::optional<QString> name = {})
+{
+    vtest::await(
+        centrals.save(Central({id, std::move(name), domain, 5060, SipTransport::udp, {}})));
+}
+
+/// A saved line "acc-<user>"; with a password unless `password` is empty; registered when asked.
+inline QString addLine(AccountsNotifier &accounts, const QString &user, const QString &centralId,
+                       const QString &label = {}, QStringList tags = {},
+                       const QString &password = QStringLiteral("pw"), bool registerLine = false)
+{
+    SipAccount::Fields f;
+    f.id = QStringLiteral("acc-") + user;
+    f.username = user;
+    if (!label.isEmpty())
+        f.label = label;
+    f.tags = std::move(tags);
+    const auto saved = vtest::await(accounts.save(
+        SipAccount(f), centralId,
+        password.isEmpty() ? std::nullopt : std::optional<QString>(password), registerLine));
+    EXPECT_TRUE(saved.isSuccess() || password.isEmpty()) << saved.toString().toStdString();
+    return f.id;
+}
+
+/// Whether the line reaches the registration state asked for within 3 s.
+inline bool waitRegistered(const SipController &controller, const QString &id,
+                           bool registered = true)
+{
+    return vtest::waitUntil([&] { return controller.state().isRegistered(id) == registered; },
+                            3000);
+}
+
+} // namespace stored_lines
