@@ -16,6 +16,7 @@
 //   tests/support/run-isolated.sh tests/support/with-keyring.sh build/bin/bench_day
 //       [--lines 100] [--calls 1000] [--cycles 200] [--talk-ms 200] [--samples 20]
 //       [--env NAME=VALUE]...   (added to the program's environment, to try a remedy out)
+#include "../support/desk_peers.h"
 #include <vtest/kamailio_registrar.h>
 #include <vtest/sipp_peer.h>
 #include <vtest/test_process.h>
@@ -188,20 +189,11 @@ int main(int argc, char **argv)
     }
     // The peers outlive the day, even one whose every step waits for its longest.
     const int lifetime = 600 + calls * 40 + cycles * 120;
-    vtest::KamailioRegistrar registrar(folder.path());
-    if (!registrar.start(lifetime)) {
-        std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
+    bench::DeskPeers desk(folder.path());
+    if (!desk.start(lifetime))
         return 1;
-    }
-    vtest::VirtualDisplay display(folder.path());
-    if (!display.start(QSize(1600, 1000), lifetime)) {
-        std::fprintf(stderr, "Xvfb did not start:\n%s\n", qPrintable(display.log()));
-        return 1;
-    }
-    vtest::TestProcess windowManager;
-    windowManager.start(QStringLiteral("openbox"), {},
-                        folder.filePath(QStringLiteral("openbox.log")),
-                        {QStringLiteral("DISPLAY=") + display.display()});
+    vtest::KamailioRegistrar &registrar = desk.registrar;
+    vtest::VirtualDisplay &display = desk.display;
 
     // The far end of the calls out: user 200, registered with its contact at a sipp that
     // answers every call and waits for its BYE.
@@ -485,7 +477,7 @@ int main(int argc, char **argv)
                 std::abs(fdGrowth) <= 5 && fdSpread <= 5 ? "" : "  MISSED");
     program.stop();
     farEnd.stop();
-    windowManager.stop();
+    desk.windowManager.stop();
     display.stop();
     return failures == 0 ? 0 : 2;
 }

@@ -22,6 +22,7 @@
 //       targets, what an added line costs and the part that does not grow with the lines)
 //       [--other-registered-s S]   (the other program's time to all registered; 1.55 s x N/500)
 //       [--env NAME=VALUE]...   (added to the program's environment, to try a remedy out)
+#include "../support/desk_peers.h"
 #include <vtest/kamailio_registrar.h>
 #include <vtest/test_process.h>
 #include <vtest/virtual_display.h>
@@ -308,21 +309,11 @@ int main(int argc, char **argv)
     // The peers outlive every run: each takes at most 60 s to register, then the idle periods
     // and the wait for the memory's figure.
     const int lifetime = 60 + runs * (90 + 2 * idleSeconds + std::max(0, rssAt));
-    vtest::KamailioRegistrar registrar(folder.path());
-    if (!registrar.start(lifetime)) {
-        std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
+    bench::DeskPeers desk(folder.path());
+    if (!desk.start(lifetime))
         return 1;
-    }
-    vtest::VirtualDisplay display(folder.path());
-    if (!display.start(QSize(1600, 1000), lifetime)) {
-        std::fprintf(stderr, "Xvfb did not start:\n%s\n", qPrintable(display.log()));
-        return 1;
-    }
-    // A window manager, so that the window can be minimised as a user does.
-    vtest::TestProcess windowManager;
-    windowManager.start(QStringLiteral("openbox"), {},
-                        folder.filePath(QStringLiteral("openbox.log")),
-                        {QStringLiteral("DISPLAY=") + display.display()});
+    vtest::KamailioRegistrar &registrar = desk.registrar;
+    vtest::VirtualDisplay &display = desk.display;
     sleepMs(500);
 
     // Median resident memory and its groups, by number of lines.
@@ -600,7 +591,7 @@ int main(int argc, char **argv)
                     std::printf("     %8.1f kB  %s\n", kb, qPrintable(name));
         }
     }
-    windowManager.stop();
+    desk.windowManager.stop();
     display.stop();
     return 0;
 }
