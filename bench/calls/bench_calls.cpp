@@ -54,6 +54,9 @@
 
 #include <arpa/inet.h>
 #include <malloc.h>
+#ifdef VINTOR_MIMALLOC
+#include <mimalloc.h>
+#endif
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -691,11 +694,20 @@ QMap<QString, ThreadUse> threadUse()
     return use;
 }
 
-/// The heap in use (glibc's count: the arenas' blocks and the mapped ones), in MiB.
+/// The heap in use, in MiB: with mimalloc (the program's allocator) the memory it has
+/// committed, otherwise glibc's count of the arenas' blocks and the mapped ones.
 double heapInUseMiB()
 {
+#ifdef VINTOR_MIMALLOC
+    size_t elapsed = 0, user = 0, system = 0, resident = 0, peakResident = 0, committed = 0,
+           peakCommitted = 0, faults = 0;
+    mi_process_info(&elapsed, &user, &system, &resident, &peakResident, &committed, &peakCommitted,
+                    &faults);
+    return double(committed) / 1048576.0;
+#else
     const struct mallinfo2 heap = mallinfo2();
     return double(heap.uordblks + heap.hblkhd) / 1048576.0;
+#endif
 }
 
 double residentMiB()

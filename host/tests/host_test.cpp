@@ -395,6 +395,32 @@ TEST(HostProgram, SecondLaunch_ExitsAndTheFirstKeepsRunning)
         first.kill();
 }
 
+#ifdef VINTOR_PROGRAM_MIMALLOC
+TEST(HostProgram, Started_AllocatesWithMimalloc)
+{
+    // GIVEN the real program started with mimalloc's start-up report asked for
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MIMALLOC_VERBOSE"), QStringLiteral("1"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(HOST_PROGRAM_PATH), {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    // THEN mimalloc starts in its process (linked ahead of the C library, it serves every
+    // allocation, liblinphone's included; a link that dropped it would leave glibc's)
+    QByteArray errors;
+    EXPECT_TRUE(vtest::waitUntil(
+        [&] {
+            errors += program.readAllStandardError();
+            return errors.contains("mimalloc: process init");
+        },
+        10000))
+        << errors.left(2000).constData();
+    program.terminate();
+    if (!program.waitForFinished(5000))
+        program.kill();
+}
+#endif
+
 namespace {
 
 /// The program, started with `environment` changed as given (an empty value unsets).
