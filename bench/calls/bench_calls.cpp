@@ -552,6 +552,7 @@ Item {
     for (int i = 0; i < calls; ++i) {
         const int before = farEnd.answers();
         const auto sent = Clock::now();
+        delivered = {};
         farEnd.send(inviteFor(QStringLiteral("auto"), registrar.port(), farEnd.port, 1000 + i),
                     registrar.port());
         if (!vtest::waitUntil([&] { return farEnd.answers() > before; }, 5000, 1)) {
@@ -559,8 +560,12 @@ Item {
             return false;
         }
         answered.push_back(ms(farEnd.lastAnswer() - sent));
+        // The engine answers before the window hears of the call: its update may come after.
+        vtest::waitUntil([&] { return delivered > sent; }, 5000, 1);
         toGui.push_back(ms(delivered - sent));
-        toRinging.push_back(ms(farEnd.lastRinging() - sent));
+        // A call answered at once gets no 180 before its 200.
+        if (farEnd.lastRinging() > sent)
+            toRinging.push_back(ms(farEnd.lastRinging() - sent));
         vtest::waitUntil([&] { return !controller->state().activeCalls().isEmpty(); }, 5000, 1);
         for (const SipCall &call : controller->state().calls().values())
             (void)vtest::await(controller->hangup(call.id()));
@@ -571,12 +576,15 @@ Item {
                 "min %.2f ms, max %.2f ms (target: median at most 5 ms)\n",
                 lines, calls, median(answered), *std::min_element(answered.begin(), answered.end()),
                 *std::max_element(answered.begin(), answered.end()));
-    std::printf("     of which the INVITE to the call's update taken in on the GUI thread: "
+    std::printf("     the INVITE to the call's ringing update taken in on the GUI thread: "
                 "median %.2f ms, max %.2f ms\n",
                 median(toGui), *std::max_element(toGui.begin(), toGui.end()));
-    std::printf("     and the INVITE to its 180 at the far end (sent by the engine's thread): "
-                "median %.2f ms\n",
-                median(toRinging));
+    if (toRinging.empty())
+        std::printf("     no 180 before the 200: the engine answered every call as it came\n");
+    else
+        std::printf("     and the INVITE to its 180 at the far end (sent by the engine's thread): "
+                    "median %.2f ms (%d of the calls)\n",
+                    median(toRinging), int(toRinging.size()));
     std::fflush(stdout);
     root.reset();
     vtest::await(app.exit(), 10000);

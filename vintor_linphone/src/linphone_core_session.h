@@ -89,6 +89,7 @@ public:
     QCoro::Task<> setAudioRoutes(QMap<QString, AudioRoute> routes);
     QCoro::Task<> setContactRingtones(QMap<QString, QString> ringtones);
     QCoro::Task<> setCallAudioSettings(CallAudioSettings settings);
+    QCoro::Task<> setAutoAnswerLines(AutoAnswerLines lines);
 
     QCoro::Task<> playLocal(QString path, std::optional<QString> outputId = {});
     QCoro::Task<> stopLocalPlayback();
@@ -160,6 +161,8 @@ private:
         bool recording = false;
         /// The file `answer` asked liblinphone to record the call into.
         std::optional<QString> recordFile;
+        /// Answered by the engine as it arrived, its line answering by itself.
+        bool answeredAtOnce = false;
     };
 
     struct DevicePair
@@ -217,6 +220,10 @@ private:
     QString _endReason(const CallEntry &entry) const;
     void _setEndTones(bool enable);
     void _stopRinging(const CallEntry &entry);
+    /// Accepts the ringing call with its line's devices, recording into `recordTo` when given.
+    void _accept(CallEntry &entry, const std::optional<QString> &recordTo);
+    /// Whether the call is one its line answers by itself, now.
+    [[nodiscard]] bool _answersAtOnce(const CallEntry &entry) const;
     void _check(int32_t result, const QString &message) const;
     LinphoneAddress *_address(const QString &uri);
     void _setCallParamsAccount(LinphoneCallParams *params, const AccountEntry &entry);
@@ -264,6 +271,7 @@ private:
     QString _micRecordingPath;
     QMap<QString, AudioRoute> _audioRoutes;
     CallAudioSettings _callAudioSettings;
+    AutoAnswerLines _autoAnswerLines;
     std::optional<QString> _defaultRingFile;
     QMap<QString, QString> _contactRingtones;
     LinphonePlayer *_localPlayer = nullptr;

@@ -408,6 +408,18 @@ void LinphoneCoreSession::_onCallStateChanged(LinphoneCall *native, LinphoneCall
         repairWavSizes(*entry->recordFile);
     _update(*entry, entry->call.copyWith(changes));
 
+    // A line that answers by itself: the answer leaves from here, before the window hears of
+    // the call (liblinphone takes an answer from within this notification).
+    if (state == LinphoneCallStateIncomingReceived && _answersAtOnce(*entry)) {
+        try {
+            _accept(*entry, std::nullopt);
+            entry->answeredAtOnce = true;
+        } catch (const SipException &) {
+            // Left ringing: the window's own answer then tries, and reports what fails.
+        }
+        return;
+    }
+
     if (state == LinphoneCallStateReleased) {
         if (entry->silent) {
             entry->silent = false;
@@ -471,20 +483,49 @@ QCoro::Task<SipCall> LinphoneCoreSession::call(QString target, QString lineId)
 QCoro::Task<> LinphoneCoreSession::answer(QString callId, std::optional<QString> recordTo)
 {
     const auto entry = _require(callId);
+    // Answered here already, as its line asks: the caller's answer has been given.
+    if (entry->answeredAtOnce)
+        co_return;
     if (entry->call.state() != CallState::incoming)
         throw SipException(
             QStringLiteral("La llamada no está sonando (%1)").arg(memberName(entry->call.state())));
+    _accept(*entry, recordTo);
+    co_return;
+}
+
+void LinphoneCoreSession::_accept(CallEntry &entry, const std::optional<QString> &recordTo)
+{
     const auto &b = *_bindings;
-    _applyRoute(entry->call.accountId(), entry->native, nullptr);
-    auto *params = b.linphone_core_create_call_params(_core, entry->native);
+    _applyRoute(entry.call.accountId(), entry.native, nullptr);
+    auto *params = b.linphone_core_create_call_params(_core, entry.native);
     if (recordTo) {
         QDir().mkpath(QFileInfo(*recordTo).absolutePath());
         b.linphone_call_params_set_record_file(params, recordTo->toUtf8().constData());
-        entry->recordFile = recordTo;
+        entry.recordFile = recordTo;
     }
-    const int32_t result = b.linphone_call_accept_with_params(entry->native, params);
+    const int32_t result = b.linphone_call_accept_with_params(entry.native, params);
     b.linphone_call_params_unref(params);
     _check(result, QStringLiteral("No se pudo atender"));
+}
+
+bool LinphoneCoreSession::_answersAtOnce(const CallEntry &entry) const
+{
+    if (entry.call.direction() != CallDirection::incoming ||
+        entry.call.state() != CallState::incoming ||
+        !_autoAnswerLines.lineIds.contains(entry.call.accountId()))
+        return false;
+    if (!_autoAnswerLines.oneAtATime)
+        return true;
+    // Another call dialled, ringing far away, connected or held keeps it ringing.
+    return std::none_of(_calls.begin(), _calls.end(), [&](const auto &other) {
+        return other.get() != &entry && other->call.isLive() &&
+               other->call.state() != CallState::incoming;
+    });
+}
+
+QCoro::Task<> LinphoneCoreSession::setAutoAnswerLines(AutoAnswerLines lines)
+{
+    _autoAnswerLines = std::move(lines);
     co_return;
 }
 

@@ -307,6 +307,11 @@ QCoro::Task<> LinphoneSipEngine::setCallAudioSettings(CallAudioSettings settings
         [settings](LinphoneCoreSession &s) { return s.setCallAudioSettings(settings); });
 }
 
+QCoro::Task<> LinphoneSipEngine::setAutoAnswerLines(AutoAnswerLines lines)
+{
+    return _onCore<void>([lines](LinphoneCoreSession &s) { return s.setAutoAnswerLines(lines); });
+}
+
 QCoro::Task<> LinphoneSipEngine::playLocal(QString path, std::optional<QString> outputId)
 {
     return _onCore<void>(

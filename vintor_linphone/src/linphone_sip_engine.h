@@ -74,6 +74,7 @@ public:
     QCoro::Task<> setAudioRoutes(QMap<QString, AudioRoute> routes) override;
     QCoro::Task<> setContactRingtones(QMap<QString, QString> ringtones) override;
     QCoro::Task<> setCallAudioSettings(CallAudioSettings settings) override;
+    QCoro::Task<> setAutoAnswerLines(AutoAnswerLines lines) override;
 
     QCoro::Task<> playLocal(QString path, std::optional<QString> outputId = {}) override;
     QCoro::Task<> stopLocalPlayback() override;

@@ -333,6 +333,50 @@ TEST_F(Calls, TwoLines_TwoSimultaneousCalls_StayConnected)
     EXPECT_EQ(seenB->lastOf(second.id())->state(), CallState::connected);
 }
 
+TEST_F(Calls, AutoAnswerLines_TheEngineAnswersAtOnce_OneAtATimeAndOtherLinesRing)
+{
+    // GIVEN A's line "a" answering by itself, one call at a time, and a line "a2" that does not
+    const QString userA2 = userA + QStringLiteral("x");
+    registerLine(*a, QStringLiteral("a2"), userA2);
+    awaitTask(a->setAutoAnswerLines({{QStringLiteral("a")}, true}));
+    // WHEN B calls line "a"
+    const SipCall first = awaitTask(b->call(userA, QStringLiteral("b")));
+    // THEN A's engine answers it without being asked: reported ringing, then connected, on
+    // both sides, with no 180 before the 200 (B never saw it ringing far away)
+    const auto in = waitForCall(*seenA, CallDirection::incoming);
+    ASSERT_TRUE(in);
+    ASSERT_TRUE(waitForState(*seenA, in->id(), CallState::connected));
+    ASSERT_TRUE(waitForState(*seenB, first.id(), CallState::connected));
+    EXPECT_EQ(seenA->snapshotsOf(in->id()).front().state(), CallState::incoming);
+    for (const SipCall &snapshot : seenB->snapshotsOf(first.id()))
+        EXPECT_NE(snapshot.state(), CallState::remoteRinging);
+    // AND the answer the window still gives for it succeeds and changes nothing
+    EXPECT_FALSE(failureOf(a->answer(in->id())));
+    EXPECT_EQ(seenA->lastOf(in->id())->state(), CallState::connected);
+
+    // WHEN B calls line "a" again and line "a2" while that call is connected
+    const SipCall second = awaitTask(b->call(userA, QStringLiteral("b")));
+    const SipCall third = awaitTask(b->call(userA2, QStringLiteral("b")));
+    // THEN both ring at A: one call at a time holds "a" back, "a2" waits for an answer
+    ASSERT_TRUE(waitForState(*seenB, second.id(), CallState::remoteRinging));
+    ASSERT_TRUE(waitForState(*seenB, third.id(), CallState::remoteRinging));
+    ASSERT_TRUE(vtest::waitUntil([&] { return a->activeCalls().size() == 3; }, 5000));
+    int ringing = 0;
+    for (const SipCall &call : a->activeCalls())
+        ringing += call.state() == CallState::incoming ? 1 : 0;
+    EXPECT_EQ(ringing, 2);
+    // AND a line taken off the list rings again once the first call is over
+    awaitTask(a->setAutoAnswerLines({}));
+    awaitTask(b->hangup(second.id()));
+    awaitTask(b->hangup(third.id()));
+    awaitTask(b->hangup(first.id()));
+    ASSERT_TRUE(vtest::waitUntil([&] { return a->activeCalls().isEmpty(); }, 5000));
+    const SipCall fourth = awaitTask(b->call(userA, QStringLiteral("b")));
+    ASSERT_TRUE(waitForState(*seenB, fourth.id(), CallState::remoteRinging));
+    ASSERT_TRUE(vtest::waitUntil([&] { return a->activeCalls().size() == 1; }, 5000));
+    EXPECT_EQ(a->activeCalls().front().state(), CallState::incoming);
+}
+
 TEST_F(Calls, Unregister_ConnectedCall_EndsWithTheUnregistration)
 {
     const auto [out, in] = connectAtoB();

@@ -123,6 +123,9 @@ public:
     /// Keys are `ringtoneKey` values of contact numbers.
     virtual QCoro::Task<> setContactRingtones(QMap<QString, QString> ringtones) = 0;
     virtual QCoro::Task<> setCallAudioSettings(CallAudioSettings settings) = 0;
+    /// Replaces the lines the engine answers by itself. A call it answered is reported as
+    /// ringing, then connected, like any other; `answer` on it then does nothing.
+    virtual QCoro::Task<> setAutoAnswerLines(AutoAnswerLines lines) = 0;
 
     /// Plays a file locally on the output with `outputId` (default output when absent).
     virtual QCoro::Task<> playLocal(QString path, std::optional<QString> outputId = {}) = 0;

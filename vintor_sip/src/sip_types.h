@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHashFunctions>
 #include <QMetaType>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -312,6 +313,18 @@ struct AudioRoute
 
     [[nodiscard]] QString toString() const;
     bool operator==(const AudioRoute &other) const = default;
+};
+
+/// The lines whose incoming calls the engine answers itself, as they arrive: on its own thread
+/// and before anyone is told, so that the answer does not wait for a busy window. With
+/// `oneAtATime` a call is left ringing while another call of the engine is dialled, ringing
+/// far away, connected or held.
+struct AutoAnswerLines
+{
+    QSet<QString> lineIds{};
+    bool oneAtATime = false;
+
+    bool operator==(const AutoAnswerLines &other) const = default;
 };
 
 struct CallAudioSettings

@@ -489,6 +489,13 @@ QCoro::Task<> FakeSipEngine::setCallAudioSettings(CallAudioSettings settings)
     _audioSettings = settings;
 }
 
+QCoro::Task<> FakeSipEngine::setAutoAnswerLines(AutoAnswerLines lines)
+{
+    // Apart from the operations' log: the lines' modes push it whenever they change.
+    _autoAnswerLines = std::move(lines);
+    co_return;
+}
+
 QCoro::Task<> FakeSipEngine::playLocal(QString path, std::optional<QString> outputId)
 {
     QStringList args{path};

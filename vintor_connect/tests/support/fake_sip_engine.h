@@ -58,6 +58,8 @@ public:
     QCoro::Task<> setAudioRoutes(QMap<QString, AudioRoute> routes) override;
     QCoro::Task<> setContactRingtones(QMap<QString, QString> ringtones) override;
     QCoro::Task<> setCallAudioSettings(CallAudioSettings settings) override;
+    /// Kept, not carried out: the fake's incoming calls wait for `answer` as before.
+    QCoro::Task<> setAutoAnswerLines(AutoAnswerLines lines) override;
     QCoro::Task<> playLocal(QString path, std::optional<QString> outputId = {}) override;
     QCoro::Task<> stopLocalPlayback() override;
     QCoro::Task<> startMicRecording(QString path, std::optional<QString> inputId = {}) override;
@@ -81,6 +83,7 @@ public:
     [[nodiscard]] const QMap<QString, AudioRoute> &audioRoutes() const { return _routes; }
     [[nodiscard]] const QMap<QString, QString> &contactRingtones() const { return _ringtones; }
     [[nodiscard]] const CallAudioSettings &callAudioSettings() const { return _audioSettings; }
+    [[nodiscard]] const AutoAnswerLines &autoAnswerLines() const { return _autoAnswerLines; }
 
     // --- Scripting ------------------------------------------------------------------------
     /// The next registration of the line ends failed with the exception's message and throws
@@ -139,6 +142,7 @@ private:
     QMap<QString, AudioRoute> _routes;
     QMap<QString, QString> _ringtones;
     CallAudioSettings _audioSettings;
+    AutoAnswerLines _autoAnswerLines;
     QList<AudioDevice> _devices;
     QStringList _builtIns;
     std::chrono::milliseconds _latency{0};

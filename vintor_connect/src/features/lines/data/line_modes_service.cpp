@@ -22,6 +22,32 @@ LineModesService::LineModesService(Sources sources, QObject *parent)
     // Ahead of the controller and the views, so that an answer leaves at once.
     _sub = connect(sources.engine.callUpdates(), &CallUpdateStream::callUpdatedFirst, this,
                    &LineModesService::_onCall);
+    // The lines that answer by themselves are answered by the engine as their calls arrive;
+    // what follows here (the automated set, the answers the engine could not give) is the same.
+    connect(&_sources.modes, &LineModesNotifier::stateChanged, this,
+            &LineModesService::_pushAutoAnswerLines);
+    connect(&_sources.modes, &LineModesNotifier::loaded, this,
+            &LineModesService::_pushAutoAnswerLines);
+    connect(&sources.oneAtATime, &AutoAnswerOneAtATimeNotifier::stateChanged, this,
+            &LineModesService::_pushAutoAnswerLines);
+    _pushAutoAnswerLines();
+}
+
+void LineModesService::_pushAutoAnswerLines()
+{
+    if (_disposed || !_engine)
+        return;
+    AutoAnswerLines lines;
+    const LineModesNotifier::State &modes = _sources.modes.state();
+    for (auto it = modes.cbegin(); it != modes.cend(); ++it) {
+        if (it.value() == LineMode::autoAnswer)
+            lines.lineIds.insert(it.key());
+    }
+    lines.oneAtATime = _oneAtATime && _oneAtATime->state();
+    if (_pushedAutoAnswer == lines)
+        return;
+    _pushedAutoAnswer = lines;
+    _safely(_engine->setAutoAnswerLines(std::move(lines)));
 }
 
 LineModesService::~LineModesService()

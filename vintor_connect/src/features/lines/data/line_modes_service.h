@@ -47,6 +47,7 @@ public:
 
 private:
     void _onCall(const SipCall &call);
+    void _pushAutoAnswerLines();
     void _safely(QCoro::Task<void> action);
     void _mark(const SipCall &call, AutoHandled kind);
     void _setAutomated(const QString &callId, bool on);
@@ -62,6 +63,7 @@ private:
     QMetaObject::Connection _sub;
     QSet<QString> _seen;
     QSet<QString> _pendingHangups;
+    std::optional<AutoAnswerLines> _pushedAutoAnswer;
     bool _disposed = false;
 };
 

@@ -112,6 +112,32 @@ TEST_F(LineModes, OneAtATime_HeldCallKeepsAutoAnswerBackButRingingDoesNot)
     Q_UNUSED(ringingElsewhere);
 }
 
+// The engine answers the lines that answer by themselves as their calls arrive; it is told
+// which they are whenever a mode or the one-at-a-time switch changes, and only those: the
+// other modes that answer (answer and hang up, silent answer) keep acting from here.
+TEST_F(LineModes, AutoAnswerLines_FollowTheModesAndTheOneAtATimeSwitch)
+{
+    EXPECT_EQ(engine.autoAnswerLines(), AutoAnswerLines{});
+    vtest::await(modes->set(QStringLiteral("l1"), LineMode::autoAnswer));
+    vtest::await(modes->set(QStringLiteral("l2"), LineMode::silentAnswer));
+    vtest::await(modes->set(QStringLiteral("l3"), LineMode::autoAnswer));
+    ASSERT_TRUE(vtest::waitUntil([&] { return engine.autoAnswerLines().lineIds.size() == 2; }));
+    EXPECT_EQ(engine.autoAnswerLines(),
+              (AutoAnswerLines{{QStringLiteral("l1"), QStringLiteral("l3")}, false}));
+    vtest::await(oneAtATime->set(true));
+    ASSERT_TRUE(vtest::waitUntil([&] { return engine.autoAnswerLines().oneAtATime; }));
+    vtest::await(modes->set(QStringLiteral("l1"), LineMode::normal));
+    ASSERT_TRUE(vtest::waitUntil([&] { return engine.autoAnswerLines().lineIds.size() == 1; }));
+    EXPECT_EQ(engine.autoAnswerLines(), (AutoAnswerLines{{QStringLiteral("l3")}, true}));
+    // AND a service made over stored modes tells the engine at once
+    service.reset();
+    vtest::await(engine.setAutoAnswerLines({}));
+    service = std::make_unique<LineModesService>(LineModesService::Sources{
+        engine, sources(), *oneAtATime, *history, automated, silent, nullptr});
+    ASSERT_TRUE(vtest::waitUntil([&] { return engine.autoAnswerLines().lineIds.size() == 1; }));
+    EXPECT_EQ(engine.autoAnswerLines(), (AutoAnswerLines{{QStringLiteral("l3")}, true}));
+}
+
 // The program makes the call controller (and the views that follow it) before this service:
 // an answer the line's mode gives must still be on its way before any of them is told of the
 // ringing call, so that it never waits behind them.
