@@ -306,9 +306,10 @@ int main(int argc, char **argv)
         folder.setAutoRemove(false);
         std::fprintf(stderr, "files in %s\n", qPrintable(folder.path()));
     }
-    // The peers outlive every run: each takes at most 60 s to register, then the idle periods
-    // and the wait for the memory's figure.
-    const int lifetime = 60 + runs * (90 + 2 * idleSeconds + std::max(0, rssAt));
+    // The peers outlive every run of every number of lines: each takes at most 60 s to
+    // register, then the idle periods and the wait for the memory's figure.
+    const int lifetime =
+        60 + int(lineCounts.size()) * runs * (90 + 2 * idleSeconds + std::max(0, rssAt));
     bench::DeskPeers desk(folder.path());
     if (!desk.start(lifetime))
         return 1;
