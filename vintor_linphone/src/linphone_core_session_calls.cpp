@@ -510,17 +510,10 @@ void LinphoneCoreSession::_accept(CallEntry &entry, const std::optional<QString>
 
 bool LinphoneCoreSession::_answersAtOnce(const CallEntry &entry) const
 {
-    if (entry.call.direction() != CallDirection::incoming ||
-        entry.call.state() != CallState::incoming ||
+    if (entry.call.state() != CallState::incoming ||
         !_autoAnswerLines.lineIds.contains(entry.call.accountId()))
         return false;
-    if (!_autoAnswerLines.oneAtATime)
-        return true;
-    // Another call dialled, ringing far away, connected or held keeps it ringing.
-    return std::none_of(_calls.begin(), _calls.end(), [&](const auto &other) {
-        return other.get() != &entry && other->call.isLive() &&
-               other->call.state() != CallState::incoming;
-    });
+    return !_autoAnswerLines.oneAtATime || !anotherCallUnderWay(activeCalls(), entry.call.id());
 }
 
 QCoro::Task<> LinphoneCoreSession::setAutoAnswerLines(AutoAnswerLines lines)

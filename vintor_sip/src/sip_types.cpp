@@ -1,5 +1,7 @@
 #include "sip_types.h"
 
+#include <algorithm>
+
 #include <QRegularExpression>
 
 namespace vintor {
@@ -220,6 +222,13 @@ QString SipException::toString() const
     if (_code)
         return QStringLiteral("SipException(%1): %2").arg(*_code).arg(_message);
     return QStringLiteral("SipException: ") + _message;
+}
+
+bool anotherCallUnderWay(const QList<SipCall> &calls, const QString &callId)
+{
+    return std::any_of(calls.begin(), calls.end(), [&](const SipCall &other) {
+        return other.id() != callId && other.isLive() && other.state() != CallState::incoming;
+    });
 }
 
 QString ringtoneKey(const QString &uri)

@@ -327,6 +327,10 @@ struct AutoAnswerLines
     bool operator==(const AutoAnswerLines &other) const = default;
 };
 
+/// Whether a live call among `calls` other than `callId` is dialled, ringing far away,
+/// connected or held: what keeps the automatic answers back while they act one at a time.
+[[nodiscard]] bool anotherCallUnderWay(const QList<SipCall> &calls, const QString &callId);
+
 struct CallAudioSettings
 {
     int jitterBufferMs = 120;

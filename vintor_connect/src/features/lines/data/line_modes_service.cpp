@@ -65,10 +65,7 @@ bool LineModesService::busy(const SipCall &call) const
 {
     if (!_oneAtATime || !_oneAtATime->state() || !_engine)
         return false;
-    const QList<SipCall> active = _engine->activeCalls();
-    return std::any_of(active.begin(), active.end(), [&](const SipCall &other) {
-        return other.id() != call.id() && other.state() != CallState::incoming;
-    });
+    return anotherCallUnderWay(_engine->activeCalls(), call.id());
 }
 
 void LineModesService::_onCall(const SipCall &call)
