@@ -101,6 +101,7 @@ bool SippPeer::_launch(const SippScenario &scenario, int calls, int timeoutSecon
     for (int attempt = 0; attempt < 20 && media != 0 && media + 3 >= _port && media <= _port + 3;
          ++attempt)
         media = freeUdpPort();
+    _mediaPort = media;
     QStringList args{QString::number(timeoutSeconds), QStringLiteral("sipp")};
     args << scenario.arguments;
     // Media on a free port too: sipp's default one may be taken.
@@ -111,7 +112,7 @@ bool SippPeer::_launch(const SippScenario &scenario, int calls, int timeoutSecon
                         QStringLiteral("-p"),
                         QString::number(_port),
                         QStringLiteral("-mp"),
-                        QString::number(media),
+                        QString::number(_mediaPort),
                         QStringLiteral("-m"),
                         QString::number(calls),
                         QStringLiteral("-nostdin"),
@@ -125,14 +126,19 @@ bool SippPeer::start(const SippScenario &scenario, int calls, int timeoutSeconds
 {
     // A port found free can be taken by another process of the machine before sipp binds it;
     // sipp then ends at once, and is started again on other ports.
+    // sipp binds its signalling port first, then its audio and video media ports, and ends when
+    // one of those is taken: it is ready once it listens on all three.
+    const auto ready = [this] {
+        return listensOnUdp(_port) && listensOnUdp(_mediaPort) &&
+               listensOnUdp(quint16(_mediaPort + 2));
+    };
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (!_launch(scenario, calls, timeoutSeconds))
             return false;
-        if (pollUntil([&] { return listensOnUdp(_port) || !_process.running(); }, 5000) &&
-            listensOnUdp(_port))
-            return true;
-        if (_process.running())
-            return false;
+        const bool settled = pollUntil([&] { return ready() || !_process.running(); }, 5000);
+        if (!_process.running())
+            continue;
+        return settled;
     }
     return false;
 }

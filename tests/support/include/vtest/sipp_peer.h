@@ -60,8 +60,9 @@ class SippPeer
 {
 public:
     SippPeer(const QString &folder, const QString &name) : _folder(folder), _name(name) {}
-    /// Starts sipp for `calls` calls, ended after `timeoutSeconds` at the latest; false when the
-    /// scenario lacks a field's value, or sipp cannot start or does not listen within 5 s.
+    /// Starts sipp for `calls` calls, ended after `timeoutSeconds` at the latest, once it listens
+    /// for signalling and media (started again on other ports when one was taken); false when
+    /// the scenario lacks a field's value, or sipp cannot start or does not listen within 5 s.
     bool start(const SippScenario &scenario, int calls = 1, int timeoutSeconds = 30);
     /// Plays the scenario once to its end; true when sipp ended well within `timeoutSeconds`.
     bool run(const SippScenario &scenario, int timeoutSeconds = 20);
@@ -91,6 +92,7 @@ private:
     QString _folder;
     QString _name;
     quint16 _port = 0;
+    quint16 _mediaPort = 0;
     TestProcess _process;
 };
 
