@@ -11,6 +11,9 @@
 #include <string>
 #include <thread>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
 using namespace vintor;
 
 /// Ends the run with a failure when a test has not finished within its bound. An engine whose
@@ -34,6 +37,7 @@ public:
                          "(run with VINTOR_KEEP_TEST_FILES set and look at its log); ending the "
                          "run\n",
                          name.c_str(), static_cast<long long>(bound.count()));
+            printEveryThreadsStack();
             std::fflush(stdout);
             std::fflush(stderr);
             std::_Exit(EXIT_FAILURE);
@@ -52,6 +56,27 @@ public:
     StuckTestGuard &operator=(const StuckTestGuard &) = delete;
 
 private:
+    /// Where each thread is, written by gdb when the machine has it, so that a stuck run says
+    /// where it stuck (a thread that holds a lock while it turns, the others waiting for it).
+    static void printEveryThreadsStack()
+    {
+        if (std::system("command -v gdb >/dev/null 2>&1") != 0)
+            return;
+        prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+        const std::string pid = std::to_string(getpid());
+        const std::string command =
+            "gdb -nx -batch -p " + pid +
+            " -ex 'set pagination off' -ex 'thread apply all bt 40' </dev/null 1>&2";
+        std::fflush(stderr);
+        [[maybe_unused]] const int status = std::system(command.c_str());
+        // And the system call each thread is in, or "running" for one that turns without end
+        // (readable also where gdb cannot attach).
+        const std::string calls = "for t in /proc/" + pid +
+                                  "/task/*; do printf '%s %s %s\\n' \"${t##*/}\" "
+                                  "\"$(cat $t/comm)\" \"$(cat $t/syscall)\"; done 1>&2";
+        [[maybe_unused]] const int shown = std::system(calls.c_str());
+    }
+
     std::mutex _mutex;
     std::condition_variable _wake;
     bool _finished = false;
