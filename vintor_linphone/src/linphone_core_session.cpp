@@ -3,6 +3,7 @@
 #include "linphone_loader.h"
 #include "sip_uri_check.h"
 #include "stack_list_copy.h"
+#include "stack_pulse_streams.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -221,6 +222,8 @@ const LinphoneBindings &LinphoneCoreSession::_ensureCore()
     // Before the stack makes any list: with many lines its copies of them are most of the work
     // of registering.
     copyStackListsInOnePass();
+    // Before the sound library makes any stream.
+    releasePulseStreamsUnderLock();
 
     QDir().mkpath(_dataFolder);
     QDir().mkpath(_logFolder);

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "call_fixture.h"
+#include "stack_pulse_streams.h"
 
 using namespace vintor;
 
@@ -68,6 +69,24 @@ TEST_F(Calls, Outgoing_AnsweredThenRemoteHangsUp_PassesEveryStateOnce)
         EXPECT_FALSE(log.contains(QStringLiteral("video policy is to start the call with video")))
             << side;
     }
+}
+
+TEST_F(Calls, Ended_TheSoundStreamsAreLetGoOfUnderTheSoundServersLock)
+{
+    // GIVEN a connected call, each side recording and playing through PulseAudio
+    const PulseStreamReleases before = pulseStreamReleases();
+    const auto [out, in] = connectAtoB();
+    ASSERT_FALSE(out.isEmpty());
+    // WHEN A hangs up
+    awaitTask(a->hangup(out));
+    ASSERT_TRUE(waitForState(*seenA, out, CallState::ended));
+    ASSERT_TRUE(waitForState(*seenB, in, CallState::ended));
+    // THEN both sides' streams were let go of holding the lock of the loop that serves them
+    // (without it the loop's thread and the release corrupt libpulse's queue to the server)
+    EXPECT_TRUE(
+        vtest::waitUntil([&] { return pulseStreamReleases().locked - before.locked >= 4; }, 5000))
+        << pulseStreamReleases().locked - before.locked << " let go of under the lock";
+    EXPECT_EQ(pulseStreamReleases().unlocked, before.unlocked);
 }
 
 TEST_F(Calls, Connected_NoAudioFromThePeer_EndsFailedWithTheReason)
