@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QUdpSocket>
 
 #include <dlfcn.h>
 #include <netinet/in.h>
@@ -395,8 +396,14 @@ TEST_F(Registration, Register_WrongPassword_FailsWithRegistrarReason)
 
 TEST_F(Registration, Register_UnreachableRegistrar_FailsWithinTheBound)
 {
-    // GIVEN a port where nothing answers
-    const quint16 silent = freeUdpPort();
+    // GIVEN a port where nothing answers, held by a socket that never reads, so that no other
+    // program's registrar or peer can take it meanwhile
+    QUdpSocket holder;
+    for (int attempt = 0; attempt < 5 && holder.state() != QAbstractSocket::BoundState; ++attempt)
+        holder.bind(QHostAddress(QStringLiteral("127.0.0.1")), freeUdpPort(),
+                    QAbstractSocket::DontShareAddress);
+    ASSERT_EQ(holder.state(), QAbstractSocket::BoundState);
+    const quint16 silent = holder.localPort();
     QElapsedTimer timer;
     timer.start();
     // WHEN a line registers there

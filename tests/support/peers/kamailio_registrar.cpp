@@ -9,28 +9,41 @@ namespace vtest {
 
 bool KamailioRegistrar::start(int lifetimeSeconds)
 {
-    _port = freeUdpPort();
-    QString config = fileText(QStringLiteral(VTEST_SUPPORT_DIR "/kamailio/registrar.cfg"));
+    const QString config = fileText(QStringLiteral(VTEST_SUPPORT_DIR "/kamailio/registrar.cfg"));
     if (config.isEmpty())
         return false;
-    config.replace(QStringLiteral("@PORT@"), QString::number(_port))
-        .replace(QStringLiteral("@CONTROL_SOCKET@"), controlSocket());
-    QFile file(_folder + QStringLiteral("/kamailio.cfg"));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(config.toUtf8());
-    file.close();
-    // Bounded in time even when the test dies before it can stop the registrar.
-    if (!_process.start(QStringLiteral("timeout"),
-                        {QString::number(lifetimeSeconds), QStringLiteral("kamailio"),
-                         QStringLiteral("-f"), file.fileName(), QStringLiteral("-DD"),
-                         QStringLiteral("-E"), QStringLiteral("-Y"), _folder, QStringLiteral("-m"),
-                         QStringLiteral("32"), QStringLiteral("-M"), QStringLiteral("8")},
-                        _folder + QStringLiteral("/kamailio.log")))
-        return false;
-    if (!waitForUdpListener(_port, 5000) || !_process.running())
-        return false;
-    return pollUntil([this] { return QFile::exists(controlSocket()); }, 2000);
+    // A port found free can be taken by another program before Kamailio binds it; Kamailio then
+    // ends at once, and is started again on another port.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        _port = freeUdpPort();
+        QString filled = config;
+        filled.replace(QStringLiteral("@PORT@"), QString::number(_port))
+            .replace(QStringLiteral("@CONTROL_SOCKET@"), controlSocket());
+        QFile file(_folder + QStringLiteral("/kamailio.cfg"));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(filled.toUtf8());
+        file.close();
+        QFile::remove(controlSocket());
+        // Bounded in time even when the test dies before it can stop the registrar.
+        if (!_process.start(QStringLiteral("timeout"),
+                            {QString::number(lifetimeSeconds), QStringLiteral("kamailio"),
+                             QStringLiteral("-f"), file.fileName(), QStringLiteral("-DD"),
+                             QStringLiteral("-E"), QStringLiteral("-Y"), _folder,
+                             QStringLiteral("-m"), QStringLiteral("32"), QStringLiteral("-M"),
+                             QStringLiteral("8")},
+                            _folder + QStringLiteral("/kamailio.log")))
+            return false;
+        // Ready once its own socket listens on the port and its control socket is there.
+        const auto ready = [this] {
+            return udpPortHeldBy(_port, _process.pid()) && QFile::exists(controlSocket());
+        };
+        const bool settled = pollUntil([&] { return ready() || !_process.running(); }, 7000);
+        if (!_process.running())
+            continue;
+        return settled;
+    }
+    return false;
 }
 
 QString KamailioRegistrar::log() const

@@ -129,8 +129,9 @@ bool SippPeer::start(const SippScenario &scenario, int calls, int timeoutSeconds
     // sipp binds its signalling port first, then its audio and video media ports, and ends when
     // one of those is taken: it is ready once it listens on all three.
     const auto ready = [this] {
-        return listensOnUdp(_port) && listensOnUdp(_mediaPort) &&
-               listensOnUdp(quint16(_mediaPort + 2));
+        const qint64 pid = _process.pid();
+        return udpPortHeldBy(_port, pid) && udpPortHeldBy(_mediaPort, pid) &&
+               udpPortHeldBy(quint16(_mediaPort + 2), pid);
     };
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (!_launch(scenario, calls, timeoutSeconds))

@@ -2,6 +2,7 @@
 
 #include "poll_until.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
@@ -163,6 +164,66 @@ bool listensOnUdp(quint16 port)
         QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
     QFile table(QStringLiteral("/proc/net/udp"));
     return table.open(QIODevice::ReadOnly) && QString::fromLatin1(table.readAll()).contains(needle);
+}
+
+namespace {
+
+/// The inodes of the UDP sockets bound to `port` on 127.0.0.1 or on any address.
+QStringList udpSocketInodes(quint16 port)
+{
+    const QString hexPort = QStringLiteral("%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    QStringList inodes;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QStringList fields = QString::fromLatin1(line).simplified().split(QLatin1Char(' '));
+        if (fields.size() < 10)
+            continue;
+        const QString &local = fields.at(1);
+        if (local == QStringLiteral("0100007F:") + hexPort ||
+            local == QStringLiteral("00000000:") + hexPort)
+            inodes << fields.at(9);
+    }
+    return inodes;
+}
+
+/// `pid` and the processes it started, and theirs.
+QList<qint64> processTree(qint64 pid)
+{
+    QList<qint64> tree{pid};
+    for (int i = 0; i < tree.size(); ++i) {
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(tree.at(i)));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString children =
+                fileText(tasks.filePath(task) + QStringLiteral("/children")).simplified();
+            for (const QString &child : children.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                tree << child.toLongLong();
+        }
+    }
+    return tree;
+}
+
+} // namespace
+
+bool udpPortHeldBy(quint16 port, qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    const QStringList inodes = udpSocketInodes(port);
+    if (inodes.isEmpty())
+        return false;
+    for (const qint64 member : processTree(pid)) {
+        const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(member));
+        for (const QString &fd : descriptors.entryList(QDir::Files | QDir::System)) {
+            const QString target = QFile::symLinkTarget(descriptors.filePath(fd));
+            for (const QString &inode : inodes) {
+                if (target.endsWith(QStringLiteral("socket:[") + inode + QLatin1Char(']')))
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool waitForUdpListener(quint16 port, int timeoutMs)
