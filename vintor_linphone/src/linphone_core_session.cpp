@@ -19,6 +19,7 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace vintor {
 
@@ -126,6 +127,30 @@ int boundPort(int fd)
     if (address.ss_family == AF_INET6)
         return ntohs(reinterpret_cast<const sockaddr_in6 &>(address).sin6_port);
     return -1;
+}
+
+/// A UDP port no socket of this machine holds now, for the stack's SIP socket; -1 (the stack's
+/// own random port) when none can be had. The stack binds its port allowing it to be shared
+/// (SO_REUSEADDR), and so does its random choice: two programs (or two cores) could then listen
+/// on one port, and the answers meant for one go to the other. A socket that allows no sharing,
+/// bound to port 0, is given a port that nobody holds.
+int unsharedUdpPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = 0;
+    int port = -1;
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0) {
+        const int bound = boundPort(fd);
+        if (bound > 0)
+            port = bound;
+    }
+    ::close(fd);
+    return port;
 }
 
 /// Widens the receive buffer of this process's UDP sockets bound to `port` (the stack's SIP
@@ -437,7 +462,9 @@ void LinphoneCoreSession::_ensureTransport(SipTransport transport)
         return std::find(_transports.begin(), _transports.end(), t) != _transports.end();
     };
     auto *transports = b.linphone_factory_create_transports(_factory);
-    b.linphone_transports_set_udp_port(transports, has(SipTransport::udp) ? -1 : 0);
+    if (has(SipTransport::udp) && _udpPort == 0)
+        _udpPort = unsharedUdpPort();
+    b.linphone_transports_set_udp_port(transports, has(SipTransport::udp) ? _udpPort : 0);
     b.linphone_transports_set_tcp_port(transports, has(SipTransport::tcp) ? -1 : 0);
     b.linphone_transports_set_tls_port(transports, has(SipTransport::tls) ? -1 : 0);
     b.linphone_transports_set_dtls_port(transports, 0);

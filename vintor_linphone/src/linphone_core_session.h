@@ -254,6 +254,8 @@ private:
     std::vector<AccountEntry> _lines;
     std::vector<std::pair<QString, RegistrationState>> _states;
     std::vector<SipTransport> _transports;
+    /// The UDP port the stack listens on, chosen once (0 until UDP is used).
+    int _udpPort = 0;
     std::optional<LinphoneBindings> _bindings;
     LinphoneFactory *_factory = nullptr;
     LinphoneCore *_core = nullptr;
