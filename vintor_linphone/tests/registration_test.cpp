@@ -179,18 +179,6 @@ int systemNumber(const char *path)
     return fileText(QString::fromLatin1(path)).trimmed().toInt();
 }
 
-/// How many UDP sockets of this machine (every program's, IPv4) are bound to `port`.
-int udpSocketsOn(int port)
-{
-    const QString needle = QStringLiteral(":%1 ").arg(port, 4, 16, QLatin1Char('0')).toUpper();
-    int count = 0;
-    for (const QString &line : fileText(QStringLiteral("/proc/net/udp")).split(QLatin1Char('\n'))) {
-        const QString local = line.simplified().section(QLatin1Char(' '), 1, 1);
-        count += (local + QLatin1Char(' ')).endsWith(needle) ? 1 : 0;
-    }
-    return count;
-}
-
 } // namespace
 
 TEST_F(Registration, Register_ManyLinesInOneBatch_EveryOneRegistersThenUnregistersAtTheEnd)
@@ -242,7 +230,7 @@ TEST_F(Registration, Register_ManyLinesInOneBatch_EveryOneRegistersThenUnregiste
               std::max(widest, systemNumber("/proc/sys/net/core/rmem_default")));
     // AND no other socket shares the port: the stack allows its port to be shared, and answers
     // meant for it would otherwise go to another program (or core) on the same port
-    EXPECT_EQ(udpSocketsOn(port), 1);
+    EXPECT_EQ(vtest::udpSocketsOn(quint16(port)).size(), 1);
     // AND the stack's own calls copy its lists in one pass (belle-sip's and liblinphone's)
     EXPECT_GE(copyStackListsInOnePass(), 3);
     // AND disposing the engine unregisters every line at the registrar

@@ -124,10 +124,10 @@ bool SippPeer::_launch(const SippScenario &scenario, int calls, int timeoutSecon
 
 bool SippPeer::start(const SippScenario &scenario, int calls, int timeoutSeconds)
 {
-    // A port found free can be taken by another process of the machine before sipp binds it;
-    // sipp then ends at once, and is started again on other ports.
-    // sipp binds its signalling port first, then its audio and video media ports, and ends when
-    // one of those is taken: it is ready once it listens on all three.
+    // A port found free can be taken by another process of the machine before sipp binds it.
+    // sipp binds its signalling port first, then its audio and video media ports, and ends at
+    // once when one is taken (it is then started again on other ports): it is ready once its own
+    // sockets hold all three.
     const auto ready = [this] {
         const qint64 pid = _process.pid();
         return udpPortHeldBy(_port, pid) && udpPortHeldBy(_mediaPort, pid) &&

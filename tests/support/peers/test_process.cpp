@@ -158,18 +158,7 @@ QString fileText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-bool listensOnUdp(quint16 port)
-{
-    const QString needle =
-        QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
-    QFile table(QStringLiteral("/proc/net/udp"));
-    return table.open(QIODevice::ReadOnly) && QString::fromLatin1(table.readAll()).contains(needle);
-}
-
-namespace {
-
-/// The inodes of the UDP sockets bound to `port` on 127.0.0.1 or on any address.
-QStringList udpSocketInodes(quint16 port)
+QStringList udpSocketsOn(quint16 port)
 {
     const QString hexPort = QStringLiteral("%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
     QFile table(QStringLiteral("/proc/net/udp"));
@@ -187,6 +176,8 @@ QStringList udpSocketInodes(quint16 port)
     }
     return inodes;
 }
+
+namespace {
 
 /// `pid` and the processes it started, and theirs.
 QList<qint64> processTree(qint64 pid)
@@ -210,7 +201,7 @@ bool udpPortHeldBy(quint16 port, qint64 pid)
 {
     if (pid <= 0)
         return false;
-    const QStringList inodes = udpSocketInodes(port);
+    const QStringList inodes = udpSocketsOn(port);
     if (inodes.isEmpty())
         return false;
     for (const qint64 member : processTree(pid)) {
@@ -224,11 +215,6 @@ bool udpPortHeldBy(quint16 port, qint64 pid)
         }
     }
     return false;
-}
-
-bool waitForUdpListener(quint16 port, int timeoutMs)
-{
-    return pollUntil([&] { return listensOnUdp(port); }, timeoutMs);
 }
 
 int runCommand(const QString &program, const QStringList &args, int timeoutMs)

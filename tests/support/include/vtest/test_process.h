@@ -46,10 +46,9 @@ private:
 /// The whole text of a file; empty when it cannot be read.
 [[nodiscard]] QString fileText(const QString &path);
 
-/// True once something listens on 127.0.0.1:port (UDP), within the time-out.
-bool waitForUdpListener(quint16 port, int timeoutMs);
-/// Whether a UDP socket of this machine listens on 127.0.0.1:`port` now.
-bool listensOnUdp(quint16 port);
+/// The UDP sockets of this machine (every program's) bound to `port` on 127.0.0.1 or on any
+/// address, by inode.
+[[nodiscard]] QStringList udpSocketsOn(quint16 port);
 /// Whether the UDP socket listening on 127.0.0.1:`port` (or on any address) belongs to process
 /// `pid` or to one it started: another program's socket on the port does not count.
 bool udpPortHeldBy(quint16 port, qint64 pid);
