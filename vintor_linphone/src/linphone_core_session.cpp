@@ -2,6 +2,7 @@
 
 #include "linphone_loader.h"
 #include "sip_uri_check.h"
+#include "stack_account_lookup.h"
 #include "stack_list_copy.h"
 #include "stack_pulse_streams.h"
 
@@ -249,6 +250,8 @@ const LinphoneBindings &LinphoneCoreSession::_ensureCore()
     copyStackListsInOnePass();
     // Before the sound library makes any stream.
     releasePulseStreamsUnderLock();
+    // Before any call comes in: each is answered as the line it rang on.
+    lookUpIncomingCallAccountsByIdentity();
 
     QDir().mkpath(_dataFolder);
     QDir().mkpath(_logFolder);
