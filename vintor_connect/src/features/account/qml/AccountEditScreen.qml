@@ -111,6 +111,7 @@ MorvaneSideScreen {
                         width: parent.width
                         spacing: 6
                         Text {
+                            textFormat: Text.PlainText
                             text: "Central"
                             color: form.centralError.length > 0 ? Theme.colors.error
                                                                 : Theme.colors.onSurfaceVariant
@@ -133,6 +134,7 @@ MorvaneSideScreen {
                                 font.pixelSize: Theme.text.bodyLarge.size
                                 // Cut with an ellipsis short of the arrows (the box keeps their room), not under them.
                                 contentItem: Text {
+                                    textFormat: Text.PlainText
                                     objectName: "accountCentralText"
                                     leftPadding: Math.max(0, 12 - central.leftPadding)
                                     rightPadding: 0
@@ -169,6 +171,7 @@ MorvaneSideScreen {
                             }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "accountCentralNote"
                             visible: text.length > 0
                             width: parent.width
@@ -247,6 +250,7 @@ MorvaneSideScreen {
                                     size: 22
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: "Avanzado"
                                     color: Theme.colors.onSurface
@@ -347,6 +351,7 @@ MorvaneSideScreen {
                 onClicked: screen.askDelete()
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 objectName: "passwordStorageNote"
                 text: CallAccount.plainPasswordStorage

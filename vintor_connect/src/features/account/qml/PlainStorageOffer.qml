@@ -15,6 +15,7 @@ MorvaneDialog {
         width: parent ? parent.width : 440
         spacing: 14
         Text {
+            textFormat: Text.PlainText
             objectName: "plainReason"
             visible: offer.reason.length > 0
             width: parent.width
@@ -25,6 +26,7 @@ MorvaneDialog {
         }
         PlainPasswordWarning { width: parent.width }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: "Se puede volver al llavero desde Ajustes → Contraseñas SIP."
             wrapMode: Text.Wrap

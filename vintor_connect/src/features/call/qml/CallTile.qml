@@ -35,6 +35,7 @@ Rectangle {
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: tile.title
             elide: Text.ElideRight
@@ -43,6 +44,7 @@ Rectangle {
             font.weight: 600
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "tileDetail"
             width: parent.width
             text: tile.detail
@@ -88,6 +90,7 @@ Rectangle {
                     color: Theme.colors.onSecondaryContainer
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: main.text
                     color: Theme.colors.onSecondaryContainer

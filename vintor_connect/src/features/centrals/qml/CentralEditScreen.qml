@@ -130,6 +130,7 @@ MorvaneSideScreen {
                             width: (parent.width - 16) * 0.55
                             spacing: 6
                             Text {
+                                textFormat: Text.PlainText
                                 text: "Transporte"
                                 color: Theme.colors.onSurfaceVariant
                                 font.pixelSize: Theme.text.labelLarge.size
@@ -146,6 +147,7 @@ MorvaneSideScreen {
                                 font.pixelSize: Theme.text.bodyLarge.size
                                 // Cut with an ellipsis short of the arrows (the box keeps their room), not under them.
                                 contentItem: Text {
+                                    textFormat: Text.PlainText
                                     objectName: "centralTransportText"
                                     leftPadding: Math.max(0, 12 - transport.leftPadding)
                                     rightPadding: 0
@@ -178,6 +180,7 @@ MorvaneSideScreen {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: !form.isNew
                 Layout.fillWidth: true
                 text: "Las cuentas de esta central toman los datos nuevos; las registradas se vuelven a registrar."

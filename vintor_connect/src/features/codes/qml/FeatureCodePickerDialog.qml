@@ -78,6 +78,7 @@ Item {
                 width: parent.width
                 spacing: 12
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "featureCodePickerHeader"
                     width: parent.width
                     text: pickerModel.header
@@ -108,6 +109,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "featureCodePickerEmpty"
                     visible: pickerModel.rows.count === 0
                     width: parent.width
@@ -153,6 +155,7 @@ Item {
                         contentItem: Row {
                             spacing: 12
                             Text {
+                                textFormat: Text.PlainText
                                 width: 64
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: row.shownCode
@@ -164,6 +167,7 @@ Item {
                                 width: parent.width - 76
                                 anchors.verticalCenter: parent.verticalCenter
                                 Text {
+                                    textFormat: Text.PlainText
                                     width: parent.width
                                     text: row.label
                                     elide: Text.ElideRight
@@ -172,6 +176,7 @@ Item {
                                     font.weight: Font.Medium
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     visible: row.description.length > 0
                                     width: parent.width
                                     text: row.description
@@ -204,6 +209,7 @@ Item {
                 Qt.callLater.call(Qt, () => valueField.input.forceActiveFocus())
             }
             Text {
+                textFormat: Text.PlainText
                 visible: argument.row !== null && argument.row.description.length > 0
                 width: parent.width
                 text: argument.row ? argument.row.description : ""

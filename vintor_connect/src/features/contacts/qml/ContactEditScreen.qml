@@ -124,6 +124,7 @@ MorvaneSideScreen {
                         width: parent.width
                         spacing: 6
                         Text {
+                            textFormat: Text.PlainText
                             text: "Llamar con"
                             color: Theme.colors.onSurfaceVariant
                             font.pixelSize: Theme.text.labelLarge.size
@@ -140,6 +141,7 @@ MorvaneSideScreen {
                             font.pixelSize: Theme.text.bodyLarge.size
                             // Cut with an ellipsis short of the arrows (the box keeps their room), not under them.
                             contentItem: Text {
+                                textFormat: Text.PlainText
                                 objectName: "contactLineText"
                                 leftPadding: Math.max(0, 12 - line.leftPadding)
                                 rightPadding: 0
@@ -174,6 +176,7 @@ MorvaneSideScreen {
                         width: parent.width
                         spacing: 6
                         Text {
+                            textFormat: Text.PlainText
                             text: "Nota (opcional)"
                             color: Theme.colors.onSurfaceVariant
                             font.pixelSize: Theme.text.labelLarge.size

@@ -69,6 +69,7 @@ FocusScope {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Text {
+                textFormat: Text.PlainText
                 objectName: "contactsEmpty"
                 visible: contactsModel.emptyText.length > 0
                 anchors.centerIn: parent
@@ -121,6 +122,7 @@ FocusScope {
                                 radius: 20
                                 color: Theme.colors.primaryContainer
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.centerIn: parent
                                     text: row.initial
                                     color: Theme.colors.onPrimaryContainer
@@ -132,6 +134,7 @@ FocusScope {
                                 Layout.fillWidth: true
                                 spacing: 2
                                 Text {
+                                    textFormat: Text.PlainText
                                     objectName: "contactName"
                                     width: parent.width
                                     text: row.name
@@ -141,6 +144,7 @@ FocusScope {
                                     font.weight: Font.DemiBold
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     objectName: "contactDetail"
                                     width: parent.width
                                     text: row.detail

@@ -1,6 +1,7 @@
 #include "features/diagnostics/presentation/diagnostics_qml.h"
 
 #include "core/detach.h"
+#include "core/display_text.h"
 #include "fonts/morvane_fonts.h"
 
 #include <QClipboard>
@@ -126,7 +127,7 @@ void DiagnosticsQml::_refreshLog()
             const QString base = QString::number(entry.time().toMSecsSinceEpoch()) + text;
             const int repeat = seen[base]++;
             rows.prepend({base + QLatin1Char('#') + QString::number(repeat),
-                          QVariant::fromValue(DiagnosticLogRow{text})});
+                          QVariant::fromValue(DiagnosticLogRow{morvane::displayLines(text)})});
         }
         _logRows.apply(std::move(rows));
     }

@@ -109,6 +109,7 @@ MorvaneSideScreen {
                 Layout.fillWidth: true
                 spacing: 12
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "healthSummary"
                     Layout.fillWidth: true
                     text: health.summary
@@ -141,6 +142,7 @@ MorvaneSideScreen {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.topMargin: 16
                 text: "LOG DE LA SESIÓN"
                 color: Theme.colors.primary
@@ -156,6 +158,7 @@ MorvaneSideScreen {
                     width: parent.width
                     spacing: 12
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "sessionLogText"
                         width: parent.width
                         text: Diagnostics.entryCount + " eventos desde que se abrió la app. Se "

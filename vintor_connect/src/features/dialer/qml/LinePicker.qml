@@ -30,6 +30,7 @@ Item {
         width: parent.width
         spacing: 12
         Text {
+            textFormat: Text.PlainText
             objectName: "linePickerCount"
             text: model.countText
             color: Theme.softText
@@ -77,6 +78,7 @@ Item {
                 height: kind === "header" ? 32 : kind === "line" ? 60 : 44
                 opacity: kind === "line" && !enabled ? 0.45 : 1
                 Text {
+                    textFormat: Text.PlainText
                     visible: row.kind !== "line"
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.verticalCenterOffset: row.kind === "header" ? 4 : 0
@@ -105,6 +107,7 @@ Item {
                         width: parent.width - 56 - (badgeChip.visible ? badgeChip.width + 8 : 0)
                         anchors.verticalCenter: parent.verticalCenter
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: row.text
                             elide: Text.ElideRight
@@ -113,6 +116,7 @@ Item {
                             font.weight: 600
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "pickerSubtitle_" + row.lineId
                             width: parent.width
                             text: row.subtitle
@@ -134,6 +138,7 @@ Item {
                         color: Theme.colors.secondaryContainer
                         Text {
                             id: badgeText
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: row.badge
                             color: Theme.colors.onSecondaryContainer

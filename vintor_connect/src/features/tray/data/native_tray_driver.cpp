@@ -99,7 +99,12 @@ void NativeTrayDriver::_rebuildMenu(const QList<TrayMenuItem> &items)
 {
     auto menu = std::make_unique<QMenu>();
     for (const TrayMenuItem &item : items) {
-        QAction *action = item.separator ? menu->addSeparator() : menu->addAction(item.label);
+        // A label is plain text: an "&" in a caller's or a line's name is no mnemonic.
+        QAction *action =
+            item.separator
+                ? menu->addSeparator()
+                : menu->addAction(
+                      QString(item.label).replace(QLatin1Char('&'), QStringLiteral("&&")));
         action->setEnabled(item.enabled);
         if (!item.separator) {
             connect(action, &QAction::triggered, this,

@@ -110,6 +110,14 @@ TEST_F(NativeTrayDriverTest, Apply_BuildsIconTooltipAndMenu_ItemsReportTheirIds)
         QStringLiteral("otra"), QStringLiteral("assets/icons/tray/tray_template_ringing.png"))));
     EXPECT_NE(icon->icon().cacheKey(), shown);
 
+    // A label is shown as it is: an "&" in a caller's name is no mnemonic.
+    TrayConfig ampersand =
+        lookWith(QStringLiteral("otra"), QStringLiteral("assets/icons/tray/tray_template.png"));
+    ampersand.items[3].label = QStringLiteral("Sonando: Pérez & Hijos en Recepción");
+    vtest::await(driver->apply(ampersand));
+    EXPECT_EQ(icon->contextMenu()->actions().at(3)->iconText(),
+              QStringLiteral("Sonando: Pérez & Hijos en Recepción"));
+
     // A click on the icon is reported by kind.
     QList<TrayClick> clicks;
     QObject::connect(driver.get(), &TrayDriver::clicked, [&](TrayClick c) { clicks << c; });
