@@ -170,12 +170,17 @@ protected:
         QString error;
         return vengine::sqlite::databasesPath(&error);
     }
+    /// Whether the database holds an import's mark (its table is made by the first import).
     [[nodiscard]] bool importMarked() const
     {
         const QString database = databaseFolder() + QStringLiteral("/vintor_settings.db");
-        return !storage_test::queryFile(database,
-                                        QStringLiteral("SELECT id FROM sip_account_imports"))
-                    .empty();
+        try {
+            return !storage_test::queryFile(database,
+                                            QStringLiteral("SELECT id FROM sip_account_imports"))
+                        .empty();
+        } catch (const std::exception &) {
+            return false;
+        }
     }
     [[nodiscard]] bool importStaged() const
     {
