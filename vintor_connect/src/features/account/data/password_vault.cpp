@@ -88,6 +88,10 @@ struct PasswordVaultState
 
     morvane_async::FifoLock writeChain;
 
+    /// The store an import of this run staged its passwords in, until they are committed or
+    /// dropped; none means the active store.
+    std::shared_ptr<SecretStore> stagedStore;
+
     [[nodiscard]] std::shared_ptr<SecretStore> activeStore() const
     {
         return plain.value_or(false) ? plainStore : keychainStore;
@@ -300,6 +304,140 @@ QCoro::Task<PasswordVault::Entries> writeLinePasswords(std::shared_ptr<State> s,
     co_return before;
 }
 
+QString stagedKey()
+{
+    return QString::fromLatin1(PasswordVault::stagedSecretName);
+}
+
+/// What an import staged: {"import": token, "passwords": {line id: password, or null to
+/// remove it}}.
+struct StagedChanges
+{
+    QString token;
+    PasswordVault::Entries changes;
+};
+
+/// Staged text that cannot be decoded counts as staged under no import's token, so that it is
+/// dropped rather than applied.
+StagedChanges decodeStaged(const QString &text)
+{
+    // Without exceptions: a parser message could quote the text, passwords included.
+    const MorvaneJson json = parseJsonText(text.toStdString());
+    StagedChanges staged;
+    if (json.is_discarded() || !json.is_object())
+        return staged;
+    const auto token = json.find("import");
+    const auto passwords = json.find("passwords");
+    if (token == json.end() || !token->is_string() || passwords == json.end() ||
+        !passwords->is_object())
+        return staged;
+    for (const auto &[lineId, value] : passwords->items()) {
+        staged.changes.insert(QString::fromStdString(lineId),
+                              value.is_string() ? std::optional<QString>(QString::fromStdString(
+                                                      value.get<std::string>()))
+                                                : std::nullopt);
+    }
+    staged.token = QString::fromStdString(token->get<std::string>());
+    return staged;
+}
+
+std::shared_ptr<SecretStore> stagingStore(const State &s)
+{
+    return s.stagedStore ? s.stagedStore : s.activeStore();
+}
+
+QCoro::Task<void> stageLineChanges(std::shared_ptr<State> s, QString token,
+                                   PasswordVault::Entries changes)
+{
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        if (it.value() && !isValidSipPassword(*it.value()))
+            throw StorageFailure(invalidPasswordMessage);
+    }
+    auto acquireTask = s->writeChain.acquire();
+    const auto turn = co_await acquireTask;
+    auto loading = ensureVault(s, true);
+    co_await loading;
+    // Staged over a vault nobody read, the commit could not be laid over it.
+    requireReadVault(s);
+    MorvaneJson passwords = MorvaneJson::object();
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        if (it.value() && !it.value()->isEmpty())
+            passwords[it.key().toStdString()] = it.value()->toStdString();
+        else
+            passwords[it.key().toStdString()] = nullptr;
+    }
+    MorvaneJson staged = MorvaneJson::object();
+    staged["import"] = token.toStdString();
+    staged["passwords"] = std::move(passwords);
+    const std::shared_ptr<SecretStore> store = s->activeStore();
+    std::exception_ptr error;
+    try {
+        auto writing = store->write(stagedKey(), QString::fromStdString(staged.dump()));
+        co_await writing;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error && store == s->keychainStore)
+        throw KeychainFailure(passwordRefused, std::nullopt, error);
+    if (error)
+        std::rethrow_exception(error);
+    s->stagedStore = store;
+}
+
+QCoro::Task<std::optional<QString>> readStagedToken(std::shared_ptr<State> s)
+{
+    auto mode = ensureMode(s);
+    co_await mode;
+    auto reading = stagingStore(*s)->read(stagedKey());
+    const std::optional<QString> text = co_await reading;
+    if (!text)
+        co_return std::nullopt;
+    co_return decodeStaged(*text).token;
+}
+
+QCoro::Task<void> commitStagedChanges(std::shared_ptr<State> s, QString token)
+{
+    auto acquireTask = s->writeChain.acquire();
+    const auto turn = co_await acquireTask;
+    auto loading = ensureVault(s, true);
+    co_await loading;
+    requireReadVault(s);
+    const std::shared_ptr<SecretStore> store = stagingStore(*s);
+    auto reading = store->read(stagedKey());
+    const std::optional<QString> text = co_await reading;
+    if (!text)
+        co_return;
+    const StagedChanges staged = decodeStaged(*text);
+    if (staged.token.isEmpty() || staged.token != token)
+        co_return;
+    for (auto it = staged.changes.cbegin(); it != staged.changes.cend(); ++it) {
+        if (it.value() && !it.value()->isEmpty()) {
+            rememberSecret(*it.value());
+            s->vault[it.key().toStdString()] = it.value()->toStdString();
+        } else {
+            s->vault.erase(it.key().toStdString());
+        }
+    }
+    // A vault that cannot be stored keeps the changes in memory for this run; they stay
+    // staged, and the next start commits them again.
+    auto storing = storeVault(s, s->activeStore());
+    co_await storing;
+    auto removing = store->remove(stagedKey());
+    co_await removing;
+    s->stagedStore.reset();
+}
+
+QCoro::Task<void> dropStagedChanges(std::shared_ptr<State> s)
+{
+    auto acquireTask = s->writeChain.acquire();
+    const auto turn = co_await acquireTask;
+    auto mode = ensureMode(s);
+    co_await mode;
+    auto removing = stagingStore(*s)->remove(stagedKey());
+    co_await removing;
+    s->stagedStore.reset();
+}
+
 QCoro::Task<std::optional<QString>> readLinePassword(std::shared_ptr<State> s, QString lineId)
 {
     try {
@@ -485,6 +623,30 @@ QCoro::Task<Result<void>> PasswordVault::setPlainStorage(bool plain) const
                           }
                           return StorageFailure(moveFailed, std::nullopt, thrown);
                       });
+}
+
+QCoro::Task<void> PasswordVault::stageChanges(QString token, Entries changes) const
+{
+    for (const std::optional<QString> &password : std::as_const(changes)) {
+        if (password)
+            rememberSecret(*password);
+    }
+    return stageLineChanges(_state, std::move(token), std::move(changes));
+}
+
+QCoro::Task<std::optional<QString>> PasswordVault::stagedToken() const
+{
+    return readStagedToken(_state);
+}
+
+QCoro::Task<void> PasswordVault::commitStaged(QString token) const
+{
+    return commitStagedChanges(_state, std::move(token));
+}
+
+QCoro::Task<void> PasswordVault::dropStaged() const
+{
+    return dropStagedChanges(_state);
 }
 
 } // namespace vintor

@@ -37,6 +37,9 @@ public:
     static constexpr auto secretName = "sip_passwords";
     static constexpr auto legacySecretPrefix = "sip_password_";
     static constexpr auto storageModeKey = "vintor_password_storage";
+    /// The secret, beside the vault in the same store, that holds a replacing import's
+    /// passwords until its lines are committed.
+    static constexpr auto stagedSecretName = "sip_passwords_import";
 
     /// Passwords by line id; nothing for no password.
     using Entries = QHash<QString, std::optional<QString>>;
@@ -93,6 +96,22 @@ public:
     /// vault, else with `StorageFailure` "No se pudo cambiar dónde se guardan las contraseñas";
     /// mode and stores are then unchanged.
     QCoro::Task<Result<void>> setPlainStorage(bool plain) const;
+
+    /// Stores `changes` (as `writePasswords` takes them) beside the vault under `token`, in the
+    /// active store, replacing what an earlier import staged there; the vault itself stays as
+    /// it is. Fails as `writePasswords` does, and while the vault cannot be read.
+    QCoro::Task<void> stageChanges(QString token, Entries changes) const;
+    /// The token of the changes staged in the store, or nothing. Throws the store's failure
+    /// when it cannot be read.
+    QCoro::Task<std::optional<QString>> stagedToken() const;
+    /// Lays the changes staged under `token` over the vault and stores it, then removes the
+    /// staged secret. Nothing happens when no changes are staged under `token`. Applying the
+    /// same changes again gives the same vault, so a commit cut short can simply run again.
+    /// When the vault cannot be stored the changes stay in memory for the run (and staged,
+    /// for the next start) and the store's failure is thrown.
+    QCoro::Task<void> commitStaged(QString token) const;
+    /// Removes the staged changes, whatever their token.
+    QCoro::Task<void> dropStaged() const;
 
 private:
     std::shared_ptr<PasswordVaultState> _state;
