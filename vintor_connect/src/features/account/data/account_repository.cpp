@@ -378,10 +378,11 @@ QCoro::Task<bool> AccountRepository::plainStorage() const
     co_return outcome;
 }
 
-QCoro::Task<Result<void>> AccountRepository::setPlainStorage(bool plain) const
+QCoro::Task<Result<void>> AccountRepository::setPlainStorage(bool plain,
+                                                             PasswordVault::Unread unread) const
 {
     auto vault = _vault;
-    auto moving = vault->setPlainStorage(plain);
+    auto moving = vault->setPlainStorage(plain, unread);
     auto outcome = co_await moving;
     co_return outcome;
 }

@@ -74,7 +74,8 @@ public:
     /// Whether the passwords are kept in the plain file.
     QCoro::Task<bool> plainStorage() const;
     /// Moves the passwords between the keychain and the plain file.
-    QCoro::Task<Result<void>> setPlainStorage(bool plain) const;
+    QCoro::Task<Result<void>>
+    setPlainStorage(bool plain, PasswordVault::Unread unread = PasswordVault::Unread::refuse) const;
 
     [[nodiscard]] const std::shared_ptr<PasswordVault> &vault() const { return _vault; }
 

@@ -44,12 +44,13 @@ bool CallAccountQml::plainPasswordStorage() const
     return _plain && _plain->state();
 }
 
-QCoro::QmlTask CallAccountQml::setPlainPasswordStorage(bool plain)
+QCoro::QmlTask CallAccountQml::setPlainPasswordStorage(bool plain, bool leaveUnread)
 {
     if (!_plain) {
         return failedAction(QStringLiteral("Las líneas ya no están disponibles"));
     }
-    return toActionResult(_plain->set(plain));
+    return toActionResult(_plain->set(plain, leaveUnread ? PasswordVault::Unread::leave
+                                                         : PasswordVault::Unread::refuse));
 }
 
 } // namespace vintor

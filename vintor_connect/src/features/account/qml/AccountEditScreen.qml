@@ -77,7 +77,10 @@ MorvaneSideScreen {
             kind: "danger"
         }
     }
-    PlainStorageOffer { id: plainOffer }
+    PlainStorageOffer {
+        id: plainOffer
+        leaveUnread: true
+    }
 
     Rectangle {
         anchors.fill: parent

@@ -5,10 +5,12 @@ import Vintor.Accounts
 
 // The confirmation for keeping the passwords in a plain file. `show(context, reason, done)`
 // asks, with the reason when there is one, and calls `done` with true when plain storage is on
-// afterwards; a failure to switch is toasted over `context`.
+// afterwards; a failure to switch is toasted over `context`. With `leaveUnread` (the editor,
+// keeping a new password) passwords the keychain cannot give now stay in it.
 MorvaneDialog {
     id: offer
     property string reason
+    property bool leaveUnread: false
     title: "Guardar contraseñas sin cifrar"
     icon: "lock_open"
     content: Column {
@@ -49,7 +51,7 @@ MorvaneDialog {
                 done(false)
                 return
             }
-            CallAccount.setPlainPasswordStorage(true).then(result => {
+            CallAccount.setPlainPasswordStorage(true, offer.leaveUnread).then(result => {
                 if (!result.ok && context)
                     MorvaneToast.show(context, result.message, ToastType.Error)
                 done(result.ok)

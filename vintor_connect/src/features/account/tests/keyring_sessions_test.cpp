@@ -232,7 +232,7 @@ TEST_F(KeyringSessionsTest, RunWithoutKeyring_SaysWhyAndKeepsTheKeychainsPasswor
                                        passwordOf(QStringLiteral("L3")), true));
         ASSERT_TRUE(refused.isError());
         EXPECT_TRUE(refused.failure().isKeychainFailure());
-        const Result<void> plain = await(run.plain()->set(true));
+        const Result<void> plain = await(run.plain()->set(true, PasswordVault::Unread::leave));
         ASSERT_TRUE(plain.isSuccess()) << plain.toString().toStdString();
         ASSERT_TRUE(
             await(run.accounts()->save(account(QStringLiteral("L3")), QStringLiteral("pbx-1"),
@@ -241,8 +241,43 @@ TEST_F(KeyringSessionsTest, RunWithoutKeyring_SaysWhyAndKeepsTheKeychainsPasswor
         EXPECT_TRUE(run.registered(QStringLiteral("L3")));
     }
 
-    // WHEN the program starts with the keyring again and the user goes back to it
+    // WHEN the program starts with the keyring again
     ASSERT_TRUE(keyring.start()) << keyring.log().toStdString();
+    restart();
+    {
+        ProgramRun run;
+        await(run.accounts()->bootstrap());
+        // THEN every line registers at once, each with its password from the store that holds
+        // it: the keychain for the two it kept, the file for the new one
+        for (const char *id : {"L1", "L2", "L3"}) {
+            EXPECT_TRUE(run.registered(QString::fromUtf8(id))) << id;
+            EXPECT_EQ(run.engine->passwords().value(QString::fromUtf8(id)),
+                      passwordOf(QString::fromUtf8(id)));
+        }
+        // AND the passwords check says where they are, with the move to where the mode says
+        const HealthCheck both = run.check(QStringLiteral("Contraseñas SIP"));
+        EXPECT_EQ(both.level, HealthLevel::warning);
+        EXPECT_EQ(both.detail,
+                  QStringLiteral("Se guardan SIN CIFRAR en un archivo de esta computadora, pero "
+                                 "el llavero del sistema todavía guarda 2 contraseñas de otras "
+                                 "líneas; se usan desde ahí."));
+        EXPECT_EQ(both.action, HealthAction::gatherInPlainFile);
+        EXPECT_EQ(run.check(QStringLiteral("Líneas")).level, HealthLevel::ok);
+
+        // WHEN the user takes that action
+        const Result<void> gathered = await(run.repository()->vault()->gatherPasswords());
+        ASSERT_TRUE(gathered.isSuccess()) << gathered.toString().toStdString();
+        // THEN the file holds every password, the keychain none, and the check says plain
+        EXPECT_TRUE(storedVault().isEmpty());
+        const MorvaneJson file = MorvaneJson::parse(
+            vtest::fileText(appDataDir() + QStringLiteral("/passwords.json")).toStdString());
+        EXPECT_EQ(MorvaneJson::parse(file.at("sip_passwords").get<std::string>()),
+                  MorvaneJson::parse(R"({"L1":"pw-L1","L2":"pw-L2","L3":"pw-L3"})"));
+        EXPECT_EQ(run.check(QStringLiteral("Contraseñas SIP")).detail,
+                  QStringLiteral("Se guardan SIN CIFRAR en un archivo de esta computadora."));
+    }
+
+    // WHEN the user goes back to the keychain
     restart();
     {
         ProgramRun run;
@@ -683,5 +718,200 @@ INSTANTIATE_TEST_SUITE_P(
         KilledImport{"PlainFile_VaultWritten_StagedNotRemoved", true, 2, true, true},
         KilledImport{"PlainFile_StagedRemoved_MarkNotCleared", true, 3, true, true}),
     [](const ::testing::TestParamInfo<KilledImport> &info) {
+        return std::string(info.param.what);
+    });
+
+namespace {
+
+/// The real plain file, whose removal of the vault fails while told to (as a folder that does
+/// not let the file go would make it fail).
+class StubbornFileStore : public FileSecretStore
+{
+public:
+    using FileSecretStore::FileSecretStore;
+
+    bool refuseRemoval = false;
+    int removals = 0;
+
+    QCoro::Task<void> remove(QString key) override
+    {
+        ++removals;
+        if (refuseRemoval)
+            throw SecretStoreError(QStringLiteral("file_error"),
+                                   QStringLiteral("Cannot delete passwords.json: busy"));
+        auto removing = FileSecretStore::remove(key);
+        co_await removing;
+    }
+};
+
+std::unique_ptr<AccountRepository> repositoryOver(std::shared_ptr<SecretStore> plainStore)
+{
+    return std::make_unique<AccountRepository>(
+        std::make_shared<PasswordVault>(SecretStore::platform(), std::move(plainStore)));
+}
+
+QString plainFilePath()
+{
+    return appDataDir() + QStringLiteral("/passwords.json");
+}
+
+} // namespace
+
+TEST_F(KeyringSessionsTest, MoveToKeychain_FileRemovalFails_TriedAgainUntilGoneAndTold)
+{
+    // GIVEN two lines whose passwords are in the plain file
+    ASSERT_TRUE(keyring.start()) << keyring.log().toStdString();
+    auto file = std::make_shared<StubbornFileStore>(plainFilePath());
+    {
+        ProgramRun run(repositoryOver(file));
+        run.saveCentral();
+        ASSERT_TRUE(await(run.plain()->set(true)).isSuccess());
+        for (const char *id : {"L1", "L2"})
+            ASSERT_TRUE(
+                await(run.accounts()->save(account(QString::fromUtf8(id)), QStringLiteral("pbx-1"),
+                                           passwordOf(QString::fromUtf8(id)), true))
+                    .isSuccess());
+
+        // WHEN they move to the keychain and removing the file fails
+        file->refuseRemoval = true;
+        ASSERT_TRUE(await(run.plain()->set(false)).isSuccess());
+        ASSERT_TRUE(vtest::waitUntil([&] { return file->removals >= 1; }));
+        EXPECT_EQ(MorvaneJson::parse(storedVault().toStdString()),
+                  MorvaneJson::parse(R"({"L1":"pw-L1","L2":"pw-L2"})"));
+        ASSERT_TRUE(QFile::exists(plainFilePath()));
+
+        // THEN the passwords check says a plain file still holds them, with its fix
+        const HealthCheck left = run.check(QStringLiteral("Contraseñas SIP"));
+        EXPECT_EQ(left.level, HealthLevel::warning);
+        EXPECT_EQ(left.detail,
+                  QStringLiteral("Se usa el llavero del sistema, pero un archivo de esta "
+                                 "computadora todavía guarda las contraseñas SIN CIFRAR: no se "
+                                 "pudo borrar."));
+        EXPECT_EQ(left.fix, QStringLiteral("La app vuelve a intentar borrarlo al abrirse y en cada "
+                                           "revisión. Si sigue, borrá a mano el archivo ") +
+                                plainFilePath() + QLatin1Char('.'));
+        EXPECT_TRUE(QFile::exists(plainFilePath()));
+
+        // WHEN the file can be removed again THEN the next check removes it and is content
+        file->refuseRemoval = false;
+        EXPECT_EQ(run.check(QStringLiteral("Contraseñas SIP")).detail,
+                  QStringLiteral("En el llavero del sistema"));
+        EXPECT_FALSE(QFile::exists(plainFilePath()));
+    }
+}
+
+TEST_F(KeyringSessionsTest, FileLeftByAFailedRemoval_NextStartRemovesIt)
+{
+    // GIVEN a move to the keychain whose removal of the file failed in the last run
+    ASSERT_TRUE(keyring.start()) << keyring.log().toStdString();
+    {
+        auto file = std::make_shared<StubbornFileStore>(plainFilePath());
+        ProgramRun run(repositoryOver(file));
+        run.saveCentral();
+        ASSERT_TRUE(await(run.plain()->set(true)).isSuccess());
+        ASSERT_TRUE(
+            await(run.accounts()->save(account(QStringLiteral("L1")), QStringLiteral("pbx-1"),
+                                       passwordOf(QStringLiteral("L1")), true))
+                .isSuccess());
+        file->refuseRemoval = true;
+        ASSERT_TRUE(await(run.plain()->set(false)).isSuccess());
+        ASSERT_TRUE(vtest::waitUntil([&] { return file->removals >= 1; }));
+    }
+    ASSERT_TRUE(QFile::exists(plainFilePath()));
+
+    // WHEN the program starts again (its lines, then the look at the store not in use)
+    restart();
+    ProgramRun run;
+    await(run.accounts()->bootstrap());
+    EXPECT_EQ(await(run.repository()->vault()->tidyOtherStore()), PasswordVault::OtherStore{});
+
+    // THEN the line registers with its password from the keychain, and the file is gone
+    EXPECT_TRUE(run.registered(QStringLiteral("L1")));
+    EXPECT_TRUE(vtest::waitUntil([] { return !QFile::exists(plainFilePath()); }));
+    EXPECT_EQ(MorvaneJson::parse(storedVault().toStdString()),
+              MorvaneJson::parse(R"({"L1":"pw-L1"})"));
+}
+
+namespace {
+
+struct UnreadableKeychain
+{
+    const char *what;
+    /// Locked (else stopped: no Secret Service on the bus).
+    bool locked;
+    const char *why;
+};
+
+void PrintTo(const UnreadableKeychain &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+class UnreadableKeychainMoveTest : public KeyringSessionsTest,
+                                   public ::testing::WithParamInterface<UnreadableKeychain>
+{
+};
+
+} // namespace
+
+TEST_P(UnreadableKeychainMoveTest, SwitchToPlain_NothingChangesAndSaysWhy)
+{
+    const UnreadableKeychain &c = GetParam();
+    // GIVEN two lines whose passwords are in the keychain
+    ASSERT_TRUE(keyring.start()) << keyring.log().toStdString();
+    {
+        ProgramRun run;
+        run.saveCentral();
+        for (const char *id : {"L1", "L2"})
+            ASSERT_TRUE(
+                await(run.accounts()->save(account(QString::fromUtf8(id)), QStringLiteral("pbx-1"),
+                                           passwordOf(QString::fromUtf8(id)), true))
+                    .isSuccess());
+    }
+
+    // WHEN the program starts with a keychain it cannot read and the user switches to plain
+    // storage
+    if (c.locked)
+        ASSERT_TRUE(keyring.lock());
+    else
+        keyring.stop();
+    restart();
+    {
+        ProgramRun run;
+        await(run.accounts()->bootstrap());
+        const Result<void> moved = await(run.plain()->set(true));
+
+        // THEN the move fails and says why, the switch stays on the keychain, and no file is
+        // made
+        ASSERT_TRUE(moved.isError());
+        EXPECT_EQ(moved.failure().message(),
+                  QStringLiteral("No se pudieron leer las contraseñas del llavero del sistema: ") +
+                      QString::fromUtf8(c.why));
+        EXPECT_FALSE(run.plain()->state());
+        EXPECT_FALSE(await(run.repository()->plainStorage()));
+        EXPECT_FALSE(QFile::exists(plainFilePath()));
+    }
+
+    // AND with the keychain back, the next start registers each line with its own password
+    ASSERT_TRUE(keyring.start()) << keyring.log().toStdString();
+    restart();
+    ProgramRun run;
+    await(run.accounts()->bootstrap());
+    EXPECT_FALSE(run.plain()->state());
+    for (const char *id : {"L1", "L2"}) {
+        EXPECT_TRUE(run.registered(QString::fromUtf8(id))) << id;
+        EXPECT_EQ(run.engine->passwords().value(QString::fromUtf8(id)),
+                  passwordOf(QString::fromUtf8(id)));
+    }
+    EXPECT_EQ(run.check(QStringLiteral("Contraseñas SIP")).detail,
+              QStringLiteral("En el llavero del sistema"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keychains, UnreadableKeychainMoveTest,
+    ::testing::Values(UnreadableKeychain{"NoSecretService", false,
+                                         "no hay llavero del sistema en esta sesión"},
+                      UnreadableKeychain{"Locked", true, "el llavero del sistema está bloqueado"}),
+    [](const ::testing::TestParamInfo<UnreadableKeychain> &info) {
         return std::string(info.param.what);
     });

@@ -35,6 +35,8 @@ MorvaneSideScreen {
         case "accounts":
         case "notificationSettings":
         case "useKeychain":
+        case "gatherInKeychain":
+        case "gatherInPlainFile":
             return true
         case "audio":
             return screen.audioProfilesScreen !== null
@@ -64,6 +66,19 @@ MorvaneSideScreen {
                     return
                 if (result.ok)
                     MorvaneToast.show(screen, "Contraseñas pasadas al llavero", ToastType.Success)
+                else
+                    MorvaneToast.show(screen, result.message, ToastType.Error)
+            })
+            break
+        case "gatherInKeychain":
+        case "gatherInPlainFile":
+            Diagnostics.gatherPasswords().then(result => {
+                if (screen.parent === null)
+                    return
+                if (result.ok)
+                    MorvaneToast.show(screen, action === "gatherInKeychain"
+                                              ? "Contraseñas pasadas al llavero"
+                                              : "Contraseñas pasadas al archivo", ToastType.Success)
                 else
                     MorvaneToast.show(screen, result.message, ToastType.Error)
             })
