@@ -4,6 +4,7 @@
 #include "sip_uri_check.h"
 #include "stack_list_copy.h"
 #include "stack_pulse_streams.h"
+#include "stack_sip_input_guard.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -249,6 +250,8 @@ const LinphoneBindings &LinphoneCoreSession::_ensureCore()
     copyStackListsInOnePass();
     // Before the sound library makes any stream.
     releasePulseStreamsUnderLock();
+    // Before the stack opens a socket: what arrives past its parser's limits is refused.
+    guardStackSipInput();
 
     QDir().mkpath(_dataFolder);
     QDir().mkpath(_logFolder);
