@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -245,72 +246,204 @@ std::string randomTag()
     return std::to_string(generator() & 0xffffffffffffULL);
 }
 
-/// A message framed on a stream: the header block gathered, then its body counted off.
-struct StreamFraming
+/// A header block too large to keep, read line by line while it is skipped: its Content-Length,
+/// and its start line and the headers an answer copies.
+struct SkippedHeaderScan
 {
-    std::string header;
-    std::size_t bodyLeft = 0;
+    /// The current line: its start, or all of it when an answer copies it.
+    std::string line;
+    std::size_t lineLength = 0;
+    bool firstLine = true;
+    /// The start line and the copied headers, for the answer (bounded: an answer goes in one
+    /// write).
+    std::string kept;
+    std::size_t contentLength = 0;
+    bool lengthValid = true;
 };
 
-enum class StreamVerdict { pass, refuse };
-
-/// Follows the bytes of one stream, message by message; `refused` is the refused message's
-/// header block as far as it came, for the answer.
-StreamVerdict followStream(StreamFraming &framing, const char *data, std::size_t size,
-                           std::string &refusedBlock, SipInputRefusal &refusal)
+/// The Content-Length of a header block: nothing when it has none (no body on a stream), or
+/// `npos` when it is not one unsigned number (or given twice with two values).
+std::optional<std::size_t> contentLengthOf(const HeaderBlock &block)
 {
-    std::size_t i = 0;
-    while (i < size) {
-        if (framing.bodyLeft > 0) {
-            const std::size_t taken = std::min(framing.bodyLeft, size - i);
-            framing.bodyLeft -= taken;
-            i += taken;
+    std::optional<std::size_t> length;
+    for (const Field &field : block.fields) {
+        if (!sameName(field.name, "content-length") && !sameName(field.name, "l"))
+            continue;
+        const std::string_view value = trimmed(field.value);
+        std::size_t parsed = 0;
+        const bool digits =
+            !value.empty() && value.size() <= 15 &&
+            std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits)
+            return std::string_view::npos;
+        for (char c : value)
+            parsed = parsed * 10 + std::size_t(c - '0');
+        if (length && *length != parsed)
+            return std::string_view::npos;
+        length = parsed;
+    }
+    return length;
+}
+
+/// One stream as the guard follows it, message by message. The stack is given a message's
+/// bytes only once its whole header block has come and passed; a refused message, body
+/// included, is taken out of the stream, so that what the stack reads is the stream without
+/// it and its framing stays that of the sender.
+struct StreamFraming
+{
+    /// The header block being gathered, not given to the stack yet.
+    std::string held;
+    /// Body bytes of a passed message still to give on.
+    std::size_t passLeft = 0;
+    /// Body bytes of a refused message still to skip.
+    std::size_t skipLeft = 0;
+    /// In the header block of a refused message too large to keep, skipping to its end.
+    bool skippingHeader = false;
+    SkippedHeaderScan scan;
+};
+
+/// The lines of a skipped header block; true once its blank line came, with `skipLeft` set
+/// from its Content-Length.
+bool scanSkippedHeader(StreamFraming &framing, std::string_view data, std::size_t &used)
+{
+    constexpr std::size_t nameChars = 64;
+    constexpr std::size_t keptChars = 65000;
+    SkippedHeaderScan &scan = framing.scan;
+    auto copied = [&scan] {
+        const std::size_t colon = scan.line.find(':');
+        return scan.firstLine ||
+               (colon != std::string::npos &&
+                isCopiedHeader(trimmed(std::string_view(scan.line).substr(0, colon))));
+    };
+    for (used = 0; used < data.size();) {
+        const char c = data[used++];
+        if (c != '\n') {
+            if (c != '\r')
+                ++scan.lineLength;
+            if (scan.line.size() < nameChars ||
+                (scan.line.size() < keptChars - scan.kept.size() && copied()))
+                scan.line += c;
             continue;
         }
-        // Keep-alives between messages (CRLF pings and pongs).
-        if (framing.header.empty() && (data[i] == '\r' || data[i] == '\n')) {
-            ++i;
-            continue;
+        if (scan.lineLength == 0 && scan.line == "\r") {
+            framing.skipLeft = scan.lengthValid ? scan.contentLength : 0;
+            framing.skippingHeader = false;
+            return true;
         }
-        const std::size_t before = framing.header.size();
-        const std::size_t room = lim::headerBlockBytes + 4 - before;
-        framing.header.append(data + i, std::min(room, size - i));
-        const std::size_t searchFrom = before >= 3 ? before - 3 : 0;
-        const std::size_t end = framing.header.find("\r\n\r\n", searchFrom);
-        if (end == std::string::npos) {
-            if (framing.header.size() > lim::headerBlockBytes) {
-                refusedBlock = framing.header;
-                refusal = {513, "Message Too Large"};
-                return StreamVerdict::refuse;
+        const bool whole =
+            scan.line.size() == scan.lineLength + (scan.line.ends_with('\r') ? 1 : 0);
+        if (whole && copied())
+            scan.kept += scan.line + '\n';
+        const std::size_t colon = scan.line.find(':');
+        if (!scan.firstLine && colon != std::string::npos) {
+            HeaderBlock one;
+            Field field;
+            field.name = trimmed(std::string_view(scan.line).substr(0, colon));
+            field.value = std::string_view(scan.line).substr(colon + 1);
+            one.fields.push_back(field);
+            if (const auto length = contentLengthOf(one)) {
+                // A value cut at the kept start of its line is not one to trust either.
+                if (*length == std::string_view::npos || !whole)
+                    scan.lengthValid = false;
+                else
+                    scan.contentLength = *length;
             }
-            i = size;
+        }
+        scan.firstLine = false;
+        scan.line.clear();
+        scan.lineLength = 0;
+    }
+    return false;
+}
+
+/// A message refused on a stream: its header block as far as the guard kept it, and why.
+struct StreamRefusal
+{
+    std::string headerBlock;
+    SipInputRefusal refusal;
+};
+
+/// Follows `data`, the next bytes of a stream: appends to `out` what the stack may read (the
+/// bytes of passed messages, keep-alives between messages) and to `refused` each message taken
+/// out. What is held back is only ever a header block still coming.
+void followStream(StreamFraming &framing, std::string_view data, std::string &out,
+                  std::vector<StreamRefusal> &refused)
+{
+    while (!data.empty()) {
+        if (framing.passLeft > 0) {
+            const std::size_t taken = std::min(framing.passLeft, data.size());
+            out.append(data.substr(0, taken));
+            framing.passLeft -= taken;
+            data.remove_prefix(taken);
+            continue;
+        }
+        if (framing.skipLeft > 0) {
+            const std::size_t taken = std::min(framing.skipLeft, data.size());
+            framing.skipLeft -= taken;
+            data.remove_prefix(taken);
+            continue;
+        }
+        if (framing.skippingHeader) {
+            std::size_t used = 0;
+            if (scanSkippedHeader(framing, data, used)) {
+                std::string kept = std::move(framing.scan.kept) + "\r\n";
+                framing.scan = {};
+                // The part past its limit where one is named, as on a datagram.
+                SipInputRefusal why =
+                    sipInputRefusal(kept).value_or(SipInputRefusal{513, "Message Too Large"});
+                if (why.status == 400 && why.reason == "Bad Request (no start line)")
+                    why = {513, "Message Too Large"};
+                refused.push_back({std::move(kept), why});
+            }
+            data.remove_prefix(used);
+            continue;
+        }
+        // Keep-alives between messages (CRLF pings and pongs) go on as they came.
+        if (framing.held.empty() && (data.front() == '\r' || data.front() == '\n')) {
+            out += data.front();
+            data.remove_prefix(1);
+            continue;
+        }
+        const std::size_t before = framing.held.size();
+        const std::size_t room = lim::headerBlockBytes + 4 - before;
+        const std::size_t taken = std::min(room, data.size());
+        framing.held.append(data.substr(0, taken));
+        const std::size_t end = framing.held.find("\r\n\r\n", before >= 3 ? before - 3 : 0);
+        if (end == std::string::npos) {
+            data.remove_prefix(taken);
+            if (framing.held.size() <= lim::headerBlockBytes)
+                continue;
+            // Too large to keep: skipped to its end, then answered from what was kept of it.
+            std::string start = std::move(framing.held);
+            framing.held.clear();
+            framing.skippingHeader = true;
+            framing.scan = {};
+            std::size_t used = 0;
+            scanSkippedHeader(framing, start, used); // Its blank line would have been found.
             continue;
         }
         const std::size_t blockSize = end + 4;
-        i += blockSize - before;
-        const std::string block = framing.header.substr(0, blockSize);
-        framing.header.clear();
-        if (auto why = sipInputRefusal(block)) {
-            refusedBlock = block;
-            refusal = *why;
-            return StreamVerdict::refuse;
+        data.remove_prefix(blockSize - before);
+        std::string block = std::move(framing.held);
+        framing.held.clear();
+        block.resize(blockSize);
+        const HeaderBlock parsed = headerBlockOf(block);
+        const std::optional<std::size_t> contentLength = contentLengthOf(parsed);
+        std::optional<SipInputRefusal> why = sipInputRefusal(block);
+        if (!why && contentLength == std::string_view::npos)
+            why = SipInputRefusal{400, "Bad Request (Content-Length)"};
+        if (!why && contentLength.value_or(0) > lim::bodyBytes)
+            why = SipInputRefusal{413, "Request Entity Too Large"};
+        const std::size_t bodyLength =
+            contentLength == std::string_view::npos ? 0 : contentLength.value_or(0);
+        if (why) {
+            framing.skipLeft = bodyLength;
+            refused.push_back({std::move(block), *why});
+            continue;
         }
-        // A stream's message without Content-Length has no body.
-        std::size_t contentLength = 0;
-        for (const Field &field : headerBlockOf(block).fields) {
-            if (sameName(field.name, "content-length") || sameName(field.name, "l")) {
-                const std::string value(trimmed(field.value));
-                contentLength = std::size_t(std::strtoull(value.c_str(), nullptr, 10));
-            }
-        }
-        if (contentLength > lim::bodyBytes) {
-            refusedBlock = block;
-            refusal = {413, "Request Entity Too Large"};
-            return StreamVerdict::refuse;
-        }
-        framing.bodyLeft = contentLength;
+        out += block;
+        framing.passLeft = bodyLength;
     }
-    return StreamVerdict::pass;
 }
 
 // ---- The stack's reads ----
@@ -354,73 +487,132 @@ const void *socketKey(int socket)
     return reinterpret_cast<const void *>(std::intptr_t(socket) + 1);
 }
 
+/// An answer on a stream is written whole (what the other side reads is framed by it), waiting
+/// a little for room where the socket has none.
 void sendAll(int socket, const std::string &answer)
 {
     std::size_t sent = 0;
     while (sent < answer.size()) {
         const ssize_t n = ::send(socket, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
+        if (n > 0) {
+            sent += std::size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        struct pollfd writable = {socket, POLLOUT, 0};
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || ::poll(&writable, 1, 1000) <= 0)
             return;
-        sent += std::size_t(n);
     }
 }
 
-/// Checks what a stream's read gave; false when the stream carried a refused message.
-bool streamReadPasses(const void *key, const char *data, std::size_t size, std::string &answer)
+/// What a stream's read gave, followed: in `out` what the stack reads of it, in `answers` the
+/// answers to the messages taken out of it.
+void followStreamRead(const void *key, std::string_view data, std::string &out,
+                      std::vector<std::string> &answers)
 {
-    std::string refusedBlock;
-    SipInputRefusal refusal;
-    StreamVerdict verdict;
+    std::vector<StreamRefusal> refused;
     {
         std::lock_guard lock(streamsMutex);
-        verdict = followStream(streams[key], data, size, refusedBlock, refusal);
-        if (verdict == StreamVerdict::refuse)
-            streams.erase(key);
+        followStream(streams[key], data, out, refused);
     }
-    if (verdict == StreamVerdict::pass)
-        return true;
-    refusedCount.fetch_add(1, std::memory_order_relaxed);
-    answer = sipRefusalAnswer(refusedBlock, refusal);
-    if (!answer.empty())
-        answeredCount.fetch_add(1, std::memory_order_relaxed);
-    return false;
+    for (const StreamRefusal &r : refused) {
+        refusedCount.fetch_add(1, std::memory_order_relaxed);
+        std::string answer = sipRefusalAnswer(r.headerBlock, r.refusal);
+        if (!answer.empty())
+            answers.push_back(std::move(answer));
+    }
+}
+
+/// How much of the stack's buffer of `length` bytes a read may fill from the stream: what the
+/// guard holds of a header block goes in front of it once that block has passed. Zero when the
+/// buffer has no room past it: the stack is then still in a message the guard has passed whole
+/// (its framing and the guard's differ), and the stream cannot be followed.
+std::size_t readRoom(const void *key, std::size_t length)
+{
+    std::lock_guard lock(streamsMutex);
+    const auto it = streams.find(key);
+    const std::size_t held = it == streams.end() ? 0 : it->second.held.size();
+    return length > held ? length - held : 0;
+}
+
+thread_local std::string streamReadBuffer;
+
+/// The largest answer written on a stream.
+constexpr std::size_t streamAnswerBytes = 4096;
+
+/// Gives the stack what passed of a read (never more than its buffer: what was held and what
+/// was read fit it).
+ssize_t handOn(const std::string &out, void *buffer)
+{
+    std::memcpy(buffer, out.data(), out.size());
+    return ssize_t(out.size());
 }
 
 ssize_t guardedRecv(int socket, void *buffer, std::size_t length, int flags)
 {
-    const ssize_t n = ::recv(socket, buffer, length, flags);
+    if ((flags & MSG_PEEK) != 0)
+        return ::recv(socket, buffer, length, flags);
+    const std::size_t room = readRoom(socketKey(socket), length);
+    if (room == 0) {
+        forgetStream(socketKey(socket));
+        errno = ECONNRESET;
+        return -1;
+    }
+    streamReadBuffer.resize(room);
+    const ssize_t n = ::recv(socket, streamReadBuffer.data(), room, flags);
     if (n <= 0) {
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
             forgetStream(socketKey(socket));
         return n;
     }
-    if ((flags & MSG_PEEK) != 0)
-        return n;
-    std::string answer;
-    if (streamReadPasses(socketKey(socket), static_cast<const char *>(buffer), std::size_t(n),
-                         answer))
-        return n;
-    if (!answer.empty())
+    std::string out;
+    std::vector<std::string> answers;
+    followStreamRead(socketKey(socket), std::string_view(streamReadBuffer.data(), std::size_t(n)),
+                     out, answers);
+    for (const std::string &answer : answers) {
+        // A central reads a stream into a buffer of its own: a larger answer there would end
+        // its connection, and every call on it; the sender's transaction times out instead.
+        if (answer.size() > streamAnswerBytes)
+            continue;
         sendAll(socket, answer);
-    // The stack closes the connection on a read error; what it already holds of the refused
-    // message goes with it, unparsed.
-    errno = ECONNRESET;
-    return -1;
+        answeredCount.fetch_add(1, std::memory_order_relaxed);
+    }
+    // Nothing passed yet (a header block still coming, or a refused message): the stack reads
+    // again when the socket has more.
+    if (out.empty()) {
+        errno = EWOULDBLOCK;
+        return -1;
+    }
+    return handOn(out, buffer);
 }
 
-/// bctoolbox's BCTBX_ERROR_NET_CONN_RESET: the stack closes the channel on it.
+/// bctoolbox's BCTBX_ERROR_NET_CONN_RESET and BCTBX_ERROR_NET_WANT_READ: the stack closes the
+/// channel on the first and reads again when the socket has more on the second.
 constexpr int32_t connectionReset = -0x70030000;
+constexpr int32_t wantRead = -0x70032000;
 
 int32_t guardedSslRead(void *context, unsigned char *buffer, std::size_t length)
 {
-    const int32_t n = originals().sslRead(context, buffer, length);
+    const std::size_t room = readRoom(context, length);
+    if (room == 0) {
+        forgetStream(context);
+        return connectionReset;
+    }
+    streamReadBuffer.resize(room);
+    const int32_t n = originals().sslRead(
+        context, reinterpret_cast<unsigned char *>(streamReadBuffer.data()), room);
     if (n <= 0)
         return n;
-    std::string answer;
-    if (streamReadPasses(context, reinterpret_cast<const char *>(buffer), std::size_t(n), answer))
-        return n;
-    // The answer is not sent in the clear on a TLS connection.
-    return connectionReset;
+    std::string out;
+    std::vector<std::string> answers;
+    // The answers are not sent in the clear on a TLS connection: a refused request there is
+    // left unanswered (its sender's transaction times out).
+    followStreamRead(context, std::string_view(streamReadBuffer.data(), std::size_t(n)), out,
+                     answers);
+    if (out.empty())
+        return wantRead;
+    return int32_t(handOn(out, buffer));
 }
 
 void guardedSslFree(void *context)
@@ -493,6 +685,10 @@ ssize_t guardedRecvFrom(int socket, void *buffer, std::size_t length, int flags,
 std::optional<SipInputRefusal> sipInputRefusal(std::string_view headerBlock)
 {
     const HeaderBlock parsed = headerBlockOf(headerBlock);
+    // The stack skips what comes before a start line and would read a request line further on
+    // as the start of the message, unchecked.
+    if (!parsed.startLine.starts_with("SIP/2.0 ") && !parsed.startLine.ends_with(" SIP/2.0"))
+        return SipInputRefusal{400, "Bad Request (no start line)"};
     if (parsed.fields.size() > lim::headerLines)
         return SipInputRefusal{400, "Bad Request (too many headers)"};
     if (isRequest(parsed.startLine)) {
@@ -526,6 +722,33 @@ std::optional<SipInputRefusal> sipInputRefusal(std::string_view headerBlock)
     return std::nullopt;
 }
 
+namespace {
+
+/// A name-addr without its display name: "<uri>;params".
+std::string_view withoutDisplayName(std::string_view address)
+{
+    const std::size_t open = address.find('<');
+    if (open == std::string_view::npos)
+        return address;
+    // The "<" of the URI is the first one outside the quoted display name.
+    bool quoted = false;
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        if (quoted) {
+            if (address[i] == '\\')
+                ++i;
+            else if (address[i] == '"')
+                quoted = false;
+        } else if (address[i] == '"') {
+            quoted = true;
+        } else if (address[i] == '<') {
+            return address.substr(i);
+        }
+    }
+    return address;
+}
+
+} // namespace
+
 std::string sipRefusalAnswer(std::string_view headerBlock, const SipInputRefusal &refusal)
 {
     const HeaderBlock parsed = headerBlockOf(headerBlock);
@@ -541,8 +764,18 @@ std::string sipRefusalAnswer(std::string_view headerBlock, const SipInputRefusal
         std::string_view whole = field.whole;
         while (!whole.empty() && (whole.back() == '\r' || whole.back() == '\n'))
             whole.remove_suffix(1);
-        answer.append(whole);
         const std::string_view name = field.name;
+        const bool party = sameName(name, "from") || sameName(name, "f") || sameName(name, "to") ||
+                           sameName(name, "t");
+        if (party && whole.size() > lim::addressChars) {
+            // Without its display name (a From or To is compared by its URI and tag): what made
+            // the request too long does not come back in the answer.
+            answer.append(field.name);
+            answer += ": ";
+            answer.append(withoutDisplayName(trimmed(field.value)));
+        } else {
+            answer.append(whole);
+        }
         if (sameName(name, "via") || sameName(name, "v")) {
             via = true;
         } else if (sameName(name, "from") || sameName(name, "f")) {

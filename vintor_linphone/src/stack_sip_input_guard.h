@@ -61,9 +61,10 @@ struct SipInputGuardCounts
 
 /// Has the SIP stack (libbellesip) read its UDP datagrams, TCP streams and TLS records through
 /// the guard: a message past the limits is refused before the stack sees it, answered where SIP
-/// expects an answer; a stream that carried one is closed (what follows cannot be framed once
-/// a message was taken out of it). Done once per process, after liblinphone is loaded; returns
-/// how many of the stack's calls were redirected.
+/// expects an answer (not on TLS, where the guard cannot write). On a stream the stack is given
+/// a message only once its header block has come whole and passed; a refused one is taken out
+/// of the stream with its body, and the connection goes on. Done once per process, after
+/// liblinphone is loaded; returns how many of the stack's calls were redirected.
 int guardStackSipInput();
 
 [[nodiscard]] SipInputGuardCounts sipInputGuardCounts();

@@ -7,7 +7,10 @@
 
 #include "stack_sip_input_guard.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QUdpSocket>
 
 using namespace vintor;
@@ -102,17 +105,27 @@ quint16 contactPortOf(const QString &folder, const QString &user)
 class CallerInput : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { setUpLine(SipTransport::udp); }
+
+    /// A central (Kamailio) and line 201 registered at it over `transport`.
+    void setUpLine(SipTransport transport)
     {
         registrar = std::make_unique<KamailioRegistrar>(dir.path() + QStringLiteral("/k"));
         QDir().mkpath(dir.path() + QStringLiteral("/k"));
+        if (transport == SipTransport::tcp)
+            registrar->listenOnTcp();
         ASSERT_TRUE(registrar->start()) << registrar->log().toStdString();
         engine = std::make_unique<LinphoneSipEngine>(dir.path() + QStringLiteral("/data/linphone"),
                                                      dir.path() + QStringLiteral("/logs"));
         recorder = std::make_unique<EngineRecorder>(*engine);
-        const auto error = failureOf(engine->registerAccount(
-            testAccount(QStringLiteral("l201"), QStringLiteral("201"), registrar->port()),
-            testPassword(QStringLiteral("201"))));
+        SipAccount::Fields line;
+        line.id = QStringLiteral("l201");
+        line.domain = QStringLiteral("127.0.0.1");
+        line.port = registrar->port();
+        line.transport = transport;
+        line.username = QStringLiteral("201");
+        const auto error = failureOf(
+            engine->registerAccount(SipAccount(line), testPassword(QStringLiteral("201"))));
         ASSERT_FALSE(error) << error->toString().toStdString();
         enginePort = contactPortOf(dir.path() + QStringLiteral("/k"), QStringLiteral("201"));
         ASSERT_NE(enginePort, 0) << "no contact of 201 at the registrar";
@@ -287,5 +300,178 @@ TEST_F(CallerInput, EachLimit_NearItPassesAndFarPastItIsRefused)
     EXPECT_EQ(finalAnswerTo(inviteOf(ack, enginePort, socket.localPort(), registrar->port()),
                             enginePort, 1000),
               QString());
+    expectTheLineGoesOn();
+}
+
+namespace {
+
+/// This process's TCP sockets in `state` (the kernel's code), as "local-remote" in the kernel's
+/// hexadecimal.
+QStringList ownTcpSockets(const QString &state)
+{
+    QSet<QString> ownInodes;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : descriptors.entryList(QDir::Files | QDir::System)) {
+        const QString target = QFile::symLinkTarget(descriptors.filePath(fd));
+        const qsizetype open = target.indexOf(QStringLiteral("socket:["));
+        if (open >= 0)
+            ownInodes.insert(target.mid(open + 8).chopped(1));
+    }
+    QStringList connections;
+    for (const QString &line : fileText(QStringLiteral("/proc/net/tcp")).split(QLatin1Char('\n'))) {
+        const QStringList fields = line.simplified().split(QLatin1Char(' '));
+        if (fields.size() >= 10 && fields.at(3) == state && ownInodes.contains(fields.at(9)))
+            connections << fields.at(1) + QLatin1Char('-') + fields.at(2);
+    }
+    connections.sort();
+    return connections;
+}
+
+/// This process's established TCP connections (the engine's), as "local-remote" in the
+/// kernel's hexadecimal.
+QStringList ownTcpConnections()
+{
+    return ownTcpSockets(QStringLiteral("01"));
+}
+
+/// The port the engine listens on for TCP connections.
+quint16 ownTcpListeningPort()
+{
+    const QStringList listening = ownTcpSockets(QStringLiteral("0A"));
+    return listening.size() == 1 ? quint16(listening.first()
+                                               .section(QLatin1Char(':'), 1, 1)
+                                               .section(QLatin1Char('-'), 0, 0)
+                                               .toUInt(nullptr, 16))
+                                 : 0;
+}
+
+} // namespace
+
+class CallerInputOnTcp : public CallerInput
+{
+protected:
+    void SetUp() override { setUpLine(SipTransport::tcp); }
+
+    /// What came on `stream` until a final answer about `callId` (its status line), or every
+    /// status line that came when none did within `waitMs`.
+    static QString finalAnswerOn(QTcpSocket &stream, const QByteArray &callId, QByteArray &read,
+                                 int waitMs = 10000)
+    {
+        QString final;
+        QStringList seen;
+        vtest::waitUntil(
+            [&] {
+                read += stream.readAll();
+                qsizetype start = 0;
+                while ((start = read.indexOf("SIP/2.0 ", start)) >= 0) {
+                    const qsizetype end = read.indexOf("\r\n\r\n", start);
+                    if (end < 0)
+                        break;
+                    const QByteArray message = read.mid(start, end - start);
+                    read.remove(0, end + 4);
+                    start = 0;
+                    if (!message.contains("\r\nCall-ID: " + callId + "\r\n"))
+                        continue;
+                    const QString line = QString::fromLatin1(message.left(message.indexOf('\r')));
+                    seen << line;
+                    if (line.mid(8, 3).toInt() >= 200)
+                        final = line;
+                }
+                return !final.isEmpty();
+            },
+            waitMs);
+        return final.isEmpty() ? seen.join(QLatin1Char('|')) : final;
+    }
+};
+
+TEST_F(CallerInputOnTcp, LongDisplayNameRelayedOverTheLinesConnection_RefusedAndTheConnectionGoesOn)
+{
+    // GIVEN a line registered at the central over TCP, the engine's connections as they are
+    const QStringList connections = ownTcpConnections();
+    ASSERT_FALSE(connections.isEmpty());
+    // WHEN a caller's INVITE with a From display name of 60 000 characters is relayed by the
+    // central to the line over TCP
+    InviteParts parts;
+    parts.displayName = QByteArray(60000, 'a');
+    const QString answer =
+        finalAnswerTo(inviteOf(parts, registrar->port(), socket.localPort(), registrar->port()),
+                      registrar->port());
+
+    // THEN the engine answers it with an error the central relays back to the caller
+    EXPECT_EQ(answer.toStdString(), "SIP/2.0 400 Bad Request (address too long)");
+    for (const SipCall &call : recorder->calls)
+        EXPECT_NE(call.direction(), CallDirection::incoming);
+    // AND the connection that carried it is the one it was, not closed
+    EXPECT_EQ(ownTcpConnections().join(QLatin1Char(' ')).toStdString(),
+              connections.join(QLatin1Char(' ')).toStdString());
+    // AND the line stays registered and the next call rings on it, on the same connection
+    expectTheLineGoesOn();
+    EXPECT_EQ(registrar->unregistersOf(QStringLiteral("201")), 0);
+    EXPECT_EQ(ownTcpConnections().join(QLatin1Char(' ')).toStdString(),
+              connections.join(QLatin1Char(' ')).toStdString());
+}
+
+TEST_F(CallerInputOnTcp, RefusedMessagesAreTakenOutOfTheStream_TheMessagesAroundThemGoOn)
+{
+    // GIVEN a connection to the engine's TCP port, as a central opens one
+    const quint16 listening = ownTcpListeningPort();
+    ASSERT_NE(listening, 0);
+    QTcpSocket stream;
+    stream.connectToHost(QHostAddress::LocalHost, listening);
+    ASSERT_TRUE(stream.waitForConnected(5000));
+    QByteArray read;
+    auto viaTcp = [](QByteArray message) { return message.replace("SIP/2.0/UDP", "SIP/2.0/TCP"); };
+    auto invite = [&](const InviteParts &p) {
+        return viaTcp(inviteOf(p, listening, stream.localPort(), registrar->port()));
+    };
+    InviteParts longName;
+    longName.displayName = QByteArray(20000, 'a');
+    InviteParts hugeHeaders;
+    hugeHeaders.subject = QByteArray(8000, 's') + "\r\nX-1: " + QByteArray(8000, '1') +
+                          "\r\nX-2: " + QByteArray(8000, '2') +
+                          "\r\nX-3: " + QByteArray(8000, '3') +
+                          "\r\nX-4: " + QByteArray(8000, '4') + "\r\nX-5: " + QByteArray(8000, '5');
+    InviteParts largeBody;
+    largeBody.body = "v=0\r\ns=" + QByteArray(40000, 'b') + "\r\n";
+    struct Case
+    {
+        const char *name;
+        InviteParts refused;
+        int status;
+        /// How many bytes each write carries (0: all at once).
+        int piece;
+    };
+    const std::vector<Case> cases = {
+        {"a long display name, then a call, in one write", longName, 400, 0},
+        {"a long display name, a byte at a time at first", longName, 400, 1},
+        {"a header block past 32 kB, with its body", hugeHeaders, 513, 0},
+        {"a body past 32 kB", largeBody, 413, 1400},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray refused = invite(c.refused);
+        const QByteArray next = invite(InviteParts{});
+        const QByteArray both = refused + next;
+        const std::size_t before = recorder->calls.size();
+        // WHEN a message past a limit and a sound one after it come on the stream
+        if (c.piece == 0) {
+            stream.write(both);
+        } else {
+            // (the first 600 bytes in pieces of one byte for a piece of 1)
+            qsizetype at = 0;
+            while (at < both.size()) {
+                const qsizetype size = c.piece == 1 && at >= 600 ? 4096 : c.piece;
+                stream.write(both.mid(at, size));
+                stream.waitForBytesWritten(1000);
+                at += size;
+            }
+        }
+        // THEN the first is answered with its error on the connection
+        EXPECT_TRUE(finalAnswerOn(stream, callIdOf(refused), read)
+                        .startsWith(QStringLiteral("SIP/2.0 %1").arg(c.status)));
+        // AND the one after it rings on the line, and the connection is still open
+        EXPECT_TRUE(takeIncomingCall(before).has_value());
+        EXPECT_EQ(stream.state(), QAbstractSocket::ConnectedState);
+    }
     expectTheLineGoesOn();
 }
