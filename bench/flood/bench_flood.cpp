@@ -4,9 +4,9 @@
 // registrar from one UDP socket of this program; each call is cancelled once it rings (or
 // acknowledged when it is refused). Meanwhile a digit is typed into the dialer every 200 ms and
 // the time until the window shows it is measured. Prints, for each round: the longest and
-// median time from a key to the window's change (the event loop's longest gap is at most that),
+// median time from a key to the window's change, the GUI thread's longest turn without a pause,
 // the lines that lost their registration, the calls that ended in the history against those
-// sent, and the resident memory before, right after and 10 s after the round. Run as:
+// sent, and the resident memory before, right after, 10 s and 40 s after the round. Run as:
 //
 //   tests/support/run-isolated.sh tests/support/with-keyring.sh build/bin/bench_flood
 //       [--lines 10]
@@ -25,8 +25,11 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -45,31 +48,69 @@ double residentMiB(qint64 pid)
     return -1;
 }
 
-/// The calls of the program's history: the rows of its call log table in its database.
+/// The calls of the program's history: the rows of its "call_log" table in "vintor_app.db"
+/// (under the XDG data folder, a hidden one: the search goes into hidden folders); -1 when
+/// there is none yet.
 int historyRows(const QString &home)
 {
-    QDirIterator it(home, {QStringLiteral("vintor_app.db")}, QDir::Files,
+    QDirIterator it(home, {QStringLiteral("vintor_app.db")}, QDir::Files | QDir::Hidden,
                     QDirIterator::Subdirectories);
     if (!it.hasNext())
         return -1;
-    const QString db = it.next();
-    QProcess sqlite;
-    sqlite.start(QStringLiteral("sqlite3"),
-                 {db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")});
-    sqlite.waitForFinished(10000);
-    const QStringList tables =
-        QString::fromUtf8(sqlite.readAllStandardOutput()).split(QLatin1Char('\n'));
-    for (const QString &table : tables) {
-        if (!table.contains(QLatin1String("call"), Qt::CaseInsensitive))
-            continue;
-        QProcess count;
-        count.start(QStringLiteral("sqlite3"),
-                    {db, QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)});
-        count.waitForFinished(10000);
-        return QString::fromUtf8(count.readAllStandardOutput()).trimmed().toInt();
-    }
-    return -1;
+    QProcess count;
+    count.start(QStringLiteral("sqlite3"),
+                {it.next(), QStringLiteral("SELECT count(*) FROM call_log")});
+    count.waitForFinished(10000);
+    bool ok = false;
+    const int rows = QString::fromUtf8(count.readAllStandardOutput()).trimmed().toInt(&ok);
+    return ok ? rows : -1;
 }
+
+/// The longest turn of the program's GUI thread (its first thread) without a pause, sampled
+/// every 2 ms on a thread of its own from the scheduler's figures: a stretch of samples in which
+/// it was runnable (on a processor or waiting for one) at least 90 % of the time is one turn of
+/// its event loop at least that long. The key probes' own grabs do not count in it.
+class GuiGapSampler
+{
+public:
+    explicit GuiGapSampler(qint64 pid)
+        : _path(QStringLiteral("/proc/%1/task/%1/schedstat").arg(pid)), _thread([this] { _run(); })
+    {
+    }
+    ~GuiGapSampler()
+    {
+        _stop = true;
+        _thread.join();
+    }
+    [[nodiscard]] double longestMs() const { return double(_longestNs.load()) / 1e6; }
+
+private:
+    void _run()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        double lastWall = -1, lastRunnable = 0, stretch = 0;
+        while (!_stop) {
+            const QString stat = text(_path);
+            const double runnable = stat.section(QLatin1Char(' '), 0, 0).toDouble() +
+                                    stat.section(QLatin1Char(' '), 1, 1).toDouble();
+            const double wall = double(clock.nsecsElapsed());
+            if (lastWall >= 0) {
+                const double step = wall - lastWall;
+                stretch = step > 0 && runnable - lastRunnable >= 0.9 * step ? stretch + step : 0;
+                _longestNs = std::max<qint64>(_longestNs.load(), qint64(stretch));
+            }
+            lastWall = wall;
+            lastRunnable = runnable;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    QString _path;
+    std::atomic<bool> _stop{false};
+    std::atomic<qint64> _longestNs{0};
+    std::thread _thread;
+};
 
 /// One call of the flood and how far it got.
 struct FloodCall
@@ -295,6 +336,7 @@ int main(int argc, char **argv)
         qint64 nextKey = 0;
         int digit = 0;
         int next = 0;
+        auto gui = std::make_unique<GuiGapSampler>(pid);
         while (clock.elapsed() < round.spreadMs + 60000) {
             // The INVITEs evenly over the spread.
             while (next < total && clock.elapsed() * total >= qint64(next) * round.spreadMs) {
@@ -321,8 +363,14 @@ int main(int argc, char **argv)
             }
             QThread::msleep(1);
         }
+        const double longestGap = gui->longestMs();
+        gui.reset();
         const double rssAfter = residentMiB(pid);
+        // liblinphone frees ended calls and their logs some 32 s after they end.
         QThread::msleep(10000);
+        flood.pump();
+        const double rss10 = residentMiB(pid);
+        QThread::msleep(30000);
         flood.pump();
         const double rssRested = residentMiB(pid);
         const int historyAfter = historyRows(home);
@@ -331,18 +379,21 @@ int main(int argc, char **argv)
         const qint64 longest = keyMs.isEmpty() ? -1 : keyMs.last();
         const qint64 median = keyMs.isEmpty() ? -1 : keyMs.at(keyMs.size() / 2);
         std::printf("%s (sent in %.1f s):\n", round.name, double(round.spreadMs) / 1e3);
-        std::printf("  keys answered %lld of %lld, key to window change: longest %lld ms, median "
-                    "%lld ms (target: longest event-loop gap <= 100 ms)\n",
+        std::printf("  GUI thread's longest turn without a pause %.0f ms (target <= 100 ms)\n",
+                    longestGap);
+        std::printf("  keys answered %lld of %lld, key to window change (with the screen grab): "
+                    "longest %lld ms, median %lld ms\n",
                     static_cast<long long>(keyMs.size()),
                     static_cast<long long>(keyMs.size() + keysMissed),
                     static_cast<long long>(longest), static_cast<long long>(median));
         std::printf("  lines that lost their registration: %d of %d (target 0)\n", lost, lines);
-        std::printf("  calls ended at the caller %d of %d; in the history %d of %d\n",
+        std::printf("  calls ended at the caller %d of %d; in the history %d of %d (target: "
+                    "all)\n",
                     flood.ended() - endedBefore, flood.sent() - sentBefore,
-                    historyAfter - historyBefore, total);
+                    historyAfter - std::max(historyBefore, 0), total);
         std::printf("  resident memory before %.1f MiB, right after %.1f MiB, 10 s later %.1f "
-                    "MiB\n",
-                    rssBefore, rssAfter, rssRested);
+                    "MiB, 40 s later %.1f MiB\n",
+                    rssBefore, rssAfter, rss10, rssRested);
         std::fflush(stdout);
         allWell = allWell && program.running() && lost == 0;
     }
