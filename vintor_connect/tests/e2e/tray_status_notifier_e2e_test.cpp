@@ -6,7 +6,9 @@
 // registers with the program's icon, tooltip and menu; the menu the host holds follows the
 // registrations and a ringing call; activating the item and the menu's "Mostrar Vintor
 // Doduror" bring the hidden window back; "Salir de Vintor Doduror" ends the program with the
-// lines unregistered, and the item leaves the tray.
+// lines unregistered, and the item leaves the tray. The same with Debian's waybar as the tray,
+// on sway, and the program on Wayland: waybar registers the item, reads its menu and follows
+// it, and clicks sent to the ids waybar holds show the window and end the program.
 #include "app/app_identity.h"
 #include "program_setup.h"
 #include "x11_windows.h"
@@ -14,7 +16,9 @@
 #include <vtest/await.h>
 #include <vtest/kamailio_registrar.h>
 #include <vtest/sipp_peer.h>
+#include <vtest/status_notifier_bar.h>
 #include <vtest/status_notifier_watcher.h>
+#include <vtest/tiling_compositor.h>
 #include <vtest/virtual_display.h>
 
 #include <QDBusArgument>
@@ -200,7 +204,152 @@ protected:
     TestProcess _program;
 };
 
+/// A Wayland desktop whose panel is waybar (sway, headless, with waybar's tray on the test's
+/// session bus), two stored lines at a local Kamailio.
+class TrayOnWaybarEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::exists(QStringLiteral(HOST_PROGRAM_PATH)));
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+        installAppIdentity();
+        ASSERT_TRUE(_folder.isValid());
+        _registrar = std::make_unique<KamailioRegistrar>(_folder.path());
+        ASSERT_TRUE(_registrar->start()) << _registrar->log().toStdString();
+        vintor_e2e::storeLines({QStringLiteral("pbx-waybar"),
+                                QStringLiteral("Kamailio de prueba"),
+                                _registrar->port(),
+                                {{users.at(0), QStringLiteral("Recepción")},
+                                 {users.at(1), QStringLiteral("Depósito")}}});
+        ASSERT_TRUE(_sway.start(QSize(1280, 800))) << _sway.log().toStdString();
+        ASSERT_TRUE(_bar.start(_sway.socket())) << _bar.log().toStdString();
+    }
+    void TearDown() override
+    {
+        _program.stop();
+        _bar.stop();
+        _sway.stop();
+    }
+
+    [[nodiscard]] QString programLog() const
+    {
+        return _folder.filePath(QStringLiteral("program.log"));
+    }
+    [[nodiscard]] std::string logs() const
+    {
+        return (fileText(programLog()) + _bar.log()).toStdString();
+    }
+    [[nodiscard]] bool windowShown() const
+    {
+        return _sway.windowAppIds().contains(QStringLiteral("vintor-doduror"));
+    }
+    /// The last menu layout waybar read.
+    [[nodiscard]] vtest::StatusNotifierBar::Layout lastLayout() const
+    {
+        const auto layouts = _bar.layoutsRead();
+        return layouts.isEmpty() ? vtest::StatusNotifierBar::Layout() : layouts.constLast();
+    }
+
+    QTemporaryDir _folder;
+    std::unique_ptr<KamailioRegistrar> _registrar;
+    vtest::TilingCompositor _sway{_folder.path()};
+    vtest::StatusNotifierBar _bar{_folder.path()};
+    TestProcess _program;
+};
+
 } // namespace
+
+TEST_F(TrayOnWaybarEndToEnd, WaybarFollowsTheMenu_ItsIdsShowTheWindowAndQuit)
+{
+    // GIVEN the program started on the desktop, its lines registered
+    ASSERT_TRUE(vintor_e2e::startRegistering(_program, QStringLiteral(HOST_PROGRAM_PATH),
+                                             programLog(), _sway.environment(), *_registrar, users,
+                                             _bar.log().toStdString()));
+    ASSERT_TRUE(vtest::waitUntil([&] { return windowShown(); }, 20000, 200)) << logs();
+
+    // THEN waybar has registered its item and read its menu
+    ASSERT_TRUE(vtest::waitUntil([&] { return _bar.items().size() == 1; }, 20000, 200))
+        << _bar.items().join(QLatin1Char(' ')).toStdString() << "\n"
+        << logs();
+    ASSERT_TRUE(vtest::waitUntil([&] { return !_bar.layoutsRead().isEmpty(); }, 10000, 200))
+        << logs();
+
+    // WHEN a call rings on the first line
+    QUdpSocket media;
+    ASSERT_TRUE(media.bind(QHostAddress::LocalHost, 0));
+    vtest::SippPeer caller(_folder.path(), QStringLiteral("caller"));
+    ASSERT_TRUE(
+        caller.start(vtest::callerScenario(users.at(0), _registrar->port(), media.localPort(),
+                                           QStringLiteral("301"), QStringLiteral("Mostrador")),
+                     1, 120));
+    // THEN waybar reads the menu again, and it says the lines are registered and names the
+    // call
+    const QStringList ringing{QStringLiteral("Mostrar Vintor Doduror"),
+                              QStringLiteral("---"),
+                              QStringLiteral("2 de 2 líneas registradas (deshabilitado)"),
+                              QStringLiteral("Sonando: Mostrador en Recepción (deshabilitado)"),
+                              QStringLiteral("---"),
+                              QStringLiteral("Salir de Vintor Doduror")};
+    ASSERT_TRUE(vtest::waitUntil([&] { return lastLayout().texts() == ringing; }, 15000, 200))
+        << lastLayout().texts().join(QLatin1Char('|')).toStdString() << " ("
+        << _bar.layoutsRead().size() << " read)\n"
+        << logs();
+    const vtest::StatusNotifierBar::Layout held = lastLayout();
+    // (read again as the menu announced a new layout, its revision moved on)
+    EXPECT_GE(_bar.layoutsRead().size(), 2);
+    EXPECT_FALSE(_bar.revisionsAnnounced().isEmpty());
+    const QString item = _bar.items().constFirst();
+    const QString service = item.section(QLatin1Char('/'), 0, 0);
+    const QString menuPath = [&] {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            service, QLatin1Char('/') + item.section(QLatin1Char('/'), 1),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << itemInterface << QStringLiteral("Menu");
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
+        return reply.arguments()
+            .value(0)
+            .value<QDBusVariant>()
+            .variant()
+            .value<QDBusObjectPath>()
+            .path();
+    }();
+    ASSERT_FALSE(menuPath.isEmpty());
+    // A click as waybar sends it: to the id of the entry it holds.
+    const auto clickHeld = [&](int index) {
+        QDBusMessage event = QDBusMessage::createMethodCall(service, menuPath, menuInterface,
+                                                            QStringLiteral("Event"));
+        event.setArguments({held.entries.at(index).id, QStringLiteral("clicked"),
+                            QVariant::fromValue(QDBusVariant(QVariant(0))), 0u});
+        return QDBusConnection::sessionBus().call(event, QDBus::Block, 5000).type() ==
+               QDBusMessage::ReplyMessage;
+    };
+
+    // WHEN the desktop closes the window, it hides and the lines stay registered
+    ASSERT_TRUE(_sway.askToClose(QStringLiteral("vintor-doduror"))) << _sway.log().toStdString();
+    ASSERT_TRUE(vtest::waitUntil([&] { return !windowShown(); }, 10000, 200)) << logs();
+    ASSERT_TRUE(_program.running()) << logs();
+    EXPECT_EQ(_registrar->registeredUsers().size(), users.size());
+    // WHEN "Mostrar Vintor Doduror" is clicked in waybar's menu, THEN the window shows again
+    ASSERT_TRUE(clickHeld(0)) << logs();
+    ASSERT_TRUE(vtest::waitUntil([&] { return windowShown(); }, 10000, 200)) << logs();
+
+    // WHEN "Salir de Vintor Doduror" is clicked in waybar's menu
+    QElapsedTimer since;
+    since.start();
+    ASSERT_TRUE(clickHeld(int(held.entries.size()) - 1)) << logs();
+    // THEN the program ends by itself within 5 s with each line unregistered once, and its
+    // item leaves waybar
+    int exitCode = -2;
+    ASSERT_TRUE(vtest::waitUntil([&] { return _program.exited(&exitCode); }, 8000)) << logs();
+    EXPECT_LE(since.elapsed(), 5000);
+    EXPECT_EQ(exitCode, 0) << logs();
+    EXPECT_TRUE(_registrar->registeredUsers().isEmpty()) << _registrar->log().toStdString();
+    for (const QString &user : users)
+        EXPECT_EQ(_registrar->unregistersOf(user), 1) << user.toStdString();
+    EXPECT_TRUE(vtest::waitUntil([&] { return _bar.items().isEmpty(); }, 5000)) << logs();
+    caller.stop();
+}
 
 TEST_F(TrayStatusNotifierEndToEnd,
        ItemIsTheProgramsItsMenuFollowsTheLinesAndCalls_MenuShowsAndQuits)

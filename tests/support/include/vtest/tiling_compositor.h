@@ -30,6 +30,8 @@ public:
     /// The environment of a program on this compositor as on a Wayland desktop: the socket
     /// named and no X display, Qt left to pick its platform.
     [[nodiscard]] QStringList environment() const;
+    /// The Wayland socket's full path, once started.
+    [[nodiscard]] QString socket() const { return _wayland; }
     [[nodiscard]] QString log() const { return fileText(_log()); }
 
     /// The app ids of the windows on the compositor's screen now.
