@@ -296,6 +296,9 @@ TEST_F(TrayOnWaybarEndToEnd, WaybarFollowsTheMenu_ItsIdsShowTheWindowAndQuit)
         << _bar.layoutsRead().size() << " read)\n"
         << logs();
     const vtest::StatusNotifierBar::Layout held = lastLayout();
+    // (the desktop, waybar's bar along its top with the program's icon, for people to look at)
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    EXPECT_TRUE(_sway.screenshot(QStringLiteral(SCREENSHOT_DIR "/e2e_tray_waybar.png")));
     // (read again as the menu announced a new layout, its revision moved on)
     EXPECT_GE(_bar.layoutsRead().size(), 2);
     EXPECT_FALSE(_bar.revisionsAnnounced().isEmpty());

@@ -36,6 +36,8 @@ public:
 
     /// The app ids of the windows on the compositor's screen now.
     [[nodiscard]] QStringList windowAppIds() const;
+    /// Saves the output as a PNG file (grim); false when it could not be read.
+    bool screenshot(const QString &pngPath) const;
     /// Asks the windows of `appId` to close, as the desktop's close does; false when sway
     /// did not take the command.
     bool askToClose(const QString &appId) const;
