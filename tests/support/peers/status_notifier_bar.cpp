@@ -78,7 +78,9 @@ bool StatusNotifierBar::start(const QString &waylandSocket)
                     {QStringLiteral("WAYLAND_DISPLAY=") + waylandSocket,
                      QStringLiteral("XDG_RUNTIME_DIR=") + runtime,
                      QStringLiteral("HOME=") + runtime, QStringLiteral("DISPLAY="),
-                     QStringLiteral("XDG_CURRENT_DESKTOP=sway")}))
+                     QStringLiteral("XDG_CURRENT_DESKTOP=sway"),
+                     // (no accessibility bus started on the test's session bus for it)
+                     QStringLiteral("NO_AT_BRIDGE=1")}))
         return false;
     QString owner;
     if (!pollUntil(

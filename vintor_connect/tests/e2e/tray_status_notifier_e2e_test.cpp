@@ -291,11 +291,16 @@ TEST_F(TrayOnWaybarEndToEnd, WaybarFollowsTheMenu_ItsIdsShowTheWindowAndQuit)
                               QStringLiteral("Sonando: Mostrador en Recepción (deshabilitado)"),
                               QStringLiteral("---"),
                               QStringLiteral("Salir de Vintor Doduror")};
-    ASSERT_TRUE(vtest::waitUntil([&] { return lastLayout().texts() == ringing; }, 15000, 200))
-        << lastLayout().texts().join(QLatin1Char('|')).toStdString() << " ("
-        << _bar.layoutsRead().size() << " read)\n"
+    vtest::StatusNotifierBar::Layout held;
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] {
+            held = lastLayout();
+            return held.texts() == ringing;
+        },
+        15000, 200))
+        << held.texts().join(QLatin1Char('|')).toStdString() << " (" << _bar.layoutsRead().size()
+        << " read)\n"
         << logs();
-    const vtest::StatusNotifierBar::Layout held = lastLayout();
     // (the desktop, waybar's bar along its top with the program's icon, for people to look at)
     QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
     EXPECT_TRUE(_sway.screenshot(QStringLiteral(SCREENSHOT_DIR "/e2e_tray_waybar.png")));
@@ -319,13 +324,18 @@ TEST_F(TrayOnWaybarEndToEnd, WaybarFollowsTheMenu_ItsIdsShowTheWindowAndQuit)
     }();
     ASSERT_FALSE(menuPath.isEmpty());
     // A click as waybar sends it: to the id of the entry it holds.
-    const auto clickHeld = [&](int index) {
-        QDBusMessage event = QDBusMessage::createMethodCall(service, menuPath, menuInterface,
-                                                            QStringLiteral("Event"));
-        event.setArguments({held.entries.at(index).id, QStringLiteral("clicked"),
-                            QVariant::fromValue(QDBusVariant(QVariant(0))), 0u});
-        return QDBusConnection::sessionBus().call(event, QDBus::Block, 5000).type() ==
-               QDBusMessage::ReplyMessage;
+    const auto clickHeld = [&](const QString &label) {
+        for (const vtest::StatusNotifierBar::Entry &entry : held.entries) {
+            if (entry.label != label)
+                continue;
+            QDBusMessage event = QDBusMessage::createMethodCall(service, menuPath, menuInterface,
+                                                                QStringLiteral("Event"));
+            event.setArguments({entry.id, QStringLiteral("clicked"),
+                                QVariant::fromValue(QDBusVariant(QVariant(0))), 0u});
+            return QDBusConnection::sessionBus().call(event, QDBus::Block, 5000).type() ==
+                   QDBusMessage::ReplyMessage;
+        }
+        return false;
     };
 
     // WHEN the desktop closes the window, it hides and the lines stay registered
@@ -334,13 +344,13 @@ TEST_F(TrayOnWaybarEndToEnd, WaybarFollowsTheMenu_ItsIdsShowTheWindowAndQuit)
     ASSERT_TRUE(_program.running()) << logs();
     EXPECT_EQ(_registrar->registeredUsers().size(), users.size());
     // WHEN "Mostrar Vintor Doduror" is clicked in waybar's menu, THEN the window shows again
-    ASSERT_TRUE(clickHeld(0)) << logs();
+    ASSERT_TRUE(clickHeld(QStringLiteral("Mostrar Vintor Doduror"))) << logs();
     ASSERT_TRUE(vtest::waitUntil([&] { return windowShown(); }, 10000, 200)) << logs();
 
     // WHEN "Salir de Vintor Doduror" is clicked in waybar's menu
     QElapsedTimer since;
     since.start();
-    ASSERT_TRUE(clickHeld(int(held.entries.size()) - 1)) << logs();
+    ASSERT_TRUE(clickHeld(QStringLiteral("Salir de Vintor Doduror"))) << logs();
     // THEN the program ends by itself within 5 s with each line unregistered once, and its
     // item leaves waybar
     int exitCode = -2;
