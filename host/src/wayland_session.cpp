@@ -179,7 +179,7 @@ std::optional<QSize> waylandMaximizedSize()
     if (probe.compositor)
         wl_compositor_destroy(probe.compositor);
     wl_registry_destroy(registry);
-    wl_display_roundtrip(display);
+    wl_display_flush(display);
     wl_display_disconnect(display);
     if (!probe.configured || probe.size.isEmpty())
         return std::nullopt;
