@@ -5,6 +5,7 @@
 #include "stack_account_lookup.h"
 #include "stack_list_copy.h"
 #include "stack_pulse_streams.h"
+#include "stack_sip_input_guard.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -241,6 +242,8 @@ const LinphoneBindings &LinphoneCoreSession::_ensureCore()
     releasePulseStreamsUnderLock();
     // Before any call comes in: each is answered as the line it rang on.
     lookUpIncomingCallAccountsByIdentity();
+    // Before the stack opens a socket: what arrives past its parser's limits is refused.
+    guardStackSipInput();
 
     QDir().mkpath(_dataFolder);
     QDir().mkpath(_logFolder);
