@@ -11,6 +11,7 @@
 #include "i18n/morvane_toolkit_translations.h"
 #include "ui/fonts/morvane_fonts.h"
 #include "ui/text/morvane_caret_blink.h"
+#include "ui/text/morvane_plain_tooltips.h"
 
 #include <vengine/engine.h>
 
@@ -55,6 +56,8 @@ QCoro::Task<void> start(QPointer<vengine::Engine> engine)
     // Every request to exit, the host's and App's own, ends in App's exit handler.
     engine->setExitRequestHandler([app] { return app->answerExitRequest(); });
     app->start();
+    // Tooltips show lines' statuses and callers' numbers: as plain text, as every view does.
+    morvane::showToolTipsAsPlainText(*engine->qmlEngine());
     if (!engine->loadRoot(QUrl(QStringLiteral("qrc:/vintor/Root.qml"))))
         engine->reportEntryFailure(1, QStringLiteral("the root view could not be loaded"));
 }

@@ -53,6 +53,34 @@ check(0 "import QtQuick" "Item {" "    Text {" "        font { bold: true }"
   "    Text { textFormat: Text.StyledText; text: \"<b>Hoy</b>\" }"
   "    property string s: \"Text { x }\"" "    // Text {" "    MorvaneText {" "    }" "}")
 
+# A control that draws its text with the style's label: a menu item, a button, a check box, a
+# delegate made by an Instantiator, a tooltip declared as an item, a component of one; a
+# ComboBox without its own delegate, the contentItem it gives notwithstanding.
+check(4 "import QtQuick.Controls" "Menu {" "    Repeater {" "        MenuItem {"
+  "            text: modelData" "        }" "    }" "}")
+check(2 "import QtQuick.Controls" "Button { text: \"x\"; onClicked: f() }")
+check(3 "import QtQuick.Controls" "Column {" "    CheckBox {" "        text: name" "    }" "}")
+check(3 "import QtQuick" "Instantiator {" "    delegate: MenuItem {" "        text: modelData.text"
+  "    }" "}")
+check(3 "import QtQuick.Controls" "Item {" "    ToolTip {" "        text: row.status" "    }" "}")
+check(3 "import QtQuick.Controls as T" "Item {" "    component Row: T.ItemDelegate {"
+  "        text: title" "    }" "}")
+check(2 "import QtQuick.Controls" "ComboBox {" "    model: names"
+  "    contentItem: Text { textFormat: Text.PlainText; text: parent.displayText }" "}")
+# A contentItem said in a nested block is not the control's own; a control's Text label says
+# its format too.
+check(2 "import QtQuick.Controls" "RadioButton {" "    background: Rectangle {"
+  "        property Item contentItem: null" "    }" "}")
+check(3 "import QtQuick.Controls" "MenuItem {" "    contentItem: Text {" "        text: parent.text"
+  "    }" "}")
+# Clean: a control with its plain label, a ComboBox with its delegate, the framework's plain
+# controls (names that only end in a control's name).
+check(0 "import QtQuick.Controls" "Column {" "    Button {" "        text: name"
+  "        contentItem: Text { textFormat: Text.PlainText; text: parent.text }" "    }"
+  "    ComboBox {" "        delegate: ItemDelegate {"
+  "            contentItem: Text { textFormat: Text.PlainText; text: modelData }" "        }"
+  "    }" "    PlainMenuItem { text: name }" "    PlainComboBox { model: names }" "}")
+
 if(failures)
   list(JOIN failures "\n" report)
   message(FATAL_ERROR "${report}")

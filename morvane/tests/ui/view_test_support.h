@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fonts/morvane_fonts.h"
+#include "text/morvane_plain_tooltips.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -26,6 +27,8 @@ protected:
             morvane::MorvaneFonts::shared()->install(QStringLiteral(MORVANE_TEST_FONT_DIR),
                                                      QStringLiteral("Montserrat"),
                                                      QStringLiteral("DejaVu Sans Mono"));
+        // The program's tooltips are plain text; the views are tried with them so.
+        morvane::showToolTipsAsPlainText(qml);
         window = std::make_unique<QQuickWindow>();
     }
     void TearDown() override

@@ -15,6 +15,7 @@
 #include "view_test_support.h"
 
 #include <QAbstractItemModelTester>
+#include <QFontMetricsF>
 #include <QQmlComponent>
 #include <QScopeGuard>
 #include <QTest>
@@ -654,6 +655,44 @@ TEST_F(DirectoryScreens, Contacts_OrderSearchAndToTheDialer)
     EXPECT_EQ(dialLineIdProvider.read(*scope)->state(), QStringLiteral("l2"));
     EXPECT_EQ(shellControllerProvider.read(*scope)->currentSection(), AppSection::dialer)
         << "the dialer is shown";
+}
+
+// GIVEN a contact whose name carries a right-to-left override and a line whose name looks
+// like markup (as a backup can bring them) WHEN the Agenda, or the history's line menu, shows
+// THEN the override is left out, the markup shows as its characters, and the contact keeps
+// its name as it came.
+TEST_F(DirectoryScreens, ContactsAndLineMenu_OverrideAndMarkupInNames_ShownAsPlainText)
+{
+    const QString markup = QStringLiteral("<b>Ventas</b>");
+    const QString overridden = QStringLiteral("Factura \u202Egnp.exe");
+    addLines({{QStringLiteral("l1"), markup}});
+    addContact(QStringLiteral("k1"), overridden, QStringLiteral("201"), QStringLiteral("l1"));
+    show(stackWith(contactsImports, contactsScreen));
+    settle();
+    EXPECT_EQ(texts("contactName"), QStringList{QStringLiteral("Factura gnp.exe")});
+    EXPECT_EQ(texts("contactDetail"), QStringList{QStringLiteral("201 · con ") + markup});
+    EXPECT_EQ(contacts()->byId(QStringLiteral("k1"))->name(), overridden) << "stored as it came";
+    screenshot(QStringLiteral("contacts_plain_names"));
+}
+
+TEST_F(DirectoryScreens, HistoryLineMenu_LineNameThatLooksLikeMarkup_ShownAsItsCharacters)
+{
+    const QString markup = QStringLiteral("<b>Ventas</b>");
+    addLines({{QStringLiteral("l1"), markup}, {QStringLiteral("l2"), QStringLiteral("Soporte")}});
+    addEntry(QStringLiteral("a"), QStringLiteral("100"), CallOutcome::answered,
+             CallDirection::outgoing, 10, {}, QStringLiteral("l1"), {}, 1);
+    show(stackWith(historyImports, historyScreen));
+    ASSERT_TRUE(waitUntil([&] { return texts("historyTitle").size() == 1; }, 2000));
+    click("historyLineMenu");
+    ASSERT_TRUE(waitUntil([&] { return find("historyLine_l1") != nullptr; }, 2000));
+    auto *label = find("historyLine_l1")->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(label && label->inherits("QQuickText")) << "the item's label is a plain Text";
+    EXPECT_EQ(label->property("textFormat").toInt(), 0) << "plain text";
+    EXPECT_EQ(label->property("text").toString(), markup);
+    const QFontMetricsF metrics(label->property("font").value<QFont>());
+    EXPECT_NEAR(label->property("contentWidth").toReal(), metrics.horizontalAdvance(markup), 2)
+        << "the tags are drawn as characters";
+    screenshot(QStringLiteral("history_line_menu_plain"));
 }
 
 // GIVEN the Agenda WHEN a contact is added with empty fields THEN "Obligatorio" shows under

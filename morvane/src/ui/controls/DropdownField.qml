@@ -20,7 +20,7 @@ Column {
         font.pixelSize: Theme.text.labelLarge.size
         font.weight: Font.Medium
     }
-    ComboBox {
+    PlainComboBox {
         id: combo
         objectName: "dropdown"
         width: parent.width

@@ -124,7 +124,7 @@ MorvaneSideScreen {
                         Row {
                             width: parent.width
                             spacing: 8
-                            ComboBox {
+                            PlainComboBox {
                                 id: central
                                 objectName: "accountCentral"
                                 width: parent.width - (form.hasCentral ? 96 : 48)

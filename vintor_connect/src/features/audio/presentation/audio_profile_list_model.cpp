@@ -1,6 +1,7 @@
 #include "features/audio/presentation/audio_profile_list_model.h"
 
 #include "core/detach.h"
+#include "core/display_text.h"
 #include "features/audio/domain/audio_choices.h"
 
 #include "vintor_namespace.h"
@@ -11,7 +12,8 @@ namespace {
 
 QString deviceText(const std::optional<DeviceChoice> &choice)
 {
-    return choice ? deviceLabel(choice->name()) : QStringLiteral("del sistema");
+    return choice ? morvane::displayText(deviceLabel(choice->name()))
+                  : QStringLiteral("del sistema");
 }
 
 } // namespace
@@ -64,7 +66,9 @@ void AudioProfileListModel::_refresh()
     const AudioSettings settings = _sources.settings ? _sources.settings->state() : AudioSettings{};
     QList<AudioProfileRow> rows;
     for (const AudioProfile &profile : settings.all()) {
-        AudioProfileRow row{profile.id, profile.name, {}, {}, profile.isAutomatic()};
+        // A name from a backup shows as plain, isolated text; the profile keeps it.
+        AudioProfileRow row{
+            profile.id, morvane::displayText(profile.name), {}, {}, profile.isAutomatic()};
         if (row.automatic) {
             row.subtitle =
                 QStringLiteral("Todo del sistema: cambia solo al conectar unos auriculares");
@@ -92,7 +96,7 @@ QString AudioProfileListModel::inheritTitle() const
     const Resolved<AudioProfile> inherited = settings.inherited(
         CascadeLevel::line,
         _centralId.isEmpty() ? std::nullopt : std::optional<QString>(_centralId));
-    return QStringLiteral("Heredar: ") + inherited.value.name;
+    return QStringLiteral("Heredar: ") + morvane::displayText(inherited.value.name);
 }
 
 QString AudioProfileListModel::inheritSubtitle() const

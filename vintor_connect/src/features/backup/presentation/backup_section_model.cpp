@@ -1,5 +1,6 @@
 #include "features/backup/presentation/backup_section_model.h"
 
+#include "core/display_text.h"
 #include "qml_face.h"
 
 #include <QClipboard>
@@ -208,7 +209,8 @@ QString BackupSectionModel::check(const QString &text)
         Q_EMIT checkedChanged();
         return QString();
     } catch (const BackupFormatException &refused) {
-        return refused.message();
+        // The reason can quote what the file holds.
+        return morvane::displayText(refused.message());
     }
 }
 
@@ -225,7 +227,7 @@ QCoro::QmlTask BackupSectionModel::importChosen(const QStringList &chosen, bool 
         auto importing = service->importData(*data, parts, passwords, replace);
         const BackupImportOutcome outcome = co_await importing;
         co_return QVariantMap{{QStringLiteral("kind"), kindName(outcome.kind)},
-                              {QStringLiteral("message"), outcome.message},
+                              {QStringLiteral("message"), morvane::displayText(outcome.message)},
                               {QStringLiteral("needPassword"), outcome.needPassword}};
     }(_s.service, std::move(data), partsNamed(chosen), passwords, replace);
 }

@@ -145,7 +145,7 @@ MorvaneCard {
             }
             Repeater {
                 model: section.backupModel.exportSections
-                delegate: CheckBox {
+                delegate: PlainCheckBox {
                     font.pixelSize: Theme.text.bodyLarge.size
                     required property var modelData
                     objectName: "export_" + modelData.key
@@ -161,7 +161,7 @@ MorvaneCard {
                 }
             }
             Rectangle { width: parent.width; height: 1; color: Theme.colors.outlineVariant }
-            CheckBox {
+            PlainCheckBox {
                 font.pixelSize: Theme.text.bodyLarge.size
                 objectName: "exportPasswords"
                 text: "Incluir las contraseñas SIP"
@@ -221,7 +221,7 @@ MorvaneCard {
             }
             Repeater {
                 model: section.backupModel.importSections
-                delegate: CheckBox {
+                delegate: PlainCheckBox {
                     font.pixelSize: Theme.text.bodyLarge.size
                     required property var modelData
                     objectName: "import_" + modelData.key
@@ -239,7 +239,7 @@ MorvaneCard {
                 visible: backup.importHasPasswords
                 width: parent.width; height: 1; color: Theme.colors.outlineVariant
             }
-            CheckBox {
+            PlainCheckBox {
                 font.pixelSize: Theme.text.bodyLarge.size
                 objectName: "importPasswords"
                 visible: backup.importHasPasswords
@@ -254,7 +254,7 @@ MorvaneCard {
                 text: backup.importPasswordWarning
             }
             Rectangle { width: parent.width; height: 1; color: Theme.colors.outlineVariant }
-            RadioButton {
+            PlainRadioButton {
                 id: merge
                 font.pixelSize: Theme.text.bodyLarge.size
                 objectName: "importMerge"
@@ -270,7 +270,7 @@ MorvaneCard {
                 color: Theme.colors.onSurfaceVariant
                 font.pixelSize: Theme.text.bodySmall.size
             }
-            RadioButton {
+            PlainRadioButton {
                 id: replace
                 font.pixelSize: Theme.text.bodyLarge.size
                 objectName: "importReplace"

@@ -50,6 +50,7 @@ Item {
                 }
             }
             Button {
+                id: minimize
                 objectName: "callsMinimize"
                 anchors.right: parent.right
                 anchors.rightMargin: 8
@@ -57,6 +58,15 @@ Item {
                 flat: true
                 focusPolicy: Qt.NoFocus
                 text: "Minimizar"
+                contentItem: Text {
+                    textFormat: Text.PlainText
+                    text: minimize.text
+                    font: minimize.font
+                    color: minimize.visualFocus ? minimize.palette.highlight
+                                                : minimize.palette.windowText
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onClicked: overlay.panel.overlayOpen = false
             }
         }

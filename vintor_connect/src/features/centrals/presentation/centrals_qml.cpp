@@ -1,6 +1,7 @@
 #include "features/centrals/presentation/centrals_qml.h"
 
 #include "core/detach.h"
+#include "core/display_text.h"
 
 #include "vintor_namespace.h"
 
@@ -28,7 +29,11 @@ void CentralsQml::_refresh()
 {
     if (!_notifier)
         return;
-    _centrals.applyValues(_notifier->state(), [](const Central &central) { return central.id(); });
+    QList<CentralRow> rows;
+    for (const Central &central : _notifier->state())
+        rows.append(CentralRow{central.id(), morvane::displayText(central.title()),
+                               morvane::displayText(central.address())});
+    _centrals.applyValues(rows, [](const CentralRow &row) { return row.id; });
     Q_EMIT stateChanged();
 }
 
@@ -59,7 +64,8 @@ QString CentralsQml::filterChipText() const
 {
     const std::optional<Central> selected =
         _notifier && _filter ? _notifier->byId(_filter->state()) : std::nullopt;
-    return QStringLiteral("Central: ") + (selected ? selected->title() : QStringLiteral("todas"));
+    return QStringLiteral("Central: ") +
+           (selected ? morvane::displayText(selected->title()) : QStringLiteral("todas"));
 }
 
 bool CentralsQml::filterActive() const
@@ -81,7 +87,7 @@ QVariantList CentralsQml::filterChoices(const QVariantMap &counts) const
         return choices;
     for (const Central &central : _notifier->state()) {
         choices.append(entry(central.id(),
-                             central.title() + QStringLiteral(" (") +
+                             morvane::displayText(central.title()) + QStringLiteral(" (") +
                                  QString::number(counts.value(central.id()).toInt()) +
                                  QLatin1Char(')'),
                              active && central.id() == selected));
@@ -91,7 +97,8 @@ QVariantList CentralsQml::filterChoices(const QVariantMap &counts) const
 
 QVariant CentralsQml::central(const QString &id) const
 {
-    return _centrals.get(id);
+    const std::optional<Central> found = _notifier ? _notifier->byId(id) : std::nullopt;
+    return found ? QVariant::fromValue(*found) : QVariant();
 }
 
 QCoro::QmlTask CentralsQml::remove(const QString &id)

@@ -21,12 +21,28 @@
 namespace vintor {
 
 /// The centrals and the central filter as views see them.
+/// A central as the list shows it: its title and address as plain, isolated text (see
+/// `morvane::displayText`); the central keeps them as they came.
+class CentralRow
+{
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString address MEMBER address CONSTANT)
+public:
+    QString id;
+    QString title;
+    QString address;
+
+    friend bool operator==(const CentralRow &, const CentralRow &) = default;
+};
+
 class CentralsQml : public QObject
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(Centrals)
     QML_SINGLETON
-    /// The centrals in their stored order, keyed by id (rows: `Central`).
+    /// The centrals in their stored order, keyed by id (rows: `CentralRow`).
     Q_PROPERTY(vintor::SnapshotListModel *centrals READ centrals CONSTANT)
     /// The central whose lines are shown; empty for all.
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
@@ -80,7 +96,9 @@ private:
     QPointer<ValueHolder<std::optional<QString>>> _filter;
     CentralLines *_lines = nullptr;
     CentralCleanup _cleanup;
-    GadgetListModel<Central> _centrals;
+    GadgetListModel<CentralRow> _centrals;
 };
 
 } // namespace vintor
+
+Q_DECLARE_METATYPE(vintor::CentralRow)

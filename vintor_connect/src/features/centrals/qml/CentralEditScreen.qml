@@ -136,7 +136,7 @@ MorvaneSideScreen {
                                 font.pixelSize: Theme.text.labelLarge.size
                                 font.weight: Font.Medium
                             }
-                            ComboBox {
+                            PlainComboBox {
                                 id: transport
                                 objectName: "centralTransport"
                                 width: parent.width

@@ -91,7 +91,7 @@ Item {
             Centrals.filter
             return Centrals.filterChoices(chip.countsByCentral)
         }
-        delegate: MenuItem {
+        delegate: PlainMenuItem {
             required property var modelData
             objectName: "centralFilterChoice"
             text: modelData.text

@@ -103,7 +103,7 @@ MorvaneSideScreen {
                 font.pixelSize: Theme.text.labelLarge.size
                 font.weight: Font.Medium
             }
-            ComboBox {
+            PlainComboBox {
                 id: chooser
                 objectName: "featureCodesCentral"
                 Layout.fillWidth: true
@@ -249,7 +249,7 @@ MorvaneSideScreen {
                 objectName: "featureCodeMenu"
                 Repeater {
                     model: content.options
-                    MenuItem {
+                    PlainMenuItem {
                         required property string modelData
                         objectName: "featureCodeOption"
                         text: modelData

@@ -1,5 +1,6 @@
 #include "features/contacts/presentation/contact_screens.h"
 
+#include "core/display_text.h"
 #include "vintor_namespace.h"
 
 namespace vintor {
@@ -20,6 +21,16 @@ QString lineTitleOf(const AccountsNotifier *accounts, const std::optional<QStrin
         return {};
     const std::optional<SipAccountModel> line = accounts->byId(*lineId);
     return line ? line->account().title() : QString();
+}
+
+/// The round badge's letter: the name's first character that shows (not a mark or an
+/// isolate of the shown name).
+QString initialOf(const QString &shownName)
+{
+    for (const QChar c : shownName)
+        if (c.category() != QChar::Other_Format && !c.isSpace())
+            return QString(c).toUpper();
+    return QStringLiteral("?");
 }
 
 } // namespace
@@ -84,12 +95,14 @@ void ContactsScreenModel::_refresh()
             if (!query.isEmpty() && !contact.name().toLower().contains(query) &&
                 !contact.number().contains(query))
                 continue;
-            const QString line = lineTitleOf(_accounts, contact.accountId());
-            rows.append(ContactRow{
-                contact.id(), contact.name(),
-                contact.name().isEmpty() ? QStringLiteral("?") : contact.name().left(1).toUpper(),
-                line.isEmpty() ? contact.number()
-                               : contact.number() + QStringLiteral(" · con ") + line});
+            // A name or a number from a backup or a caller shows as plain, isolated text;
+            // the contact keeps them as they came.
+            const QString name = morvane::displayText(contact.name());
+            const QString number = morvane::displayText(contact.number());
+            const QString line = morvane::displayText(lineTitleOf(_accounts, contact.accountId()));
+            rows.append(
+                ContactRow{contact.id(), name, initialOf(name),
+                           line.isEmpty() ? number : number + QStringLiteral(" · con ") + line});
         }
     }
     _rows.applyValues(rows, [](const ContactRow &row) { return row.id; });
@@ -166,7 +179,7 @@ QStringList ContactEditForm::lineChoices() const
     QStringList choices{QStringLiteral("La cuenta elegida para llamar")};
     if (_accounts)
         for (const SipAccountModel &line : _accounts->state())
-            choices.append(line.account().title());
+            choices.append(morvane::displayText(line.account().title()));
     return choices;
 }
 

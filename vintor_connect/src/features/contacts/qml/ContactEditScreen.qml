@@ -130,7 +130,7 @@ MorvaneSideScreen {
                             font.pixelSize: Theme.text.labelLarge.size
                             font.weight: Font.Medium
                         }
-                        ComboBox {
+                        PlainComboBox {
                             id: line
                             objectName: "contactLine"
                             width: parent.width

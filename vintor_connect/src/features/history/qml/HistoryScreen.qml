@@ -65,14 +65,14 @@ FocusScope {
     Component {
         id: lineMenuComponent
         Menu {
-            MenuItem {
+            PlainMenuItem {
                 objectName: "historyAllLines"
                 text: "Todas las líneas"
                 onTriggered: historyModel.lineFilter = ""
             }
             Repeater {
                 model: historyModel.lineChoices
-                MenuItem {
+                PlainMenuItem {
                     required property var modelData
                     objectName: "historyLine_" + modelData.id
                     text: modelData.title

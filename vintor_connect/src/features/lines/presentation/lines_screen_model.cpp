@@ -1,6 +1,7 @@
 #include "features/lines/presentation/lines_screen_model.h"
 
 #include "core/detach.h"
+#include "core/display_text.h"
 #include "features/account/account.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
@@ -98,7 +99,7 @@ LineActionControl control(const LineStatus &line, LineMode mode, LineAction acti
 
 QString title(const LineStatus &line)
 {
-    return line.account.account().title();
+    return morvane::displayText(line.account.account().title());
 }
 
 } // namespace
@@ -360,10 +361,15 @@ LineRow LinesScreenModel::_row(const LineStatus &line) const
     const SipAccount &account = line.account.account();
     const std::optional<Central> central =
         _s.centrals ? _s.centrals->byId(line.account.centralId()) : std::nullopt;
-    row.details = account.username() + QStringLiteral(" · ") +
-                  (central ? central->title() : account.domain());
-    if (!account.tags().isEmpty())
-        row.details += QStringLiteral(" · ") + account.tags().join(QStringLiteral(", "));
+    // What a backup or the operator wrote shows as plain, isolated text; the line keeps it.
+    row.details = morvane::displayText(account.username()) + QStringLiteral(" · ") +
+                  morvane::displayText(central ? central->title() : account.domain());
+    if (!account.tags().isEmpty()) {
+        QStringList tags;
+        for (const QString &tag : account.tags())
+            tags.append(morvane::displayText(tag));
+        row.details += QStringLiteral(" · ") + tags.join(QStringLiteral(", "));
+    }
     row.lastCall = lastCallText(line.lastCall, _s.now());
 
     const LineMode mode = _modeOf(row.lineId);
@@ -374,7 +380,8 @@ LineRow LinesScreenModel::_row(const LineStatus &line) const
     if (_s.audio) {
         const Resolved<AudioProfile> profile =
             _s.audio->state().forLine(row.lineId, line.account.centralId());
-        QString tooltip = QStringLiteral("Perfil de audio: ") + profile.value.name;
+        QString tooltip =
+            QStringLiteral("Perfil de audio: ") + morvane::displayText(profile.value.name);
         if (profile.level != CascadeLevel::line)
             tooltip += QStringLiteral(" (heredado)");
         for (LineRowControls *controls : {&wide, &narrow}) {

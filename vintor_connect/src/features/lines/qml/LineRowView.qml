@@ -73,7 +73,7 @@ Rectangle {
         Item {
             Layout.preferredWidth: row.narrow ? 36 : 40
             Layout.preferredHeight: row.narrow ? 36 : 40
-            CheckBox {
+            PlainCheckBox {
                 objectName: "lineCheck"
                 visible: row.selectionMode
                 anchors.centerIn: parent

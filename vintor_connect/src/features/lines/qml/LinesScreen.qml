@@ -126,7 +126,7 @@ FocusScope {
                         objectName: "sortMenu"
                         Repeater {
                             model: ["Por nombre", "Por última actividad", "Por estado"]
-                            MenuItem {
+                            PlainMenuItem {
                                 required property int index
                                 required property string modelData
                                 objectName: "sortChoice_" + index

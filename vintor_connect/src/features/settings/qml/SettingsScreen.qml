@@ -212,7 +212,7 @@ FocusScope {
                         color: Theme.colors.onSurfaceVariant
                         font.pixelSize: Theme.text.bodyMedium.size
                     }
-                    ComboBox {
+                    PlainComboBox {
                         id: jitter
                         objectName: "jitterChoice"
                         width: Math.min(parent.width, Math.max(240, implicitWidth))
