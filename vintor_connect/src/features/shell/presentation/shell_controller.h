@@ -196,7 +196,12 @@ private:
     QList<QPointer<QQmlComponent>> _componentRefs;
     [[nodiscard]] QQmlComponent *_component(AppSection section) const;
     QHash<AppSection, QPointer<QObject>> _views;
-    SipState _previous;
+    // What the last change of the controller's state left, for the next one: its calls, the
+    // last ended call and the lines then registered. Not the whole state, whose registrations
+    // it would share: the controller's next change of one line would copy every line's.
+    SipState::Calls _previousCalls;
+    std::optional<SipCall> _previousEnded;
+    QSet<QString> _registeredLines;
     QSet<QString> _notifiedCallIds;
     bool _wide = false;
     bool _started = false;
