@@ -77,6 +77,27 @@ protected:
 
         EXPECT_EQ(registeredLineCount(accounts->state(), state), step.registered);
         EXPECT_EQ(everyStep.count(accounts->state(), *controller), step.registered);
+        LineRegistrationCounts counted;
+        for (const SipAccountModel &line : accounts->state()) {
+            switch (state.registrationOf(line.id()).status()) {
+            case RegistrationStatus::registering:
+                ++counted.registering;
+                break;
+            case RegistrationStatus::registered:
+                ++counted.registered;
+                break;
+            case RegistrationStatus::failed:
+                ++counted.failed;
+                break;
+            case RegistrationStatus::unregistered:
+                break;
+            }
+        }
+        const LineRegistrationCounts &kept = everyStep.counts(accounts->state(), *controller);
+        EXPECT_EQ(kept, counted);
+        EXPECT_EQ(linesHealthOfCounts(kept.registering, kept.registered, kept.failed),
+                  linesHealthOf(accounts->state(),
+                                [&](const QString &id) { return state.registrationOf(id); }));
 
         EXPECT_EQ(statuses->counts(), countLines(statuses->state()));
         EXPECT_EQ(statuses->counts().value(LineFilter::registered), step.registered);

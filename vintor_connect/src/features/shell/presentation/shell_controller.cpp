@@ -368,15 +368,11 @@ QString ShellController::linesTooltip() const
     const QList<SipAccountModel> &lines = _sources.accounts.state();
     if (lines.isEmpty())
         return QStringLiteral("Sin líneas");
-    const SipState &state = _sources.controller.state();
-    const auto registered =
-        std::count_if(lines.cbegin(), lines.cend(), [&](const SipAccountModel &l) {
-            return state.isRegistered(l.account().id());
-        });
-    QString text = QString::number(registered) + QStringLiteral(" de ") +
+    const LineRegistrationCounts &counts = _lineTally.counts(lines, _sources.controller);
+    QString text = QString::number(counts.registered) + QStringLiteral(" de ") +
                    QString::number(lines.size()) + QStringLiteral(" líneas registradas");
-    const QString health = linesHealthText(
-        linesHealthOf(lines, [&](const QString &id) { return state.registrationOf(id); }));
+    const QString health =
+        linesHealthText(linesHealthOfCounts(counts.registering, counts.registered, counts.failed));
     if (!health.isEmpty())
         text += QStringLiteral(" (") + health + QLatin1Char(')');
     return text;
@@ -405,8 +401,10 @@ QVariantList ShellController::_makeHeaderItems() const
     const int outgoing = state.outgoingCount();
     const int inCall = state.inCallCount();
     const int unseen = _sources.callsIndicator.count();
-    const LinesHealth health = linesHealthOf(
-        _sources.accounts.state(), [&](const QString &id) { return state.registrationOf(id); });
+    const LineRegistrationCounts &counts =
+        _lineTally.counts(_sources.accounts.state(), _sources.controller);
+    const LinesHealth health =
+        linesHealthOfCounts(counts.registering, counts.registered, counts.failed);
     return {
         headerItem(QStringLiteral("ringing"), morvaneIcon("ring_volume"), ringing >= 1, ringing,
                    countText(ringing, "sonando", "sonando"), QStringLiteral("error")),

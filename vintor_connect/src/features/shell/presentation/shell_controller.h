@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/app_section.h"
+#include "features/account/account.h"
 #include "features/call/call.h"
 #include "features/lines/lines.h"
 #include "value_holder.h"
@@ -202,6 +203,8 @@ private:
     SipState::Calls _previousCalls;
     std::optional<SipCall> _previousEnded;
     QSet<QString> _registeredLines;
+    /// The header's counts of the lines by registration, kept as registrations change.
+    mutable RegisteredLineTally _lineTally;
     QSet<QString> _notifiedCallIds;
     bool _wide = false;
     bool _started = false;
