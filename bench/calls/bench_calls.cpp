@@ -890,6 +890,24 @@ Item {
             return false;
         }
         const Usage talking = usageOver(seconds * 1000, known);
+        // What the calls hold on the sound server meanwhile: a call's sound costs what its
+        // streams carry (their number, rate and channels).
+        const auto streams = [&](const char *kind) {
+            QMap<QString, int> specs;
+            for (const QString &line : pulse
+                                           .pactl({QStringLiteral("list"), QStringLiteral("short"),
+                                                   QString::fromLatin1(kind)})
+                                           .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                const QStringList fields = line.split(QLatin1Char('\t'));
+                ++specs[fields.size() >= 5 ? fields.at(fields.size() - 1) : line];
+            }
+            QStringList parts;
+            for (auto it = specs.cbegin(); it != specs.cend(); ++it)
+                parts << QStringLiteral("%1 x %2").arg(it.value()).arg(it.key());
+            return parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(", "));
+        };
+        const QString playing = streams("sink-inputs");
+        const QString recording = streams("source-outputs");
         const double rssWith = residentMiB();
         const double heapWith = heapInUseMiB();
         std::printf("%s:\n", setting.name);
@@ -900,6 +918,8 @@ Item {
                     idle.cpuPercent, (talking.switchesPerS - idle.switchesPerS) / calls,
                     1024.0 * (rssWith - rssBefore) / calls, rssBefore);
         std::printf("     heap in use %.0f kB a call\n", 1024.0 * (heapWith - heapBefore) / calls);
+        std::printf("     on the sound server: playback %s; recording %s\n", qPrintable(playing),
+                    qPrintable(recording));
         int added = 0;
         for (auto it = talking.threads.cbegin(); it != talking.threads.cend(); ++it)
             added += it.key().endsWith(QLatin1String(" (new)")) ? it.value() : 0;
