@@ -10,6 +10,9 @@
 //       [--auto-answer-lines 20,500] [--only latencies|panel|auto]
 //   tests/support/run-isolated.sh build/bin/bench_calls --only media [--media-calls 10]
 //       [--seconds 5]
+//   tests/support/run-isolated.sh build/bin/bench_calls --only import [--import 10:1000]
+//       (10 lines imported, as the backup's import does, into 1000 registered, the shell on
+//       screen: the time until they are in and registered, and the GUI thread's longest turn)
 //
 // The first two and the last run the real engine against a Kamailio registrar on 127.0.0.1
 // (the far end is a socket of this program, registered as user 200, that reads the INVITE on a
@@ -887,6 +890,24 @@ Item {
             return false;
         }
         const Usage talking = usageOver(seconds * 1000, known);
+        // What the calls hold on the sound server meanwhile: a call's sound costs what its
+        // streams carry (their number, rate and channels).
+        const auto streams = [&](const char *kind) {
+            QMap<QString, int> specs;
+            for (const QString &line : pulse
+                                           .pactl({QStringLiteral("list"), QStringLiteral("short"),
+                                                   QString::fromLatin1(kind)})
+                                           .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                const QStringList fields = line.split(QLatin1Char('\t'));
+                ++specs[fields.size() >= 5 ? fields.at(fields.size() - 1) : line];
+            }
+            QStringList parts;
+            for (auto it = specs.cbegin(); it != specs.cend(); ++it)
+                parts << QStringLiteral("%1 x %2").arg(it.value()).arg(it.key());
+            return parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(", "));
+        };
+        const QString playing = streams("sink-inputs");
+        const QString recording = streams("source-outputs");
         const double rssWith = residentMiB();
         const double heapWith = heapInUseMiB();
         std::printf("%s:\n", setting.name);
@@ -897,6 +918,8 @@ Item {
                     idle.cpuPercent, (talking.switchesPerS - idle.switchesPerS) / calls,
                     1024.0 * (rssWith - rssBefore) / calls, rssBefore);
         std::printf("     heap in use %.0f kB a call\n", 1024.0 * (heapWith - heapBefore) / calls);
+        std::printf("     on the sound server: playback %s; recording %s\n", qPrintable(playing),
+                    qPrintable(recording));
         int added = 0;
         for (auto it = talking.threads.cbegin(); it != talking.threads.cend(); ++it)
             added += it.key().endsWith(QLatin1String(" (new)")) ? it.value() : 0;
@@ -928,6 +951,117 @@ Item {
 
 } // namespace
 
+/// The GUI thread's time on a processor so far, from the kernel.
+double guiThreadCpuMs()
+{
+    const QString stat = procText(QStringLiteral("/proc/self/task/%1/schedstat").arg(getpid()));
+    return stat.section(QLatin1Char(' '), 0, 0).toDouble() / 1e6;
+}
+
+/// Importing `added` lines into `lines` registered ones with the shell on screen, as the
+/// backup's import does it: the time until the import is done and until every new line is
+/// registered, and the longest time between two turns of the GUI thread's event loop.
+bool measureImport(int lines, int added)
+{
+    QTemporaryDir peers;
+    KamailioRegistrar registrar(peers.path());
+    if (!registrar.start()) {
+        std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
+        return false;
+    }
+    vengine::Engine uiEngine;
+    vplugins::registerSqlitePlugin(
+        uiEngine.plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
+    accounts_test::installShippedConfig();
+    restartStores();
+    App app;
+    StateScope &scope = app.scope();
+    const Central central = storeCentral(scope, registrar.port(), QStringLiteral("pbx-import"));
+    for (int i = 0; i < lines; ++i) {
+        if (!storeLine(scope, central, QStringLiteral("banco%1").arg(i, 4, 10, QLatin1Char('0'))))
+            return false;
+    }
+    app.start();
+    SipController *controller = sipControllerProvider.read(scope);
+    QQmlEngine qml;
+    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQuickWindow window;
+    auto root = showShell(qml, window, QByteArray(R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Shell
+)") + vintor::shell_views::imports + R"(
+Item {
+    MainNavigationShell {
+        anchors.fill: parent
+)" + vintor::shell_views::properties + R"(
+    }
+    MorvaneToastHost { anchors.fill: parent }
+}
+)");
+    if (!root)
+        return false;
+    if (!vtest::waitUntil([&] { return controller->state().registeredCount() == lines; }, 90000,
+                          5)) {
+        std::fprintf(stderr, "%d of %d lines registered\n", controller->state().registeredCount(),
+                     lines);
+        return false;
+    }
+    // The sections' views made ahead, the lines screen's rows among them.
+    vtest::runFor(3000);
+
+    QList<SipAccountModel> imported;
+    QHash<QString, QString> passwords;
+    for (int i = 0; i < added; ++i) {
+        const QString user = QStringLiteral("nueva%1").arg(i, 3, 10, QLatin1Char('0'));
+        SipAccount::Fields a;
+        a.id = QStringLiteral("linea-") + user;
+        a.username = user;
+        imported << SipAccountModel(central.applyTo(SipAccount(a)), true, central.id());
+        passwords.insert(a.id, testPassword(user));
+    }
+    // A timer of 1 ms: the longest time between two of its ticks is the longest turn.
+    Clock::time_point lastTick = Clock::now();
+    double longestGap = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        longestGap = std::max(longestGap, ms(now - lastTick));
+        lastTick = now;
+    });
+    const double cpuBefore = guiThreadCpuMs();
+    const auto started = Clock::now();
+    lastTick = started;
+    ticker.start();
+    auto importing = accountsProvider.read(scope)->import(imported, passwords, false);
+    const Result<int> done = vtest::await(std::move(importing), 60000);
+    const double importMs = ms(Clock::now() - started);
+    const bool registered = vtest::waitUntil(
+        [&] { return controller->state().registeredCount() == lines + added; }, 60000, 1);
+    const double registeredMs = ms(Clock::now() - started);
+    ticker.stop();
+    const double cpuMs = guiThreadCpuMs() - cpuBefore;
+    if (done.isError() || !registered) {
+        std::fprintf(stderr, "the import %s; %d of %d lines registered\n",
+                     done.isError() ? qPrintable(done.failure().message()) : "ended",
+                     controller->state().registeredCount(), lines + added);
+        return false;
+    }
+    std::printf("importing %d lines into %d registered: done in %.0f ms, every new line registered "
+                "%.0f ms after the start (no target: liblinphone takes about 0.27 s to add a line "
+                "to a core of 1000)\n",
+                added, lines, importMs, registeredMs);
+    std::printf("     longest time between two turns of the GUI thread meanwhile %.1f ms (target: "
+                "at most 50 ms), its CPU %.0f ms\n",
+                longestGap, cpuMs);
+    std::fflush(stdout);
+    root.reset();
+    vtest::await(app.exit(), 10000);
+    return true;
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM",
@@ -945,12 +1079,17 @@ int main(int argc, char **argv)
         QStringLiteral("n,n"), QStringLiteral("20,500"));
     QCommandLineOption onlyOption(
         QStringLiteral("only"),
-        QStringLiteral("Only one measure: latencies, panel, auto or media."),
+        QStringLiteral("Only one measure: latencies, panel, auto, media or import."),
         QStringLiteral("name"));
     QCommandLineOption mediaCallsOption(QStringLiteral("media-calls"),
                                         QStringLiteral("Calls with sound at once, for media."),
                                         QStringLiteral("n"), QStringLiteral("10"));
-    parser.addOptions({callsOption, secondsOption, autoAnswerOption, onlyOption, mediaCallsOption});
+    QCommandLineOption importOption(
+        QStringLiteral("import"),
+        QStringLiteral("For import: lines imported and lines registered before, as added:lines."),
+        QStringLiteral("n:n"), QStringLiteral("10:1000"));
+    parser.addOptions(
+        {callsOption, secondsOption, autoAnswerOption, onlyOption, mediaCallsOption, importOption});
     parser.process(application);
     installAppIdentity();
     MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR), QStringLiteral("Montserrat"),
@@ -965,6 +1104,12 @@ int main(int argc, char **argv)
     if (only.isEmpty() || only == QLatin1String("auto")) {
         for (const QString &lines : parser.value(autoAnswerOption).split(QLatin1Char(',')))
             ok = measureAutoAnswer(lines.toInt(), calls) && ok;
+    }
+    if (only == QLatin1String("import")) {
+        const QStringList sizes = parser.value(importOption).split(QLatin1Char(':'));
+        ok = measureImport(sizes.value(1, QStringLiteral("1000")).toInt(),
+                           sizes.value(0, QStringLiteral("10")).toInt()) &&
+             ok;
     }
     // Only when asked: it needs a sound server.
     if (only == QLatin1String("media"))

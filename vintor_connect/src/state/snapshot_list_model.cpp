@@ -115,8 +115,12 @@ void SnapshotListModel::append(QList<Row> rows)
         return;
     const int first = count();
     beginInsertRows({}, first, first + int(rows.size()) - 1);
+    // The rows before keep their places: the known positions only gain the new ones.
+    if (_positionsKnown) {
+        for (int i = 0; i < int(rows.size()); ++i)
+            _positionOf.insert(rows[i].key, first + i);
+    }
     _rows.append(std::move(rows));
-    _positionsKnown = false;
     endInsertRows();
     Q_EMIT countChanged();
 }

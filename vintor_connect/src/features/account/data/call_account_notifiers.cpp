@@ -75,7 +75,7 @@ CallAccountNotifier::CallAccountNotifier(AccountsNotifier *accounts, SipControll
     QObject::connect(accounts, &AccountsNotifier::stateChanged, this,
                      &CallAccountNotifier::recompute);
     QObject::connect(controller, &SipController::stateChanged, this,
-                     &CallAccountNotifier::recompute);
+                     &CallAccountNotifier::_registrationsChanged);
     QObject::connect(selected, &SelectedCallAccountNotifier::stateChanged, this,
                      &CallAccountNotifier::recompute);
     recompute();
@@ -85,13 +85,60 @@ void CallAccountNotifier::recompute()
 {
     if (!_accounts || !_controller || !_selected)
         return;
-    std::optional<SipAccount> next =
-        resolveCallAccount(_accounts->state(), _controller->state(), _selected->state());
+    _publish(resolveCallAccount(_accounts->state(), _controller->state(), _selected->state()));
+}
+
+void CallAccountNotifier::_publish(std::optional<SipAccount> next)
+{
     const bool same = next == _state;
     if (same)
         return;
     _state = std::move(next);
     Q_EMIT stateChanged();
+}
+
+qsizetype CallAccountNotifier::_positionOf(const QString &lineId)
+{
+    const QList<SipAccountModel> &lines = _accounts->state();
+    if (_places.isEmpty() != lines.isEmpty() || !_placed.isSharedWith(lines)) {
+        _placed = lines;
+        _places.clear();
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            _places.insert(lines.at(i).id(), i);
+    }
+    return _places.value(lineId, -1);
+}
+
+void CallAccountNotifier::_registrationsChanged()
+{
+    if (!_accounts || !_controller || !_selected)
+        return;
+    const TouchedKeys &touched = _controller->touchedLines();
+    if (touched.isAll()) {
+        recompute();
+        return;
+    }
+    // The call line is the chosen one while it is registered, else the first registered line:
+    // only a touched line can take its place, or leave it.
+    const SipState &state = _controller->state();
+    const std::optional<QString> &selected = _selected->state();
+    const qsizetype current = _state ? _positionOf(_state->id()) : -1;
+    const bool currentIsChosen = _state && selected && _state->id() == *selected;
+    std::optional<qsizetype> earliest;
+    for (const QString &id : touched.keys()) {
+        if ((_state && id == _state->id()) || (selected && id == *selected)) {
+            recompute();
+            return;
+        }
+        const qsizetype at = _positionOf(id);
+        if (at < 0 || !state.isRegistered(id))
+            continue;
+        if (!earliest || at < *earliest)
+            earliest = at;
+    }
+    if (!earliest || currentIsChosen || (current >= 0 && current < *earliest))
+        return;
+    _publish(_accounts->state().at(*earliest).account());
 }
 
 } // namespace vintor

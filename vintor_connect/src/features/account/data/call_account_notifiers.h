@@ -3,6 +3,7 @@
 #include "features/account/domain/sip_account_model.h"
 #include "storage/stored_setting.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -63,11 +64,20 @@ Q_SIGNALS:
 
 private:
     void recompute();
+    /// A change of some lines' registrations: the line resolved again only when one of them
+    /// can change it, and then without a walk over the others where it can.
+    void _registrationsChanged();
+    /// The line's place among the lines, or -1.
+    [[nodiscard]] qsizetype _positionOf(const QString &lineId);
+    void _publish(std::optional<SipAccount> next);
 
     QPointer<AccountsNotifier> _accounts;
     QPointer<SipController> _controller;
     QPointer<SelectedCallAccountNotifier> _selected;
     std::optional<SipAccount> _state;
+    /// The lines the places were taken from, shared with their holder: a new list is another.
+    QList<SipAccountModel> _placed;
+    QHash<QString, qsizetype> _places;
 };
 
 } // namespace vintor

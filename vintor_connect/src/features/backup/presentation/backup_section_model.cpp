@@ -218,18 +218,33 @@ QCoro::QmlTask BackupSectionModel::importChosen(const QStringList &chosen, bool 
                                                 bool replace)
 {
     std::optional<BackupData> data = _checked;
-    return [](QPointer<BackupService> service, std::optional<BackupData> data,
-              QSet<BackupPart> parts, bool passwords, bool replace) -> QCoro::Task<QVariant> {
-        if (!service || !data)
+    _setImporting(+1);
+    return [](QPointer<BackupSectionModel> self, QPointer<BackupService> service,
+              std::optional<BackupData> data, QSet<BackupPart> parts, bool passwords,
+              bool replace) -> QCoro::Task<QVariant> {
+        if (!service || !data) {
+            if (self)
+                self->_setImporting(-1);
             co_return QVariantMap{
                 {QStringLiteral("kind"), QStringLiteral("error")},
                 {QStringLiteral("message"), QStringLiteral("No hay nada para importar")}};
+        }
         auto importing = service->importData(*data, parts, passwords, replace);
         const BackupImportOutcome outcome = co_await importing;
+        if (self)
+            self->_setImporting(-1);
         co_return QVariantMap{{QStringLiteral("kind"), kindName(outcome.kind)},
                               {QStringLiteral("message"), morvane::displayText(outcome.message)},
                               {QStringLiteral("needPassword"), outcome.needPassword}};
-    }(_s.service, std::move(data), partsNamed(chosen), passwords, replace);
+    }(this, _s.service, std::move(data), partsNamed(chosen), passwords, replace);
+}
+
+void BackupSectionModel::_setImporting(int delta)
+{
+    const bool before = importing();
+    _importing += delta;
+    if (importing() != before)
+        Q_EMIT importingChanged();
 }
 
 } // namespace vintor

@@ -37,6 +37,9 @@ class BackupSectionModel : public QObject
     Q_PROPERTY(bool importHasPasswords READ importHasPasswords NOTIFY checkedChanged)
     /// The warning of a document with passwords, as the passwords will be kept.
     Q_PROPERTY(QString importPasswordWarning READ importPasswordWarning NOTIFY checkedChanged)
+    /// An import is under way: it ends once its lines are in the SIP engine, which takes a
+    /// while for each line when many are configured.
+    Q_PROPERTY(bool importing READ importing NOTIFY importingChanged)
 public:
     struct Sources
     {
@@ -58,6 +61,7 @@ public:
     [[nodiscard]] QVariantList importSections() const;
     [[nodiscard]] bool importHasPasswords() const;
     [[nodiscard]] QString importPasswordWarning() const;
+    [[nodiscard]] bool importing() const { return _importing > 0; }
 
     /// Reads the counts again (when the export starts).
     Q_INVOKABLE void refreshCounts();
@@ -86,12 +90,17 @@ Q_SIGNALS:
     void sourcesChanged();
     void countsChanged();
     void checkedChanged();
+    void importingChanged();
 
 private:
+    void _setImporting(int delta);
+
     QPointer<BackupViews> _given;
     Sources _s;
     BackupCounts _counts;
     std::optional<BackupData> _checked;
+    /// The imports under way.
+    int _importing = 0;
 };
 
 /// What the backup card's model is made from, as the views' singleton `BackupViews`.

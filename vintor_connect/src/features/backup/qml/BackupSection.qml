@@ -32,6 +32,10 @@ MorvaneCard {
             leadingIcon: "download"
             title: "Importar configuración"
             subtitle: "Pegá el JSON o abrí un archivo; elegís qué importar"
+            // Until the import is done (its lines go into the SIP engine one by one), the
+            // row turns and takes no second import.
+            busy: backup.importing
+            enabled: !backup.importing
             onClicked: section.startImport()
         }
     }
@@ -41,6 +45,7 @@ MorvaneCard {
         property string leadingIcon
         property string title
         property string subtitle
+        property bool busy: false
         width: parent ? parent.width : 0
         height: Math.max(64, implicitContentHeight + 24)
         // Reached with Tab; a click leaves the focus where it was.
@@ -74,6 +79,14 @@ MorvaneCard {
                     color: Theme.colors.onSurfaceVariant
                     font.pixelSize: Theme.text.bodyMedium.size
                 }
+            }
+            BusyIndicator {
+                objectName: row.objectName + "Busy"
+                visible: row.busy
+                running: row.busy
+                Layout.preferredWidth: 28
+                Layout.preferredHeight: 28
+                Layout.rightMargin: 4
             }
         }
     }

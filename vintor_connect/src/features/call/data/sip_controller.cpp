@@ -98,9 +98,8 @@ void SipController::reportNotRegistered(const SipAccount &account, const QString
     qCWarning(lcSip).noquote() << QStringLiteral("No se registró %1: %2")
                                       .arg(account.username() + QLatin1Char('@') + account.domain(),
                                            reason);
-    SipState::Registrations registrations = _state.registrations();
-    registrations.put(account.id(), RegistrationState(RegistrationStatus::failed, reason));
-    _publish(_state.copyWith({.registrations = std::move(registrations)}),
+    _publish(std::move(_state).withRegistration(
+                 account.id(), RegistrationState(RegistrationStatus::failed, reason)),
              TouchedKeys::of(account.id()));
 }
 
@@ -440,13 +439,7 @@ void SipController::_onRegistration(const AccountRegistration &event)
         text += QStringLiteral(" (") + remoteTextForLog(*state.message()) + QLatin1Char(')');
     qCInfo(lcSip).noquote() << text;
 
-    SipState::Registrations registrations = _state.registrations();
-    if (state.status() == RegistrationStatus::unregistered)
-        registrations.remove(event.id());
-    else
-        registrations.put(event.id(), state);
-    _publish(_state.copyWith({.registrations = std::move(registrations)}),
-             TouchedKeys::of(event.id()));
+    _publish(std::move(_state).withRegistration(event.id(), state), TouchedKeys::of(event.id()));
 }
 
 void SipController::_publish(SipState next, TouchedKeys lines)
@@ -455,6 +448,7 @@ void SipController::_publish(SipState next, TouchedKeys lines)
         return;
     _state = std::move(next);
     _touchedLines = std::move(lines);
+    ++_generation;
     Q_EMIT stateChanged();
 }
 

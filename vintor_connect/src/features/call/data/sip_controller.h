@@ -62,6 +62,9 @@ public:
     /// The lines whose registration or calls the last replacement of the state changed, for
     /// holders that follow the lines one by one.
     [[nodiscard]] const TouchedKeys &touchedLines() const { return _touchedLines; }
+    /// How many times the state was replaced: a holder that keeps something of the state
+    /// follows it with `touchedLines` while this grows by one between two looks of its own.
+    [[nodiscard]] quint64 generation() const { return _generation; }
     [[nodiscard]] SipEngine *engine() const { return _engine; }
     /// The account last passed to `connect` for each line in this run.
     [[nodiscard]] const QHash<QString, SipAccount> &knownLines() const { return _knownLines; }
@@ -149,6 +152,7 @@ private:
     MuteDefaultsLookup _muteDefaultsOfLine;
     SipState _state;
     TouchedKeys _touchedLines = TouchedKeys::all();
+    quint64 _generation = 0;
     QHash<QString, SipAccount> _knownLines;
     QSet<Touch> _touchedControls;
     QHash<QString, PendingDial> _pendingDials;

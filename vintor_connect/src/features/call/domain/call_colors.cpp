@@ -82,6 +82,11 @@ LinesHealth linesHealth(const QStringList &lineIds, const RegistrationLookup &re
             break;
         }
     }
+    return linesHealthOfCounts(registering, registered, failed);
+}
+
+LinesHealth linesHealthOfCounts(int registering, int registered, int failed)
+{
     const int counted = registering + registered + failed;
     if (counted == 0)
         return LinesHealth::none;

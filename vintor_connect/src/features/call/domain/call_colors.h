@@ -46,6 +46,9 @@ using RegistrationLookup = std::function<RegistrationState(const QString &lineId
 [[nodiscard]] LinesHealth linesHealth(const QStringList &lineIds,
                                       const RegistrationLookup &registrationOf);
 
+/// The same from the number of lines registering, registered and failed.
+[[nodiscard]] LinesHealth linesHealthOfCounts(int registering, int registered, int failed);
+
 /// The same over any list of configured lines (anything with `account().id()`).
 template <typename Lines>
 [[nodiscard]] LinesHealth linesHealthOf(const Lines &lines,

@@ -11,14 +11,47 @@ SipState::SipState(Registrations registrations, Calls calls, std::optional<SipCa
     : _registrations(std::move(registrations)), _calls(std::move(calls)),
       _lastEnded(std::move(lastEnded)), _speakerMuted(std::move(speakerMuted))
 {
+    for (const auto &[id, state] : _registrations) {
+        if (state.status() == RegistrationStatus::registered)
+            ++_registeredCount;
+    }
 }
 
 SipState SipState::copyWith(Changes changes) const
 {
+    if (!changes.registrations) {
+        SipState next = *this;
+        if (changes.calls)
+            next._calls = std::move(*changes.calls);
+        if (changes.lastEnded)
+            next._lastEnded = std::move(changes.lastEnded);
+        if (changes.speakerMuted)
+            next._speakerMuted = std::move(*changes.speakerMuted);
+        return next;
+    }
     return SipState(changes.registrations ? std::move(*changes.registrations) : _registrations,
                     changes.calls ? std::move(*changes.calls) : _calls,
                     changes.lastEnded ? std::move(changes.lastEnded) : _lastEnded,
                     changes.speakerMuted ? std::move(*changes.speakerMuted) : _speakerMuted);
+}
+
+SipState SipState::withRegistration(const QString &lineId, const RegistrationState &registration) &&
+{
+    SipState next = std::move(*this);
+    *this = SipState();
+    // Moved out, the registrations are shared with no other state unless a holder kept a copy
+    // of one: the change is made in place.
+    if (const RegistrationState *before = next._registrations.find(lineId);
+        before && before->status() == RegistrationStatus::registered)
+        --next._registeredCount;
+    if (registration.status() == RegistrationStatus::unregistered) {
+        next._registrations.remove(lineId);
+    } else {
+        next._registrations.put(lineId, registration);
+        if (registration.status() == RegistrationStatus::registered)
+            ++next._registeredCount;
+    }
+    return next;
 }
 
 QList<SipCall> SipState::callsOf(const QString &lineId) const
@@ -90,11 +123,6 @@ QStringList SipState::registeredIds() const
             result.append(id);
     }
     return result;
-}
-
-bool SipState::anyRegistered() const
-{
-    return !registeredIds().isEmpty();
 }
 
 int SipState::outgoingCount() const

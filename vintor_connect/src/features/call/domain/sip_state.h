@@ -38,6 +38,11 @@ public:
              QSet<QString> speakerMuted);
 
     [[nodiscard]] SipState copyWith(Changes changes) const;
+    /// This state with the line's registration replaced (removed when unregistered), taken
+    /// from this one without a copy of the other lines' registrations: it costs what the one
+    /// line costs. This state is left empty.
+    [[nodiscard]] SipState withRegistration(const QString &lineId,
+                                            const RegistrationState &registration) &&;
 
     const Registrations &registrations() const { return _registrations; }
     const Calls &calls() const { return _calls; }
@@ -60,7 +65,9 @@ public:
     [[nodiscard]] bool isDialingOn(const QString &lineId) const;
     /// Lines whose status is registered, in map order.
     [[nodiscard]] QStringList registeredIds() const;
-    [[nodiscard]] bool anyRegistered() const;
+    [[nodiscard]] bool anyRegistered() const { return _registeredCount > 0; }
+    /// The lines whose status is registered, kept as each line's registration changes.
+    [[nodiscard]] int registeredCount() const { return _registeredCount; }
     /// Active calls placed by the user.
     [[nodiscard]] int outgoingCount() const;
     /// Held calls of any direction plus connected calls not placed by the user.
@@ -74,6 +81,7 @@ private:
     [[nodiscard]] QList<SipCall> _sortedWhere(bool (*keep)(CallState)) const;
 
     Registrations _registrations;
+    int _registeredCount = 0;
     Calls _calls;
     std::optional<SipCall> _lastEnded;
     QSet<QString> _speakerMuted;

@@ -38,24 +38,37 @@ void SipControllerQml::_refresh()
         return;
     const SipState &state = _controller->state();
     const TouchedKeys &touched = _controller->touchedLines();
-    // A line whose registration changed in place is that row alone; one that came or went
-    // changes the list.
+    // A line whose registration changed in place is that row alone, and lines that came are
+    // added after the others, as the registrations keep them; one that went changes the list.
+    const SipState::Registrations &all = state.registrations();
     bool inPlace = !touched.isAll();
     QList<AccountRegistration> changed;
+    qsizetype added = 0;
     for (const QString &lineId : inPlace ? touched.keys() : QSet<QString>()) {
-        const RegistrationState *registration = state.registrations().find(lineId);
-        if (bool(registration) != (_registrations.indexOf(lineId) >= 0)) {
+        const RegistrationState *registration = all.find(lineId);
+        const bool shown = _registrations.indexOf(lineId) >= 0;
+        if (!registration && shown) {
             inPlace = false;
             break;
         }
-        if (registration)
+        if (registration && shown)
             changed.append(AccountRegistration(lineId, *registration));
+        else if (registration)
+            ++added;
     }
+    // The lines that came are the registrations' last ones when the rows were the others.
+    if (inPlace && _registrations.count() + added != all.size())
+        inPlace = false;
     if (inPlace) {
         _registrations.replaceValues(changed, [](const AccountRegistration &r) { return r.id(); });
+        QList<AccountRegistration> tail;
+        for (qsizetype i = all.size() - added; i < all.size(); ++i)
+            tail.append(AccountRegistration(all.entries().at(i).first, all.entries().at(i).second));
+        if (!tail.isEmpty())
+            _registrations.appendValues(tail, [](const AccountRegistration &r) { return r.id(); });
     } else {
         QList<AccountRegistration> registrations;
-        for (const auto &[lineId, registration] : state.registrations())
+        for (const auto &[lineId, registration] : all)
             registrations.append(AccountRegistration(lineId, registration));
         _registrations.applyValues(registrations,
                                    [](const AccountRegistration &r) { return r.id(); });

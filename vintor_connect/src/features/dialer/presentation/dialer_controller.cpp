@@ -137,7 +137,7 @@ int DialerController::_registeredCount() const
     const DialerSources *in = _in();
     if (!in)
         return 0;
-    return registeredLineCount(in->accounts->state(), in->placer->controller()->state());
+    return _registered.count(in->accounts->state(), *in->placer->controller());
 }
 
 bool DialerController::isDefaultLine() const

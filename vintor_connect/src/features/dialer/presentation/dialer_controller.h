@@ -137,6 +137,7 @@ private:
     [[nodiscard]] std::optional<QString> _line() const;
     [[nodiscard]] std::optional<CallLogEntry> _lastOutgoing() const;
     [[nodiscard]] int _registeredCount() const;
+    mutable RegisteredLineTally _registered;
 
     QPointer<DialerViews> _given;
     QString _number;

@@ -60,7 +60,7 @@ int CallPlacementQml::registeredCount() const
     SipController *controller = _controller();
     if (!controller || !_sources.accounts)
         return 0;
-    return registeredLineCount(_sources.accounts->state(), controller->state());
+    return _registered.count(_sources.accounts->state(), *controller);
 }
 
 QCoro::QmlTask CallPlacementQml::placeCall(const QString &number, const QString &lineId)
@@ -210,7 +210,7 @@ void LinePickerModel::_refresh()
     const QList<LinePickerRow> rows = linePickerRows(
         in.accounts->state(), controller.state(), in.placer->callAccount()->state(),
         _suggested.isEmpty() ? std::nullopt : std::optional<QString>(_suggested), _query);
-    _count = registeredLineCount(in.accounts->state(), controller.state());
+    _count = _registered.count(in.accounts->state(), controller);
     _rows.applyValues(rows, [](const LinePickerRow &r) { return r.key; });
     Q_EMIT rowsChanged();
 }

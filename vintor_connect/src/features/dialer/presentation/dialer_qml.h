@@ -50,6 +50,7 @@ private:
     [[nodiscard]] SipController *_controller() const;
 
     DialerSources _sources;
+    mutable RegisteredLineTally _registered;
 };
 
 /// What a list row's call button shows for its number: the line a call would go out on (the
@@ -149,6 +150,7 @@ private:
     QString _suggested;
     QString _query;
     int _count = 0;
+    RegisteredLineTally _registered;
     GadgetListModel<LinePickerRow> _rows;
 };
 

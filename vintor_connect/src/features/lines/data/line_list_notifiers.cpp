@@ -119,10 +119,14 @@ void LineStatusesNotifier::_takePending()
         const LineStatus &line = _state.at(at);
         if (line.registration == registration && line.calls == calls && line.isDefault == isDefault)
             continue;
+        for (auto it = _counts.begin(); it != _counts.end(); ++it)
+            *it -= line.matches(it.key()) ? 1 : 0;
         LineStatus &replaced = _state[at];
         replaced.registration = std::move(registration);
         replaced.calls = std::move(calls);
         replaced.isDefault = isDefault;
+        for (auto it = _counts.begin(); it != _counts.end(); ++it)
+            *it += replaced.matches(it.key()) ? 1 : 0;
         changed.add(id);
     }
     if (changed.isEmpty())
@@ -160,6 +164,7 @@ void LineStatusesNotifier::_recompute()
         next.append(
             LineStatus{line, sip.registrationOf(id), callsByLine.value(id), last, defaultId == id});
     }
+    _counts = countLines(next);
     _state = std::move(next);
     _indexOf = std::move(indexOf);
     // This rebuild holds every change of the controller not taken in yet.

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 
@@ -44,6 +45,9 @@ public:
     {
         return _indexOf.value(lineId, -1);
     }
+    /// The lines of `state` each filter keeps (`countLines` of it), kept beside it: a change
+    /// of some lines adjusts them by those lines alone.
+    [[nodiscard]] const QMap<LineFilter, int> &counts() const { return _counts; }
 
 Q_SIGNALS:
     void stateChanged();
@@ -63,6 +67,7 @@ private:
     QPointer<CallHistoryNotifier> _history;
     QList<LineStatus> _state;
     QHash<QString, qsizetype> _indexOf;
+    QMap<LineFilter, int> _counts;
     TouchedKeys _touched = TouchedKeys::all();
     std::optional<QString> _defaultId;
     /// The lines touched since the last update, taken in on a later turn.

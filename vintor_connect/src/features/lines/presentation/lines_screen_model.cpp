@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include <iterator>
+
 #include "vintor_namespace.h"
 
 namespace vintor {
@@ -476,8 +478,8 @@ void LinesScreenModel::setQuery(const QString &text)
 
 QVariantList LinesScreenModel::statusChips() const
 {
-    const QList<LineStatus> all = _s.statuses ? _s.statuses->state() : QList<LineStatus>();
-    const QMap<LineFilter, int> counts = countLines(all);
+    const QMap<LineFilter, int> counts =
+        _s.statuses ? _s.statuses->counts() : countLines(QList<LineStatus>());
     const LineFilter current = _s.filter ? _s.filter->state() : LineFilter::all;
     QVariantList chips;
     for (LineFilter filter : allFilters) {
@@ -488,6 +490,11 @@ QVariantList LinesScreenModel::statusChips() const
             {QStringLiteral("selected"), filter == current}});
     }
     return chips;
+}
+
+int LinesScreenModel::statusChipCount()
+{
+    return int(std::size(allFilters));
 }
 
 QStringList LinesScreenModel::allTags() const

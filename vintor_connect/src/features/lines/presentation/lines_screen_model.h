@@ -140,6 +140,9 @@ class LinesScreenModel : public QObject
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
     /// {index, label "Todas (3)", selected}, one per status filter.
     Q_PROPERTY(QVariantList statusChips READ statusChips NOTIFY countsChanged)
+    /// How many status chips there are: the view makes them once and their labels follow
+    /// `statusChips`.
+    Q_PROPERTY(int statusChipCount READ statusChipCount CONSTANT)
     /// {tag, selected}, one per tag of all lines.
     Q_PROPERTY(QVariantList tagChips READ tagChips NOTIFY changed)
     Q_PROPERTY(QStringList allTags READ allTags NOTIFY changed)
@@ -196,6 +199,7 @@ public:
     [[nodiscard]] QString query() const;
     void setQuery(const QString &text);
     [[nodiscard]] QVariantList statusChips() const;
+    [[nodiscard]] static int statusChipCount();
     [[nodiscard]] QVariantList tagChips() const;
     [[nodiscard]] QStringList allTags() const;
     [[nodiscard]] int activeFilterCount() const;

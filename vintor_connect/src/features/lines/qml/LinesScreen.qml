@@ -189,14 +189,17 @@ FocusScope {
                 id: chipRow
                 spacing: 8
                 CentralFilterChip {}
+                // Made once: a new list of chips on every change of the counts would make
+                // the chips again each time (hundreds of registrations change them).
                 Repeater {
-                    model: lines.statusChips
+                    model: lines.statusChipCount
                     delegate: FilterChip {
-                        required property var modelData
+                        required property int index
+                        readonly property var chip: lines.statusChips[index]
                         objectName: "statusChip"
-                        text: modelData.label
-                        selected: modelData.selected
-                        onClicked: lines.setStatusFilter(modelData.index)
+                        text: chip.label
+                        selected: chip.selected
+                        onClicked: lines.setStatusFilter(chip.index)
                     }
                 }
                 Repeater {

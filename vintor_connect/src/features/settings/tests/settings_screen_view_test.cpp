@@ -18,6 +18,7 @@
 #include "toast/morvane_toast.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QQmlComponent>
@@ -353,9 +354,9 @@ protected:
         MorvaneToastQueue *queue = MorvaneToast::queueOf(window.get());
         return queue ? queue->message() : QString();
     }
-    bool waitToast(const QString &text)
+    bool waitToast(const QString &text, int timeoutMs = 3000)
     {
-        return vtest::waitUntil([&] { return toast() == text; }, 3000);
+        return vtest::waitUntil([&] { return toast() == text; }, timeoutMs);
     }
     bool waitFor(const QString &name)
     {
@@ -680,6 +681,60 @@ TEST_F(SettingsScreenView, BackupExportCopyAndImportThroughTheSheets)
                                          "contraseña de cada cuenta nueva para registrarla.")
                               .arg(builtInFeatureCodes().size())))
         << toast().toStdString();
+}
+
+TEST_F(SettingsScreenView, BackupImport_TheRowTurnsUntilTheLinesAreIn)
+{
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+    const QString line = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"),
+                                 QStringLiteral("Caja"), {}, QStringLiteral("pw"), true);
+    ASSERT_TRUE(waitRegistered(line));
+    ASSERT_TRUE(load());
+    click(QStringLiteral("exportRow"));
+    ASSERT_TRUE(waitFor(QStringLiteral("exportChoice")));
+    click(QStringLiteral("exportPasswords"));
+    click(QStringLiteral("exportConfirm"));
+    ASSERT_TRUE(waitFor(QStringLiteral("jsonExportSheet")));
+    click(QStringLiteral("copyJson"));
+    ASSERT_TRUE(waitToast(QStringLiteral("Copiado al portapapeles")));
+    click(QStringLiteral("sheetClose"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return !find(QStringLiteral("jsonExportSheet")); }, 3000));
+    EXPECT_FALSE(find(QStringLiteral("importRowBusy")));
+
+    // The line, gone since, comes back and goes into the engine slowly, as a line added to a
+    // core with many does
+    ASSERT_TRUE(vtest::await(accounts->remove(line)).isSuccess());
+    ASSERT_TRUE(waitRegistered(line, false));
+    click(QStringLiteral("importRow"));
+    ASSERT_TRUE(waitFor(QStringLiteral("jsonImportSheet")));
+    click(QStringLiteral("pasteJson"));
+    click(QStringLiteral("acceptImport"));
+    ASSERT_TRUE(waitFor(QStringLiteral("importChoice")));
+    engine->setLatency(std::chrono::milliseconds(1500));
+    click(QStringLiteral("importConfirm"));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return find(QStringLiteral("importRowBusy")) != nullptr; }, 3000));
+    EXPECT_FALSE(find(QStringLiteral("importRow"))->isEnabled());
+    EXPECT_FALSE(find(QStringLiteral("exportRowBusy")));
+    // The window as it is now, once the indicator has faded in: it turns, so it is never still
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] {
+            QQuickItem *busy = find(QStringLiteral("importRowBusy"));
+            auto *turning = busy ? busy->property("contentItem").value<QQuickItem *>() : nullptr;
+            return turning && turning->opacity() == 1.0;
+        },
+        3000));
+    QDir(QStringLiteral(VINTOR_SCREENSHOT_DIR)).mkpath(QStringLiteral("."));
+    window->grabWindow().save(QStringLiteral(VINTOR_SCREENSHOT_DIR) +
+                              QStringLiteral("/backup_import_under_way.png"));
+    EXPECT_TRUE(waitToast(QStringLiteral("Importado: 1 centrales, 1 cuentas, %1 códigos.")
+                              .arg(builtInFeatureCodes().size()),
+                          10000))
+        << toast().toStdString();
+    engine->setLatency(std::chrono::milliseconds(0));
+    EXPECT_FALSE(find(QStringLiteral("importRowBusy")));
+    EXPECT_TRUE(find(QStringLiteral("importRow"))->isEnabled());
+    EXPECT_TRUE(waitRegistered(line));
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <utility>
 
 #include "vintor_namespace.h"
 
@@ -98,8 +99,11 @@ private:
 ShellController::ShellController(Sources sources, QObject *parent)
     : QObject(parent), _sources(std::move(sources)), _controller(&_sources.controller),
       _workspace(new morvane::MorvaneWorkspaceController(this)),
-      _previous(_sources.controller.state())
+      _previousCalls(_sources.controller.state().calls()),
+      _previousEnded(_sources.controller.state().lastEnded())
 {
+    for (const QString &lineId : _sources.controller.state().registeredIds())
+        _registeredLines.insert(lineId);
     // First of all connections, so that the views read the header made anew.
     QObject::connect(this, &ShellController::countsChanged, this, [this] { _headerItems.reset(); });
     QObject::connect(&_sources.controller, &SipController::stateChanged, this,
@@ -365,15 +369,11 @@ QString ShellController::linesTooltip() const
     const QList<SipAccountModel> &lines = _sources.accounts.state();
     if (lines.isEmpty())
         return QStringLiteral("Sin líneas");
-    const SipState &state = _sources.controller.state();
-    const auto registered =
-        std::count_if(lines.cbegin(), lines.cend(), [&](const SipAccountModel &l) {
-            return state.isRegistered(l.account().id());
-        });
-    QString text = QString::number(registered) + QStringLiteral(" de ") +
+    const LineRegistrationCounts &counts = _lineTally.counts(lines, _sources.controller);
+    QString text = QString::number(counts.registered) + QStringLiteral(" de ") +
                    QString::number(lines.size()) + QStringLiteral(" líneas registradas");
-    const QString health = linesHealthText(
-        linesHealthOf(lines, [&](const QString &id) { return state.registrationOf(id); }));
+    const QString health =
+        linesHealthText(linesHealthOfCounts(counts.registering, counts.registered, counts.failed));
     if (!health.isEmpty())
         text += QStringLiteral(" (") + health + QLatin1Char(')');
     return text;
@@ -402,8 +402,10 @@ QVariantList ShellController::_makeHeaderItems() const
     const int outgoing = state.outgoingCount();
     const int inCall = state.inCallCount();
     const int unseen = _sources.callsIndicator.count();
-    const LinesHealth health = linesHealthOf(
-        _sources.accounts.state(), [&](const QString &id) { return state.registrationOf(id); });
+    const LineRegistrationCounts &counts =
+        _lineTally.counts(_sources.accounts.state(), _sources.controller);
+    const LinesHealth health =
+        linesHealthOfCounts(counts.registering, counts.registered, counts.failed);
     return {
         headerItem(QStringLiteral("ringing"), morvaneIcon("ring_volume"), ringing >= 1, ringing,
                    countText(ringing, "sonando", "sonando"), QStringLiteral("error")),
@@ -464,15 +466,15 @@ std::optional<QString> ShellController::_lineTitle(const QString &lineId) const
 
 void ShellController::_onSipChanged()
 {
-    const SipState previous = _previous;
     const SipState &next = _sources.controller.state();
-    _previous = next;
+    const SipState::Calls previousCalls = std::exchange(_previousCalls, next.calls());
+    const std::optional<SipCall> previousEnded = std::exchange(_previousEnded, next.lastEnded());
 
     // The overlay opens for every new call the user should see, and closes with the last call.
     const QList<SipCall> calls = next.calls().values();
     if (!calls.isEmpty()) {
         const bool newAudible = std::any_of(calls.cbegin(), calls.cend(), [&](const SipCall &c) {
-            return !previous.calls().contains(c.id()) && !_silenced(c);
+            return !previousCalls.contains(c.id()) && !_silenced(c);
         });
         if (newAudible)
             _sources.callsPanelOpen.set(true);
@@ -506,7 +508,7 @@ void ShellController::_onSipChanged()
 
     // A call that failed is shown once, when it becomes the last ended call.
     if (const auto &ended = next.lastEnded();
-        ended && (!previous.lastEnded() || previous.lastEnded()->id() != ended->id()) &&
+        ended && (!previousEnded || previousEnded->id() != ended->id()) &&
         ended->state() == CallState::failed) {
         Q_EMIT toastRequested(morvane::displayText(ended->remoteUser()) + QStringLiteral(": ") +
                                   morvane::displayText(ended->endReason().value_or(
@@ -520,10 +522,19 @@ void ShellController::_onSipChanged()
     const QStringList lineIds = touched.isAll()
                                     ? next.registrations().keys()
                                     : QStringList(touched.keys().cbegin(), touched.keys().cend());
+    // A change of every line may also have dropped some: the lines known registered are
+    // those of this state then.
+    const QSet<QString> registeredBefore =
+        touched.isAll() ? std::exchange(_registeredLines, {}) : QSet<QString>();
     for (const QString &lineId : lineIds) {
         const RegistrationState state = next.registrationOf(lineId);
-        if (state.status() != RegistrationStatus::failed ||
-            previous.registrationOf(lineId).status() != RegistrationStatus::registered)
+        const bool wasRegistered =
+            touched.isAll() ? registeredBefore.contains(lineId) : _registeredLines.contains(lineId);
+        if (state.status() == RegistrationStatus::registered)
+            _registeredLines.insert(lineId);
+        else
+            _registeredLines.remove(lineId);
+        if (state.status() != RegistrationStatus::failed || !wasRegistered)
             continue;
         QString title = QStringLiteral("Cuenta sin registro");
         if (const auto line = _lineTitle(lineId))

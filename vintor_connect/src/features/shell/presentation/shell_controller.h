@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/app_section.h"
+#include "features/account/account.h"
 #include "features/call/call.h"
 #include "features/lines/lines.h"
 #include "value_holder.h"
@@ -196,7 +197,14 @@ private:
     QList<QPointer<QQmlComponent>> _componentRefs;
     [[nodiscard]] QQmlComponent *_component(AppSection section) const;
     QHash<AppSection, QPointer<QObject>> _views;
-    SipState _previous;
+    // What the last change of the controller's state left, for the next one: its calls, the
+    // last ended call and the lines then registered. Not the whole state, whose registrations
+    // it would share: the controller's next change of one line would copy every line's.
+    SipState::Calls _previousCalls;
+    std::optional<SipCall> _previousEnded;
+    QSet<QString> _registeredLines;
+    /// The header's counts of the lines by registration, kept as registrations change.
+    mutable RegisteredLineTally _lineTally;
     QSet<QString> _notifiedCallIds;
     bool _wide = false;
     bool _started = false;
