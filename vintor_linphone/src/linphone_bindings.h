@@ -126,6 +126,12 @@ private:
     X(linphone_core_cbs_set_account_registration_state_changed, void,                              \
       (LinphoneCoreCbs *, LinphoneCoreCbsAccountRegistrationStateChangedCb))                       \
     X(linphone_core_cbs_set_call_created, void, (LinphoneCoreCbs *, LinphoneCoreCbsCallCreatedCb)) \
+    X(linphone_core_cbs_set_call_log_updated, void,                                                \
+      (LinphoneCoreCbs *, LinphoneCoreCbsCallLogUpdatedCb))                                        \
+    X(linphone_call_log_get_dir, LinphoneCallDir, (const LinphoneCallLog *))                       \
+    X(linphone_call_log_get_status, LinphoneCallStatus, (const LinphoneCallLog *))                 \
+    X(linphone_call_log_get_from_address, const LinphoneAddress *, (const LinphoneCallLog *))      \
+    X(linphone_call_log_get_to_address, const LinphoneAddress *, (const LinphoneCallLog *))        \
     X(linphone_core_cbs_unref, void, (LinphoneCoreCbs *))                                          \
     X(linphone_core_get_version, const char *, ())                                                 \
     X(linphone_core_start, LinphoneStatus, (LinphoneCore *))                                       \

@@ -290,6 +290,7 @@ const LinphoneBindings &LinphoneCoreSession::_ensureCore()
     auto *callbacks = b.linphone_factory_create_core_cbs(factory);
     b.linphone_core_cbs_set_call_state_changed(callbacks, &callStateChangedThunk);
     b.linphone_core_cbs_set_call_created(callbacks, &callCreatedThunk);
+    b.linphone_core_cbs_set_call_log_updated(callbacks, &callLogUpdatedThunk);
     b.linphone_core_cbs_set_account_registration_state_changed(callbacks,
                                                                &registrationChangedThunk);
     b.linphone_core_add_callbacks(core, callbacks);
@@ -501,6 +502,14 @@ void LinphoneCoreSession::callCreatedThunk(LinphoneCore *core, LinphoneCall *cal
     if (auto *engine = enginesByCore().value(core)) {
         engine->_noteCallback();
         engine->_onCallCreated(call);
+    }
+}
+
+void LinphoneCoreSession::callLogUpdatedThunk(LinphoneCore *core, LinphoneCallLog *log)
+{
+    if (auto *engine = enginesByCore().value(core)) {
+        engine->_noteCallback();
+        engine->_onCallLogUpdated(log);
     }
 }
 

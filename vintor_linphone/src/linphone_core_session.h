@@ -176,6 +176,7 @@ private:
     static void callStateChangedThunk(LinphoneCore *core, LinphoneCall *call,
                                       LinphoneCallState state, const char *message);
     static void callCreatedThunk(LinphoneCore *core, LinphoneCall *call);
+    static void callLogUpdatedThunk(LinphoneCore *core, LinphoneCallLog *log);
     static void registrationChangedThunk(LinphoneCore *core, LinphoneAccount *account,
                                          LinphoneRegistrationState state, const char *message);
 
@@ -205,6 +206,9 @@ private:
 
     // Calls.
     void _onCallCreated(LinphoneCall *call);
+    /// An incoming call the stack refused before it made a call of it (its limit of calls at
+    /// once): reported as a call that came and ended, so that the caller is not lost.
+    void _onCallLogUpdated(LinphoneCallLog *log);
     void _onCallStateChanged(LinphoneCall *call, LinphoneCallState state, const char *message);
     std::shared_ptr<CallEntry> _entryFor(LinphoneCall *native);
     std::shared_ptr<CallEntry> _findCall(const LinphoneCall *native) const;
@@ -214,6 +218,11 @@ private:
     void _update(CallEntry &entry, const SipCall &snapshot);
     void _emit(const SipCall &call);
     QString _callAccountId(LinphoneCall *native);
+    /// The line a call to `to` from `remote` is for: the one line with the To's user at the
+    /// To's (else the caller's) domain, else `paramsLine`, else the one line with the To's
+    /// user, else the first line.
+    QString _lineOfAddresses(const LinphoneAddress *to, const LinphoneAddress *remote,
+                             const std::optional<QString> &paramsLine) const;
     std::optional<QString> _lineOfProxyConfig(LinphoneProxyConfig *proxyConfig) const;
     /// For a connected call that the engine itself ended on a media or network error (no
     /// audio for the no-RTP time, among them), what ended it; else nothing.

@@ -1,4 +1,5 @@
 #include "linphone_core_session.h"
+#include "linphone_sip_engine.h"
 
 #include "sip_uri_check.h"
 
@@ -131,7 +132,16 @@ QString LinphoneCoreSession::_callAccountId(LinphoneCall *native)
             }
         }
     }
-    auto *to = b.linphone_call_get_to_address(native);
+    return _lineOfAddresses(b.linphone_call_get_to_address(native),
+                            b.linphone_call_get_remote_address(native), paramsLine);
+}
+
+QString LinphoneCoreSession::_lineOfAddresses(const LinphoneAddress *to,
+                                              const LinphoneAddress *remote,
+                                              const std::optional<QString> &paramsLine) const
+{
+    const auto &b = *_bindings;
+    const QString first = _lines.empty() ? QString() : _lines.front().account.id();
     const auto toUser = to ? readCString(b.linphone_address_get_username(to)) : std::nullopt;
     auto onlyLine = [this](auto matches) -> std::optional<QString> {
         std::optional<QString> found;
@@ -146,7 +156,6 @@ QString LinphoneCoreSession::_callAccountId(LinphoneCall *native)
     };
     if (toUser) {
         const auto toDomain = readCString(b.linphone_address_get_domain(to));
-        auto *remote = b.linphone_call_get_remote_address(native);
         const auto remoteDomain =
             remote ? readCString(b.linphone_address_get_domain(remote)) : std::nullopt;
         for (const auto &domain : {toDomain, remoteDomain}) {
@@ -321,6 +330,43 @@ void LinphoneCoreSession::_onCallCreated(LinphoneCall *native)
             b.linphone_core_set_ringer_device(_core,
                                               b.linphone_audio_device_get_id(ringer->native));
     });
+}
+
+void LinphoneCoreSession::_onCallLogUpdated(LinphoneCallLog *log)
+{
+    // liblinphone refuses an INVITE that comes while it already has as many calls as it takes
+    // at once ("misc"/"max_calls", 10 in 5.1) with 486 before it makes a call of it, and tells
+    // of it only by this record, marked aborted early. The limit stays: it is what keeps a
+    // flood of INVITEs from costing a call with its media ports, sockets and memory each (and,
+    // on a line that answers by itself, an answered call each); but a caller the operator never
+    // saw is a missed call, so each refused one is reported as a call of its line that came
+    // and ended, which the history keeps. Records of every other kind come with a call the
+    // engine already reports.
+    const auto &b = *_bindings;
+    if (!_core || b.linphone_call_log_get_dir(log) != LinphoneCallIncoming ||
+        b.linphone_call_log_get_status(log) != LinphoneCallEarlyAborted)
+        return;
+    const LinphoneAddress *from = b.linphone_call_log_get_from_address(log);
+    SipCall::Fields f;
+    f.id = QStringLiteral("lp-%1-%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(++_callSequence);
+    f.accountId = _lineOfAddresses(b.linphone_call_log_get_to_address(log), from, std::nullopt);
+    f.direction = CallDirection::incoming;
+    f.state = CallState::ended;
+    if (from) {
+        if (char *uri = b.linphone_address_as_string_uri_only(from)) {
+            f.remoteUri = readCString(uri).value_or(QString());
+            b.bctbx_free(uri);
+        }
+        f.remoteDisplayName = readCString(b.linphone_address_get_display_name(from));
+    }
+    f.startedAt = QDateTime::currentDateTime();
+    f.endedAt = f.startedAt;
+    f.endedMonotonic = monotonicNow();
+    f.endReason = tooManyCallsReason;
+    _emit(SipCall(std::move(f)));
+    // The record is liblinphone's only trace of the refused call; kept, it would stay in its
+    // list of past calls, as those of released calls would (see the release above).
+    b.linphone_core_clear_call_logs(_core);
 }
 
 void LinphoneCoreSession::_onCallStateChanged(LinphoneCall *native, LinphoneCallState state,

@@ -17,6 +17,10 @@ class CoreEventInbox;
 class LinphoneCoreSession;
 class LinphoneCoreThread;
 
+/// Why an incoming call that came while the stack already had as many calls as it takes at
+/// once ended: the stack answered the caller busy, and the call is reported ended, not answered.
+inline const QString tooManyCallsReason = QStringLiteral("Ocupado: demasiadas llamadas a la vez");
+
 /// The completion of one operation run on the core thread, delivered on the engine's thread.
 class CoreReply : public QObject
 {

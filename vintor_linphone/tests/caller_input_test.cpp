@@ -224,6 +224,67 @@ TEST_F(CallerInput, LongDisplayNameRelayedByTheCentral_RefusedAndTheLineGoesOn)
     expectTheLineGoesOn();
 }
 
+TEST_F(CallerInput, ManyCallsAtOnce_EveryCallerReachesTheProgramAndEveryCallEnds)
+{
+    // GIVEN a line registered at the central
+    // WHEN 40 callers call it at once through the central, more than the stack lets ring at
+    // once, and each waits until it is refused
+    constexpr int callers = 40;
+    SippPeer flood(dir.path(), QStringLiteral("flood"));
+    vtest::SippScenario scenario =
+        vtest::callerScenario(QStringLiteral("201"), registrar->port(), freeUdpPort());
+    scenario.file = QStringLiteral("caller_until_refused.xml");
+    scenario.arguments << QStringLiteral("-r") << QStringLiteral("200");
+    ASSERT_TRUE(flood.start(scenario, callers, 60)) << flood.log().toStdString();
+
+    // THEN every one of them is reported as an incoming call of the line, ringing or (past the
+    // stack's limit) already ended as missed, with the caller it came from
+    QSet<QString> incoming;
+    const bool all = vtest::waitUntil(
+        [&] {
+            for (const SipCall &call : recorder->calls) {
+                if (call.direction() == CallDirection::incoming)
+                    incoming.insert(call.id());
+            }
+            return incoming.size() >= callers;
+        },
+        20000);
+    const qsizetype refusedAsBusy =
+        flood.messages().count(QStringLiteral("SIP/2.0 486 Busy - too many calls"));
+    EXPECT_TRUE(all) << incoming.size() << " of " << callers << " calls reported; the callers "
+                     << "heard \"486 Busy - too many calls\" in " << refusedAsBusy << " messages";
+    // AND once the ringing ones are declined, each call of the program has ended once, on the
+    // line, not as a failure (the history keeps it as a missed call)
+    for (const QString &id : incoming) {
+        if (recorder->lastOf(id)->isLive())
+            awaitTask(engine->hangup(id));
+    }
+    int exitCode = -1;
+    EXPECT_TRUE(flood.waitForExit(30000, &exitCode)) << flood.log().toStdString();
+    EXPECT_EQ(exitCode, 0) << flood.log().toStdString();
+    int missedPastTheLimit = 0;
+    for (const QString &id : incoming) {
+        const SipCall last = *recorder->lastOf(id);
+        EXPECT_EQ(last.state(), CallState::ended)
+            << last.endReason().value_or(QString()).toStdString();
+        EXPECT_EQ(last.accountId(), QStringLiteral("l201"));
+        EXPECT_TRUE(last.remoteUri().startsWith(QStringLiteral("sip:caller@127.0.0.1")))
+            << last.remoteUri().toStdString();
+        EXPECT_EQ(last.remoteDisplayName(), QStringLiteral("Llamante"));
+        EXPECT_FALSE(last.connectedAt());
+        EXPECT_TRUE(last.endedAt());
+        int finals = 0;
+        for (const SipCall &snapshot : recorder->snapshotsOf(id))
+            finals += isFinal(snapshot.state()) ? 1 : 0;
+        EXPECT_EQ(finals, 1);
+        if (last.endReason() == tooManyCallsReason)
+            ++missedPastTheLimit;
+    }
+    EXPECT_GT(missedPastTheLimit, 0);
+    EXPECT_TRUE(engine->activeCalls().isEmpty());
+    expectTheLineGoesOn();
+}
+
 TEST_F(CallerInput, EachLimit_NearItPassesAndFarPastItIsRefused)
 {
     struct Case
