@@ -4,12 +4,15 @@
 #include "core/morvane.h"
 #include "core/screen/morvane_screen.h"
 #include "haptics/morvane_haptics.h"
+#include "toast/morvane_toast.h"
 #include "workspace/morvane_workspace_controller.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QQmlProperty>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 using namespace morvane;
 
@@ -93,6 +96,7 @@ Item {
             }
         }
     }
+    MorvaneToastHost { bottomInset: shell.footerHeight }
 }
 )";
 
@@ -264,6 +268,38 @@ TEST_F(ShellView, FooterShowsOnlyWithTheDrawerClosedAndNoMenuButton)
     vtest::settle(*window);
     EXPECT_FALSE(footerShown());
     EXPECT_EQ(sceneRect(find("shellContent")).bottom(), 844);
+}
+
+// GIVEN the phone's shell with its footer shown WHEN a toast is shown THEN it floats 16 above
+// the footer, which stays uncovered; with the footer hidden it lies 16 above the window's edge.
+TEST_F(ShellView, TheToastFloatsAboveTheFooter)
+{
+    QQuickItem *root = loadShell({390, 844}, false);
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(footerShown());
+    QQuickItem *toast = find("toast");
+    ASSERT_TRUE(toast);
+    ASSERT_TRUE(MorvaneToast::show(find("sectionContent"), QStringLiteral("1001: no existe (404)"),
+                                   ToastType::error));
+    const auto shownAt = [&](double bottom) {
+        return vtest::waitUntil(
+            [&] {
+                return toast->isVisible() && toast->property("opacity").toDouble() > 0.99 &&
+                       std::abs(sceneRect(toast).bottom() - bottom) < 0.5;
+            },
+            2000);
+    };
+    const QRectF footer = sceneRect(find("footerBar"));
+    EXPECT_TRUE(shownAt(footer.top() - 16))
+        << "toast bottom " << sceneRect(toast).bottom() << ", footer top " << footer.top();
+    screenshot(QStringLiteral("shell_phone_toast_above_footer"));
+
+    root->setProperty("menuShown", true);
+    vtest::settle(*window);
+    ASSERT_FALSE(footerShown());
+    MorvaneToast::show(find("sectionContent"), QStringLiteral("Archivo guardado"),
+                       ToastType::success);
+    EXPECT_TRUE(shownAt(844 - 16)) << "toast bottom " << sceneRect(toast).bottom();
 }
 
 TEST_F(ShellView, KeyboardScopeShortcuts)

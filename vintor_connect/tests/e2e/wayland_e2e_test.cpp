@@ -167,8 +167,8 @@ protected:
     }
 
     /// weston with a seat (a window of a virtual X display, whose keyboard and pointer are
-    /// that display's), the program started on it, the keyboard given to weston's window and
-    /// the pointer over the program's; the program's window area (on the X display too).
+    /// that display's), the keyboard given to weston's window, the program started on it and
+    /// the pointer over the program's window; the program's window area (on the X display too).
     QRect startSeated(QSize screen = screenSize, QSize least = QSize(800, 500))
     {
         if (!_display.start(screen + QSize(0, 40))) {
@@ -179,13 +179,11 @@ protected:
             ADD_FAILURE() << _compositor.log().toStdString();
             return {};
         }
-        const QRect window = startProgram(least);
-        if (window.width() < least.width()) {
-            ADD_FAILURE() << "window " << window.width() << "x" << window.height() << "\n"
-                          << fileText(programLog()).toStdString();
-            return {};
-        }
-        // (the X keyboard goes to weston's window, and weston gives it to the program's)
+        // The X keyboard goes to weston's window before any Wayland window is there: weston
+        // takes the keyboard from its focused window when its X window loses the X focus and
+        // does not always give it back when the focus returns (its X backend can miss the
+        // focus coming in), so that a focus moved after the program's window mapped could
+        // leave that window without the keyboard for good.
         const QString weston = _display
                                    .xdotool({QStringLiteral("search"), QStringLiteral("--class"),
                                              QStringLiteral("Weston")})
@@ -196,6 +194,12 @@ protected:
             return {};
         }
         _display.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), weston});
+        const QRect window = startProgram(least);
+        if (window.width() < least.width()) {
+            ADD_FAILURE() << "window " << window.width() << "x" << window.height() << "\n"
+                          << fileText(programLog()).toStdString();
+            return {};
+        }
         _display.xdotool({QStringLiteral("mousemove"), QString::number(window.center().x()),
                           QString::number(window.center().y())});
         return window;
@@ -315,7 +319,9 @@ TEST_F(WaylandEndToEnd, SmallScreen_TheWholeWindowFitsUnderThePanel_ToastAndBott
 
 TEST_F(WaylandEndToEnd, WithAKeyboard_CtrlQEndsItThroughTheExitPath)
 {
-    // GIVEN weston with a seat, and the program on it with its lines registered
+    // GIVEN weston with a seat and its defaults (its on-screen keyboard comes up over the
+    // window when the dialer's field takes the focus), and the program on it with its lines
+    // registered
     const QRect window = startSeated();
     if (HasFatalFailure() || HasFailure())
         return;
@@ -324,7 +330,8 @@ TEST_F(WaylandEndToEnd, WithAKeyboard_CtrlQEndsItThroughTheExitPath)
     ASSERT_FALSE(
         readText(_compositor.grab(), window, _folder.path()).contains(QStringLiteral("4455")));
     _display.xdotool({QStringLiteral("type"), QStringLiteral("4455")});
-    // THEN the dialer shows them as its number
+    // THEN the dialer shows them as its number: the real keyboard's keys reach the field
+    // while the on-screen keyboard shows
     QString read;
     EXPECT_TRUE(vtest::waitUntil(
         [&] {

@@ -29,6 +29,8 @@ Item {
     readonly property bool drawerOpen: layout.drawerOpen
     readonly property bool drawerDocked: layout.dockable && layout.drawerOpen
     readonly property bool footerShown: layout.footerShown
+    // The height the shown footer takes at the bottom; none while it is hidden.
+    readonly property real footerHeight: footerSlot.visible ? footerSlot.height : 0
 
     MorvaneShellLayout {
         id: layout

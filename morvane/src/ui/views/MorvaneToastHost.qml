@@ -1,11 +1,15 @@
 import QtQuick
 import Morvane.Ui
 
-// The window's toast place: one floating message at the bottom, 16 from every edge.
+// The window's toast place: one floating message at the bottom, 16 from every edge and above
+// the bar the window shows along its bottom edge (the shell's footer), which it leaves
+// uncovered.
 Item {
     id: host
     anchors.fill: parent
     z: 1000
+    // The height of that bottom bar; none without one.
+    property real bottomInset: 0
     readonly property MorvaneToastQueue queue: queue
     MorvaneToastQueue { id: queue }
 
@@ -39,7 +43,7 @@ Item {
             x: 16
             width: parent.width - 32
             height: row.implicitHeight + 28
-            y: parent.height - 16 - height + (queue.shown ? 0 : 12)
+            y: parent.height - host.bottomInset - 16 - height + (queue.shown ? 0 : 12)
             opacity: queue.shown ? 1 : 0
             radius: 8
             color: host.backgrounds[queue.type]

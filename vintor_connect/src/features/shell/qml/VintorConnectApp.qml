@@ -55,5 +55,6 @@ Rectangle {
 
     MorvaneToastHost {
         anchors.fill: parent
+        bottomInset: (app.shell as MorvaneAppShell) ? (app.shell as MorvaneAppShell).footerHeight : 0
     }
 }
