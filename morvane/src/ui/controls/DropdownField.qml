@@ -34,6 +34,7 @@ Column {
             combo.currentIndex = Qt.binding(() => field.currentIndex)
         }
         font.pixelSize: Theme.text.bodyLarge.size
+        delegate: DropdownItem { combo: field.combo }
         // Cut with an ellipsis short of the arrows (the box keeps their room), not under them.
         contentItem: Text {
             objectName: "dropdownText"

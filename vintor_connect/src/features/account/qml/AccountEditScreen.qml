@@ -50,6 +50,11 @@ MorvaneSideScreen {
             }
         })
     }
+    // Enter in a field does what the primary button does.
+    function submit() {
+        if (!form.saving)
+            screen.save(true)
+    }
     function askDelete() {
         deleteDialog.open().then(ok => {
             if (ok !== true || !screen.alive)
@@ -131,6 +136,7 @@ MorvaneSideScreen {
                                 displayText: currentIndex < 0 ? "" : currentText
                                 onActivated: index => form.centralId = form.centralItems[index].id
                                 font.pixelSize: Theme.text.bodyLarge.size
+                                delegate: DropdownItem { combo: central }
                                 // Cut with an ellipsis short of the arrows (the box keeps their room), not under them.
                                 contentItem: Text {
                                     objectName: "accountCentralText"
@@ -187,6 +193,7 @@ MorvaneSideScreen {
                         inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText
                         validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
                         onTextChanged: form.username = text
+                        onAccepted: screen.submit()
                     }
                     FormField {
                         objectName: "accountPassword"
@@ -200,6 +207,7 @@ MorvaneSideScreen {
                         endTooltip: form.passwordShown ? "Ocultar contraseña" : "Mostrar contraseña"
                         onEndClicked: form.passwordShown = !form.passwordShown
                         onTextChanged: form.password = text
+                        onAccepted: screen.submit()
                     }
                     FormField {
                         objectName: "accountLabel"
@@ -208,6 +216,7 @@ MorvaneSideScreen {
                         help: "Por ejemplo \"Oficina\""
                         text: form.label
                         onTextChanged: form.label = text
+                        onAccepted: screen.submit()
                     }
                     FormField {
                         objectName: "accountTags"
@@ -216,6 +225,7 @@ MorvaneSideScreen {
                         help: "Separadas por coma, para filtrar en Líneas. Por ejemplo \"Ventas, Turno noche\""
                         text: form.tags
                         onTextChanged: form.tags = text
+                        onAccepted: screen.submit()
                     }
                     FormField {
                         objectName: "accountDisplayName"
@@ -224,6 +234,7 @@ MorvaneSideScreen {
                         text: form.displayName
                         error: form.displayNameError
                         onTextChanged: form.displayName = text
+                        onAccepted: screen.submit()
                     }
 
                     // "Avanzado", open at first when an authentication user is set.
@@ -265,6 +276,7 @@ MorvaneSideScreen {
                             error: form.authUsernameError
                             text: form.authUsername
                             onTextChanged: form.authUsername = text
+                            onAccepted: screen.submit()
                         }
                     }
                 }

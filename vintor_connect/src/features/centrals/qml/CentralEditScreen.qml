@@ -144,6 +144,7 @@ MorvaneSideScreen {
                                 currentIndex: form.transportIndex
                                 onActivated: index => form.transportIndex = index
                                 font.pixelSize: Theme.text.bodyLarge.size
+                                delegate: DropdownItem { combo: transport }
                                 // Cut with an ellipsis short of the arrows (the box keeps their room), not under them.
                                 contentItem: Text {
                                     objectName: "centralTransportText"

@@ -138,6 +138,7 @@ MorvaneSideScreen {
                             currentIndex: form.lineIndex
                             onActivated: index => form.lineIndex = index
                             font.pixelSize: Theme.text.bodyLarge.size
+                            delegate: DropdownItem { combo: line }
                             // Cut with an ellipsis short of the arrows (the box keeps their room), not under them.
                             contentItem: Text {
                                 objectName: "contactLineText"

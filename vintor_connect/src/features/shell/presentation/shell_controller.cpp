@@ -505,8 +505,10 @@ void ShellController::_onSipChanged()
     if (const auto &ended = next.lastEnded();
         ended && (!previous.lastEnded() || previous.lastEnded()->id() != ended->id()) &&
         ended->state() == CallState::failed) {
+        // The status in Spanish; the server's own words are in the log the controller wrote.
         Q_EMIT toastRequested(ended->remoteUser() + QStringLiteral(": ") +
-                                  ended->endReason().value_or(QStringLiteral("la llamada falló")),
+                                  (ended->endReason() ? sipReasonForPeople(*ended->endReason())
+                                                      : QStringLiteral("la llamada falló")),
                               3);
     }
 

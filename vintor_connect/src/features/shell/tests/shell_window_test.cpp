@@ -13,6 +13,7 @@
 #include "features/diagnostics/diagnostics.h"
 #include "features/shell/presentation/app_frame.h"
 #include "features/shell/presentation/shell_controller.h"
+#include "features/shortcuts/presentation/shell_key_bindings.h"
 #include "features/shortcuts/shortcuts.h"
 #include "fonts/morvane_fonts.h"
 #include "notifications/morvane_system_notifications.h"
@@ -31,6 +32,7 @@
 #include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -562,6 +564,56 @@ TEST_F(ShellWindow, Escape_HangsUpFromEverySection_UnlessSomethingInFrontTakesIt
     EXPECT_EQ(controller->state().calls().size(), 1);
 }
 
+// GIVEN a call connected on one line and another ringing on the other WHEN the operator types a
+// search in Agenda and presses Return, Space and Escape THEN the search field keeps them (a blank
+// in the search, no call answered or hung up); Ctrl+H still hangs up, and once the focus has
+// left the field Return answers the ringing call.
+TEST_F(ShellWindow, AgendaSearch_KeepsEnterSpaceAndEscape_WhileACallRings)
+{
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")},
+          {QStringLiteral("b"), QStringLiteral("Beta")}});
+    if (HasFatalFailure())
+        return;
+    const QString talking = connectedCall(QStringLiteral("a"));
+    const SipCall ringing =
+        engine->ringIncoming(QStringLiteral("b"), QStringLiteral("sip:501@pbx.test"));
+    ASSERT_TRUE(waitUntil([&] { return controller->state().ringingCalls().size() == 1; }));
+    key(Qt::Key_3, Qt::ControlModifier);
+    ASSERT_EQ(shell->currentIndex(), 2);
+    still();
+    QQuickItem *search = find(QStringLiteral("contactsSearch"));
+    ASSERT_TRUE(search);
+    click(search);
+    ASSERT_TRUE(search->hasActiveFocus()) << "the focus is on " << focusPath();
+    type(QStringLiteral("ana"));
+    key(Qt::Key_Return);
+    key(Qt::Key_Enter, Qt::KeypadModifier);
+    key(Qt::Key_Space);
+    type(QStringLiteral("p"));
+    key(Qt::Key_Escape);
+    settle();
+    screenshot(QStringLiteral("shell_agenda_search_while_ringing"));
+    EXPECT_EQ(search->property("text").toString(), QStringLiteral("ana p"));
+    EXPECT_TRUE(ops("answer").isEmpty()) << "the search's Return answered the ringing call";
+    EXPECT_TRUE(ops("hangup").isEmpty()) << "the search's Escape hung up or declined a call";
+    EXPECT_EQ(controller->state().ringingCalls().size(), 1);
+
+    // A combination the field does not use still reaches its binding.
+    key(Qt::Key_H, controlKeyModifier());
+    EXPECT_TRUE(waitUntil(
+        [&] { return ops("hangup").contains(QStringLiteral("hangup ") + talking); }, 2000));
+
+    // The focus out of the field (on the "Agregar" button): Return answers.
+    QQuickItem *add = find(QStringLiteral("addContact"));
+    ASSERT_TRUE(add);
+    add->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_FALSE(search->hasActiveFocus());
+    key(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil(
+        [&] { return ops("answer").contains(QStringLiteral("answer ") + ringing.id()); }, 2000))
+        << "the focus is on " << focusPath();
+}
+
 // GIVEN "Ajustes" opened with Ctrl+5 WHEN Tab walks its entries and switches THEN the focus
 // is on them and the shell's keys still work from there: Return and Space answer a ringing
 // call (without opening the entry or flipping the switch), Escape hangs a call up, Ctrl+N
@@ -1062,6 +1114,36 @@ TEST_F(ShellWindow, CallCard_MutedLabels_ShownWhole)
         EXPECT_FALSE(caption->property("truncated").toBool()) << name;
     }
     screenshot(QStringLiteral("shell_call_card_muted"));
+}
+
+// GIVEN a held call in the calls column, on a line with a long name WHEN the column shows its
+// tile THEN the talk time is shown whole after the line (the line's name gives way).
+TEST_F(ShellWindow, HeldTile_TalkTimeShownWhole)
+{
+    show({{QStringLiteral("a"), QStringLiteral("Recepción principal del edificio")}});
+    if (HasFatalFailure())
+        return;
+    const QString held = connectedCall(QStringLiteral("a"));
+    engine->setCallState(held, CallState::held);
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("heldTile_") + held); }, 3000));
+    still();
+    QQuickItem *tile = find(QStringLiteral("heldTile_") + held);
+    QQuickItem *time = find(QStringLiteral("tileTime"), tile);
+    QQuickItem *line = find(QStringLiteral("tileDetail"), tile);
+    ASSERT_TRUE(time);
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(time->property("text").toString().contains(
+        QRegularExpression(QStringLiteral("^ · \\d{2}:\\d{2}$"))))
+        << time->property("text").toString().toStdString();
+    EXPECT_FALSE(time->property("truncated").toBool());
+    EXPECT_TRUE(line->property("text").toString().startsWith(QStringLiteral("Recepción")));
+    // Both inside the space left of the tile's buttons.
+    const QRectF timeAt = sceneRect(time);
+    const QRectF resume = sceneRect(find(QStringLiteral("tileResume"), tile));
+    const QRectF hangup = sceneRect(find(QStringLiteral("tileHangup"), tile));
+    EXPECT_LE(timeAt.left() + time->property("implicitWidth").toReal(),
+              std::min(resume.left(), hangup.left()));
+    screenshot(QStringLiteral("shell_held_tile"));
 }
 
 // GIVEN the shell on Teclado in a desktop window WHEN the window narrows to 400 px, the dial
