@@ -1248,7 +1248,9 @@ TEST_F(LineScreens, Editors_FooterFollowsThePasswordsStorage_HintsInTheHintColou
     ASSERT_TRUE(host);
     EXPECT_EQ(host->property("placeholderText").toString(), QStringLiteral("pbx.ejemplo.com"));
     const QColor hint = host->property("placeholderTextColor").value<QColor>();
-    EXPECT_EQ(hint, morvane::MorvaneThemeManager::shared()->colors().onSurfaceVariant);
+    // (the one placeholder colour of every field, faded: it never reads as a typed value)
+    EXPECT_EQ(hint, morvane::MorvaneThemeManager::shared()->placeholderText());
+    EXPECT_LT(hint.alphaF(), host->property("color").value<QColor>().alphaF());
     EXPECT_NE(hint, host->property("color").value<QColor>()) << "the hint looks like typed text";
     screenshot(QStringLiteral("central_editor_hint"));
 }
