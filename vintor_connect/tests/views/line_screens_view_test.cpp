@@ -512,6 +512,65 @@ TEST_F(LineScreens, EditingALine_PasswordNeverShownAndKeptWhenLeftEmpty)
     EXPECT_EQ(engine->passwords().value(id), QStringLiteral("secreta-201"));
 }
 
+// GIVEN a line, with two centrals on one host WHEN its editor's central list is opened THEN
+// each entry is drawn in the field's own font (not the window's small default), with the
+// central's port; WHEN Return is pressed in a field after an edit THEN the line is saved and
+// registered, as with its primary button.
+TEST_F(LineScreens, LineEditor_ListInTheFieldsFont_ReturnSaves)
+{
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+    addCentral(QStringLiteral("pbx-2"), QStringLiteral("pbx.example"), QStringLiteral("Depósito"));
+    const QString id = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"),
+                               QStringLiteral("Caja"), {}, QStringLiteral("secreta-201"));
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")); }));
+    click(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));
+    ASSERT_EQ(depth(), 2);
+    ASSERT_TRUE(vtest::waitUntil([&] { return find(QStringLiteral("accountCentral")); }, 3000));
+    settle();
+    const QQuickItem *fieldText = find(QStringLiteral("accountCentralText"));
+    ASSERT_TRUE(fieldText);
+    const QFont fieldFont = fieldText->property("font").value<QFont>();
+
+    click(QStringLiteral("accountCentral"));
+    // The texts drawn for the entries, wherever the list's popup put them.
+    const auto entryTexts = [&](const QString &text) {
+        QList<QQuickItem *> found;
+        QList<QQuickItem *> items{window->contentItem()};
+        while (!items.isEmpty()) {
+            QQuickItem *item = items.takeLast();
+            if (item != fieldText && item->isVisible() && item->inherits("QQuickText") &&
+                item->property("text").toString() == text)
+                found << item;
+            items << item->childItems();
+        }
+        return found;
+    };
+    const QStringList entries{QStringLiteral("Oficina · pbx.example:5060"),
+                              QStringLiteral("Depósito · pbx.example:5060")};
+    ASSERT_TRUE(vtest::waitUntil([&] { return entryTexts(entries.last()).size() == 1; }, 3000));
+    vtest::waitUntilStill(*window);
+    for (const QString &entry : entries) {
+        const QList<QQuickItem *> drawn = entryTexts(entry);
+        ASSERT_EQ(drawn.size(), 1) << entry.toStdString();
+        const QFont font = drawn.first()->property("font").value<QFont>();
+        EXPECT_EQ(font.family(), fieldFont.family()) << entry.toStdString();
+        EXPECT_EQ(font.pixelSize(), fieldFont.pixelSize()) << entry.toStdString();
+    }
+    screenshot(QStringLiteral("account_editor_central_list"));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(vtest::waitUntil([&] { return entryTexts(entries.last()).isEmpty(); }, 3000));
+    ASSERT_EQ(depth(), 2) << "Escape closed the list only";
+
+    type(QStringLiteral("accountLabel"), QStringLiteral(" 2"));
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_TRUE(waitToast(QStringLiteral("Registrada: Caja 2")));
+    ASSERT_EQ(accounts->state().size(), 1);
+    EXPECT_EQ(accounts->state().first().account().label(), QStringLiteral("Caja 2"));
+    EXPECT_TRUE(waitRegistered(id));
+}
+
 // GIVEN a line WHEN its editor is opened from the row and closed with Escape, 200 times, a
 // password typed into it the first time THEN each closed editor is destroyed with its form
 // (with the typed password) before the next opens, and none is left alive at the end (closed

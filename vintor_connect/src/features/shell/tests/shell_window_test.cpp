@@ -27,6 +27,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlIncubationController>
@@ -34,6 +35,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -141,6 +143,7 @@ protected:
         frame.reset();
         window.reset();
         morvane::MorvaneThemeManager::shared()->setTextScale(1);
+        QGuiApplication::styleHints()->setUseHoverEffects(hoverEffectsBefore);
         await(app.exit());
         MorvaneSystemNotifications::resetForTesting();
         ShippedConfigTest::TearDown();
@@ -197,6 +200,9 @@ protected:
         still(); // the hand-over's fade
     }
     QQuickItem *rootItem() const { return qobject_cast<QQuickItem *>(root.get()); }
+    /// The controls made from now on follow the pointer as on a desktop (the offscreen
+    /// platform has no hover effects): their tooltips show.
+    void hoverAsOnADesktop() { QGuiApplication::styleHints()->setUseHoverEffects(true); }
     void resize(QSize size)
     {
         window->resize(size);
@@ -279,6 +285,30 @@ protected:
         QQuickItem *focused = window->activeFocusItem();
         return shellItem && focused && shellItem->isAncestorOf(focused);
     }
+    /// The tooltips on screen: their texts and where their boxes are in the scene.
+    [[nodiscard]] QList<std::pair<QString, QRectF>> shownTips() const
+    {
+        QList<std::pair<QString, QRectF>> tips;
+        QList<QQuickItem *> items{window->contentItem()};
+        while (!items.isEmpty()) {
+            QQuickItem *item = items.takeLast();
+            QObject *popup = item->parent();
+            if (item->isVisible() && popup && popup->inherits("QQuickToolTip") &&
+                item->opacity() > 0) {
+                tips.append({popup->property("text").toString(), sceneRect(item)});
+                continue; // (its own parts name the tooltip as their parent too)
+            }
+            items << item->childItems();
+        }
+        return tips;
+    }
+    [[nodiscard]] QStringList shownTipTexts() const
+    {
+        QStringList texts;
+        for (const auto &[text, at] : shownTips())
+            texts << text;
+        return texts;
+    }
     /// Where the keyboard focus is, from the focused item out (for failure messages).
     [[nodiscard]] std::string focusPath() const
     {
@@ -317,6 +347,7 @@ protected:
         return outer ? find(name, outer) : nullptr;
     }
 
+    const bool hoverEffectsBefore = QGuiApplication::styleHints()->useHoverEffects();
     FakeNotificationServer server;
     vengine::BinaryMessenger messenger;
     vengine::PluginRegistry registry{&messenger};
@@ -612,6 +643,35 @@ TEST_F(ShellWindow, AgendaSearch_KeepsEnterSpaceAndEscape_WhileACallRings)
     EXPECT_TRUE(waitUntil(
         [&] { return ops("answer").contains(QStringLiteral("answer ") + ringing.id()); }, 2000))
         << "the focus is on " << focusPath();
+}
+
+// GIVEN Ajustes open while no notification service runs WHEN one starts on the session bus, and
+// later leaves THEN the "Notificaciones del sistema" row follows it, without the window being
+// left and brought back.
+TEST_F(ShellWindow, Ajustes_NotificationsRowFollowsTheServiceComingAndGoing)
+{
+    server.stop();
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")}});
+    if (HasFatalFailure())
+        return;
+    key(Qt::Key_5, Qt::ControlModifier);
+    ASSERT_EQ(shell->currentIndex(), 4);
+    const auto subtitle = [&] {
+        QQuickItem *entry = find(QStringLiteral("notificationsEntry"));
+        return entry ? entry->property("subtitle").toString() : QString();
+    };
+    const QString none =
+        QStringLiteral("No hay servicio de notificaciones: tocá para ver cómo activarlas");
+    const QString fine = QStringLiteral("Llamadas entrantes y estado de la cuenta");
+    ASSERT_TRUE(waitUntil([&] { return subtitle() == none; }, 5000)) << subtitle().toStdString();
+
+    FakeNotificationServer later;
+    ASSERT_TRUE(later.start());
+    EXPECT_TRUE(waitUntil([&] { return subtitle() == fine; }, 5000)) << subtitle().toStdString();
+    still();
+    screenshot(QStringLiteral("shell_ajustes_notifications_service_started"));
+    later.stop();
+    EXPECT_TRUE(waitUntil([&] { return subtitle() == none; }, 5000)) << subtitle().toStdString();
 }
 
 // GIVEN "Ajustes" opened with Ctrl+5 WHEN Tab walks its entries and switches THEN the focus
@@ -1114,6 +1174,93 @@ TEST_F(ShellWindow, CallCard_MutedLabels_ShownWhole)
         EXPECT_FALSE(caption->property("truncated").toBool()) << name;
     }
     screenshot(QStringLiteral("shell_call_card_muted"));
+}
+
+// GIVEN a connected call, and another ringing WHEN the pointer rests on a microphone button and
+// it is clicked THEN its tooltip says what a click does now: on the call's card "Silenciar",
+// then "Activar mic.", then "Silenciar" again; on the ringing call's card "Atender con el
+// micrófono silenciado", then "Activar micrófono".
+TEST_F(ShellWindow, CallCards_MuteTooltipFollowsTheToggle)
+{
+    programRoot = true; // the program's own root view, as shipped
+    hoverAsOnADesktop();
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")},
+          {QStringLiteral("b"), QStringLiteral("Beta")}});
+    if (HasFatalFailure())
+        return;
+    connectedCall(QStringLiteral("a"));
+    engine->ringIncoming(QStringLiteral("b"), QStringLiteral("sip:501@pbx.test"));
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("incomingMic")); }, 3000));
+    still();
+    struct Case
+    {
+        const char *button;
+        std::vector<const char *> tips;
+    };
+    const QList<Case> cases{
+        {"control_Silenciar", {"Silenciar", "Activar mic.", "Silenciar"}},
+        {"incomingMic",
+         {"Atender con el micrófono silenciado", "Activar micrófono",
+          "Atender con el micrófono silenciado"}},
+    };
+    for (const Case &c : cases) {
+        QQuickItem *mute = find(QString::fromLatin1(c.button));
+        ASSERT_TRUE(mute) << c.button;
+        const QPoint at = sceneRect(mute).center().toPoint();
+        QTest::mouseMove(window.get(), at - QPoint(0, 60));
+        settle();
+        QTest::mouseMove(window.get(), at);
+        for (size_t i = 0; i < c.tips.size(); ++i) {
+            if (i > 0)
+                clickAt(at);
+            EXPECT_TRUE(waitUntil(
+                [&] { return shownTipTexts() == QStringList{QString::fromUtf8(c.tips[i])}; }, 3000))
+                << c.button << ": shown "
+                << shownTipTexts().join(QStringLiteral(", ")).toStdString() << "; wanted "
+                << c.tips[i];
+            if (i == 1)
+                screenshot(QStringLiteral("shell_mute_tooltip_") + QString::fromLatin1(c.button));
+        }
+    }
+}
+
+// GIVEN the docked drawer WHEN the pointer rests on each section's tile THEN that section's
+// name shows beside that tile, level with it, over no other tile.
+TEST_F(ShellWindow, DrawerTooltip_BesideItsOwnTile)
+{
+    hoverAsOnADesktop();
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")}});
+    if (HasFatalFailure())
+        return;
+    const QList<QQuickItem *> tiles = findAll(QStringLiteral("drawerTile"));
+    ASSERT_EQ(tiles.size(), 5);
+    for (int i = 0; i < tiles.size(); ++i) {
+        const QRectF tile = sceneRect(tiles[i]);
+        const QString label =
+            tiles[i]->property("item").value<QObject *>()->property("label").toString();
+        QTest::mouseMove(window.get(), tile.center().toPoint());
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto tips = shownTips();
+                return tips.size() == 1 && tips.first().first == label;
+            },
+            3000))
+            << label.toStdString() << ": "
+            << shownTipTexts().join(QStringLiteral(", ")).toStdString();
+        const QRectF tip = shownTips().first().second;
+        EXPECT_NEAR(tip.center().y(), tile.center().y(), 1.0) << label.toStdString();
+        for (QQuickItem *other : tiles) {
+            if (other != tiles[i]) {
+                EXPECT_FALSE(tip.intersects(sceneRect(other)))
+                    << label.toStdString() << "'s tooltip lies over another tile";
+            }
+        }
+        if (i == 2)
+            screenshot(QStringLiteral("shell_drawer_tooltip"));
+        // (away from the drawer, so the next tile's tooltip is the only one)
+        QTest::mouseMove(window.get(), QPoint(window->width() / 2, window->height() - 5));
+        ASSERT_TRUE(waitUntil([&] { return shownTips().isEmpty(); }, 3000));
+    }
 }
 
 // GIVEN a held call in the calls column, on a line with a long name WHEN the column shows its
