@@ -529,13 +529,9 @@ TEST_F(LineScreens, LineEditor_ListInTheFieldsFont_ReturnSaves)
     ASSERT_EQ(depth(), 2);
     ASSERT_TRUE(vtest::waitUntil([&] { return find(QStringLiteral("accountCentral")); }, 3000));
     settle();
-    const QQuickItem *fieldText = find(QStringLiteral("accountCentralText"));
-    ASSERT_TRUE(fieldText);
-    const QFont fieldFont = fieldText->property("font").value<QFont>();
-
-    click(QStringLiteral("accountCentral"));
-    // The texts drawn for the entries, wherever the list's popup put them.
-    const auto entryTexts = [&](const QString &text) {
+    // The texts drawn for a list's entries, wherever its popup put them (the field's own
+    // text left out).
+    const auto entryTexts = [&](const QString &text, const QQuickItem *fieldText) {
         QList<QQuickItem *> found;
         QList<QQuickItem *> items{window->contentItem()};
         while (!items.isEmpty()) {
@@ -547,21 +543,55 @@ TEST_F(LineScreens, LineEditor_ListInTheFieldsFont_ReturnSaves)
         }
         return found;
     };
-    const QStringList entries{QStringLiteral("Oficina · pbx.example:5060"),
-                              QStringLiteral("Depósito · pbx.example:5060")};
-    ASSERT_TRUE(vtest::waitUntil([&] { return entryTexts(entries.last()).size() == 1; }, 3000));
-    vtest::waitUntilStill(*window);
-    for (const QString &entry : entries) {
-        const QList<QQuickItem *> drawn = entryTexts(entry);
-        ASSERT_EQ(drawn.size(), 1) << entry.toStdString();
-        const QFont font = drawn.first()->property("font").value<QFont>();
-        EXPECT_EQ(font.family(), fieldFont.family()) << entry.toStdString();
-        EXPECT_EQ(font.pixelSize(), fieldFont.pixelSize()) << entry.toStdString();
+    QStringList shownEntries;
+    // Opens the list, checks that each entry is drawn once in the field's font, closes it.
+    const auto checkList = [&](QQuickItem *combo, const QQuickItem *fieldText,
+                               const QString &picture) {
+        ASSERT_TRUE(combo && fieldText);
+        const QFont fieldFont = fieldText->property("font").value<QFont>();
+        QStringList entries;
+        for (int i = 0; i < combo->property("count").toInt(); ++i) {
+            QString text;
+            QMetaObject::invokeMethod(combo, "textAt", Q_RETURN_ARG(QString, text), Q_ARG(int, i));
+            entries << text;
+        }
+        ASSERT_GE(entries.size(), 2);
+        click(combo);
+        ASSERT_TRUE(vtest::waitUntil(
+            [&] { return entryTexts(entries.last(), fieldText).size() == 1; }, 3000))
+            << entries.last().toStdString();
+        vtest::waitUntilStill(*window);
+        for (const QString &entry : entries) {
+            const QList<QQuickItem *> drawn = entryTexts(entry, fieldText);
+            ASSERT_EQ(drawn.size(), 1) << entry.toStdString();
+            const QFont font = drawn.first()->property("font").value<QFont>();
+            EXPECT_EQ(font.family(), fieldFont.family()) << entry.toStdString();
+            EXPECT_EQ(font.pixelSize(), fieldFont.pixelSize()) << entry.toStdString();
+        }
+        screenshot(picture);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        ASSERT_TRUE(vtest::waitUntil(
+            [&] { return entryTexts(entries.last(), fieldText).isEmpty(); }, 3000));
+        ASSERT_EQ(depth(), 2) << "Escape closed the list only";
+        shownEntries = entries;
+    };
+    checkList(find(QStringLiteral("accountCentral")), find(QStringLiteral("accountCentralText")),
+              QStringLiteral("account_editor_central_list"));
+    EXPECT_EQ(shownEntries, (QStringList{QStringLiteral("Oficina · pbx.example:5060"),
+                                         QStringLiteral("Depósito · pbx.example:5060")}));
+    QQuickItem *profile = find(QStringLiteral("audioProfileField"));
+    ASSERT_TRUE(profile);
+    QQuickItem *profileCombo = nullptr;
+    QQuickItem *profileText = nullptr;
+    for (QList<QQuickItem *> items{profile}; !items.isEmpty();) {
+        QQuickItem *item = items.takeLast();
+        if (item->objectName() == QLatin1String("dropdown"))
+            profileCombo = item;
+        if (item->objectName() == QLatin1String("dropdownText"))
+            profileText = item;
+        items << item->childItems();
     }
-    screenshot(QStringLiteral("account_editor_central_list"));
-    QTest::keyClick(window.get(), Qt::Key_Escape);
-    ASSERT_TRUE(vtest::waitUntil([&] { return entryTexts(entries.last()).isEmpty(); }, 3000));
-    ASSERT_EQ(depth(), 2) << "Escape closed the list only";
+    checkList(profileCombo, profileText, QStringLiteral("account_editor_audio_profile_list"));
 
     type(QStringLiteral("accountLabel"), QStringLiteral(" 2"));
     QTest::keyClick(window.get(), Qt::Key_Return);

@@ -20,6 +20,7 @@
 #include "sheet/morvane_side_sheet.h"
 #include "shell_views.h"
 #include "theme/morvane_theme_manager.h"
+#include "toast/morvane_toast.h"
 
 #include <vengine/messenger.h>
 #include <vengine/plugin_registry.h>
@@ -668,6 +669,15 @@ TEST_F(ShellWindow, Ajustes_NotificationsRowFollowsTheServiceComingAndGoing)
     FakeNotificationServer later;
     ASSERT_TRUE(later.start());
     EXPECT_TRUE(waitUntil([&] { return subtitle() == fine; }, 5000)) << subtitle().toStdString();
+    // (the row scrolled into sight for the picture)
+    QQuickItem *entry = find(QStringLiteral("notificationsEntry"));
+    for (QQuickItem *up = entry ? entry->parentItem() : nullptr; up; up = up->parentItem()) {
+        if (up->inherits("QQuickFlickable")) {
+            QQuickItem *content = up->property("contentItem").value<QQuickItem *>();
+            up->setProperty("contentY", entry->mapToItem(content, QPointF()).y() - 200);
+            break;
+        }
+    }
     still();
     screenshot(QStringLiteral("shell_ajustes_notifications_service_started"));
     later.stop();
@@ -1196,12 +1206,16 @@ TEST_F(ShellWindow, CallCards_MuteTooltipFollowsTheToggle)
     {
         const char *button;
         std::vector<const char *> tips;
+        const char *picture;
     };
     const QList<Case> cases{
-        {"control_Silenciar", {"Silenciar", "Activar mic.", "Silenciar"}},
+        {"control_Silenciar",
+         {"Silenciar", "Activar mic.", "Silenciar"},
+         "shell_mute_tooltip_call_card_muted"},
         {"incomingMic",
          {"Atender con el micrófono silenciado", "Activar micrófono",
-          "Atender con el micrófono silenciado"}},
+          "Atender con el micrófono silenciado"},
+         "shell_mute_tooltip_ringing_card_muted"},
     };
     for (const Case &c : cases) {
         QQuickItem *mute = find(QString::fromLatin1(c.button));
@@ -1219,7 +1233,7 @@ TEST_F(ShellWindow, CallCards_MuteTooltipFollowsTheToggle)
                 << shownTipTexts().join(QStringLiteral(", ")).toStdString() << "; wanted "
                 << c.tips[i];
             if (i == 1)
-                screenshot(QStringLiteral("shell_mute_tooltip_") + QString::fromLatin1(c.button));
+                screenshot(QString::fromLatin1(c.picture));
         }
     }
 }
@@ -1261,6 +1275,26 @@ TEST_F(ShellWindow, DrawerTooltip_BesideItsOwnTile)
         QTest::mouseMove(window.get(), QPoint(window->width() / 2, window->height() - 5));
         ASSERT_TRUE(waitUntil([&] { return shownTips().isEmpty(); }, 3000));
     }
+}
+
+// GIVEN a call placed WHEN the server refuses it with "404 Not Found" THEN the toast says what
+// that means in Spanish, with the code, drawn whole.
+TEST_F(ShellWindow, FailedCall_ToastGivesTheStatusInSpanish)
+{
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")}});
+    if (HasFatalFailure())
+        return;
+    const auto placed = await(controller->call(QStringLiteral("1001"), QStringLiteral("a")));
+    ASSERT_TRUE(placed.isSuccess());
+    engine->setCallState(placed.value().id(), CallState::failed, QStringLiteral("404 Not Found"));
+    const auto toast = [&] {
+        morvane::MorvaneToastQueue *queue = morvane::MorvaneToast::queueOf(window.get());
+        return queue ? queue->message() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !toast().isEmpty(); }, 3000));
+    EXPECT_EQ(toast(), QStringLiteral("1001: No encontrado (404)"));
+    still();
+    screenshot(QStringLiteral("shell_failed_call_toast"));
 }
 
 // GIVEN a held call in the calls column, on a line with a long name WHEN the column shows its
