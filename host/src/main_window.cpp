@@ -5,6 +5,9 @@
 #include "map_request_retry.h"
 #endif
 #include "register_plugins.h"
+#ifdef VINTOR_HOST_WAYLAND
+#include "wayland_session.h"
+#endif
 
 #include <vengine/engine.h>
 #include <vengine/method_channel.h>
@@ -110,6 +113,12 @@ bool MainWindow::awakeFromNib(const QString &appLibrary, const QStringList &argu
 void MainWindow::showCentred(QSize size)
 {
     _centredSize = size;
+#ifdef VINTOR_HOST_WAYLAND
+    // A Wayland screen's available geometry is the whole output, panels included: the space a
+    // window may take is the compositor's to say.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        _workArea = waylandMaximizedSize().value_or(QSize());
+#endif
     placeCentred();
     show();
 }
@@ -120,11 +129,11 @@ void MainWindow::placeCentred()
     if (!target || _centredSize.isEmpty())
         return;
     const QRect available = target->availableGeometry();
+    const QSize room = _workArea.isEmpty() ? available.size() : _workArea;
     // Before the window manager has framed the window its margins read as none.
     const QMargins margins = frameMargins();
     const QSize frameExtra(margins.left() + margins.right(), margins.top() + margins.bottom());
-    const QSize content =
-        _centredSize.boundedTo(available.size() - frameExtra).expandedTo(minimumSize());
+    const QSize content = _centredSize.boundedTo(room - frameExtra).expandedTo(minimumSize());
     if (content != size())
         resize(content);
     if (!placesItsOwnWindows())

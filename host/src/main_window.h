@@ -44,7 +44,9 @@ public:
 
     /// Shows the window for the first time: its content `size`, or the screen's available area
     /// when that is smaller, centred on the screen. Once the window manager has framed it, the
-    /// frame (title bar included) is fitted into the available area and centred again.
+    /// frame (title bar included) is fitted into the available area and centred again. On
+    /// Wayland the compositor places the window, and the available area is the room it gives a
+    /// window (the output less its panels) when it tells it.
     void showCentred(QSize size);
 
     vengine::ViewController *viewController() const { return _viewController; }
@@ -61,6 +63,9 @@ private:
     bool _minimizeToTray = false;
     /// The content size asked for by `showCentred`; empty once the framed window was placed.
     QSize _centredSize;
+    /// The room the compositor gives the window, where the platform's screen cannot tell it
+    /// (empty: the screen's available geometry).
+    QSize _workArea;
     vengine::ViewController *_viewController = nullptr;
 };
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QSize>
+
+#include <optional>
+
 namespace vhost {
 
 /// Run before the application object exists. On a Wayland display that offers no seat (no
@@ -14,5 +18,12 @@ void chooseInputContextForSeatlessWayland();
 /// Whether the Wayland display the environment names offers a seat; false when there is none
 /// or it cannot be reached.
 [[nodiscard]] bool waylandDisplayHasSeat();
+
+/// The size the compositor of the Wayland display the environment names gives a maximised
+/// window: its work area, the output less its panels, which Qt 6.4 cannot read (its screens'
+/// available geometry is the whole output). It is asked with a window of its own that is never
+/// drawn, so nothing shows. None when the compositor leaves the size to the window (as a tiling
+/// one does before it maps the window), does not answer within a second or cannot be reached.
+[[nodiscard]] std::optional<QSize> waylandMaximizedSize();
 
 } // namespace vhost

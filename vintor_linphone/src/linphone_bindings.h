@@ -328,11 +328,4 @@ public:
     }
 };
 
-/// An entry's release function as the list's element release (liblinphone's own lists are
-/// freed the same way: the element is the function's one pointer argument).
-template <typename T> bctbx_list_free_func releaseWith(const LinphoneEntry<void(T *)> &release)
-{
-    return reinterpret_cast<bctbx_list_free_func>(release.address());
-}
-
 } // namespace vintor

@@ -2,8 +2,10 @@
 
 #include "linphone_loader.h"
 #include "sip_uri_check.h"
+#include "stack_account_lookup.h"
 #include "stack_list_copy.h"
 #include "stack_pulse_streams.h"
+#include "stack_sip_input_guard.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -64,18 +66,6 @@ constexpr int warningsAndWorse = BCTBX_LOG_WARNING | BCTBX_LOG_ERROR | BCTBX_LOG
 QString withTrailingSlash(const QString &folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
-QString transportName(SipTransport transport)
-{
-    switch (transport) {
-    case SipTransport::tcp:
-        return QStringLiteral("tcp");
-    case SipTransport::tls:
-        return QStringLiteral("tls");
-    default:
-        return QStringLiteral("udp");
-    }
 }
 
 SipException disposedError()
@@ -215,25 +205,26 @@ LinphoneCoreSession::~LinphoneCoreSession()
         return;
     const auto &b = *_bindings;
     if (_localPlayer) {
-        b.linphone_player_close(_localPlayer);
-        b.linphone_player_unref(_localPlayer);
+        b.linphone_player_close(*_localPlayer);
+        _localPlayer->reset();
     }
     if (_micRecorder) {
         b.linphone_recorder_close(_micRecorder);
-        b.linphone_recorder_unref(_micRecorder);
+        _micRecorder.reset();
     }
     // Other threads stop waking the stack's loop before it goes.
     _sink.core(nullptr, nullptr, nullptr, nullptr);
     _mainLoop = nullptr;
     b.linphone_core_remove_callbacks(_core, _callbacks);
-    b.linphone_core_cbs_unref(_callbacks);
+    _callbacks.reset();
     b.linphone_core_stop(_core);
+    // The calls' and lines' references go before the core's.
     for (const auto &entry : _calls)
-        b.linphone_call_unref(entry->native);
-    for (const auto &line : _lines)
-        b.linphone_account_unref(line.native);
-    b.linphone_core_unref(_core);
-    enginesByCore().remove(_core);
+        entry->native.reset();
+    _lines.clear();
+    LinphoneCore *core = _core;
+    _core.reset();
+    enginesByCore().remove(core);
 }
 
 const LinphoneBindings &LinphoneCoreSession::_ensureCore()
@@ -249,6 +240,10 @@ const LinphoneBindings &LinphoneCoreSession::_ensureCore()
     copyStackListsInOnePass();
     // Before the sound library makes any stream.
     releasePulseStreamsUnderLock();
+    // Before any call comes in: each is answered as the line it rang on.
+    lookUpIncomingCallAccountsByIdentity();
+    // Before the stack opens a socket: what arrives past its parser's limits is refused.
+    guardStackSipInput();
 
     QDir().mkpath(_dataFolder);
     QDir().mkpath(_logFolder);
@@ -304,15 +299,14 @@ const LinphoneBindings &LinphoneCoreSession::_ensureCore()
     b.linphone_core_enable_video_display(core, 0);
     // Audio calls only: with liblinphone's default policy every call's parameters would ask for
     // video (and the log says so each time they are made).
-    auto *videoPolicy = b.linphone_factory_create_video_activation_policy(factory);
+    const auto videoPolicy = adopt(b, b.linphone_factory_create_video_activation_policy(factory));
     b.linphone_video_activation_policy_set_automatically_initiate(videoPolicy, 0);
     b.linphone_video_activation_policy_set_automatically_accept(videoPolicy, 0);
     b.linphone_core_set_video_activation_policy(core, videoPolicy);
-    b.linphone_video_activation_policy_unref(videoPolicy);
 
     _factory = factory;
-    _core = core;
-    _callbacks = callbacks;
+    _core = adopt(b, core);
+    _callbacks = adopt(b, callbacks);
     _bindings.emplace(b);
     enginesByCore().insert(core, this);
 
@@ -461,7 +455,7 @@ void LinphoneCoreSession::_ensureTransport(SipTransport transport)
     auto has = [this](SipTransport t) {
         return std::find(_transports.begin(), _transports.end(), t) != _transports.end();
     };
-    auto *transports = b.linphone_factory_create_transports(_factory);
+    const auto transports = adopt(b, b.linphone_factory_create_transports(_factory));
     if (has(SipTransport::udp) && _udpPort == 0)
         _udpPort = unsharedUdpPort();
     b.linphone_transports_set_udp_port(transports, has(SipTransport::udp) ? _udpPort : 0);
@@ -469,7 +463,6 @@ void LinphoneCoreSession::_ensureTransport(SipTransport transport)
     b.linphone_transports_set_tls_port(transports, has(SipTransport::tls) ? -1 : 0);
     b.linphone_transports_set_dtls_port(transports, 0);
     b.linphone_core_set_transports(_core, transports);
-    b.linphone_transports_unref(transports);
     // A started core has made its sockets again.
     if (_started)
         _widenSipReceiveBuffer();
@@ -480,11 +473,10 @@ void LinphoneCoreSession::_widenSipReceiveBuffer()
     const auto &b = *_bindings;
     if (!b.linphone_core_get_transports_used || !b.linphone_transports_get_udp_port)
         return;
-    auto *used = b.linphone_core_get_transports_used(_core);
+    const auto used = adopt(b, b.linphone_core_get_transports_used(_core));
     if (!used)
         return;
     widenUdpReceiveBuffer(b.linphone_transports_get_udp_port(used));
-    b.linphone_transports_unref(used);
 }
 
 void LinphoneCoreSession::_applyAudioSettings()
@@ -603,14 +595,13 @@ void LinphoneCoreSession::_configureCodecs(const QStringList &names)
     if (wanted == _appliedCodecs)
         return;
     const auto &b = *_bindings;
-    BctbxList *list = b.linphone_core_get_audio_payload_types(_core);
+    const auto list =
+        adoptList<LinphonePayloadType>(b, b.linphone_core_get_audio_payload_types(_core));
     forEachListElement<LinphonePayloadType>(list, [&](LinphonePayloadType *payload) {
         const auto mime = readCString(b.linphone_payload_type_get_mime_type(payload));
         const bool enable = mime && wanted.contains(mime->toUpper());
         b.linphone_payload_type_enable(payload, enable ? 1 : 0);
     });
-    if (list)
-        b.bctbx_list_free_with_data(list, releaseWith(b.linphone_payload_type_unref));
     _appliedCodecs = wanted;
 }
 
@@ -625,47 +616,11 @@ QCoro::Task<> LinphoneCoreSession::registerAccount(SipAccount account, QString p
     if (account.transport() == SipTransport::wss)
         throw SipException(
             QStringLiteral("WSS es solo para la versión web; en nativo usar UDP, TCP o TLS"));
-    // User texts reach URIs and headers only when they are plain user parts, hosts and
-    // display names, so that nothing can add URI parameters, header lines or digest fields.
+    if (const auto refusal = sipAccountRefusal(account, password))
+        throw SipException(*refusal);
     const QString aor = account.aor();
-    const QString server = QStringLiteral("sip:%1:%2;transport=%3")
-                               .arg(account.domain())
-                               .arg(account.port())
-                               .arg(transportName(account.transport()));
-    // Stored lines can hold what no editor lets through: over-long texts crash the SIP stack
-    // and a NUL would cut the password short, so both are refused here too.
-    const SipFieldProblem user = checkSipUser(account.username());
-    const SipFieldProblem host = checkSipHost(account.domain());
-    if (user == SipFieldProblem::tooLong)
-        throw SipException(longUserMessage);
-    if (host == SipFieldProblem::tooLong)
-        throw SipException(longHostMessage);
-    if (user == SipFieldProblem::empty || user == SipFieldProblem::invalid ||
-        host == SipFieldProblem::empty || host == SipFieldProblem::invalid)
-        throw SipException(QStringLiteral("Dirección SIP inválida: ") + aor);
-    if (host == SipFieldProblem::ipv6)
-        throw SipException(noIpv6Message + account.domain());
-    if (user == SipFieldProblem::percentEscape)
-        throw SipException(percentUserMessage + account.username());
+    const QString server = sipServerUri(account);
     const bool hasAuthUser = account.authUsername() && !account.authUsername()->isEmpty();
-    if (hasAuthUser) {
-        const SipFieldProblem authUser = checkSipUser(*account.authUsername());
-        if (authUser == SipFieldProblem::tooLong)
-            throw SipException(longAuthUserMessage);
-        if (authUser != SipFieldProblem::ok)
-            throw SipException(invalidAuthUserMessage);
-    }
-    if (account.displayName()) {
-        const SipFieldProblem displayName = checkDisplayName(*account.displayName());
-        if (displayName == SipFieldProblem::tooLong)
-            throw SipException(longDisplayNameMessage);
-        if (displayName != SipFieldProblem::ok)
-            throw SipException(invalidDisplayNameMessage);
-    }
-    if (!isValidSipPassword(password))
-        throw SipException(invalidPasswordMessage);
-    if (!isValidSipPort(account.port()))
-        throw SipException(QStringLiteral("Dirección de la central inválida: ") + server);
 
     _ensureCore();
     QPointer<LinphoneCoreSession> self(this);
@@ -686,28 +641,28 @@ QCoro::Task<> LinphoneCoreSession::registerAccount(SipAccount account, QString p
     _configureCodecs(codecs);
 
     const auto userId = hasAuthUser ? account.authUsername()->toUtf8() : QByteArray();
-    auto *info = b.linphone_factory_create_auth_info_2(
-        _factory, account.username().toUtf8().constData(),
-        userId.isNull() ? nullptr : userId.constData(), password.toUtf8().constData(), nullptr,
-        nullptr, account.domain().toUtf8().constData(), nullptr);
+    // What is made for the line is released before the wait for its outcome.
+    auto info =
+        adopt(b, b.linphone_factory_create_auth_info_2(
+                     _factory, account.username().toUtf8().constData(),
+                     userId.isNull() ? nullptr : userId.constData(), password.toUtf8().constData(),
+                     nullptr, nullptr, account.domain().toUtf8().constData(), nullptr));
     b.linphone_core_add_auth_info(_core, info);
-    b.linphone_auth_info_unref(info);
+    info.reset();
 
-    auto *params = b.linphone_core_create_account_params(_core);
-    auto *address = b.linphone_factory_create_address(_factory, aor.toUtf8().constData());
+    auto params = adopt(b, b.linphone_core_create_account_params(_core));
+    auto address = adopt(b, b.linphone_factory_create_address(_factory, aor.toUtf8().constData()));
     if (!address) {
-        b.linphone_account_params_unref(params);
         _removeAuth(account);
-        throw SipException(QStringLiteral("Dirección SIP inválida: ") + aor);
+        throw SipException(invalidSipAddressMessage + aor);
     }
     if (account.displayName() && !account.displayName()->isEmpty())
         b.linphone_address_set_display_name(address, account.displayName()->toUtf8().constData());
     b.linphone_account_params_set_identity_address(params, address);
-    b.linphone_address_unref(address);
+    address.reset();
     if (b.linphone_account_params_set_server_addr(params, server.toUtf8().constData()) != 0) {
-        b.linphone_account_params_unref(params);
         _removeAuth(account);
-        throw SipException(QStringLiteral("Dirección de la central inválida: ") + server);
+        throw SipException(invalidServerMessage + server);
     }
     b.linphone_account_params_enable_register(params, 1);
     b.linphone_account_params_set_expires(params, 600);
@@ -716,10 +671,10 @@ QCoro::Task<> LinphoneCoreSession::registerAccount(SipAccount account, QString p
     if (b.linphone_account_params_set_idkey)
         b.linphone_account_params_set_idkey(params, lineId.toUtf8().constData());
 
-    auto *native = b.linphone_core_create_account(_core, params);
-    b.linphone_account_params_unref(params);
+    LinphoneAccount *native = b.linphone_core_create_account(_core, params);
+    params.reset();
     auto waiter = std::make_shared<RegistrationWaiter>();
-    _lines.push_back(AccountEntry{account, native, waiter});
+    _lines.push_back(AccountEntry{account, adopt(b, native), waiter});
     _setRegistration(lineId, RegistrationState::registering());
     b.linphone_core_add_account(_core, native);
     _startWanted = true;
@@ -842,10 +797,11 @@ QCoro::Task<> LinphoneCoreSession::_removeAccount(QString lineId, bool sendUnreg
     if (sendUnregister && registered) {
         auto waiter = std::make_shared<RegistrationWaiter>();
         _entryOf(lineId)->pending = waiter;
-        auto *clone = b.linphone_account_params_clone(b.linphone_account_get_params(native));
+        auto clone =
+            adopt(b, b.linphone_account_params_clone(b.linphone_account_get_params(native)));
         b.linphone_account_params_enable_register(clone, 0);
         b.linphone_account_set_params(native, clone);
-        b.linphone_account_params_unref(clone);
+        clone.reset();
         if (!waiter->isDone())
             co_await qCoro(waiter.get(), &RegistrationWaiter::completed,
                            std::chrono::milliseconds(3000));
@@ -861,11 +817,12 @@ QCoro::Task<> LinphoneCoreSession::_removeAccount(QString lineId, bool sendUnreg
     const SipAccount account = it->account;
     // A registration still waiting for this line ends now, with the line's end.
     const auto pending = std::move(it->pending);
+    auto removed = std::move(it->native);
     _lines.erase(it);
     if (pending && !pending->isDone())
         pending->complete(RegistrationState::unregistered());
-    b.linphone_core_remove_account(_core, native);
-    b.linphone_account_unref(native);
+    b.linphone_core_remove_account(_core, removed);
+    removed.reset();
     _removeAuth(account);
     if (!_lines.empty())
         b.linphone_core_set_default_account(_core, _lines.front().native);
@@ -931,18 +888,16 @@ QCoro::Task<> LinphoneCoreSession::dispose()
         _sink.core(nullptr, nullptr, nullptr, nullptr);
         _mainLoop = nullptr;
         b.linphone_core_remove_callbacks(_core, _callbacks);
-        b.linphone_core_cbs_unref(_callbacks);
-        _callbacks = nullptr;
+        _callbacks.reset();
         b.linphone_core_stop(_core);
+        // An operation may still hold a call's entry: its reference goes now, with the core's.
         for (const auto &entry : _calls)
-            b.linphone_call_unref(entry->native);
+            entry->native.reset();
         _calls.clear();
-        for (const auto &line : _lines)
-            b.linphone_account_unref(line.native);
         _lines.clear();
-        b.linphone_core_unref(_core);
-        enginesByCore().remove(_core);
-        _core = nullptr;
+        LinphoneCore *core = _core;
+        _core.reset();
+        enginesByCore().remove(core);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "linphone_bindings.h"
+#include "linphone_ref.h"
 #include "sip_engine.h"
 
 #include <QPointer>
@@ -145,13 +145,15 @@ private:
     struct AccountEntry
     {
         SipAccount account;
-        LinphoneAccount *native = nullptr;
+        LinphoneRef<LinphoneAccount> native;
         std::shared_ptr<RegistrationWaiter> pending;
     };
 
     struct CallEntry
     {
-        LinphoneCall *native = nullptr;
+        /// Released when liblinphone releases the call (or the core goes), even while an
+        /// operation still holds the entry.
+        LinphoneRef<LinphoneCall> native;
         SipCall call;
         SipCall::MonotonicTime startedMonotonic;
         std::optional<QString> localEndReason;
@@ -225,7 +227,7 @@ private:
     /// Whether the call is one its line answers by itself, now.
     [[nodiscard]] bool _answersAtOnce(const CallEntry &entry) const;
     void _check(int32_t result, const QString &message) const;
-    LinphoneAddress *_address(const QString &uri);
+    LinphoneRef<LinphoneAddress> _address(const QString &uri);
     void _setCallParamsAccount(LinphoneCallParams *params, const AccountEntry &entry);
     void _markConnected(CallEntry &entry, SipCall::Changes &changes) const;
     void _markEnded(CallEntry &entry, SipCall::Changes &changes) const;
@@ -258,8 +260,8 @@ private:
     int _udpPort = 0;
     std::optional<LinphoneBindings> _bindings;
     LinphoneFactory *_factory = nullptr;
-    LinphoneCore *_core = nullptr;
-    LinphoneCoreCbs *_callbacks = nullptr;
+    LinphoneRef<LinphoneCore> _core;
+    LinphoneRef<LinphoneCoreCbs> _callbacks;
     void *_mainLoop = nullptr;
     bool _hadCallback = false;
     bool _started = false;
@@ -269,14 +271,16 @@ private:
     QStringList _appliedCodecs;
     int _callSequence = 0;
     bool _disposed = false;
-    LinphoneRecorder *_micRecorder = nullptr;
+    LinphoneRef<LinphoneRecorder> _micRecorder;
     QString _micRecordingPath;
     QMap<QString, AudioRoute> _audioRoutes;
     CallAudioSettings _callAudioSettings;
     AutoAnswerLines _autoAnswerLines;
     std::optional<QString> _defaultRingFile;
     QMap<QString, QString> _contactRingtones;
-    LinphonePlayer *_localPlayer = nullptr;
+    /// The running local playback's player, held by its `playLocal` (which releases it as it
+    /// ends), or null once it is stopped.
+    LinphoneRef<LinphonePlayer> *_localPlayer = nullptr;
     std::optional<QString> _defaultRingerDevice;
     int _silentHangups = 0;
     int _runningPlaybacks = 0;

@@ -35,31 +35,21 @@ void LinphoneCoreSession::_withDevices(
     const std::function<void(const std::vector<DevicePair> &)> &action)
 {
     const auto &b = *_bindings;
-    BctbxList *list = b.linphone_core_get_extended_audio_devices(_core);
-    auto release = [&] {
-        if (list)
-            b.bctbx_list_free_with_data(list, releaseWith(b.linphone_audio_device_unref));
-    };
-    try {
-        std::vector<DevicePair> pairs;
-        forEachListElement<LinphoneAudioDevice>(list, [&](LinphoneAudioDevice *device) {
-            const auto id = readCString(b.linphone_audio_device_get_id(device));
-            if (!id)
-                return;
-            const auto name = readCString(b.linphone_audio_device_get_device_name(device));
-            pairs.push_back(
-                {device, AudioDevice(*id, name.value_or(*id),
-                                     b.linphone_audio_device_has_capability(
-                                         device, LinphoneAudioDeviceCapabilityRecord) != 0,
-                                     b.linphone_audio_device_has_capability(
-                                         device, LinphoneAudioDeviceCapabilityPlay) != 0)});
-        });
-        action(pairs);
-    } catch (...) {
-        release();
-        throw;
-    }
-    release();
+    const auto list =
+        adoptList<LinphoneAudioDevice>(b, b.linphone_core_get_extended_audio_devices(_core));
+    std::vector<DevicePair> pairs;
+    forEachListElement<LinphoneAudioDevice>(list, [&](LinphoneAudioDevice *device) {
+        const auto id = readCString(b.linphone_audio_device_get_id(device));
+        if (!id)
+            return;
+        const auto name = readCString(b.linphone_audio_device_get_device_name(device));
+        pairs.push_back({device, AudioDevice(*id, name.value_or(*id),
+                                             b.linphone_audio_device_has_capability(
+                                                 device, LinphoneAudioDeviceCapabilityRecord) != 0,
+                                             b.linphone_audio_device_has_capability(
+                                                 device, LinphoneAudioDeviceCapabilityPlay) != 0)});
+    });
+    action(pairs);
 }
 
 QCoro::Task<QList<AudioDevice>> LinphoneCoreSession::audioDevices(bool reload)
@@ -179,7 +169,8 @@ int32_t LinphoneCoreSession::_fileDuration(const QString &path)
     // to a null function), so the file's length is read through a local player that is
     // opened but never started.
     const auto &b = *_bindings;
-    auto *probe = b.linphone_core_create_local_player(_core, nullptr, nullptr, nullptr);
+    const auto probe =
+        adopt(b, b.linphone_core_create_local_player(_core, nullptr, nullptr, nullptr));
     if (!probe)
         return 0;
     int32_t duration = 0;
@@ -187,7 +178,6 @@ int32_t LinphoneCoreSession::_fileDuration(const QString &path)
         duration = b.linphone_player_get_duration(probe);
         b.linphone_player_close(probe);
     }
-    b.linphone_player_unref(probe);
     return duration;
 }
 
@@ -295,11 +285,11 @@ QCoro::Task<> LinphoneCoreSession::playLocal(QString path, std::optional<QString
             throw SipException(QStringLiteral("La salida no está conectada"));
     }
     const QByteArray card = outputId ? outputId->toUtf8() : QByteArray();
-    auto *player = b.linphone_core_create_local_player(_core, outputId ? card.constData() : nullptr,
-                                                       nullptr, nullptr);
+    auto player = adopt(b, b.linphone_core_create_local_player(
+                               _core, outputId ? card.constData() : nullptr, nullptr, nullptr));
     if (!player)
         throw SipException(QStringLiteral("No se pudo usar el parlante"));
-    _localPlayer = player;
+    _localPlayer = &player;
     ++_runningPlaybacks;
     std::exception_ptr failure;
     try {
@@ -307,18 +297,22 @@ QCoro::Task<> LinphoneCoreSession::playLocal(QString path, std::optional<QString
             throw SipException(QStringLiteral("No se pudo abrir el audio ") + path);
         if (b.linphone_player_start(player) != 0)
             throw SipException(QStringLiteral("No se pudo reproducir el audio"));
-        const std::function<bool()> current = [this, player] { return _localPlayer == player; };
+        const std::function<bool()> current = [this, &player] { return _localPlayer == &player; };
         co_await _untilPlayed(player, &current, std::nullopt);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!self) {
+        // The session has gone and released its core (and the player, while it was still the
+        // one playing): releasing it now would reach the released core.
+        player.forget();
         co_return;
+    }
     --_runningPlaybacks;
-    if (_localPlayer == player)
+    if (_localPlayer == &player)
         _localPlayer = nullptr;
     b.linphone_player_close(player);
-    b.linphone_player_unref(player);
+    player.reset();
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -346,7 +340,7 @@ QCoro::Task<> LinphoneCoreSession::startMicRecording(QString path, std::optional
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
     const auto &b = *_bindings;
-    auto *params = b.linphone_core_create_recorder_params(_core);
+    const auto params = adopt(b, b.linphone_core_create_recorder_params(_core));
     b.linphone_recorder_params_set_file_format(params, LinphoneRecorderFileFormatWav);
     if (inputId) {
         bool found = false;
@@ -359,22 +353,18 @@ QCoro::Task<> LinphoneCoreSession::startMicRecording(QString path, std::optional
                 }
             }
         });
-        if (!found) {
-            b.linphone_recorder_params_unref(params);
+        if (!found)
             throw SipException(QStringLiteral("El micrófono no está conectado"));
-        }
     }
-    auto *recorder = b.linphone_core_create_recorder(_core, params);
-    b.linphone_recorder_params_unref(params);
+    auto recorder = adopt(b, b.linphone_core_create_recorder(_core, params));
     if (!recorder)
         throw SipException(QStringLiteral("No se pudo usar el micrófono"));
     if (b.linphone_recorder_open(recorder, path.toUtf8().constData()) != 0 ||
         b.linphone_recorder_start(recorder) != 0) {
         b.linphone_recorder_close(recorder);
-        b.linphone_recorder_unref(recorder);
         throw SipException(QStringLiteral("No se pudo grabar del micrófono"));
     }
-    _micRecorder = recorder;
+    _micRecorder = std::move(recorder);
     _micRecordingPath = path;
 }
 
@@ -383,12 +373,12 @@ QCoro::Task<std::chrono::milliseconds> LinphoneCoreSession::stopMicRecording()
     if (!_micRecorder)
         co_return std::chrono::milliseconds(0);
     const auto &b = *_bindings;
-    LinphoneRecorder *recorder = std::exchange(_micRecorder, nullptr);
+    auto recorder = std::move(_micRecorder);
     _sink.micLevel(0.0);
     b.linphone_recorder_pause(recorder);
     const int32_t length = b.linphone_recorder_get_duration(recorder);
     b.linphone_recorder_close(recorder);
-    b.linphone_recorder_unref(recorder);
+    recorder.reset();
     repairWavSizes(_micRecordingPath);
     // A file holding only its header means nothing was captured (no capture device): the
     // recording holds no sound, so its length is zero, whatever time the recorder counted.

@@ -68,7 +68,7 @@ void LinphoneCoreSession::_check(int32_t result, const QString &message) const
         throw SipException(message);
 }
 
-LinphoneAddress *LinphoneCoreSession::_address(const QString &uri)
+LinphoneRef<LinphoneAddress> LinphoneCoreSession::_address(const QString &uri)
 {
     // Only plain URIs of bounded length reach liblinphone: a dialled text must not add
     // parameters or headers, nor be long enough to crash the SIP stack.
@@ -77,12 +77,12 @@ LinphoneAddress *LinphoneCoreSession::_address(const QString &uri)
         throw SipException(longTargetMessage);
     if (problem == SipFieldProblem::ipv6)
         throw SipException(noIpv6Message + sipUriHost(uri));
-    LinphoneAddress *address = problem == SipFieldProblem::ok && _core
-                                   ? _bindings->linphone_factory_create_address(
-                                         _factory, withEscapedUserPart(uri).toUtf8().constData())
-                                   : nullptr;
+    LinphoneRef<LinphoneAddress> address;
+    if (problem == SipFieldProblem::ok && _core)
+        address = adopt(*_bindings, _bindings->linphone_factory_create_address(
+                                        _factory, withEscapedUserPart(uri).toUtf8().constData()));
     if (!address)
-        throw SipException(QStringLiteral("Dirección SIP inválida: ") + uri);
+        throw SipException(invalidSipAddressMessage + uri);
     return address;
 }
 
@@ -172,7 +172,7 @@ std::shared_ptr<LinphoneCoreSession::CallEntry> LinphoneCoreSession::_entryFor(L
     if (auto existing = _findCall(native))
         return existing;
     const auto &b = *_bindings;
-    b.linphone_call_ref(native);
+    auto owned = adopt(b, b.linphone_call_ref(native));
     auto *remote = b.linphone_call_get_remote_address(native);
     const qint64 epochMs = QDateTime::currentMSecsSinceEpoch();
     SipCall::Fields f;
@@ -190,7 +190,7 @@ std::shared_ptr<LinphoneCoreSession::CallEntry> LinphoneCoreSession::_entryFor(L
     }
     f.startedAt = QDateTime::currentDateTime();
     auto entry = std::make_shared<CallEntry>();
-    entry->native = native;
+    entry->native = std::move(owned);
     entry->call = SipCall(std::move(f));
     entry->startedMonotonic = monotonicNow();
     _calls.push_back(entry);
@@ -427,7 +427,7 @@ void LinphoneCoreSession::_onCallStateChanged(LinphoneCall *native, LinphoneCall
                 _setEndTones(true);
         }
         _calls.erase(std::remove(_calls.begin(), _calls.end(), entry), _calls.end());
-        b.linphone_call_unref(native);
+        entry->native.reset();
         // Without a database liblinphone keeps a record of every past call in memory, and
         // with it the call's quality report and addresses, for as long as the core runs: all
         // day, a few kilobytes a call. The program keeps its own history.
@@ -464,14 +464,12 @@ QCoro::Task<SipCall> LinphoneCoreSession::call(QString target, QString lineId)
     if (target.trimmed().isEmpty())
         throw SipException(QStringLiteral("Número vacío"));
     const auto &b = *_bindings;
-    LinphoneAddress *address = _address(account.targetUri(target));
-    auto *params = b.linphone_core_create_call_params(_core, nullptr);
+    const auto address = _address(account.targetUri(target));
+    const auto params = adopt(b, b.linphone_core_create_call_params(_core, nullptr));
     b.linphone_call_params_enable_video(params, 0);
     _setCallParamsAccount(params, *_entryOf(lineId));
     _applyRoute(lineId, nullptr, params);
     auto *native = b.linphone_core_invite_address_with_params(_core, address, params);
-    b.linphone_call_params_unref(params);
-    b.linphone_address_unref(address);
     if (!native)
         throw SipException(QStringLiteral("No se pudo llamar a ") + target);
     _applyRoute(lineId, native, nullptr);
@@ -497,14 +495,13 @@ void LinphoneCoreSession::_accept(CallEntry &entry, const std::optional<QString>
 {
     const auto &b = *_bindings;
     _applyRoute(entry.call.accountId(), entry.native, nullptr);
-    auto *params = b.linphone_core_create_call_params(_core, entry.native);
+    const auto params = adopt(b, b.linphone_core_create_call_params(_core, entry.native));
     if (recordTo) {
         QDir().mkpath(QFileInfo(*recordTo).absolutePath());
         b.linphone_call_params_set_record_file(params, recordTo->toUtf8().constData());
         entry.recordFile = recordTo;
     }
     const int32_t result = b.linphone_call_accept_with_params(entry.native, params);
-    b.linphone_call_params_unref(params);
     _check(result, QStringLiteral("No se pudo atender"));
 }
 
@@ -588,9 +585,8 @@ QCoro::Task<> LinphoneCoreSession::blindTransfer(QString callId, QString target)
 {
     const auto entry = _require(callId);
     const SipAccount account = _requireRegistered(entry->call.accountId()).account;
-    LinphoneAddress *address = _address(account.targetUri(target));
+    const auto address = _address(account.targetUri(target));
     const int32_t result = _bindings->linphone_call_transfer_to(entry->native, address);
-    _bindings->linphone_address_unref(address);
     _check(result, QStringLiteral("No se pudo transferir a ") + target);
     entry->localEndReason = QStringLiteral("Transferida a ") + target;
     co_return;

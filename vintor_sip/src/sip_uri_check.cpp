@@ -170,4 +170,48 @@ std::optional<int> parseSipPort(const QString &text)
     return port;
 }
 
+QString sipServerUri(const SipAccount &account)
+{
+    return QStringLiteral("sip:%1:%2;transport=%3")
+        .arg(account.domain())
+        .arg(account.port())
+        .arg(memberName(account.transport()));
+}
+
+std::optional<QString> sipAccountRefusal(const SipAccount &account, const QString &password)
+{
+    const SipFieldProblem user = checkSipUser(account.username());
+    const SipFieldProblem host = checkSipHost(account.domain());
+    if (user == SipFieldProblem::tooLong)
+        return longUserMessage;
+    if (host == SipFieldProblem::tooLong)
+        return longHostMessage;
+    if (user == SipFieldProblem::empty || user == SipFieldProblem::invalid ||
+        host == SipFieldProblem::empty || host == SipFieldProblem::invalid)
+        return invalidSipAddressMessage + account.aor();
+    if (host == SipFieldProblem::ipv6)
+        return noIpv6Message + account.domain();
+    if (user == SipFieldProblem::percentEscape)
+        return percentUserMessage + account.username();
+    if (account.authUsername() && !account.authUsername()->isEmpty()) {
+        const SipFieldProblem authUser = checkSipUser(*account.authUsername());
+        if (authUser == SipFieldProblem::tooLong)
+            return longAuthUserMessage;
+        if (authUser != SipFieldProblem::ok)
+            return invalidAuthUserMessage;
+    }
+    if (account.displayName()) {
+        const SipFieldProblem displayName = checkDisplayName(*account.displayName());
+        if (displayName == SipFieldProblem::tooLong)
+            return longDisplayNameMessage;
+        if (displayName != SipFieldProblem::ok)
+            return invalidDisplayNameMessage;
+    }
+    if (!isValidSipPassword(password))
+        return invalidPasswordMessage;
+    if (!isValidSipPort(account.port()))
+        return invalidServerMessage + sipServerUri(account);
+    return std::nullopt;
+}
+
 } // namespace vintor

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sip_types.h"
+
 #include <QString>
 
 #include <optional>
@@ -73,6 +75,23 @@ enum class SipFieldProblem { ok, empty, invalid, percentEscape, ipv6, tooLong };
 /// A port as typed: the trimmed text as a whole decimal number from 1 to 65535, else nothing.
 [[nodiscard]] std::optional<int> parseSipPort(const QString &text);
 
+/// The central's address a line registers with: "sip:", its host, ":", its port and
+/// ";transport=" with its transport's name.
+[[nodiscard]] QString sipServerUri(const SipAccount &account);
+/// What a line is refused with before it registers: the message for the first of its fields
+/// (user, host, authentication user, display name, password, port) that cannot reach the SIP
+/// stack as it is, else nothing. User texts reach URIs and headers only when they are plain
+/// user parts, hosts and display names, so that nothing can add URI parameters, header lines
+/// or digest fields; and stored lines can hold what no editor lets through (over-long texts
+/// crash the SIP stack, a NUL would cut the password short).
+[[nodiscard]] std::optional<QString> sipAccountRefusal(const SipAccount &account,
+                                                       const QString &password);
+
+/// What a line's address or a dialled address that is no plain SIP URI is refused with, before
+/// the address.
+inline const QString invalidSipAddressMessage = QStringLiteral("Dirección SIP inválida: ");
+/// What a central's address the SIP stack does not take is refused with, before the address.
+inline const QString invalidServerMessage = QStringLiteral("Dirección de la central inválida: ");
 /// What an invalid authentication user is refused with.
 inline const QString invalidAuthUserMessage =
     QStringLiteral("Usuario de autenticación inválido: solo letras, números y -_.!~*'()&=+$,#");

@@ -106,3 +106,99 @@ TEST(SipFieldCheck, LengthBounds_EveryTextThatReachesSip)
           QStringLiteral("pw") + QChar(u'\0')})
         EXPECT_FALSE(isValidSipPassword(password)) << password.size();
 }
+
+TEST(SipAccountRefusal, EachFieldThatCannotReachTheStack_RefusedWithItsMessage)
+{
+    // GIVEN lines that differ from a sound one in one field (two where the first refusal
+    // decides which message is given)
+    const QString host254 = [] {
+        QString text;
+        while (text.size() < 254)
+            text += text.size() % 64 == 63 ? QLatin1Char('.') : QLatin1Char('h');
+        return text;
+    }();
+    const QString nul(QChar(u'\0'));
+    const std::nullopt_t none = std::nullopt;
+    struct Case
+    {
+        const char *what;
+        QString user;
+        QString domain;
+        int port;
+        SipTransport transport;
+        std::optional<QString> authUser;
+        std::optional<QString> displayName;
+        QString password;
+        std::optional<QString> refusal;
+    };
+    const QString local = QStringLiteral("127.0.0.1");
+    const QString alice = QStringLiteral("alice");
+    const QString pw = QStringLiteral("pw");
+    const auto udp = SipTransport::udp;
+    const Case cases[] = {
+        {"sound line", alice, local, 5070, udp, none, none, pw, none},
+        {"empty authentication user and display name, texts at their bounds",
+         QString(256, QLatin1Char('u')), local, 65535, udp, QString(), QString(), pw, none},
+        {"user of 257", QString(257, QLatin1Char('u')), local, 5070, udp, none, none, pw,
+         QStringLiteral("Usuario SIP inválido: como máximo 256 caracteres")},
+        {"user of 257 and an invalid host", QString(257, QLatin1Char('u')),
+         QStringLiteral("pbx;x=y"), 5070, udp, none, none, pw,
+         QStringLiteral("Usuario SIP inválido: como máximo 256 caracteres")},
+        {"host of 254", alice, host254, 5070, udp, none, none, pw,
+         QStringLiteral("Host o IP inválido: como máximo 253 caracteres")},
+        {"empty user", QString(), local, 5070, udp, none, none, pw,
+         QStringLiteral("Dirección SIP inválida: sip:@127.0.0.1")},
+        {"user with a parameter", QStringLiteral("alice;transport=tcp"), local, 5070, udp, none,
+         none, pw, QStringLiteral("Dirección SIP inválida: sip:alice;transport=tcp@127.0.0.1")},
+        {"user with a space", QStringLiteral("al ice"), local, 5070, udp, none, none, pw,
+         QStringLiteral("Dirección SIP inválida: sip:al ice@127.0.0.1")},
+        {"empty host", alice, QString(), 5070, udp, none, none, pw,
+         QStringLiteral("Dirección SIP inválida: sip:alice@")},
+        {"host with a header", alice, QStringLiteral("127.0.0.1?x=y"), 5070, udp, none, none, pw,
+         QStringLiteral("Dirección SIP inválida: sip:alice@127.0.0.1?x=y")},
+        {"IPv6 host", alice, QStringLiteral("[::1]"), 5070, udp, none, none, pw,
+         QStringLiteral("Las direcciones IPv6 no se pueden usar (IPv6 está apagado): [::1]")},
+        {"user with a %-escape", QStringLiteral("a%20b"), local, 5070, udp, none, none, pw,
+         QStringLiteral("El usuario SIP no puede llevar secuencias con «%»: a%20b")},
+        {"authentication user of 257", alice, local, 5070, udp, QString(257, QLatin1Char('w')),
+         none, pw, QStringLiteral("Usuario de autenticación inválido: como máximo 256 caracteres")},
+        {"authentication user with a parameter", alice, local, 5070, udp, QStringLiteral("a;b"),
+         none, pw,
+         QStringLiteral("Usuario de autenticación inválido: solo letras, números y "
+                        "-_.!~*'()&=+$,#")},
+        {"authentication user with a %-escape", alice, local, 5070, udp, QStringLiteral("a%20b"),
+         none, pw,
+         QStringLiteral("Usuario de autenticación inválido: solo letras, números y "
+                        "-_.!~*'()&=+$,#")},
+        {"display name of 257", alice, local, 5070, udp, none, QString(257, QLatin1Char('D')), pw,
+         QStringLiteral("Nombre para mostrar inválido: como máximo 256 caracteres")},
+        {"display name with a line break", alice, local, 5070, udp, none, QStringLiteral("Ana\nB"),
+         pw, QStringLiteral("Nombre para mostrar inválido: no puede llevar caracteres de control")},
+        {"password with NUL", alice, local, 5070, udp, none, none, pw + nul + QStringLiteral("x"),
+         QStringLiteral("Contraseña inválida: no puede llevar el carácter nulo")},
+        {"port 0", alice, local, 0, udp, none, none, pw,
+         QStringLiteral("Dirección de la central inválida: sip:127.0.0.1:0;transport=udp")},
+        {"port 65536 over TLS", alice, local, 65536, SipTransport::tls, none, none, pw,
+         QStringLiteral("Dirección de la central inválida: sip:127.0.0.1:65536;transport=tls")},
+    };
+    auto text = [](const std::optional<QString> &refusal) {
+        return refusal ? std::optional(refusal->toStdString()) : std::nullopt;
+    };
+    for (const Case &c : cases) {
+        SipAccount::Fields f;
+        f.username = c.user;
+        f.domain = c.domain;
+        f.port = c.port;
+        f.transport = c.transport;
+        f.authUsername = c.authUser;
+        f.displayName = c.displayName;
+        // WHEN it is checked before registering THEN it gets that field's refusal, or none
+        EXPECT_EQ(text(sipAccountRefusal(SipAccount(f), c.password)), text(c.refusal)) << c.what;
+    }
+    // AND the central's address names the line's transport
+    SipAccount::Fields f;
+    f.domain = QStringLiteral("pbx.example");
+    f.port = 5061;
+    f.transport = SipTransport::tcp;
+    EXPECT_EQ(sipServerUri(SipAccount(f)), QStringLiteral("sip:pbx.example:5061;transport=tcp"));
+}

@@ -26,17 +26,28 @@ bool KamailioRegistrar::start(int lifetimeSeconds)
         file.close();
         QFile::remove(controlSocket());
         // Bounded in time even when the test dies before it can stop the registrar.
-        if (!_process.start(QStringLiteral("timeout"),
-                            {QString::number(lifetimeSeconds), QStringLiteral("kamailio"),
-                             QStringLiteral("-f"), file.fileName(), QStringLiteral("-DD"),
-                             QStringLiteral("-E"), QStringLiteral("-Y"), _folder,
-                             QStringLiteral("-m"), QStringLiteral("32"), QStringLiteral("-M"),
-                             QStringLiteral("8")},
+        QStringList arguments{QString::number(lifetimeSeconds),
+                              QStringLiteral("kamailio"),
+                              QStringLiteral("-f"),
+                              file.fileName(),
+                              QStringLiteral("-DD"),
+                              QStringLiteral("-E"),
+                              QStringLiteral("-Y"),
+                              _folder,
+                              QStringLiteral("-m"),
+                              QStringLiteral("32"),
+                              QStringLiteral("-M"),
+                              QStringLiteral("8")};
+        if (_tcp)
+            arguments << QStringLiteral("-A") << QStringLiteral("WITH_TCP");
+        if (!_process.start(QStringLiteral("timeout"), arguments,
                             _folder + QStringLiteral("/kamailio.log")))
             return false;
-        // Ready once its own socket listens on the port and its control socket is there.
+        // Ready once its own sockets listen on the port and its control socket is there.
         const auto ready = [this] {
-            return udpPortHeldBy(_port, _process.pid()) && QFile::exists(controlSocket());
+            return udpPortHeldBy(_port, _process.pid()) &&
+                   (!_tcp || tcpPortHeldBy(_port, _process.pid())) &&
+                   QFile::exists(controlSocket());
         };
         const bool settled = pollUntil([&] { return ready() || !_process.running(); }, 7000);
         if (!_process.running())

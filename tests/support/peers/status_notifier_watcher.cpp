@@ -45,4 +45,30 @@ QStringList StatusNotifierWatcher::items() const
     return reply.arguments().constFirst().value<QDBusVariant>().variant().toStringList();
 }
 
+namespace {
+QDBusMessage callHost(const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(watcherName, QStringLiteral("/Host"),
+                                       QStringLiteral("org.vtest.StatusNotifierHost"), method);
+    message.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(message, QDBus::Block, 10000);
+}
+} // namespace
+
+QStringList StatusNotifierWatcher::menu(const QString &item) const
+{
+    const QDBusMessage reply = callHost(QStringLiteral("MenuOf"), {item});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().constFirst().toStringList();
+}
+
+bool StatusNotifierWatcher::clickMenuEntry(const QString &item, const QString &label) const
+{
+    const QDBusMessage reply = callHost(QStringLiteral("Click"), {item, label});
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().constFirst().toBool();
+}
+
 } // namespace vtest

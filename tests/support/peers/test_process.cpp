@@ -158,23 +158,35 @@ QString fileText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-QStringList udpSocketsOn(quint16 port)
+namespace {
+
+/// The sockets of `table` (/proc/net/udp or /proc/net/tcp) bound to `port` on 127.0.0.1 or on
+/// any address, in `state` when one is given (hexadecimal, as the table writes it), by inode.
+QStringList socketsOn(const QString &table, quint16 port, const QString &state = {})
 {
     const QString hexPort = QStringLiteral("%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
-    QFile table(QStringLiteral("/proc/net/udp"));
-    if (!table.open(QIODevice::ReadOnly))
+    QFile file(table);
+    if (!file.open(QIODevice::ReadOnly))
         return {};
     QStringList inodes;
-    for (const QByteArray &line : table.readAll().split('\n')) {
+    for (const QByteArray &line : file.readAll().split('\n')) {
         const QStringList fields = QString::fromLatin1(line).simplified().split(QLatin1Char(' '));
         if (fields.size() < 10)
             continue;
         const QString &local = fields.at(1);
-        if (local == QStringLiteral("0100007F:") + hexPort ||
-            local == QStringLiteral("00000000:") + hexPort)
+        if ((local == QStringLiteral("0100007F:") + hexPort ||
+             local == QStringLiteral("00000000:") + hexPort) &&
+            (state.isEmpty() || fields.at(3) == state))
             inodes << fields.at(9);
     }
     return inodes;
+}
+
+} // namespace
+
+QStringList udpSocketsOn(quint16 port)
+{
+    return socketsOn(QStringLiteral("/proc/net/udp"), port);
 }
 
 namespace {
@@ -197,12 +209,11 @@ QList<qint64> processTree(qint64 pid)
 
 } // namespace
 
-bool udpPortHeldBy(quint16 port, qint64 pid)
+namespace {
+
+bool socketHeldBy(const QStringList &inodes, qint64 pid)
 {
-    if (pid <= 0)
-        return false;
-    const QStringList inodes = udpSocketsOn(port);
-    if (inodes.isEmpty())
+    if (pid <= 0 || inodes.isEmpty())
         return false;
     for (const qint64 member : processTree(pid)) {
         const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(member));
@@ -215,6 +226,20 @@ bool udpPortHeldBy(quint16 port, qint64 pid)
         }
     }
     return false;
+}
+
+} // namespace
+
+bool udpPortHeldBy(quint16 port, qint64 pid)
+{
+    return socketHeldBy(udpSocketsOn(port), pid);
+}
+
+bool tcpPortHeldBy(quint16 port, qint64 pid)
+{
+    // 0A: listening.
+    return socketHeldBy(socketsOn(QStringLiteral("/proc/net/tcp"), port, QStringLiteral("0A")),
+                        pid);
 }
 
 int runCommand(const QString &program, const QStringList &args, int timeoutMs)

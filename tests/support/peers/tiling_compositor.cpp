@@ -134,6 +134,21 @@ QStringList TilingCompositor::windowAppIds() const
     return ids;
 }
 
+bool TilingCompositor::screenshot(const QString &pngPath) const
+{
+    QProcess grim;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), _wayland);
+    grim.setProcessEnvironment(environment);
+    grim.start(QStringLiteral("grim"), {pngPath});
+    if (!grim.waitForFinished(10000)) {
+        grim.kill();
+        grim.waitForFinished(1000);
+        return false;
+    }
+    return grim.exitCode() == 0 && QFileInfo::exists(pngPath);
+}
+
 bool TilingCompositor::askToClose(const QString &appId) const
 {
     const QJsonArray replies =

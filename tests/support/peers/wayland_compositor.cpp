@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -59,10 +60,19 @@ bool WaylandCompositor::_start(const QStringList &backendArgs, const QStringList
     ::chmod(QFile::encodeName(_runtime).constData(), 0700);
     const QString name = QStringLiteral("wayland-test-%1").arg(QCoreApplication::applicationPid());
     _socket = _runtime + QLatin1Char('/') + name;
+    // weston's defaults, or the same with no input method (an empty path starts none).
+    QString config = QStringLiteral("--no-config");
+    if (!_onScreenKeyboard) {
+        const QString ini = _folder + QStringLiteral("/weston.ini");
+        QFile file(ini);
+        if (!file.open(QIODevice::WriteOnly) || file.write("[input-method]\npath=\n") < 0)
+            return false;
+        config = QStringLiteral("--config=") + ini;
+    }
     QStringList args{QStringLiteral("300"),
                      QStringLiteral("weston"),
                      QStringLiteral("--use-pixman"),
-                     QStringLiteral("--no-config"),
+                     config,
                      QStringLiteral("--socket=") + name,
                      QStringLiteral("--debug"),
                      QStringLiteral("--idle-time=0")};

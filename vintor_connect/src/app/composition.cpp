@@ -6,6 +6,7 @@
 #include "app/app_identity.h"
 #include "core/detach.h"
 #include "features/account/account.h"
+#include "features/account/data/file_secret_store.h"
 #include "features/account/presentation/account_edit_form.h"
 #include "features/account/presentation/account_list_model.h"
 #include "features/account/presentation/accounts_qml.h"
@@ -322,9 +323,37 @@ const Provider<ValueHolder<bool>> historyDetailsFlagProvider([](StateScope &scop
     return flag;
 });
 
+namespace {
+
+/// Registers the lines, then looks at the password store not in use: what a move left there is
+/// removed again, and passwords that sit in both stores are told (they are read from both).
+QCoro::Task<void> startLines(QPointer<AccountsNotifier> accounts,
+                             std::shared_ptr<PasswordVault> vault,
+                             std::shared_ptr<QPointer<ShellController>> shell)
+{
+    if (!accounts)
+        co_return;
+    auto booting = accounts->bootstrap();
+    co_await booting;
+    auto tidying = vault->tidyOtherStore();
+    const PasswordVault::OtherStore other = co_await tidying;
+    if (other.onlyThere == 0)
+        co_return;
+    const QString text = QStringLiteral(
+        "Hay contraseñas SIP en el llavero del sistema y en un archivo sin cifrar: se usan las de "
+        "los dos. Juntalas desde Ajustes → Estado de la app → Contraseñas SIP.");
+    qCWarning(lcAccounts).noquote() << text;
+    if (*shell)
+        (*shell)->showToast(text, 2);
+}
+
+} // namespace
+
 const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
     AccountsNotifier *accounts = accountsProvider.read(scope);
     AudioNoticeNotifier *notice = audioNoticeProvider.read(scope);
+    const std::shared_ptr<PasswordVault> vault = accountRepositoryProvider.read(scope)->vault();
+    auto shellSlot = std::make_shared<QPointer<ShellController>>();
     ShellController::Sources sources{
         .controller = *sipControllerProvider.read(scope),
         .accounts = *accounts,
@@ -340,9 +369,10 @@ const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
                     service.start(scope);
             },
         .bootstrapAccounts =
-            [accounts = QPointer<AccountsNotifier>(accounts)] {
+            [accounts = QPointer<AccountsNotifier>(accounts), vault, shellSlot] {
                 if (accounts)
-                    detach(accounts->bootstrap(), QStringLiteral("Arranque de las líneas"));
+                    detach(startLines(accounts, vault, shellSlot),
+                           QStringLiteral("Arranque de las líneas"));
             },
         .notify =
             [](const ShellNotification &n) {
@@ -356,6 +386,7 @@ const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
             },
     };
     auto shell = std::make_unique<ShellController>(std::move(sources));
+    *shellSlot = shell.get();
     // A missing device (the ringer unplugged) reaches the user as a warning, once.
     QObject::connect(notice, &AudioNoticeNotifier::stateChanged, shell.get(),
                      [notice, raw = shell.get()] {
@@ -401,6 +432,13 @@ DiagnosticsSources diagnosticsSources(StateScope &scope)
         .registrations = registrations,
         .plainPasswords = [plain] { return plain && plain->state(); },
         .passwordProblem = [vault] { return vault->readProblem(); },
+        .otherPasswordStore = [vault]() -> QCoro::Task<OtherPasswordStore> {
+            auto tidying = vault->tidyOtherStore();
+            const PasswordVault::OtherStore other = co_await tidying;
+            co_return OtherPasswordStore{other.onlyThere, other.leftover,
+                                         appDataDir() + QLatin1Char('/') +
+                                             QLatin1String(FileSecretStore::fileName)};
+        },
         .engine =
             [engine] {
                 const auto *linphone = qobject_cast<const LinphoneSipEngine *>(engine.data());
@@ -572,6 +610,7 @@ const Provider<SipControllerQml> sipControllerQmlProvider([](StateScope &scope) 
 const Provider<DiagnosticsQml> diagnosticsQmlProvider([](StateScope &scope) {
     HealthChecksNotifier *health = healthChecksProvider.read(scope);
     QPointer<PlainPasswordStorageNotifier> plain = plainPasswordStorageProvider.read(scope);
+    const std::shared_ptr<PasswordVault> vault = accountRepositoryProvider.read(scope)->vault();
     const DiagnosticsPlatform *platform = diagnosticsPlatformProvider.read(scope);
     auto reporter = std::make_shared<DiagnosticReporter>(diagnosticsSources(scope), health,
                                                          platform->log, platform->chooseSavePath);
@@ -584,6 +623,11 @@ const Provider<DiagnosticsQml> diagnosticsQmlProvider([](StateScope &scope) {
                 co_return Result<void>(Error{StorageFailure(QStringLiteral("No disponible"))});
             auto moving = plain->set(false);
             Result<void> result = co_await moving;
+            co_return result;
+        },
+        .gatherPasswords = [vault]() -> QCoro::Task<Result<void>> {
+            auto gathering = vault->gatherPasswords();
+            Result<void> result = co_await gathering;
             co_return result;
         },
         .openOsNotificationSettings = {}});

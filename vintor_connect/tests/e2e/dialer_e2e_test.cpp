@@ -171,7 +171,86 @@ protected:
         return calls.first();
     }
 
+    /// The program with line "Línea alba" (user alba) at the registrar on `registrarPort`,
+    /// its shell shown in the window, the line registered and the dialer's field focused.
+    void startProgram(quint16 registrarPort)
+    {
+        uiEngine = std::make_unique<vengine::Engine>();
+        vplugins::registerSqlitePlugin(
+            uiEngine->plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
+        installShippedConfig();
+        restartStores();
+
+        app = std::make_unique<App>();
+        StateScope &scope = app->scope();
+        // Passwords in memory: this test is about calls, not the keychain.
+        auto vault = std::make_shared<PasswordVault>(
+            std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
+            []() -> QCoro::Task<bool> { co_return false; },
+            [](bool) -> QCoro::Task<void> { co_return; });
+        accountRepositoryProvider.overrideWith(scope, std::make_unique<AccountRepository>(vault));
+        {
+            Central::Fields f;
+            f.id = QStringLiteral("pbx-e2e");
+            f.name = QStringLiteral("Kamailio de prueba");
+            f.domain = QStringLiteral("127.0.0.1");
+            f.port = registrarPort;
+            const Central central(f);
+            await(centralsProvider.read(scope)->loaded());
+            await(centralsProvider.read(scope)->save(central));
+            SipAccount::Fields a;
+            a.id = QStringLiteral("linea-alba");
+            a.label = QStringLiteral("Línea alba");
+            a.username = QStringLiteral("alba");
+            const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
+            ASSERT_TRUE(await(accountRepositoryProvider.read(scope)->save(
+                                  line, testPassword(QStringLiteral("alba"))))
+                            .isSuccess());
+        }
+        app->start();
+        controller = sipControllerProvider.read(scope);
+
+        // The program's shell in a window of its own, with the fonts it ships.
+        MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR),
+                                        QStringLiteral("Montserrat"),
+                                        QStringLiteral("DejaVu Sans Mono"));
+        qml = std::make_unique<QQmlEngine>();
+        qml->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(qml.get());
+        component.setData(shellView, QUrl(QStringLiteral("qrc:/e2e/Shell.qml")));
+        root.reset(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        auto *rootItem = qobject_cast<QQuickItem *>(root.get());
+        window.resize(1280, 800);
+        rootItem->setParentItem(window.contentItem());
+        rootItem->setSize(QSizeF(1280, 800));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(vtest::waitUntil(
+            [&] { return controller->state().isRegistered(QStringLiteral("linea-alba")); }, 20000))
+            << diagnostics().toStdString();
+        field = find(QStringLiteral("dialerNumberField"));
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(vtest::waitUntil([&] { return field->hasActiveFocus(); }, 3000));
+    }
+    void TearDown() override
+    {
+        root.reset();
+        if (app)
+            await(app->exit(), 10000);
+        qml.reset();
+        app.reset();
+        uiEngine.reset();
+        qunsetenv("PULSE_SERVER");
+    }
+
     QQuickWindow window;
+    std::unique_ptr<vengine::Engine> uiEngine;
+    std::unique_ptr<App> app;
+    std::unique_ptr<QQmlEngine> qml;
+    std::unique_ptr<QObject> root;
+    SipController *controller = nullptr;
+    QQuickItem *field = nullptr;
 };
 
 TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWithEscape)
@@ -200,62 +279,10 @@ TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWith
         [&] { return registrar.registeredUsers().contains(QStringLiteral("200")); }, 10000))
         << registering.log().toStdString() << registrar.log().toStdString();
 
-    vengine::Engine uiEngine;
-    vplugins::registerSqlitePlugin(
-        uiEngine.plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
-    installShippedConfig();
-    restartStores();
-
-    App app;
-    StateScope &scope = app.scope();
-    // Passwords in memory: this test is about calls, not the keychain.
-    auto vault = std::make_shared<PasswordVault>(
-        std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
-        []() -> QCoro::Task<bool> { co_return false; },
-        [](bool) -> QCoro::Task<void> { co_return; });
-    accountRepositoryProvider.overrideWith(scope, std::make_unique<AccountRepository>(vault));
-    {
-        Central::Fields f;
-        f.id = QStringLiteral("pbx-e2e");
-        f.name = QStringLiteral("Kamailio de prueba");
-        f.domain = QStringLiteral("127.0.0.1");
-        f.port = registrar.port();
-        const Central central(f);
-        await(centralsProvider.read(scope)->loaded());
-        await(centralsProvider.read(scope)->save(central));
-        SipAccount::Fields a;
-        a.id = QStringLiteral("linea-alba");
-        a.label = QStringLiteral("Línea alba");
-        a.username = QStringLiteral("alba");
-        const SipAccountModel line(central.applyTo(SipAccount(a)), true, central.id());
-        ASSERT_TRUE(await(accountRepositoryProvider.read(scope)->save(
-                              line, testPassword(QStringLiteral("alba"))))
-                        .isSuccess());
-    }
-    app.start();
-    SipController *controller = sipControllerProvider.read(scope);
-
-    // The program's shell in a window of its own, with the fonts it ships.
-    MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR), QStringLiteral("Montserrat"),
-                                    QStringLiteral("DejaVu Sans Mono"));
-    QQmlEngine qml;
-    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&qml);
-    component.setData(shellView, QUrl(QStringLiteral("qrc:/e2e/Shell.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
-    auto *rootItem = qobject_cast<QQuickItem *>(root.get());
-    window.resize(1280, 800);
-    rootItem->setParentItem(window.contentItem());
-    rootItem->setSize(QSizeF(1280, 800));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(vtest::waitUntil(
-        [&] { return controller->state().isRegistered(QStringLiteral("linea-alba")); }, 20000))
-        << diagnostics().toStdString();
-    QQuickItem *field = find(QStringLiteral("dialerNumberField"));
-    ASSERT_TRUE(field);
-    ASSERT_TRUE(vtest::waitUntil([&] { return field->hasActiveFocus(); }, 3000));
+    startProgram(registrar.port());
+    ASSERT_FALSE(HasFatalFailure());
+    SipController *controller = this->controller;
+    QQuickItem *field = this->field;
 
     // WHEN the operator types 200 and presses Enter
     type(QStringLiteral("200"));
@@ -361,8 +388,54 @@ TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWith
     ASSERT_TRUE(vtest::waitUntil([&] { return controller->state().calls().isEmpty(); }, 10000));
     EXPECT_TRUE(caller.waitForExit(10000, &exitCode));
     EXPECT_EQ(exitCode, 0) << caller.log().toStdString();
+}
 
-    root.reset();
-    await(app.exit(), 10000);
-    qunsetenv("PULSE_SERVER");
+// GIVEN the program with one line WHEN a caller rings whose display name is markup with a
+// right-to-left override and right-to-left letters THEN the incoming card shows the name as it
+// was sent, plain: the tags shown, the override left out, the name isolated from the line's
+// name after it; and the caller is rejected as usual.
+TEST_F(DialerEndToEnd, CallerSendsMarkupAndOverride_CardShowsThePlainIsolatedName)
+{
+    installAppIdentity();
+    QTemporaryDir peers;
+    ASSERT_TRUE(peers.isValid());
+    KamailioRegistrar registrar(peers.path());
+    ASSERT_TRUE(registrar.start()) << registrar.log().toStdString();
+    QDir(peers.path()).mkpath(QStringLiteral("pulse"));
+    PulseAudioServer pulse(peers.path() + QStringLiteral("/pulse"));
+    ASSERT_TRUE(pulse.start());
+    qputenv("PULSE_SERVER", pulse.serverAddress().toUtf8());
+    startProgram(registrar.port());
+    ASSERT_FALSE(HasFatalFailure());
+
+    QUdpSocket callerMedia;
+    ASSERT_TRUE(callerMedia.bind(QHostAddress::LocalHost, 0));
+    SippPeer caller(peers.path(), QStringLiteral("caller"));
+    ASSERT_TRUE(caller.start(vtest::callerScenario(QStringLiteral("alba"), registrar.port(),
+                                                   callerMedia.localPort(), QStringLiteral("marta"),
+                                                   QStringLiteral("<b>x</b>\u202Egnp.exe שלום")),
+                             1, 90));
+    ASSERT_TRUE(
+        vtest::waitUntil([&] { return controller->state().ringingCalls().size() == 1; }, 15000))
+        << caller.log().toStdString() << diagnostics().toStdString();
+    const SipCall ringing = controller->state().ringingCalls().first();
+    EXPECT_EQ(ringing.remoteDisplayName(), QStringLiteral("<b>x</b>\u202Egnp.exe שלום"))
+        << "the engine hands the name on as it came";
+    const QString card = QStringLiteral("incomingCard_") + ringing.id();
+    ASSERT_TRUE(vtest::waitUntil([&] { return find(card) != nullptr; }, 3000));
+    QQuickItem *title = findIn(card, QStringLiteral("callerTitle"));
+    QQuickItem *detail = findIn(card, QStringLiteral("callerDetail"));
+    ASSERT_TRUE(title && detail);
+    screenshot(QStringLiteral("e2e_ringing_markup"));
+
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("marta"));
+    EXPECT_EQ(detail->property("text").toString(),
+              QStringLiteral("\u2068<b>x</b>gnp.exe שלום\u2069 · a Línea alba"));
+    for (QQuickItem *text : {title, detail})
+        EXPECT_EQ(text->property("textFormat").toInt(), 0) << "Text.PlainText";
+
+    ASSERT_TRUE(await(controller->hangup(ringing.id())).isSuccess());
+    ASSERT_TRUE(vtest::waitUntil([&] { return controller->state().calls().isEmpty(); }, 10000));
+    int exitCode = -1;
+    caller.waitForExit(10000, &exitCode);
 }

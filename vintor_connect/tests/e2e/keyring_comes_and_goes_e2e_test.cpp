@@ -2,7 +2,9 @@
 // private bus (with-dbus.sh), started and stopped by the test between runs of the program, as a
 // desktop session with and without it. Two lines registered at a local Kamailio keep their
 // passwords in the keychain; a run without the keyring says why they do not register, a line
-// added then goes to the plain file, and going back to the keychain later keeps all three.
+// added then goes to the plain file; back with the keyring every line registers with its
+// password from the store that holds it, the program says that they sit in both stores and
+// gathers them where the switch says, and going back to the keychain later keeps all three.
 #include "program_setup.h"
 #include "program_window_fixture.h"
 
@@ -24,6 +26,8 @@ const QString newUser = QStringLiteral("3003");
 // Where things are in the 1440x900 window with the drawer docked.
 constexpr QRect linesList(280, 205, 1140, 160);
 constexpr QRect healthCards(480, 170, 740, 700);
+// The passwords card's button, the first card while it is the only one to look at.
+constexpr QPoint gatherButton(615, 523);
 
 } // namespace
 
@@ -145,8 +149,48 @@ TEST_F(KeyringComesAndGoes, SessionWithoutKeyring_PasswordsKeptAndMergedBack)
     startProgram();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(registersAll({newUser})) << fileText(programLog()).toStdString();
-    // AND the user turns the passwords back to the keychain in Ajustes
+    // THEN every line registers at once, each with its password from the store that holds it:
+    // the keychain for the two it kept, the file for the one added without it
+    EXPECT_TRUE(registersAll(keychainUsers + QStringList{newUser}))
+        << QStringList(_registrar->registeredUsers().values())
+               .join(QStringLiteral(", "))
+               .toStdString()
+        << "\n"
+        << fileText(programLog()).toStdString();
+    // AND the health screen says that they sit in both stores, with the move to where the switch
+    // says
+    openHealthScreen();
+    EXPECT_TRUE(readsOnScreen(healthCards, QStringLiteral("todavía guarda 2 contraseñas"), &read))
+        << read.toStdString();
+    EXPECT_TRUE(read.contains(QStringLiteral("Pasarlas al archivo"))) << read.toStdString();
+    screenshot(QStringLiteral("e2e_keyring_back_health_both"));
+    // WHEN the user takes it
+    click(gatherButton.x(), gatherButton.y());
+    // THEN the file holds every password and the keychain none
+    EXPECT_TRUE(vtest::waitUntil(
+        [&] {
+            const QString text = fileText(appDataDir() + QStringLiteral("/passwords.json"));
+            return keychainVault().is_null() && text.contains(testPassword(newUser)) &&
+                   text.contains(testPassword(QStringLiteral("alba"))) &&
+                   text.contains(testPassword(QStringLiteral("bruno")));
+        },
+        10000));
+    EXPECT_TRUE(readsOnScreen(healthCards, QStringLiteral("Se guardan SIN CIFRAR"), &read))
+        << read.toStdString();
+    EXPECT_FALSE(read.contains(QStringLiteral("todavía guarda"))) << read.toStdString();
+    _display.waitForStill(300, 5000);
+    screenshot(QStringLiteral("e2e_keyring_back_health_gathered"));
+
+    // AND after a restart every line registers with its password from the file
+    stopProgram();
+    ASSERT_TRUE(vtest::waitUntil([&] { return _registrar->registeredUsers().isEmpty(); }, 10000));
+    startProgram();
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(registersAll(keychainUsers + QStringList{newUser}))
+        << fileText(programLog()).toStdString();
+
+    // WHEN the user turns the passwords back to the keychain in Ajustes
     click(80, 296);
     screenshot(QStringLiteral("e2e_keyring_back_settings"));
     click(1167, 259);

@@ -1,16 +1,24 @@
 // The program in a StatusNotifierItem tray (KDE Plasma's, GNOME's with the AppIndicator
-// extension), end to end: the real host with App on a virtual display, one stored line
-// registered at a local Kamailio, and a tray's watcher on the session bus. The test reads the
-// item and its menu over D-Bus as the desktop's tray does: the item registers with the program's
-// icon, tooltip and menu; activating it brings the hidden window back; the menu's "Salir de
-// Vintor Doduror" ends the program with the line unregistered, and the item leaves the tray.
+// extension), end to end: the real host with App on a virtual display, two stored lines
+// registered at a local Kamailio, and a tray's watcher and host on the session bus. The host
+// holds the item's menu as a desktop's panel does (its layout read once, then followed, clicks
+// sent to the ids it read); the test reads the item's other properties over D-Bus. The item
+// registers with the program's icon, tooltip and menu; the menu the host holds follows the
+// registrations and a ringing call; activating the item and the menu's "Mostrar Vintor
+// Doduror" bring the hidden window back; "Salir de Vintor Doduror" ends the program with the
+// lines unregistered, and the item leaves the tray. The same with Debian's waybar as the tray,
+// on sway, and the program on Wayland: waybar registers the item, reads its menu and follows
+// it, and clicks sent to the ids waybar holds show the window and end the program.
 #include "app/app_identity.h"
 #include "program_setup.h"
 #include "x11_windows.h"
 
 #include <vtest/await.h>
 #include <vtest/kamailio_registrar.h>
+#include <vtest/sipp_peer.h>
+#include <vtest/status_notifier_bar.h>
 #include <vtest/status_notifier_watcher.h>
+#include <vtest/tiling_compositor.h>
 #include <vtest/virtual_display.h>
 
 #include <QDBusArgument>
@@ -23,6 +31,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QtEndian>
 
 #include <cstring>
@@ -37,7 +46,7 @@ using vtest::VirtualDisplay;
 
 namespace {
 
-const QString user = QStringLiteral("alba");
+const QStringList users = {QStringLiteral("alba"), QStringLiteral("bruno")};
 const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
 /// The program's teal and the white of its handset, as tools/draw-tray-icons.sh draws them.
@@ -76,41 +85,6 @@ QList<QImage> imagesIn(const QDBusArgument &images)
     return found;
 }
 
-/// One entry of a dbusmenu layout ((ia{sv}av)) and the entries under it.
-struct MenuEntry
-{
-    int id = 0;
-    QVariantMap properties;
-    QList<MenuEntry> children;
-
-    /// "---" for a separator, else the label with " (deshabilitado)" when disabled.
-    [[nodiscard]] QString text() const
-    {
-        if (properties.value(QStringLiteral("type")).toString() == QLatin1String("separator"))
-            return QStringLiteral("---");
-        QString label = properties.value(QStringLiteral("label")).toString();
-        if (!properties.value(QStringLiteral("enabled"), true).toBool())
-            label += QStringLiteral(" (deshabilitado)");
-        return label;
-    }
-};
-
-MenuEntry menuEntryOf(const QDBusArgument &layout)
-{
-    MenuEntry entry;
-    layout.beginStructure();
-    layout >> entry.id >> entry.properties;
-    layout.beginArray();
-    while (!layout.atEnd()) {
-        QDBusVariant child;
-        layout >> child;
-        entry.children.append(menuEntryOf(child.variant().value<QDBusArgument>()));
-    }
-    layout.endArray();
-    layout.endStructure();
-    return entry;
-}
-
 /// The desktop's side of the program's tray item: its properties, its menu and its actions,
 /// read and called over the session bus.
 class TrayItem
@@ -147,40 +121,14 @@ public:
         tip.endStructure();
         return {title, text};
     }
-    /// The menu's entries under its root, after telling the menu it is about to show.
-    [[nodiscard]] QList<MenuEntry> menu() const
-    {
-        const QString path = menuPath();
-        if (path.isEmpty())
-            return {};
-        const QDBusMessage shown = call(path, menuInterface, QStringLiteral("AboutToShow"), {0});
-        Q_UNUSED(shown);
-        const QDBusMessage reply =
-            call(path, menuInterface, QStringLiteral("GetLayout"), {0, -1, QStringList()});
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
-            return {};
-        return menuEntryOf(reply.arguments().at(1).value<QDBusArgument>()).children;
-    }
     /// A click on the icon, as the tray sends it.
     bool activate() const
     {
         return call(_path, itemInterface, QStringLiteral("Activate"), {0, 0}).type() ==
                QDBusMessage::ReplyMessage;
     }
-    /// A click on the menu's entry `id`.
-    bool click(int id) const
-    {
-        return call(menuPath(), menuInterface, QStringLiteral("Event"),
-                    {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QVariant(0))),
-                     0u})
-                   .type() == QDBusMessage::ReplyMessage;
-    }
 
 private:
-    [[nodiscard]] QString menuPath() const
-    {
-        return property(QStringLiteral("Menu")).value<QDBusObjectPath>().path();
-    }
     [[nodiscard]] QDBusMessage call(const QString &path, const QString &interface,
                                     const QString &method, const QVariantList &arguments) const
     {
@@ -225,14 +173,15 @@ protected:
         _display.stop();
     }
 
-    /// One central on the registrar and one line marked for automatic registration, stored
+    /// One central on the registrar and two lines marked for automatic registration, stored
     /// through the real plug-ins (records in SQLite, the password in the keychain).
     void storeLine()
     {
         vintor_e2e::storeLines({QStringLiteral("pbx-tray"),
                                 QStringLiteral("Kamailio de prueba"),
                                 _registrar->port(),
-                                {{user, QStringLiteral("Recepción")}}});
+                                {{users.at(0), QStringLiteral("Recepción")},
+                                 {users.at(1), QStringLiteral("Depósito")}}});
     }
 
     [[nodiscard]] QString window() const
@@ -255,14 +204,173 @@ protected:
     TestProcess _program;
 };
 
+/// A Wayland desktop whose panel is waybar (sway, headless, with waybar's tray on the test's
+/// session bus), two stored lines at a local Kamailio.
+class TrayOnWaybarEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::exists(QStringLiteral(HOST_PROGRAM_PATH)));
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+        installAppIdentity();
+        ASSERT_TRUE(_folder.isValid());
+        _registrar = std::make_unique<KamailioRegistrar>(_folder.path());
+        ASSERT_TRUE(_registrar->start()) << _registrar->log().toStdString();
+        vintor_e2e::storeLines({QStringLiteral("pbx-waybar"),
+                                QStringLiteral("Kamailio de prueba"),
+                                _registrar->port(),
+                                {{users.at(0), QStringLiteral("Recepción")},
+                                 {users.at(1), QStringLiteral("Depósito")}}});
+        ASSERT_TRUE(_sway.start(QSize(1280, 800))) << _sway.log().toStdString();
+        ASSERT_TRUE(_bar.start(_sway.socket())) << _bar.log().toStdString();
+    }
+    void TearDown() override
+    {
+        _program.stop();
+        _bar.stop();
+        _sway.stop();
+    }
+
+    [[nodiscard]] QString programLog() const
+    {
+        return _folder.filePath(QStringLiteral("program.log"));
+    }
+    [[nodiscard]] std::string logs() const
+    {
+        return (fileText(programLog()) + _bar.log()).toStdString();
+    }
+    [[nodiscard]] bool windowShown() const
+    {
+        return _sway.windowAppIds().contains(QStringLiteral("vintor-doduror"));
+    }
+    /// The last menu layout waybar read.
+    [[nodiscard]] vtest::StatusNotifierBar::Layout lastLayout() const
+    {
+        const auto layouts = _bar.layoutsRead();
+        return layouts.isEmpty() ? vtest::StatusNotifierBar::Layout() : layouts.constLast();
+    }
+
+    QTemporaryDir _folder;
+    std::unique_ptr<KamailioRegistrar> _registrar;
+    vtest::TilingCompositor _sway{_folder.path()};
+    vtest::StatusNotifierBar _bar{_folder.path()};
+    TestProcess _program;
+};
+
 } // namespace
 
-TEST_F(TrayStatusNotifierEndToEnd, ItemIsTheProgramsActivateShowsTheWindowQuitEndsTheProgram)
+TEST_F(TrayOnWaybarEndToEnd, WaybarFollowsTheMenu_ItsIdsShowTheWindowAndQuit)
+{
+    // GIVEN the program started on the desktop, its lines registered
+    ASSERT_TRUE(vintor_e2e::startRegistering(_program, QStringLiteral(HOST_PROGRAM_PATH),
+                                             programLog(), _sway.environment(), *_registrar, users,
+                                             _bar.log().toStdString()));
+    ASSERT_TRUE(vtest::waitUntil([&] { return windowShown(); }, 20000, 200)) << logs();
+
+    // THEN waybar has registered its item and read its menu
+    ASSERT_TRUE(vtest::waitUntil([&] { return _bar.items().size() == 1; }, 20000, 200))
+        << _bar.items().join(QLatin1Char(' ')).toStdString() << "\n"
+        << logs();
+    ASSERT_TRUE(vtest::waitUntil([&] { return !_bar.layoutsRead().isEmpty(); }, 10000, 200))
+        << logs();
+
+    // WHEN a call rings on the first line
+    QUdpSocket media;
+    ASSERT_TRUE(media.bind(QHostAddress::LocalHost, 0));
+    vtest::SippPeer caller(_folder.path(), QStringLiteral("caller"));
+    ASSERT_TRUE(
+        caller.start(vtest::callerScenario(users.at(0), _registrar->port(), media.localPort(),
+                                           QStringLiteral("301"), QStringLiteral("Mostrador")),
+                     1, 120));
+    // THEN waybar reads the menu again, and it says the lines are registered and names the
+    // call
+    const QStringList ringing{QStringLiteral("Mostrar Vintor Doduror"),
+                              QStringLiteral("---"),
+                              QStringLiteral("2 de 2 líneas registradas (deshabilitado)"),
+                              QStringLiteral("Sonando: Mostrador en Recepción (deshabilitado)"),
+                              QStringLiteral("---"),
+                              QStringLiteral("Salir de Vintor Doduror")};
+    vtest::StatusNotifierBar::Layout held;
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] {
+            held = lastLayout();
+            return held.texts() == ringing;
+        },
+        15000, 200))
+        << held.texts().join(QLatin1Char('|')).toStdString() << " (" << _bar.layoutsRead().size()
+        << " read)\n"
+        << logs();
+    // (the desktop, waybar's bar along its top with the program's icon, for people to look at)
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    EXPECT_TRUE(_sway.screenshot(QStringLiteral(SCREENSHOT_DIR "/e2e_tray_waybar.png")));
+    // (read again as the menu announced a new layout, its revision moved on)
+    EXPECT_GE(_bar.layoutsRead().size(), 2);
+    EXPECT_FALSE(_bar.revisionsAnnounced().isEmpty());
+    const QString item = _bar.items().constFirst();
+    const QString service = item.section(QLatin1Char('/'), 0, 0);
+    const QString menuPath = [&] {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            service, QLatin1Char('/') + item.section(QLatin1Char('/'), 1),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << itemInterface << QStringLiteral("Menu");
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
+        return reply.arguments()
+            .value(0)
+            .value<QDBusVariant>()
+            .variant()
+            .value<QDBusObjectPath>()
+            .path();
+    }();
+    ASSERT_FALSE(menuPath.isEmpty());
+    // A click as waybar sends it: to the id of the entry it holds.
+    const auto clickHeld = [&](const QString &label) {
+        for (const vtest::StatusNotifierBar::Entry &entry : held.entries) {
+            if (entry.label != label)
+                continue;
+            QDBusMessage event = QDBusMessage::createMethodCall(service, menuPath, menuInterface,
+                                                                QStringLiteral("Event"));
+            event.setArguments({entry.id, QStringLiteral("clicked"),
+                                QVariant::fromValue(QDBusVariant(QVariant(0))), 0u});
+            return QDBusConnection::sessionBus().call(event, QDBus::Block, 5000).type() ==
+                   QDBusMessage::ReplyMessage;
+        }
+        return false;
+    };
+
+    // WHEN the desktop closes the window, it hides and the lines stay registered
+    ASSERT_TRUE(_sway.askToClose(QStringLiteral("vintor-doduror"))) << _sway.log().toStdString();
+    ASSERT_TRUE(vtest::waitUntil([&] { return !windowShown(); }, 10000, 200)) << logs();
+    ASSERT_TRUE(_program.running()) << logs();
+    EXPECT_EQ(_registrar->registeredUsers().size(), users.size());
+    // WHEN "Mostrar Vintor Doduror" is clicked in waybar's menu, THEN the window shows again
+    ASSERT_TRUE(clickHeld(QStringLiteral("Mostrar Vintor Doduror"))) << logs();
+    ASSERT_TRUE(vtest::waitUntil([&] { return windowShown(); }, 10000, 200)) << logs();
+
+    // WHEN "Salir de Vintor Doduror" is clicked in waybar's menu
+    QElapsedTimer since;
+    since.start();
+    ASSERT_TRUE(clickHeld(QStringLiteral("Salir de Vintor Doduror"))) << logs();
+    // THEN the program ends by itself within 5 s with each line unregistered once, and its
+    // item leaves waybar
+    int exitCode = -2;
+    ASSERT_TRUE(vtest::waitUntil([&] { return _program.exited(&exitCode); }, 8000)) << logs();
+    EXPECT_LE(since.elapsed(), 5000);
+    EXPECT_EQ(exitCode, 0) << logs();
+    EXPECT_TRUE(_registrar->registeredUsers().isEmpty()) << _registrar->log().toStdString();
+    for (const QString &user : users)
+        EXPECT_EQ(_registrar->unregistersOf(user), 1) << user.toStdString();
+    EXPECT_TRUE(vtest::waitUntil([&] { return _bar.items().isEmpty(); }, 5000)) << logs();
+    caller.stop();
+}
+
+TEST_F(TrayStatusNotifierEndToEnd,
+       ItemIsTheProgramsItsMenuFollowsTheLinesAndCalls_MenuShowsAndQuits)
 {
     // GIVEN a desktop whose tray speaks StatusNotifierItem, and the program started on it
     ASSERT_TRUE(vintor_e2e::startRegistering(_program, QStringLiteral(HOST_PROGRAM_PATH),
                                              programLog(), _display.environment(), *_registrar,
-                                             {user}, _watcher.log().toStdString()));
+                                             users, _watcher.log().toStdString()));
     ASSERT_TRUE(vtest::waitUntil([&] { return !window().isEmpty(); }, 20000)) << logs();
 
     // THEN its item is registered with the tray's watcher
@@ -271,8 +379,8 @@ TEST_F(TrayStatusNotifierEndToEnd, ItemIsTheProgramsActivateShowsTheWindowQuitEn
     ASSERT_EQ(items.size(), 1) << items.join(QLatin1Char(' ')).toStdString();
     const TrayItem item(items.constFirst());
 
-    // AND it shows, with the program's tooltip once the line is registered
-    const QString tooltip = QStringLiteral("Vintor Doduror · 1 de 1 línea registrada");
+    // AND it shows, with the program's tooltip once the lines are registered
+    const QString tooltip = QStringLiteral("Vintor Doduror · 2 de 2 líneas registradas");
     EXPECT_TRUE(vtest::waitUntil([&] { return item.toolTip().value(0) == tooltip; }, 10000, 100))
         << item.toolTip().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(item.property(QStringLiteral("Status")).toString(), QStringLiteral("Active"));
@@ -315,42 +423,71 @@ TEST_F(TrayStatusNotifierEndToEnd, ItemIsTheProgramsActivateShowsTheWindowQuitEn
     // The handset runs from the top left to the bottom right: the bottom left is teal.
     EXPECT_TRUE(near(icon.pixel(icon.width() / 4, 3 * icon.height() / 4), teal));
 
-    // AND its menu is the program's
-    const QList<MenuEntry> menu = item.menu();
-    QStringList texts;
-    for (const MenuEntry &entry : menu)
-        texts.append(entry.text());
-    EXPECT_EQ(texts,
-              (QStringList{QStringLiteral("Mostrar Vintor Doduror"), QStringLiteral("---"),
-                           QStringLiteral("1 de 1 línea registrada (deshabilitado)"),
-                           QStringLiteral("---"), QStringLiteral("Salir de Vintor Doduror")}));
-    ASSERT_FALSE(menu.isEmpty());
+    // AND its menu, as the tray's host holds it, is the program's and says the lines are
+    // registered
+    const QString registered = items.constFirst();
+    const QStringList idle{QStringLiteral("Mostrar Vintor Doduror"), QStringLiteral("---"),
+                           QStringLiteral("2 de 2 líneas registradas (deshabilitado)"),
+                           QStringLiteral("---"), QStringLiteral("Salir de Vintor Doduror")};
+    EXPECT_TRUE(vtest::waitUntil([&] { return _watcher.menu(registered) == idle; }, 10000, 100))
+        << _watcher.menu(registered).join(QLatin1Char('|')).toStdString() << "\n"
+        << _watcher.log().toStdString();
 
-    // WHEN the window is closed, it hides and the line stays registered
+    // WHEN a call rings on the first line
+    QUdpSocket media;
+    ASSERT_TRUE(media.bind(QHostAddress::LocalHost, 0));
+    vtest::SippPeer caller(_folder.path(), QStringLiteral("caller"));
+    ASSERT_TRUE(
+        caller.start(vtest::callerScenario(users.at(0), _registrar->port(), media.localPort(),
+                                           QStringLiteral("301"), QStringLiteral("Mostrador")),
+                     1, 120));
+    // THEN the menu the host holds names it, between the status and the quit entry
+    const QStringList ringing{QStringLiteral("Mostrar Vintor Doduror"),
+                              QStringLiteral("---"),
+                              QStringLiteral("2 de 2 líneas registradas (deshabilitado)"),
+                              QStringLiteral("Sonando: Mostrador en Recepción (deshabilitado)"),
+                              QStringLiteral("---"),
+                              QStringLiteral("Salir de Vintor Doduror")};
+    EXPECT_TRUE(vtest::waitUntil([&] { return _watcher.menu(registered) == ringing; }, 15000, 100))
+        << _watcher.menu(registered).join(QLatin1Char('|')).toStdString() << "\n"
+        << logs();
+
+    // WHEN the window is closed, it hides and the lines stay registered
     vintor_e2e::askToClose(_display.display(), window().toUInt());
     ASSERT_TRUE(vtest::waitUntil([&] { return window().isEmpty(); }, 10000)) << logs();
     ASSERT_TRUE(_program.running()) << logs();
-    EXPECT_TRUE(_registrar->registeredUsers().contains(user));
+    EXPECT_EQ(_registrar->registeredUsers().size(), users.size());
 
     // WHEN the tray activates the item, THEN the window shows again
     ASSERT_TRUE(item.activate()) << logs();
     ASSERT_TRUE(vtest::waitUntil([&] { return !window().isEmpty(); }, 10000)) << logs();
+
+    // WHEN it is closed again and "Mostrar Vintor Doduror" is clicked in the host's menu,
+    // THEN it shows again
+    vintor_e2e::askToClose(_display.display(), window().toUInt());
+    ASSERT_TRUE(vtest::waitUntil([&] { return window().isEmpty(); }, 10000)) << logs();
+    ASSERT_TRUE(_watcher.clickMenuEntry(registered, QStringLiteral("Mostrar Vintor Doduror")))
+        << logs();
+    ASSERT_TRUE(vtest::waitUntil([&] { return !window().isEmpty(); }, 10000)) << logs();
     _display.waitForStill(300, 5000);
     _display.screenshot(QStringLiteral(SCREENSHOT_DIR "/e2e_tray_status_notifier_shown.png"));
 
-    // WHEN "Salir de Vintor Doduror" is clicked in the tray's menu
+    // WHEN "Salir de Vintor Doduror" is clicked in the host's menu
     QElapsedTimer since;
     since.start();
-    ASSERT_TRUE(item.click(menu.constLast().id)) << logs();
+    ASSERT_TRUE(_watcher.clickMenuEntry(registered, QStringLiteral("Salir de Vintor Doduror")))
+        << logs();
 
-    // THEN the program ends by itself within 5 s with the line unregistered once, and its item
-    // leaves the tray
+    // THEN the program ends by itself within 5 s with each line unregistered once, and its
+    // item leaves the tray
     int exitCode = -2;
     ASSERT_TRUE(vtest::waitUntil([&] { return _program.exited(&exitCode); }, 8000)) << logs();
     EXPECT_LE(since.elapsed(), 5000);
     EXPECT_EQ(exitCode, 0) << logs();
-    EXPECT_FALSE(_registrar->registeredUsers().contains(user)) << _registrar->log().toStdString();
-    EXPECT_EQ(_registrar->unregistersOf(user), 1);
+    EXPECT_TRUE(_registrar->registeredUsers().isEmpty()) << _registrar->log().toStdString();
+    for (const QString &user : users)
+        EXPECT_EQ(_registrar->unregistersOf(user), 1) << user.toStdString();
     EXPECT_TRUE(vtest::waitUntil([&] { return _watcher.items().isEmpty(); }, 5000))
         << _watcher.log().toStdString();
+    caller.stop();
 }

@@ -4,7 +4,8 @@
 // and draws, a second launch hands over to it, and a termination signal ends it with the lines
 // unregistered. With weston's one seat (weston as a window of a virtual X display, whose
 // keyboard xdotool drives), the keys reach the window and Ctrl+Q ends the program through its
-// one exit path, and so does a click on its title bar's close button. On sway (headless), the
+// one exit path, and so does a click on its title bar's close button; on a screen smaller than
+// the window it asks for, the whole window fits under weston's panel. On sway (headless), the
 // compositor's own request to close the window ends it the same way.
 #include "app/app_identity.h"
 #include "program_setup.h"
@@ -23,6 +24,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace vintor;
@@ -141,8 +143,8 @@ protected:
     }
 
     /// Starts the real program on the compositor, waits for its lines to register and for
-    /// its window to be drawn on the output; the window's area.
-    QRect startProgram()
+    /// its window (at least `least` in size) to be drawn on the output; the window's area.
+    QRect startProgram(QSize least = QSize(800, 500))
     {
         // (the desktop shell draws its panel first, its background a moment later)
         _compositor.waitForStill(1000, 10000);
@@ -156,7 +158,7 @@ protected:
             [&] {
                 const QImage screen = _compositor.grab();
                 window = changedArea(desktop, screen);
-                return window.width() >= 800 && window.height() >= 500 &&
+                return window.width() >= least.width() && window.height() >= least.height() &&
                        coloursIn(screen, window, 64) >= 64;
             },
             20000, 200);
@@ -167,18 +169,18 @@ protected:
     /// weston with a seat (a window of a virtual X display, whose keyboard and pointer are
     /// that display's), the program started on it, the keyboard given to weston's window and
     /// the pointer over the program's; the program's window area (on the X display too).
-    QRect startSeated()
+    QRect startSeated(QSize screen = screenSize, QSize least = QSize(800, 500))
     {
-        if (!_display.start(screenSize + QSize(0, 40))) {
+        if (!_display.start(screen + QSize(0, 40))) {
             ADD_FAILURE() << _display.log().toStdString();
             return {};
         }
-        if (!_compositor.startOnX11(_display.display(), screenSize)) {
+        if (!_compositor.startOnX11(_display.display(), screen)) {
             ADD_FAILURE() << _compositor.log().toStdString();
             return {};
         }
-        const QRect window = startProgram();
-        if (window.width() < 800) {
+        const QRect window = startProgram(least);
+        if (window.width() < least.width()) {
             ADD_FAILURE() << "window " << window.width() << "x" << window.height() << "\n"
                           << fileText(programLog()).toStdString();
             return {};
@@ -264,6 +266,51 @@ TEST_F(WaylandEndToEnd, Headless_WindowDraws_SecondLaunchHandsOver_SignalEndsIt)
     ASSERT_EQ(::kill(pid_t(_program.pid()), SIGTERM), 0);
     // THEN it ends by itself within 5 s with the lines unregistered
     expectEndsCleanlyWithin5s(since);
+}
+
+TEST_F(WaylandEndToEnd, SmallScreen_TheWholeWindowFitsUnderThePanel_ToastAndBottomBarShow)
+{
+    // GIVEN weston with a seat (a real keyboard, no on-screen one) on a screen lower and
+    // narrower than the program's first window, its desktop shell's panel along the top, and
+    // the program started on it
+    const QSize small(600, 820);
+    _compositor.setOnScreenKeyboard(false);
+    const QRect window = startSeated(small, QSize(400, 500));
+    if (HasFatalFailure() || HasFailure())
+        return;
+    // WHEN a number nobody answers for is dialled
+    _display.xdotool({QStringLiteral("type"), QStringLiteral("1001")});
+    _display.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+
+    // THEN the toast saying why the call failed shows on the screen (a screenshot of that
+    // moment for people to look at)
+    QImage screen;
+    QString read;
+    EXPECT_TRUE(vtest::waitUntil(
+        [&] {
+            screen = _compositor.grab();
+            read = readText(screen, window, _folder.path());
+            return read.contains(QStringLiteral("1001")) && read.contains(QStringLiteral("404"));
+        },
+        15000, 300))
+        << "read: " << read.toStdString();
+    EXPECT_TRUE(screen.save(QStringLiteral(SCREENSHOT_DIR "/wayland_window_small_screen.png")));
+    // AND once the toast has gone, the window's bottom lies on the screen: the narrow layout's
+    // bottom bar shows its labels along the screen's lower edge
+    const QStringList labels{QStringLiteral("Teclado"), QStringLiteral("Agenda"),
+                             QStringLiteral("Llamadas"), QStringLiteral("Ajustes")};
+    QString bar;
+    EXPECT_TRUE(vtest::waitUntil(
+        [&] {
+            screen = _compositor.grab();
+            bar = readText(screen, QRect(0, screen.height() - 90, screen.width(), 90),
+                           _folder.path());
+            return std::all_of(labels.cbegin(), labels.cend(),
+                               [&](const QString &label) { return bar.contains(label); });
+        },
+        20000, 300))
+        << "read: " << bar.toStdString();
+    EXPECT_TRUE(screen.save(QStringLiteral(SCREENSHOT_DIR "/wayland_window_small_screen_bar.png")));
 }
 
 TEST_F(WaylandEndToEnd, WithAKeyboard_CtrlQEndsItThroughTheExitPath)

@@ -41,6 +41,7 @@ Item {
         anchors.fill: parent
         model: SipController.registrations
         delegate: Text {
+            textFormat: Text.PlainText
             required property string id
             required property string status
             text: id + ": " + status

@@ -15,6 +15,7 @@ Column {
     spacing: 6
 
     Text {
+        textFormat: Text.PlainText
         text: field.label
         color: Theme.colors.onSurfaceVariant
         font.pixelSize: Theme.text.labelLarge.size
@@ -38,6 +39,7 @@ Column {
         delegate: DropdownItem { combo: field.combo }
         // Cut with an ellipsis short of the arrows (the box keeps their room), not under them.
         contentItem: Text {
+            textFormat: Text.PlainText
             objectName: "dropdownText"
             leftPadding: Math.max(0, 12 - combo.leftPadding)
             rightPadding: 0

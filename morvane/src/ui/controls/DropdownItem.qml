@@ -21,6 +21,7 @@ ItemDelegate {
           ? modelData[combo.textRole] : modelData
     contentItem: Text {
         objectName: "dropdownItemText"
+        textFormat: Text.PlainText
         text: entry.text
         font.family: entry.combo.font.family
         font.pixelSize: entry.combo.font.pixelSize

@@ -24,6 +24,7 @@ Column {
 
     Text {
         id: caption
+        textFormat: Text.PlainText
         width: parent.width
         color: field.error.length > 0 ? Theme.colors.error : Theme.colors.onSurfaceVariant
         font.pixelSize: Theme.text.labelLarge.size
@@ -84,6 +85,7 @@ Column {
         }
         Text {
             id: note
+            textFormat: Text.PlainText
             objectName: field.objectName.length > 0 ? field.objectName + "Note" : ""
             width: parent.width - (field.error.length === 0 && field.warning.length > 0 ? 24 : 0)
             text: field.error.length > 0 ? field.error

@@ -4,6 +4,7 @@ import Morvane.Ui
 // The title over a group of a screen's cards, in capitals as the text gives it; the first one
 // of a screen has no space above it.
 Text {
+    textFormat: Text.PlainText
     property bool first: false
     width: parent ? parent.width : implicitWidth
     topPadding: first ? 0 : 16

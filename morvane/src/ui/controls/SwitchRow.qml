@@ -38,6 +38,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: row.title
             wrapMode: Text.Wrap
@@ -46,6 +47,7 @@ Item {
             font.weight: Font.DemiBold
         }
         Text {
+            textFormat: Text.PlainText
             objectName: row.subtitleName
             visible: row.subtitle.length > 0
             width: parent.width

@@ -49,6 +49,7 @@ Item {
         color: badge.fill
         Text {
             id: labelText
+            textFormat: Text.PlainText
             objectName: "badgeLabel"
             anchors.centerIn: parent
             text: badge.text

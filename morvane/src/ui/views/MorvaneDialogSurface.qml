@@ -55,6 +55,7 @@ MorvaneModalSurface {
                 color: Theme.colors.secondary
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "dialogTitle"
                 width: parent.width
                 horizontalAlignment: surface.icon.length > 0 ? Text.AlignHCenter : Text.AlignLeft
@@ -65,6 +66,7 @@ MorvaneModalSurface {
                 color: Theme.colors.onSurface
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "dialogText"
                 visible: surface.text.length > 0
                 width: parent.width

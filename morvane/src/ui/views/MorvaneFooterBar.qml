@@ -45,6 +45,7 @@ Rectangle {
     }
     Text {
         id: measure
+        textFormat: Text.PlainText
         visible: false
         font.pixelSize: footer.labelStyle.size
         font.weight: footer.labelStyle.weight
@@ -155,6 +156,7 @@ Rectangle {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "footerLabel"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(implicitWidth, face.labelRoom)
@@ -221,6 +223,7 @@ Rectangle {
             count: face.badgeCount
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "footerOverflowLabel"
             anchors.left: rowIcon.right
             anchors.leftMargin: 16
@@ -264,6 +267,7 @@ Rectangle {
                 y: 12
                 width: parent.width
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "footerOverflowHeading"
                     x: 20
                     width: parent.width - 40

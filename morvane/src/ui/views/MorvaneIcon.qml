@@ -5,6 +5,7 @@ import Morvane.Ui
 // are those of the rounded Material Symbols.
 Text {
     id: glyph
+    textFormat: Text.PlainText
     property string icon
     property real size: 24
 

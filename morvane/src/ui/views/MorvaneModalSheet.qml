@@ -56,6 +56,7 @@ Item {
             anchors.right: closeButton.left
             anchors.verticalCenter: parent.verticalCenter
             Text {
+                textFormat: Text.PlainText
                 objectName: "sheetTitle"
                 width: parent.width
                 text: sheet.title
@@ -65,6 +66,7 @@ Item {
                 color: Theme.colors.onSurface
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "sheetSubtitle"
                 width: parent.width
                 visible: sheet.subtitle.length > 0

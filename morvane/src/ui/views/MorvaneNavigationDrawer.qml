@@ -47,6 +47,7 @@ Rectangle {
             color: face.ink
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "drawerTileLabel"
             anchors.left: tileIcon.right
             anchors.leftMargin: 14

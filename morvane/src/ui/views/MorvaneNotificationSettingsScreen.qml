@@ -16,6 +16,7 @@ MorvaneSideScreen {
     MorvaneNotificationSettingsModel { id: settings }
 
     component SectionLabel: Text {
+        textFormat: Text.PlainText
         color: Theme.colors.onSurfaceVariant
         font.pixelSize: Theme.text.labelSmall.size
         font.weight: Font.Bold
@@ -52,12 +53,14 @@ MorvaneSideScreen {
                         anchors.rightMargin: 12
                         anchors.verticalCenter: parent.verticalCenter
                         Text {
+                            textFormat: Text.PlainText
                             text: screen.t("notifications.master_title", "Permitir Notificaciones")
                             color: Theme.colors.onSurface
                             font.pixelSize: Theme.text.titleMedium.size
                             font.weight: Font.Bold
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: screen.t("notifications.master_desc", "Recibe avisos y alertas del sistema en este dispositivo.")
                             wrapMode: Text.Wrap
@@ -110,12 +113,14 @@ MorvaneSideScreen {
                                 anchors.rightMargin: 12
                                 anchors.verticalCenter: parent.verticalCenter
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: channelRow.modelData.title
                                     color: Theme.colors.onSurface
                                     font.pixelSize: Theme.text.bodyLarge.size
                                     font.weight: Font.Medium
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     visible: channelRow.modelData.description.length > 0
                                     width: parent.width
                                     text: channelRow.modelData.description

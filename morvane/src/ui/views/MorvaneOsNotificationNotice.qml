@@ -45,6 +45,7 @@ Column {
                     color: notice.warning ? Theme.colors.onErrorContainer : Theme.colors.primary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "noticeTitle"
                     text: notice.shown ? notice.texts[notice.status][0] : ""
                     color: notice.warning ? Theme.colors.onErrorContainer : Theme.colors.onSurface
@@ -53,6 +54,7 @@ Column {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "noticeBody"
                 width: parent.width
                 text: notice.shown ? notice.texts[notice.status][1] : ""

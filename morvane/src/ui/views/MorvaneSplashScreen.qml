@@ -128,6 +128,7 @@ Item {
             }
             Item { width: 1; height: 24 }
             Text {
+                textFormat: Text.PlainText
                 objectName: "splashName"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -141,6 +142,7 @@ Item {
             Item { width: 1; height: 4; visible: tagline.visible }
             Text {
                 id: tagline
+                textFormat: Text.PlainText
                 objectName: "splashTagline"
                 visible: splash.texts.tagline.length > 0
                 width: parent.width
@@ -186,6 +188,7 @@ Item {
             width: parent.width
             opacity: centre.fade
             Text {
+                textFormat: Text.PlainText
                 objectName: "splashVersion"
                 visible: splash.texts.versionText.length > 0
                 width: parent.width
@@ -198,6 +201,7 @@ Item {
             Item { width: 1; height: 2; visible: footerLine.visible }
             Text {
                 id: footerLine
+                textFormat: Text.PlainText
                 objectName: "splashFooter"
                 visible: splash.texts.footerText.length > 0
                 width: parent.width

@@ -193,6 +193,7 @@ FocusScope {
             anchors.right: controls.left
             anchors.verticalCenter: parent.verticalCenter
             Text {
+                textFormat: Text.PlainText
                 objectName: "stackTitle"
                 width: parent.width
                 text: stack.shownTitle
@@ -204,6 +205,7 @@ FocusScope {
                 color: Theme.colors.onSurface
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "stackSubtitle"
                 width: parent.width
                 visible: stack.shownSubtitle.length > 0 && stack.metrics.height >= 36

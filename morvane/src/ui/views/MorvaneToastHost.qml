@@ -59,6 +59,7 @@ Item {
                     color: host.foregrounds[queue.type]
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "toastText"
                     width: row.width - 28
                     text: queue.message

@@ -30,6 +30,7 @@ Rectangle {
         }
         Text {
             id: placeholder
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap

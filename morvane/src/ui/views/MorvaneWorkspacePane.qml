@@ -76,6 +76,7 @@ Rectangle {
                 icon: pane.leadingIcon
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "paneTitle"
                 width: parent.width - (paneIcon.visible ? paneIcon.width + 4 : 0)
                        - (pin.visible ? pin.width + 4 : 0) - (close.visible ? close.width + 4 : 0)

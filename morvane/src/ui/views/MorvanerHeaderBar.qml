@@ -136,6 +136,7 @@ Rectangle {
             }
             Item { width: 8; height: 1; visible: layout.showIcon && layout.showAppName }
             Text {
+                textFormat: Text.PlainText
                 objectName: "headerTitle"
                 visible: layout.showAppName
                 anchors.verticalCenter: parent.verticalCenter

@@ -16,6 +16,8 @@ class KamailioRegistrar
 {
 public:
     explicit KamailioRegistrar(const QString &folder) : _folder(folder) {}
+    /// Has it listen on TCP too, on the same port (before `start`).
+    void listenOnTcp() { _tcp = true; }
     /// Starts it and waits until it listens and its control socket is there. It ends by itself
     /// after `lifetimeSeconds` (a benchmark that runs longer gives more).
     bool start(int lifetimeSeconds = 900);
@@ -33,6 +35,7 @@ private:
 
     QString _folder;
     quint16 _port = 0;
+    bool _tcp = false;
     TestProcess _process;
 };
 

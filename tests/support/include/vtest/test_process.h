@@ -52,6 +52,9 @@ private:
 /// Whether the UDP socket listening on 127.0.0.1:`port` (or on any address) belongs to process
 /// `pid` or to one it started: another program's socket on the port does not count.
 bool udpPortHeldBy(quint16 port, qint64 pid);
+/// Whether the TCP socket listening on 127.0.0.1:`port` (or on any address) belongs to process
+/// `pid` or to one it started.
+bool tcpPortHeldBy(quint16 port, qint64 pid);
 
 /// Runs a short command to its end (bounded); returns its exit code (-1 on time-out).
 int runCommand(const QString &program, const QStringList &args, int timeoutMs = 10000);

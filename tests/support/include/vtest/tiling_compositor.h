@@ -30,10 +30,14 @@ public:
     /// The environment of a program on this compositor as on a Wayland desktop: the socket
     /// named and no X display, Qt left to pick its platform.
     [[nodiscard]] QStringList environment() const;
+    /// The Wayland socket's full path, once started.
+    [[nodiscard]] QString socket() const { return _wayland; }
     [[nodiscard]] QString log() const { return fileText(_log()); }
 
     /// The app ids of the windows on the compositor's screen now.
     [[nodiscard]] QStringList windowAppIds() const;
+    /// Saves the output as a PNG file (grim); false when it could not be read.
+    bool screenshot(const QString &pngPath) const;
     /// Asks the windows of `appId` to close, as the desktop's close does; false when sway
     /// did not take the command.
     bool askToClose(const QString &appId) const;

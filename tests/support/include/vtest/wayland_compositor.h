@@ -20,6 +20,10 @@ class WaylandCompositor
 {
 public:
     explicit WaylandCompositor(const QString &folder) : _folder(folder) {}
+    /// Whether weston starts its on-screen keyboard, which shows over the bottom of the screen
+    /// when a text field asks for it (weston's default, and this one's); set before starting.
+    /// Off, the desktop is one with a real keyboard only.
+    void setOnScreenKeyboard(bool shown) { _onScreenKeyboard = shown; }
     /// Starts weston headless with one output of `size`; false when it does not come up
     /// within 10 s or its desktop is not drawn within 10 s more.
     bool start(QSize size = QSize(1600, 1000));
@@ -48,6 +52,7 @@ private:
     QString _folder;
     QString _runtime;
     QString _socket;
+    bool _onScreenKeyboard = true;
     TestProcess _process;
 };
 

@@ -115,6 +115,14 @@ QMap<QString, int> AccountsNotifier::countByCentral() const
 QCoro::Task<void> AccountsNotifier::bootstrap()
 {
     QPointer<AccountsNotifier> self(this);
+    // A replacing import that a killed run left half done is finished or undone before any
+    // line or password is read.
+    auto recovering = _repository->recoverImport();
+    if (const Result<void> recovered = co_await recovering; recovered.isError())
+        qCWarning(lcAccounts).noquote() << QStringLiteral("%1 (%2)").arg(
+            recovered.failure().message(), causeText(recovered.failure()));
+    if (!self)
+        co_return;
     auto loading = _repository->loadAll();
     const Result<QList<SipAccountModel>> loaded = co_await loading;
     if (!self)
@@ -458,48 +466,29 @@ QCoro::Task<Result<void>> AccountsNotifier::replaceWith(QList<SipAccountModel> l
         records.append(
             SipAccountModel(line.account(), line.autoRegister(), line.centralId(), now, now));
     }
-    // The lines and their passwords change together or not at all. The new passwords are
-    // stored first, in one write, beside the old ones; then the lines in one transaction; the
-    // passwords of the lines before go only once their lines are gone.
-    PasswordVault::Entries given;
-    for (auto it = passwords.cbegin(); it != passwords.cend(); ++it)
-        given.insert(it.key(), it.value());
-    PasswordVault::Entries before;
-    if (!given.isEmpty()) {
-        auto writing = _repository->writePasswords(given);
-        const Result<PasswordVault::Entries> written = co_await writing;
-        if (!self)
-            co_return unknown(QStringLiteral("No existe la cuenta"));
-        if (written.isError())
-            co_return Result<void>::err(written.failure());
-        before = written.value();
+    // The lines and their passwords change together or not at all, also when the program is
+    // killed meanwhile: the given passwords, and the removal of those of the lines before, are
+    // staged beside the stored ones and committed with the lines (`replaceAll`).
+    const QList<SipAccountModel> previous = _state;
+    PasswordVault::Entries changes;
+    for (const SipAccountModel &line : previous) {
+        if (!passwords.contains(line.id()))
+            changes.insert(line.id(), std::nullopt);
     }
-    auto replacing = _repository->replaceAll(records);
+    for (auto it = passwords.cbegin(); it != passwords.cend(); ++it)
+        changes.insert(it.key(), it.value());
+    auto replacing = _repository->replaceAll(records, changes);
     const Result<void> replaced = co_await replacing;
     if (!self)
         co_return unknown(QStringLiteral("No existe la cuenta"));
-    if (replaced.isError()) {
-        if (!before.isEmpty()) {
-            auto restoring = _repository->writePasswords(before);
-            const Result<PasswordVault::Entries> restored = co_await restoring;
-            if (restored.isError())
-                qCWarning(lcAccounts).noquote()
-                    << QStringLiteral("No se devolvieron las contraseñas de antes de la "
-                                      "importación: %1 (%2)")
-                           .arg(restored.failure().message(), causeText(restored.failure()));
-            if (!self)
-                co_return unknown(QStringLiteral("No existe la cuenta"));
-        }
+    if (replaced.isError())
         co_return replaced;
-    }
-    const QList<SipAccountModel> previous = _state;
     setState(records);
     QSet<QString> kept;
     for (const SipAccountModel &line : records)
         kept.insert(line.id());
     // The lines before that are gone from the store go off the PBX (once their calls have
-    // ended), and their passwords with them; a line that stays is settled with the others.
-    PasswordVault::Entries dropped;
+    // ended); a line that stays is settled with the others.
     for (const SipAccountModel &line : previous) {
         if (_controller && !kept.contains(line.id())) {
             auto unregistering = reRegisterWhenIdle(line.id(), false);
@@ -507,19 +496,6 @@ QCoro::Task<Result<void>> AccountsNotifier::replaceWith(QList<SipAccountModel> l
         }
         if (!self)
             co_return unknown(QStringLiteral("No existe la cuenta"));
-        if (!passwords.contains(line.id()))
-            dropped.insert(line.id(), std::nullopt);
-    }
-    if (!dropped.isEmpty()) {
-        auto clearing = _repository->writePasswords(dropped);
-        const Result<PasswordVault::Entries> cleared = co_await clearing;
-        // The import is whole already: what is left is passwords of lines that no longer
-        // exist, which nothing reads.
-        if (cleared.isError())
-            qCWarning(lcAccounts).noquote()
-                << QStringLiteral("No se borraron las contraseñas de las cuentas "
-                                  "reemplazadas: %1 (%2)")
-                       .arg(cleared.failure().message(), causeText(cleared.failure()));
     }
     co_return Result<void>::ok();
 }

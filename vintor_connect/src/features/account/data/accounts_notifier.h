@@ -39,7 +39,8 @@ public:
     /// The call controller the lines register through (none once it is gone).
     [[nodiscard]] SipController *controller() const;
 
-    /// Loads the lines, gives those without a valid central one, then reads the passwords of
+    /// Finishes or undoes a replacing import that a killed run left half done, loads the lines,
+    /// gives those without a valid central one, then reads the passwords of
     /// the lines marked for automatic registration and registers those that have one, all in
     /// parallel; completes when all of them have. A line whose password could not be read is
     /// shown as failed with the reason.
@@ -82,9 +83,9 @@ public:
     /// with the same connection and password stays as it is; one that changed registers again,
     /// or unregisters, once its calls have ended, so that no call is cut. With `replace` the
     /// given lines and their passwords take the place of all current ones together or not at
-    /// all: the passwords in one write, then the lines in one transaction (a failure of either
-    /// leaves lines and passwords as they were), then the passwords of the lines before are
-    /// removed. Gives the number of given lines, or the first failure.
+    /// all, also when the program is killed meanwhile (`AccountRepository::replaceAll`; the
+    /// next `bootstrap` finishes or undoes what was left). Gives the number of given lines, or
+    /// the first failure.
     QCoro::Task<Result<int>> import(QList<SipAccountModel> lines, QHash<QString, QString> passwords,
                                     bool replace);
 

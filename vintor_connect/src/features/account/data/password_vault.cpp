@@ -23,6 +23,8 @@ const QString passwordRefused =
     QStringLiteral("El llavero del sistema no deja guardar la contraseña");
 const QString moveRefused = QStringLiteral("El llavero del sistema no deja guardar");
 const QString moveFailed = QStringLiteral("No se pudo cambiar dónde se guardan las contraseñas");
+/// The code of the failure of a move whose source cannot be read: it reaches the user as it is.
+const QString sourceUnreadableCode = QStringLiteral("source_unreadable");
 
 QString secretKey()
 {
@@ -87,6 +89,10 @@ struct PasswordVaultState
     bool vaultErrorInKeychain = false;
 
     morvane_async::FifoLock writeChain;
+
+    /// The store an import of this run staged its passwords in, until they are committed or
+    /// dropped; none means the active store.
+    std::shared_ptr<SecretStore> stagedStore;
 
     [[nodiscard]] std::shared_ptr<SecretStore> activeStore() const
     {
@@ -218,6 +224,66 @@ QCoro::Task<void> persistVault(std::shared_ptr<State> s)
     co_await storing;
 }
 
+/// Why a store's vault cannot be read, as the user is told it.
+QString unreadableReason(const std::exception_ptr &error, bool inKeychain)
+{
+    if (!inKeychain)
+        return QStringLiteral("no se pudo leer el archivo de contraseñas");
+    try {
+        std::rethrow_exception(error);
+    } catch (const SecretStoreError &thrown) {
+        if (thrown.code() == QLatin1String("keychain_unavailable"))
+            return QStringLiteral("no hay llavero del sistema en esta sesión");
+        if (thrown.code() == QLatin1String("keychain_locked"))
+            return QStringLiteral("el llavero del sistema está bloqueado");
+    } catch (...) {
+    }
+    return QStringLiteral("el llavero del sistema no responde");
+}
+
+/// Why the stored vault cannot be read now, as the user is told it.
+QString unreadableReason(const State &s)
+{
+    return unreadableReason(s.vaultError, s.vaultErrorInKeychain);
+}
+
+/// The failure of a move or a gathering whose source cannot be read: nothing was moved.
+StorageFailure sourceUnreadable(const std::exception_ptr &error, bool inKeychain)
+{
+    return StorageFailure(
+        (inKeychain
+             ? QStringLiteral("No se pudieron leer las contraseñas del llavero del sistema: ")
+             : QStringLiteral("No se pudieron leer las contraseñas del archivo sin "
+                              "cifrar: ")) +
+            unreadableReason(error, inKeychain),
+        sourceUnreadableCode, error);
+}
+
+std::shared_ptr<SecretStore> otherStore(const State &s)
+{
+    return s.activeStore() == s.keychainStore ? s.plainStore : s.keychainStore;
+}
+
+/// The vault the store holds; throws when it cannot be read.
+QCoro::Task<MorvaneJson> readStoredVault(std::shared_ptr<SecretStore> store)
+{
+    auto reading = store->read(secretKey());
+    const std::optional<QString> text = co_await reading;
+    co_return text ? decodeVault(*text) : MorvaneJson::object();
+}
+
+/// The vault of the store not in use; none when it cannot be read.
+QCoro::Task<std::optional<MorvaneJson>> readOtherVault(std::shared_ptr<State> s)
+{
+    try {
+        auto reading = readStoredVault(otherStore(*s));
+        MorvaneJson vault = co_await reading;
+        co_return vault;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
 /// Refuses to go on while the stored vault could not be read: storing now would replace the
 /// passwords nobody read.
 void requireReadVault(const std::shared_ptr<State> &s)
@@ -250,6 +316,28 @@ QCoro::Task<void> writeLinePassword(std::shared_ptr<State> s, QString lineId,
         co_await removing;
     } catch (...) {
         // The vault already holds the truth; a leftover legacy secret is never read again.
+    }
+    if (password && !password->isEmpty())
+        co_return;
+    // A password the other store still holds would be read from there again.
+    auto acquireTask = s->writeChain.acquire();
+    const auto turn = co_await acquireTask;
+    try {
+        const std::shared_ptr<SecretStore> other = otherStore(*s);
+        auto reading = readStoredVault(other);
+        MorvaneJson held = co_await reading;
+        if (held.erase(lineId.toStdString()) == 0)
+            co_return;
+        if (held.empty()) {
+            auto removing = other->remove(secretKey());
+            co_await removing;
+        } else {
+            auto writing = other->write(secretKey(), QString::fromStdString(held.dump()));
+            co_await writing;
+        }
+    } catch (...) {
+        // A store that cannot be read now (the keychain away) keeps it; the line is gone from
+        // the store in use, which is read first.
     }
 }
 
@@ -300,6 +388,140 @@ QCoro::Task<PasswordVault::Entries> writeLinePasswords(std::shared_ptr<State> s,
     co_return before;
 }
 
+QString stagedKey()
+{
+    return QString::fromLatin1(PasswordVault::stagedSecretName);
+}
+
+/// What an import staged: {"import": token, "passwords": {line id: password, or null to
+/// remove it}}.
+struct StagedChanges
+{
+    QString token;
+    PasswordVault::Entries changes;
+};
+
+/// Staged text that cannot be decoded counts as staged under no import's token, so that it is
+/// dropped rather than applied.
+StagedChanges decodeStaged(const QString &text)
+{
+    // Without exceptions: a parser message could quote the text, passwords included.
+    const MorvaneJson json = parseJsonText(text.toStdString());
+    StagedChanges staged;
+    if (json.is_discarded() || !json.is_object())
+        return staged;
+    const auto token = json.find("import");
+    const auto passwords = json.find("passwords");
+    if (token == json.end() || !token->is_string() || passwords == json.end() ||
+        !passwords->is_object())
+        return staged;
+    for (const auto &[lineId, value] : passwords->items()) {
+        staged.changes.insert(QString::fromStdString(lineId),
+                              value.is_string() ? std::optional<QString>(QString::fromStdString(
+                                                      value.get<std::string>()))
+                                                : std::nullopt);
+    }
+    staged.token = QString::fromStdString(token->get<std::string>());
+    return staged;
+}
+
+std::shared_ptr<SecretStore> stagingStore(const State &s)
+{
+    return s.stagedStore ? s.stagedStore : s.activeStore();
+}
+
+QCoro::Task<void> stageLineChanges(std::shared_ptr<State> s, QString token,
+                                   PasswordVault::Entries changes)
+{
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        if (it.value() && !isValidSipPassword(*it.value()))
+            throw StorageFailure(invalidPasswordMessage);
+    }
+    auto acquireTask = s->writeChain.acquire();
+    const auto turn = co_await acquireTask;
+    auto loading = ensureVault(s, true);
+    co_await loading;
+    // Staged over a vault nobody read, the commit could not be laid over it.
+    requireReadVault(s);
+    MorvaneJson passwords = MorvaneJson::object();
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        if (it.value() && !it.value()->isEmpty())
+            passwords[it.key().toStdString()] = it.value()->toStdString();
+        else
+            passwords[it.key().toStdString()] = nullptr;
+    }
+    MorvaneJson staged = MorvaneJson::object();
+    staged["import"] = token.toStdString();
+    staged["passwords"] = std::move(passwords);
+    const std::shared_ptr<SecretStore> store = s->activeStore();
+    std::exception_ptr error;
+    try {
+        auto writing = store->write(stagedKey(), QString::fromStdString(staged.dump()));
+        co_await writing;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error && store == s->keychainStore)
+        throw KeychainFailure(passwordRefused, std::nullopt, error);
+    if (error)
+        std::rethrow_exception(error);
+    s->stagedStore = store;
+}
+
+QCoro::Task<std::optional<QString>> readStagedToken(std::shared_ptr<State> s)
+{
+    auto mode = ensureMode(s);
+    co_await mode;
+    auto reading = stagingStore(*s)->read(stagedKey());
+    const std::optional<QString> text = co_await reading;
+    if (!text)
+        co_return std::nullopt;
+    co_return decodeStaged(*text).token;
+}
+
+QCoro::Task<void> commitStagedChanges(std::shared_ptr<State> s, QString token)
+{
+    auto acquireTask = s->writeChain.acquire();
+    const auto turn = co_await acquireTask;
+    auto loading = ensureVault(s, true);
+    co_await loading;
+    requireReadVault(s);
+    const std::shared_ptr<SecretStore> store = stagingStore(*s);
+    auto reading = store->read(stagedKey());
+    const std::optional<QString> text = co_await reading;
+    if (!text)
+        co_return;
+    const StagedChanges staged = decodeStaged(*text);
+    if (staged.token.isEmpty() || staged.token != token)
+        co_return;
+    for (auto it = staged.changes.cbegin(); it != staged.changes.cend(); ++it) {
+        if (it.value() && !it.value()->isEmpty()) {
+            rememberSecret(*it.value());
+            s->vault[it.key().toStdString()] = it.value()->toStdString();
+        } else {
+            s->vault.erase(it.key().toStdString());
+        }
+    }
+    // A vault that cannot be stored keeps the changes in memory for this run; they stay
+    // staged, and the next start commits them again.
+    auto storing = storeVault(s, s->activeStore());
+    co_await storing;
+    auto removing = store->remove(stagedKey());
+    co_await removing;
+    s->stagedStore.reset();
+}
+
+QCoro::Task<void> dropStagedChanges(std::shared_ptr<State> s)
+{
+    auto acquireTask = s->writeChain.acquire();
+    const auto turn = co_await acquireTask;
+    auto mode = ensureMode(s);
+    co_await mode;
+    auto removing = stagingStore(*s)->remove(stagedKey());
+    co_await removing;
+    s->stagedStore.reset();
+}
+
 QCoro::Task<std::optional<QString>> readLinePassword(std::shared_ptr<State> s, QString lineId)
 {
     try {
@@ -310,11 +532,26 @@ QCoro::Task<std::optional<QString>> readLinePassword(std::shared_ptr<State> s, Q
         const auto it = s->vault.find(lineId.toStdString());
         if (it != s->vault.end())
             co_return QString::fromStdString(it->get<std::string>());
-        auto reading = s->activeStore()->read(legacyKey(lineId));
-        const std::optional<QString> legacy = co_await reading;
+        std::optional<QString> legacy;
+        try {
+            auto reading = s->activeStore()->read(legacyKey(lineId));
+            legacy = co_await reading;
+        } catch (...) {
+            legacy = std::nullopt;
+        }
         if (legacy && !legacy->isEmpty()) {
             auto moving = writeLinePassword(s, lineId, legacy);
             co_await moving;
+            co_return legacy;
+        }
+        // A change of mode that could not read the store it left keeps the passwords there:
+        // the line still has its password, in the other store.
+        auto readingOther = readOtherVault(s);
+        const std::optional<MorvaneJson> other = co_await readingOther;
+        if (other) {
+            const auto found = other->find(lineId.toStdString());
+            if (found != other->end())
+                co_return QString::fromStdString(found->get<std::string>());
         }
         co_return legacy;
     } catch (...) {
@@ -322,24 +559,7 @@ QCoro::Task<std::optional<QString>> readLinePassword(std::shared_ptr<State> s, Q
     }
 }
 
-/// Why the stored vault cannot be read now, as the user is told it; none when it can.
-QString unreadableReason(const State &s)
-{
-    if (!s.vaultErrorInKeychain)
-        return QStringLiteral("no se pudo leer el archivo de contraseñas");
-    try {
-        std::rethrow_exception(s.vaultError);
-    } catch (const SecretStoreError &error) {
-        if (error.code() == QLatin1String("keychain_unavailable"))
-            return QStringLiteral("no hay llavero del sistema en esta sesión");
-        if (error.code() == QLatin1String("keychain_locked"))
-            return QStringLiteral("el llavero del sistema está bloqueado");
-    } catch (...) {
-    }
-    return QStringLiteral("el llavero del sistema no responde");
-}
-
-QCoro::Task<void> moveVault(std::shared_ptr<State> s, bool plain)
+QCoro::Task<void> moveVault(std::shared_ptr<State> s, bool plain, PasswordVault::Unread unread)
 {
     auto mode = ensureMode(s);
     if (co_await mode == plain)
@@ -354,9 +574,12 @@ QCoro::Task<void> moveVault(std::shared_ptr<State> s, bool plain)
     co_await loading;
     const std::shared_ptr<SecretStore> oldStore = s->activeStore();
     const std::shared_ptr<SecretStore> newStore = plain ? s->plainStore : s->keychainStore;
-    // A vault that cannot be read (no keychain service, a locked one) counts as empty: the
-    // move goes on with nothing to copy, and the old store keeps what nobody read.
+    // A vault that cannot be read (no keychain service, a locked one) is not moved: the move
+    // fails, or — asked to leave it — goes on with nothing to copy, and the old store keeps
+    // what nobody read, to be read from there once it can be.
     const bool oldRead = s->vaultStatus == State::VaultStatus::read;
+    if (!oldRead && unread == PasswordVault::Unread::refuse)
+        throw sourceUnreadable(s->vaultError, s->vaultErrorInKeychain);
     MorvaneJson vault = MorvaneJson::object();
     std::exception_ptr error;
     try {
@@ -392,6 +615,105 @@ QCoro::Task<void> moveVault(std::shared_ptr<State> s, bool plain)
         detach(dropVaultSecret(oldStore),
                QStringLiteral("Borrado de las contraseñas del almacén que ya no se usa"));
     }
+}
+
+QCoro::Task<PasswordVault::OtherStore> tidyOther(std::shared_ptr<State> s)
+{
+    PasswordVault::OtherStore found;
+    auto mode = ensureMode(s);
+    co_await mode;
+    // In turn with the writes: the stores compared are those a write or a move leaves.
+    auto acquireTask = s->writeChain.acquire();
+    const auto turn = co_await acquireTask;
+    auto loading = ensureVault(s, true);
+    co_await loading;
+    if (s->vaultStatus != State::VaultStatus::read)
+        co_return found;
+    auto reading = readOtherVault(s);
+    const std::optional<MorvaneJson> other = co_await reading;
+    if (!other || other->empty())
+        co_return found;
+    for (const auto &[lineId, password] : other->items()) {
+        if (!s->vault.contains(lineId))
+            ++found.onlyThere;
+    }
+    if (found.onlyThere > 0)
+        co_return found;
+    // Every password it holds is in the store in use: what a move left behind.
+    try {
+        auto removing = otherStore(*s)->remove(secretKey());
+        co_await removing;
+    } catch (const std::exception &error) {
+        found.leftover = true;
+        qCWarning(lcAccounts).noquote()
+            << QStringLiteral("No se pudieron borrar las contraseñas del almacén que ya no se "
+                              "usa: %1")
+                   .arg(QString::fromUtf8(error.what()));
+    } catch (...) {
+        found.leftover = true;
+    }
+    co_return found;
+}
+
+QCoro::Task<void> gatherInActive(std::shared_ptr<State> s)
+{
+    auto mode = ensureMode(s);
+    co_await mode;
+    auto acquireTask = s->writeChain.acquire();
+    const auto turn = co_await acquireTask;
+    auto loading = ensureVault(s, true);
+    co_await loading;
+    const std::shared_ptr<SecretStore> active = s->activeStore();
+    const std::shared_ptr<SecretStore> other = otherStore(*s);
+    if (s->vaultStatus != State::VaultStatus::read)
+        throw sourceUnreadable(s->vaultError, s->vaultErrorInKeychain);
+    MorvaneJson vault;
+    try {
+        auto reading = readStoredVault(other);
+        vault = co_await reading;
+    } catch (...) {
+        throw sourceUnreadable(std::current_exception(), other == s->keychainStore);
+    }
+    if (vault.empty())
+        co_return;
+    // The passwords of the store in use are the newer ones: they win.
+    for (const auto &[lineId, password] : s->vault.items())
+        vault[lineId] = password;
+    if (vault != s->vault) {
+        std::exception_ptr error;
+        try {
+            auto writing = active->write(secretKey(), QString::fromStdString(vault.dump()));
+            co_await writing;
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (error && active == s->keychainStore)
+            throw KeychainFailure(moveRefused, std::nullopt, error);
+        if (error)
+            std::rethrow_exception(error);
+        s->vault = std::move(vault);
+    }
+    // Every password is in the store in use now; a removal that fails is tried again by the
+    // next look at the other store.
+    try {
+        auto removing = other->remove(secretKey());
+        co_await removing;
+    } catch (const std::exception &error) {
+        qCWarning(lcAccounts).noquote()
+            << QStringLiteral("No se pudieron borrar las contraseñas del almacén que ya no se "
+                              "usa: %1")
+                   .arg(QString::fromUtf8(error.what()));
+    } catch (...) {
+    }
+}
+
+Failure moveFailure(const std::exception_ptr &thrown)
+{
+    if (const std::optional<Failure> failure = thrownFailure(thrown);
+        failure && (failure->isKeychainFailure() || failure->code() == sourceUnreadableCode)) {
+        return *failure;
+    }
+    return StorageFailure(moveFailed, std::nullopt, thrown);
 }
 
 } // namespace
@@ -474,17 +796,46 @@ QCoro::Task<bool> PasswordVault::plainStorage() const
     return ensureMode(_state);
 }
 
-QCoro::Task<Result<void>> PasswordVault::setPlainStorage(bool plain) const
+QCoro::Task<Result<void>> PasswordVault::setPlainStorage(bool plain, Unread unread) const
 {
     const std::shared_ptr<State> s = _state;
-    return runGuarded([s, plain] { return moveVault(s, plain); },
-                      [](const std::exception_ptr &thrown) -> Failure {
-                          if (const std::optional<Failure> failure = thrownFailure(thrown);
-                              failure && failure->isKeychainFailure()) {
-                              return *failure;
-                          }
-                          return StorageFailure(moveFailed, std::nullopt, thrown);
-                      });
+    return runGuarded([s, plain, unread] { return moveVault(s, plain, unread); }, moveFailure);
+}
+
+QCoro::Task<PasswordVault::OtherStore> PasswordVault::tidyOtherStore() const
+{
+    auto tidying = tidyOther(_state);
+    co_return co_await tidying;
+}
+
+QCoro::Task<Result<void>> PasswordVault::gatherPasswords() const
+{
+    const std::shared_ptr<State> s = _state;
+    return runGuarded([s] { return gatherInActive(s); }, moveFailure);
+}
+
+QCoro::Task<void> PasswordVault::stageChanges(QString token, Entries changes) const
+{
+    for (const std::optional<QString> &password : std::as_const(changes)) {
+        if (password)
+            rememberSecret(*password);
+    }
+    return stageLineChanges(_state, std::move(token), std::move(changes));
+}
+
+QCoro::Task<std::optional<QString>> PasswordVault::stagedToken() const
+{
+    return readStagedToken(_state);
+}
+
+QCoro::Task<void> PasswordVault::commitStaged(QString token) const
+{
+    return commitStagedChanges(_state, std::move(token));
+}
+
+QCoro::Task<void> PasswordVault::dropStaged() const
+{
+    return dropStagedChanges(_state);
 }
 
 } // namespace vintor

@@ -27,11 +27,12 @@ PlainPasswordStorageNotifier::readMode(QPointer<PlainPasswordStorageNotifier> se
         self->setState(plain);
 }
 
-QCoro::Task<Result<void>> PlainPasswordStorageNotifier::set(bool plain)
+QCoro::Task<Result<void>> PlainPasswordStorageNotifier::set(bool plain,
+                                                            PasswordVault::Unread unread)
 {
     const QPointer<PlainPasswordStorageNotifier> self(this);
     const std::shared_ptr<PasswordVault> vault = _vault;
-    auto moving = vault->setPlainStorage(plain);
+    auto moving = vault->setPlainStorage(plain, unread);
     Result<void> result = co_await moving;
     if (self && result.isSuccess())
         self->setState(plain);

@@ -28,8 +28,10 @@ public:
     [[nodiscard]] bool state() const { return _state; }
 
     /// Moves the passwords to the plain file (true) or to the keychain (false); the state
-    /// follows only on success. The result is the vault's, unchanged.
-    QCoro::Task<Result<void>> set(bool plain);
+    /// follows only on success. The result is the vault's, unchanged. `unread` as in
+    /// `PasswordVault::setPlainStorage`.
+    QCoro::Task<Result<void>> set(bool plain,
+                                  PasswordVault::Unread unread = PasswordVault::Unread::refuse);
 
 Q_SIGNALS:
     void stateChanged();

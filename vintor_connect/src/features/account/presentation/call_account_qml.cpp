@@ -57,12 +57,13 @@ QString CallAccountQml::keychainStorageText()
 #endif
 }
 
-QCoro::QmlTask CallAccountQml::setPlainPasswordStorage(bool plain)
+QCoro::QmlTask CallAccountQml::setPlainPasswordStorage(bool plain, bool leaveUnread)
 {
     if (!_plain) {
         return failedAction(QStringLiteral("Las líneas ya no están disponibles"));
     }
-    return toActionResult(_plain->set(plain));
+    return toActionResult(_plain->set(plain, leaveUnread ? PasswordVault::Unread::leave
+                                                         : PasswordVault::Unread::refuse));
 }
 
 } // namespace vintor

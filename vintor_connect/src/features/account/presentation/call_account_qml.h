@@ -41,8 +41,11 @@ public:
     [[nodiscard]] bool plainPasswordStorage() const;
     [[nodiscard]] static QString keychainStorageText();
 
-    /// Moves the passwords to the plain file (true) or back to the keychain (false).
-    Q_INVOKABLE QCoro::QmlTask setPlainPasswordStorage(bool plain);
+    /// Moves the passwords to the plain file (true) or back to the keychain (false). A store
+    /// that cannot be read fails the move, unless `leaveUnread`: then the mode changes and its
+    /// passwords stay where they are (the editor keeping a new password while the keychain is
+    /// away).
+    Q_INVOKABLE QCoro::QmlTask setPlainPasswordStorage(bool plain, bool leaveUnread = false);
 
 Q_SIGNALS:
     void accountChanged();

@@ -83,7 +83,10 @@ MorvaneSideScreen {
             kind: "danger"
         }
     }
-    PlainStorageOffer { id: plainOffer }
+    PlainStorageOffer {
+        id: plainOffer
+        leaveUnread: true
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -117,6 +120,7 @@ MorvaneSideScreen {
                         width: parent.width
                         spacing: 6
                         Text {
+                            textFormat: Text.PlainText
                             text: "Central"
                             color: form.centralError.length > 0 ? Theme.colors.error
                                                                 : Theme.colors.onSurfaceVariant
@@ -140,6 +144,7 @@ MorvaneSideScreen {
                                 delegate: DropdownItem { combo: central }
                                 // Cut with an ellipsis short of the arrows (the box keeps their room), not under them.
                                 contentItem: Text {
+                                    textFormat: Text.PlainText
                                     objectName: "accountCentralText"
                                     leftPadding: Math.max(0, 12 - central.leftPadding)
                                     rightPadding: 0
@@ -176,6 +181,7 @@ MorvaneSideScreen {
                             }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "accountCentralNote"
                             visible: text.length > 0
                             width: parent.width
@@ -259,6 +265,7 @@ MorvaneSideScreen {
                                     size: 22
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: "Avanzado"
                                     color: Theme.colors.onSurface
@@ -360,6 +367,7 @@ MorvaneSideScreen {
                 onClicked: screen.askDelete()
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 objectName: "passwordStorageNote"
                 text: CallAccount.plainPasswordStorage

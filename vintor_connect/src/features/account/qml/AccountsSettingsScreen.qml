@@ -62,6 +62,7 @@ MorvaneSideScreen {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "accountsEmpty"
                 visible: list.emptyText.length > 0
                 Layout.fillWidth: true
@@ -83,6 +84,7 @@ MorvaneSideScreen {
                     implicitHeight: heading ? headingText.implicitHeight : 64
                     Text {
                         id: headingText
+                        textFormat: Text.PlainText
                         objectName: "accountsHeading"
                         visible: entryView.heading
                         width: parent.width
@@ -126,6 +128,7 @@ MorvaneSideScreen {
                                 Layout.fillWidth: true
                                 spacing: 2
                                 Text {
+                                    textFormat: Text.PlainText
                                     objectName: "accountRowTitle"
                                     width: parent.width
                                     text: row.entry ? row.entry.title : ""
@@ -135,6 +138,7 @@ MorvaneSideScreen {
                                     font.weight: Font.DemiBold
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     objectName: "accountRowSubtitle"
                                     width: parent.width
                                     text: row.entry ? row.entry.subtitle : ""

@@ -29,6 +29,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: "Contraseñas SIP en el llavero del sistema"
                 wrapMode: Text.Wrap
@@ -37,6 +38,7 @@ Column {
                 font.weight: Font.DemiBold
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "passwordStorageSubtitle"
                 width: parent.width
                 text: tile.keychain ? CallAccount.keychainStorageText

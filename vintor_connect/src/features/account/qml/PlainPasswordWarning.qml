@@ -23,6 +23,7 @@ Rectangle {
             color: Theme.colors.error
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width - 32
             text: "Las contraseñas SIP se guardan SIN CIFRAR en un archivo de esta computadora: cualquiera con acceso a tu usuario puede leerlas."
             wrapMode: Text.Wrap

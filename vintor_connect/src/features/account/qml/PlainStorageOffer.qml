@@ -5,16 +5,19 @@ import Vintor.Accounts
 
 // The confirmation for keeping the passwords in a plain file. `show(context, reason, done)`
 // asks, with the reason when there is one, and calls `done` with true when plain storage is on
-// afterwards; a failure to switch is toasted over `context`.
+// afterwards; a failure to switch is toasted over `context`. With `leaveUnread` (the editor,
+// keeping a new password) passwords the keychain cannot give now stay in it.
 MorvaneDialog {
     id: offer
     property string reason
+    property bool leaveUnread: false
     title: "Guardar contraseñas sin cifrar"
     icon: "lock_open"
     content: Column {
         width: parent ? parent.width : 440
         spacing: 14
         Text {
+            textFormat: Text.PlainText
             objectName: "plainReason"
             visible: offer.reason.length > 0
             width: parent.width
@@ -25,6 +28,7 @@ MorvaneDialog {
         }
         PlainPasswordWarning { width: parent.width }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: "Se puede volver al llavero desde Ajustes → Contraseñas SIP."
             wrapMode: Text.Wrap
@@ -47,7 +51,7 @@ MorvaneDialog {
                 done(false)
                 return
             }
-            CallAccount.setPlainPasswordStorage(true).then(result => {
+            CallAccount.setPlainPasswordStorage(true, offer.leaveUnread).then(result => {
                 if (!result.ok && context)
                     MorvaneToast.show(context, result.message, ToastType.Error)
                 done(result.ok)

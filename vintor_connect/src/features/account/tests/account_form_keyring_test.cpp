@@ -130,8 +130,9 @@ TEST_F(FormKeyring, LockedOrAbsent_KeychainRefuses_OfferThenPlainStorageSavesOnR
     EXPECT_EQ(refused.outcome, AccountEditForm::Outcome::KeychainRefused);
     EXPECT_FALSE(QFile::exists(plainFile));
 
-    // WHEN the user accepts plain storage and the same save runs again
-    ASSERT_TRUE(await(plain->set(true)).isSuccess());
+    // WHEN the user accepts plain storage (the editor's offer, which leaves what the keychain
+    // cannot give in it) and the same save runs again
+    ASSERT_TRUE(await(plain->set(true, PasswordVault::Unread::leave)).isSuccess());
     EXPECT_TRUE(plain->state());
     const auto saved = await(form->save(true));
     // THEN it is saved and registered, the password in the private file

@@ -216,7 +216,7 @@ TEST_F(PasswordVaultTest, Write_VaultUnreadable_ReReadFirstAndNeverReplacesUnrea
     EXPECT_EQ(await(v->readPassword(QStringLiteral("L0"))), QStringLiteral("p0"));
 }
 
-TEST_F(PasswordVaultTest, SetPlainStorage_KeychainUnreadable_MovesAsEmptyAndKeepsTheKeychainItem)
+TEST_F(PasswordVaultTest, SetPlainStorage_KeychainUnreadable_MoveRefusedEditorKeepsTheKeychainItem)
 {
     // GIVEN a stored vault the keychain does not let be read (no service, or locked), and a
     // password refused by it
@@ -227,8 +227,21 @@ TEST_F(PasswordVaultTest, SetPlainStorage_KeychainUnreadable_MovesAsEmptyAndKeep
     EXPECT_THROW(await(v->writePassword(QStringLiteral("L1"), QStringLiteral("p1"))),
                  KeychainFailure);
 
-    // WHEN plain storage is chosen and the password is written again
-    const Result<void> moved = await(v->setPlainStorage(true));
+    // WHEN the passwords are moved to plain storage (the storage switch)
+    const Result<void> refused = await(v->setPlainStorage(true));
+
+    // THEN nothing moved and nothing changed, and the failure says why
+    ASSERT_TRUE(refused.isError());
+    EXPECT_EQ(refused.failure().message(),
+              QStringLiteral("No se pudieron leer las contraseñas del llavero del sistema: el "
+                             "llavero del sistema está bloqueado"));
+    EXPECT_FALSE(await(v->plainStorage()));
+    EXPECT_FALSE(MorvaneStorage::peek(QStringLiteral("vintor_password_storage")).has_value());
+    EXPECT_FALSE(QFile::exists(_filePath));
+
+    // WHEN plain storage is chosen to keep the new password (the editor's offer), and the
+    // password is written again
+    const Result<void> moved = await(v->setPlainStorage(true, PasswordVault::Unread::leave));
     ASSERT_TRUE(moved.isSuccess()) << moved.toString().toStdString();
     await(v->writePassword(QStringLiteral("L1"), QStringLiteral("p1")));
 
@@ -242,9 +255,16 @@ TEST_F(PasswordVaultTest, SetPlainStorage_KeychainUnreadable_MovesAsEmptyAndKeep
     EXPECT_EQ(*keychainItem(), QStringLiteral(R"({"L0":"p0"})"));
     EXPECT_TRUE(_keychain->operations.filter(QStringLiteral("remove sip_passwords")).isEmpty());
 
-    // WHEN the keychain works again and the passwords go back to it
+    // WHEN the keychain works again
     _keychain->failReads = false;
     _keychain->failWrites = false;
+    // THEN the line whose password it kept reads it from there, and it is told that only the
+    // keychain holds it
+    EXPECT_EQ(await(v->readPassword(QStringLiteral("L0"))), QStringLiteral("p0"));
+    EXPECT_EQ(await(v->tidyOtherStore()), (PasswordVault::OtherStore{1, false}));
+    EXPECT_EQ(*keychainItem(), QStringLiteral(R"({"L0":"p0"})"));
+
+    // WHEN the passwords go back to the keychain
     ASSERT_TRUE(await(v->setPlainStorage(false)).isSuccess());
 
     // THEN the entries it kept and the ones written meanwhile are all there, the file is gone
@@ -259,7 +279,7 @@ TEST_F(PasswordVaultTest, SetPlainStorage_BackIntoAKeychainStillUnreadable_Refus
     _keychain->seed(vaultKey, QStringLiteral(R"({"L0":"p0"})"));
     _keychain->failReads = true;
     const auto v = vault();
-    ASSERT_TRUE(await(v->setPlainStorage(true)).isSuccess());
+    ASSERT_TRUE(await(v->setPlainStorage(true, PasswordVault::Unread::leave)).isSuccess());
     await(v->writePassword(QStringLiteral("L1"), QStringLiteral("p1")));
 
     // WHEN the keychain is chosen again while its vault still cannot be read

@@ -31,8 +31,19 @@ TEST_F(NoKeyringVaultTest, RefusedThenPlainStorage_PasswordInThePrivateFileAndRe
         ASSERT_TRUE(refused.has_value());
         EXPECT_TRUE(refused->isKeychainFailure());
 
-        // WHEN the user turns to plain storage (as the editor offers) and saves again
-        const Result<void> moved = await(vault.setPlainStorage(true));
+        // WHEN the passwords are moved to plain storage (the storage switch)
+        const Result<void> switched = await(vault.setPlainStorage(true));
+        // THEN the move is refused with why, the mode unchanged and no file made
+        ASSERT_TRUE(switched.isError());
+        EXPECT_EQ(switched.failure().message(),
+                  QStringLiteral("No se pudieron leer las contraseñas del llavero del sistema: no "
+                                 "hay llavero del sistema en esta sesión"));
+        EXPECT_FALSE(await(vault.plainStorage()));
+        EXPECT_FALSE(QFile::exists(filePath()));
+
+        // WHEN the user keeps the new password in plain storage (as the editor offers) and
+        // saves again
+        const Result<void> moved = await(vault.setPlainStorage(true, PasswordVault::Unread::leave));
         ASSERT_TRUE(moved.isSuccess()) << moved.toString().toStdString();
         await(vault.writePassword(QStringLiteral("L1"), secret));
 

@@ -94,6 +94,7 @@ MorvaneSideScreen {
                     RowLayout {
                         width: parent.width
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: "DISPOSITIVOS"
                             color: Theme.colors.primary
@@ -115,6 +116,7 @@ MorvaneSideScreen {
                         indeterminate: true
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "devicesError"
                         visible: text.length > 0
                         width: parent.width
@@ -124,6 +126,7 @@ MorvaneSideScreen {
                         font.pixelSize: Theme.text.bodyMedium.size
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: "\"Del sistema\" usa lo que elija el equipo, y cambia solo al conectar unos auriculares. Si conectaste unos recién, tocá \"Buscar de nuevo\"."
                         wrapMode: Text.Wrap
@@ -170,6 +173,7 @@ MorvaneSideScreen {
                             lineColor: Theme.colors.outlineVariant
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "micTestText"
                             width: parent.width
                             // The form announces every level sample, so the elapsed time counts.

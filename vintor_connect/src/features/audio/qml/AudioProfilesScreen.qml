@@ -34,6 +34,7 @@ MorvaneSideScreen {
             y: 24
             spacing: 16
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "Qué micrófono, qué salida y dónde suena el timbre, y qué timbre suena. Cada línea usa el perfil y el timbre que tenga asignados; si no tiene, los de su central, y si tampoco, los generales. Se asignan en la edición de la cuenta o de la central; el timbre de un contacto de la agenda gana sobre todos."
                 wrapMode: Text.Wrap
@@ -115,6 +116,7 @@ MorvaneSideScreen {
                                     Layout.fillWidth: true
                                     spacing: 2
                                     Text {
+                                        textFormat: Text.PlainText
                                         objectName: "profileRowTitle"
                                         width: parent.width
                                         text: row.title
@@ -124,6 +126,7 @@ MorvaneSideScreen {
                                         font.weight: Font.DemiBold
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         objectName: "profileRowSubtitle"
                                         width: parent.width
                                         text: row.subtitle

@@ -26,6 +26,7 @@ MorvaneDialog {
         // Read again once the model has its sources (it may get them after this binding).
         readonly property string own: profiles.sources ? profiles.ownOfLine(dialog.lineId) : ""
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: dialog.lineTitle
             color: Theme.colors.onSurfaceVariant

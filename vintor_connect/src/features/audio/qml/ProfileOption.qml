@@ -11,11 +11,13 @@ RadioDelegate {
     contentItem: Column {
         rightPadding: option.indicator.width + 12
         Text {
+            textFormat: Text.PlainText
             text: option.heading
             color: Theme.colors.onSurface
             font.pixelSize: Theme.text.bodyLarge.size
         }
         Text {
+            textFormat: Text.PlainText
             width: option.width - option.indicator.width - 56
             text: option.detail
             wrapMode: Text.Wrap

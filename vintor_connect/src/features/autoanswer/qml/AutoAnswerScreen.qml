@@ -35,6 +35,7 @@ MorvaneSideScreen {
     }
 
     component Heading: Text {
+        textFormat: Text.PlainText
         color: Theme.colors.primary
         font.pixelSize: Theme.text.labelLarge.size
         font.weight: Font.DemiBold
@@ -61,6 +62,7 @@ MorvaneSideScreen {
                 implicitHeight: help.implicitHeight + 2 * padding
                 Text {
                     id: help
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: "Si nadie atiende, el contestador atiende la llamada, le reproduce la grabación a quien llama y después hace lo que elijas. Funciona con la app abierta y la línea registrada, aunque estés en otra llamada (no la escuchás ni te escucha). Para que atienda solo sin otras llamadas: Ajustes > Automáticos: una llamada a la vez."
                     wrapMode: Text.Wrap
@@ -80,12 +82,14 @@ MorvaneSideScreen {
                         Column {
                             Layout.fillWidth: true
                             Text {
+                                textFormat: Text.PlainText
                                 text: "Contestador automático"
                                 color: Theme.colors.onSurface
                                 font.pixelSize: Theme.text.titleMedium.size
                                 font.weight: Font.DemiBold
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "autoAnswerSubtitle"
                                 text: form.switchSubtitle
                                 color: Theme.colors.onSurfaceVariant
@@ -104,6 +108,7 @@ MorvaneSideScreen {
                     }
                     Heading { text: "CUÁNDO ATIENDE" }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "delayTitle"
                         text: form.delayTitle
                         color: Theme.colors.onSurface
@@ -122,6 +127,7 @@ MorvaneSideScreen {
                             onMoved: form.setDelay(value)
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: form.delayLabel
                             color: Theme.colors.onSurfaceVariant
                             font.pixelSize: Theme.text.bodyMedium.size
@@ -206,11 +212,13 @@ MorvaneSideScreen {
                             onClicked: form.setAfter(modelData.value)
                             contentItem: Column {
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: choice.modelData.text
                                     color: Theme.colors.onSurface
                                     font.pixelSize: Theme.text.bodyLarge.size
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     visible: choice.modelData.note.length > 0
                                     text: choice.modelData.note
                                     color: Theme.colors.onSurfaceVariant
@@ -220,6 +228,7 @@ MorvaneSideScreen {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "maxRecordTitle"
                         visible: form.after === "record"
                         text: "Grabar hasta " + form.maxRecordSeconds + " s"
@@ -240,6 +249,7 @@ MorvaneSideScreen {
                             onMoved: form.setMaxRecord(value)
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: form.maxRecordSeconds + " s"
                             color: Theme.colors.onSurfaceVariant
                             font.pixelSize: Theme.text.bodyMedium.size

@@ -69,6 +69,7 @@ MorvaneSideScreen {
                         onTextChanged: form.name = text
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: "AUDIO"
                         color: Theme.colors.primary
                         font.pixelSize: Theme.text.labelLarge.size
@@ -83,6 +84,7 @@ MorvaneSideScreen {
                             color: Theme.colors.error
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "greetingAudio"
                             text: form.audioText
                             color: Theme.colors.onSurface
@@ -90,6 +92,7 @@ MorvaneSideScreen {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: form.recording
                         width: parent.width
                         text: "Hablá cerca del micrófono; tocá Detener al terminar"

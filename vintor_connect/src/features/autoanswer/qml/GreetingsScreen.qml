@@ -57,6 +57,7 @@ MorvaneSideScreen {
             y: 24
             spacing: 14
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "Lo que escucha quien llama cuando atiende el contestador. La general la usan todas las líneas, salvo las que eligen una propia en su contestador."
                 wrapMode: Text.Wrap
@@ -71,6 +72,7 @@ MorvaneSideScreen {
                 onClicked: MorvaneNav.openSubscreen(screen, editor, { playButton: screen.playButton })
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "noGreetings"
                 visible: library.rows.count === 0
                 Layout.fillWidth: true
@@ -109,6 +111,7 @@ MorvaneSideScreen {
                             Layout.fillWidth: true
                             spacing: 2
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "greetingTitle"
                                 width: parent.width
                                 text: card.name
@@ -118,6 +121,7 @@ MorvaneSideScreen {
                                 font.weight: Font.DemiBold
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "greetingDetail"
                                 width: parent.width
                                 text: card.detail

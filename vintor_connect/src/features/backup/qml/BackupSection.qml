@@ -58,6 +58,7 @@ MorvaneCard {
                 Layout.leftMargin: 14
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: row.title
                     wrapMode: Text.Wrap
@@ -66,6 +67,7 @@ MorvaneCard {
                     font.weight: Font.DemiBold
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: row.subtitle
                     wrapMode: Text.Wrap
@@ -91,6 +93,7 @@ MorvaneCard {
         }
         Text {
             id: warningText
+            textFormat: Text.PlainText
             objectName: "passwordWarning"
             anchors.left: warningIcon.right
             anchors.leftMargin: 10
@@ -135,6 +138,7 @@ MorvaneCard {
             property bool passwords: false
             readonly property bool linesChosen: chosen.indexOf("accounts") >= 0
             Text {
+                textFormat: Text.PlainText
                 text: "Qué incluir en el archivo:"
                 color: Theme.colors.onSurface
                 font.pixelSize: Theme.text.bodyLarge.size
@@ -210,6 +214,7 @@ MorvaneCard {
             property bool replace: false
             readonly property bool linesChosen: chosen.indexOf("accounts") >= 0
             Text {
+                textFormat: Text.PlainText
                 text: "Qué importar del archivo:"
                 color: Theme.colors.onSurface
                 font.pixelSize: Theme.text.bodyLarge.size
@@ -258,6 +263,7 @@ MorvaneCard {
                 onToggled: if (checked) picks.replace = false
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "importMergeNote"
                 leftPadding: merge.leftPadding + merge.indicator.width + merge.spacing
                 text: "Agrega lo nuevo y reemplaza lo que ya estaba"
@@ -273,6 +279,7 @@ MorvaneCard {
                 onToggled: if (checked) picks.replace = true
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "importReplaceNote"
                 leftPadding: replace.leftPadding + replace.indicator.width + replace.spacing
                 text: "Borra lo actual de cada sección elegida"

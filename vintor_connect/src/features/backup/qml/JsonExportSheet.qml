@@ -31,6 +31,7 @@ MorvaneModalSheet {
             ScrollBar.vertical: ScrollBar {}
             TextEdit {
                 id: jsonText
+                textFormat: Text.PlainText
                 objectName: "jsonText"
                 width: parent.width
                 text: sheet.json

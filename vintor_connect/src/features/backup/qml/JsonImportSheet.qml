@@ -76,6 +76,7 @@ MorvaneModalSheet {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "jsonError"
             visible: sheet.error.length > 0
             width: parent.width

@@ -1,5 +1,6 @@
 #include "features/call/presentation/calls_panel_model.h"
 
+#include "core/display_text.h"
 #include "features/account/account.h"
 #include "features/autoanswer/autoanswer.h"
 #include "features/call/call.h"
@@ -169,8 +170,8 @@ QString CallsPanelModel::lineTitle(const QString &lineId) const
 {
     if (_s().accounts)
         if (const auto line = _s().accounts->byId(lineId))
-            return line->account().title();
-    return lineId;
+            return morvane::displayText(line->account().title());
+    return morvane::displayText(lineId);
 }
 
 QString CallsPanelModel::centralOf(const QString &lineId) const
@@ -181,15 +182,18 @@ QString CallsPanelModel::centralOf(const QString &lineId) const
     return {};
 }
 
+QString CallsPanelModel::_callerName(const SipCall &call) const
+{
+    if (_s().contacts)
+        if (const auto contact = callerContact(_s().contacts->state(), call))
+            return contact->name();
+    return call.remoteUser();
+}
+
 QString CallsPanelModel::callerTitle(const QString &callId) const
 {
     const std::optional<SipCall> call = _call(callId);
-    if (!call)
-        return {};
-    if (_s().contacts)
-        if (const auto contact = callerContact(_s().contacts->state(), *call))
-            return contact->name();
-    return call->remoteUser();
+    return call ? morvane::displayText(_callerName(*call)) : QString();
 }
 
 QString CallsPanelModel::incomingDetail(const QString &callId) const
@@ -197,11 +201,13 @@ QString CallsPanelModel::incomingDetail(const QString &callId) const
     const std::optional<SipCall> call = _call(callId);
     if (!call)
         return {};
+    // Each part as shown on its own: a name sent with right-to-left letters or marks reorders
+    // neither the separators nor the line's name.
     QStringList parts;
-    if (call->remoteUser() != callerTitle(callId))
-        parts << call->remoteUser();
+    if (call->remoteUser() != _callerName(*call))
+        parts << morvane::displayText(call->remoteUser());
     if (call->remoteDisplayName() && !call->remoteDisplayName()->isEmpty())
-        parts << *call->remoteDisplayName();
+        parts << morvane::displayText(*call->remoteDisplayName());
     parts << QStringLiteral("a ") + lineTitle(call->accountId());
     return parts.join(QStringLiteral(" · "));
 }
@@ -212,8 +218,8 @@ QString CallsPanelModel::activeDetail(const QString &callId) const
     if (!call)
         return {};
     QStringList parts;
-    if (call->remoteUser() != callerTitle(callId))
-        parts << call->remoteUser();
+    if (call->remoteUser() != _callerName(*call))
+        parts << morvane::displayText(call->remoteUser());
     parts << lineTitle(call->accountId());
     if (const auto label = callStateLabel(*call))
         parts << *label;

@@ -100,6 +100,8 @@ public:
     Q_INVOKABLE QString stateLabel(const QString &callId) const;
     /// The call's talk time now, "00:00" before it connected.
     Q_INVOKABLE QString talkTime(const QString &callId) const;
+    /// The caller as the card shows it (`morvane::displayText`): the contact's name, else the
+    /// remote user. The details and the line's title are shown the same way.
     Q_INVOKABLE QString callerTitle(const QString &callId) const;
     /// The incoming card's line (a row's `detail`): remote user (when not the title), display
     /// name, "a <línea>".
@@ -132,6 +134,8 @@ private:
     /// Writes the cards' details again where the talk time moved on.
     void _tick();
     [[nodiscard]] std::optional<SipCall> _call(const QString &callId) const;
+    /// The caller as the call's contact or the call names it, as it came.
+    [[nodiscard]] QString _callerName(const SipCall &call) const;
 
     /// The given sources, or empty ones when none were given or they are gone.
     [[nodiscard]] const CallsPanelSources &_s() const;

@@ -55,6 +55,7 @@ Rectangle {
         width: parent.width - 28
         spacing: 10
         Text {
+            textFormat: Text.PlainText
             objectName: "callerTitle"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -65,6 +66,7 @@ Rectangle {
             font.weight: 600
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "callDetail"
             width: parent.width
             text: card.detail
@@ -89,6 +91,7 @@ Rectangle {
                 spacing: 6
                 MorvaneIcon { icon: "voicemail"; size: 16; color: Theme.colors.onTertiaryContainer; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: autoAnswerChip.status
                     color: Theme.colors.onTertiaryContainer
@@ -122,6 +125,7 @@ Rectangle {
                 width: parent.width
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "sentDigits"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
@@ -149,6 +153,7 @@ Rectangle {
                     font.pixelSize: Theme.text.labelLarge.size
                     onClicked: card.sendFeatureCode()
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: inCallCodes.text
                         font: inCallCodes.font
                         color: Theme.colors.primary

@@ -46,6 +46,7 @@ Item {
     }
     Text {
         id: caption
+        textFormat: Text.PlainText
         objectName: "caption_" + control.label
         anchors.top: button.bottom
         anchors.topMargin: 4

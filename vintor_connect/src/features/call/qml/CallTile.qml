@@ -36,6 +36,7 @@ Rectangle {
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: tile.title
             elide: Text.ElideRight
@@ -48,6 +49,7 @@ Rectangle {
             width: parent.width
             height: tileTime.implicitHeight
             Text {
+                textFormat: Text.PlainText
                 id: tileLine
                 objectName: "tileDetail"
                 width: Math.min(implicitWidth, parent.width - tileTime.implicitWidth)
@@ -57,6 +59,7 @@ Rectangle {
                 font.pixelSize: Theme.text.bodySmall.size
             }
             Text {
+                textFormat: Text.PlainText
                 id: tileTime
                 objectName: "tileTime"
                 anchors.left: tileLine.right
@@ -103,6 +106,7 @@ Rectangle {
                     color: Theme.colors.onSecondaryContainer
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: main.text
                     color: Theme.colors.onSecondaryContainer

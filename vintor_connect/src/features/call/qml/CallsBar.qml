@@ -24,6 +24,7 @@ Rectangle {
             color: bar.panel.ringing ? Theme.colors.onPrimaryContainer : Theme.colors.onSurfaceVariant
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "callsBarText"
             anchors.verticalCenter: parent.verticalCenter
             text: bar.text
@@ -38,6 +39,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: "Ver"
             color: Theme.colors.primary

@@ -41,6 +41,7 @@ Item {
                 spacing: 10
                 MorvaneIcon { anchors.verticalCenter: parent.verticalCenter; icon: "call"; size: 20; color: Theme.colors.primary }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Llamadas"
                     color: Theme.colors.onSurface

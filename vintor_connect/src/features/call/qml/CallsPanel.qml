@@ -11,6 +11,7 @@ Item {
     function report(message) { MorvaneToast.show(root, message, ToastType.Error) }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "noCalls"
         visible: root.panel.empty
         anchors.centerIn: parent
@@ -49,6 +50,7 @@ Item {
             Repeater {
                 model: row.kind === "header" ? 1 : 0
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "groupHeader"
                     width: row.width
                     text: row.text

@@ -37,6 +37,7 @@ Rectangle {
         anchors.rightMargin: 14
         y: 12
         Text {
+            textFormat: Text.PlainText
             objectName: "callerTitle"
             width: parent.width
             text: card.title
@@ -46,6 +47,7 @@ Rectangle {
             font.weight: 600
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "callerDetail"
             width: parent.width
             text: card.detail

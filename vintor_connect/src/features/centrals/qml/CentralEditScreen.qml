@@ -131,6 +131,7 @@ MorvaneSideScreen {
                             width: (parent.width - 16) * 0.55
                             spacing: 6
                             Text {
+                                textFormat: Text.PlainText
                                 text: "Transporte"
                                 color: Theme.colors.onSurfaceVariant
                                 font.pixelSize: Theme.text.labelLarge.size
@@ -148,6 +149,7 @@ MorvaneSideScreen {
                                 delegate: DropdownItem { combo: transport }
                                 // Cut with an ellipsis short of the arrows (the box keeps their room), not under them.
                                 contentItem: Text {
+                                    textFormat: Text.PlainText
                                     objectName: "centralTransportText"
                                     leftPadding: Math.max(0, 12 - transport.leftPadding)
                                     rightPadding: 0
@@ -180,6 +182,7 @@ MorvaneSideScreen {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: !form.isNew
                 Layout.fillWidth: true
                 text: "Las cuentas de esta central toman los datos nuevos; las registradas se vuelven a registrar."

@@ -43,6 +43,7 @@ Item {
                                                      : Theme.colors.onSurfaceVariant
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "centralFilterChipText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: chip.text

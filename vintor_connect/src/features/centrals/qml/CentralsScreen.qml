@@ -34,6 +34,7 @@ MorvaneSideScreen {
             y: 24
             spacing: 16
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "Cada cuenta se registra en una central. Si cambiás los datos de una central, todas sus cuentas los toman."
                 wrapMode: Text.Wrap
@@ -41,6 +42,7 @@ MorvaneSideScreen {
                 font.pixelSize: Theme.text.bodySmall.size
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "noCentrals"
                 visible: Centrals.centrals.count === 0
                 Layout.fillWidth: true
@@ -91,6 +93,7 @@ MorvaneSideScreen {
                                     Layout.fillWidth: true
                                     spacing: 2
                                     Text {
+                                        textFormat: Text.PlainText
                                         objectName: "centralRowTitle"
                                         width: parent.width
                                         text: row.title
@@ -100,6 +103,7 @@ MorvaneSideScreen {
                                         font.weight: Font.DemiBold
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         objectName: "centralRowSubtitle"
                                         width: parent.width
                                         text: row.subtitle

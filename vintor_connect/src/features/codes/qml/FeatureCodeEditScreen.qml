@@ -121,6 +121,7 @@ MorvaneSideScreen {
                                 font.pixelSize: Theme.text.labelLarge.size
                                 onClicked: form.inCall = modelData[1]
                                 contentItem: Text {
+                                    textFormat: Text.PlainText
                                     text: kindChoice.text
                                     font: kindChoice.font
                                     color: kindChoice.chosen ? Theme.colors.onSecondaryContainer : Theme.colors.onSurface
@@ -168,6 +169,7 @@ MorvaneSideScreen {
                 onClicked: screen.save()
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "personalNote"
                 visible: form.personalizing
                 Layout.fillWidth: true

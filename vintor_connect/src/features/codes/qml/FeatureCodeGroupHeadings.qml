@@ -8,6 +8,7 @@ QtObject {
     // The codes screen's: over the rows' column, at most 620 wide and 24 from each side.
     readonly property Component screenHeading: Component {
         Text {
+            textFormat: Text.PlainText
             required property string section
             readonly property real listWidth: parent ? parent.width : 0
             objectName: "featureCodeGroup"
@@ -25,6 +26,7 @@ QtObject {
     // The picker's: as wide as its list.
     readonly property Component pickerHeading: Component {
         Text {
+            textFormat: Text.PlainText
             required property string section
             width: parent ? parent.width : 0
             topPadding: 10

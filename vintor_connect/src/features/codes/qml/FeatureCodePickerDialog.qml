@@ -78,6 +78,7 @@ Item {
                 width: parent.width
                 spacing: 12
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "featureCodePickerHeader"
                     width: parent.width
                     text: pickerModel.header
@@ -109,6 +110,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "featureCodePickerEmpty"
                     visible: pickerModel.rows.count === 0
                     width: parent.width
@@ -154,6 +156,7 @@ Item {
                         contentItem: Row {
                             spacing: 12
                             Text {
+                                textFormat: Text.PlainText
                                 width: 64
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: row.shownCode
@@ -165,6 +168,7 @@ Item {
                                 width: parent.width - 76
                                 anchors.verticalCenter: parent.verticalCenter
                                 Text {
+                                    textFormat: Text.PlainText
                                     width: parent.width
                                     text: row.label
                                     elide: Text.ElideRight
@@ -173,6 +177,7 @@ Item {
                                     font.weight: Font.Medium
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     visible: row.description.length > 0
                                     width: parent.width
                                     text: row.description
@@ -205,6 +210,7 @@ Item {
                 Qt.callLater.call(Qt, () => valueField.input.forceActiveFocus())
             }
             Text {
+                textFormat: Text.PlainText
                 visible: argument.row !== null && argument.row.description.length > 0
                 width: parent.width
                 text: argument.row ? argument.row.description : ""

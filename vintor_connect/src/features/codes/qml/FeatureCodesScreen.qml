@@ -96,6 +96,7 @@ MorvaneSideScreen {
             }
             Item { implicitHeight: 12 }
             Text {
+                textFormat: Text.PlainText
                 objectName: "featureCodesFor"
                 text: "Códigos de"
                 color: Theme.colors.onSurfaceVariant
@@ -114,6 +115,7 @@ MorvaneSideScreen {
                 delegate: DropdownItem { combo: chooser }
                 // Cut with an ellipsis short of the arrows (the box keeps their room), not under them.
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     objectName: "featureCodesCentralText"
                     leftPadding: Math.max(0, 12 - chooser.leftPadding)
                     rightPadding: 0
@@ -131,6 +133,7 @@ MorvaneSideScreen {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "featureCodesExplanation"
                 Layout.fillWidth: true
                 text: codesModel.explanation
@@ -201,6 +204,7 @@ MorvaneSideScreen {
         spacing: 14
         opacity: hidden ? 0.5 : 1
         Text {
+            textFormat: Text.PlainText
             objectName: "featureCodeValue"
             Layout.preferredWidth: 72
             text: content.code
@@ -213,6 +217,7 @@ MorvaneSideScreen {
             Layout.fillWidth: true
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 objectName: "featureCodeLabel"
                 width: parent.width
                 text: content.label
@@ -222,6 +227,7 @@ MorvaneSideScreen {
                 font.weight: Font.DemiBold
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "featureCodeSubtitle"
                 width: parent.width
                 text: content.subtitle

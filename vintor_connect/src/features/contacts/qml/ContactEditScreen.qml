@@ -125,6 +125,7 @@ MorvaneSideScreen {
                         width: parent.width
                         spacing: 6
                         Text {
+                            textFormat: Text.PlainText
                             text: "Llamar con"
                             color: Theme.colors.onSurfaceVariant
                             font.pixelSize: Theme.text.labelLarge.size
@@ -142,6 +143,7 @@ MorvaneSideScreen {
                             delegate: DropdownItem { combo: line }
                             // Cut with an ellipsis short of the arrows (the box keeps their room), not under them.
                             contentItem: Text {
+                                textFormat: Text.PlainText
                                 objectName: "contactLineText"
                                 leftPadding: Math.max(0, 12 - line.leftPadding)
                                 rightPadding: 0
@@ -176,6 +178,7 @@ MorvaneSideScreen {
                         width: parent.width
                         spacing: 6
                         Text {
+                            textFormat: Text.PlainText
                             text: "Nota (opcional)"
                             color: Theme.colors.onSurfaceVariant
                             font.pixelSize: Theme.text.labelLarge.size

@@ -70,6 +70,7 @@ FocusScope {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Text {
+                textFormat: Text.PlainText
                 objectName: "contactsEmpty"
                 visible: contactsModel.emptyText.length > 0
                 anchors.centerIn: parent
@@ -122,6 +123,7 @@ FocusScope {
                                 radius: 20
                                 color: Theme.colors.primaryContainer
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.centerIn: parent
                                     text: row.initial
                                     color: Theme.colors.onPrimaryContainer
@@ -133,6 +135,7 @@ FocusScope {
                                 Layout.fillWidth: true
                                 spacing: 2
                                 Text {
+                                    textFormat: Text.PlainText
                                     objectName: "contactName"
                                     width: parent.width
                                     text: row.name
@@ -142,6 +145,7 @@ FocusScope {
                                     font.weight: Font.DemiBold
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     objectName: "contactDetail"
                                     width: parent.width
                                     text: row.detail

@@ -1,5 +1,7 @@
 #include "features/diagnostics/data/diagnostic_log.h"
 
+#include "core/display_text.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QMutexLocker>
@@ -130,12 +132,7 @@ QString remoteTextForLog(const QString &text, qsizetype maxChars)
             --keep;
         line = line.left(keep) + QStringLiteral("…");
     }
-    for (QChar &c : line) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
-    return line;
+    return morvane::displayText(line);
 }
 
 } // namespace vintor

@@ -81,8 +81,8 @@ private:
 void logDiagnostic(const QString &tag, const QString &message);
 
 /// A text that came from outside (a caller's user name, a reason a server gave) as a log line
-/// takes it: on one line (line breaks and other control characters as spaces) and at most
-/// `maxChars` characters, a longer one cut with "…".
+/// takes it: at most `maxChars` characters, a longer one cut with "…", and then as
+/// `morvane::displayText` shows it (on one line, no control character, isolated).
 [[nodiscard]] QString remoteTextForLog(const QString &text, qsizetype maxChars = 120);
 
 } // namespace vintor

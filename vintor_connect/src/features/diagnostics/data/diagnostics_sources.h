@@ -31,6 +31,9 @@ struct DiagnosticsSources
     std::function<bool()> plainPasswords;
     /// Why the stored passwords cannot be read now; none when they can.
     std::function<QCoro::Task<std::optional<QString>>()> passwordProblem{};
+    /// The password store not in use, compared with the one in use; what a move left there
+    /// that the store in use holds too is removed on the way.
+    std::function<QCoro::Task<OtherPasswordStore>()> otherPasswordStore{};
     std::function<SipEngineHealth()> engine;
     /// The sound devices, rescanned; none when they cannot be listed.
     std::function<QCoro::Task<std::optional<QList<AudioDevice>>>()> audioDevices;

@@ -61,6 +61,14 @@ QCoro::Task<QList<HealthCheck>> HealthChecksNotifier::compute(DiagnosticsSources
             inputs.passwordProblem = std::nullopt;
         }
     }
+    if (sources.otherPasswordStore) {
+        try {
+            auto comparing = sources.otherPasswordStore();
+            inputs.otherPasswordStore = co_await comparing;
+        } catch (...) {
+            inputs.otherPasswordStore = {};
+        }
+    }
     for (const HealthLine &line : std::as_const(inputs.lines)) {
         if (!isPendingLine(line, inputs.registrations))
             continue;

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <nlohmann/json.hpp>
 
@@ -33,33 +34,58 @@ QString jsonEscapedAscii(const QString &text)
     return QString::fromStdString(dumped.substr(1, dumped.size() - 2));
 }
 
-/// `text` escaped for XML or HTML, with each quote written both ways the writers use.
+/// `text` escaped for XML or HTML as the writers do it: "&" and "<" always escaped, ">" escaped
+/// or left, and each quote left as it is (`QString::toHtmlEscaped` leaves "'"), or escaped by
+/// name, by decimal or by hexadecimal number.
 QStringList xmlEscaped(const QString &text)
 {
-    QString named = text;
-    named.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
-        .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
-        .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-    QString numeric = named;
-    named.replace(QLatin1Char('"'), QStringLiteral("&quot;"))
-        .replace(QLatin1Char('\''), QStringLiteral("&apos;"));
-    numeric.replace(QLatin1Char('"'), QStringLiteral("&#34;"))
-        .replace(QLatin1Char('\''), QStringLiteral("&#39;"));
-    return {named, numeric};
+    QString base = text;
+    base.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+        .replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    QStringList forms;
+    for (const QString &greater : {QStringLiteral(">"), QStringLiteral("&gt;")}) {
+        for (const QString &quote : {QStringLiteral("\""), QStringLiteral("&quot;"),
+                                     QStringLiteral("&#34;"), QStringLiteral("&#x22;")}) {
+            for (const QString &apostrophe : {QStringLiteral("'"), QStringLiteral("&apos;"),
+                                              QStringLiteral("&#39;"), QStringLiteral("&#x27;")}) {
+                QString form = base;
+                form.replace(QLatin1Char('>'), greater)
+                    .replace(QLatin1Char('"'), quote)
+                    .replace(QLatin1Char('\''), apostrophe);
+                forms << form;
+            }
+        }
+    }
+    forms.removeDuplicates();
+    return forms;
 }
 
-/// The percent-encoded forms of a password: every character but the unreserved ones encoded,
-/// or the sub-delimiters of a URL's user part left as they are; each also with the spaces of
-/// a form's field ("+").
+/// The percent-encoded forms of a password, as the writers of URLs and forms encode it: every
+/// character but the unreserved ones encoded; the user part of a URL as `QUrl` writes it
+/// (sub-delimiters left, "@ / : ?" encoded) and as SIP writes a password (the marks and
+/// "&=+$," left); the sub-delimiters, ":" and "@" all left; a query's value as `QUrlQuery`
+/// writes it; each also with the spaces of a form's field ("+").
 QStringList percentEncoded(const QString &password)
 {
     const QByteArray utf8 = password.toUtf8();
+    QUrl url;
+    url.setScheme(QStringLiteral("sip"));
+    url.setHost(QStringLiteral("pbx.invalid"));
+    url.setUserName(QStringLiteral("user"));
+    url.setPassword(password, QUrl::DecodedMode);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("p"), password);
     QStringList forms{QString::fromLatin1(utf8.toPercentEncoding()),
-                      QString::fromLatin1(utf8.toPercentEncoding(QByteArray("!$&'()*+,;=:@")))};
+                      url.password(QUrl::FullyEncoded),
+                      QString::fromLatin1(utf8.toPercentEncoding(QByteArray("!$&'()*+,;="))),
+                      QString::fromLatin1(utf8.toPercentEncoding(QByteArray("!*'()&=+$,"))),
+                      QString::fromLatin1(utf8.toPercentEncoding(QByteArray("!$&'()*+,;=:@"))),
+                      query.query(QUrl::FullyEncoded).mid(2)};
     if (password.contains(QLatin1Char(' '))) {
         for (const QString &form : QStringList(forms))
             forms << QString(form).replace(QStringLiteral("%20"), QStringLiteral("+"));
     }
+    forms.removeDuplicates();
     return forms;
 }
 
@@ -95,6 +121,60 @@ QStringList basicCredentials(const QString &password, const QStringList &users)
             forms << QString::fromLatin1((user + QLatin1Char(':') + password).toUtf8().toBase64());
     }
     return forms;
+}
+
+/// The part of the base64 of "user:password" that only the password's bytes make, for a user
+/// of any length: for each of the three places where the password can start within base64's
+/// groups of three bytes, the base64 of its whole groups from the first that starts inside
+/// it. Only parts of 8 characters or more: shorter ones would hide unrelated text.
+QStringList basicCredentialCores(const QString &password)
+{
+    const QByteArray utf8 = password.toUtf8();
+    QStringList cores;
+    for (qsizetype skip = 0; skip < 3; ++skip) {
+        const qsizetype whole = (utf8.size() - skip) / 3 * 3;
+        if (whole >= 6)
+            cores << QString::fromLatin1(utf8.mid(skip, whole).toBase64());
+    }
+    cores.removeDuplicates();
+    return cores;
+}
+
+/// Every run of base64 characters in `text` that holds `core`, replaced whole (wherever the
+/// run starts: what stands before the base64 may be letters too).
+void hideBase64Holding(QString &text, const QString &core)
+{
+    const QRegularExpression run(QStringLiteral("(?<![A-Za-z0-9+/])[A-Za-z0-9+/]*") +
+                                 QRegularExpression::escape(core) +
+                                 QStringLiteral("[A-Za-z0-9+/]*={0,2}"));
+    text.replace(run, hidden);
+}
+
+/// The credentials of every Basic authorization (HTTP, SIP), whoever the user: a base64 token
+/// after "Basic" that decodes to "user:password" is hidden also where the lines' users are not
+/// known.
+void hideBasicCredentials(QString &text)
+{
+    static const QRegularExpression basic(
+        QStringLiteral("\\bBasic[ \\t]+([A-Za-z0-9+/]{4,}={0,2})(?![A-Za-z0-9+/=])"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype done = 0;
+    QRegularExpressionMatchIterator matches = basic.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
+            match.captured(1).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || !decoded.decoded.contains(':'))
+            continue;
+        out += QStringView(text).mid(done, match.capturedStart(1) - done);
+        out += hidden;
+        done = match.capturedEnd(1);
+    }
+    if (done == 0)
+        return;
+    out += QStringView(text).mid(done);
+    text = out;
 }
 
 /// The literal forms under which a password can have reached a log line: as typed, escaped
@@ -145,11 +225,18 @@ QString redactSecrets(QString text, const QStringList &passwords, const QStringL
     }
     std::stable_sort(forms.begin(), forms.end(),
                      [](const Form &a, const Form &b) { return a.text.size() > b.text.size(); });
+    hideBasicCredentials(text);
     for (const Form &form : forms) {
         if (form.escaped)
             text.replace(anyHexCase(form.text), hidden);
         else
             text.replace(form.text, hidden);
+    }
+    // Last: the forms above hide the whole base64 where the user is known; this hides it
+    // where the user is not.
+    for (const QString &password : std::as_const(seen)) {
+        for (const QString &core : basicCredentialCores(password))
+            hideBase64Holding(text, core);
     }
     return text;
 }

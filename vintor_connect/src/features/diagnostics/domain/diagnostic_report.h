@@ -39,11 +39,14 @@ struct DiagnosticReportInputs
 /// authorization headers and every password hidden.
 [[nodiscard]] QString buildDiagnosticReport(const DiagnosticReportInputs &inputs);
 
-/// `text` with every form of each password of 4 characters or more that the program may have
-/// written replaced by "********": as typed, escaped inside a JSON string or for XML,
-/// percent-encoded in a URL or a form (the escapes' hex digits in either case), and the base64
-/// of "user:password" for each of `users`. Shorter passwords are left: hiding every occurrence
-/// of so short a text would change unrelated parts of the report.
+/// `text` with every form of each password of 4 characters or more that the program or its
+/// libraries may have written replaced by "********": as typed, escaped inside a JSON string
+/// or for XML (each quote raw or escaped, as the writers differ), percent-encoded in a URL's
+/// user part, a SIP URI or a form (the escapes' hex digits in either case), and the base64 of
+/// "user:password" for each of `users`, and for any user where the password fills two of
+/// base64's groups or more. Every Basic authorization's credentials are hidden too, whoever
+/// the user. Shorter passwords are left: hiding every occurrence of so short a text would
+/// change unrelated parts of the report.
 [[nodiscard]] QString redactSecrets(QString text, const QStringList &passwords,
                                     const QStringList &users = {});
 

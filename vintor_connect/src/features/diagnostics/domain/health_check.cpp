@@ -124,9 +124,50 @@ HealthCheck linesCheck(const HealthInputs &in)
             {}};
 }
 
-HealthCheck passwordsCheck(bool plain, const std::optional<QString> &problem)
+QString passwordCount(int count)
+{
+    return QString::number(count) +
+           (count == 1 ? QStringLiteral(" contraseña") : QStringLiteral(" contraseñas"));
+}
+
+HealthCheck passwordsCheck(bool plain, const std::optional<QString> &problem,
+                           const OtherPasswordStore &other)
 {
     const QString title = QStringLiteral("Contraseñas SIP");
+    // Lines whose passwords a change of mode left in the other store still register with
+    // them; one action moves them to where the mode says.
+    if (plain && !problem && other.onlyThere > 0)
+        return {title, HealthLevel::warning,
+                QStringLiteral("Se guardan SIN CIFRAR en un archivo de esta computadora, pero el "
+                               "llavero del sistema todavía guarda ") +
+                    passwordCount(other.onlyThere) +
+                    QStringLiteral(" de otras líneas; se usan desde ahí."),
+                QStringLiteral("Pasalas al archivo, donde Ajustes → Contraseñas SIP dice que se "
+                               "guardan; o volvé a guardarlas todas en el llavero desde ese "
+                               "mismo ajuste."),
+                HealthAction::gatherInPlainFile};
+    if (!plain && !problem && other.onlyThere > 0)
+        return {title, HealthLevel::warning,
+                QStringLiteral("Se usa el llavero del sistema, pero un archivo de esta "
+                               "computadora todavía guarda SIN CIFRAR ") +
+                    passwordCount(other.onlyThere) +
+                    QStringLiteral(" de otras líneas; se usan desde ahí."),
+                QStringLiteral("Pasalas al llavero del sistema, donde Ajustes → Contraseñas SIP "
+                               "dice que se guardan: el archivo se borra."),
+                HealthAction::gatherInKeychain};
+    if (!plain && !problem && other.leftover)
+        return {title,
+                HealthLevel::warning,
+                QStringLiteral("Se usa el llavero del sistema, pero un archivo de esta "
+                               "computadora todavía guarda las contraseñas SIN CIFRAR: no se "
+                               "pudo borrar."),
+                QStringLiteral("La app vuelve a intentar borrarlo al abrirse y en cada revisión. "
+                               "Si sigue, borrá a mano el archivo ") +
+                    (other.plainFile.isEmpty() ? QStringLiteral("passwords.json de la carpeta "
+                                                                "de datos de la app")
+                                               : other.plainFile) +
+                    QLatin1Char('.'),
+                {}};
     if (plain && problem)
         return {title, HealthLevel::error,
                 QStringLiteral("Se guardan SIN CIFRAR en un archivo de esta computadora, y "
@@ -241,6 +282,10 @@ QString healthActionLabel(HealthAction action)
         return QStringLiteral("Ver cuentas");
     case HealthAction::audio:
         return QStringLiteral("Ver audio");
+    case HealthAction::gatherInKeychain:
+        return QStringLiteral("Pasarlas al llavero");
+    case HealthAction::gatherInPlainFile:
+        return QStringLiteral("Pasarlas al archivo");
     }
     return {};
 }
@@ -266,9 +311,10 @@ bool isPendingLine(const HealthLine &line, const QMap<QString, RegistrationState
 
 QList<HealthCheck> buildHealthChecks(const HealthInputs &inputs)
 {
-    const QList<HealthCheck> base{engineCheck(inputs.engine), linesCheck(inputs),
-                                  passwordsCheck(inputs.plainPasswords, inputs.passwordProblem),
-                                  notificationsCheck(inputs), audioCheck(inputs.devices)};
+    const QList<HealthCheck> base{
+        engineCheck(inputs.engine), linesCheck(inputs),
+        passwordsCheck(inputs.plainPasswords, inputs.passwordProblem, inputs.otherPasswordStore),
+        notificationsCheck(inputs), audioCheck(inputs.devices)};
     QList<HealthCheck> sorted = base;
     std::stable_sort(sorted.begin(), sorted.end(), [](const HealthCheck &a, const HealthCheck &b) {
         // Not ok before ok; among those, the more severe first; ties keep the base order.

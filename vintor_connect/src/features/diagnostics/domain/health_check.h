@@ -22,7 +22,11 @@ enum class HealthAction {
     osNotificationSettings,
     useKeychain,
     accounts,
-    audio
+    audio,
+    /// Moves the passwords that sit in the other store into the keychain, where the mode says.
+    gatherInKeychain,
+    /// The same, into the plain file.
+    gatherInPlainFile
 };
 
 /// The button text of an action.
@@ -57,6 +61,17 @@ struct SipEngineHealth
     bool closed = false;
 };
 
+/// The password store not in use, as the store in use compares with it.
+struct OtherPasswordStore
+{
+    /// Passwords that only it holds (read from there).
+    int onlyThere = 0;
+    /// It still holds passwords the store in use holds too, and removing them failed.
+    bool leftover = false;
+    /// The plain file's path.
+    QString plainFile;
+};
+
 /// A configured line as the checks see it.
 struct HealthLine
 {
@@ -76,6 +91,7 @@ struct HealthInputs
     /// Why the stored passwords cannot be read now ("no hay llavero del sistema en esta
     /// sesión"); none when they can.
     std::optional<QString> passwordProblem;
+    OtherPasswordStore otherPasswordStore;
     bool notificationsOn = true;
     std::optional<OsNotificationStatus> osStatus;
     /// None when the devices could not be listed.

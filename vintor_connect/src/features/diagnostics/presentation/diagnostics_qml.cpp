@@ -1,6 +1,7 @@
 #include "features/diagnostics/presentation/diagnostics_qml.h"
 
 #include "core/detach.h"
+#include "core/display_text.h"
 #include "fonts/morvane_fonts.h"
 
 #include <QClipboard>
@@ -65,6 +66,10 @@ QString actionName(HealthAction action)
         return QStringLiteral("accounts");
     case HealthAction::audio:
         return QStringLiteral("audio");
+    case HealthAction::gatherInKeychain:
+        return QStringLiteral("gatherInKeychain");
+    case HealthAction::gatherInPlainFile:
+        return QStringLiteral("gatherInPlainFile");
     }
     return {};
 }
@@ -126,7 +131,7 @@ void DiagnosticsQml::_refreshLog()
             const QString base = QString::number(entry.time().toMSecsSinceEpoch()) + text;
             const int repeat = seen[base]++;
             rows.prepend({base + QLatin1Char('#') + QString::number(repeat),
-                          QVariant::fromValue(DiagnosticLogRow{text})});
+                          QVariant::fromValue(DiagnosticLogRow{morvane::displayLines(text)})});
         }
         _logRows.apply(std::move(rows));
     }
@@ -185,6 +190,24 @@ QCoro::QmlTask DiagnosticsQml::useKeychain()
             co_return QVariant::fromValue(ActionResult{});
         co_return QVariant::fromValue(failed(prefix + result.failure().message()));
     }(_sources.useKeychain);
+}
+
+QCoro::QmlTask DiagnosticsQml::gatherPasswords()
+{
+    return [](std::function<QCoro::Task<Result<void>>()> gather,
+              QPointer<HealthChecksNotifier> health) -> QCoro::Task<QVariant> {
+        const QString prefix = QStringLiteral("No se pudieron pasar las contraseñas: ");
+        if (!gather)
+            co_return QVariant::fromValue(failed(prefix + QStringLiteral("no disponible")));
+        auto gathering = gather();
+        const Result<void> result = co_await gathering;
+        // Nothing the checks watch changes with it.
+        if (health)
+            health->refresh();
+        if (result.isSuccess())
+            co_return QVariant::fromValue(ActionResult{});
+        co_return QVariant::fromValue(failed(prefix + result.failure().message()));
+    }(_sources.gatherPasswords, _sources.health);
 }
 
 void DiagnosticsQml::openOsNotificationSettings()

@@ -54,6 +54,8 @@ public:
         std::shared_ptr<DiagnosticReporter> reporter;
         /// Moves the passwords back to the system keychain.
         std::function<QCoro::Task<Result<void>>()> useKeychain;
+        /// Moves the passwords that sit in the store not in use into the one in use.
+        std::function<QCoro::Task<Result<void>>()> gatherPasswords{};
         /// Opens the system's notification settings; none where the program cannot.
         std::function<QCoro::Task<bool>()> openOsNotificationSettings;
     };
@@ -78,6 +80,9 @@ public:
     /// Moves the passwords back to the keychain; failure message "No se pudo usar el llavero: "
     /// and the reason.
     Q_INVOKABLE QCoro::QmlTask useKeychain();
+    /// Moves the passwords left in the store not in use to where the mode says, then runs
+    /// the checks again.
+    Q_INVOKABLE QCoro::QmlTask gatherPasswords();
     Q_INVOKABLE void openOsNotificationSettings();
     /// A view that shows `logRows` starts (true) or stops (false) watching them.
     Q_INVOKABLE void watchLog(bool watching);

@@ -39,6 +39,7 @@ MorvaneSideScreen {
         anchors.margins: 24
         spacing: 14
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: "Lo que pasó desde que se abrió la app. Se borra al cerrarla. Al exportar se "
                   + "suman el estado de las líneas y el log SIP, sin contraseñas."
@@ -79,6 +80,7 @@ MorvaneSideScreen {
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
                 delegate: TextEdit {
+                    textFormat: Text.PlainText
                     required property string line
                     width: ListView.view.width
                     text: line
@@ -95,6 +97,7 @@ MorvaneSideScreen {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "logEmpty"
                 visible: entries.count === 0
                 anchors.centerIn: parent

@@ -30,6 +30,7 @@ MorvaneCard {
             width: parent.width
             spacing: 10
             Text {
+                textFormat: Text.PlainText
                 objectName: "healthCheckTitle"
                 Layout.fillWidth: true
                 text: card.title
@@ -47,6 +48,7 @@ MorvaneCard {
                     color: card.badgeColor
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "healthCheckBadge"
                     anchors.verticalCenter: parent.verticalCenter
                     text: card.badge
@@ -57,6 +59,7 @@ MorvaneCard {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "healthCheckDetail"
             width: parent.width
             text: card.detail
@@ -65,6 +68,7 @@ MorvaneCard {
             font.pixelSize: Theme.text.bodyMedium.size
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "healthCheckFix"
             visible: card.fix.length > 0
             width: parent.width

@@ -35,6 +35,8 @@ MorvaneSideScreen {
         case "accounts":
         case "notificationSettings":
         case "useKeychain":
+        case "gatherInKeychain":
+        case "gatherInPlainFile":
             return true
         case "audio":
             return screen.audioProfilesScreen !== null
@@ -64,6 +66,19 @@ MorvaneSideScreen {
                     return
                 if (result.ok)
                     MorvaneToast.show(screen, "Contraseñas pasadas al llavero", ToastType.Success)
+                else
+                    MorvaneToast.show(screen, result.message, ToastType.Error)
+            })
+            break
+        case "gatherInKeychain":
+        case "gatherInPlainFile":
+            Diagnostics.gatherPasswords().then(result => {
+                if (screen.parent === null)
+                    return
+                if (result.ok)
+                    MorvaneToast.show(screen, action === "gatherInKeychain"
+                                              ? "Contraseñas pasadas al llavero"
+                                              : "Contraseñas pasadas al archivo", ToastType.Success)
                 else
                     MorvaneToast.show(screen, result.message, ToastType.Error)
             })
@@ -109,6 +124,7 @@ MorvaneSideScreen {
                 Layout.fillWidth: true
                 spacing: 12
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "healthSummary"
                     Layout.fillWidth: true
                     text: health.summary
@@ -141,6 +157,7 @@ MorvaneSideScreen {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.topMargin: 16
                 text: "LOG DE LA SESIÓN"
                 color: Theme.colors.primary
@@ -156,6 +173,7 @@ MorvaneSideScreen {
                     width: parent.width
                     spacing: 12
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "sessionLogText"
                         width: parent.width
                         text: Diagnostics.entryCount + " eventos desde que se abrió la app. Se "

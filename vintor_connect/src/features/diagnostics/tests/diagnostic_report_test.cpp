@@ -4,6 +4,7 @@
 #include "features/diagnostics/data/engine_log.h"
 #include "features/diagnostics/diagnostics.h"
 #include "features/diagnostics/domain/diagnostic_report.h"
+#include "sip_log_redaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -208,6 +209,81 @@ TEST(DiagnosticReport, PasswordForms_Table_EveryOneHidden)
     EXPECT_EQ(redactSecrets(QStringLiteral("<Lynx%e9> <Lynx%25e9> <Lynx>"),
                             {QStringLiteral("Lynx"), QStringLiteral("Lynx%e9")}),
               QStringLiteral("<********> <********> <********>"));
+}
+
+// Each row: a password and the form in which a writer of the program or of its libraries puts
+// it. The form goes into a short log entry, hidden when the report is built (the lines' users
+// known), and into an entry past the log's size bound, with the bound falling inside the form:
+// the log hides it before the cut, without the users, as the program's log does.
+TEST(DiagnosticReport, PasswordFormsTheLogCuts_Table_NoPartLeft)
+{
+    const QString atSign = QStringLiteral("P@ss!word-77/largo?x");
+    const QString marked = QStringLiteral("a<b>&\"c'd-larga-9");
+    const QString sip = QStringLiteral("Mi;pass!(x)@1-larguisimo");
+    const QString basic = QStringLiteral("dos palabras 99 y mas");
+    const auto urlPassword = [](const QString &password) {
+        QUrl url(QStringLiteral("sip://201@pbx.local"));
+        url.setPassword(password);
+        return url.password(QUrl::FullyEncoded);
+    };
+    const auto base64 = [](const QString &text) {
+        return QString::fromLatin1(text.toUtf8().toBase64());
+    };
+    const struct
+    {
+        const char *what;
+        QString password;
+        QString planted;
+    } rows[] = {
+        {"QUrl's user part: sub-delimiters raw, @ / : ? encoded", atSign, urlPassword(atSign)},
+        {"the same written out by hand", atSign, QStringLiteral("P%40ss!word-77%2Flargo%3Fx")},
+        {"fully percent-encoded", atSign, QStringLiteral("P%40ss%21word-77%2Flargo%3Fx")},
+        {"a SIP URI's password: marks raw, ; and @ encoded", sip,
+         QStringLiteral("Mi%3Bpass!(x)%401-larguisimo")},
+        {"QString::toHtmlEscaped: &quot; and a raw '", marked, marked.toHtmlEscaped()},
+        {"XML: &apos; and a raw \"", marked, QStringLiteral("a&lt;b&gt;&amp;\"c&apos;d-larga-9")},
+        {"XML: hexadecimal quotes, > raw", marked,
+         QStringLiteral("a&lt;b>&amp;&#x22;c&#x27;d-larga-9")},
+        {"XML: &amp; and &lt; only", marked, QStringLiteral("a&lt;b>&amp;\"c'd-larga-9")},
+        {"a Basic credential of user:password", basic,
+         QStringLiteral("Basic ") + base64(QStringLiteral("201:") + basic)},
+        {"a Basic credential of another user", basic,
+         QStringLiteral("basic ") + base64(QStringLiteral("otro-usuario:") + basic)},
+        {"the bare base64 of user:password", basic, base64(QStringLiteral("201:") + basic)},
+        {"the bare base64 for a user of other length", basic,
+         base64(QStringLiteral("auth-2015:") + basic)},
+    };
+    for (const auto &row : rows) {
+        ASSERT_GE(row.planted.size(), 24) << row.what;
+        // The program's log: its passwords hidden before the cut, its lines' users unknown.
+        DiagnosticLog log([] { return at(2026, 1, 1, 0, 0); });
+        const QStringList passwords{row.password};
+        log.setRedaction([passwords](const QString &text) {
+            return redactSecrets(redactSipAuthorization(text), passwords);
+        });
+        log.add(QStringLiteral("App"), QStringLiteral("<") + row.planted + QStringLiteral(">"));
+        const qsizetype keptOfTheForm = row.planted.size() / 2 + 4;
+        log.add(QStringLiteral("SIP"),
+                QString(DiagnosticLog::maxEntryChars - keptOfTheForm, QLatin1Char('x')) +
+                    row.planted + QString(200, QLatin1Char('y')));
+        DiagnosticReportInputs in;
+        SipAccount::Fields f;
+        f.id = QStringLiteral("a");
+        f.username = QStringLiteral("201");
+        f.domain = QStringLiteral("pbx.local");
+        in.lines = {SipAccount(f)};
+        in.entries = log.entries();
+        in.passwords = passwords;
+        const QString report = buildDiagnosticReport(in);
+        EXPECT_TRUE(report.contains(QStringLiteral("[App] <")))
+            << row.what; // the entries are in the report
+        // No part of the form that carries the password is left: not whole, not its part
+        // before the cut (past its first 6 characters, which a user's name may make).
+        EXPECT_FALSE(report.contains(row.planted.mid(6, keptOfTheForm - 6)))
+            << row.what << "\n"
+            << report.right(400).toStdString();
+        EXPECT_FALSE(report.contains(row.password)) << row.what;
+    }
 }
 
 // GIVEN an engine log longer than the report takes of it, a password written where the cut

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace vintor;
 
 namespace {
@@ -203,6 +205,87 @@ TEST(HealthChecks, NotificationsPasswordsAndAudio)
         EXPECT_EQ(check.detail, QString::fromUtf8(detail));
         EXPECT_EQ(check.action.has_value(), check.level != HealthLevel::ok) << detail;
     }
+}
+
+TEST(HealthChecks, Passwords_WhatTheStoreNotInUseStillHolds)
+{
+    struct Case
+    {
+        const char *what;
+        bool plain;
+        std::optional<QString> problem;
+        OtherPasswordStore other;
+        HealthLevel level;
+        const char *detail;
+        std::optional<HealthAction> action;
+    };
+    const QString file = QStringLiteral("/datos/passwords.json");
+    const std::vector<Case> cases{
+        {"keychain, file holds passwords of other lines",
+         false,
+         std::nullopt,
+         {2, false, file},
+         HealthLevel::warning,
+         "Se usa el llavero del sistema, pero un archivo de esta computadora todavía guarda SIN "
+         "CIFRAR 2 contraseñas de otras líneas; se usan desde ahí.",
+         HealthAction::gatherInKeychain},
+        {"plain, keychain holds one of another line",
+         true,
+         std::nullopt,
+         {1, false, file},
+         HealthLevel::warning,
+         "Se guardan SIN CIFRAR en un archivo de esta computadora, pero el llavero del sistema "
+         "todavía guarda 1 contraseña de otras líneas; se usan desde ahí.",
+         HealthAction::gatherInPlainFile},
+        {"keychain, file left by a move",
+         false,
+         std::nullopt,
+         {0, true, file},
+         HealthLevel::warning,
+         "Se usa el llavero del sistema, pero un archivo de esta computadora todavía guarda las "
+         "contraseñas SIN CIFRAR: no se pudo borrar.",
+         std::nullopt},
+        {"plain, keychain left by a move",
+         true,
+         std::nullopt,
+         {0, true, file},
+         HealthLevel::warning,
+         "Se guardan SIN CIFRAR en un archivo de esta computadora.",
+         HealthAction::useKeychain},
+        {"keychain unreadable comes first",
+         false,
+         QStringLiteral("no hay llavero"),
+         {2, false, file},
+         HealthLevel::error,
+         "No se pueden leer las contraseñas guardadas: no hay llavero.",
+         std::nullopt},
+        {"nothing elsewhere",
+         false,
+         std::nullopt,
+         {0, false, file},
+         HealthLevel::ok,
+         "En el llavero del sistema",
+         std::nullopt},
+    };
+    for (const Case &c : cases) {
+        HealthInputs in = healthy();
+        in.plainPasswords = c.plain;
+        in.passwordProblem = c.problem;
+        in.otherPasswordStore = c.other;
+        const HealthCheck check = find(buildHealthChecks(in), QStringLiteral("Contraseñas SIP"));
+        EXPECT_EQ(check.level, c.level) << c.what;
+        EXPECT_EQ(check.detail, QString::fromUtf8(c.detail)) << c.what;
+        EXPECT_EQ(check.action, c.action) << c.what;
+    }
+    HealthInputs left = healthy();
+    left.otherPasswordStore = {0, true, file};
+    EXPECT_EQ(find(buildHealthChecks(left), QStringLiteral("Contraseñas SIP")).fix,
+              QStringLiteral("La app vuelve a intentar borrarlo al abrirse y en cada revisión. Si "
+                             "sigue, borrá a mano el archivo /datos/passwords.json."));
+    EXPECT_EQ(healthActionLabel(HealthAction::gatherInKeychain),
+              QStringLiteral("Pasarlas al llavero"));
+    EXPECT_EQ(healthActionLabel(HealthAction::gatherInPlainFile),
+              QStringLiteral("Pasarlas al archivo"));
 }
 
 TEST(HealthChecks, ErrorsFirstThenWarningsInBaseOrderThenOk)

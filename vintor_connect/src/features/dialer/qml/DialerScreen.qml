@@ -89,6 +89,7 @@ FocusScope {
                     height: Math.max(36, chip.height)
                     readonly property real room: column.parent.width - 24
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "dialerNoLine"
                         visible: !dialer.hasLine
                         anchors.centerIn: parent
@@ -122,6 +123,7 @@ FocusScope {
                             }
                             Text {
                                 id: chipLabel
+                                textFormat: Text.PlainText
                                 objectName: "dialerLineChipLabel"
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: Math.min(implicitWidth, chipSlot.room - 80)
@@ -323,6 +325,7 @@ FocusScope {
                             leftPadding: codeChips.padding
                             rightPadding: codeChips.padding
                             contentItem: Text {
+                                textFormat: Text.PlainText
                                 text: codeChip.text
                                 font: codeChip.font
                                 color: codeChip.enabled ? Theme.colors.onSurface : Theme.softText

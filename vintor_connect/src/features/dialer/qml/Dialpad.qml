@@ -66,6 +66,7 @@ Item {
                                 anchors.centerIn: parent
                                 spacing: 0
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     text: cell.character
                                     font.pixelSize: pad.keySize >= 60 ? 26 : 18
@@ -74,6 +75,7 @@ Item {
                                                     : Theme.colors.onSurface
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     visible: cell.letters.length > 0
                                     text: cell.letters

@@ -30,6 +30,7 @@ Item {
         width: parent.width
         spacing: 12
         Text {
+            textFormat: Text.PlainText
             objectName: "linePickerCount"
             text: model.countText
             color: Theme.softText
@@ -78,6 +79,7 @@ Item {
                 height: kind === "header" ? 32 : kind === "line" ? 60 : 44
                 opacity: kind === "line" && !enabled ? 0.45 : 1
                 Text {
+                    textFormat: Text.PlainText
                     visible: row.kind !== "line"
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.verticalCenterOffset: row.kind === "header" ? 4 : 0
@@ -106,6 +108,7 @@ Item {
                         width: parent.width - 56 - (badgeChip.visible ? badgeChip.width + 8 : 0)
                         anchors.verticalCenter: parent.verticalCenter
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: row.text
                             elide: Text.ElideRight
@@ -114,6 +117,7 @@ Item {
                             font.weight: 600
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "pickerSubtitle_" + row.lineId
                             width: parent.width
                             text: row.subtitle
@@ -135,6 +139,7 @@ Item {
                         color: Theme.colors.secondaryContainer
                         Text {
                             id: badgeText
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: row.badge
                             color: Theme.colors.onSecondaryContainer

@@ -7,9 +7,13 @@
 #include "ui/text/morvane_caret_blink.h"
 #include "view_test_support.h"
 
+#include <QFile>
+#include <QFontMetricsF>
 #include <QQmlComponent>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using vtest::waitUntil;
 
@@ -438,6 +442,69 @@ TEST_F(DialerView, CallsPanel_GroupsCardsKeypadTransferAndShellKeys)
     find("Shell")->forceActiveFocus();
     key(Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(root->property("keyScope").value<QObject *>()->property("lastSection").toInt(), 1);
+}
+
+namespace {
+
+QStringList textWarnings;
+
+void keepTextWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        textWarnings << message;
+}
+
+} // namespace
+
+// GIVEN a caller whose user is markup and whose display name holds a table, an image of a file
+// on this machine and a right-to-left override WHEN the call rings THEN the incoming card shows
+// the texts as they were sent, as plain text on one line each: no tag hidden, no table, no
+// attempt at loading the file, the override left out so that "gnp.exe" reads as sent.
+TEST_F(DialerView, IncomingCard_CallerSendsMarkupAndOverride_ShownAsSent)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString notAnImage = dir.filePath(QStringLiteral("retrato.png"));
+    QFile file(notAnImage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not an image");
+    file.close();
+    const QString markupName = QStringLiteral("<table><tr><td>A</td><td>B</td></tr></table>") +
+                               QStringLiteral("<img src=") +
+                               QUrl::fromLocalFile(notAnImage).toString() +
+                               QStringLiteral(">\u202Egnp.exe");
+    addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")}});
+    textWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepTextWarnings);
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+
+    const SipCall ring = engine->ringIncoming(QStringLiteral("l1"),
+                                              QStringLiteral("sip:<b>x</b>@pbx.test"), markupName);
+    show(QSize(1180, 800));
+    const QByteArray cardName = "incomingCard_" + ring.id().toUtf8();
+    ASSERT_TRUE(waitUntil([&] { return find(cardName.constData()) != nullptr; }, 2000));
+    QQuickItem *card = find(cardName.constData());
+    QQuickItem *title = shownIn(card, "callerTitle");
+    QQuickItem *detail = shownIn(card, "callerDetail");
+    ASSERT_TRUE(title && detail);
+    vtest::settle(*host->window);
+    host->screenshot(QStringLiteral("incoming_card_markup"));
+
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("<b>x</b>"));
+    EXPECT_EQ(detail->property("text").toString(),
+              QString(markupName).remove(QChar(0x202E)) + QStringLiteral(" · a Ventas"));
+    for (QQuickItem *text : {title, detail}) {
+        EXPECT_EQ(text->property("textFormat").toInt(), 0) << "Text.PlainText";
+        EXPECT_EQ(text->property("lineCount").toInt(), 1);
+        EXPECT_LE(text->height(), 40.0) << "no table laid out in the card";
+    }
+    // Drawn as plain text, the title is as wide as its characters are.
+    const QFontMetricsF metrics(title->property("font").value<QFont>());
+    EXPECT_NEAR(title->property("contentWidth").toReal(),
+                metrics.horizontalAdvance(QStringLiteral("<b>x</b>")), 2.0);
+    EXPECT_EQ(textWarnings.filter(QStringLiteral("retrato.png")), QStringList())
+        << "the card never tries to load the file";
+    EXPECT_EQ(textWarnings.filter(QStringLiteral("decoding")), QStringList());
 }
 
 // GIVEN a screen with a number field inside an item, and a control beside the screen, in a

@@ -1,5 +1,6 @@
 #include "features/history/presentation/history_screen_model.h"
 
+#include "core/display_text.h"
 #include "features/call/call.h"
 #include "fonts/morvane_fonts.h"
 
@@ -187,7 +188,7 @@ QString HistoryScreenModel::_lineTitle(const std::optional<QString> &lineId) con
     if (!_accounts || !lineId || lineId->isEmpty())
         return {};
     const std::optional<SipAccountModel> line = _accounts->byId(*lineId);
-    return line ? line->account().title() : QString();
+    return line ? morvane::displayText(line->account().title()) : QString();
 }
 
 bool HistoryScreenModel::historyEmpty() const
@@ -232,8 +233,9 @@ QVariantList HistoryScreenModel::lineChoices() const
     QVariantList list;
     if (_accounts)
         for (const SipAccountModel &line : _accounts->state())
-            list.append(QVariantMap{{QStringLiteral("id"), line.account().id()},
-                                    {QStringLiteral("title"), line.account().title()}});
+            list.append(QVariantMap{
+                {QStringLiteral("id"), line.account().id()},
+                {QStringLiteral("title"), morvane::displayText(line.account().title())}});
     return list;
 }
 
@@ -376,8 +378,9 @@ HistoryRow HistoryScreenModel::_row(const CallLogEntry &entry, const VoiceMessag
     row.id = f.id;
     row.callId = entry.callId();
     row.title = f.remoteDisplayName && !f.remoteDisplayName->isEmpty()
-                    ? f.remoteUser + QStringLiteral(" · ") + *f.remoteDisplayName
-                    : f.remoteUser;
+                    ? morvane::displayText(f.remoteUser) + QStringLiteral(" · ") +
+                          morvane::displayText(*f.remoteDisplayName)
+                    : morvane::displayText(f.remoteUser);
     row.icon = iconOf(entry);
     row.unseen =
         _read && _read->state().isUnseen(entry, message ? std::optional<VoiceMessage>(*message)

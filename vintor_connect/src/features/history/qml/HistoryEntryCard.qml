@@ -72,6 +72,7 @@ MorvaneCard {
                 width: parent.width
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "historyTitle"
                     width: Math.min(implicitWidth, parent.width - (messageMark.visible ? 24 : 0))
                     text: card.title
@@ -94,6 +95,7 @@ MorvaneCard {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "historyDetailsLine"
                 visible: card.details.length > 0
                 width: parent.width

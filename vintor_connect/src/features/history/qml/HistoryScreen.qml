@@ -87,6 +87,7 @@ FocusScope {
         color: Theme.pageBackground
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "historyEmpty"
         visible: historyModel.historyEmpty
         anchors.centerIn: parent
@@ -184,6 +185,7 @@ FocusScope {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Text {
+                textFormat: Text.PlainText
                 objectName: "historyNoMatch"
                 visible: historyModel.emptyText.length > 0 && !historyModel.historyEmpty
                 anchors.centerIn: parent
@@ -252,6 +254,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: chip.text
                 color: chip.selected ? Theme.chipSelectedLabel : Theme.chipUnselectedLabel
                 font.pixelSize: Theme.chipLabelSize

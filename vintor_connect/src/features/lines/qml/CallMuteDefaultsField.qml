@@ -80,6 +80,7 @@ Column {
         }
     }
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: "En cada llamada se activan con sus botones."
         wrapMode: Text.Wrap

@@ -28,6 +28,7 @@ Rectangle {
             color: chip.selected ? Theme.chipSelectedLabel : Theme.colors.onSurfaceVariant
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: chip.text
             color: chip.selected ? Theme.chipSelectedLabel : Theme.chipUnselectedLabel

@@ -29,6 +29,7 @@ MorvaneSideScreen {
             width: list.width
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 objectName: "lineActionsNote"
                 width: rows.width
                 bottomPadding: 12
@@ -49,12 +50,14 @@ MorvaneSideScreen {
                         anchors.right: toggle.left
                         anchors.verticalCenter: parent.verticalCenter
                         Text {
+                            textFormat: Text.PlainText
                             text: setting.modelData.label
                             color: Theme.colors.onSurface
                             font.pixelSize: Theme.text.titleSmall.size
                             font.weight: Font.DemiBold
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: "En la fila: " + (setting.modelData.visible ? "Sí" : "No")
                             color: Theme.colors.onSurfaceVariant
                             font.pixelSize: Theme.text.bodySmall.size

@@ -117,6 +117,7 @@ Rectangle {
                                               + (row.shownModeIcon.length > 0 ? 18 + spacing : 0)
                 Text {
                     id: titleText
+                    textFormat: Text.PlainText
                     objectName: "lineTitle"
                     width: Math.min(implicitWidth, titleRow.width - titleRow.marks)
                     text: row.title
@@ -151,6 +152,7 @@ Rectangle {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "lineStatus"
                 width: parent.width
                 text: row.statusText
@@ -159,6 +161,7 @@ Rectangle {
                 font.pixelSize: Theme.text.bodySmall.size
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "lineDetails"
                 visible: row.screenModel && row.screenModel.showDetails
                 width: parent.width
@@ -168,6 +171,7 @@ Rectangle {
                 font.pixelSize: Theme.text.bodySmall.size
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "lineLastCall"
                 visible: row.screenModel && row.screenModel.showDetails
                 width: parent.width
@@ -255,6 +259,7 @@ Rectangle {
                             color: entry.checked ? Theme.colors.primary : Theme.colors.onSurfaceVariant
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             width: entry.availableWidth - 34 - (entry.checkable ? 34 : 0)
                             text: entry.text

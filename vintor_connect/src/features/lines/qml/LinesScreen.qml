@@ -233,6 +233,7 @@ FocusScope {
                     onClicked: lines.clearSelection()
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "selectionCount"
                     text: lines.selectionCount + " seleccionadas"
                     color: Theme.colors.onSecondaryContainer
@@ -272,6 +273,7 @@ FocusScope {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Text {
+                textFormat: Text.PlainText
                 objectName: "linesEmpty"
                 visible: lines.emptyText.length > 0
                 anchors.centerIn: parent

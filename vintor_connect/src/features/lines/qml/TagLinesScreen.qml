@@ -67,6 +67,7 @@ MorvaneSideScreen {
                         spacing: 6
                         MorvaneIcon { icon: "sell"; size: 16; anchors.verticalCenter: parent.verticalCenter }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: existing.modelData
                             color: Theme.colors.onSurface

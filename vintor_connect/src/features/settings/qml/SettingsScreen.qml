@@ -199,12 +199,14 @@ FocusScope {
                     width: parent.width
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         text: "Colchón de audio"
                         color: Theme.colors.onSurface
                         font.pixelSize: Theme.text.titleMedium.size
                         font.weight: Font.DemiBold
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: "Más grande: menos cortes al empezar la llamada o cuando la central manda el audio a los saltos, pero más demora en la conversación. Vale desde la próxima llamada."
                         wrapMode: Text.Wrap
@@ -340,6 +342,7 @@ FocusScope {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "aboutTitle"
                             width: parent.width
                             // The version the splash and the diagnostic report give too.
@@ -352,6 +355,7 @@ FocusScope {
                             font.weight: Font.DemiBold
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "aboutSubtitle"
                             width: parent.width
                             text: "Softphone SIP para centrales Asterisk"
@@ -395,6 +399,7 @@ FocusScope {
                 Layout.rightMargin: 8
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: entry.title
                     wrapMode: Text.Wrap
@@ -403,6 +408,7 @@ FocusScope {
                     font.weight: Font.DemiBold
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: entry.objectName + "Subtitle"
                     visible: entry.subtitle.length > 0
                     width: parent.width

@@ -1,6 +1,7 @@
 #include "features/shell/presentation/shell_controller.h"
 
 #include "core/device_profiles/morvane_device_profile_manager.h"
+#include "core/display_text.h"
 #include "core/screen/morvane_screen_metrics.h"
 #include "features/account/account.h"
 #include "features/call/call.h"
@@ -457,7 +458,7 @@ bool ShellController::_silenced(const SipCall &call) const
 std::optional<QString> ShellController::_lineTitle(const QString &lineId) const
 {
     if (const auto line = _sources.accounts.byId(lineId))
-        return line->account().title();
+        return morvane::displayText(line->account().title());
     return std::nullopt;
 }
 
@@ -487,9 +488,11 @@ void ShellController::_onSipChanged()
         QString title = QStringLiteral("Llamada entrante");
         if (const auto line = _lineTitle(call.accountId()))
             title += QStringLiteral(" · ") + *line;
-        QString body = call.remoteUser();
+        // What the caller sent reaches the notification as it is shown in the window: plain,
+        // without control characters, each part isolated from the separator.
+        QString body = morvane::displayText(call.remoteUser());
         if (call.remoteDisplayName() && !call.remoteDisplayName()->isEmpty())
-            body += QStringLiteral(" · ") + *call.remoteDisplayName();
+            body += QStringLiteral(" · ") + morvane::displayText(*call.remoteDisplayName());
         if (_sources.notify)
             _sources.notify(
                 {QStringLiteral("incoming_call"), notificationIdFor(call.id()), title, body});
@@ -506,9 +509,10 @@ void ShellController::_onSipChanged()
         ended && (!previous.lastEnded() || previous.lastEnded()->id() != ended->id()) &&
         ended->state() == CallState::failed) {
         // The status in Spanish; the server's own words are in the log the controller wrote.
-        Q_EMIT toastRequested(ended->remoteUser() + QStringLiteral(": ") +
-                                  (ended->endReason() ? sipReasonForPeople(*ended->endReason())
-                                                      : QStringLiteral("la llamada falló")),
+        Q_EMIT toastRequested(morvane::displayText(ended->remoteUser()) + QStringLiteral(": ") +
+                                  morvane::displayText(ended->endReason()
+                                                           ? sipReasonForPeople(*ended->endReason())
+                                                           : QStringLiteral("la llamada falló")),
                               3);
     }
 
@@ -526,8 +530,8 @@ void ShellController::_onSipChanged()
         QString title = QStringLiteral("Cuenta sin registro");
         if (const auto line = _lineTitle(lineId))
             title += QStringLiteral(": ") + *line;
-        const QString body =
-            state.message().value_or(QStringLiteral("Se perdió el registro con la central"));
+        const QString body = morvane::displayText(
+            state.message().value_or(QStringLiteral("Se perdió el registro con la central")));
         if (_sources.notify)
             _sources.notify(
                 {QStringLiteral("registration"), notificationIdFor(lineId), title, body});

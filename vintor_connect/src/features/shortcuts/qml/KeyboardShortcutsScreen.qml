@@ -30,6 +30,7 @@ MorvaneSideScreen {
             width: Math.min(parent.width - 32, 720)
             spacing: 10
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: "Configurá los atajos globales y la interacción con teclado físico para agilizar el uso diario del softphone."
@@ -112,6 +113,7 @@ MorvaneSideScreen {
                 focusPolicy: Qt.NoFocus
                 text: "Restablecer valores predeterminados"
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: resetButton.text
                     color: Theme.colors.primary
                     font.pixelSize: Theme.text.labelLarge.size

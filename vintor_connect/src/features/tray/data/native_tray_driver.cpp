@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QEvent>
+#include <QHash>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
@@ -90,27 +91,68 @@ QCoro::Task<void> NativeTrayDriver::apply(TrayConfig config)
         }
     }
     _icon->setToolTip(config.tooltip);
-    _rebuildMenu(config.items);
+    _updateMenu(config.items);
     _icon->show();
     co_return;
 }
 
-void NativeTrayDriver::_rebuildMenu(const QList<TrayMenuItem> &items)
+void NativeTrayDriver::_updateMenu(const QList<TrayMenuItem> &items)
 {
-    auto menu = std::make_unique<QMenu>();
-    for (const TrayMenuItem &item : items) {
-        QAction *action = item.separator ? menu->addSeparator() : menu->addAction(item.label);
-        action->setEnabled(item.enabled);
-        if (!item.separator) {
-            connect(action, &QAction::triggered, this,
-                    [this, id = item.id] { Q_EMIT menuSelected(id); });
-        }
+    // One menu for the icon's whole life, its entries changed in place: a desktop's tray reads
+    // the menu once and then follows its changes, and sends its clicks to the entries it read.
+    // A new menu would leave it showing the first one, its clicks going to entries gone.
+    if (!_menu) {
+        _menu = std::make_unique<QMenu>();
+        _icon->setContextMenu(_menu.get());
     }
-    _icon->setContextMenu(menu.get());
-    // The old menu may be the one whose action is being triggered: it goes on a later turn.
-    if (_menu)
-        _menu.release()->deleteLater();
-    _menu = std::move(menu);
+    // An entry is kept while its item stays: by id, separators by their order.
+    const auto keysOf = [](const auto &entries, const auto &isSeparator, const auto &idOf) {
+        QStringList keys;
+        int separators = 0;
+        for (const auto &entry : entries)
+            keys << (isSeparator(entry) ? QStringLiteral("---%1").arg(separators++) : idOf(entry));
+        return keys;
+    };
+    const QStringList wanted = keysOf(
+        items, [](const TrayMenuItem &item) { return item.separator; },
+        [](const TrayMenuItem &item) { return item.id; });
+    const QList<QAction *> before = _menu->actions();
+    const QStringList had = keysOf(
+        before, [](const QAction *action) { return action->isSeparator(); },
+        [](const QAction *action) { return action->data().toString(); });
+    QHash<QString, QAction *> kept;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (wanted.contains(had.at(i))) {
+            kept.insert(had.at(i), before.at(i));
+            continue;
+        }
+        // The entry being triggered may be one of those gone: it is deleted on a later turn.
+        _menu->removeAction(before.at(i));
+        before.at(i)->deleteLater();
+    }
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const TrayMenuItem &item = items.at(i);
+        QAction *action = kept.value(wanted.at(i));
+        QAction *const at = _menu->actions().value(i);
+        if (!action) {
+            action = new QAction(_menu.get());
+            action->setSeparator(item.separator);
+            action->setData(item.id);
+            if (!item.separator) {
+                connect(action, &QAction::triggered, this,
+                        [this, id = item.id] { Q_EMIT menuSelected(id); });
+            }
+            _menu->insertAction(at, action);
+        } else if (action != at) {
+            // (not met with the tray's own items, whose order stays)
+            _menu->removeAction(action);
+            _menu->insertAction(_menu->actions().value(i), action);
+        }
+        // A label is plain text: an "&" in a caller's or a line's name is no mnemonic.
+        if (!item.separator)
+            action->setText(QString(item.label).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        action->setEnabled(item.enabled);
+    }
 }
 
 QWindow *NativeTrayDriver::_platformWindow()

@@ -52,7 +52,7 @@ protected:
 
 private:
     bool _makeIcon();
-    void _rebuildMenu(const QList<TrayMenuItem> &items);
+    void _updateMenu(const QList<TrayMenuItem> &items);
     QWindow *_platformWindow();
     void _attachWindowListener();
     QCoro::Task<bool> _callHost(QString method, QVariant argument);

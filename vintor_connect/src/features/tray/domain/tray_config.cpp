@@ -1,5 +1,7 @@
 #include "features/tray/domain/tray_config.h"
 
+#include "core/display_text.h"
+
 #include <QRegularExpression>
 
 #include "vintor_namespace.h"
@@ -33,12 +35,12 @@ QString trayStatusText(int registered, int total)
 QString trayCaller(const SipCall &call)
 {
     if (call.remoteDisplayName() && !call.remoteDisplayName()->isEmpty())
-        return *call.remoteDisplayName();
+        return morvane::displayText(*call.remoteDisplayName());
     static const QRegularExpression scheme(QStringLiteral("^sips?:"));
     QString rest = call.remoteUri();
     rest.remove(scheme);
     const qsizetype at = rest.indexOf(QLatin1Char('@'));
-    return at < 0 ? rest : rest.left(at);
+    return morvane::displayText(at < 0 ? rest : rest.left(at));
 }
 
 TrayConfig trayConfig(const QList<TrayLine> &lines, const QList<SipCall> &ringing)
@@ -69,7 +71,7 @@ TrayConfig trayConfig(const QList<TrayLine> &lines, const QList<SipCall> &ringin
         QString line = QStringLiteral("otra línea");
         for (const TrayLine &candidate : lines) {
             if (candidate.id == call.accountId()) {
-                line = candidate.title;
+                line = morvane::displayText(candidate.title);
                 break;
             }
         }

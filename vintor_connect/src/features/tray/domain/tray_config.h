@@ -59,7 +59,7 @@ struct TrayLine
 /// "Sin líneas", or "R de N línea registrada" / "R de N líneas registradas".
 [[nodiscard]] QString trayStatusText(int registered, int total);
 
-/// The remote display name, else the remote URI's user part.
+/// The remote display name, else the remote URI's user part, as shown (`morvane::displayText`).
 [[nodiscard]] QString trayCaller(const SipCall &call);
 
 /// The tray's look for these lines (in order) and ringing calls (in the order given).

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -110,6 +111,14 @@ TEST_F(NativeTrayDriverTest, Apply_BuildsIconTooltipAndMenu_ItemsReportTheirIds)
         QStringLiteral("otra"), QStringLiteral("assets/icons/tray/tray_template_ringing.png"))));
     EXPECT_NE(icon->icon().cacheKey(), shown);
 
+    // A label is shown as it is: an "&" in a caller's name is no mnemonic.
+    TrayConfig ampersand =
+        lookWith(QStringLiteral("otra"), QStringLiteral("assets/icons/tray/tray_template.png"));
+    ampersand.items[3].label = QStringLiteral("Sonando: Pérez & Hijos en Recepción");
+    vtest::await(driver->apply(ampersand));
+    EXPECT_EQ(icon->contextMenu()->actions().at(3)->iconText(),
+              QStringLiteral("Sonando: Pérez & Hijos en Recepción"));
+
     // A click on the icon is reported by kind.
     QList<TrayClick> clicks;
     QObject::connect(driver.get(), &TrayDriver::clicked, [&](TrayClick c) { clicks << c; });
@@ -118,6 +127,69 @@ TEST_F(NativeTrayDriverTest, Apply_BuildsIconTooltipAndMenu_ItemsReportTheirIds)
     Q_EMIT icon->activated(QSystemTrayIcon::DoubleClick);
     EXPECT_EQ(clicks,
               (QList<TrayClick>{TrayClick::left, TrayClick::right, TrayClick::doubleClick}));
+}
+
+TEST_F(NativeTrayDriverTest, Apply_ChangesTheOneMenuInPlace_EntriesThatStayKeepTheirIdentity)
+{
+    // GIVEN the icon shown with its menu of two lines, none registered and nothing ringing
+    auto driver = driverFor(true);
+    const QString asset = QStringLiteral("assets/icons/tray/tray_template.png");
+    const auto configWith = [&](const QString &status, const QStringList &ringing) {
+        TrayConfig config;
+        config.iconAsset = asset;
+        config.tooltip = status;
+        config.items = {{QStringLiteral("show"), QStringLiteral("Mostrar Vintor Doduror")},
+                        TrayMenuItem::separatorLine(),
+                        {QStringLiteral("status"), status, false}};
+        for (const QString &caller : ringing)
+            config.items.append(
+                {QStringLiteral("ringing-") + caller,
+                 QStringLiteral("Sonando: ") + caller + QStringLiteral(" en Recepción"), false});
+        config.items.append(TrayMenuItem::separatorLine());
+        config.items.append({QStringLiteral("quit"), QStringLiteral("Salir de Vintor Doduror")});
+        return config;
+    };
+    vtest::await(driver->apply(configWith(QStringLiteral("0 de 2 líneas registradas"), {})));
+    QSystemTrayIcon *icon = driver->icon();
+    ASSERT_NE(icon, nullptr);
+    const QPointer<QMenu> menu = icon->contextMenu();
+    ASSERT_FALSE(menu.isNull());
+    const QList<QAction *> first = menu->actions();
+    ASSERT_EQ(first.size(), 5);
+    QStringList selected;
+    QObject::connect(driver.get(), &TrayDriver::menuSelected,
+                     [&](const QString &id) { selected << id; });
+
+    // WHEN the lines register, and then two calls ring and one of them stops
+    vtest::await(driver->apply(configWith(QStringLiteral("2 de 2 líneas registradas"), {})));
+    // THEN the menu is the same one, its entries the same ones, the status's text changed
+    EXPECT_EQ(icon->contextMenu(), menu.data());
+    EXPECT_EQ(menu->actions(), first);
+    EXPECT_EQ(first.at(2)->text(), QStringLiteral("2 de 2 líneas registradas"));
+
+    vtest::await(driver->apply(configWith(QStringLiteral("2 de 2 líneas registradas"),
+                                          {QStringLiteral("201"), QStringLiteral("202")})));
+    // AND the ringing calls come in between, the other entries staying
+    EXPECT_EQ(menuTexts(icon),
+              (QStringList{QStringLiteral("Mostrar Vintor Doduror"), QStringLiteral("---"),
+                           QStringLiteral("2 de 2 líneas registradas (off)"),
+                           QStringLiteral("Sonando: 201 en Recepción (off)"),
+                           QStringLiteral("Sonando: 202 en Recepción (off)"), QStringLiteral("---"),
+                           QStringLiteral("Salir de Vintor Doduror")}));
+    const QList<QAction *> ringing = menu->actions();
+    EXPECT_EQ(ringing.mid(0, 3), first.mid(0, 3));
+    EXPECT_EQ(ringing.mid(5), first.mid(3));
+
+    vtest::await(driver->apply(
+        configWith(QStringLiteral("2 de 2 líneas registradas"), {QStringLiteral("202")})));
+    EXPECT_EQ(icon->contextMenu(), menu.data());
+    EXPECT_EQ(menu->actions(), (QList<QAction *>{first.at(0), first.at(1), first.at(2),
+                                                 ringing.at(4), first.at(3), first.at(4)}));
+
+    // AND the entries that stayed report their own ids
+    first.at(4)->trigger();
+    first.at(0)->trigger();
+    EXPECT_EQ(selected, (QStringList{QStringLiteral("quit"), QStringLiteral("show")}));
 }
 
 TEST_F(NativeTrayDriverTest, CloseRequest_CancelledOnlyWhileTheCallbackSaysSo)

@@ -106,3 +106,17 @@ TEST(TrayConfig, OneRingingCall_SingularTooltip)
                                  {ringing(QStringLiteral("c1"), QStringLiteral("l2"),
                                           QStringLiteral("sip:7@x"))}));
 }
+
+TEST(TrayConfig, CallerSendsOverrideAndControlCharacters_MenuShowsTheNameAsSentOnOneLine)
+{
+    // GIVEN a ringing call whose name holds an override and a tab, on a line whose name holds
+    // a line break (from a backup)
+    const TrayConfig config =
+        trayConfig({{QStringLiteral("l1"), QStringLiteral("Ventas\nNorte"), true}},
+                   {ringing(QStringLiteral("c1"), QStringLiteral("l1"), QStringLiteral("sip:7@x"),
+                            QStringLiteral("<b>x</b>\t\u202Egnp.exe"))});
+
+    // THEN the menu names them on one line, the override left out, the markup as it came
+    EXPECT_EQ(config.items.at(3).label,
+              QStringLiteral("Sonando: <b>x</b> gnp.exe en Ventas Norte"));
+}
