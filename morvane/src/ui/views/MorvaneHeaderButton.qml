@@ -47,7 +47,8 @@ ToolButton {
                 Text {
                     required property string modelData
                     readonly property bool arrow: /^[\u2190-\u21ff]$/.test(modelData)
-                    anchors.verticalCenter: parent.verticalCenter
+                    // (the two families' lines are not equally high)
+                    y: (tipPopup.availableHeight - height) / 2
                     text: modelData
                     textFormat: Text.PlainText
                     font.family: arrow ? tipPopup.arrowFamily : tipPopup.font.family
