@@ -384,6 +384,9 @@ QStringList ownTcpSockets(const QString &state)
         if (fields.size() >= 10 && fields.at(3) == state && ownInodes.contains(fields.at(9)))
             connections << fields.at(1) + QLatin1Char('-') + fields.at(2);
     }
+    // The kernel writes the table in pieces while sockets come and go: an entry can come twice
+    // in one reading.
+    connections.removeDuplicates();
     connections.sort();
     return connections;
 }

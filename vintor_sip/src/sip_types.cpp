@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace vintor {
@@ -222,6 +223,84 @@ QString SipException::toString() const
     if (_code)
         return QStringLiteral("SipException(%1): %2").arg(*_code).arg(_message);
     return QStringLiteral("SipException: ") + _message;
+}
+
+std::optional<QString> sipStatusMeaning(int code)
+{
+    static const QHash<int, QString> meanings{
+        {300, QStringLiteral("Varios destinos posibles")},
+        {301, QStringLiteral("El destino se mudó")},
+        {302, QStringLiteral("Desviada a otro destino")},
+        {305, QStringLiteral("Hay que usar otro proxy")},
+        {380, QStringLiteral("Servicio alternativo")},
+        {400, QStringLiteral("Pedido inválido")},
+        {401, QStringLiteral("No autorizado")},
+        {402, QStringLiteral("Requiere pago")},
+        {403, QStringLiteral("Prohibido")},
+        {404, QStringLiteral("No encontrado")},
+        {405, QStringLiteral("Método no permitido")},
+        {406, QStringLiteral("No aceptable")},
+        {407, QStringLiteral("El proxy pide autenticación")},
+        {408, QStringLiteral("Se agotó el tiempo de espera")},
+        {410, QStringLiteral("Ya no existe")},
+        {413, QStringLiteral("Pedido demasiado grande")},
+        {414, QStringLiteral("Dirección demasiado larga")},
+        {415, QStringLiteral("Formato no admitido")},
+        {416, QStringLiteral("Esquema de dirección no admitido")},
+        {420, QStringLiteral("Extensión no admitida")},
+        {421, QStringLiteral("Falta una extensión")},
+        {423, QStringLiteral("Intervalo demasiado breve")},
+        {480, QStringLiteral("No disponible por ahora")},
+        {481, QStringLiteral("La llamada no existe")},
+        {482, QStringLiteral("Se detectó un bucle")},
+        {483, QStringLiteral("Demasiados saltos")},
+        {484, QStringLiteral("Número incompleto")},
+        {485, QStringLiteral("Dirección ambigua")},
+        {486, QStringLiteral("Ocupado")},
+        {487, QStringLiteral("Llamada cancelada")},
+        {488, QStringLiteral("No acepta el audio ofrecido")},
+        {491, QStringLiteral("Pedido pendiente")},
+        {493, QStringLiteral("No se pudo descifrar")},
+        {500, QStringLiteral("Error interno del servidor")},
+        {501, QStringLiteral("No implementado")},
+        {502, QStringLiteral("Error en la pasarela")},
+        {503, QStringLiteral("Servicio no disponible")},
+        {504, QStringLiteral("El servidor no respondió a tiempo")},
+        {505, QStringLiteral("Versión de SIP no admitida")},
+        {513, QStringLiteral("Mensaje demasiado grande")},
+        {600, QStringLiteral("Ocupado en todos lados")},
+        {603, QStringLiteral("Rechazada")},
+        {604, QStringLiteral("No existe en ningún lado")},
+        {606, QStringLiteral("No aceptable")},
+    };
+    if (code < 300 || code > 699)
+        return std::nullopt;
+    if (const auto it = meanings.constFind(code); it != meanings.cend())
+        return *it;
+    switch (code / 100) {
+    case 3:
+        return QStringLiteral("Desviada");
+    case 4:
+        return QStringLiteral("Rechazada por el destino");
+    case 5:
+        return QStringLiteral("Error del servidor");
+    default:
+        return QStringLiteral("Rechazada en todos lados");
+    }
+}
+
+QString sipReasonForPeople(const QString &reason)
+{
+    // The engine writes "<code>" or "<code> <phrase>" for a reason that came with a status.
+    static const QRegularExpression status(QStringLiteral("^([3-6][0-9]{2})(?: .*)?$"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = status.match(reason);
+    if (!match.hasMatch())
+        return reason;
+    const int code = match.captured(1).toInt();
+    const auto meaning = sipStatusMeaning(code);
+    return meaning ? *meaning + QStringLiteral(" (") + QString::number(code) + QLatin1Char(')')
+                   : reason;
 }
 
 bool anotherCallUnderWay(const QList<SipCall> &calls, const QString &callId)

@@ -331,6 +331,16 @@ struct AutoAnswerLines
 /// connected or held: what keeps the automatic answers back while they act one at a time.
 [[nodiscard]] bool anotherCallUnderWay(const QList<SipCall> &calls, const QString &callId);
 
+/// The Spanish meaning of a SIP final status (`404` → "No encontrado"), or of its class for a
+/// code without one of its own; nothing for a code that is no final status (below 300 or
+/// above 699).
+[[nodiscard]] std::optional<QString> sipStatusMeaning(int code);
+
+/// An end or failure reason as a person reads it: one that begins with a SIP status code (the
+/// engine's "<code> <server's words>") becomes the Spanish meaning with the code,
+/// "No encontrado (404)"; any other reason stays as it is. The server's words are for the log.
+[[nodiscard]] QString sipReasonForPeople(const QString &reason);
+
 struct CallAudioSettings
 {
     int jitterBufferMs = 120;

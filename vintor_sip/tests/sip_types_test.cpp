@@ -274,3 +274,24 @@ TEST(RedactSipAuthorization, DigestHeaders_Hidden_OtherLinesKept)
     EXPECT_TRUE(redacted.contains(QStringLiteral("Contact: <sip:100@h>")));
     EXPECT_TRUE(redacted.startsWith(QStringLiteral("REGISTER sip:pbx SIP/2.0")));
 }
+
+// GIVEN reasons as the engine writes them WHEN shown to a person THEN a SIP status becomes its
+// Spanish meaning with the code; anything else is left as it was.
+TEST(SipReasonForPeople, StatusInSpanishWithTheCode_OtherReasonsKept)
+{
+    const QList<std::pair<const char *, const char *>> cases{
+        {"404 Not Found", "No encontrado (404)"},
+        {"486 Busy Here", "Ocupado (486)"},
+        {"603 Decline", "Rechazada (603)"},
+        {"503", "Servicio no disponible (503)"},
+        {"499 Whatever", "Rechazada por el destino (499)"},
+        {"599 Odd", "Error del servidor (599)"},
+        {"200 OK", "200 OK"},
+        {"Colgó el otro lado", "Colgó el otro lado"},
+        {"4860 Busy", "4860 Busy"},
+        {"", ""},
+    };
+    for (const auto &[reason, shown] : cases)
+        EXPECT_EQ(sipReasonForPeople(QString::fromUtf8(reason)), QString::fromUtf8(shown))
+            << reason;
+}

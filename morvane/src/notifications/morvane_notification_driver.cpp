@@ -137,4 +137,14 @@ QCoro::Task<bool> MorvaneNativeNotificationDriver::openSettings()
     co_return false;
 }
 
+void MorvaneNativeNotificationDriver::watchOsStatus(std::function<void()> changed)
+{
+    // The announced status is not kept: the watchers ask again, through whatever driver is
+    // in use then.
+    _client.watchStatus([changed = std::move(changed)](const QString &) {
+        if (changed)
+            changed();
+    });
+}
+
 } // namespace morvane

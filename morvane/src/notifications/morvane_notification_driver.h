@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -48,6 +49,9 @@ public:
     virtual QCoro::Task<MorvaneOsNotificationStatus> osStatus() = 0;
     /// Whether the system's notification settings were opened.
     virtual QCoro::Task<bool> openSettings() = 0;
+    /// From now on `changed` runs whenever the system says its status may have changed (a
+    /// notification service came or went); a system that never says so never calls it.
+    virtual void watchOsStatus(std::function<void()> changed) { (void)changed; }
 };
 
 /// The driver over the host's notifications plug-in.
@@ -74,6 +78,7 @@ public:
     QCoro::Task<bool> hasPermission() override;
     QCoro::Task<MorvaneOsNotificationStatus> osStatus() override;
     QCoro::Task<bool> openSettings() override;
+    void watchOsStatus(std::function<void()> changed) override;
 
     [[nodiscard]] bool isInitialized() const { return _initialized; }
     [[nodiscard]] const std::optional<QString> &appName() const { return _appName; }

@@ -11,12 +11,31 @@ const QString notificationError = QStringLiteral("notification_error");
 } // namespace
 
 MorvaneNotificationsClient::MorvaneNotificationsClient(vengine::BinaryMessenger *messenger)
-    : _channel(std::make_shared<const vengine::ChannelClient<MorvaneNotificationError>>(
+    : _messenger(std::make_shared<const vengine::ClientMessenger>(messenger)),
+      _channel(std::make_shared<const vengine::ChannelClient<MorvaneNotificationError>>(
           QString::fromLatin1(channelName), messenger,
           vengine::ChannelClient<MorvaneNotificationError>::Failures{
               QString::fromLatin1(unavailable), QStringLiteral("No notifications channel"),
               QStringLiteral("The notifications plug-in does not answer "), notificationError}))
 {
+}
+
+void MorvaneNotificationsClient::watchStatus(std::function<void(QString)> changed) const
+{
+    vengine::BinaryMessenger *through = _messenger->get();
+    if (!through)
+        return;
+    const vengine::MethodChannel events(QString::fromLatin1(eventsChannelName), through);
+    events.setMethodCallHandler([changed = std::move(changed)](const vengine::MethodCall &call,
+                                                               vengine::MethodResult result) {
+        if (call.method != QLatin1String("statusChanged")) {
+            result.notImplemented();
+            return;
+        }
+        if (changed)
+            changed(call.arguments.toString());
+        result.success();
+    });
 }
 
 QCoro::Task<QVariant> MorvaneNotificationsClient::call(QString method, QVariant arguments) const

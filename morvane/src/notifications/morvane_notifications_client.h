@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 #include <qcoro/qcorotask.h>
 
 #include <memory>
@@ -11,6 +13,7 @@
 
 namespace vengine {
 class BinaryMessenger;
+class ClientMessenger;
 template <typename Error> class ChannelClient;
 } // namespace vengine
 
@@ -40,6 +43,8 @@ class MorvaneNotificationsClient
 {
 public:
     static constexpr auto channelName = "vintor/notifications";
+    /// Where the plug-in tells, unasked, of a notification service that came or went.
+    static constexpr auto eventsChannelName = "vintor/notifications/events";
     static constexpr auto unavailable = "notifications_unavailable";
 
     /// Talks through `messenger`; without one, through the process engine's messenger, looked
@@ -60,11 +65,16 @@ public:
     QCoro::Task<void> cancelAll() const;
     /// Whether the system's notification settings were opened.
     QCoro::Task<bool> openSettings() const;
+    /// From now on `changed` runs with the status text (as `checkPermission` answers it) each
+    /// time the plug-in announces a new one; the last call replaces the one before. Nothing
+    /// happens without a messenger.
+    void watchStatus(std::function<void(QString)> changed) const;
 
 private:
     QCoro::Task<QVariant> call(QString method, QVariant arguments) const;
     QCoro::Task<bool> callForTruth(QString method, QVariant arguments) const;
 
+    std::shared_ptr<const vengine::ClientMessenger> _messenger;
     // Shared by the copies of this client, and by its calls in flight.
     std::shared_ptr<const vengine::ChannelClient<MorvaneNotificationError>> _channel;
 };

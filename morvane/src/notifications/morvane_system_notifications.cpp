@@ -74,6 +74,12 @@ MorvaneNotificationSwitches *MorvaneSystemNotifications::switches()
     return switches;
 }
 
+MorvaneOsNotificationStatusChanges *MorvaneSystemNotifications::osStatusChanges()
+{
+    static auto *changes = new MorvaneOsNotificationStatusChanges;
+    return changes;
+}
+
 std::shared_ptr<MorvaneNotificationDriver> MorvaneSystemNotifications::driver()
 {
     if (!state().driver)
@@ -112,6 +118,7 @@ MorvaneSystemNotifications::initialize(std::shared_ptr<MorvaneNotificationDriver
         qDebug().noquote() << "MorvaneSystemNotifications storage load notice:" << error.what();
     }
     const auto current = driver();
+    current->watchOsStatus([] { osStatusChanges()->announce(); });
     auto initializing = current->initialize(state().channels);
     co_await initializing;
 }

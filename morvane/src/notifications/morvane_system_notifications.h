@@ -46,6 +46,18 @@ private:
     QMap<QString, bool> _channelPreferences;
 };
 
+/// Says that the system's notification status may have changed (a notification service came or
+/// went), for the screens that show it to ask again.
+class MorvaneOsNotificationStatusChanges : public QObject
+{
+    Q_OBJECT
+public:
+    void announce() { Q_EMIT changed(); }
+
+Q_SIGNALS:
+    void changed();
+};
+
 /// What became of a notification handed to the service.
 struct MorvaneShowOutcome
 {
@@ -95,6 +107,8 @@ public:
     static QCoro::Task<bool> openOsSettings();
 
     [[nodiscard]] static MorvaneNotificationSwitches *switches();
+    /// Signals when the driver says the system's status may have changed (from `initialize`).
+    [[nodiscard]] static MorvaneOsNotificationStatusChanges *osStatusChanges();
     /// The driver in use (the default one is made on first use).
     [[nodiscard]] static std::shared_ptr<MorvaneNotificationDriver> driver();
 

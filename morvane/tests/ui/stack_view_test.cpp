@@ -2,6 +2,13 @@
 
 #include "stack/morvane_stack_controller.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QStyleHints>
+
+#include <algorithm>
+#include <optional>
+
 using namespace morvane;
 
 namespace {
@@ -65,6 +72,8 @@ protected:
     void SetUp() override
     {
         ViewFixture::SetUp();
+        // Hover as on a desktop (the offscreen platform has none): the tooltips show.
+        QGuiApplication::styleHints()->setUseHoverEffects(true);
         root = load(stackDocument, {{QStringLiteral("ctl"), QVariant::fromValue(&ctl)}},
                     QSize(1280, 800));
         ASSERT_TRUE(root);
@@ -104,6 +113,69 @@ TEST_F(StackView, OneLevelClosesAndNeverPopsTheRoot)
                       sceneRect(find("stackLeading")).center().toPoint());
     EXPECT_EQ(root->property("closes").toInt(), 2);
     EXPECT_EQ(ctl.depth(), 1);
+}
+
+// GIVEN a second level WHEN the pointer rests on the back control THEN its tooltip reads
+// "Volver (Alt+←)" with an arrow that reads as one: at least as wide as the "+" beside it, in a
+// family that has it (the text family's own arrow is a speck that reads as a second "+").
+TEST_F(StackView, BackTooltip_DrawsALegibleArrow)
+{
+    QMetaObject::invokeMethod(root, "pushDetail", Q_ARG(QVariant, QStringLiteral("Temporal")));
+    ASSERT_EQ(ctl.depth(), 2);
+    vtest::waitUntilStill(*window);
+    QTest::mouseMove(window.get(), QPoint(600, 400));
+    vtest::settle(*window);
+    QTest::mouseMove(window.get(), sceneRect(find("stackLeading")).center().toPoint());
+    // The texts drawn in the tooltip that shows.
+    const auto tipTexts = [&] {
+        QList<QQuickItem *> drawn;
+        QList<QQuickItem *> items{window->contentItem()};
+        while (!items.isEmpty()) {
+            QQuickItem *item = items.takeLast();
+            QObject *popup = item->parent();
+            if (item->isVisible() && popup && popup->inherits("QQuickToolTip") &&
+                popup->property("text").toString() == QStringLiteral("Volver (Alt+\u2190)")) {
+                QList<QQuickItem *> inside{item};
+                while (!inside.isEmpty()) {
+                    QQuickItem *part = inside.takeLast();
+                    if (part->isVisible() && part->inherits("QQuickText"))
+                        drawn << part;
+                    inside << part->childItems();
+                }
+                continue;
+            }
+            items << item->childItems();
+        }
+        return drawn;
+    };
+    ASSERT_TRUE(vtest::waitUntil([&] { return !tipTexts().isEmpty(); }, 3000))
+        << "hovered: " << find("stackLeading")->property("hovered").toBool();
+    QString shown;
+    std::optional<QFont> arrowFont;
+    std::optional<QFont> plusFont;
+    QList<QQuickItem *> parts = tipTexts();
+    std::sort(parts.begin(), parts.end(), [](QQuickItem *a, QQuickItem *b) {
+        return a->mapToScene({}).x() < b->mapToScene({}).x();
+    });
+    for (QQuickItem *part : parts) {
+        const QString text = part->property("text").toString();
+        EXPECT_EQ(part->property("textFormat").toInt(), int(Qt::PlainText));
+        shown += text;
+        if (text.contains(QChar(0x2190)))
+            arrowFont = part->property("font").value<QFont>();
+        if (text.contains(QLatin1Char('+')))
+            plusFont = part->property("font").value<QFont>();
+    }
+    EXPECT_EQ(shown, QStringLiteral("Volver (Alt+\u2190)"));
+    ASSERT_TRUE(arrowFont && plusFont);
+    const QFontMetricsF arrow(*arrowFont);
+    const QFontMetricsF plus(*plusFont);
+    EXPECT_TRUE(arrow.inFont(QChar(0x2190))) << arrowFont->family().toStdString();
+    const qreal arrowWidth = arrow.tightBoundingRect(QString(QChar(0x2190))).width();
+    const qreal plusWidth = plus.tightBoundingRect(QStringLiteral("+")).width();
+    EXPECT_GE(arrowWidth, plusWidth * 1.2) << arrowFont->family().toStdString() << ": the arrow "
+                                           << arrowWidth << " px, the + " << plusWidth << " px";
+    screenshot(QStringLiteral("stack_back_tooltip"));
 }
 
 TEST_F(StackView, DeeperLevelsPopByKeysControlAndSwipeKeepingState)

@@ -12,6 +12,7 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QObject>
@@ -31,6 +32,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcNotifications, "vintor.plugins.notifications", QtWarningMsg)
 
 const QString channelName = QStringLiteral("vintor/notifications");
+const QString eventsChannelName = QStringLiteral("vintor/notifications/events");
 const QString serverName = QStringLiteral("org.freedesktop.Notifications");
 const QString serverPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString serverInterface = QStringLiteral("org.freedesktop.Notifications");
@@ -150,8 +152,10 @@ class NotificationsPlugin : public QObject
     Q_OBJECT
 public:
     NotificationsPlugin(vengine::BinaryMessenger *messenger, QObject *parent)
-        : QObject(parent), _channel(channelName, messenger),
-          _appName(QCoreApplication::applicationName())
+        : QObject(parent), _channel(channelName, messenger), _events(eventsChannelName, messenger),
+          _appName(QCoreApplication::applicationName()),
+          _serverWatch(serverName, QDBusConnection::sessionBus(),
+                       QDBusServiceWatcher::WatchForOwnerChange)
     {
         QPointer<NotificationsPlugin> self(this);
         _channel.setMethodCallHandler(
@@ -164,6 +168,13 @@ public:
         QDBusConnection::sessionBus().connect(QString(), serverPath, serverInterface,
                                               QStringLiteral("NotificationClosed"), this,
                                               SLOT(onNotificationClosed(uint, uint)));
+        // A notification server that starts or ends after the program did changes the status
+        // the settings show: the App hears it on the events channel, without asking.
+        connect(&_serverWatch, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                [self](const QString &, const QString &, const QString &) {
+                    if (self)
+                        self->announceStatus();
+                });
     }
 
     ~NotificationsPlugin() override { _channel.setMethodCallHandler({}); }
@@ -181,6 +192,20 @@ private Q_SLOTS:
 
 private:
     using Operation = vengine::SerialCalls::Operation;
+
+    /// Sends the status as "checkPermission" answers it, as "statusChanged" on the events
+    /// channel (a status read after the change: an activatable server counts as reachable).
+    void announceStatus()
+    {
+        auto announcing = [](QPointer<NotificationsPlugin> self) -> QCoro::Task<void> {
+            auto reading = status();
+            const MethodOutcome outcome = co_await reading;
+            if (self)
+                self->_events.invokeMethod(QStringLiteral("statusChanged"), outcome.value,
+                                           [](const MethodOutcome &) {});
+        };
+        announcing(this);
+    }
 
     void handle(const vengine::MethodCall &call, vengine::MethodResult result)
     {
@@ -342,7 +367,9 @@ private:
     }
 
     vengine::MethodChannel _channel;
+    vengine::MethodChannel _events;
     QString _appName;
+    QDBusServiceWatcher _serverWatch;
     /// The caller's id -> the server's id, for the notifications still on screen.
     QHash<qint32, uint> _shown;
     /// Calls run one at a time, in the order they arrive.

@@ -1,6 +1,7 @@
 // The notifications plug-in posting to a notification server that the test runs on a private
 // session bus (with-dbus.sh).
 #include "fake_notification_server.h"
+#include <vtest/await.h>
 #include <vtest/plugin_channel_fixture.h>
 
 #include <vplugins/notifications_plugin.h>
@@ -269,3 +270,31 @@ TEST_F(NotificationsPluginTest, UnknownMethod_AnswersNotImplemented)
 }
 
 } // namespace
+
+TEST_F(NotificationsPluginTest, ServerAppearingAndLeaving_AnnouncesTheNewStatus)
+{
+    // GIVEN the plug-in running while no notification server is on the bus
+    _server.stop();
+    EXPECT_EQ(callAll({{QStringLiteral("checkPermission"), {}}})[0],
+              MethodOutcome::success(QStringLiteral("noService")));
+    QStringList announced;
+    const vengine::MethodChannel events(QStringLiteral("vintor/notifications/events"),
+                                        _messenger.get());
+    events.setMethodCallHandler([&](const vengine::MethodCall &call, vengine::MethodResult result) {
+        if (call.method == QLatin1String("statusChanged"))
+            announced << call.arguments.toString();
+        result.success();
+    });
+
+    // WHEN a server takes the name THEN "enabled" is announced, unasked
+    FakeNotificationServer later;
+    ASSERT_TRUE(later.start());
+    ASSERT_TRUE(vtest::waitUntil([&] { return !announced.isEmpty(); }, 5000));
+    EXPECT_EQ(announced, QStringList{QStringLiteral("enabled")});
+
+    // WHEN it leaves the bus THEN "noService"
+    later.stop();
+    ASSERT_TRUE(vtest::waitUntil([&] { return announced.size() == 2; }, 5000));
+    EXPECT_EQ(announced.last(), QStringLiteral("noService"));
+    events.setMethodCallHandler({});
+}

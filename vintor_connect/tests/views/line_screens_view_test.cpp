@@ -512,6 +512,95 @@ TEST_F(LineScreens, EditingALine_PasswordNeverShownAndKeptWhenLeftEmpty)
     EXPECT_EQ(engine->passwords().value(id), QStringLiteral("secreta-201"));
 }
 
+// GIVEN a line, with two centrals on one host WHEN its editor's central list is opened THEN
+// each entry is drawn in the field's own font (not the window's small default), with the
+// central's port; WHEN Return is pressed in a field after an edit THEN the line is saved and
+// registered, as with its primary button.
+TEST_F(LineScreens, LineEditor_ListInTheFieldsFont_ReturnSaves)
+{
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+    addCentral(QStringLiteral("pbx-2"), QStringLiteral("pbx.example"), QStringLiteral("Depósito"));
+    const QString id = addLine(QStringLiteral("201"), QStringLiteral("pbx-1"),
+                               QStringLiteral("Caja"), {}, QStringLiteral("secreta-201"));
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")); }));
+    click(inRow(QStringLiteral("Caja"), QStringLiteral("lineTitle")));
+    ASSERT_EQ(depth(), 2);
+    ASSERT_TRUE(vtest::waitUntil([&] { return find(QStringLiteral("accountCentral")); }, 3000));
+    settle();
+    // The texts drawn for a list's entries, wherever its popup put them (the field's own
+    // text left out).
+    const auto entryTexts = [&](const QString &text, const QQuickItem *fieldText) {
+        QList<QQuickItem *> found;
+        QList<QQuickItem *> items{window->contentItem()};
+        while (!items.isEmpty()) {
+            QQuickItem *item = items.takeLast();
+            if (item != fieldText && item->isVisible() && item->inherits("QQuickText") &&
+                item->property("text").toString() == text)
+                found << item;
+            items << item->childItems();
+        }
+        return found;
+    };
+    QStringList shownEntries;
+    // Opens the list, checks that each entry is drawn once in the field's font, closes it.
+    const auto checkList = [&](QQuickItem *combo, const QQuickItem *fieldText,
+                               const QString &picture) {
+        ASSERT_TRUE(combo && fieldText);
+        const QFont fieldFont = fieldText->property("font").value<QFont>();
+        QStringList entries;
+        for (int i = 0; i < combo->property("count").toInt(); ++i) {
+            QString text;
+            QMetaObject::invokeMethod(combo, "textAt", Q_RETURN_ARG(QString, text), Q_ARG(int, i));
+            entries << text;
+        }
+        ASSERT_GE(entries.size(), 2);
+        click(combo);
+        ASSERT_TRUE(vtest::waitUntil(
+            [&] { return entryTexts(entries.last(), fieldText).size() == 1; }, 3000))
+            << entries.last().toStdString();
+        vtest::waitUntilStill(*window);
+        for (const QString &entry : entries) {
+            const QList<QQuickItem *> drawn = entryTexts(entry, fieldText);
+            ASSERT_EQ(drawn.size(), 1) << entry.toStdString();
+            const QFont font = drawn.first()->property("font").value<QFont>();
+            EXPECT_EQ(font.family(), fieldFont.family()) << entry.toStdString();
+            EXPECT_EQ(font.pixelSize(), fieldFont.pixelSize()) << entry.toStdString();
+        }
+        screenshot(picture);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        ASSERT_TRUE(vtest::waitUntil(
+            [&] { return entryTexts(entries.last(), fieldText).isEmpty(); }, 3000));
+        ASSERT_EQ(depth(), 2) << "Escape closed the list only";
+        shownEntries = entries;
+    };
+    checkList(find(QStringLiteral("accountCentral")), find(QStringLiteral("accountCentralText")),
+              QStringLiteral("account_editor_central_list"));
+    EXPECT_EQ(shownEntries, (QStringList{QStringLiteral("Oficina · pbx.example:5060"),
+                                         QStringLiteral("Depósito · pbx.example:5060")}));
+    QQuickItem *profile = find(QStringLiteral("audioProfileField"));
+    ASSERT_TRUE(profile);
+    QQuickItem *profileCombo = nullptr;
+    QQuickItem *profileText = nullptr;
+    for (QList<QQuickItem *> items{profile}; !items.isEmpty();) {
+        QQuickItem *item = items.takeLast();
+        if (item->objectName() == QLatin1String("dropdown"))
+            profileCombo = item;
+        if (item->objectName() == QLatin1String("dropdownText"))
+            profileText = item;
+        items << item->childItems();
+    }
+    checkList(profileCombo, profileText, QStringLiteral("account_editor_audio_profile_list"));
+
+    type(QStringLiteral("accountLabel"), QStringLiteral(" 2"));
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_TRUE(waitToast(QStringLiteral("Registrada: Caja 2")));
+    ASSERT_EQ(accounts->state().size(), 1);
+    EXPECT_EQ(accounts->state().first().account().label(), QStringLiteral("Caja 2"));
+    EXPECT_TRUE(waitRegistered(id));
+}
+
 // GIVEN a line WHEN its editor is opened from the row and closed with Escape, 200 times, a
 // password typed into it the first time THEN each closed editor is destroyed with its form
 // (with the typed password) before the next opens, and none is left alive at the end (closed
@@ -1115,10 +1204,12 @@ Rectangle {
 TEST_F(LineScreens, PasswordStorageTile_ToPlainThroughTheOfferAndBack)
 {
     ASSERT_TRUE(load(QSize(1440, 900), tileDocument));
-    EXPECT_EQ(
-        textOf(QStringLiteral("passwordStorageSubtitle")),
-        QStringLiteral("Sí: cifradas en el llavero (Llavero de macOS, gnome-keyring, Windows)"));
+    // (on Linux it names what keeps them here: the Secret Service, not macOS's or Windows's)
+    EXPECT_EQ(textOf(QStringLiteral("passwordStorageSubtitle")),
+              QStringLiteral("Sí: cifradas en el llavero del sistema (Secret Service: GNOME "
+                             "Keyring o KWallet)"));
     EXPECT_FALSE(find(QStringLiteral("plainPasswordWarning")));
+    screenshot(QStringLiteral("password_storage_tile_keychain"));
     // WHEN switched off: the offer, without a reason; accepted, the passwords move to the file
     click(QStringLiteral("passwordStorageSwitch"));
     ASSERT_TRUE(
@@ -1246,7 +1337,9 @@ TEST_F(LineScreens, Editors_FooterFollowsThePasswordsStorage_HintsInTheHintColou
     ASSERT_TRUE(host);
     EXPECT_EQ(host->property("placeholderText").toString(), QStringLiteral("pbx.ejemplo.com"));
     const QColor hint = host->property("placeholderTextColor").value<QColor>();
-    EXPECT_EQ(hint, morvane::MorvaneThemeManager::shared()->colors().onSurfaceVariant);
+    // (the one placeholder colour of every field, faded: it never reads as a typed value)
+    EXPECT_EQ(hint, morvane::MorvaneThemeManager::shared()->placeholderText());
+    EXPECT_LT(hint.alphaF(), host->property("color").value<QColor>().alphaF());
     EXPECT_NE(hint, host->property("color").value<QColor>()) << "the hint looks like typed text";
     screenshot(QStringLiteral("central_editor_hint"));
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
@@ -35,6 +36,7 @@ Column {
             combo.currentIndex = Qt.binding(() => field.currentIndex)
         }
         font.pixelSize: Theme.text.bodyLarge.size
+        delegate: DropdownItem { combo: field.combo }
         // Cut with an ellipsis short of the arrows (the box keeps their room), not under them.
         contentItem: Text {
             textFormat: Text.PlainText

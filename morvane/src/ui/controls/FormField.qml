@@ -41,7 +41,7 @@ Column {
         rightPadding: field.endIcon.length > 0 ? 48 : 14
         font.pixelSize: Theme.text.bodyLarge.size
         color: Theme.colors.onSurface
-        placeholderTextColor: Theme.colors.onSurfaceVariant
+        placeholderTextColor: Theme.placeholderText
         selectByMouse: true
         inputMethodHints: field.inputMethodHints
         onAccepted: field.accepted()

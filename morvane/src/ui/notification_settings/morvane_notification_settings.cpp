@@ -19,6 +19,10 @@ MorvaneOsNotificationStatusReader::MorvaneOsNotificationStatusReader(QObject *pa
                 if (state == Qt::ApplicationActive)
                     refresh();
             });
+    // A notification service started or ended while the program runs.
+    connect(MorvaneSystemNotifications::osStatusChanges(),
+            &MorvaneOsNotificationStatusChanges::changed, this,
+            &MorvaneOsNotificationStatusReader::refresh);
     refresh();
 }
 

@@ -89,6 +89,8 @@ class MorvaneThemeManager : public QObject
     Q_PROPERTY(QColor sheetBackground READ sheetBackground CONSTANT)
     Q_PROPERTY(QColor inputBorder READ inputBorder CONSTANT)
     Q_PROPERTY(QColor inputFocusedBorder READ inputFocusedBorder CONSTANT)
+    /// An empty field's placeholder: the field's soft text, faded so it never reads as typed.
+    Q_PROPERTY(QColor placeholderText READ placeholderText CONSTANT)
     /// Filter chips: fill and label while selected and not, border (width 0: none).
     Q_PROPERTY(QColor chipSelectedBackground READ chipSelectedBackground CONSTANT)
     Q_PROPERTY(QColor chipSelectedLabel READ chipSelectedLabel CONSTANT)
@@ -167,6 +169,12 @@ public:
     QColor sheetBackground() const { return c(built().bottomSheet.background); }
     QColor inputBorder() const { return c(built().inputDecoration.enabledBorderColor); }
     QColor inputFocusedBorder() const { return c(built().inputDecoration.focusedBorderColor); }
+    QColor placeholderText() const
+    {
+        QColor faded = colors().onSurfaceVariant;
+        faded.setAlphaF(faded.alphaF() * 0.6);
+        return faded;
+    }
     QColor chipSelectedBackground() const
     {
         return or_(built().chip.selectedBackground, colors().secondaryContainer);

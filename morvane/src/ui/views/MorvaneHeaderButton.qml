@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Morvane.Ui
@@ -28,8 +29,34 @@ ToolButton {
             color: button.iconColor
         }
     }
-    ToolTip.visible: hovered && tip.length > 0
-    ToolTip.delay: 500
-    ToolTip.text: tip
+    ToolTip {
+        id: tipPopup
+        objectName: "headerButtonTip"
+        visible: button.hovered && button.tip.length > 0
+        delay: 500
+        text: button.tip
+        // Arrows in DejaVu Sans (the desktop's usual sans, whose "←" is a full arrow), else the
+        // shipped monospaced family: the text family's "←" is no wider than a "+", so "Alt+←"
+        // read as "Alt++".
+        readonly property var installedFamilies: Qt.fontFamilies()
+        readonly property string arrowFamily: installedFamilies.indexOf("DejaVu Sans") >= 0
+                                              ? "DejaVu Sans" : Theme.monoFamily
+        contentItem: Row {
+            Repeater {
+                model: tipPopup.text.split(/([\u2190-\u21ff])/).filter(part => part.length > 0)
+                Text {
+                    required property string modelData
+                    readonly property bool arrow: /^[\u2190-\u21ff]$/.test(modelData)
+                    // (the two families' lines are not equally high)
+                    y: (tipPopup.availableHeight - height) / 2
+                    text: modelData
+                    textFormat: Text.PlainText
+                    font.family: arrow ? tipPopup.arrowFamily : tipPopup.font.family
+                    font.pixelSize: tipPopup.font.pixelSize
+                    color: tipPopup.palette.toolTipText
+                }
+            }
+        }
+    }
     Accessible.name: tip
 }

@@ -116,9 +116,16 @@ Rectangle {
                 selected: tile.selected
                 badgeCount: tile.item.badgeCount
             }
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
-            ToolTip.text: item.label
+            // Beside its own tile, level with it: the style's place, above the tile, lies over
+            // the tile before it, as if it named that one.
+            ToolTip {
+                objectName: "drawerTileTip"
+                visible: tile.hovered
+                delay: 600
+                text: tile.item.label
+                x: tile.width + 8
+                y: (tile.height - height) / 2
+            }
             onClicked: drawer.pick(index)
         }
     }

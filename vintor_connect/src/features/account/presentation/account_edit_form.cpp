@@ -127,12 +127,14 @@ QVariantList AccountEditForm::centralItems() const
     if (!_centrals)
         return items;
     for (const Central &central : _centrals->state()) {
+        // With the port: centrals on one host differ only by it.
         const QString title = central.title();
+        const QString hostPort =
+            central.domain() + QLatin1Char(':') + QString::number(central.port());
         items.append(QVariantMap{
             {QStringLiteral("id"), central.id()},
-            {QStringLiteral("text"), title == central.domain()
-                                         ? title
-                                         : title + QStringLiteral(" · ") + central.domain()}});
+            {QStringLiteral("text"),
+             title == central.domain() ? hostPort : title + QStringLiteral(" · ") + hostPort}});
     }
     return items;
 }

@@ -44,6 +44,19 @@ bool CallAccountQml::plainPasswordStorage() const
     return _plain && _plain->state();
 }
 
+QString CallAccountQml::keychainStorageText()
+{
+#if defined(Q_OS_MACOS)
+    return QStringLiteral("Sí: cifradas en el Llavero de macOS");
+#elif defined(Q_OS_WIN)
+    return QStringLiteral("Sí: cifradas en el Administrador de credenciales de Windows");
+#else
+    // Elsewhere the keychain is whatever answers the Secret Service on the session bus.
+    return QStringLiteral(
+        "Sí: cifradas en el llavero del sistema (Secret Service: GNOME Keyring o KWallet)");
+#endif
+}
+
 QCoro::QmlTask CallAccountQml::setPlainPasswordStorage(bool plain, bool leaveUnread)
 {
     if (!_plain) {

@@ -27,6 +27,8 @@ class CallAccountQml : public QObject
     Q_PROPERTY(QString selectedLineId READ selectedLineId WRITE select NOTIFY selectedChanged)
     /// The passwords are kept in the plain file rather than the system keychain.
     Q_PROPERTY(bool plainPasswordStorage READ plainPasswordStorage NOTIFY plainChanged)
+    /// What the keychain switch's subtitle says while it is on: the keychain this platform has.
+    Q_PROPERTY(QString keychainStorageText READ keychainStorageText CONSTANT)
 public:
     CallAccountQml(CallAccountNotifier *account, SelectedCallAccountNotifier *selected,
                    PlainPasswordStorageNotifier *plain, QObject *parent = nullptr);
@@ -37,6 +39,7 @@ public:
     [[nodiscard]] QString selectedLineId() const;
     void select(const QString &lineId);
     [[nodiscard]] bool plainPasswordStorage() const;
+    [[nodiscard]] static QString keychainStorageText();
 
     /// Moves the passwords to the plain file (true) or back to the keychain (false). A store
     /// that cannot be read fails the move, unless `leaveUnread`: then the mode changes and its

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -49,6 +50,11 @@ MorvaneSideScreen {
                 MorvaneToast.show(screen, result.toast, ToastType.Error)
             }
         })
+    }
+    // Enter in a field does what the primary button does.
+    function submit() {
+        if (!form.saving)
+            screen.save(true)
     }
     function askDelete() {
         deleteDialog.open().then(ok => {
@@ -135,6 +141,7 @@ MorvaneSideScreen {
                                 displayText: currentIndex < 0 ? "" : currentText
                                 onActivated: index => form.centralId = form.centralItems[index].id
                                 font.pixelSize: Theme.text.bodyLarge.size
+                                delegate: DropdownItem { combo: central }
                                 // Cut with an ellipsis short of the arrows (the box keeps their room), not under them.
                                 contentItem: Text {
                                     textFormat: Text.PlainText
@@ -193,6 +200,7 @@ MorvaneSideScreen {
                         inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText
                         validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
                         onTextChanged: form.username = text
+                        onAccepted: screen.submit()
                     }
                     FormField {
                         objectName: "accountPassword"
@@ -206,6 +214,7 @@ MorvaneSideScreen {
                         endTooltip: form.passwordShown ? "Ocultar contraseña" : "Mostrar contraseña"
                         onEndClicked: form.passwordShown = !form.passwordShown
                         onTextChanged: form.password = text
+                        onAccepted: screen.submit()
                     }
                     FormField {
                         objectName: "accountLabel"
@@ -214,6 +223,7 @@ MorvaneSideScreen {
                         help: "Por ejemplo \"Oficina\""
                         text: form.label
                         onTextChanged: form.label = text
+                        onAccepted: screen.submit()
                     }
                     FormField {
                         objectName: "accountTags"
@@ -222,6 +232,7 @@ MorvaneSideScreen {
                         help: "Separadas por coma, para filtrar en Líneas. Por ejemplo \"Ventas, Turno noche\""
                         text: form.tags
                         onTextChanged: form.tags = text
+                        onAccepted: screen.submit()
                     }
                     FormField {
                         objectName: "accountDisplayName"
@@ -230,6 +241,7 @@ MorvaneSideScreen {
                         text: form.displayName
                         error: form.displayNameError
                         onTextChanged: form.displayName = text
+                        onAccepted: screen.submit()
                     }
 
                     // "Avanzado", open at first when an authentication user is set.
@@ -272,6 +284,7 @@ MorvaneSideScreen {
                             error: form.authUsernameError
                             text: form.authUsername
                             onTextChanged: form.authUsername = text
+                            onAccepted: screen.submit()
                         }
                     }
                 }

@@ -41,7 +41,7 @@ Column {
                 textFormat: Text.PlainText
                 objectName: "passwordStorageSubtitle"
                 width: parent.width
-                text: tile.keychain ? "Sí: cifradas en el llavero (Llavero de macOS, gnome-keyring, Windows)"
+                text: tile.keychain ? CallAccount.keychainStorageText
                                     : "No: se guardan sin cifrar en un archivo"
                 wrapMode: Text.Wrap
                 color: Theme.colors.onSurfaceVariant

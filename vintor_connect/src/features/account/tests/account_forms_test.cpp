@@ -253,16 +253,20 @@ TEST_F(FormsTest, AccountForm_CentralPreselection)
         central(QStringLiteral("pbx-1"), QStringLiteral("a.example"), QStringLiteral("Oficina"))));
     EXPECT_EQ(newLineForm()->centralId(), QStringLiteral("pbx-1"));
     EXPECT_EQ(newLineForm()->centralHelp(), QStringLiteral("a.example:5060 · UDP"));
-    // With two, none unless one is given; the items read "title · domain" unless equal
-    await(centrals->save(central(QStringLiteral("pbx-2"), QStringLiteral("b.example"))));
+    // With two, none unless one is given; the items read "title · host:port" (just "host:port"
+    // for a central without a name), so centrals on one host differ by their port
+    Central::Fields other = central(QStringLiteral("pbx-2"), QStringLiteral("a.example")).fields();
+    other.name = std::nullopt;
+    other.port = 5080;
+    await(centrals->save(Central(other)));
     EXPECT_EQ(newLineForm()->centralIndex(), -1);
     EXPECT_EQ(newLineForm(QStringLiteral("pbx-2"))->centralIndex(), 1);
     const QVariantList items = newLineForm()->centralItems();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].toMap().value(QStringLiteral("text")).toString(),
-              QStringLiteral("Oficina · a.example"));
+              QStringLiteral("Oficina · a.example:5060"));
     EXPECT_EQ(items[1].toMap().value(QStringLiteral("text")).toString(),
-              QStringLiteral("b.example"));
+              QStringLiteral("a.example:5080"));
     // No central at all: the help says how to make one
     await(centrals->remove(QStringLiteral("pbx-1")));
     await(centrals->remove(QStringLiteral("pbx-2")));

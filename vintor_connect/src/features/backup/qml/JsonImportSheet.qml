@@ -60,6 +60,7 @@ MorvaneModalSheet {
                 id: field
                 objectName: "jsonField"
                 placeholderText: "{\"format\": \"vintor-connect/backup\", ...}"
+                placeholderTextColor: Theme.placeholderText
                 wrapMode: TextEdit.WrapAnywhere
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 font.family: "DejaVu Sans Mono"

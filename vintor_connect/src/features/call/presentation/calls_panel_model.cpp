@@ -68,6 +68,8 @@ void CallsPanelModel::_refresh()
         row.detail = row.kind == QLatin1String("incoming") ? incomingDetail(row.callId)
                      : row.kind == QLatin1String("active") ? activeDetail(row.callId)
                                                            : tileDetail(row.callId);
+        if (row.kind == QLatin1String("silent") || row.kind == QLatin1String("held"))
+            row.time = tileTime(row.callId);
         row.autoAnswer = autoAnswerText(row.callId);
         row.speakerMuted = isSpeakerMuted(row.callId);
     }
@@ -229,7 +231,13 @@ QString CallsPanelModel::tileDetail(const QString &callId) const
     const std::optional<SipCall> call = _call(callId);
     if (!call)
         return {};
-    return lineTitle(call->accountId()) + QStringLiteral(" · ") + formatDuration(call->talkTime());
+    return lineTitle(call->accountId());
+}
+
+QString CallsPanelModel::tileTime(const QString &callId) const
+{
+    const std::optional<SipCall> call = _call(callId);
+    return call ? formatDuration(call->talkTime()) : QString();
 }
 
 QString CallsPanelModel::autoAnswerText(const QString &callId) const

@@ -109,8 +109,10 @@ public:
     /// The active card's line (a row's `detail`): remote user (when not the title), line title,
     /// state text.
     Q_INVOKABLE QString activeDetail(const QString &callId) const;
-    /// A silent or held tile's line (a row's `detail`): the line's title and the talk time.
+    /// A silent or held tile's line (a row's `detail`): the line's title.
     Q_INVOKABLE QString tileDetail(const QString &callId) const;
+    /// A silent or held tile's talk time (a row's `time`), as of the panel's last rebuild.
+    Q_INVOKABLE QString tileTime(const QString &callId) const;
     Q_INVOKABLE QString lineTitle(const QString &lineId) const;
     /// The central of the line ("" when the line is unknown or has none).
     Q_INVOKABLE QString centralOf(const QString &lineId) const;

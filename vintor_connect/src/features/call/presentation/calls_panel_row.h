@@ -30,6 +30,8 @@ class CallsPanelRow
     Q_PROPERTY(QString title MEMBER title CONSTANT)
     /// The line under the title, as the row's kind words it (see `CallsPanelModel`).
     Q_PROPERTY(QString detail MEMBER detail CONSTANT)
+    /// A silent or held tile's talk time, shown whole beside its line (empty for the cards).
+    Q_PROPERTY(QString time MEMBER time CONSTANT)
     /// The answering machine's status of the call; empty when it has none.
     Q_PROPERTY(QString autoAnswer MEMBER autoAnswer CONSTANT)
     Q_PROPERTY(bool speakerMuted MEMBER speakerMuted CONSTANT)
@@ -46,6 +48,7 @@ public:
     SipCall call;
     QString title;
     QString detail;
+    QString time;
     QString autoAnswer;
     bool speakerMuted = false;
     bool answered = false;

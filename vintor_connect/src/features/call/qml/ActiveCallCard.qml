@@ -230,6 +230,7 @@ Rectangle {
             objectName: "transferTarget"
             width: 320
             placeholderText: "Interno o número"
+            placeholderTextColor: Theme.placeholderText
             inputMethodHints: Qt.ImhDialableCharactersOnly
             validator: NumberInputValidator { filter: NumberFilter.Dial }
             font.pixelSize: Theme.text.bodyLarge.size

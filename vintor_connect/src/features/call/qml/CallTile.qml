@@ -10,6 +10,7 @@ Rectangle {
     required property string callId
     required property string title
     required property string detail
+    required property string time
     required property CallsPanelModel panel
     required property bool held
     signal failed(string message)
@@ -43,14 +44,29 @@ Rectangle {
             font.pixelSize: Theme.text.bodyLarge.size
             font.weight: 600
         }
-        Text {
-            textFormat: Text.PlainText
-            objectName: "tileDetail"
+        // The line gives way to the talk time, which is always shown whole.
+        Item {
             width: parent.width
-            text: tile.detail
-            elide: Text.ElideRight
-            color: Theme.softText
-            font.pixelSize: Theme.text.bodySmall.size
+            height: tileTime.implicitHeight
+            Text {
+                textFormat: Text.PlainText
+                id: tileLine
+                objectName: "tileDetail"
+                width: Math.min(implicitWidth, parent.width - tileTime.implicitWidth)
+                text: tile.detail
+                elide: Text.ElideRight
+                color: Theme.softText
+                font.pixelSize: Theme.text.bodySmall.size
+            }
+            Text {
+                textFormat: Text.PlainText
+                id: tileTime
+                objectName: "tileTime"
+                anchors.left: tileLine.right
+                text: " · " + tile.time
+                color: Theme.softText
+                font.pixelSize: Theme.text.bodySmall.size
+            }
         }
     }
     Row {

@@ -40,6 +40,7 @@ Item {
             required property bool muted
             required property string title
             required property string detail
+            required property string time
             required property string autoAnswer
             required property bool speakerMuted
             required property bool answered
@@ -96,6 +97,7 @@ Item {
                     callId: row.callId
                     title: row.title
                     detail: row.detail
+                    time: row.time
                     panel: root.panel
                     held: row.kind === "held"
                     onFailed: message => root.report(message)

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -145,6 +146,7 @@ MorvaneSideScreen {
                                 currentIndex: form.transportIndex
                                 onActivated: index => form.transportIndex = index
                                 font.pixelSize: Theme.text.bodyLarge.size
+                                delegate: DropdownItem { combo: transport }
                                 // Cut with an ellipsis short of the arrows (the box keeps their room), not under them.
                                 contentItem: Text {
                                     textFormat: Text.PlainText

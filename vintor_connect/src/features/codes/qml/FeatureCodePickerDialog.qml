@@ -91,6 +91,7 @@ Item {
                     objectName: "featureCodeSearch"
                     width: parent.width
                     placeholderText: "Buscar código"
+                    placeholderTextColor: Theme.placeholderText
                     leftPadding: 36
                     font.pixelSize: Theme.text.bodyLarge.size
                     onTextChanged: pickerModel.query = text

@@ -112,6 +112,7 @@ MorvaneSideScreen {
                 currentIndex: codesModel.centralIndex
                 onActivated: index => codesModel.centralIndex = index
                 font.pixelSize: Theme.text.bodyLarge.size
+                delegate: DropdownItem { combo: chooser }
                 // Cut with an ellipsis short of the arrows (the box keeps their room), not under them.
                 contentItem: Text {
                     textFormat: Text.PlainText

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -139,6 +140,7 @@ MorvaneSideScreen {
                             currentIndex: form.lineIndex
                             onActivated: index => form.lineIndex = index
                             font.pixelSize: Theme.text.bodyLarge.size
+                            delegate: DropdownItem { combo: line }
                             // Cut with an ellipsis short of the arrows (the box keeps their room), not under them.
                             contentItem: Text {
                                 textFormat: Text.PlainText

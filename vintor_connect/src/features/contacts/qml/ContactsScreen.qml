@@ -40,6 +40,7 @@ FocusScope {
                 id: search
                 objectName: "contactsSearch"
                 placeholderText: "Buscar por nombre o número"
+                placeholderTextColor: Theme.placeholderText
                 leftPadding: 38
                 implicitHeight: 44
                 font.pixelSize: Theme.text.bodyLarge.size

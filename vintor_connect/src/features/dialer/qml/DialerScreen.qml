@@ -30,15 +30,16 @@ FocusScope {
         onFailed: message => MorvaneToast.show(screen, message, ToastType.Error)
     }
 
+    // What the dialer leaves goes to the shell's bindings from here: the number field is no
+    // text field that keeps Enter and Escape (Enter answers a ringing call, Escape hangs up).
     Keys.onPressed: event => {
-        if (event.isAutoRepeat) {
-            event.accepted = false
-            return
-        }
-        const outcome = dialer.handleKey(event.key, event.modifiers, event.text, field.activeFocus)
-        event.accepted = outcome !== DialerController.NotHandled
+        const outcome = event.isAutoRepeat
+                ? DialerController.NotHandled
+                : dialer.handleKey(event.key, event.modifiers, event.text, field.activeFocus)
         if (outcome === DialerController.HandledFocusField)
             field.forceActiveFocus()
+        event.accepted = outcome !== DialerController.NotHandled
+                || KeyboardShortcuts.handleShellKey(event.key, event.modifiers)
     }
 
     Component.onCompleted: dialer.keepFieldFocus(screen, field)

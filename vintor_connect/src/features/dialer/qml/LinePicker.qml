@@ -41,6 +41,7 @@ Item {
             objectName: "linePickerSearch"
             width: parent.width
             placeholderText: "Buscar línea"
+            placeholderTextColor: Theme.placeholderText
             leftPadding: 36
             font.pixelSize: Theme.text.bodyLarge.size
             background: Rectangle {

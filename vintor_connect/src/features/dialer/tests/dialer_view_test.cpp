@@ -38,7 +38,8 @@ Rectangle {
         anchors.fill: parent
         property int lastSection: -1
         Keys.onPressed: event => {
-            event.accepted = KeyboardShortcuts.handleShellKey(event.key, event.modifiers)
+            event.accepted = KeyboardShortcuts.handleShellKey(event.key, event.modifiers,
+                                                                   scope.Window.activeFocusItem)
         }
         Connections {
             target: KeyboardShortcuts

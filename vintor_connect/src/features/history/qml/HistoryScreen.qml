@@ -107,6 +107,7 @@ FocusScope {
                 id: search
                 objectName: "historySearch"
                 placeholderText: "Buscar número, nombre o línea"
+                placeholderTextColor: Theme.placeholderText
                 leftPadding: 38
                 implicitHeight: 44
                 font.pixelSize: Theme.text.bodyLarge.size

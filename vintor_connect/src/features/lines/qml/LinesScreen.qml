@@ -156,7 +156,7 @@ FocusScope {
                     leftPadding: 44
                     rightPadding: text.length > 0 ? 44 : 14
                     placeholderText: "Buscar por nombre, interno, central o etiqueta"
-                    placeholderTextColor: Theme.colors.onSurfaceVariant
+                    placeholderTextColor: Theme.placeholderText
                     color: Theme.colors.onSurface
                     font.pixelSize: Theme.text.bodyLarge.size
                     text: lines.query

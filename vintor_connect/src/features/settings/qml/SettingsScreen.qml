@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -217,6 +218,7 @@ FocusScope {
                         objectName: "jitterChoice"
                         width: Math.min(parent.width, Math.max(240, implicitWidth))
                         font.pixelSize: Theme.text.bodyLarge.size
+                        delegate: DropdownItem { combo: jitter }
                         // The buffer's lengths in milliseconds, as a list of numbers.
                         readonly property var choices: CallAudio.jitterChoices
                         model: choices.map(ms => ms + (ms === 120 ? " ms (por defecto)" : " ms"))

@@ -510,9 +510,11 @@ void ShellController::_onSipChanged()
     if (const auto &ended = next.lastEnded();
         ended && (!previousEnded || previousEnded->id() != ended->id()) &&
         ended->state() == CallState::failed) {
+        // The status in Spanish; the server's own words are in the log the controller wrote.
         Q_EMIT toastRequested(morvane::displayText(ended->remoteUser()) + QStringLiteral(": ") +
-                                  morvane::displayText(ended->endReason().value_or(
-                                      QStringLiteral("la llamada falló"))),
+                                  morvane::displayText(ended->endReason()
+                                                           ? sipReasonForPeople(*ended->endReason())
+                                                           : QStringLiteral("la llamada falló")),
                               3);
     }
 

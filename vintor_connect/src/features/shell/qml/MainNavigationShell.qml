@@ -180,10 +180,12 @@ MorvaneAppShell {
 
     onOpenSettings: Shell.selectSection(4)
 
-    // The keyboard shortcuts, outermost: a key that nothing inside took ends here.
+    // The keyboard shortcuts, outermost: a key that nothing inside took ends here. A text field
+    // with the focus keeps its Enter, Space and Escape.
     Keys.onPressed: event => {
         event.accepted = shell.shortcuts !== null
-                         && shell.shortcuts.handleShellKey(event.key, event.modifiers)
+                         && shell.shortcuts.handleShellKey(event.key, event.modifiers,
+                                                           shell.Window.activeFocusItem)
     }
     Connections {
         target: shell.shortcuts

@@ -452,7 +452,8 @@ TEST_F(ShellTest, FailedCall_OneErrorToast_OverlayClosesWithTheLastCall)
     ASSERT_TRUE(waitUntil([&] { return callsPanelOpenProvider.read(app.scope())->state(); }));
     engine->setCallState(placed.value().id(), CallState::failed, QStringLiteral("486 Busy Here"));
     ASSERT_TRUE(waitUntil([&] { return toasts.size() == 1; }));
-    EXPECT_EQ(toasts.front().at(0).toString(), QStringLiteral("600: 486 Busy Here"));
+    // (the status's Spanish meaning with its code, not the server's English words)
+    EXPECT_EQ(toasts.front().at(0).toString(), QStringLiteral("600: Ocupado (486)"));
     EXPECT_EQ(toasts.front().at(1).toInt(), 3);
     EXPECT_FALSE(callsPanelOpenProvider.read(app.scope())->state());
     // Other changes do not repeat it.

@@ -13,12 +13,14 @@
 #include "features/diagnostics/diagnostics.h"
 #include "features/shell/presentation/app_frame.h"
 #include "features/shell/presentation/shell_controller.h"
+#include "features/shortcuts/presentation/shell_key_bindings.h"
 #include "features/shortcuts/shortcuts.h"
 #include "fonts/morvane_fonts.h"
 #include "notifications/morvane_system_notifications.h"
 #include "sheet/morvane_side_sheet.h"
 #include "shell_views.h"
 #include "theme/morvane_theme_manager.h"
+#include "toast/morvane_toast.h"
 
 #include <vengine/messenger.h>
 #include <vengine/plugin_registry.h>
@@ -26,12 +28,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -139,6 +144,7 @@ protected:
         frame.reset();
         window.reset();
         morvane::MorvaneThemeManager::shared()->setTextScale(1);
+        QGuiApplication::styleHints()->setUseHoverEffects(hoverEffectsBefore);
         await(app.exit());
         MorvaneSystemNotifications::resetForTesting();
         ShippedConfigTest::TearDown();
@@ -195,6 +201,9 @@ protected:
         still(); // the hand-over's fade
     }
     QQuickItem *rootItem() const { return qobject_cast<QQuickItem *>(root.get()); }
+    /// The controls made from now on follow the pointer as on a desktop (the offscreen
+    /// platform has no hover effects): their tooltips show.
+    void hoverAsOnADesktop() { QGuiApplication::styleHints()->setUseHoverEffects(true); }
     void resize(QSize size)
     {
         window->resize(size);
@@ -277,6 +286,30 @@ protected:
         QQuickItem *focused = window->activeFocusItem();
         return shellItem && focused && shellItem->isAncestorOf(focused);
     }
+    /// The tooltips on screen: their texts and where their boxes are in the scene.
+    [[nodiscard]] QList<std::pair<QString, QRectF>> shownTips() const
+    {
+        QList<std::pair<QString, QRectF>> tips;
+        QList<QQuickItem *> items{window->contentItem()};
+        while (!items.isEmpty()) {
+            QQuickItem *item = items.takeLast();
+            QObject *popup = item->parent();
+            if (item->isVisible() && popup && popup->inherits("QQuickToolTip") &&
+                item->opacity() > 0) {
+                tips.append({popup->property("text").toString(), sceneRect(item)});
+                continue; // (its own parts name the tooltip as their parent too)
+            }
+            items << item->childItems();
+        }
+        return tips;
+    }
+    [[nodiscard]] QStringList shownTipTexts() const
+    {
+        QStringList texts;
+        for (const auto &[text, at] : shownTips())
+            texts << text;
+        return texts;
+    }
     /// Where the keyboard focus is, from the focused item out (for failure messages).
     [[nodiscard]] std::string focusPath() const
     {
@@ -315,6 +348,7 @@ protected:
         return outer ? find(name, outer) : nullptr;
     }
 
+    const bool hoverEffectsBefore = QGuiApplication::styleHints()->useHoverEffects();
     FakeNotificationServer server;
     vengine::BinaryMessenger messenger;
     vengine::PluginRegistry registry{&messenger};
@@ -560,6 +594,94 @@ TEST_F(ShellWindow, Escape_HangsUpFromEverySection_UnlessSomethingInFrontTakesIt
     still();
     EXPECT_FALSE(ops("hangup").contains(QStringLiteral("hangup ") + call));
     EXPECT_EQ(controller->state().calls().size(), 1);
+}
+
+// GIVEN a call connected on one line and another ringing on the other WHEN the operator types a
+// search in Agenda and presses Return, Space and Escape THEN the search field keeps them (a blank
+// in the search, no call answered or hung up); Ctrl+H still hangs up, and once the focus has
+// left the field Return answers the ringing call.
+TEST_F(ShellWindow, AgendaSearch_KeepsEnterSpaceAndEscape_WhileACallRings)
+{
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")},
+          {QStringLiteral("b"), QStringLiteral("Beta")}});
+    if (HasFatalFailure())
+        return;
+    const QString talking = connectedCall(QStringLiteral("a"));
+    const SipCall ringing =
+        engine->ringIncoming(QStringLiteral("b"), QStringLiteral("sip:501@pbx.test"));
+    ASSERT_TRUE(waitUntil([&] { return controller->state().ringingCalls().size() == 1; }));
+    key(Qt::Key_3, Qt::ControlModifier);
+    ASSERT_EQ(shell->currentIndex(), 2);
+    still();
+    QQuickItem *search = find(QStringLiteral("contactsSearch"));
+    ASSERT_TRUE(search);
+    click(search);
+    ASSERT_TRUE(search->hasActiveFocus()) << "the focus is on " << focusPath();
+    type(QStringLiteral("ana"));
+    key(Qt::Key_Return);
+    key(Qt::Key_Enter, Qt::KeypadModifier);
+    key(Qt::Key_Space);
+    type(QStringLiteral("p"));
+    key(Qt::Key_Escape);
+    settle();
+    screenshot(QStringLiteral("shell_agenda_search_while_ringing"));
+    EXPECT_EQ(search->property("text").toString(), QStringLiteral("ana p"));
+    EXPECT_TRUE(ops("answer").isEmpty()) << "the search's Return answered the ringing call";
+    EXPECT_TRUE(ops("hangup").isEmpty()) << "the search's Escape hung up or declined a call";
+    EXPECT_EQ(controller->state().ringingCalls().size(), 1);
+
+    // A combination the field does not use still reaches its binding.
+    key(Qt::Key_H, controlKeyModifier());
+    EXPECT_TRUE(waitUntil(
+        [&] { return ops("hangup").contains(QStringLiteral("hangup ") + talking); }, 2000));
+
+    // The focus out of the field (on the "Agregar" button): Return answers.
+    QQuickItem *add = find(QStringLiteral("addContact"));
+    ASSERT_TRUE(add);
+    add->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_FALSE(search->hasActiveFocus());
+    key(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil(
+        [&] { return ops("answer").contains(QStringLiteral("answer ") + ringing.id()); }, 2000))
+        << "the focus is on " << focusPath();
+}
+
+// GIVEN Ajustes open while no notification service runs WHEN one starts on the session bus, and
+// later leaves THEN the "Notificaciones del sistema" row follows it, without the window being
+// left and brought back.
+TEST_F(ShellWindow, Ajustes_NotificationsRowFollowsTheServiceComingAndGoing)
+{
+    server.stop();
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")}});
+    if (HasFatalFailure())
+        return;
+    key(Qt::Key_5, Qt::ControlModifier);
+    ASSERT_EQ(shell->currentIndex(), 4);
+    const auto subtitle = [&] {
+        QQuickItem *entry = find(QStringLiteral("notificationsEntry"));
+        return entry ? entry->property("subtitle").toString() : QString();
+    };
+    const QString none =
+        QStringLiteral("No hay servicio de notificaciones: tocá para ver cómo activarlas");
+    const QString fine = QStringLiteral("Llamadas entrantes y estado de la cuenta");
+    ASSERT_TRUE(waitUntil([&] { return subtitle() == none; }, 5000)) << subtitle().toStdString();
+
+    FakeNotificationServer later;
+    ASSERT_TRUE(later.start());
+    EXPECT_TRUE(waitUntil([&] { return subtitle() == fine; }, 5000)) << subtitle().toStdString();
+    // (the row scrolled into sight for the picture)
+    QQuickItem *entry = find(QStringLiteral("notificationsEntry"));
+    for (QQuickItem *up = entry ? entry->parentItem() : nullptr; up; up = up->parentItem()) {
+        if (up->inherits("QQuickFlickable")) {
+            QQuickItem *content = up->property("contentItem").value<QQuickItem *>();
+            up->setProperty("contentY", entry->mapToItem(content, QPointF()).y() - 200);
+            break;
+        }
+    }
+    still();
+    screenshot(QStringLiteral("shell_ajustes_notifications_service_started"));
+    later.stop();
+    EXPECT_TRUE(waitUntil([&] { return subtitle() == none; }, 5000)) << subtitle().toStdString();
 }
 
 // GIVEN "Ajustes" opened with Ctrl+5 WHEN Tab walks its entries and switches THEN the focus
@@ -1062,6 +1184,147 @@ TEST_F(ShellWindow, CallCard_MutedLabels_ShownWhole)
         EXPECT_FALSE(caption->property("truncated").toBool()) << name;
     }
     screenshot(QStringLiteral("shell_call_card_muted"));
+}
+
+// GIVEN a connected call, and another ringing WHEN the pointer rests on a microphone button and
+// it is clicked THEN its tooltip says what a click does now: on the call's card "Silenciar",
+// then "Activar mic.", then "Silenciar" again; on the ringing call's card "Atender con el
+// micrófono silenciado", then "Activar micrófono".
+TEST_F(ShellWindow, CallCards_MuteTooltipFollowsTheToggle)
+{
+    programRoot = true; // the program's own root view, as shipped
+    hoverAsOnADesktop();
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")},
+          {QStringLiteral("b"), QStringLiteral("Beta")}});
+    if (HasFatalFailure())
+        return;
+    connectedCall(QStringLiteral("a"));
+    engine->ringIncoming(QStringLiteral("b"), QStringLiteral("sip:501@pbx.test"));
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("incomingMic")); }, 3000));
+    still();
+    struct Case
+    {
+        const char *button;
+        std::vector<const char *> tips;
+        const char *picture;
+    };
+    const QList<Case> cases{
+        {"control_Silenciar",
+         {"Silenciar", "Activar mic.", "Silenciar"},
+         "shell_mute_tooltip_call_card_muted"},
+        {"incomingMic",
+         {"Atender con el micrófono silenciado", "Activar micrófono",
+          "Atender con el micrófono silenciado"},
+         "shell_mute_tooltip_ringing_card_muted"},
+    };
+    for (const Case &c : cases) {
+        QQuickItem *mute = find(QString::fromLatin1(c.button));
+        ASSERT_TRUE(mute) << c.button;
+        const QPoint at = sceneRect(mute).center().toPoint();
+        QTest::mouseMove(window.get(), at - QPoint(0, 60));
+        settle();
+        QTest::mouseMove(window.get(), at);
+        for (size_t i = 0; i < c.tips.size(); ++i) {
+            if (i > 0)
+                clickAt(at);
+            EXPECT_TRUE(waitUntil(
+                [&] { return shownTipTexts() == QStringList{QString::fromUtf8(c.tips[i])}; }, 3000))
+                << c.button << ": shown "
+                << shownTipTexts().join(QStringLiteral(", ")).toStdString() << "; wanted "
+                << c.tips[i];
+            if (i == 1)
+                screenshot(QString::fromLatin1(c.picture));
+        }
+    }
+}
+
+// GIVEN the docked drawer WHEN the pointer rests on each section's tile THEN that section's
+// name shows beside that tile, level with it, over no other tile.
+TEST_F(ShellWindow, DrawerTooltip_BesideItsOwnTile)
+{
+    hoverAsOnADesktop();
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")}});
+    if (HasFatalFailure())
+        return;
+    const QList<QQuickItem *> tiles = findAll(QStringLiteral("drawerTile"));
+    ASSERT_EQ(tiles.size(), 5);
+    for (int i = 0; i < tiles.size(); ++i) {
+        const QRectF tile = sceneRect(tiles[i]);
+        const QString label =
+            tiles[i]->property("item").value<QObject *>()->property("label").toString();
+        QTest::mouseMove(window.get(), tile.center().toPoint());
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto tips = shownTips();
+                return tips.size() == 1 && tips.first().first == label;
+            },
+            3000))
+            << label.toStdString() << ": "
+            << shownTipTexts().join(QStringLiteral(", ")).toStdString();
+        const QRectF tip = shownTips().first().second;
+        EXPECT_NEAR(tip.center().y(), tile.center().y(), 1.0) << label.toStdString();
+        for (QQuickItem *other : tiles) {
+            if (other != tiles[i]) {
+                EXPECT_FALSE(tip.intersects(sceneRect(other)))
+                    << label.toStdString() << "'s tooltip lies over another tile";
+            }
+        }
+        if (i == 2)
+            screenshot(QStringLiteral("shell_drawer_tooltip"));
+        // (away from the drawer, so the next tile's tooltip is the only one)
+        QTest::mouseMove(window.get(), QPoint(window->width() / 2, window->height() - 5));
+        ASSERT_TRUE(waitUntil([&] { return shownTips().isEmpty(); }, 3000));
+    }
+}
+
+// GIVEN a call placed WHEN the server refuses it with "404 Not Found" THEN the toast says what
+// that means in Spanish, with the code, drawn whole.
+TEST_F(ShellWindow, FailedCall_ToastGivesTheStatusInSpanish)
+{
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")}});
+    if (HasFatalFailure())
+        return;
+    const auto placed = await(controller->call(QStringLiteral("1001"), QStringLiteral("a")));
+    ASSERT_TRUE(placed.isSuccess());
+    engine->setCallState(placed.value().id(), CallState::failed, QStringLiteral("404 Not Found"));
+    const auto toast = [&] {
+        morvane::MorvaneToastQueue *queue = morvane::MorvaneToast::queueOf(window.get());
+        return queue ? queue->message() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !toast().isEmpty(); }, 3000));
+    EXPECT_EQ(toast(), QStringLiteral("1001: No encontrado (404)"));
+    still();
+    screenshot(QStringLiteral("shell_failed_call_toast"));
+}
+
+// GIVEN a held call in the calls column, on a line with a long name WHEN the column shows its
+// tile THEN the talk time is shown whole after the line (the line's name gives way).
+TEST_F(ShellWindow, HeldTile_TalkTimeShownWhole)
+{
+    show({{QStringLiteral("a"), QStringLiteral("Recepción principal del edificio")}});
+    if (HasFatalFailure())
+        return;
+    const QString held = connectedCall(QStringLiteral("a"));
+    engine->setCallState(held, CallState::held);
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("heldTile_") + held); }, 3000));
+    still();
+    QQuickItem *tile = find(QStringLiteral("heldTile_") + held);
+    QQuickItem *time = find(QStringLiteral("tileTime"), tile);
+    QQuickItem *line = find(QStringLiteral("tileDetail"), tile);
+    ASSERT_TRUE(time);
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(time->property("text").toString().contains(
+        QRegularExpression(QStringLiteral("^ · \\d{2}:\\d{2}$"))))
+        << time->property("text").toString().toStdString();
+    EXPECT_FALSE(time->property("truncated").toBool());
+    EXPECT_TRUE(line->property("text").toString().startsWith(QStringLiteral("Recepción")));
+    // Both inside the space left of the tile's buttons.
+    const QRectF timeAt = sceneRect(time);
+    const QRectF resume = sceneRect(find(QStringLiteral("tileResume"), tile));
+    const QRectF hangup = sceneRect(find(QStringLiteral("tileHangup"), tile));
+    EXPECT_LE(timeAt.left() + time->property("implicitWidth").toReal(),
+              std::min(resume.left(), hangup.left()));
+    screenshot(QStringLiteral("shell_held_tile"));
 }
 
 // GIVEN the shell on Teclado in a desktop window WHEN the window narrows to 400 px, the dial

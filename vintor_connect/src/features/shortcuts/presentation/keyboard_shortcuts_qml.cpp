@@ -62,11 +62,23 @@ void KeyboardShortcutsQml::resetDefaults()
         _shortcuts->resetDefaults();
 }
 
-ShellKeyAction KeyboardShortcutsQml::actionFor(int key, Qt::KeyboardModifiers modifiers) const
+ShellKeyAction KeyboardShortcutsQml::actionFor(int key, Qt::KeyboardModifiers modifiers,
+                                               KeyFocus focus) const
 {
     if (!_controller)
         return {};
-    return shellKeyAction(_config(), _controller->state(), key, modifiers);
+    return shellKeyAction(_config(), _controller->state(), key, modifiers, focus);
+}
+
+KeyFocus KeyboardShortcutsQml::focusOf(const QObject *focusItem)
+{
+    // TextField and TextArea derive from these two; a read-only one edits nothing and keeps
+    // nothing.
+    if (focusItem &&
+        (focusItem->inherits("QQuickTextInput") || focusItem->inherits("QQuickTextEdit")) &&
+        !focusItem->property("readOnly").toBool())
+        return KeyFocus::textField;
+    return KeyFocus::elsewhere;
 }
 
 bool KeyboardShortcutsQml::bindsKey(int key, int modifiers) const
@@ -74,9 +86,10 @@ bool KeyboardShortcutsQml::bindsKey(int key, int modifiers) const
     return actionFor(key, Qt::KeyboardModifiers(modifiers)).kind != ShellKeyAction::none;
 }
 
-bool KeyboardShortcutsQml::handleShellKey(int key, int modifiers)
+bool KeyboardShortcutsQml::handleShellKey(int key, int modifiers, QObject *focusItem)
 {
-    const ShellKeyAction action = actionFor(key, Qt::KeyboardModifiers(modifiers));
+    const ShellKeyAction action =
+        actionFor(key, Qt::KeyboardModifiers(modifiers), focusOf(focusItem));
     // The controller logs its own failures; the keyboard shows none.
     auto quietly = [](QCoro::Task<Result<void>> task) -> QCoro::Task<void> {
         auto result = co_await task;

@@ -52,9 +52,16 @@ public:
     Q_INVOKABLE bool bindsKey(int key, int modifiers) const;
     /// Runs the binding for the key, if any (a section request is signalled; call actions go
     /// to the controller, their failures only to the diagnostic log); true when one took it.
-    Q_INVOKABLE bool handleShellKey(int key, int modifiers);
+    /// With `focusItem` (the window's focused item) a text field there keeps its Enter, Space
+    /// and Escape; a view whose field hands those on calls it without.
+    Q_INVOKABLE bool handleShellKey(int key, int modifiers, QObject *focusItem = nullptr);
 
-    [[nodiscard]] ShellKeyAction actionFor(int key, Qt::KeyboardModifiers modifiers) const;
+    [[nodiscard]] ShellKeyAction actionFor(int key, Qt::KeyboardModifiers modifiers,
+                                           KeyFocus focus = KeyFocus::elsewhere) const;
+
+    /// `textField` for an item that edits text with the keys (Qt Quick's text input and text
+    /// edit, and the controls built on them), else `elsewhere`.
+    [[nodiscard]] static KeyFocus focusOf(const QObject *focusItem);
 
 Q_SIGNALS:
     void stateChanged();

@@ -28,7 +28,7 @@ const SipCall *firstLive(const SipState &state, bool (*keep)(const SipCall &))
 } // namespace
 
 ShellKeyAction shellKeyAction(const KeyboardShortcutsConfig &config, const SipState &state, int key,
-                              Qt::KeyboardModifiers modifiers)
+                              Qt::KeyboardModifiers modifiers, KeyFocus focus)
 {
     const Qt::KeyboardModifiers mods =
         modifiers & ~Qt::KeyboardModifiers(Qt::KeypadModifier | Qt::GroupSwitchModifier);
@@ -39,7 +39,11 @@ ShellKeyAction shellKeyAction(const KeyboardShortcutsConfig &config, const SipSt
     if (config.navigationShortcuts && primaryOrControl && key >= Qt::Key_1 && key <= Qt::Key_5)
         return {ShellKeyAction::goToSection, key - Qt::Key_1, {}};
 
-    if (config.answerWithEnter && mods == Qt::NoModifier &&
+    // A text field's Enter submits what was typed, its Space is a blank and its Escape leaves
+    // it: the operator typing a search or a name answers or hangs up nothing with them.
+    const bool typing = focus == KeyFocus::textField && mods == Qt::NoModifier;
+
+    if (config.answerWithEnter && !typing && mods == Qt::NoModifier &&
         (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
         const QList<SipCall> ringing = state.ringingCalls();
         if (!ringing.isEmpty())
@@ -47,7 +51,7 @@ ShellKeyAction shellKeyAction(const KeyboardShortcutsConfig &config, const SipSt
     }
 
     if (config.hangupWithEscape &&
-        ((key == Qt::Key_Escape && mods == Qt::NoModifier) ||
+        ((key == Qt::Key_Escape && mods == Qt::NoModifier && !typing) ||
          (key == Qt::Key_H && (mods == (primary | Qt::ShiftModifier) || mods == control)))) {
         if (const SipCall *call = firstLive(state, [](const SipCall &c) { return c.isLive(); }))
             return {ShellKeyAction::hangup, -1, call->id()};

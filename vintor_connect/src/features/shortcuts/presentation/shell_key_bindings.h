@@ -27,10 +27,20 @@ struct ShellKeyAction
 /// Qt's Control is the Command key, the primary modifier).
 [[nodiscard]] Qt::KeyboardModifier controlKeyModifier();
 
+/// Where the keyboard focus is when a key reaches the bindings.
+enum class KeyFocus {
+    /// Anywhere but a text field (a button, a list, the shell itself), or a field that hands
+    /// its keys on (the dialer's number).
+    elsewhere,
+    /// A text field that edits with the keys: it keeps Enter, Space and Escape.
+    textField,
+};
+
 /// The shell's binding for the key with exactly these modifiers (the keypad flag ignored),
 /// given the switches and the calls; `none` when no binding takes it.
 [[nodiscard]] ShellKeyAction shellKeyAction(const KeyboardShortcutsConfig &config,
                                             const SipState &state, int key,
-                                            Qt::KeyboardModifiers modifiers);
+                                            Qt::KeyboardModifiers modifiers,
+                                            KeyFocus focus = KeyFocus::elsewhere);
 
 } // namespace vintor

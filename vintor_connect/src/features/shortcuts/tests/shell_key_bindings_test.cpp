@@ -110,3 +110,49 @@ TEST(ShellKeyBindings, KeyTable_ExactModifiersAndCallOrder)
     for (const Case &c : cases)
         EXPECT_EQ(shellKeyAction(c.config, c.state, c.key, c.mods), c.expected) << c.what;
 }
+
+// GIVEN a ringing call and a connected one WHEN keys come with the focus in a text field THEN
+// the field keeps Enter, Space and Escape (a search's Return answers nothing), while the
+// combinations a field does not use still reach their bindings.
+TEST(ShellKeyBindings, FocusInATextField_KeepsEnterSpaceAndEscape)
+{
+    const Qt::KeyboardModifiers primary = Qt::ControlModifier;
+    const Qt::KeyboardModifiers control(controlKeyModifier());
+    const SipState state =
+        stateWith({QStringLiteral("l1"), QStringLiteral("l2")},
+                  {call(QStringLiteral("talk"), QStringLiteral("l1"), CallState::connected, 10),
+                   call(QStringLiteral("ring"), QStringLiteral("l2"), CallState::incoming, 20,
+                        CallDirection::incoming)});
+    const KeyboardShortcutsConfig on;
+    using A = ShellKeyAction;
+    struct Case
+    {
+        const char *what;
+        int key;
+        Qt::KeyboardModifiers mods;
+        ShellKeyAction inField;
+        ShellKeyAction elsewhere;
+    };
+    const A answer{A::answer, -1, QStringLiteral("ring")};
+    const A hangup{A::hangup, -1, QStringLiteral("talk")};
+    const QList<Case> cases{
+        {"Return", Qt::Key_Return, {}, {}, answer},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, {}, answer},
+        {"Space", Qt::Key_Space, {}, {}, answer},
+        {"Escape", Qt::Key_Escape, {}, {}, hangup},
+        {"control+H", Qt::Key_H, control, hangup, hangup},
+        {"primary+Shift+H", Qt::Key_H, primary | Qt::ShiftModifier, hangup, hangup},
+        {"control+M",
+         Qt::Key_M,
+         control,
+         {A::toggleMute, -1, QStringLiteral("talk")},
+         {A::toggleMute, -1, QStringLiteral("talk")}},
+        {"primary+3", Qt::Key_3, primary, {A::goToSection, 2, {}}, {A::goToSection, 2, {}}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(shellKeyAction(on, state, c.key, c.mods, KeyFocus::textField), c.inField)
+            << c.what;
+        EXPECT_EQ(shellKeyAction(on, state, c.key, c.mods, KeyFocus::elsewhere), c.elsewhere)
+            << c.what;
+    }
+}
