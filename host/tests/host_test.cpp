@@ -60,6 +60,14 @@ protected:
         MainWindow::setCloseToTray(false);
     }
 
+    /// Ends a death test's child as the program ends: what the test set up (the window and its
+    /// QML engine) goes first, so that the leak check at exit finds nothing of it.
+    [[noreturn]] void exitChild(int code)
+    {
+        TearDown();
+        std::exit(code);
+    }
+
     vengine::MethodOutcome call(const QString &method, const QVariant &args = {})
     {
         return QCoro::waitFor(channel->invoke(method, args));
@@ -185,14 +193,8 @@ TEST_F(HostTest, LastWindowClosed_QuitsOnlyWithoutCloseToTray)
         return QCoreApplication::exec();
     };
     for (const bool closeToTray : {false, true}) {
-        EXPECT_EXIT(
-            {
-                const int code = runChild(closeToTray);
-                // The child ends like the program does: what the test set up goes before exit.
-                TearDown();
-                std::exit(code);
-            },
-            ::testing::ExitedWithCode(closeToTray ? 42 : 0), "")
+        EXPECT_EXIT({ exitChild(runChild(closeToTray)); },
+                    ::testing::ExitedWithCode(closeToTray ? 42 : 0), "")
             << "closeToTray=" << closeToTray;
     }
 }
@@ -234,7 +236,7 @@ TEST_F(HostTest, EveryWayToQuit_GoesThroughAppsHandler_OnlyOnce)
                 QObject::connect(&signals_, &TerminationSignals::received, &delegate,
                                  [] { AppDelegate::terminate(); });
                 if (!signals_.isActive())
-                    std::exit(3);
+                    exitChild(3);
                 SlowExitHandler app;
                 app.install(window->viewController()->engine());
                 window->show();
@@ -264,10 +266,10 @@ TEST_F(HostTest, EveryWayToQuit_GoesThroughAppsHandler_OnlyOnce)
                 const int code = QCoreApplication::exec();
                 // THEN the loop ends only once App's handler has answered, having run once
                 if (code != 0)
-                    std::exit(4);
+                    exitChild(4);
                 if (app.runs != 1)
-                    std::exit(10 + app.runs);
-                std::exit(clock.elapsed() >= 300 ? 0 : 5);
+                    exitChild(10 + app.runs);
+                exitChild(clock.elapsed() >= 300 ? 0 : 5);
             },
             ::testing::ExitedWithCode(0), "")
             << "way " << int(way);
@@ -290,7 +292,7 @@ TEST_F(HostTest, AppCancelsTheExit_WindowComesBackAndTheProgramGoesOn)
                 // THEN the program still runs, with its window shown again
                 QCoreApplication::exit(window->isVisible() && app.runs == 1 ? 42 : 43);
             });
-            std::exit(QCoreApplication::exec());
+            exitChild(QCoreApplication::exec());
         },
         ::testing::ExitedWithCode(42), "");
 }

@@ -13,12 +13,20 @@ export HOME="$root/home" XDG_DATA_HOME="$root/data" XDG_STATE_HOME="$root/state"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS PULSE_SERVER
 # A program built with AddressSanitizer checks for leaks at exit; what the third-party libraries
-# keep until the end of the process is no fault of ours and is left out (see lsan.supp).
+# keep until the end of the process is no fault of ours and is left out (see lsan.supp). One
+# built with UndefinedBehaviorSanitizer ends at its first finding, which fails the test (left to
+# itself it would only print it); what lies in the libraries' own code is left out (ubsan.supp).
 support="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 for arg in "$@"; do
-  if [ -f "$arg" ] && [ -x "$arg" ] && ldd "$arg" 2>/dev/null | grep -q 'libasan\.so'; then
-    export LSAN_OPTIONS="suppressions=$support/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-    break
+  if [ -f "$arg" ] && [ -x "$arg" ]; then
+    libraries=$(ldd "$arg" 2>/dev/null)
+    if grep -q 'libasan\.so' <<<"$libraries"; then
+      export LSAN_OPTIONS="suppressions=$support/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+    fi
+    if grep -q 'libubsan\.so' <<<"$libraries"; then
+      export UBSAN_OPTIONS="suppressions=$support/ubsan.supp:halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+    fi
+    case "$libraries" in *libasan.so* | *libubsan.so*) break ;; esac
   fi
 done
 "$@"

@@ -427,9 +427,22 @@ std::shared_ptr<void> LinphoneCoreSession::operationUnderWay()
 {
     ++_operationsUnderWay;
     return std::shared_ptr<void>(nullptr, [self = QPointer<LinphoneCoreSession>(this)](void *) {
-        if (self)
-            --self->_operationsUnderWay;
+        if (self && --self->_operationsUnderWay == 0 && self->_noneLeft)
+            self->_noneLeft();
     });
+}
+
+void LinphoneCoreSession::leave(std::function<void()> noneLeft)
+{
+    _noneLeft = std::move(noneLeft);
+    _leaving = true;
+    _disposed = true;
+    _localPlayer = nullptr;
+    for (const auto &line : _lines) {
+        if (line.pending)
+            line.pending->complete(
+                RegistrationState(RegistrationStatus::failed, disposedError().message()));
+    }
 }
 
 void LinphoneCoreSession::waitInStack(int ms)
@@ -803,7 +816,7 @@ QCoro::Task<> LinphoneCoreSession::_removeAccount(QString lineId, bool sendUnreg
     const bool registered = std::any_of(_states.begin(), _states.end(), [&](const auto &pair) {
         return pair.first == lineId && pair.second.status() == RegistrationStatus::registered;
     });
-    if (sendUnregister && registered) {
+    if (sendUnregister && registered && !_leaving) {
         auto waiter = std::make_shared<RegistrationWaiter>();
         _entryOf(lineId)->pending = waiter;
         auto clone =

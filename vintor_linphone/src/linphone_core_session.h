@@ -140,6 +140,12 @@ public:
     }
     /// Counts an operation as under way until the token is released, on the core thread.
     [[nodiscard]] std::shared_ptr<void> operationUnderWay();
+    [[nodiscard]] bool hasOperationsUnderWay() const { return _operationsUnderWay > 0; }
+    /// For a core thread that ends with operations still under way, which nothing would resume
+    /// once it is gone: what they wait for ends now (a registration fails as after a dispose,
+    /// a line goes without waiting for the PBX's answer, a playback stops) and later ones fail.
+    /// `noneLeft` is called when the last one has ended.
+    void leave(std::function<void()> noneLeft);
 
 private:
     struct AccountEntry
@@ -280,6 +286,9 @@ private:
     QStringList _appliedCodecs;
     int _callSequence = 0;
     bool _disposed = false;
+    /// The thread is ending: nothing more waits for the PBX.
+    bool _leaving = false;
+    std::function<void()> _noneLeft;
     LinphoneRef<LinphoneRecorder> _micRecorder;
     QString _micRecordingPath;
     QMap<QString, AudioRoute> _audioRoutes;

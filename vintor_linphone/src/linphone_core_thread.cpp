@@ -7,6 +7,8 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -18,6 +20,8 @@ namespace {
 // Qt events of one turn: continuations of operations, queued completions and due timers. A
 // bound keeps a chain of events that post each other from starving the core.
 constexpr int maxEventRounds = 64;
+// How long a stopping thread lets the operations still under way run out.
+constexpr int leaveBoundMs = 5000;
 
 } // namespace
 
@@ -170,6 +174,20 @@ void LinphoneCoreThread::run()
         std::unique_lock lock(_mutex);
         _wakeup.wait_for(lock, std::chrono::milliseconds(untilTick),
                          [this] { return _stopping || !_tasks.empty(); });
+    }
+    {
+        // Operations still under way (a registration waiting for its answer, a dispose for the
+        // PBX's) would never be resumed once the thread is gone, and their callers would wait
+        // for good: they end now and run out here. The bound keeps one that does not end from
+        // holding the engine's owner.
+        const CoreTurns::Held turn(turns, &_turnWake);
+        QEventLoop leaving;
+        session->leave([&leaving] { leaving.quit(); });
+        if (session->hasOperationsUnderWay()) {
+            QTimer::singleShot(leaveBoundMs, &leaving, &QEventLoop::quit);
+            leaving.exec();
+        }
+        session->leave(nullptr); // the loop is gone: nothing to tell any more
     }
     {
         std::unique_lock lock(_mutex);

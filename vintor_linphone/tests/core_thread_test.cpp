@@ -139,10 +139,12 @@ private:
 
 TEST_F(CoreThread, ManyLinesAtOnce_EventsInOrderOnTheCallersThread_StateKnownAtCompletion)
 {
-    // GIVEN listeners that note the thread they are called on
+    // GIVEN listeners that note the thread they are called on (until the test ends: the
+    // engine still reports while it is disposed)
     bool foreignThread = false;
+    QObject listening;
     QObject::connect(engine->registrationChanges(), &RegistrationStream::registrationChanged,
-                     engine->registrationChanges(), [&](const AccountRegistration &) {
+                     &listening, [&](const AccountRegistration &) {
                          foreignThread |= QThread::currentThread() != qApp->thread();
                      });
     // WHEN eight lines register at once
@@ -301,10 +303,32 @@ TEST_F(CoreThread, DestroyedWhileDisposing_LetsGoQuietly)
     bool done = false;
     std::optional<SipException> error;
     auto disposing = observe(engine->dispose(), &done, &error);
-    // WHEN the engine is destroyed before the dispose ends THEN nothing is left running
+    // WHEN the engine is destroyed before the dispose ends THEN nothing is left running: what
+    // was left of the dispose runs out, without a fault
     engine.reset();
-    vtest::runFor(500); // what was left of the dispose runs out meanwhile, without a fault
+    ASSERT_TRUE(vtest::waitUntil([&] { return done; }, 5000));
     EXPECT_FALSE(error);
+}
+
+TEST_F(CoreThread, DestroyedWhileARegistrationWaits_TheRegistrationFailsAtOnce)
+{
+    // GIVEN a registration waiting for a registrar that never answers
+    SilentPeer silent;
+    bool done = false;
+    std::optional<SipException> error;
+    auto registering =
+        observe(engine->registerAccount(
+                    testAccount(QStringLiteral("quiet"), QStringLiteral("quiet"), silent.port()),
+                    QStringLiteral("pw")),
+                &done, &error);
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return recorder->statesOf(QStringLiteral("quiet")).size() >= 1; }, 10000));
+    // WHEN the engine is destroyed without a dispose
+    engine.reset();
+    // THEN the registration ends, failed, long before its own bound
+    ASSERT_TRUE(vtest::waitUntil([&] { return done; }, 5000));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), QStringLiteral("El motor SIP ya se cerró"));
 }
 
 TEST_F(CoreThread, RegisteredLineWithNothingUnderWay_RefreshedByTheStack_CoreSteppedSeldom)

@@ -83,12 +83,18 @@ QSet<QString> KamailioRegistrar::registeredUsers() const
 
 int KamailioRegistrar::unregistersOf(const QString &user) const
 {
+    // The registrar answers without keeping transactions: a retransmitted REGISTER (same
+    // Call-ID and CSeq) is logged again, yet it is the same request.
     const QRegularExpression removal(
-        QStringLiteral("accepted-register %1 (expires=0 |.*expires=0)").arg(user));
-    int count = 0;
-    for (const QString &line : log().split(QLatin1Char('\n')))
-        count += removal.match(line).hasMatch() ? 1 : 0;
-    return count;
+        QStringLiteral("accepted-register %1 (expires=0 |.*expires=0).* callid=(\\S+) cseq=(\\d+)")
+            .arg(QRegularExpression::escape(user)));
+    QSet<QString> requests;
+    for (const QString &line : log().split(QLatin1Char('\n'))) {
+        const auto match = removal.match(line);
+        if (match.hasMatch())
+            requests.insert(match.captured(2) + QLatin1Char(' ') + match.captured(3));
+    }
+    return int(requests.size());
 }
 
 } // namespace vtest

@@ -27,7 +27,8 @@ public:
 
     /// The users with a contact in the location table (read through the control socket).
     [[nodiscard]] QSet<QString> registeredUsers() const;
-    /// How many authenticated REGISTERs of `user` asked to remove its contact.
+    /// How many authenticated REGISTERs of `user` asked to remove its contact (a request the
+    /// registrar received again, retransmitted, counts once).
     [[nodiscard]] int unregistersOf(const QString &user) const;
 
 private:
