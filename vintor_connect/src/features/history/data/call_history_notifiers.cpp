@@ -12,6 +12,7 @@
 
 #include <QDebug>
 #include <QFuture>
+#include <QMetaObject>
 #include <QPromise>
 #include <QSet>
 #include <QThreadPool>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "vintor_namespace.h"
@@ -46,8 +48,12 @@ CallHistoryNotifier::CallHistoryNotifier(SipEngine &engine, QObject *parent) : Q
 {
     connect(engine.callUpdates(), &CallUpdateStream::callUpdated, this,
             [this](const SipCall &call) {
-                if (call.state() == CallState::ended || call.state() == CallState::failed)
-                    detach(add(CallLogEntry::fromCall(call)), QStringLiteral("history: add"));
+                if (call.state() != CallState::ended && call.state() != CallState::failed)
+                    return;
+                _ended.append(CallLogEntry::fromCall(call));
+                if (!std::exchange(_takeQueued, true))
+                    QMetaObject::invokeMethod(this, &CallHistoryNotifier::_takeEnded,
+                                              Qt::QueuedConnection);
             });
     detach(_load(), QStringLiteral("history: load"));
 }
@@ -262,24 +268,59 @@ QCoro::Task<void> CallHistoryNotifier::_load()
 
 QCoro::Task<void> CallHistoryNotifier::add(CallLogEntry entry)
 {
-    if (const auto mark = _pendingMarks.find(entry.callId()); mark != _pendingMarks.end()) {
-        entry = entry.markAutoHandled(mark.value());
-        _pendingMarks.erase(mark);
+    State put = _put({std::move(entry)});
+    auto saving = _save(std::move(put));
+    co_await saving;
+}
+
+CallHistoryNotifier::State CallHistoryNotifier::_put(QList<CallLogEntry> arrived)
+{
+    State put;
+    put.reserve(arrived.size());
+    QSet<QString> ids;
+    for (auto it = arrived.rbegin(); it != arrived.rend(); ++it) {
+        if (ids.contains(it->id()))
+            continue;
+        ids.insert(it->id());
+        if (const auto mark = _pendingMarks.find(it->callId()); mark != _pendingMarks.end()) {
+            put.append(it->markAutoHandled(mark.value()));
+            _pendingMarks.erase(mark);
+        } else {
+            put.append(std::move(*it));
+        }
     }
     State next;
-    next.reserve(_state.size() + 1);
-    next.append(entry);
-    for (const CallLogEntry &old : _state) {
-        if (old.id() != entry.id())
+    next.reserve(_state.size() + put.size());
+    next.append(put);
+    for (const CallLogEntry &old : std::as_const(_state)) {
+        if (!ids.contains(old.id()))
             next.append(old);
     }
     _setState(std::move(next));
-    auto work = [&entry]() { return entry.save(); };
-    auto guarded = runGuarded(std::move(work));
-    const Result<void> outcome = co_await guarded;
-    if (outcome.isError())
-        qCDebug(lcHistory).noquote()
-            << QStringLiteral("No se pudo guardar: ") + outcome.failure().toString();
+    return put;
+}
+
+void CallHistoryNotifier::_takeEnded()
+{
+    _takeQueued = false;
+    if (_ended.isEmpty())
+        return;
+    State put = _put(std::exchange(_ended, {}));
+    detach(_save(std::move(put)), QStringLiteral("history: add"));
+}
+
+QCoro::Task<void> CallHistoryNotifier::_save(State entries)
+{
+    // Oldest first, as they ended: the last written records hold the newest calls.
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
+        const CallLogEntry &entry = *it;
+        auto work = [&entry]() { return entry.save(); };
+        auto guarded = runGuarded(std::move(work));
+        const Result<void> outcome = co_await guarded;
+        if (outcome.isError())
+            qCDebug(lcHistory).noquote()
+                << QStringLiteral("No se pudo guardar: ") + outcome.failure().toString();
+    }
 }
 
 QCoro::Task<void> CallHistoryNotifier::remove(QString id)
@@ -298,6 +339,8 @@ QCoro::Task<void> CallHistoryNotifier::remove(QString id)
 
 QCoro::Task<void> CallHistoryNotifier::clear()
 {
+    // The calls that ended before the clear go with it.
+    _ended.clear();
     if (!_loaded) {
         _clearedWhileLoading = true;
         _newest.clear();

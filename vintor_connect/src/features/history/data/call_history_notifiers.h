@@ -22,7 +22,9 @@ namespace vintor {
 
 /// The call history, newest first: every call that ends, as the engine reports it, kept in
 /// memory and in the "call_log" records. Marks of calls handled without the user may arrive
-/// before the call's entry and wait for it.
+/// before the call's entry and wait for it. The calls the engine reports ended during one pass
+/// of the event loop join the list in one change, after that pass: a burst of ended calls costs
+/// one new list and one round of its followers, not one per call.
 class CallHistoryNotifier : public QObject
 {
     Q_OBJECT
@@ -52,6 +54,12 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> _load();
     void _setState(State next);
+    /// Puts `arrived` (oldest first) at the front of the list in one change, each with the
+    /// mark that waits for it, an entry that came twice once with its last value; the entries
+    /// put, newest first.
+    State _put(QList<CallLogEntry> arrived);
+    void _takeEnded();
+    QCoro::Task<void> _save(State entries);
 
     State _state;
     State _newest;
@@ -59,6 +67,9 @@ private:
     QSet<QString> _removedWhileLoading;
     bool _clearedWhileLoading = false;
     QHash<QString, AutoHandled> _pendingMarks;
+    /// Calls the engine reported ended and not in the list yet, oldest first.
+    QList<CallLogEntry> _ended;
+    bool _takeQueued = false;
     bool _loaded = false;
 };
 

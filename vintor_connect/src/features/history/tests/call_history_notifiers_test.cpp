@@ -11,6 +11,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include <limits>
 
 using namespace vintor;
@@ -98,6 +100,48 @@ TEST_F(History, FinalEvents_RecordedOnceNewestFirstAndStored)
     EXPECT_EQ(storedIds(), QStringList{QStringLiteral("a_1700000000000")});
     vtest::await(reloaded->clear());
     EXPECT_TRUE(storedIds().isEmpty());
+}
+
+TEST_F(History, EndedInOnePass_JoinTheListInOneChange)
+{
+    auto history = loadedHistory();
+    int changes = 0;
+    QObject::connect(history.get(), &CallHistoryNotifier::stateChanged, [&] { ++changes; });
+    vtest::await(history->markAutoHandled(QStringLiteral("c7"), AutoHandled::doNotDisturb));
+    // A burst of ended calls (one of them reported twice, the second time failed) before the
+    // event loop runs again.
+    QStringList expected;
+    for (int i = 0; i < 40; ++i) {
+        const QString id = QStringLiteral("c%1").arg(i);
+        engine.emitCall(
+            finalCall(id, CallDirection::incoming, CallState::ended, {}, 1700000000000 + i * 1000));
+        expected.prepend(id + QStringLiteral("_%1").arg(1700000000000 + i * 1000));
+    }
+    engine.emitCall(finalCall(QStringLiteral("c3"), CallDirection::incoming, CallState::failed,
+                              QStringLiteral("486 Busy Here"), 1700000003000));
+    expected.removeOne(QStringLiteral("c3_1700000003000"));
+    expected.prepend(QStringLiteral("c3_1700000003000"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return history->state().size() == 40; }));
+    // One new list for the whole burst, newest first, the call reported twice once with its
+    // last report, the waiting mark on its call.
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(ids(history->state()), expected);
+    EXPECT_EQ(history->state().front().outcome(), CallOutcome::failed);
+    const auto marked =
+        std::find_if(history->state().cbegin(), history->state().cend(),
+                     [](const CallLogEntry &e) { return e.callId() == QStringLiteral("c7"); });
+    ASSERT_NE(marked, history->state().cend());
+    EXPECT_EQ(marked->autoHandled(), AutoHandled::doNotDisturb);
+    ASSERT_TRUE(vtest::waitUntil([&] { return storedIds().size() == 40; }));
+    restart();
+    auto reloaded = loadedHistory();
+    EXPECT_EQ(ids(reloaded->state()).size(), 40);
+    // Stored with its last report.
+    const auto twice =
+        std::find_if(reloaded->state().cbegin(), reloaded->state().cend(),
+                     [](const CallLogEntry &e) { return e.callId() == QStringLiteral("c3"); });
+    ASSERT_NE(twice, reloaded->state().cend());
+    EXPECT_EQ(twice->outcome(), CallOutcome::failed);
 }
 
 TEST_F(History, Marks_PendingWhileRingingAndMovingTheEntry)
