@@ -1206,8 +1206,7 @@ TEST_F(LineScreens, PasswordStorageTile_ToPlainThroughTheOfferAndBack)
     ASSERT_TRUE(load(QSize(1440, 900), tileDocument));
     // (on Linux it names what keeps them here: the Secret Service, not macOS's or Windows's)
     EXPECT_EQ(textOf(QStringLiteral("passwordStorageSubtitle")),
-              QStringLiteral("Sí: cifradas en el llavero del sistema (Secret Service: GNOME "
-                             "Keyring o KWallet)"));
+              QStringLiteral("Sí: cifradas por el Secret Service (GNOME Keyring o KWallet)"));
     EXPECT_FALSE(find(QStringLiteral("plainPasswordWarning")));
     screenshot(QStringLiteral("password_storage_tile_keychain"));
     // WHEN switched off: the offer, without a reason; accepted, the passwords move to the file

@@ -119,12 +119,20 @@ Rectangle {
             // Beside its own tile, level with it: the style's place, above the tile, lies over
             // the tile before it, as if it named that one.
             ToolTip {
+                id: tileTip
                 objectName: "drawerTileTip"
                 visible: tile.hovered
                 delay: 600
                 text: tile.item.label
                 x: tile.width + 8
                 y: (tile.height - height) / 2
+                contentItem: Text {
+                    text: tileTip.text
+                    textFormat: Text.PlainText
+                    font: tileTip.font
+                    wrapMode: Text.Wrap
+                    color: tileTip.palette.toolTipText
+                }
             }
             onClicked: drawer.pick(index)
         }

@@ -52,8 +52,7 @@ QString CallAccountQml::keychainStorageText()
     return QStringLiteral("Sí: cifradas en el Administrador de credenciales de Windows");
 #else
     // Elsewhere the keychain is whatever answers the Secret Service on the session bus.
-    return QStringLiteral(
-        "Sí: cifradas en el llavero del sistema (Secret Service: GNOME Keyring o KWallet)");
+    return QStringLiteral("Sí: cifradas por el Secret Service (GNOME Keyring o KWallet)");
 #endif
 }
 
