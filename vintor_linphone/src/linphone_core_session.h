@@ -123,7 +123,7 @@ public:
     /// One step of a started core: liblinphone's iterate, then the recording level.
     void step();
     /// Waits inside the stack's main loop for up to `ms` (sockets and timers are served
-    /// meanwhile); a callback or a deferred call ends the wait.
+    /// meanwhile); a callback or another thread's wake-up ends the wait.
     void waitInStack(int ms);
     /// Lets the stack serve what is ready now (a datagram per socket), without waiting.
     void serveStack() { waitInStack(0); }

@@ -160,7 +160,7 @@ void LinphoneCoreThread::run()
         const int untilTick = int(std::max<qint64>(0, tickMs() - sinceStep.elapsed()));
         if (session->mainLoop()) {
             // The stack reads its sockets and runs its timers meanwhile; a callback, or a
-            // deferred call from another thread, ends the wait at once.
+            // write from another thread to the descriptor it watches, ends the wait at once.
             session->waitInStack(untilTick);
             continue;
         }
