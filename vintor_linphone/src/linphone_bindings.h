@@ -36,7 +36,7 @@ template <typename T = void, typename F> void forEachListElement(const BctbxList
         visit(static_cast<T *>(node->data));
 }
 
-using BelleSipCallback = void (*)(void *);
+using BelleSipSourceFunc = int (*)(void *, unsigned int);
 
 /// The thread that owns liblinphone: every entry of the table checks, when the check is on,
 /// that it is called there, and stops the program naming the entry otherwise.
@@ -306,7 +306,10 @@ private:
     X(belle_sip_stack_get_main_loop, void *, (void *))                                             \
     X(belle_sip_main_loop_sleep, void, (void *, int))                                              \
     X(belle_sip_main_loop_quit, int, (void *))                                                     \
-    X(belle_sip_main_loop_do_later, void, (void *, BelleSipCallback, void *))                      \
+    X(belle_sip_fd_source_new, void *, (BelleSipSourceFunc, void *, int, unsigned, unsigned))      \
+    X(belle_sip_main_loop_add_source, void, (void *, void *))                                      \
+    X(belle_sip_main_loop_remove_source, void, (void *, void *))                                   \
+    X(belle_sip_object_unref, void, (void *))                                                      \
     X(linphone_core_get_transports_used, LinphoneTransports *, (LinphoneCore *))                   \
     X(linphone_transports_get_udp_port, int, (const LinphoneTransports *))
 

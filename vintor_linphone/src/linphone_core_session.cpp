@@ -20,6 +20,7 @@
 #include <mutex>
 
 #include <netinet/in.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -213,7 +214,8 @@ LinphoneCoreSession::~LinphoneCoreSession()
         _micRecorder.reset();
     }
     // Other threads stop waking the stack's loop before it goes.
-    _sink.core(nullptr, nullptr, nullptr, nullptr);
+    _sink.core(nullptr, -1);
+    _stopWatchingWakeFd();
     _mainLoop = nullptr;
     b.linphone_core_remove_callbacks(_core, _callbacks);
     _callbacks.reset();
@@ -352,15 +354,16 @@ const LinphoneBindings &LinphoneCoreSession::_ensureStarted()
     // The stack's main loop, so that the core thread can wait on the SIP sockets and timers
     // instead of stepping the core on a short timer.
     if (b.linphone_core_get_sal && b.sal_get_stack_impl && b.belle_sip_stack_get_main_loop &&
-        b.belle_sip_main_loop_sleep && b.belle_sip_main_loop_quit &&
-        b.belle_sip_main_loop_do_later) {
+        b.belle_sip_main_loop_sleep && b.belle_sip_main_loop_quit && b.belle_sip_fd_source_new &&
+        b.belle_sip_main_loop_add_source && b.belle_sip_main_loop_remove_source &&
+        b.belle_sip_object_unref) {
         if (auto *sal = b.linphone_core_get_sal(_core)) {
             if (auto *stack = b.sal_get_stack_impl(sal))
                 _mainLoop = b.belle_sip_stack_get_main_loop(stack);
         }
     }
-    _sink.core(_core, _mainLoop, _mainLoop ? b.belle_sip_main_loop_do_later.address() : nullptr,
-               _mainLoop ? b.belle_sip_main_loop_quit.address() : nullptr);
+    _watchWakeFd();
+    _sink.core(_core, _wakeFd);
     _widenSipReceiveBuffer();
 
     _defaultRingerDevice = readCString(b.linphone_core_get_ringer_device(_core));
@@ -449,6 +452,51 @@ void LinphoneCoreSession::waitInStack(int ms)
 {
     if (_mainLoop)
         _bindings->belle_sip_main_loop_sleep(_mainLoop, ms);
+}
+
+void LinphoneCoreSession::_watchWakeFd()
+{
+    // Other threads end the wait with a write only: the stack's own deferred call would create
+    // one of its objects on the calling thread, and its objects are not made to be created
+    // off the loop's thread (its count of live objects, kept for leak checks, is a plain list
+    // that two threads corrupt).
+    if (!_mainLoop)
+        return;
+    const auto &b = *_bindings;
+    _wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (_wakeFd < 0) {
+        _mainLoop = nullptr; // stepped on the short timer instead
+        return;
+    }
+    constexpr unsigned readable = 1;             // BELLE_SIP_EVENT_READ
+    constexpr unsigned noTimeout = unsigned(-1); // a descriptor's source without a timer
+    _wakeSource = b.belle_sip_fd_source_new(&LinphoneCoreSession::_onWake, this, _wakeFd, readable,
+                                            noTimeout);
+    b.belle_sip_main_loop_add_source(_mainLoop, _wakeSource);
+}
+
+void LinphoneCoreSession::_stopWatchingWakeFd()
+{
+    if (_wakeSource) {
+        const auto &b = *_bindings;
+        b.belle_sip_main_loop_remove_source(_mainLoop, _wakeSource);
+        b.belle_sip_object_unref(_wakeSource);
+        _wakeSource = nullptr;
+    }
+    if (_wakeFd >= 0) {
+        ::close(_wakeFd);
+        _wakeFd = -1;
+    }
+}
+
+int LinphoneCoreSession::_onWake(void *session, unsigned int)
+{
+    // On the core thread, inside the stack's loop: the wait ends once this turn of it is over.
+    auto *self = static_cast<LinphoneCoreSession *>(session);
+    eventfd_t count = 0;
+    (void)::eventfd_read(self->_wakeFd, &count);
+    self->_bindings->belle_sip_main_loop_quit(self->_mainLoop);
+    return 1; // BELLE_SIP_CONTINUE: the source stays
 }
 
 void LinphoneCoreSession::_noteCallback()
@@ -907,7 +955,8 @@ QCoro::Task<> LinphoneCoreSession::dispose()
         if (!self)
             co_return;
         const auto &b = *_bindings;
-        _sink.core(nullptr, nullptr, nullptr, nullptr);
+        _sink.core(nullptr, -1);
+        _stopWatchingWakeFd();
         _mainLoop = nullptr;
         b.linphone_core_remove_callbacks(_core, _callbacks);
         _callbacks.reset();

@@ -40,11 +40,10 @@ struct CoreSessionSink
     std::function<void(const QString &lineId)> untracked;
     /// A call's new snapshot, with the live calls after it.
     std::function<void(const SipCall &, const QList<SipCall> &)> call;
-    /// The core exists, with the stack's main loop and its thread-safe deferred call and its
-    /// quit (all null when the stack does not expose them); or, all null, it is about to go.
-    std::function<void(void *core, void *mainLoop,
-                       void (*doLater)(void *, void (*)(void *), void *), int (*quit)(void *))>
-        core;
+    /// The core exists, with the descriptor that any thread writes to end the core thread's
+    /// wait in the stack's main loop (-1 when the stack does not expose its loop); or, null and
+    /// -1, it is about to go.
+    std::function<void(void *core, int wakeFd)> core;
     /// The running microphone recording's level (0 when none runs).
     std::function<void(double level)> micLevel;
 };
@@ -124,7 +123,7 @@ public:
     /// One step of a started core: liblinphone's iterate, then the recording level.
     void step();
     /// Waits inside the stack's main loop for up to `ms` (sockets and timers are served
-    /// meanwhile); a callback or a deferred call ends the wait.
+    /// meanwhile); a callback or another thread's wake-up ends the wait.
     void waitInStack(int ms);
     /// Lets the stack serve what is ready now (a datagram per socket), without waiting.
     void serveStack() { waitInStack(0); }
@@ -195,6 +194,9 @@ private:
     void _ensureTransport(SipTransport transport);
     /// Lets the SIP socket hold the answers to every line's REGISTER while the thread is busy.
     void _widenSipReceiveBuffer();
+    void _watchWakeFd();
+    void _stopWatchingWakeFd();
+    static int _onWake(void *session, unsigned int events);
     void _applyAudioSettings();
     void _resolveDefaultRingFile();
 
@@ -278,6 +280,10 @@ private:
     LinphoneRef<LinphoneCore> _core;
     LinphoneRef<LinphoneCoreCbs> _callbacks;
     void *_mainLoop = nullptr;
+    /// What other threads write to end the wait in the stack's loop, and the loop's source
+    /// reading it.
+    int _wakeFd = -1;
+    void *_wakeSource = nullptr;
     bool _hadCallback = false;
     bool _started = false;
     /// Lines were added to the core before it started: it is to start once they are in.

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <optional>
 
+#include <sys/eventfd.h>
+
 namespace vintor {
 
 namespace {
@@ -56,29 +58,21 @@ void LinphoneCoreThread::stop()
     wait();
 }
 
-void LinphoneCoreThread::setMainLoop(void *mainLoop, MainLoopCall doLater, MainLoopQuit quit)
+void LinphoneCoreThread::setWakeFd(int wakeFd)
 {
     std::unique_lock lock(_mutex);
-    _mainLoop = mainLoop;
-    _doLater = mainLoop ? doLater : nullptr;
-    _quit = mainLoop ? quit : nullptr;
+    _wakeFd = wakeFd;
 }
 
 void LinphoneCoreThread::_wake(std::unique_lock<std::mutex> &)
 {
     // The core thread either waits on the condition (no stack yet) or inside the stack's main
-    // loop, which a deferred call run there ends.
+    // loop, which a write to the descriptor it watches there ends.
     _wakeup.notify_one();
-    if (_mainLoop && _doLater)
-        _doLater(_mainLoop, &LinphoneCoreThread::_quitLoop, this);
-}
-
-void LinphoneCoreThread::_quitLoop(void *thread)
-{
-    // Runs on the core thread, inside the stack's loop.
-    auto *self = static_cast<LinphoneCoreThread *>(thread);
-    if (self->_mainLoop && self->_quit)
-        self->_quit(self->_mainLoop);
+    if (_wakeFd >= 0) {
+        const eventfd_t one = 1;
+        (void)::eventfd_write(_wakeFd, one);
+    }
 }
 
 void LinphoneCoreThread::run()
@@ -166,7 +160,7 @@ void LinphoneCoreThread::run()
         const int untilTick = int(std::max<qint64>(0, tickMs() - sinceStep.elapsed()));
         if (session->mainLoop()) {
             // The stack reads its sockets and runs its timers meanwhile; a callback, or a
-            // deferred call from another thread, ends the wait at once.
+            // write from another thread to the descriptor it watches, ends the wait at once.
             session->waitInStack(untilTick);
             continue;
         }
@@ -191,9 +185,7 @@ void LinphoneCoreThread::run()
     }
     {
         std::unique_lock lock(_mutex);
-        _mainLoop = nullptr;
-        _doLater = nullptr;
-        _quit = nullptr;
+        _wakeFd = -1;
     }
     {
         const CoreTurns::Held turn(turns, &_turnWake);

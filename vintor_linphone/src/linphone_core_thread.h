@@ -24,8 +24,6 @@ class LinphoneCoreThread : public QThread
 public:
     using SessionFactory = std::function<std::unique_ptr<LinphoneCoreSession>()>;
     using Task = std::function<void(LinphoneCoreSession &)>;
-    using MainLoopCall = void (*)(void *, void (*)(void *), void *);
-    using MainLoopQuit = int (*)(void *);
 
     /// How often the core is stepped while something is under way in it (a call, an operation
     /// waiting for its outcome, a playback, a recording).
@@ -50,9 +48,10 @@ public:
     void post(Task task);
     /// Ends the thread after the operations already queued; waits for it.
     void stop();
-    /// Publishes the stack's main loop (null when gone), from the core thread: the wake-up of
-    /// other threads goes through it, with the stack's thread-safe deferred call.
-    void setMainLoop(void *mainLoop, MainLoopCall doLater, MainLoopQuit quit);
+    /// Publishes the descriptor that ends the core thread's wait in the stack's main loop when
+    /// written to (-1 when gone), from the core thread: the wake-up of other threads goes
+    /// through it.
+    void setWakeFd(int wakeFd);
     /// How many times the core has been stepped so far; callable from any thread.
     [[nodiscard]] quint64 steps() const { return _steps.load(std::memory_order_relaxed); }
 
@@ -61,16 +60,13 @@ protected:
 
 private:
     void _wake(std::unique_lock<std::mutex> &lock);
-    static void _quitLoop(void *thread);
 
     SessionFactory _factory;
     std::mutex _mutex;
     std::condition_variable _wakeup;
     std::deque<Task> _tasks;
     bool _stopping = false;
-    void *_mainLoop = nullptr;
-    MainLoopCall _doLater = nullptr;
-    MainLoopQuit _quit = nullptr;
+    int _wakeFd = -1;
     /// How another core thread waiting for its turn ends this thread's wait in the stack.
     CoreTurns::Wake _turnWake;
     std::atomic<quint64> _steps{0};

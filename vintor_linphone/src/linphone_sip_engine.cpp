@@ -104,13 +104,12 @@ LinphoneCoreThread &LinphoneSipEngine::_thread()
             _callEvents->add(call);
         });
     };
-    sink.core = [this](void *core, void *mainLoop, LinphoneCoreThread::MainLoopCall doLater,
-                       LinphoneCoreThread::MainLoopQuit quit) {
+    sink.core = [this](void *core, int wakeFd) {
         if (!core)
-            _coreThread->setMainLoop(nullptr, nullptr, nullptr);
+            _coreThread->setWakeFd(-1);
         _core.store(core);
         if (core)
-            _coreThread->setMainLoop(mainLoop, doLater, quit);
+            _coreThread->setWakeFd(wakeFd);
     };
     sink.micLevel = [this](double level) { _micLevel.store(level); };
 
