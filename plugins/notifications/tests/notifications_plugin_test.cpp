@@ -273,10 +273,6 @@ TEST_F(NotificationsPluginTest, UnknownMethod_AnswersNotImplemented)
 
 TEST_F(NotificationsPluginTest, ServerAppearingAndLeaving_AnnouncesTheNewStatus)
 {
-    // GIVEN the plug-in running while no notification server is on the bus
-    _server.stop();
-    EXPECT_EQ(callAll({{QStringLiteral("checkPermission"), {}}})[0],
-              MethodOutcome::success(QStringLiteral("noService")));
     QStringList announced;
     const vengine::MethodChannel events(QStringLiteral("vintor/notifications/events"),
                                         _messenger.get());
@@ -285,6 +281,15 @@ TEST_F(NotificationsPluginTest, ServerAppearingAndLeaving_AnnouncesTheNewStatus)
             announced << call.arguments.toString();
         result.success();
     });
+    // GIVEN the plug-in running once the notification server has left the bus (the bus tells
+    // of it a moment later: its own "noService" is waited for, so it is not taken for a later
+    // one)
+    _server.stop();
+    ASSERT_TRUE(vtest::waitUntil([&] { return !announced.isEmpty(); }, 5000));
+    EXPECT_EQ(announced, QStringList{QStringLiteral("noService")});
+    EXPECT_EQ(callAll({{QStringLiteral("checkPermission"), {}}})[0],
+              MethodOutcome::success(QStringLiteral("noService")));
+    announced.clear();
 
     // WHEN a server takes the name THEN "enabled" is announced, unasked
     FakeNotificationServer later;

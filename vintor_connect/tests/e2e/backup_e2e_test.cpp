@@ -203,6 +203,7 @@ TEST_F(BackupEndToEnd, ImportDuringACall_TheCallGoesOnAndTheLineIsNotRegisteredA
         << fileText(programLog()).toStdString();
     typeText(file);
     key(QStringLiteral("Return"));
+    waitForTheImportSheetsText();
     screenshot(QStringLiteral("e2e_import_during_call_file_read"));
     click(959, 861);
     screenshot(QStringLiteral("e2e_import_during_call_dialog"));

@@ -216,6 +216,7 @@ protected:
             << fileText(programLog()).toStdString();
         typeText(file);
         key(QStringLiteral("Return"));
+        waitForTheImportSheetsText();
         click(959, 861);
         click(483, 614);
         if (!shot.isEmpty())

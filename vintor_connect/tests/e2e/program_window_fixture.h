@@ -144,6 +144,29 @@ protected:
             tesseract.kill();
         return QString::fromUtf8(tesseract.readAllStandardOutput()).simplified();
     }
+    /// After Return in the import's file dialog: waits until the file's text shows in the
+    /// import sheet (dark characters where its first lines are). The text is read and set a
+    /// moment after the dialog has closed, later still on a busy machine, and the sheet's
+    /// "Importar" does nothing before it.
+    void waitForTheImportSheetsText()
+    {
+        const auto textShown = [&] {
+            const QImage screen = _display.grab();
+            if (screen.isNull())
+                return false;
+            for (int y = 440; y < 470; ++y) {
+                for (int x = 430; x < 760; ++x) {
+                    const QRgb p = screen.pixel(x, y);
+                    if (qRed(p) < 90 && qGreen(p) < 90 && qBlue(p) < 90)
+                        return true;
+                }
+            }
+            return false;
+        };
+        EXPECT_TRUE(vtest::waitUntil(textShown, 15000))
+            << "the import sheet never showed the file's text";
+        _display.waitForStill(250, 5000);
+    }
     void screenshot(const QString &name)
     {
         _display.screenshot(QStringLiteral(SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
