@@ -9,7 +9,12 @@
 // sent, and the resident memory before, right after, 10 s and 40 s after the round. Run as:
 //
 //   tests/support/run-isolated.sh tests/support/with-keyring.sh build/bin/bench_flood
-//       [--lines 10]
+//       [--lines 10] [--rounds 1]
+//
+// With VINTOR_BENCH_FLOOD_HOOK set to a program, that program is run and waited for at each
+// moment the memory is read, as `hook <moment> <pid>` (moments "before-1", "after-1",
+// "rested-1", then "-2"), so that a heap profiler can be attached to the program and detached
+// from it at those moments (bench/flood/heaptrack_hook.sh).
 #include "../support/desk_peers.h"
 
 #include <QCoreApplication>
@@ -235,11 +240,15 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     int lines = 10;
+    int roundsToRun = 2;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--lines"))
             lines = std::max(10, args.value(i + 1).toInt());
+        if (args[i] == QLatin1String("--rounds"))
+            roundsToRun = std::clamp(args.value(i + 1).toInt(), 1, 2);
     }
+    const QString hook = qEnvironmentVariable("VINTOR_BENCH_FLOOD_HOOK");
     const QString binDir = QCoreApplication::applicationDirPath();
     QTemporaryDir folder;
     if (!qEnvironmentVariableIsEmpty("VINTOR_KEEP_TEST_FILES")) {
@@ -323,7 +332,17 @@ int main(int argc, char **argv)
     } rounds[] = {{"200 INVITEs in 2 s to one line", 200, 1, 2000},
                   {"50 INVITEs to each of ten lines in 5 s", 50, 10, 5000}};
     bool allWell = true;
+    int roundNumber = 0;
     for (const auto &round : rounds) {
+        if (++roundNumber > roundsToRun)
+            break;
+        const auto atMoment = [&](const char *moment) {
+            if (!hook.isEmpty())
+                QProcess::execute(
+                    hook, {QStringLiteral("%1-%2").arg(QLatin1String(moment)).arg(roundNumber),
+                           QString::number(pid)});
+        };
+        atMoment("before");
         const double rssBefore = residentMiB(pid);
         const int historyBefore = historyRows(home);
         const int sentBefore = flood.sent();
@@ -366,6 +385,7 @@ int main(int argc, char **argv)
         const double longestGap = gui->longestMs();
         gui.reset();
         const double rssAfter = residentMiB(pid);
+        atMoment("after");
         // liblinphone frees ended calls and their logs some 32 s after they end.
         QThread::msleep(10000);
         flood.pump();
@@ -373,6 +393,7 @@ int main(int argc, char **argv)
         QThread::msleep(30000);
         flood.pump();
         const double rssRested = residentMiB(pid);
+        atMoment("rested");
         const int historyAfter = historyRows(home);
         const int lost = lines - registeredLines();
         std::sort(keyMs.begin(), keyMs.end());
