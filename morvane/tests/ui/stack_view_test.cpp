@@ -148,15 +148,29 @@ TEST_F(StackView, BackTooltip_DrawsALegibleArrow)
         }
         return drawn;
     };
-    ASSERT_TRUE(vtest::waitUntil([&] { return !tipTexts().isEmpty(); }, 3000))
-        << "hovered: " << find("stackLeading")->property("hovered").toBool();
+    // The tooltip's parts in the order they are drawn, once its row has placed them (a pass
+    // after they are made)
+    const auto partsInOrder = [&] {
+        QList<QQuickItem *> parts = tipTexts();
+        std::sort(parts.begin(), parts.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene({}).x() < b->mapToScene({}).x();
+        });
+        return parts;
+    };
+    const auto textOf = [](const QList<QQuickItem *> &parts) {
+        QString text;
+        for (QQuickItem *part : parts)
+            text += part->property("text").toString();
+        return text;
+    };
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return textOf(partsInOrder()) == QStringLiteral("Volver (Alt+\u2190)"); }, 3000))
+        << "hovered: " << find("stackLeading")->property("hovered").toBool()
+        << ", shown: " << textOf(partsInOrder()).toStdString();
     QString shown;
     std::optional<QFont> arrowFont;
     std::optional<QFont> plusFont;
-    QList<QQuickItem *> parts = tipTexts();
-    std::sort(parts.begin(), parts.end(), [](QQuickItem *a, QQuickItem *b) {
-        return a->mapToScene({}).x() < b->mapToScene({}).x();
-    });
+    const QList<QQuickItem *> parts = partsInOrder();
     for (QQuickItem *part : parts) {
         const QString text = part->property("text").toString();
         EXPECT_EQ(part->property("textFormat").toInt(), int(Qt::PlainText));
