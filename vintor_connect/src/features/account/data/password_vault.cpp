@@ -341,13 +341,19 @@ QCoro::Task<void> writeLinePassword(std::shared_ptr<State> s, QString lineId,
     }
 }
 
-QCoro::Task<PasswordVault::Entries> writeLinePasswords(std::shared_ptr<State> s,
-                                                       PasswordVault::Entries changes)
+/// Refuses the whole change when any password in it could not reach the SIP stack.
+void requireValidPasswords(const PasswordVault::Entries &changes)
 {
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
         if (it.value() && !isValidSipPassword(*it.value()))
             throw StorageFailure(invalidPasswordMessage);
     }
+}
+
+QCoro::Task<PasswordVault::Entries> writeLinePasswords(std::shared_ptr<State> s,
+                                                       PasswordVault::Entries changes)
+{
+    requireValidPasswords(changes);
     // The turn is held from before the change until it is stored, so that no other persist
     // carries a change that is then taken back.
     auto acquireTask = s->writeChain.acquire();
@@ -433,10 +439,7 @@ std::shared_ptr<SecretStore> stagingStore(const State &s)
 QCoro::Task<void> stageLineChanges(std::shared_ptr<State> s, QString token,
                                    PasswordVault::Entries changes)
 {
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-        if (it.value() && !isValidSipPassword(*it.value()))
-            throw StorageFailure(invalidPasswordMessage);
-    }
+    requireValidPasswords(changes);
     auto acquireTask = s->writeChain.acquire();
     const auto turn = co_await acquireTask;
     auto loading = ensureVault(s, true);
