@@ -394,6 +394,85 @@ Rectangle {
     screenshot(QStringLiteral("header_unfolded"));
 }
 
+// A count that goes up or down reaches its badge and the folded total alone: the bar's buttons
+// stay the ones it made (a flood of calls or registrations changes counts many times a second).
+// Only an entry that comes or goes changes the row.
+TEST_F(ShellView, HeaderKeepsItsButtonsWhileTheCountsChange)
+{
+    auto config = MorvaneConfig::fromJson(MorvaneConfig::deepMerge(
+        MorvaneConfig::builtInDocument(),
+        MorvaneJson::parse(R"({"ui": {"headerBar": {"maxVisibleActions": 2}}})")));
+    Morvane::installConfig(std::make_shared<const MorvaneConfig>(config));
+    QQuickItem *root = load(R"(
+import QtQuick
+import Morvane.Ui
+Rectangle {
+    color: Theme.pageBackground
+    property MorvaneNotificationItem ringing: MorvaneNotificationItem {
+        icon: "ring_volume"; type: MorvaneNotificationType.DynamicOnMessage; count: 0 }
+    property MorvaneNotificationItem lines: MorvaneNotificationItem { icon: "lan"; count: 3 }
+    property MorvaneNotificationItem history: MorvaneNotificationItem { icon: "history"; count: 1 }
+    MorvanerHeaderBar {
+        width: parent.width
+        title: "Vintor Doduror"
+        quickActions: [ MorvaneQuickAction { icon: "add_call"; label: "Nueva llamada" } ]
+        notificationItems: [ ringing, lines, history ]
+    }
+}
+)",
+                            {}, QSize(1200, 200));
+    ASSERT_TRUE(root);
+    auto item = [&](const char *name) { return root->property(name).value<QObject *>(); };
+    auto badgeTexts = [&] {
+        QStringList out;
+        for (QQuickItem *badge : findAll("headerEntryBadge"))
+            out << badge->property("text").toString();
+        return out;
+    };
+    auto toggleBadge = [&] { return find("headerToggleBadge")->property("text").toString(); };
+    const QList<QQuickItem *> made = findAll("headerEntry");
+    ASSERT_EQ(made.size(), 3) << "the quick action, the lines and the history";
+    EXPECT_EQ(toggleBadge(), QStringLiteral("3")) << "0 + 3 folded";
+
+    const struct Step
+    {
+        const char *item;
+        int count;
+        QStringList badges;
+        QString folded;
+    } steps[] = {
+        {"lines", 4, {QString(), QStringLiteral("4"), QStringLiteral("1")}, QStringLiteral("4")},
+        {"lines",
+         120,
+         {QString(), QStringLiteral("99+"), QStringLiteral("1")},
+         QStringLiteral("99+")},
+        {"history",
+         7,
+         {QString(), QStringLiteral("99+"), QStringLiteral("7")},
+         QStringLiteral("99+")},
+        {"lines", 2, {QString(), QStringLiteral("2"), QStringLiteral("7")}, QStringLiteral("2")},
+    };
+    for (const Step &step : steps) {
+        item(step.item)->setProperty("count", step.count);
+        vtest::settle(*window);
+        EXPECT_EQ(findAll("headerEntry"), made) << step.item << " " << step.count;
+        QStringList shown = badgeTexts();
+        shown[0] = QString(); // the quick action's badge counts nothing
+        EXPECT_EQ(shown, step.badges) << step.item << " " << step.count;
+        EXPECT_EQ(toggleBadge(), step.folded) << step.item << " " << step.count;
+    }
+
+    // A status item that starts counting becomes an entry, and goes when it stops.
+    item("ringing")->setProperty("count", 2);
+    vtest::settle(*window);
+    EXPECT_EQ(findAll("headerEntry").size(), 4);
+    EXPECT_EQ(badgeTexts().mid(1),
+              (QStringList{QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("7")}));
+    item("ringing")->setProperty("count", 0);
+    vtest::settle(*window);
+    EXPECT_EQ(findAll("headerEntry").size(), 3);
+}
+
 TEST_F(ShellView, HeaderSectionOfTheConfiguration)
 {
     const struct Row

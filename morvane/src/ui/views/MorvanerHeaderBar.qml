@@ -24,15 +24,27 @@ Rectangle {
 
     readonly property bool showsMenuButton: layout.showsMenuButton
     readonly property color foreground: Theme.headerForeground
-    readonly property var entries: {
-        const list = []
-        for (let i = 0; i < quickActions.length; ++i)
-            list.push({"quick": true, "item": quickActions[i], "count": 0})
+    // Which status items are entries (shown always, or while they count something), as their
+    // indices: it changes only when an entry comes or goes, so that a count going up or down
+    // reaches its badge alone and no button of the bar is made again.
+    readonly property string shownItems: {
+        const shown = []
         for (let j = 0; j < notificationItems.length; ++j) {
             const item = notificationItems[j]
             if (item.type === MorvaneNotificationType.StaticAlways || item.count >= 1)
-                list.push({"quick": false, "item": item, "count": Math.max(item.count, 0)})
+                shown.push(j)
         }
+        return shown.join(",")
+    }
+    // The quick actions, then the status items that are entries; read from the lists and the
+    // indices only, never from a count.
+    readonly property var entries: {
+        const list = []
+        for (let i = 0; i < quickActions.length; ++i)
+            list.push({"quick": true, "item": quickActions[i]})
+        const items = notificationItems
+        for (const j of shownItems.length > 0 ? shownItems.split(",") : [])
+            list.push({"quick": false, "item": items[Number(j)]})
         return list
     }
 
@@ -46,7 +58,7 @@ Rectangle {
         showMenuButton: bar.showMenuButton
         isNavOpen: bar.isNavOpen
         hideMenuButtonOnLargeDesktop: bar.hideMenuButtonOnLargeDesktop
-        entryCounts: bar.entries.map(e => e.count)
+        entryCounts: bar.entries.map(e => e.quick ? 0 : Math.max(e.item.count, 0))
         showAllActions: bar.showAllActions
     }
 
@@ -252,7 +264,7 @@ Rectangle {
                                            : entry.statusItem.iconColor !== undefined
                                              && entry.statusItem.iconColor !== null
                                              ? entry.statusItem.iconColor : Theme.headerAction
-                                count: entry.modelData.count
+                                count: entry.modelData.quick ? 0 : Math.max(entry.statusItem.count, 0)
                                 badgeType: entry.modelData.quick ? MorvaneBadgeType.Standard
                                                                  : entry.statusItem.badgeType
                                 badgeColor: entry.modelData.quick || entry.statusItem.badgeColor === null
