@@ -6,8 +6,10 @@
 #    [QML_DEPENDENCIES <uri>...]  the modules its QML imports
 #    [QML_SOURCES <file>...]      the module's C++: the faces, models and forms QML sees
 #    [QML_FILES <file>...]        the module's views
-#    [QML_BARE_NAMES]])           the views' resources named by their bare file names
+#    [QML_BARE_NAMES]             the views' resources named by their bare file names
 #                                 (qrc:/qt/qml/Vintor/X/View.qml, for views opened by their URL)
+#    [QML_FACES <file>]])         the accessors of the faces and views' sources QML reads, which
+#                                 register themselves: linked wherever the library is
 # One static library of a feature, with its QML module when it has views. A folder that holds
 # two libraries (a part linked after features built later) calls it once for each.
 #
@@ -15,8 +17,22 @@
 # library sees its `presentation/` folder. The folder's `tests/` are added once, with its first
 # library: the tests name the folder's other libraries, which CMake finds when it generates the
 # build.
+# vintor_link_registrations(<library> <file>): <file> joins the static <library>, and every
+# program or shared library that links <library>, directly or through other static libraries,
+# links the file's object too, although nothing names what it defines: a file whose static
+# objects register themselves (the QML faces, the composition's platform parts) would otherwise
+# be left out of the link. The file says `VINTOR_LINKED_REGISTRATIONS;`
+# (state/qml_face_provider.h), which defines the symbol the library's link options ask for.
+function(vintor_link_registrations library file)
+  string(MAKE_C_IDENTIFIER "vintor_registrations_of_${library}" anchor)
+  target_sources(${library} PRIVATE ${file})
+  set_property(SOURCE ${file} APPEND PROPERTY COMPILE_DEFINITIONS
+    VINTOR_REGISTRATIONS_ANCHOR=${anchor})
+  target_link_options(${library} INTERFACE "LINKER:--undefined=${anchor}")
+endfunction()
+
 function(vintor_add_feature library)
-  cmake_parse_arguments(PARSE_ARGV 1 F "QML_BARE_NAMES" "URI"
+  cmake_parse_arguments(PARSE_ARGV 1 F "QML_BARE_NAMES" "URI;QML_FACES"
     "SOURCES;PUBLIC_LINKS;PRIVATE_LINKS;QML_DEPENDENCIES;QML_SOURCES;QML_FILES")
   if(F_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "vintor_add_feature(${library}): unknown arguments ${F_UNPARSED_ARGUMENTS}")
@@ -24,7 +40,8 @@ function(vintor_add_feature library)
   if(F_KEYWORDS_MISSING_VALUES)
     message(FATAL_ERROR "vintor_add_feature(${library}): no value for ${F_KEYWORDS_MISSING_VALUES}")
   endif()
-  if(NOT F_URI AND (F_QML_DEPENDENCIES OR F_QML_SOURCES OR F_QML_FILES OR F_QML_BARE_NAMES))
+  if(NOT F_URI AND (F_QML_DEPENDENCIES OR F_QML_SOURCES OR F_QML_FILES OR F_QML_BARE_NAMES
+                    OR F_QML_FACES))
     message(FATAL_ERROR "vintor_add_feature(${library}): QML arguments without a module URI")
   endif()
 
@@ -50,6 +67,9 @@ function(vintor_add_feature library)
       SOURCES ${F_QML_SOURCES}
       ${qml_files})
     target_include_directories(${library} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/presentation)
+    if(F_QML_FACES)
+      vintor_link_registrations(${library} ${F_QML_FACES})
+    endif()
   endif()
 
   get_property(tests_added DIRECTORY PROPERTY VINTOR_FEATURE_TESTS_ADDED)

@@ -11,6 +11,9 @@
 # - The framework's non-visual core (config, core, data, storage, auth, i18n, modules,
 #   notifications) includes nothing of its UI (morvane/src/ui).
 # - A feature's views reach only down: see the views' part below.
+# - The composition root wires a feature's faces only where they hand over against the
+#   features' order (see `composition_hand_overs` below); every other face is wired by its
+#   own feature.
 # Every breach is printed; the run fails when there is one.
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
@@ -79,6 +82,38 @@ foreach(rel IN LISTS feature_files)
       endif()
     elseif(path MATCHES "^app/" AND NOT path STREQUAL "app/app_identity.h")
       list(APPEND breaches "features/${rel}: \"${path}\" (the composition root)")
+    endif()
+  endforeach()
+endforeach()
+
+# The composition root (app/composition.*) includes a feature's `presentation/` header only for
+# the faces and views' sources that join features against their order; each feature wires its
+# other faces itself, in its own library.
+set(composition_hand_overs
+  # the centrals' face counts each central's lines and clears what a deleted central leaves
+  # in the feature codes and the audio settings
+  features/centrals/presentation/centrals_qml.h
+  # the line editor clears what a deleted line leaves in the answering machine and the audio
+  features/account/presentation/account_edit_form.h
+  # a contact's number goes to the dialer (`toDialer`)
+  features/contacts/presentation/contact_screens.h
+  # the history cards' details switch is the lines' kind; the shell's `showUnseenHistory`
+  features/history/presentation/history_screen_model.h
+  # a line's call goes to the dialer (`callFrom`)
+  features/lines/presentation/lines_screen_model.h
+  # the log and health screens over the platform's log, engine and notifications
+  features/diagnostics/presentation/diagnostics_qml.h
+  # the shell over every feature, handed to the root view
+  features/shell/presentation/shell_controller.h)
+set(app_dir ${SOURCE_DIR}/vintor_connect/src/app)
+file(GLOB composition_files LIST_DIRECTORIES false RELATIVE ${app_dir} ${app_dir}/composition.*)
+foreach(rel IN LISTS composition_files)
+  quoted_includes(${app_dir}/${rel} paths)
+  foreach(path IN LISTS paths)
+    list(FIND composition_hand_overs "${path}" hand_over)
+    if(path MATCHES "^features/[^/]+/presentation/" AND hand_over EQUAL -1)
+      list(APPEND breaches
+        "app/${rel}: \"${path}\" (a face without a hand-over: its feature wires it)")
     endif()
   endforeach()
 endforeach()

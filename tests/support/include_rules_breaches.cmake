@@ -8,8 +8,8 @@ endif()
 set(failures "")
 set(index 0)
 
-# One case: the file under vintor_connect/src/features, what the run must report ("" for a clean
-# run), then the file's lines.
+# One case: the file under vintor_connect/src/features (or, as "app/…", under vintor_connect/src),
+# what the run must report ("" for a clean run), then the file's lines.
 function(check rel expected)
   math(EXPR index "${index} + 1")
   set(index ${index} PARENT_SCOPE)
@@ -23,6 +23,8 @@ function(check rel expected)
     file(WRITE ${tree}/vintor_connect/src/features/${CMAKE_MATCH_1}/CMakeLists.txt
       "qt_add_qml_module(views\n  URI ${view_module}\n)\n")
     file(WRITE ${tree}/vintor_connect/src/features/${rel} "${text}\n")
+  elseif(rel MATCHES "^app/")
+    file(WRITE ${tree}/vintor_connect/src/${rel} "${text}\n")
   else()
     file(WRITE ${tree}/vintor_connect/src/features/${rel} "#pragma once\n${text}\n")
   endif()
@@ -34,7 +36,11 @@ function(check rel expected)
       list(APPEND failures "case ${index}, ${rel}: should pass\n${report}")
     endif()
   else()
-    string(FIND "${report}" "features/${rel}: " named)
+    set(name "features/${rel}")
+    if(rel MATCHES "^app/")
+      set(name "${rel}")
+    endif()
+    string(FIND "${report}" "${name}: " named)
     string(FIND "${report}" "${expected}" found)
     if(result EQUAL 0 OR named EQUAL -1 OR found EQUAL -1)
       list(APPEND failures "case ${index}, ${rel}: should report \"${expected}\"\n${report}")
@@ -64,6 +70,22 @@ check(lines/lines.h "a view's header in a public header"
 # Another feature only through its public headers.
 check(lines/data/line_list_notifiers.h "use \"features/account/account.h\""
   "#include \"features/account/data/accounts_notifier.h\"")
+# A feature's views see another feature's only through its public headers.
+check(dialer/presentation/dialer_views.cpp "use \"features/history/history.h\""
+  "#include \"features/history/presentation/call_history_qml.h\"")
+check(call/presentation/calls_panel_model.h "use \"features/lines/lines.h\""
+  "#include \"features/lines/presentation/lines_screen_model.h\"")
+# The composition includes a feature's faces only where they hand over against the features'
+# order; the others are its feature's to wire.
+check(app/composition.cpp "a face without a hand-over: its feature wires it"
+  "#include \"features/centrals/presentation/centrals_qml.h\""
+  "#include \"features/codes/presentation/feature_codes_qml.h\"")
+check(app/composition.h "a face without a hand-over: its feature wires it"
+  "#include \"features/audio/presentation/audio_qml.h\"")
+check(app/composition.cpp ""
+  "#include \"features/codes/codes.h\"" "#include \"features/codes/data/feature_codes_notifier.h\""
+  "#include \"features/lines/presentation/lines_screen_model.h\""
+  "#include \"features/shell/presentation/shell_controller.h\"")
 # What each may include.
 check(lines/domain/line_status.h ""
   "#include \"features/account/account_types.h\"" "#include \"features/lines/domain/line_mode.h\""

@@ -1,6 +1,7 @@
-// The composition root: the accessors whose values are built from more than one feature, or
-// from the platform, and the QML faces with what the views' own objects are made of. Each
-// feature defines the accessors of its own holders; whatever joins two features is wired only
+// The composition root: the platform's parts every scope of the program is made of, and the
+// wiring that goes up the features' order (a lower feature's view handing over to a higher
+// one's holders, the shell over every feature, the diagnostics over the platform). Each feature
+// wires its own holders and faces; whatever joins features against their order is wired only
 // here, so no feature reaches into another's holders by itself.
 #include "app/composition.h"
 #include "app/app_identity.h"
@@ -8,55 +9,31 @@
 #include "features/account/account.h"
 #include "features/account/data/file_secret_store.h"
 #include "features/account/presentation/account_edit_form.h"
-#include "features/account/presentation/account_list_model.h"
-#include "features/account/presentation/accounts_qml.h"
-#include "features/account/presentation/call_account_qml.h"
 #include "features/audio/audio.h"
-#include "features/audio/data/audio_files.h"
 #include "features/audio/data/audio_routing_service.h"
-#include "features/audio/presentation/audio_qml.h"
-#include "features/audio/presentation/audio_view_sources.h"
 #include "features/autoanswer/autoanswer.h"
 #include "features/autoanswer/data/auto_answer_service.h"
-#include "features/autoanswer/presentation/auto_answer_qml.h"
-#include "features/autoanswer/presentation/auto_answer_view_sources.h"
 #include "features/backup/backup.h"
-#include "features/backup/presentation/backup_section_model.h"
 #include "features/call/call.h"
-#include "features/call/presentation/calls_panel_model.h"
-#include "features/call/presentation/sip_controller_qml.h"
 #include "features/centrals/centrals.h"
 #include "features/centrals/presentation/centrals_qml.h"
 #include "features/codes/codes.h"
-#include "features/codes/presentation/feature_code_screens.h"
-#include "features/codes/presentation/feature_codes_qml.h"
 #include "features/contacts/contacts.h"
 #include "features/contacts/presentation/contact_screens.h"
-#include "features/contacts/presentation/contacts_qml.h"
 #include "features/diagnostics/diagnostics.h"
 #include "features/diagnostics/presentation/diagnostics_qml.h"
 #include "features/dialer/dialer.h"
-#include "features/dialer/presentation/dialer_qml.h"
 #include "features/history/history.h"
-#include "features/history/presentation/call_history_qml.h"
 #include "features/history/presentation/history_screen_model.h"
 #include "features/lines/lines.h"
-#include "features/lines/presentation/call_mute_defaults_qml.h"
-#include "features/lines/presentation/line_modes_qml.h"
 #include "features/lines/presentation/lines_screen_model.h"
-#include "features/settings/presentation/settings_screen_model.h"
 #include "features/shell/presentation/shell_controller.h"
-#include "features/shortcuts/presentation/keyboard_shortcuts_qml.h"
-#include "features/shortcuts/shortcuts.h"
-#include "features/tray/presentation/tray_settings_qml.h"
 #include "features/tray/tray.h"
 #include "linphone_sip_engine.h"
 #include "notifications/morvane_system_notifications.h"
 #include "platform/app_paths.h"
 #include "platform/file_dialog_client.h"
-#include "qml_face.h"
-
-#include <vengine/engine.h>
+#include "qml_face_provider.h"
 
 #include <QPointer>
 
@@ -64,18 +41,12 @@
 
 namespace vintor {
 
+VINTOR_LINKED_REGISTRATIONS;
+
 namespace {
 
-/// Hands a face (or the sources of the objects a view makes) to the views, as the singleton
-/// every QML engine gets.
-template <typename Face> std::unique_ptr<Face> handedToViews(std::unique_ptr<Face> face)
-{
-    QmlInstance<Face>::install(face.get());
-    return face;
-}
-
 /// The backup's files through the program's file dialogs, JSON files only.
-class BackupFileDialogs final : public JsonFileDialogs
+class HostJsonFileDialogs final : public JsonFileDialogs
 {
 public:
     QCoro::Task<std::optional<QString>> saveJsonPath(QString suggestedName) override
@@ -97,155 +68,51 @@ private:
     }
 };
 
-} // namespace
-
-const Provider<SipEngine> sipEngineProvider([](StateScope &scope) {
-    auto linphone = std::make_unique<LinphoneSipEngine>(appDataDir() + QStringLiteral("/linphone"),
-                                                        sessionLogDir());
-    linphone->setUserAgentName(appIdentity().userAgent);
-    std::unique_ptr<SipEngine> engine = std::move(linphone);
-    SipEngine *raw = engine.get();
-    // The scope destroys the engine right after this signal; starting dispose first lets the
-    // lines unregister instead of vanishing from the PBX. A second dispose does nothing.
-    QObject::connect(&scope, &StateScope::disposing, raw,
-                     [raw] { detach(raw->dispose(), QStringLiteral("Cierre del motor SIP")); });
-    return engine;
+// Every scope of the program is made of the platform's SIP engine and file dialogs, and its
+// call controller starts calls with their lines' mute defaults; a test's own value
+// (`overrideWith`) still comes first.
+const StateScope::Setup platform([](StateScope &scope) {
+    sipEngineProvider.makeWith(scope, [](StateScope &scope) -> std::unique_ptr<SipEngine> {
+        auto linphone = std::make_unique<LinphoneSipEngine>(
+            appDataDir() + QStringLiteral("/linphone"), sessionLogDir());
+        linphone->setUserAgentName(appIdentity().userAgent);
+        std::unique_ptr<SipEngine> engine = std::move(linphone);
+        SipEngine *raw = engine.get();
+        // The scope destroys the engine right after this signal; starting dispose first lets the
+        // lines unregister instead of vanishing from the PBX. A second dispose does nothing.
+        QObject::connect(&scope, &StateScope::disposing, raw,
+                         [raw] { detach(raw->dispose(), QStringLiteral("Cierre del motor SIP")); });
+        return engine;
+    });
+    sipControllerProvider.makeWith(scope, [](StateScope &scope) {
+        SipEngine *engine = sipEngineProvider.read(scope);
+        QPointer<CallIdSet> automated = automatedCallsProvider.read(scope);
+        QPointer<CallMuteDefaultsNotifier> muteDefaults = callMuteDefaultsProvider.read(scope);
+        auto isAutomated = [automated](const QString &callId) {
+            return automated && automated->contains(callId);
+        };
+        auto muteDefaultsOf = [muteDefaults](const QString &lineId, CallDirection direction) {
+            if (!muteDefaults)
+                return SipController::StartMuting();
+            const CallMuteDefaults defaults = muteDefaults->of(lineId);
+            return direction == CallDirection::outgoing
+                       ? SipController::StartMuting{defaults.micOutgoing(),
+                                                    defaults.speakerOutgoing()}
+                       : SipController::StartMuting{defaults.micIncoming(),
+                                                    defaults.speakerIncoming()};
+        };
+        return std::make_unique<SipController>(engine, std::move(isAutomated),
+                                               std::move(muteDefaultsOf));
+    });
+    soundFileDialogsProvider.makeWith(scope, [](StateScope &) {
+        return std::make_unique<SoundFileDialogs>(
+            SoundFileDialogs{.client = std::make_shared<const FileDialogClient>()});
+    });
+    backupFileDialogsProvider.makeWith(scope, [](StateScope &) {
+        return std::make_unique<BackupFileDialogs>(
+            BackupFileDialogs{.client = std::make_shared<HostJsonFileDialogs>()});
+    });
 });
-
-const Provider<CallHistoryNotifier> callHistoryProvider([](StateScope &scope) {
-    return std::make_unique<CallHistoryNotifier>(*sipEngineProvider.read(scope));
-});
-
-const Provider<HistoryReadNotifier> historyReadProvider([](StateScope &scope) {
-    return std::make_unique<HistoryReadNotifier>(*voiceMessagesProvider.read(scope));
-});
-
-const Provider<CallsIndicator> callsIndicatorProvider([](StateScope &scope) {
-    CallHistoryNotifier *history = callHistoryProvider.read(scope);
-    HistoryReadNotifier *read = historyReadProvider.read(scope);
-    VoiceMessagesNotifier *messages = voiceMessagesProvider.read(scope);
-    return std::make_unique<CallsIndicator>(*history, *read, *messages);
-});
-
-LineModeSources lineModeSources(StateScope &scope)
-{
-    return LineModeSources{*lineModesProvider.read(scope), *autoAnswerProvider.read(scope),
-                           *greetingsProvider.read(scope)};
-}
-
-const Provider<SipController> sipControllerProvider([](StateScope &scope) {
-    SipEngine *engine = sipEngineProvider.read(scope);
-    QPointer<CallIdSet> automated = automatedCallsProvider.read(scope);
-    QPointer<CallMuteDefaultsNotifier> muteDefaults = callMuteDefaultsProvider.read(scope);
-    auto isAutomated = [automated](const QString &callId) {
-        return automated && automated->contains(callId);
-    };
-    auto muteDefaultsOf = [muteDefaults](const QString &lineId, CallDirection direction) {
-        if (!muteDefaults)
-            return SipController::StartMuting();
-        const CallMuteDefaults defaults = muteDefaults->of(lineId);
-        return direction == CallDirection::outgoing
-                   ? SipController::StartMuting{defaults.micOutgoing(), defaults.speakerOutgoing()}
-                   : SipController::StartMuting{defaults.micIncoming(), defaults.speakerIncoming()};
-    };
-    return std::make_unique<SipController>(engine, std::move(isAutomated),
-                                           std::move(muteDefaultsOf));
-});
-
-// Every dependency is read before the holder is made, so that it is older in the scope and
-// outlives it.
-const Provider<AccountsNotifier> accountsProvider([](StateScope &scope) {
-    AccountRepository *repository = accountRepositoryProvider.read(scope);
-    CentralsNotifier *centrals = centralsProvider.read(scope);
-    SipController *controller = sipControllerProvider.read(scope);
-    return std::make_unique<AccountsNotifier>(repository, centrals, controller);
-});
-
-const Provider<CallAccountNotifier> callAccountProvider([](StateScope &scope) {
-    AccountsNotifier *accounts = accountsProvider.read(scope);
-    SipController *controller = sipControllerProvider.read(scope);
-    SelectedCallAccountNotifier *selected = selectedCallAccountIdProvider.read(scope);
-    return std::make_unique<CallAccountNotifier>(accounts, controller, selected);
-});
-
-const Provider<AutoAnswerService> autoAnswerServiceProvider([](StateScope &scope) {
-    // The holders it reads exist and start loading before the first call arrives.
-    return std::make_unique<AutoAnswerService>(
-        AutoAnswerService::Sources{.engine = *sipEngineProvider.read(scope),
-                                   .settings = *autoAnswerProvider.read(scope),
-                                   .greetings = *greetingsProvider.read(scope),
-                                   .modes = *lineModesProvider.read(scope),
-                                   .oneAtATime = *autoAnswerOneAtATimeProvider.read(scope),
-                                   .history = *callHistoryProvider.read(scope),
-                                   .messages = *voiceMessagesProvider.read(scope),
-                                   .automatedCalls = *automatedCallsProvider.read(scope),
-                                   .status = *autoAnswerStatusProvider.read(scope),
-                                   .fileExists = &audioFileExists});
-});
-
-const Provider<LineModesService> lineModesServiceProvider([](StateScope &scope) {
-    // The holders it reads exist and start loading before the first call arrives.
-    autoAnswerOneAtATimeProvider.read(scope);
-    return std::make_unique<LineModesService>(
-        LineModesService::Sources{.engine = *sipEngineProvider.read(scope),
-                                  .lineModes = lineModeSources(scope),
-                                  .oneAtATime = *autoAnswerOneAtATimeProvider.read(scope),
-                                  .history = *callHistoryProvider.read(scope),
-                                  .automatedCalls = *automatedCallsProvider.read(scope),
-                                  .silentCalls = *silentCallsProvider.read(scope),
-                                  .controller = sipControllerProvider.read(scope)});
-});
-
-const Provider<AudioRoutesNotifier> audioRoutesProvider([](StateScope &scope) {
-    AudioSettingsNotifier *settings = audioSettingsProvider.read(scope);
-    RingtoneSettingsNotifier *ringtones = ringtoneSettingsProvider.read(scope);
-    AccountsNotifier *accounts = accountsProvider.read(scope);
-    return std::make_unique<AudioRoutesNotifier>(*settings, *ringtones, *accounts);
-});
-
-const Provider<AudioDevicesNotifier> audioDevicesProvider([](StateScope &scope) {
-    return std::make_unique<AudioDevicesNotifier>(*sipEngineProvider.read(scope));
-});
-
-const Provider<BuiltInRingtonesNotifier> builtInRingtonesProvider([](StateScope &scope) {
-    return std::make_unique<BuiltInRingtonesNotifier>(*sipEngineProvider.read(scope));
-});
-
-const Provider<AudioRoutingService> audioRoutingServiceProvider([](StateScope &scope) {
-    SipEngine *engine = sipEngineProvider.read(scope);
-    AudioRoutesNotifier *routes = audioRoutesProvider.read(scope);
-    CallAudioSettingsNotifier *callAudio = callAudioSettingsProvider.read(scope);
-    AudioNoticeNotifier *notice = audioNoticeProvider.read(scope);
-    ContactsNotifier *contacts = contactsProvider.read(scope);
-    return std::make_unique<AudioRoutingService>(
-        AudioRoutingService::Sources{.engine = *engine,
-                                     .routes = *routes,
-                                     .callAudio = *callAudio,
-                                     .notice = *notice,
-                                     .contacts = *contacts});
-});
-
-// The lines as shown are made of the lines, the controller, the call account and the history.
-const Provider<LineStatusesNotifier> lineStatusesProvider([](StateScope &scope) {
-    AccountsNotifier *accounts = accountsProvider.read(scope);
-    SipController *controller = sipControllerProvider.read(scope);
-    CallAccountNotifier *callAccount = callAccountProvider.read(scope);
-    CallHistoryNotifier *history = callHistoryProvider.read(scope);
-    return std::make_unique<LineStatusesNotifier>(*accounts, *controller, *callAccount, *history);
-});
-const Provider<VisibleLinesNotifier> visibleLinesProvider([](StateScope &scope) {
-    LineStatusesNotifier *statuses = lineStatusesProvider.read(scope);
-    LineFilterHolder *filter = lineFilterProvider.read(scope);
-    LineTagHolder *tag = lineTagProvider.read(scope);
-    ValueHolder<std::optional<QString>> *central = centralFilterProvider.read(scope);
-    LineQueryHolder *query = lineQueryProvider.read(scope);
-    LineSortHolder *sort = lineSortProvider.read(scope);
-    CentralsNotifier *centrals = centralsProvider.read(scope);
-    return std::make_unique<VisibleLinesNotifier>(VisibleLinesNotifier::Sources{
-        *statuses, *filter, *tag, *central, *query, *sort, *centrals});
-});
-
-namespace {
 
 void startTrayService(StateScope &scope)
 {
@@ -276,37 +143,6 @@ const QList<ShellService> &shellServices()
     };
     return services;
 }
-
-const Provider<TrayService>
-    trayServiceProvider([](StateScope &scope) -> std::unique_ptr<TrayService> {
-        TrayAvailabilityNotifier *availability = trayAvailabilityProvider.read(scope);
-        if (!availability->state())
-            return nullptr;
-        TrayDriver *driver = trayDriverProvider.read(scope);
-        if (!driver)
-            return nullptr;
-        SipController *controller = sipControllerProvider.read(scope);
-        AccountsNotifier *accounts = accountsProvider.read(scope);
-        TraySettingNotifier *closeToTray = closeToTrayProvider.read(scope);
-        TraySettingNotifier *minimizeToTray = minimizeToTrayProvider.read(scope);
-        return std::make_unique<TrayService>(
-            TrayService::Sources{.controller = *controller,
-                                 .accounts = *accounts,
-                                 .closeToTray = *closeToTray,
-                                 .minimizeToTray = *minimizeToTray,
-                                 .quit =
-                                     [] {
-                                         if (vengine::Engine *engine = vengine::Engine::instance())
-                                             engine->requestExit();
-                                     },
-                                 .availability = availability},
-            *driver);
-    });
-
-// The history badge's request that the history show its unseen calls.
-const Provider<ValueHolder<bool>> historyUnseenRequestProvider([](StateScope &) {
-    return std::make_unique<ValueHolder<bool>>();
-});
 
 // The history cards' details switch: the lines' kind of switch, under the history's key.
 const Provider<ShowDetailsNotifier> showHistoryDetailsProvider([](StateScope &) {
@@ -349,7 +185,7 @@ QCoro::Task<void> startLines(QPointer<AccountsNotifier> accounts,
 
 } // namespace
 
-const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
+const QmlFaceProvider<ShellController> shellControllerProvider([](StateScope &scope) {
     AccountsNotifier *accounts = accountsProvider.read(scope);
     AudioNoticeNotifier *notice = audioNoticeProvider.read(scope);
     const std::shared_ptr<PasswordVault> vault = accountRepositoryProvider.read(scope)->vault();
@@ -396,7 +232,7 @@ const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
                          notice->clear();
                          raw->showToast(text, 2);
                      });
-    return handedToViews(std::move(shell));
+    return shell;
 });
 
 DiagnosticsSources diagnosticsSources(StateScope &scope)
@@ -552,62 +388,10 @@ const Provider<DiagnosticsPlatform> diagnosticsPlatformProvider([](StateScope &)
         DiagnosticsPlatform{.log = DiagnosticLog::instance(), .chooseSavePath = chooseSavePath});
 });
 
-const Provider<SoundFileDialogs> soundFileDialogsProvider([](StateScope &) {
-    return std::make_unique<SoundFileDialogs>(
-        SoundFileDialogs{.client = std::make_shared<const FileDialogClient>()});
-});
-
-const Provider<CallPlacer> callPlacerProvider([](StateScope &scope) {
-    SipController *controller = sipControllerProvider.read(scope);
-    CallAccountNotifier *account = callAccountProvider.read(scope);
-    LastLineNotifier *lastLines = lastLineByNumberProvider.read(scope);
-    return std::make_unique<CallPlacer>(controller, account, lastLines);
-});
-
 namespace {
 
-const Provider<KeyboardShortcutsQml> keyboardShortcutsQmlProvider([](StateScope &scope) {
-    KeyboardShortcutsNotifier *shortcuts = keyboardShortcutsProvider.read(scope);
-    SipController *controller = sipControllerProvider.read(scope);
-    return handedToViews(std::make_unique<KeyboardShortcutsQml>(shortcuts, controller));
-});
-
-// What the dialer's screens read and act through.
-const Provider<DialerViews> dialerSourcesProvider([](StateScope &scope) {
-    QPointer<KeyToneNotifier> tone = keyToneProvider.read(scope);
-    return handedToViews(std::make_unique<DialerViews>(
-        DialerSources{.placer = callPlacerProvider.read(scope),
-                      .accounts = accountsProvider.read(scope),
-                      .history = callHistoryProvider.read(scope),
-                      .shortcuts = keyboardShortcutsProvider.read(scope),
-                      .number = dialNumberProvider.read(scope),
-                      .line = dialLineIdProvider.read(scope),
-                      .keyTonesOn = [tone] { return !tone || tone->state(); }}));
-});
-
-// What the calls panel, its bar and overlay and the in-call keypad read and act through.
-const Provider<CallsPanelViews> callsPanelViewsProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<CallsPanelViews>(
-        CallsPanelSources{.controller = sipControllerProvider.read(scope),
-                          .accounts = accountsProvider.read(scope),
-                          .contacts = contactsProvider.read(scope),
-                          .silent = silentCallsProvider.read(scope),
-                          .autoAnswerStatus = autoAnswerStatusProvider.read(scope),
-                          .lineModes = lineModesServiceProvider.read(scope),
-                          .panelOpen = callsPanelOpenProvider.read(scope)}));
-});
-
-const Provider<CallPlacementQml> callPlacementQmlProvider([](StateScope &scope) {
-    const DialerSources &sources = dialerSourcesProvider.read(scope)->sources();
-    return handedToViews(std::make_unique<CallPlacementQml>(sources));
-});
-
-const Provider<SipControllerQml> sipControllerQmlProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<SipControllerQml>(sipControllerProvider.read(scope)));
-});
-
 // The log and health screens' face, over the health checks and the platform's parts.
-const Provider<DiagnosticsQml> diagnosticsQmlProvider([](StateScope &scope) {
+const QmlFaceProvider<DiagnosticsQml> diagnosticsQmlProvider([](StateScope &scope) {
     HealthChecksNotifier *health = healthChecksProvider.read(scope);
     QPointer<PlainPasswordStorageNotifier> plain = plainPasswordStorageProvider.read(scope);
     const std::shared_ptr<PasswordVault> vault = accountRepositoryProvider.read(scope)->vault();
@@ -631,23 +415,7 @@ const Provider<DiagnosticsQml> diagnosticsQmlProvider([](StateScope &scope) {
             co_return result;
         },
         .openOsNotificationSettings = {}});
-    return handedToViews(std::move(face));
-});
-
-// Whether there is a tray is known from the tray service, asked only once a view wants to know,
-// and again as the tray comes and goes.
-const Provider<TraySettingsQml> traySettingsQmlProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<TraySettingsQml>(
-        closeToTrayProvider.read(scope), minimizeToTrayProvider.read(scope),
-        [&scope] {
-            return trayServiceProvider.read(scope) != nullptr &&
-                   trayAvailabilityProvider.read(scope)->state();
-        },
-        trayAvailabilityProvider.read(scope)));
-});
-
-const Provider<AccountsQml> accountsQmlProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<AccountsQml>(accountsProvider.read(scope)));
+    return face;
 });
 
 QCoro::Task<void> removeCodesOfCentral(QPointer<FeatureCodesNotifier> codes, QString centralId)
@@ -675,7 +443,7 @@ QCoro::Task<void> forgetCentral(QPointer<FeatureCodesNotifier> codes,
 }
 
 // A deleted central's feature codes, audio profile and ringtone choices go with it.
-const Provider<CentralsQml> centralsQmlProvider([](StateScope &scope) {
+const QmlFaceProvider<CentralsQml> centralsQmlProvider([](StateScope &scope) {
     CentralsNotifier *centrals = centralsProvider.read(scope);
     ValueHolder<std::optional<QString>> *filter = centralFilterProvider.read(scope);
     AccountsNotifier *lines = accountsProvider.read(scope);
@@ -688,82 +456,15 @@ const Provider<CentralsQml> centralsQmlProvider([](StateScope &scope) {
     face->setCentralCleanup([codes, audio, ringtones](QString centralId) {
         return forgetCentral(codes, audio, ringtones, std::move(centralId));
     });
-    return handedToViews(std::move(face));
-});
-
-const Provider<FeatureCodeViews> featureCodeScreenSourcesProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<FeatureCodeViews>(FeatureCodeScreenSources{
-        .codes = featureCodesProvider.read(scope), .centrals = centralsProvider.read(scope)}));
-});
-
-const Provider<CallAccountQml> callAccountQmlProvider([](StateScope &scope) {
-    CallAccountNotifier *account = callAccountProvider.read(scope);
-    SelectedCallAccountNotifier *selected = selectedCallAccountIdProvider.read(scope);
-    PlainPasswordStorageNotifier *plain = plainPasswordStorageProvider.read(scope);
-    return handedToViews(std::make_unique<CallAccountQml>(account, selected, plain));
-});
-
-const Provider<CallMuteDefaultsQml> callMuteDefaultsQmlProvider([](StateScope &scope) {
-    return handedToViews(
-        std::make_unique<CallMuteDefaultsQml>(callMuteDefaultsProvider.read(scope)));
-});
-
-const Provider<AudioSettingsQml> audioSettingsQmlProvider([](StateScope &scope) {
-    AudioSettingsNotifier *settings = audioSettingsProvider.read(scope);
-    AudioRoutesNotifier *routes = audioRoutesProvider.read(scope);
-    return handedToViews(std::make_unique<AudioSettingsQml>(settings, routes));
-});
-
-const Provider<RingtonesQml> ringtonesQmlProvider([](StateScope &scope) {
-    RingtoneSettingsNotifier *ringtones = ringtoneSettingsProvider.read(scope);
-    BuiltInRingtonesNotifier *builtIns = builtInRingtonesProvider.read(scope);
-    CustomRingtonesNotifier *custom = customRingtonesProvider.read(scope);
-    return handedToViews(std::make_unique<RingtonesQml>(ringtones, builtIns, custom));
-});
-
-const Provider<AudioDevicesQml> audioDevicesQmlProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<AudioDevicesQml>(audioDevicesProvider.read(scope)));
-});
-
-const Provider<CallAudioQml> callAudioQmlProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<CallAudioQml>(callAudioSettingsProvider.read(scope)));
-});
-
-const Provider<KeyToneQml> keyToneQmlProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<KeyToneQml>(keyToneProvider.read(scope)));
-});
-
-const Provider<AudioNoticeQml> audioNoticeQmlProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<AudioNoticeQml>(audioNoticeProvider.read(scope)));
-});
-
-// What the audio screens and fields make their objects from: the engine's real devices and
-// local playback, the audio holders and the host's file dialogs.
-const Provider<AudioViews> audioViewsProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<AudioViews>(
-        AudioViewSources{.engine = sipEngineProvider.read(scope),
-                         .settings = audioSettingsProvider.read(scope),
-                         .ringtones = ringtoneSettingsProvider.read(scope),
-                         .devices = audioDevicesProvider.read(scope),
-                         .builtInRingtones = builtInRingtonesProvider.read(scope),
-                         .customRingtones = customRingtonesProvider.read(scope),
-                         .dialogs = soundFileDialogsProvider.read(scope)->client}));
-});
-
-const Provider<FeatureCodesQml> featureCodesQmlProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<FeatureCodesQml>(featureCodesProvider.read(scope)));
-});
-
-const Provider<ContactsQml> contactsQmlProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<ContactsQml>(contactsProvider.read(scope)));
+    return face;
 });
 
 // The contacts' screens, and the hand-over of a contact's number (and line) to the dialer.
-const Provider<ContactViews> contactScreenSourcesProvider([](StateScope &scope) {
+const QmlFaceProvider<ContactViews> contactScreenSourcesProvider([](StateScope &scope) {
     QPointer<TextHolder> dialNumber = dialNumberProvider.read(scope);
     QPointer<TextHolder> dialLine = dialLineIdProvider.read(scope);
     QPointer<SectionRequestHolder> section = sectionRequestProvider.read(scope);
-    return handedToViews(std::make_unique<ContactViews>(ContactScreenSources{
+    return std::make_unique<ContactViews>(ContactScreenSources{
         .contacts = contactsProvider.read(scope),
         .accounts = accountsProvider.read(scope),
         .controller = sipControllerProvider.read(scope),
@@ -774,12 +475,12 @@ const Provider<ContactViews> contactScreenSourcesProvider([](StateScope &scope) 
                 dialLine->set(*line);
             if (section)
                 section->set(AppSection::dialer);
-        }}));
+        }});
 });
 
-const Provider<HistoryViews> historyScreenSourcesProvider([](StateScope &scope) {
+const QmlFaceProvider<HistoryViews> historyScreenSourcesProvider([](StateScope &scope) {
     QPointer<ShowDetailsNotifier> details = showHistoryDetailsProvider.read(scope);
-    return handedToViews(std::make_unique<HistoryViews>(
+    return std::make_unique<HistoryViews>(
         HistoryScreenSources{.history = callHistoryProvider.read(scope),
                              .read = historyReadProvider.read(scope),
                              .messages = voiceMessagesProvider.read(scope),
@@ -791,56 +492,14 @@ const Provider<HistoryViews> historyScreenSourcesProvider([](StateScope &scope) 
                                          details->toggle();
                                  },
                              .showUnseen = historyUnseenRequestProvider.read(scope),
-                             .now = {}}));
-});
-
-const Provider<CallHistoryQml> callHistoryQmlProvider([](StateScope &scope) {
-    CallHistoryNotifier *history = callHistoryProvider.read(scope);
-    HistoryReadNotifier *read = historyReadProvider.read(scope);
-    VoiceMessagesNotifier *messages = voiceMessagesProvider.read(scope);
-    CallsIndicator *indicator = callsIndicatorProvider.read(scope);
-    return handedToViews(std::make_unique<CallHistoryQml>(history, read, messages, indicator));
-});
-
-const Provider<AutoAnswerSettingsQml> autoAnswerSettingsQmlProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<AutoAnswerSettingsQml>(autoAnswerProvider.read(scope)));
-});
-
-const Provider<GreetingsQml> greetingsQmlProvider([](StateScope &scope) {
-    GreetingsNotifier *greetings = greetingsProvider.read(scope);
-    AutoAnswerNotifier *settings = autoAnswerProvider.read(scope);
-    return handedToViews(std::make_unique<GreetingsQml>(greetings, settings));
-});
-
-const Provider<VoiceMessagesQml> voiceMessagesQmlProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<VoiceMessagesQml>(voiceMessagesProvider.read(scope)));
-});
-
-const Provider<AutoAnswerStatusQml> autoAnswerStatusQmlProvider([](StateScope &scope) {
-    return handedToViews(
-        std::make_unique<AutoAnswerStatusQml>(autoAnswerStatusProvider.read(scope)));
-});
-
-// What the answering-machine screens make their objects from.
-const Provider<AutoAnswerViews> autoAnswerViewsProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<AutoAnswerViews>(
-        AutoAnswerViewSources{.engine = sipEngineProvider.read(scope),
-                              .settings = autoAnswerProvider.read(scope),
-                              .greetings = greetingsProvider.read(scope),
-                              .dialogs = soundFileDialogsProvider.read(scope)->client}));
-});
-
-const Provider<LineModesQml> lineModesQmlProvider([](StateScope &scope) {
-    LineModeSources sources = lineModeSources(scope);
-    AutoAnswerOneAtATimeNotifier *oneAtATime = autoAnswerOneAtATimeProvider.read(scope);
-    return handedToViews(std::make_unique<LineModesQml>(sources, oneAtATime));
+                             .now = {}});
 });
 
 // What the lines screen reads and whom it hands over to.
-const Provider<LinesViews> linesScreenSourcesProvider([](StateScope &scope) {
+const QmlFaceProvider<LinesViews> linesScreenSourcesProvider([](StateScope &scope) {
     QPointer<TextHolder> dialLine = dialLineIdProvider.read(scope);
     QPointer<SectionRequestHolder> section = sectionRequestProvider.read(scope);
-    return handedToViews(std::make_unique<LinesViews>(
+    return std::make_unique<LinesViews>(
         LinesScreenModel::Sources{.statuses = lineStatusesProvider.read(scope),
                                   .visible = visibleLinesProvider.read(scope),
                                   .filter = lineFilterProvider.read(scope),
@@ -865,15 +524,15 @@ const Provider<LinesViews> linesScreenSourcesProvider([](StateScope &scope) {
                                           if (section)
                                               section->set(AppSection::dialer);
                                       },
-                                  .now = {}}));
+                                  .now = {}});
 });
 
 // The line editor's holders; a deleted line's answering-machine settings go with it.
-const Provider<AccountEditViews> accountEditSourcesProvider([](StateScope &scope) {
+const QmlFaceProvider<AccountEditViews> accountEditSourcesProvider([](StateScope &scope) {
     QPointer<AutoAnswerNotifier> autoAnswer = autoAnswerProvider.read(scope);
     QPointer<AudioSettingsNotifier> audio = audioSettingsProvider.read(scope);
     QPointer<RingtoneSettingsNotifier> ringtones = ringtoneSettingsProvider.read(scope);
-    return handedToViews(std::make_unique<AccountEditViews>(AccountEditForm::Sources{
+    return std::make_unique<AccountEditViews>(AccountEditForm::Sources{
         .accounts = accountsProvider.read(scope),
         .centrals = centralsProvider.read(scope),
         .lineCleanup = [autoAnswer, audio, ringtones](QString lineId) -> QCoro::Task<void> {
@@ -889,83 +548,9 @@ const Provider<AccountEditViews> accountEditSourcesProvider([](StateScope &scope
                 auto forgetting = ringtones->forget(CascadeLevel::line, lineId);
                 co_await forgetting;
             }
-        }}));
-});
-
-const Provider<AccountListViews> accountListSourcesProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<AccountListViews>(
-        AccountListModel::Sources{.accounts = accountsProvider.read(scope),
-                                  .centrals = centralsProvider.read(scope),
-                                  .filter = centralFilterProvider.read(scope)}));
-});
-
-// The export and import of the configuration over the holders of its four sections.
-const Provider<BackupService> backupServiceProvider([](StateScope &scope) {
-    return std::make_unique<BackupService>(
-        BackupService::Sources{.accounts = *accountsProvider.read(scope),
-                               .centrals = *centralsProvider.read(scope),
-                               .contacts = *contactsProvider.read(scope),
-                               .featureCodes = *featureCodesProvider.read(scope)});
-});
-
-const Provider<BackupViews> backupSectionSourcesProvider([](StateScope &scope) {
-    QPointer<PlainPasswordStorageNotifier> plain = plainPasswordStorageProvider.read(scope);
-    return handedToViews(std::make_unique<BackupViews>(BackupSectionModel::Sources{
-        .service = backupServiceProvider.read(scope),
-        .dialogs = std::make_shared<BackupFileDialogs>(),
-        .plainPasswords = [plain] { return plain && plain->state(); }}));
-});
-
-const Provider<SettingsViews> settingsScreenSourcesProvider([](StateScope &scope) {
-    return handedToViews(std::make_unique<SettingsViews>(
-        SettingsScreenModel::Sources{.accounts = accountsProvider.read(scope),
-                                     .centrals = centralsProvider.read(scope),
-                                     .greetings = greetingsProvider.read(scope),
-                                     .lineActions = visibleLineActionsProvider.read(scope),
-                                     .audio = audioSettingsProvider.read(scope),
-                                     .ringtones = ringtoneSettingsProvider.read(scope)}));
+        }});
 });
 
 } // namespace
-
-void readQmlFaces(StateScope &scope)
-{
-    sipControllerQmlProvider.read(scope);
-    diagnosticsQmlProvider.read(scope);
-    traySettingsQmlProvider.read(scope);
-    centralsQmlProvider.read(scope);
-    accountsQmlProvider.read(scope);
-    callAccountQmlProvider.read(scope);
-    callMuteDefaultsQmlProvider.read(scope);
-    audioSettingsQmlProvider.read(scope);
-    ringtonesQmlProvider.read(scope);
-    audioDevicesQmlProvider.read(scope);
-    callAudioQmlProvider.read(scope);
-    keyToneQmlProvider.read(scope);
-    audioNoticeQmlProvider.read(scope);
-    audioViewsProvider.read(scope);
-    featureCodesQmlProvider.read(scope);
-    featureCodeScreenSourcesProvider.read(scope);
-    contactsQmlProvider.read(scope);
-    contactScreenSourcesProvider.read(scope);
-    callHistoryQmlProvider.read(scope);
-    historyScreenSourcesProvider.read(scope);
-    autoAnswerSettingsQmlProvider.read(scope);
-    greetingsQmlProvider.read(scope);
-    voiceMessagesQmlProvider.read(scope);
-    autoAnswerStatusQmlProvider.read(scope);
-    autoAnswerViewsProvider.read(scope);
-    lineModesQmlProvider.read(scope);
-    shellControllerProvider.read(scope);
-    keyboardShortcutsQmlProvider.read(scope);
-    callPlacementQmlProvider.read(scope);
-    dialerSourcesProvider.read(scope);
-    callsPanelViewsProvider.read(scope);
-    linesScreenSourcesProvider.read(scope);
-    accountEditSourcesProvider.read(scope);
-    accountListSourcesProvider.read(scope);
-    backupSectionSourcesProvider.read(scope);
-    settingsScreenSourcesProvider.read(scope);
-}
 
 } // namespace vintor

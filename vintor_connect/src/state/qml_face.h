@@ -87,10 +87,9 @@ QCoro::Task<QVariant> holderAction(QPointer<Holder> holder, Operation operation,
     co_return QVariant::fromValue(ActionResult::of(result));
 }
 
-/// The one instance of a QML face, created by the application's composition root and handed
-/// to every QML engine that asks for the singleton, with C++ ownership. Only the composition
-/// root (and a test standing in for it) installs one; the instance is forgotten when it is
-/// destroyed.
+/// The one instance of a QML face, created by its accessor (`QmlFaceProvider`) and handed to
+/// every QML engine that asks for the singleton, with C++ ownership. Only that accessor (and a
+/// test standing in for it) installs one; the instance is forgotten when it is destroyed.
 template <typename Face> class QmlInstance
 {
 public:
@@ -111,7 +110,7 @@ private:
 };
 
 /// What the objects a view makes for itself (a screen's model, a form: QML constructs them
-/// without arguments) are built from: their `Sources`, filled by the composition root and
+/// without arguments) are built from: their `Sources`, filled by their accessor and
 /// handed to the views like a face (`QmlInstance<…Views>::install`). A view hands them to each
 /// object it makes through the object's required `sources` property
 /// (`LinesScreenModel { sources: LinesViews }`); a view test installs its own. They live as

@@ -4,12 +4,27 @@ namespace vintor {
 
 namespace {
 QPointer<StateScope> g_scope;
+
+// A function's own static, so that a setup registered from another file's static object finds
+// it made, whatever the order the files' statics are made in.
+std::vector<void (*)(StateScope &)> &setups()
+{
+    static std::vector<void (*)(StateScope &)> all;
+    return all;
+}
+} // namespace
+
+StateScope::Setup::Setup(void (*setUp)(StateScope &scope))
+{
+    setups().push_back(setUp);
 }
 
 StateScope::StateScope(QObject *parent) : QObject(parent)
 {
     if (!g_scope)
         g_scope = this;
+    for (const auto setUp : setups())
+        setUp(*this);
 }
 
 StateScope::~StateScope()
@@ -42,6 +57,12 @@ void *StateScope::find(const void *key) const
 {
     const auto it = _index.find(key);
     return it == _index.end() ? nullptr : _entries[it->second].second.value.get();
+}
+
+const void *StateScope::makerOf(const void *key) const
+{
+    const auto it = _makers.find(key);
+    return it == _makers.end() ? nullptr : it->second.get();
 }
 
 void *StateScope::insert(const void *key, std::shared_ptr<void> value)

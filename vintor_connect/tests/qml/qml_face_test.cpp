@@ -12,10 +12,13 @@
 #include "snapshot_list_model.h"
 
 #include <QAbstractItemModelTester>
+#include <QDirIterator>
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -44,6 +47,30 @@ struct Counts
 {
     int inserted = 0, removed = 0, moved = 0, changed = 0;
 };
+
+/// The C++ singletons every QML module of the build declares in its type information, as
+/// "Uri/Name" ("Vintor.Centrals/Centrals").
+QStringList singletonsOfModules(const QString &modulesDir)
+{
+    static const QRegularExpression exported(QStringLiteral("exports: \\[\"([^\" ]+) "));
+    QStringList singletons;
+    QDirIterator files(modulesDir, {QStringLiteral("*.qmltypes")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QStringList components =
+            QString::fromUtf8(file.readAll()).split(QStringLiteral("Component {"));
+        for (const QString &component : components) {
+            const QRegularExpressionMatch name = exported.match(component);
+            if (name.hasMatch() && component.contains(QStringLiteral("isSingleton: true")))
+                singletons << name.captured(1);
+        }
+    }
+    singletons.sort();
+    return singletons;
+}
 
 } // namespace
 
@@ -204,6 +231,41 @@ TEST(QmlFace, EverySingleton_ResolvesFromItsModule_ReadsAndWritesTheHolders)
     EXPECT_EQ(centralFilterProvider.read(app.scope())->state(), QStringLiteral("c1"));
     EXPECT_EQ(view->property("filter").toString(), QStringLiteral("c1"));
     view.reset();
+    awaitTask(app.exit());
+}
+
+// Every singleton of every module, the faces' and the views' sources among them, has its
+// instance once the application has read its faces: one whose accessor is not among those read
+// would be null in every view that reads it.
+TEST(QmlFace, EveryModuleSingleton_AfterTheFacesAreRead_HasItsInstance)
+{
+    // GIVEN the application's scope with its faces read, and every module's singletons
+    App app;
+    app.start();
+    const QStringList singletons = singletonsOfModules(QStringLiteral(VINTOR_QML_MODULES_DIR));
+    ASSERT_TRUE(singletons.contains(QStringLiteral("Vintor.Centrals/Centrals")))
+        << singletons.join(QLatin1Char(' ')).toStdString();
+    QQmlEngine qml;
+    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // WHEN a view reads each of them
+    QStringList missing;
+    for (const QString &singleton : singletons) {
+        const QString uri = singleton.section(QLatin1Char('/'), 0, 0);
+        const QString name = singleton.section(QLatin1Char('/'), 1);
+        QQmlComponent component(&qml);
+        component.setData(QStringLiteral("import QtQml\nimport %1\n"
+                                         "QtObject { readonly property QtObject face: %2 }")
+                              .arg(uri, name)
+                              .toUtf8(),
+                          QUrl());
+        std::unique_ptr<QObject> view(component.create());
+        if (!view)
+            missing << singleton + QStringLiteral(": ") + component.errorString();
+        else if (!view->property("face").value<QObject *>())
+            missing << singleton;
+    }
+    // THEN each is there
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
     awaitTask(app.exit());
 }
 

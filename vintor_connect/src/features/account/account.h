@@ -22,5 +22,10 @@ extern const Provider<AccountRepository> accountRepositoryProvider;
 extern const Provider<SelectedCallAccountNotifier> selectedCallAccountIdProvider;
 /// Whether the passwords are kept in the plain file; over the repository's vault.
 extern const Provider<PlainPasswordStorageNotifier> plainPasswordStorageProvider;
+/// The configured lines (they register through the call controller and are assigned
+/// centrals).
+extern const Provider<AccountsNotifier> accountsProvider;
+/// The account used for outgoing calls, or nothing.
+extern const Provider<CallAccountNotifier> callAccountProvider;
 
 } // namespace vintor

@@ -13,6 +13,8 @@
 
 namespace vintor {
 
+class AutoAnswerService;
+
 /// The callers' voice messages ("vintor_voice_messages"), loading from the first read.
 extern const Provider<VoiceMessagesNotifier> voiceMessagesProvider;
 /// The lines' answering-machine settings ("vintor_auto_answer").
@@ -21,5 +23,8 @@ extern const Provider<AutoAnswerNotifier> autoAnswerProvider;
 extern const Provider<GreetingsNotifier> greetingsProvider;
 /// The answering machine's status text per call, watched by the active call card.
 extern const Provider<AutoAnswerStatus> autoAnswerStatusProvider;
+/// The answering machine; runs from the first read. With the answering-machine service's
+/// library.
+extern const Provider<AutoAnswerService> autoAnswerServiceProvider;
 
 } // namespace vintor

@@ -14,6 +14,15 @@
 
 namespace vintor {
 
+/// The scope's one SIP engine, the platform's: a program's composition says how it is made
+/// (`Provider::makeWith`, from its `StateScope::Setup`), and a test installs its own
+/// (`overrideWith`). Without either, reading it ends the program with a message saying so.
+/// Disposed when the scope ends.
+extern const Provider<SipEngine> sipEngineProvider;
+/// The application's call controller over `sipEngineProvider`, with `automatedCallsProvider`;
+/// the lines' mute defaults join it where the composition makes it. Lives for the whole run.
+extern const Provider<SipController> sipControllerProvider;
+
 /// Calls driven by automation (line modes, answering machine): the call controller neither
 /// holds them on its own nor holds other calls because of them.
 extern const Provider<CallIdSet> automatedCallsProvider;

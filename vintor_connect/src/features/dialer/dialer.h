@@ -17,5 +17,7 @@ extern const Provider<TextHolder> dialNumberProvider;
 extern const Provider<TextHolder> dialLineIdProvider;
 /// The line last used to call each number ("vintor_last_line_by_number").
 extern const Provider<LastLineNotifier> lastLineByNumberProvider;
+/// Places calls.
+extern const Provider<CallPlacer> callPlacerProvider;
 
 } // namespace vintor

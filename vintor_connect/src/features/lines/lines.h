@@ -33,4 +33,14 @@ extern const Provider<ShowDetailsNotifier> showLineDetailsProvider;
 /// The row actions shown as buttons ("vintor_line_actions").
 extern const Provider<VisibleLineActionsNotifier> visibleLineActionsProvider;
 
+/// The holders a line's effective mode is made of (the line modes and the answering
+/// machine's settings and greetings), read from the scope.
+[[nodiscard]] LineModeSources lineModeSources(StateScope &scope);
+/// The service carrying out the line modes; runs from the first read.
+extern const Provider<LineModesService> lineModesServiceProvider;
+/// Every line as shown (account, registration, calls, newest history entry, default mark).
+extern const Provider<LineStatusesNotifier> lineStatusesProvider;
+/// The lines the list shows, filtered and sorted.
+extern const Provider<VisibleLinesNotifier> visibleLinesProvider;
+
 } // namespace vintor

@@ -23,5 +23,8 @@ extern const Provider<TraySettingNotifier> minimizeToTrayProvider;
 extern const Provider<TrayDriver> trayDriverProvider;
 /// Whether the desktop shows a tray now, as the platform reports it coming and going.
 extern const Provider<TrayAvailabilityNotifier> trayAvailabilityProvider;
+/// The tray service over the platform's tray driver; none where the desktop shows no tray
+/// (closing the window then quits, as without a tray).
+extern const Provider<TrayService> trayServiceProvider;
 
 } // namespace vintor

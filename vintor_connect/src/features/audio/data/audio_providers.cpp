@@ -28,4 +28,10 @@ const Provider<AudioNoticeNotifier> audioNoticeProvider([](StateScope &) {
     return std::make_unique<AudioNoticeNotifier>();
 });
 
+const Provider<SoundFileDialogs>
+    soundFileDialogsProvider([](StateScope &) -> std::unique_ptr<SoundFileDialogs> {
+        qFatal("No file dialogs in this state scope: the composition makes the platform's "
+               "(soundFileDialogsProvider.makeWith), a test installs its own (overrideWith)");
+    });
+
 } // namespace vintor
