@@ -40,6 +40,7 @@
 #include "features/history/history.h"
 #include "features/history/presentation/call_history_qml.h"
 #include "features/history/presentation/history_screen_model.h"
+#include "features/lines/data/deletion_cascades.h"
 #include "features/lines/lines.h"
 #include "features/lines/presentation/call_mute_defaults_qml.h"
 #include "features/lines/presentation/line_modes_qml.h"
@@ -141,12 +142,9 @@ const Provider<SipController> sipControllerProvider([](StateScope &scope) {
         return automated && automated->contains(callId);
     };
     auto muteDefaultsOf = [muteDefaults](const QString &lineId, CallDirection direction) {
-        if (!muteDefaults)
-            return SipController::StartMuting();
-        const CallMuteDefaults defaults = muteDefaults->of(lineId);
-        return direction == CallDirection::outgoing
-                   ? SipController::StartMuting{defaults.micOutgoing(), defaults.speakerOutgoing()}
-                   : SipController::StartMuting{defaults.micIncoming(), defaults.speakerIncoming()};
+        const MutedAtStart muted =
+            muteDefaults ? mutedAtStart(muteDefaults->of(lineId), direction) : MutedAtStart{};
+        return SipController::StartMuting{muted.mic, muted.speaker};
     };
     return std::make_unique<SipController>(engine, std::move(isAutomated),
                                            std::move(muteDefaultsOf));
@@ -463,19 +461,7 @@ DiagnosticsSources diagnosticsSources(StateScope &scope)
         .osNotificationStatus = []() -> QCoro::Task<std::optional<OsNotificationStatus>> {
             auto asking = MorvaneSystemNotifications::osStatus();
             const MorvaneOsNotificationStatus status = co_await asking;
-            switch (status) {
-            case MorvaneOsNotificationStatus::enabled:
-                co_return OsNotificationStatus::enabled;
-            case MorvaneOsNotificationStatus::silenced:
-                co_return OsNotificationStatus::silenced;
-            case MorvaneOsNotificationStatus::blocked:
-                co_return OsNotificationStatus::blocked;
-            case MorvaneOsNotificationStatus::noService:
-                co_return OsNotificationStatus::noService;
-            case MorvaneOsNotificationStatus::unknown:
-                break;
-            }
-            co_return OsNotificationStatus::unknown;
+            co_return osNotificationStatusOf(status);
         },
         .notificationsOn = [] { return MorvaneSystemNotifications::globalEnabled(); },
         .engineLogFolder = [] { return sessionLogDir(); },
@@ -488,48 +474,17 @@ DiagnosticsSources diagnosticsSources(StateScope &scope)
                     QObject::connect(plain, &PlainPasswordStorageNotifier::stateChanged, context,
                                      changed);
                 if (controller) {
-                    // Only the registrations (the calls change far more often), looked at once
-                    // the events already queued are taken in: a burst of hundreds of
-                    // registrations is one change. The checks it brings list the sound devices
-                    // without rescanning them.
-                    using Registrations = QMap<QString, RegistrationState>;
-                    // None while nobody watches the checks: they are computed afresh when
-                    // someone starts to.
-                    auto last = std::make_shared<std::optional<Registrations>>(registrations());
-                    auto scheduled = std::make_shared<bool>(false);
-                    const QPointer<QObject> watcher(context);
-                    const auto watched = [watcher] {
-                        const auto *health = qobject_cast<HealthChecksNotifier *>(watcher.data());
-                        return !health || health->isWatched();
-                    };
-                    auto compare = [last, scheduled, registrations, rescanDevices, changed,
-                                    watched] {
-                        *scheduled = false;
-                        if (!watched()) {
-                            last->reset();
-                            return;
-                        }
-                        Registrations now = registrations();
-                        const bool same = *last && **last == now;
-                        *last = std::move(now);
-                        if (same)
-                            return;
-                        // Computed again once, listing the devices without rescanning them.
-                        *rescanDevices = false;
-                        changed();
-                    };
-                    QObject::connect(
-                        controller, &SipController::stateChanged, context,
-                        [controller, scheduled, watcher, watched, last, compare] {
-                            if (*scheduled || !watcher || controller->touchedLines().isEmpty())
-                                return;
-                            if (!watched()) {
-                                last->reset();
-                                return;
-                            }
-                            *scheduled = true;
-                            QMetaObject::invokeMethod(watcher, compare, Qt::QueuedConnection);
-                        });
+                    auto *registrationsWatch = new RegistrationChangeWatch(
+                        RegistrationChangeWatch::Sources{
+                            .registrations = registrations,
+                            .touched =
+                                [controller] { return !controller->touchedLines().isEmpty(); },
+                            .watched = RegistrationChangeWatch::watchedBy(context),
+                            .changed = changed,
+                            .rescanDevices = rescanDevices},
+                        context);
+                    QObject::connect(controller, &SipController::stateChanged, registrationsWatch,
+                                     &RegistrationChangeWatch::notified);
                 }
             },
     };
@@ -650,28 +605,13 @@ const Provider<AccountsQml> accountsQmlProvider([](StateScope &scope) {
     return handedToViews(std::make_unique<AccountsQml>(accountsProvider.read(scope)));
 });
 
-QCoro::Task<void> removeCodesOfCentral(QPointer<FeatureCodesNotifier> codes, QString centralId)
+/// What goes with a deleted central or line, over the holders that keep settings under its id.
+DeletionCascades deletionCascades(StateScope &scope)
 {
-    if (!codes)
-        co_return;
-    auto removing = codes->removeCentral(std::move(centralId));
-    co_await removing;
-}
-
-QCoro::Task<void> forgetCentral(QPointer<FeatureCodesNotifier> codes,
-                                QPointer<AudioSettingsNotifier> audio,
-                                QPointer<RingtoneSettingsNotifier> ringtones, QString centralId)
-{
-    auto removingCodes = removeCodesOfCentral(codes, centralId);
-    co_await removingCodes;
-    if (audio) {
-        auto forgetting = audio->forget(CascadeLevel::central, centralId);
-        co_await forgetting;
-    }
-    if (ringtones) {
-        auto forgetting = ringtones->forget(CascadeLevel::central, centralId);
-        co_await forgetting;
-    }
+    return DeletionCascades({.codes = featureCodesProvider.read(scope),
+                             .audio = audioSettingsProvider.read(scope),
+                             .ringtones = ringtoneSettingsProvider.read(scope),
+                             .autoAnswer = autoAnswerProvider.read(scope)});
 }
 
 // A deleted central's feature codes, audio profile and ringtone choices go with it.
@@ -679,14 +619,9 @@ const Provider<CentralsQml> centralsQmlProvider([](StateScope &scope) {
     CentralsNotifier *centrals = centralsProvider.read(scope);
     ValueHolder<std::optional<QString>> *filter = centralFilterProvider.read(scope);
     AccountsNotifier *lines = accountsProvider.read(scope);
-    QPointer<FeatureCodesNotifier> codes = featureCodesProvider.read(scope);
-    QPointer<AudioSettingsNotifier> audio = audioSettingsProvider.read(scope);
-    QPointer<RingtoneSettingsNotifier> ringtones = ringtoneSettingsProvider.read(scope);
     auto face = std::make_unique<CentralsQml>(centrals, filter, lines);
-    // The lambda only starts the clearing: a coroutine of its own holds what it needs, since
-    // the deletion lets it run on after the editor (and its copy of the lambda) has gone.
-    face->setCentralCleanup([codes, audio, ringtones](QString centralId) {
-        return forgetCentral(codes, audio, ringtones, std::move(centralId));
+    face->setCentralCleanup([cascades = deletionCascades(scope)](QString centralId) {
+        return cascades.forgetCentral(std::move(centralId));
     });
     return handedToViews(std::move(face));
 });
@@ -870,25 +805,11 @@ const Provider<LinesViews> linesScreenSourcesProvider([](StateScope &scope) {
 
 // The line editor's holders; a deleted line's answering-machine settings go with it.
 const Provider<AccountEditViews> accountEditSourcesProvider([](StateScope &scope) {
-    QPointer<AutoAnswerNotifier> autoAnswer = autoAnswerProvider.read(scope);
-    QPointer<AudioSettingsNotifier> audio = audioSettingsProvider.read(scope);
-    QPointer<RingtoneSettingsNotifier> ringtones = ringtoneSettingsProvider.read(scope);
     return handedToViews(std::make_unique<AccountEditViews>(AccountEditForm::Sources{
         .accounts = accountsProvider.read(scope),
         .centrals = centralsProvider.read(scope),
-        .lineCleanup = [autoAnswer, audio, ringtones](QString lineId) -> QCoro::Task<void> {
-            if (autoAnswer) {
-                auto removing = autoAnswer->remove(lineId);
-                co_await removing;
-            }
-            if (audio) {
-                auto forgetting = audio->forget(CascadeLevel::line, lineId);
-                co_await forgetting;
-            }
-            if (ringtones) {
-                auto forgetting = ringtones->forget(CascadeLevel::line, lineId);
-                co_await forgetting;
-            }
+        .lineCleanup = [cascades = deletionCascades(scope)](QString lineId) {
+            return cascades.forgetLine(std::move(lineId));
         }}));
 });
 
