@@ -47,6 +47,7 @@
 #include "features/lines/presentation/lines_screen_model.h"
 #include "features/settings/presentation/settings_screen_model.h"
 #include "features/shell/presentation/shell_controller.h"
+#include "features/shell/presentation/shell_notices.h"
 #include "features/shortcuts/presentation/keyboard_shortcuts_qml.h"
 #include "features/shortcuts/shortcuts.h"
 #include "features/tray/presentation/tray_settings_qml.h"
@@ -247,15 +248,7 @@ namespace {
 
 void startTrayService(StateScope &scope)
 {
-    TrayAvailabilityNotifier *availability = trayAvailabilityProvider.read(scope);
-    trayServiceProvider.read(scope);
-    // A tray that comes after the start (a panel started later, or restarted) gets the
-    // service then; made once, the service follows the tray's going and coming itself.
-    QObject::connect(availability, &TrayAvailabilityNotifier::stateChanged, availability,
-                     [&scope, availability] {
-                         if (availability->state() && !scope.isDisposing())
-                             trayServiceProvider.read(scope);
-                     });
+    startTrayServiceAsTraysCome(scope, *trayAvailabilityProvider.read(scope), trayServiceProvider);
 }
 
 } // namespace
@@ -313,39 +306,8 @@ const Provider<ShowDetailsNotifier> showHistoryDetailsProvider([](StateScope &) 
 
 // The switch as the history screen reads it.
 const Provider<ValueHolder<bool>> historyDetailsFlagProvider([](StateScope &scope) {
-    ShowDetailsNotifier *details = showHistoryDetailsProvider.read(scope);
-    auto flag = std::make_unique<ValueHolder<bool>>();
-    flag->set(details->state());
-    QObject::connect(details, &ShowDetailsNotifier::stateChanged, flag.get(),
-                     [details, raw = flag.get()] { raw->set(details->state()); });
-    return flag;
+    return historyDetailsFlag(*showHistoryDetailsProvider.read(scope));
 });
-
-namespace {
-
-/// Registers the lines, then looks at the password store not in use: what a move left there is
-/// removed again, and passwords that sit in both stores are told (they are read from both).
-QCoro::Task<void> startLines(QPointer<AccountsNotifier> accounts,
-                             std::shared_ptr<PasswordVault> vault,
-                             std::shared_ptr<QPointer<ShellController>> shell)
-{
-    if (!accounts)
-        co_return;
-    auto booting = accounts->bootstrap();
-    co_await booting;
-    auto tidying = vault->tidyOtherStore();
-    const PasswordVault::OtherStore other = co_await tidying;
-    if (other.onlyThere == 0)
-        co_return;
-    const QString text = QStringLiteral(
-        "Hay contraseñas SIP en el llavero del sistema y en un archivo sin cifrar: se usan las de "
-        "los dos. Juntalas desde Ajustes → Estado de la app → Contraseñas SIP.");
-    qCWarning(lcAccounts).noquote() << text;
-    if (*shell)
-        (*shell)->showToast(text, 2);
-}
-
-} // namespace
 
 const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
     AccountsNotifier *accounts = accountsProvider.read(scope);
@@ -369,7 +331,11 @@ const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
         .bootstrapAccounts =
             [accounts = QPointer<AccountsNotifier>(accounts), vault, shellSlot] {
                 if (accounts)
-                    detach(startLines(accounts, vault, shellSlot),
+                    detach(startLines(accounts, vault,
+                                      [shellSlot](const QString &warning) {
+                                          if (*shellSlot)
+                                              (*shellSlot)->showToast(warning, 2);
+                                      }),
                            QStringLiteral("Arranque de las líneas"));
             },
         .notify =
@@ -385,15 +351,7 @@ const Provider<ShellController> shellControllerProvider([](StateScope &scope) {
     };
     auto shell = std::make_unique<ShellController>(std::move(sources));
     *shellSlot = shell.get();
-    // A missing device (the ringer unplugged) reaches the user as a warning, once.
-    QObject::connect(notice, &AudioNoticeNotifier::stateChanged, shell.get(),
-                     [notice, raw = shell.get()] {
-                         if (!notice->state())
-                             return;
-                         const QString text = *notice->state();
-                         notice->clear();
-                         raw->showToast(text, 2);
-                     });
+    toastAudioNotices(*notice, *shell);
     return handedToViews(std::move(shell));
 });
 

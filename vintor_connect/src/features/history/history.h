@@ -5,4 +5,5 @@
 // composition root defines them.
 
 #include "features/history/data/call_history_notifiers.h"
+#include "features/history/data/history_details_flag.h"
 #include "features/history/history_types.h"
