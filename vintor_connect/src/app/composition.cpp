@@ -40,7 +40,6 @@
 #include "features/history/history.h"
 #include "features/history/presentation/call_history_qml.h"
 #include "features/history/presentation/history_screen_model.h"
-#include "features/lines/data/deletion_cascades.h"
 #include "features/lines/lines.h"
 #include "features/lines/presentation/call_mute_defaults_qml.h"
 #include "features/lines/presentation/line_modes_qml.h"
