@@ -14,8 +14,9 @@
 namespace vintor {
 
 /// What goes with a deleted central or line: the settings other features keep under its id.
-/// A copy holds only weak references to the holders, so that a clearing runs on after the
-/// editor that started it (and its copy) has gone; a holder already gone is skipped.
+/// Each clearing takes its own copy of the holders' (weak) references, so that it runs on after
+/// the editor that started it, and that editor's copy of the service, have gone; a holder
+/// already gone is skipped.
 class DeletionCascades
 {
 public:
