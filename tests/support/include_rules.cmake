@@ -103,8 +103,9 @@ set(composition_hand_overs
   features/lines/presentation/lines_screen_model.h
   # the log and health screens over the platform's log, engine and notifications
   features/diagnostics/presentation/diagnostics_qml.h
-  # the shell over every feature, handed to the root view
-  features/shell/presentation/shell_controller.h)
+  # the shell over every feature, handed to the root view, and the audio notices it shows
+  features/shell/presentation/shell_controller.h
+  features/shell/presentation/shell_notices.h)
 set(app_dir ${SOURCE_DIR}/vintor_connect/src/app)
 file(GLOB composition_files LIST_DIRECTORIES false RELATIVE ${app_dir} ${app_dir}/composition.*)
 foreach(rel IN LISTS composition_files)

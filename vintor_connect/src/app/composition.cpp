@@ -28,6 +28,7 @@
 #include "features/lines/lines.h"
 #include "features/lines/presentation/lines_screen_model.h"
 #include "features/shell/presentation/shell_controller.h"
+#include "features/shell/presentation/shell_notices.h"
 #include "features/tray/tray.h"
 #include "linphone_sip_engine.h"
 #include "notifications/morvane_system_notifications.h"
@@ -92,14 +93,9 @@ const StateScope::Setup platform([](StateScope &scope) {
             return automated && automated->contains(callId);
         };
         auto muteDefaultsOf = [muteDefaults](const QString &lineId, CallDirection direction) {
-            if (!muteDefaults)
-                return SipController::StartMuting();
-            const CallMuteDefaults defaults = muteDefaults->of(lineId);
-            return direction == CallDirection::outgoing
-                       ? SipController::StartMuting{defaults.micOutgoing(),
-                                                    defaults.speakerOutgoing()}
-                       : SipController::StartMuting{defaults.micIncoming(),
-                                                    defaults.speakerIncoming()};
+            const MutedAtStart muted =
+                muteDefaults ? mutedAtStart(muteDefaults->of(lineId), direction) : MutedAtStart{};
+            return SipController::StartMuting{muted.mic, muted.speaker};
         };
         return std::make_unique<SipController>(engine, std::move(isAutomated),
                                                std::move(muteDefaultsOf));
@@ -116,15 +112,7 @@ const StateScope::Setup platform([](StateScope &scope) {
 
 void startTrayService(StateScope &scope)
 {
-    TrayAvailabilityNotifier *availability = trayAvailabilityProvider.read(scope);
-    trayServiceProvider.read(scope);
-    // A tray that comes after the start (a panel started later, or restarted) gets the
-    // service then; made once, the service follows the tray's going and coming itself.
-    QObject::connect(availability, &TrayAvailabilityNotifier::stateChanged, availability,
-                     [&scope, availability] {
-                         if (availability->state() && !scope.isDisposing())
-                             trayServiceProvider.read(scope);
-                     });
+    startTrayServiceAsTraysCome(scope, *trayAvailabilityProvider.read(scope), trayServiceProvider);
 }
 
 } // namespace
@@ -151,39 +139,8 @@ const Provider<ShowDetailsNotifier> showHistoryDetailsProvider([](StateScope &) 
 
 // The switch as the history screen reads it.
 const Provider<ValueHolder<bool>> historyDetailsFlagProvider([](StateScope &scope) {
-    ShowDetailsNotifier *details = showHistoryDetailsProvider.read(scope);
-    auto flag = std::make_unique<ValueHolder<bool>>();
-    flag->set(details->state());
-    QObject::connect(details, &ShowDetailsNotifier::stateChanged, flag.get(),
-                     [details, raw = flag.get()] { raw->set(details->state()); });
-    return flag;
+    return historyDetailsFlag(*showHistoryDetailsProvider.read(scope));
 });
-
-namespace {
-
-/// Registers the lines, then looks at the password store not in use: what a move left there is
-/// removed again, and passwords that sit in both stores are told (they are read from both).
-QCoro::Task<void> startLines(QPointer<AccountsNotifier> accounts,
-                             std::shared_ptr<PasswordVault> vault,
-                             std::shared_ptr<QPointer<ShellController>> shell)
-{
-    if (!accounts)
-        co_return;
-    auto booting = accounts->bootstrap();
-    co_await booting;
-    auto tidying = vault->tidyOtherStore();
-    const PasswordVault::OtherStore other = co_await tidying;
-    if (other.onlyThere == 0)
-        co_return;
-    const QString text = QStringLiteral(
-        "Hay contraseñas SIP en el llavero del sistema y en un archivo sin cifrar: se usan las de "
-        "los dos. Juntalas desde Ajustes → Estado de la app → Contraseñas SIP.");
-    qCWarning(lcAccounts).noquote() << text;
-    if (*shell)
-        (*shell)->showToast(text, 2);
-}
-
-} // namespace
 
 const QmlFaceProvider<ShellController> shellControllerProvider([](StateScope &scope) {
     AccountsNotifier *accounts = accountsProvider.read(scope);
@@ -207,7 +164,11 @@ const QmlFaceProvider<ShellController> shellControllerProvider([](StateScope &sc
         .bootstrapAccounts =
             [accounts = QPointer<AccountsNotifier>(accounts), vault, shellSlot] {
                 if (accounts)
-                    detach(startLines(accounts, vault, shellSlot),
+                    detach(startLines(accounts, vault,
+                                      [shellSlot](const QString &warning) {
+                                          if (*shellSlot)
+                                              (*shellSlot)->showToast(warning, 2);
+                                      }),
                            QStringLiteral("Arranque de las líneas"));
             },
         .notify =
@@ -223,15 +184,7 @@ const QmlFaceProvider<ShellController> shellControllerProvider([](StateScope &sc
     };
     auto shell = std::make_unique<ShellController>(std::move(sources));
     *shellSlot = shell.get();
-    // A missing device (the ringer unplugged) reaches the user as a warning, once.
-    QObject::connect(notice, &AudioNoticeNotifier::stateChanged, shell.get(),
-                     [notice, raw = shell.get()] {
-                         if (!notice->state())
-                             return;
-                         const QString text = *notice->state();
-                         notice->clear();
-                         raw->showToast(text, 2);
-                     });
+    toastAudioNotices(*notice, *shell);
     return shell;
 });
 
@@ -299,19 +252,7 @@ DiagnosticsSources diagnosticsSources(StateScope &scope)
         .osNotificationStatus = []() -> QCoro::Task<std::optional<OsNotificationStatus>> {
             auto asking = MorvaneSystemNotifications::osStatus();
             const MorvaneOsNotificationStatus status = co_await asking;
-            switch (status) {
-            case MorvaneOsNotificationStatus::enabled:
-                co_return OsNotificationStatus::enabled;
-            case MorvaneOsNotificationStatus::silenced:
-                co_return OsNotificationStatus::silenced;
-            case MorvaneOsNotificationStatus::blocked:
-                co_return OsNotificationStatus::blocked;
-            case MorvaneOsNotificationStatus::noService:
-                co_return OsNotificationStatus::noService;
-            case MorvaneOsNotificationStatus::unknown:
-                break;
-            }
-            co_return OsNotificationStatus::unknown;
+            co_return osNotificationStatusOf(status);
         },
         .notificationsOn = [] { return MorvaneSystemNotifications::globalEnabled(); },
         .engineLogFolder = [] { return sessionLogDir(); },
@@ -324,48 +265,17 @@ DiagnosticsSources diagnosticsSources(StateScope &scope)
                     QObject::connect(plain, &PlainPasswordStorageNotifier::stateChanged, context,
                                      changed);
                 if (controller) {
-                    // Only the registrations (the calls change far more often), looked at once
-                    // the events already queued are taken in: a burst of hundreds of
-                    // registrations is one change. The checks it brings list the sound devices
-                    // without rescanning them.
-                    using Registrations = QMap<QString, RegistrationState>;
-                    // None while nobody watches the checks: they are computed afresh when
-                    // someone starts to.
-                    auto last = std::make_shared<std::optional<Registrations>>(registrations());
-                    auto scheduled = std::make_shared<bool>(false);
-                    const QPointer<QObject> watcher(context);
-                    const auto watched = [watcher] {
-                        const auto *health = qobject_cast<HealthChecksNotifier *>(watcher.data());
-                        return !health || health->isWatched();
-                    };
-                    auto compare = [last, scheduled, registrations, rescanDevices, changed,
-                                    watched] {
-                        *scheduled = false;
-                        if (!watched()) {
-                            last->reset();
-                            return;
-                        }
-                        Registrations now = registrations();
-                        const bool same = *last && **last == now;
-                        *last = std::move(now);
-                        if (same)
-                            return;
-                        // Computed again once, listing the devices without rescanning them.
-                        *rescanDevices = false;
-                        changed();
-                    };
-                    QObject::connect(
-                        controller, &SipController::stateChanged, context,
-                        [controller, scheduled, watcher, watched, last, compare] {
-                            if (*scheduled || !watcher || controller->touchedLines().isEmpty())
-                                return;
-                            if (!watched()) {
-                                last->reset();
-                                return;
-                            }
-                            *scheduled = true;
-                            QMetaObject::invokeMethod(watcher, compare, Qt::QueuedConnection);
-                        });
+                    auto *registrationsWatch = new RegistrationChangeWatch(
+                        RegistrationChangeWatch::Sources{
+                            .registrations = registrations,
+                            .touched =
+                                [controller] { return !controller->touchedLines().isEmpty(); },
+                            .watched = RegistrationChangeWatch::watchedBy(context),
+                            .changed = changed,
+                            .rescanDevices = rescanDevices},
+                        context);
+                    QObject::connect(controller, &SipController::stateChanged, registrationsWatch,
+                                     &RegistrationChangeWatch::notified);
                 }
             },
     };
@@ -418,28 +328,13 @@ const QmlFaceProvider<DiagnosticsQml> diagnosticsQmlProvider([](StateScope &scop
     return face;
 });
 
-QCoro::Task<void> removeCodesOfCentral(QPointer<FeatureCodesNotifier> codes, QString centralId)
+/// What goes with a deleted central or line, over the holders that keep settings under its id.
+DeletionCascades deletionCascades(StateScope &scope)
 {
-    if (!codes)
-        co_return;
-    auto removing = codes->removeCentral(std::move(centralId));
-    co_await removing;
-}
-
-QCoro::Task<void> forgetCentral(QPointer<FeatureCodesNotifier> codes,
-                                QPointer<AudioSettingsNotifier> audio,
-                                QPointer<RingtoneSettingsNotifier> ringtones, QString centralId)
-{
-    auto removingCodes = removeCodesOfCentral(codes, centralId);
-    co_await removingCodes;
-    if (audio) {
-        auto forgetting = audio->forget(CascadeLevel::central, centralId);
-        co_await forgetting;
-    }
-    if (ringtones) {
-        auto forgetting = ringtones->forget(CascadeLevel::central, centralId);
-        co_await forgetting;
-    }
+    return DeletionCascades({.codes = featureCodesProvider.read(scope),
+                             .audio = audioSettingsProvider.read(scope),
+                             .ringtones = ringtoneSettingsProvider.read(scope),
+                             .autoAnswer = autoAnswerProvider.read(scope)});
 }
 
 // A deleted central's feature codes, audio profile and ringtone choices go with it.
@@ -447,14 +342,9 @@ const QmlFaceProvider<CentralsQml> centralsQmlProvider([](StateScope &scope) {
     CentralsNotifier *centrals = centralsProvider.read(scope);
     ValueHolder<std::optional<QString>> *filter = centralFilterProvider.read(scope);
     AccountsNotifier *lines = accountsProvider.read(scope);
-    QPointer<FeatureCodesNotifier> codes = featureCodesProvider.read(scope);
-    QPointer<AudioSettingsNotifier> audio = audioSettingsProvider.read(scope);
-    QPointer<RingtoneSettingsNotifier> ringtones = ringtoneSettingsProvider.read(scope);
     auto face = std::make_unique<CentralsQml>(centrals, filter, lines);
-    // The lambda only starts the clearing: a coroutine of its own holds what it needs, since
-    // the deletion lets it run on after the editor (and its copy of the lambda) has gone.
-    face->setCentralCleanup([codes, audio, ringtones](QString centralId) {
-        return forgetCentral(codes, audio, ringtones, std::move(centralId));
+    face->setCentralCleanup([cascades = deletionCascades(scope)](QString centralId) {
+        return cascades.forgetCentral(std::move(centralId));
     });
     return face;
 });
@@ -529,25 +419,11 @@ const QmlFaceProvider<LinesViews> linesScreenSourcesProvider([](StateScope &scop
 
 // The line editor's holders; a deleted line's answering-machine settings go with it.
 const QmlFaceProvider<AccountEditViews> accountEditSourcesProvider([](StateScope &scope) {
-    QPointer<AutoAnswerNotifier> autoAnswer = autoAnswerProvider.read(scope);
-    QPointer<AudioSettingsNotifier> audio = audioSettingsProvider.read(scope);
-    QPointer<RingtoneSettingsNotifier> ringtones = ringtoneSettingsProvider.read(scope);
     return std::make_unique<AccountEditViews>(AccountEditForm::Sources{
         .accounts = accountsProvider.read(scope),
         .centrals = centralsProvider.read(scope),
-        .lineCleanup = [autoAnswer, audio, ringtones](QString lineId) -> QCoro::Task<void> {
-            if (autoAnswer) {
-                auto removing = autoAnswer->remove(lineId);
-                co_await removing;
-            }
-            if (audio) {
-                auto forgetting = audio->forget(CascadeLevel::line, lineId);
-                co_await forgetting;
-            }
-            if (ringtones) {
-                auto forgetting = ringtones->forget(CascadeLevel::line, lineId);
-                co_await forgetting;
-            }
+        .lineCleanup = [cascades = deletionCascades(scope)](QString lineId) {
+            return cascades.forgetLine(std::move(lineId));
         }});
 });
 

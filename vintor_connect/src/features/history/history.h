@@ -3,6 +3,7 @@
 // The history feature's public face: the call history, its read state and the badge count.
 
 #include "features/history/data/call_history_notifiers.h"
+#include "features/history/data/history_details_flag.h"
 #include "features/history/history_types.h"
 #include "state_scope.h"
 #include "value_holder.h"

@@ -1,9 +1,10 @@
 #pragma once
 
 // The lines feature's public face: the lines' call mute defaults, their modes and the service
-// that carries the modes out.
+// that carries the modes out, and what goes with a deleted central or line.
 
 #include "features/lines/data/call_mute_defaults_notifier.h"
+#include "features/lines/data/deletion_cascades.h"
 #include "features/lines/data/line_list_notifiers.h"
 #include "features/lines/data/line_modes_notifiers.h"
 #include "features/lines/data/line_modes_service.h"

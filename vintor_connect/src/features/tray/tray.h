@@ -6,6 +6,7 @@
 #include "features/tray/data/tray_availability_notifier.h"
 #include "features/tray/data/tray_driver.h"
 #include "features/tray/data/tray_service.h"
+#include "features/tray/data/tray_service_start.h"
 #include "features/tray/data/tray_setting_notifier.h"
 #include "features/tray/tray_types.h"
 #include "state_scope.h"

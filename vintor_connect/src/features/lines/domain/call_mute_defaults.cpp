@@ -67,4 +67,11 @@ size_t qHash(const CallMuteDefaults &defaults, size_t seed) noexcept
                       defaults.micIncoming(), defaults.speakerIncoming());
 }
 
+MutedAtStart mutedAtStart(const CallMuteDefaults &defaults, CallDirection direction)
+{
+    return direction == CallDirection::outgoing
+               ? MutedAtStart{defaults.micOutgoing(), defaults.speakerOutgoing()}
+               : MutedAtStart{defaults.micIncoming(), defaults.speakerIncoming()};
+}
+
 } // namespace vintor

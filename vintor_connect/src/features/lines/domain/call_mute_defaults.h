@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sip_types.h"
+
 #include <QHashFunctions>
 #include <QString>
 
@@ -64,5 +66,18 @@ private:
 };
 
 size_t qHash(const CallMuteDefaults &defaults, size_t seed = 0) noexcept;
+
+/// What a call starts with muted.
+struct MutedAtStart
+{
+    bool mic = false;
+    bool speaker = false;
+
+    friend bool operator==(const MutedAtStart &, const MutedAtStart &) = default;
+};
+
+/// What a call of that direction starts with muted on a line with these defaults: a placed
+/// call takes the outgoing pair, an answered call the incoming pair.
+[[nodiscard]] MutedAtStart mutedAtStart(const CallMuteDefaults &defaults, CallDirection direction);
 
 } // namespace vintor

@@ -88,6 +88,35 @@ TEST(CallMuteDefaults, ToJsonAndCopyWith_KeepOrderAndOtherFields)
     EXPECT_FALSE(changed.isEmpty());
 }
 
+TEST(CallMuteDefaults, MutedAtStart_Cases_EachDirectionTakesItsOwnPair)
+{
+    struct Case
+    {
+        CallMuteDefaults defaults;
+        CallDirection direction;
+        MutedAtStart expected;
+    };
+    const Case cases[] = {
+        {CallMuteDefaults(), CallDirection::outgoing, {false, false}},
+        {CallMuteDefaults(), CallDirection::incoming, {false, false}},
+        {CallMuteDefaults(true, false, false, false), CallDirection::outgoing, {true, false}},
+        {CallMuteDefaults(true, false, false, false), CallDirection::incoming, {false, false}},
+        {CallMuteDefaults(false, true, false, false), CallDirection::outgoing, {false, true}},
+        {CallMuteDefaults(false, false, true, false), CallDirection::incoming, {true, false}},
+        {CallMuteDefaults(false, false, true, false), CallDirection::outgoing, {false, false}},
+        {CallMuteDefaults(false, false, false, true), CallDirection::incoming, {false, true}},
+        {CallMuteDefaults(true, false, false, true), CallDirection::outgoing, {true, false}},
+        {CallMuteDefaults(true, false, false, true), CallDirection::incoming, {false, true}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.defaults.toString().toStdString() +
+                     (c.direction == CallDirection::outgoing ? " placed" : " answered"));
+        // GIVEN a line's defaults WHEN a call of the direction starts THEN it takes that
+        // direction's microphone and speaker, never the other direction's
+        EXPECT_EQ(mutedAtStart(c.defaults, c.direction), c.expected);
+    }
+}
+
 TEST_F(CallMuteDefaultsStore, Load_StoredMap_SkipsNonObjectsAndReadsMissingKeysAsFalse)
 {
     // GIVEN a stored map with a partial record and an entry that is not an object

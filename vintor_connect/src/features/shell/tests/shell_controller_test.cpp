@@ -15,6 +15,7 @@
 #include "features/lines/lines.h"
 #include "features/shell/presentation/app_frame.h"
 #include "features/shell/presentation/shell_controller.h"
+#include "features/shell/presentation/shell_notices.h"
 #include "fonts/morvane_fonts.h"
 #include "i18n/morvane_i18n.h"
 #include "notifications/morvane_system_notifications.h"
@@ -478,6 +479,27 @@ TEST_F(ShellTest, AudioNotice_UnpluggedRinger_OneWarningToastAndTheNoticeCleared
     EXPECT_EQ(toasts.at(0).at(0).toString(), text);
     EXPECT_EQ(toasts.at(0).at(1).toInt(), 2);
     EXPECT_FALSE(notice->state().has_value());
+}
+
+TEST_F(ShellTest, AudioNoticeToasts_EachNoticeOneWarning_ClearedAsShown)
+{
+    app.start();
+    ShellController *shell = shellControllerProvider.read(app.scope());
+    // GIVEN a second source of audio notices beside the program's, handed to the shell
+    AudioNoticeNotifier notice;
+    toastAudioNotices(notice, *shell);
+    QSignalSpy toasts(shell, &ShellController::toastRequested);
+    // WHEN two notices come, the second with another text
+    notice.publish(QStringLiteral("No está el timbre: suena por el parlante"));
+    notice.publish(QStringLiteral("No está el micrófono"));
+    // THEN each is one warning toast with its text (none for the clearing that follows it), and
+    // the notice is none again
+    ASSERT_EQ(toasts.size(), 2);
+    EXPECT_EQ(toasts.at(0).at(0).toString(),
+              QStringLiteral("No está el timbre: suena por el parlante"));
+    EXPECT_EQ(toasts.at(1).at(0).toString(), QStringLiteral("No está el micrófono"));
+    EXPECT_EQ(toasts.at(1).at(1).toInt(), 2);
+    EXPECT_FALSE(notice.state().has_value());
 }
 
 TEST_F(ShellTest, DeviceProfileFontScale_ReachesTheTextsOfThePages)
