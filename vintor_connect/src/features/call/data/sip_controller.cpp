@@ -116,8 +116,8 @@ QCoro::Task<Result<SipCall>> SipController::call(QString target, QString lineId)
     SipEngine *engine = _engine;
     std::optional<SipCall> placed;
     std::exception_ptr thrown;
-    // Every task is a named local: GCC 12 may destroy the temporaries of a co_await expression
-    // twice.
+    // Every awaited task is a named local and no co_await sits inside a braced initialiser:
+    // GCC 12 destroys what such an initialiser holds twice.
     try {
         auto holding = _holdActive();
         co_await holding;
