@@ -16,64 +16,63 @@ import Vintor.Shortcuts
 import Vintor.Tray
 
 // The composition of the views: the only place where one module's view is handed to another's.
+// Each view made of several modules' is a component of this file, which makes its parts by
+// their type's name (a component reads no id outside it).
 VintorConnectApp {
-    id: app
-
     // The editors with the audio, mute-default and answering-machine parts of the modules built
     // after theirs, and the lists that open them.
-    property Component centralEditor: Component {
-        CentralEditScreen {
-            audioProfileField: Component { AudioProfileField {} }
-            ringtoneField: Component { CascadeRingtoneField {} }
-            codesScreen: Component { FeatureCodesScreen {} }
-        }
+    component ComposedCentralEditor: CentralEditScreen {
+        audioProfileField: Component { AudioProfileField {} }
+        ringtoneField: Component { CascadeRingtoneField {} }
+        codesScreen: Component { FeatureCodesScreen {} }
     }
     // The answering machine's screens with the greeting player, the contact editor with its
     // ringtone, which the address book, the dialer and the history open.
-    property Component playButton: Component { AudioPlayButton {} }
-    property Component autoAnswerScreen: Component {
-        AutoAnswerScreen { playButton: app.playButton }
+    component ComposedAutoAnswerScreen: AutoAnswerScreen {
+        playButton: Component { AudioPlayButton {} }
     }
-    property Component greetingsScreen: Component {
-        GreetingsScreen { playButton: app.playButton }
+    component ComposedGreetingsScreen: GreetingsScreen {
+        playButton: Component { AudioPlayButton {} }
     }
-    property Component contactEditor: Component {
-        ContactEditScreen { ringtoneField: Component { RingtoneField {} } }
+    component ComposedContactEditor: ContactEditScreen {
+        ringtoneField: Component { RingtoneField {} }
     }
-    property Component accountEditor: Component {
-        AccountEditScreen {
-            audioProfileField: Component { AudioProfileField {} }
-            ringtoneField: Component { CascadeRingtoneField {} }
-            muteDefaultsField: Component { CallMuteDefaultsField {} }
-            autoAnswerEntry: Component { AutoAnswerEntry { autoAnswerScreen: app.autoAnswerScreen } }
-            centralEditor: app.centralEditor
+    component ComposedAccountEditor: AccountEditScreen {
+        audioProfileField: Component { AudioProfileField {} }
+        ringtoneField: Component { CascadeRingtoneField {} }
+        muteDefaultsField: Component { CallMuteDefaultsField {} }
+        autoAnswerEntry: Component {
+            AutoAnswerEntry { autoAnswerScreen: Component { ComposedAutoAnswerScreen {} } }
         }
+        centralEditor: Component { ComposedCentralEditor {} }
     }
-    property Component centralsScreen: Component {
-        CentralsScreen { centralEditor: app.centralEditor }
+    component ComposedCentralsScreen: CentralsScreen {
+        centralEditor: Component { ComposedCentralEditor {} }
     }
-    property Component accountsScreen: Component {
-        AccountsSettingsScreen {
-            accountEditor: app.accountEditor
-            centralsScreen: app.centralsScreen
-        }
+    component ComposedAccountsScreen: AccountsSettingsScreen {
+        accountEditor: Component { ComposedAccountEditor {} }
+        centralsScreen: Component { ComposedCentralsScreen {} }
     }
 
     linesRoot: Component {
         LinesScreen {
-            accountEditor: app.accountEditor
-            centralsScreen: app.centralsScreen
-            autoAnswerScreen: app.autoAnswerScreen
+            accountEditor: Component { ComposedAccountEditor {} }
+            centralsScreen: Component { ComposedCentralsScreen {} }
+            autoAnswerScreen: Component { ComposedAutoAnswerScreen {} }
             audioProfileDialog: Component { LineAudioProfileDialog {} }
         }
     }
-    dialerRoot: Component { DialerScreen { contactEditor: app.contactEditor } }
-    contactsRoot: Component { ContactsScreen { contactEditor: app.contactEditor } }
+    dialerRoot: Component {
+        DialerScreen { contactEditor: Component { ComposedContactEditor {} } }
+    }
+    contactsRoot: Component {
+        ContactsScreen { contactEditor: Component { ComposedContactEditor {} } }
+    }
     historyRoot: Component {
         HistoryScreen {
-            playButton: app.playButton
+            playButton: Component { AudioPlayButton {} }
             callButton: Component { CallButton {} }
-            contactEditor: app.contactEditor
+            contactEditor: Component { ComposedContactEditor {} }
         }
     }
     callsPanel: Component { CallsPanel {} }
@@ -84,14 +83,14 @@ VintorConnectApp {
     settingsRoot: Component {
         SettingsScreen {
             id: settings
-            accountsScreen: app.accountsScreen
-            centralsScreen: app.centralsScreen
-            greetingsScreen: app.greetingsScreen
+            accountsScreen: Component { ComposedAccountsScreen {} }
+            centralsScreen: Component { ComposedCentralsScreen {} }
+            greetingsScreen: Component { ComposedGreetingsScreen {} }
             audioProfilesScreen: Component { AudioProfilesScreen {} }
             featureCodesScreen: Component { FeatureCodesScreen { centralId: "" } }
             healthScreen: Component {
                 HealthScreen {
-                    accountsScreen: app.accountsScreen
+                    accountsScreen: Component { ComposedAccountsScreen {} }
                     audioProfilesScreen: Component { AudioProfilesScreen {} }
                 }
             }

@@ -105,18 +105,55 @@ void SipController::reportNotRegistered(const SipAccount &account, const QString
 
 QCoro::Task<Result<SipCall>> SipController::call(QString target, QString lineId)
 {
-    // The call is handed out beside the guarded run rather than as its value, and the guarded
-    // task is named rather than a temporary of the co_await: GCC 12 destroys a co_await result
-    // twice inside the braced initialiser that runGuarded builds its value in, and may destroy
-    // temporaries of a co_await expression (here the lambda and its captures) twice.
-    auto placed = std::make_shared<std::optional<SipCall>>();
-    auto guarded = _guard([this, target = std::move(target), lineId = std::move(lineId), placed] {
-        return _callInto(target, lineId, placed);
-    });
-    const Result<void> outcome = co_await std::move(guarded);
-    Result<SipCall> result =
-        outcome.isError() ? Result<SipCall>::err(outcome.failure()) : Result<SipCall>::ok(**placed);
-    co_return result;
+    // The line stays "dialling" from here until its call is folded into the state: the engine
+    // reports the new call only on a later turn, and a second dial in between would otherwise
+    // start a second call on the line.
+    if (_state.isDialingOn(lineId) || _pendingDials.contains(lineId))
+        co_return Result<SipCall>::err(
+            _mapError(std::make_exception_ptr(SipException(alreadyDialingMessage))));
+    _pendingDials.insert(lineId, PendingDial{});
+    QPointer<SipController> self(this);
+    SipEngine *engine = _engine;
+    std::optional<SipCall> placed;
+    std::exception_ptr thrown;
+    // Every awaited task is a named local and no co_await sits inside a braced initialiser:
+    // GCC 12 destroys what such an initialiser holds twice.
+    try {
+        auto holding = _holdActive();
+        co_await holding;
+        if (!self)
+            throw closedError();
+        auto calling = engine->call(target, lineId);
+        SipCall call = co_await calling;
+        placed = std::move(call);
+        if (!self)
+            co_return Result<SipCall>::ok(*placed);
+        const auto pending = _pendingDials.find(lineId);
+        if (pending != _pendingDials.end()) {
+            if (pending->seen.contains(placed->id()))
+                _pendingDials.erase(pending);
+            else
+                pending->callId = placed->id();
+        }
+        const StartMuting defaults = _muteDefaultsOf(lineId, CallDirection::outgoing);
+        if (defaults.mic) {
+            auto muting = engine->setMute(placed->id(), true);
+            co_await muting;
+            if (!self)
+                co_return Result<SipCall>::ok(*placed);
+        }
+        if (defaults.speaker) {
+            auto silencing = _setSpeakerMuted(placed->id(), true);
+            co_await silencing;
+        }
+        co_return Result<SipCall>::ok(*placed);
+    } catch (...) {
+        thrown = std::current_exception();
+    }
+    // A dial that failed before the engine placed its call leaves the line free again.
+    if (!placed && self)
+        _pendingDials.remove(lineId);
+    co_return Result<SipCall>::err(_mapError(thrown));
 }
 
 QCoro::Task<Result<void>> SipController::answer(QString callId)
@@ -180,60 +217,6 @@ QCoro::Task<Result<void>> SipController::takeOver(QString callId)
 
 // ---------------------------------------------------------------------------------------------
 // Steps
-
-QCoro::Task<SipCall> SipController::_call(QString target, QString lineId)
-{
-    // The line stays "dialling" from here until its call is folded into the state: the engine
-    // reports the new call only on a later turn, and a second dial in between would otherwise
-    // start a second call on the line.
-    if (_state.isDialingOn(lineId) || _pendingDials.contains(lineId))
-        throw SipException(alreadyDialingMessage);
-    _pendingDials.insert(lineId, PendingDial{});
-    QPointer<SipController> self(this);
-    SipEngine *engine = _engine;
-    SipCall placed;
-    try {
-        auto holdActiveTask = _holdActive();
-        co_await holdActiveTask;
-        if (!self)
-            throw closedError();
-        auto callTask = engine->call(target, lineId);
-        placed = co_await callTask;
-    } catch (...) {
-        if (self)
-            _pendingDials.remove(lineId);
-        throw;
-    }
-    if (!self)
-        co_return placed;
-    const auto pending = _pendingDials.find(lineId);
-    if (pending != _pendingDials.end()) {
-        if (pending->seen.contains(placed.id()))
-            _pendingDials.erase(pending);
-        else
-            pending->callId = placed.id();
-    }
-    const StartMuting defaults = _muteDefaultsOf(lineId, CallDirection::outgoing);
-    if (defaults.mic) {
-        auto setMuteTask = engine->setMute(placed.id(), true);
-        co_await setMuteTask;
-        if (!self)
-            co_return placed;
-    }
-    if (defaults.speaker) {
-        auto setSpeakerMutedTask = _setSpeakerMuted(placed.id(), true);
-        co_await setSpeakerMutedTask;
-    }
-    co_return placed;
-}
-
-QCoro::Task<> SipController::_callInto(QString target, QString lineId,
-                                       std::shared_ptr<std::optional<SipCall>> placed)
-{
-    auto callTask = _call(std::move(target), std::move(lineId));
-    SipCall call = co_await callTask;
-    *placed = std::move(call);
-}
 
 QCoro::Task<> SipController::_answer(QString callId)
 {

@@ -14,7 +14,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <utility>
 
@@ -129,9 +128,6 @@ private:
     template <typename Op> auto _guard(Op operation);
     static Failure _mapError(const std::exception_ptr &thrown);
 
-    QCoro::Task<SipCall> _call(QString target, QString lineId);
-    QCoro::Task<> _callInto(QString target, QString lineId,
-                            std::shared_ptr<std::optional<SipCall>> placed);
     QCoro::Task<> _answer(QString callId);
     QCoro::Task<> _resume(QString callId);
     QCoro::Task<> _takeOver(QString callId);

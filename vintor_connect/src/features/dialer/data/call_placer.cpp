@@ -73,34 +73,6 @@ void LastLineNotifier::remember(const QString &number, const QString &lineId)
            QStringLiteral("Guardar la última línea usada"));
 }
 
-std::optional<QString> resolveCallLine(const SipState &state,
-                                       const LastLineNotifier::State &lastLines,
-                                       const std::optional<SipAccount> &callAccount,
-                                       const QString &number,
-                                       const std::optional<QString> &preferred)
-{
-    std::optional<QString> remembered;
-    if (const auto it = lastLines.constFind(number); it != lastLines.cend())
-        remembered = *it;
-    for (const std::optional<QString> &candidate : {preferred, remembered})
-        if (candidate && !candidate->isEmpty() && state.isRegistered(*candidate))
-            return candidate;
-    if (callAccount)
-        return callAccount->id();
-    return std::nullopt;
-}
-
-std::optional<QString> placementLine(const SipState &state,
-                                     const std::optional<SipAccount> &callAccount,
-                                     const std::optional<QString> &lineId)
-{
-    if (lineId && !lineId->isEmpty() && state.isRegistered(*lineId))
-        return lineId;
-    if (callAccount)
-        return callAccount->id();
-    return std::nullopt;
-}
-
 CallPlacer::CallPlacer(SipController *controller, CallAccountNotifier *callAccount,
                        LastLineNotifier *lastLines, QObject *parent)
     : QObject(parent), _controller(controller), _callAccount(callAccount), _lastLines(lastLines)
@@ -112,9 +84,11 @@ std::optional<QString> CallPlacer::resolve(const QString &number,
 {
     if (!_controller)
         return std::nullopt;
-    return resolveCallLine(_controller->state(),
-                           _lastLines ? _lastLines->state() : LastLineNotifier::State(),
-                           _callAccount ? _callAccount->state() : std::nullopt, number, preferred);
+    return callLine({.asked = preferred,
+                     .number = number,
+                     .lastLines = _lastLines ? _lastLines->state() : LastLineNotifier::State(),
+                     .configured = std::nullopt},
+                    _controller->state(), _callAccount ? _callAccount->state() : std::nullopt);
 }
 
 QCoro::Task<PlaceOutcome> CallPlacer::place(QString number, std::optional<QString> lineId)
@@ -122,8 +96,9 @@ QCoro::Task<PlaceOutcome> CallPlacer::place(QString number, std::optional<QStrin
     QPointer<CallPlacer> self(this);
     if (!_controller)
         co_return PlaceOutcome{false, noLineMessage};
-    const std::optional<QString> line = placementLine(
-        _controller->state(), _callAccount ? _callAccount->state() : std::nullopt, lineId);
+    const std::optional<QString> line =
+        callLine({.asked = lineId, .number = {}, .lastLines = {}, .configured = std::nullopt},
+                 _controller->state(), _callAccount ? _callAccount->state() : std::nullopt);
     if (!line)
         co_return PlaceOutcome{false, noLineMessage};
     auto calling = _controller->call(number, *line);

@@ -2,6 +2,7 @@
 
 #include "features/account/account.h"
 #include "features/call/call.h"
+#include "features/dialer/domain/call_line.h"
 #include "storage/stored_setting.h"
 #include "value_holder.h"
 
@@ -47,19 +48,6 @@ private:
     StoredSetting<State> _setting;
 };
 
-/// The line a call to `number` goes out on: the preferred line, then the line last used for
-/// the number, whichever is first registered; else the call account's line; else nothing.
-[[nodiscard]] std::optional<QString> resolveCallLine(const SipState &state,
-                                                     const LastLineNotifier::State &lastLines,
-                                                     const std::optional<SipAccount> &callAccount,
-                                                     const QString &number,
-                                                     const std::optional<QString> &preferred);
-
-/// The line a placement uses: the given line when registered, else the call account's line.
-[[nodiscard]] std::optional<QString> placementLine(const SipState &state,
-                                                   const std::optional<SipAccount> &callAccount,
-                                                   const std::optional<QString> &lineId);
-
 /// How a placement ended: placed, or the error toast to show.
 struct PlaceOutcome
 {
@@ -81,12 +69,10 @@ public:
 
     /// The number is passed to the controller unchanged.
     QCoro::Task<PlaceOutcome> place(QString number, std::optional<QString> lineId);
+    /// The line a call to `number` would go out on (`callLine`, with the line last used for
+    /// the number).
     [[nodiscard]] std::optional<QString> resolve(const QString &number,
                                                  const std::optional<QString> &preferred) const;
-
-    [[nodiscard]] SipController *controller() const { return _controller; }
-    [[nodiscard]] CallAccountNotifier *callAccount() const { return _callAccount; }
-    [[nodiscard]] LastLineNotifier *lastLines() const { return _lastLines; }
 
 private:
     QPointer<SipController> _controller;

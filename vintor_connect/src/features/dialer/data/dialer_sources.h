@@ -9,8 +9,10 @@
 namespace vintor {
 
 class AccountsNotifier;
+class CallAccountNotifier;
 class CallHistoryNotifier;
 class KeyboardShortcutsNotifier;
+class SipController;
 
 /// What the dialer reads and acts through; the composition root fills it once, every holder
 /// given, and hands it to the dialer's faces and, as `DialerViews`, to the objects the views
@@ -18,6 +20,12 @@ class KeyboardShortcutsNotifier;
 struct DialerSources
 {
     CallPlacer *placer = nullptr;
+    /// The lines' registrations and the calls.
+    SipController *controller = nullptr;
+    /// The line calls go out on when none is asked for.
+    CallAccountNotifier *callAccount = nullptr;
+    /// The line last used to call each number.
+    LastLineNotifier *lastLines = nullptr;
     AccountsNotifier *accounts = nullptr;
     CallHistoryNotifier *history = nullptr;
     KeyboardShortcutsNotifier *shortcuts = nullptr;

@@ -64,8 +64,8 @@ void DialerController::_wire()
 {
     const DialerSources &in = *_in();
     auto lines = [this] { Q_EMIT linesChanged(); };
-    QObject::connect(in.placer->controller(), &SipController::stateChanged, this, lines);
-    QObject::connect(in.placer->callAccount(), &CallAccountNotifier::stateChanged, this, lines);
+    QObject::connect(in.controller, &SipController::stateChanged, this, lines);
+    QObject::connect(in.callAccount, &CallAccountNotifier::stateChanged, this, lines);
     QObject::connect(in.accounts, &AccountsNotifier::stateChanged, this, lines);
     QObject::connect(in.history, &CallHistoryNotifier::stateChanged, this, lines);
     QObject::connect(in.line, &TextHolder::stateChanged, this, lines);
@@ -110,7 +110,7 @@ void DialerController::_keyTone(const QString &character)
     const DialerSources *in = _in();
     if (!in || (in->keyTonesOn && !in->keyTonesOn()))
         return;
-    SipController *controller = in->placer->controller();
+    SipController *controller = in->controller;
     if (!controller->engine())
         return;
     detach(playKeyTone(controller->engine(), character), QStringLiteral("Sonido de tecla"));
@@ -121,15 +121,13 @@ std::optional<QString> DialerController::_line() const
     const DialerSources *in = _in();
     if (!in)
         return std::nullopt;
-    const QString chosen = in->line->state();
-    if (!chosen.isEmpty() && in->placer->controller()->state().isRegistered(chosen)) {
-        if (in->accounts->byId(chosen))
-            return chosen;
-        return std::nullopt;
-    }
-    if (const auto account = in->placer->callAccount()->state())
-        return account->id();
-    return std::nullopt;
+    // The dialer's own line, never the one last used for the number: the dialer only adds to
+    // that memory.
+    return callLine({.asked = in->line->state(),
+                     .number = {},
+                     .lastLines = {},
+                     .configured = in->accounts->state()},
+                    in->controller->state(), in->callAccount->state());
 }
 
 int DialerController::_registeredCount() const
@@ -137,7 +135,7 @@ int DialerController::_registeredCount() const
     const DialerSources *in = _in();
     if (!in)
         return 0;
-    return _registered.count(in->accounts->state(), *in->placer->controller());
+    return _registered.count(in->accounts->state(), *in->controller);
 }
 
 bool DialerController::isDefaultLine() const
@@ -145,7 +143,7 @@ bool DialerController::isDefaultLine() const
     const std::optional<QString> line = _line();
     if (!line)
         return false;
-    const auto account = _in()->placer->callAccount()->state();
+    const auto account = _in()->callAccount->state();
     return account && account->id() == *line;
 }
 
@@ -161,7 +159,7 @@ QString DialerController::chipText() const
     QString text = QStringLiteral("Llamar con ") + title;
     if (isDefaultLine())
         text += QStringLiteral(" (por defecto)");
-    if (in.placer->controller()->state().isDialingOn(*line))
+    if (in.controller->state().isDialingOn(*line))
         text += QStringLiteral(" · llamando");
     return text;
 }
@@ -174,7 +172,7 @@ bool DialerController::canChooseLine() const
 bool DialerController::canCall() const
 {
     const std::optional<QString> line = _line();
-    return line && !_in()->placer->controller()->state().isDialingOn(*line);
+    return line && !_in()->controller->state().isDialingOn(*line);
 }
 
 std::optional<CallLogEntry> DialerController::_lastOutgoing() const
@@ -251,7 +249,7 @@ void DialerController::_loadLastCalled()
         return;
     // A last call exists only with the dialer's holders.
     const DialerSources &in = *_in();
-    if (last->accountId() && in.placer->controller()->state().isRegistered(*last->accountId()))
+    if (last->accountId() && in.controller->state().isRegistered(*last->accountId()))
         in.line->set(*last->accountId());
     setNumber(last->remoteUser());
 }
@@ -349,9 +347,32 @@ void DialerController::_claimFieldFocusLater()
         Qt::QueuedConnection);
 }
 
-int DialerController::handleKey(int key, int modifiers, const QString &text, bool fieldHasFocus)
+bool DialerController::_shellTakes(int key, int modifiers) const
 {
-    if (!directTyping())
+    const DialerSources *in = _in();
+    return in && shellKeyAction(in->shortcuts->state(), in->controller->state(), key,
+                                Qt::KeyboardModifiers(modifiers))
+                         .kind != ShellKeyAction::none;
+}
+
+int DialerController::handleKey(int key, int modifiers, const QString &text, bool fieldHasFocus,
+                                bool autoRepeat)
+{
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    // The number field submits with Enter, whether or not keys typed elsewhere go into it; a
+    // binding of the shell that takes the key now (Enter answers a ringing call) comes first.
+    // A held Enter submits once: its repeats would call the number again (an empty field brings
+    // the last number back and the next repeat calls it), or answer a call that rings meanwhile.
+    if (enter && fieldHasFocus) {
+        if (autoRepeat)
+            return Handled;
+        if (_shellTakes(key, modifiers))
+            return NotHandled;
+        submit();
+        return Handled;
+    }
+    // A held key acts once, as it goes down; its repeats go on to the shell.
+    if (autoRepeat || !directTyping())
         return NotHandled;
     if (key == Qt::Key_Escape) {
         if (_number.isEmpty())
@@ -369,7 +390,7 @@ int DialerController::handleKey(int key, int modifiers, const QString &text, boo
         backspace();
         return Handled;
     }
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    if (enter) {
         if (canCall())
             call();
         return Handled;

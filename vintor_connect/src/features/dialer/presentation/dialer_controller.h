@@ -100,8 +100,11 @@ public:
     Q_INVOKABLE void callCode(const QString &code);
     /// The line chosen in the picker.
     Q_INVOKABLE void chooseLine(const QString &lineId);
-    /// A key press that reached the screen (`KeyOutcome`).
-    Q_INVOKABLE int handleKey(int key, int modifiers, const QString &text, bool fieldHasFocus);
+    /// A key press that reached the screen, the number field's own among them (`KeyOutcome`):
+    /// the one place that decides what the dialer does with a key. What it leaves goes on to
+    /// the shell's bindings.
+    Q_INVOKABLE int handleKey(int key, int modifiers, const QString &text, bool fieldHasFocus,
+                              bool autoRepeat = false);
     /// The number field takes the focus (the screen was shown, or the window's focus moved):
     /// the screen is shown in a window whose focus is nowhere, on the screen, on the window's
     /// content or on an item that holds the field, so that digits typed go into the number
@@ -137,6 +140,8 @@ private:
     [[nodiscard]] std::optional<QString> _line() const;
     [[nodiscard]] std::optional<CallLogEntry> _lastOutgoing() const;
     [[nodiscard]] int _registeredCount() const;
+    /// A binding of the shell takes the key now.
+    [[nodiscard]] bool _shellTakes(int key, int modifiers) const;
     mutable RegisteredLineTally _registered;
 
     QPointer<DialerViews> _given;

@@ -37,11 +37,10 @@ CallPlacementQml::CallPlacementQml(DialerSources sources, QObject *parent)
         QObject::connect(controller, &SipController::stateChanged, this, emitChanged);
     if (_sources.accounts)
         QObject::connect(_sources.accounts, &AccountsNotifier::stateChanged, this, emitChanged);
-    if (_sources.placer && _sources.placer->lastLines())
-        QObject::connect(_sources.placer->lastLines(), &LastLineNotifier::stateChanged, this,
-                         emitChanged);
-    if (_sources.placer && _sources.placer->callAccount())
-        QObject::connect(_sources.placer->callAccount(), &CallAccountNotifier::stateChanged, this,
+    if (_sources.lastLines)
+        QObject::connect(_sources.lastLines, &LastLineNotifier::stateChanged, this, emitChanged);
+    if (_sources.callAccount)
+        QObject::connect(_sources.callAccount, &CallAccountNotifier::stateChanged, this,
                          emitChanged);
 }
 
@@ -52,7 +51,7 @@ CallPlacementQml *CallPlacementQml::create(QQmlEngine *, QJSEngine *js)
 
 SipController *CallPlacementQml::_controller() const
 {
-    return _sources.placer ? _sources.placer->controller() : nullptr;
+    return _sources.controller;
 }
 
 int CallPlacementQml::registeredCount() const
@@ -169,9 +168,9 @@ void LinePickerModel::setSources(DialerViews *views)
         return;
     const DialerSources &in = views->sources();
     auto refresh = [this] { _refresh(); };
-    QObject::connect(in.placer->controller(), &SipController::stateChanged, this, refresh);
+    QObject::connect(in.controller, &SipController::stateChanged, this, refresh);
     QObject::connect(in.accounts, &AccountsNotifier::stateChanged, this, refresh);
-    QObject::connect(in.placer->callAccount(), &CallAccountNotifier::stateChanged, this, refresh);
+    QObject::connect(in.callAccount, &CallAccountNotifier::stateChanged, this, refresh);
     _refresh();
     Q_EMIT sourcesChanged();
 }
@@ -206,9 +205,9 @@ void LinePickerModel::_refresh()
         return;
     }
     const DialerSources &in = _given->sources();
-    const SipController &controller = *in.placer->controller();
+    const SipController &controller = *in.controller;
     const QList<LinePickerRow> rows = linePickerRows(
-        in.accounts->state(), controller.state(), in.placer->callAccount()->state(),
+        in.accounts->state(), controller.state(), in.callAccount->state(),
         _suggested.isEmpty() ? std::nullopt : std::optional<QString>(_suggested), _query);
     _count = _registered.count(in.accounts->state(), controller);
     _rows.applyValues(rows, [](const LinePickerRow &r) { return r.key; });

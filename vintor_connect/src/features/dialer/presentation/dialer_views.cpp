@@ -22,6 +22,9 @@ const QmlFaceProvider<DialerViews> dialerSourcesProvider([](StateScope &scope) {
     QPointer<KeyToneNotifier> tone = keyToneProvider.read(scope);
     return std::make_unique<DialerViews>(
         DialerSources{.placer = callPlacerProvider.read(scope),
+                      .controller = sipControllerProvider.read(scope),
+                      .callAccount = callAccountProvider.read(scope),
+                      .lastLines = lastLineByNumberProvider.read(scope),
                       .accounts = accountsProvider.read(scope),
                       .history = callHistoryProvider.read(scope),
                       .shortcuts = keyboardShortcutsProvider.read(scope),

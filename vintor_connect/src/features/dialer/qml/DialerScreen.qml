@@ -30,12 +30,12 @@ FocusScope {
         onFailed: message => MorvaneToast.show(screen, message, ToastType.Error)
     }
 
-    // What the dialer leaves goes to the shell's bindings from here: the number field is no
-    // text field that keeps Enter and Escape (Enter answers a ringing call, Escape hangs up).
+    // The controller decides what a key does in the dialer, the number field's Enter among
+    // them. What it leaves goes to the shell's bindings from here: the number field is no text
+    // field that keeps Enter and Escape (Enter answers a ringing call, Escape hangs up).
     Keys.onPressed: event => {
-        const outcome = event.isAutoRepeat
-                ? DialerController.NotHandled
-                : dialer.handleKey(event.key, event.modifiers, event.text, field.activeFocus)
+        const outcome = dialer.handleKey(event.key, event.modifiers, event.text,
+                                         field.activeFocus, event.isAutoRepeat)
         if (outcome === DialerController.HandledFocusField)
             field.forceActiveFocus()
         event.accepted = outcome !== DialerController.NotHandled
@@ -177,22 +177,12 @@ FocusScope {
                         color: Theme.colors.onSurface
                         placeholderText: ""
                         background: Item {}
+                        // The number takes no blank: Space is the shell's (it answers a
+                        // ringing call), which the field would otherwise swallow. Its Enter
+                        // goes on to the screen's keys.
                         Keys.onPressed: event => {
-                            // The number takes no blank: Space is the shell's (it answers a
-                            // ringing call), which the field would otherwise swallow.
-                            if (event.key === Qt.Key_Space) {
+                            if (event.key === Qt.Key_Space)
                                 event.accepted = KeyboardShortcuts.handleShellKey(event.key, event.modifiers)
-                                return
-                            }
-                            if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
-                                return
-                            // While a call rings, Enter answers it at the shell.
-                            if (KeyboardShortcuts.bindsKey(event.key, event.modifiers)) {
-                                event.accepted = false
-                                return
-                            }
-                            event.accepted = true
-                            dialer.submit()
                         }
                     }
                     ToolButton {

@@ -141,42 +141,88 @@ TEST(NumberInput, FlashKey_TwoFlashes_SecondMovesLightAndRestartsTime)
     EXPECT_EQ(seen, (QStringList{QStringLiteral("5"), QString()}));
 }
 
-// GIVEN candidates for a call's line WHEN resolved THEN the first registered of the preferred
-// line and the line last used for the number wins, else the call account's line, else none.
-TEST(CallPlacement, ResolveCallLine_CandidateOrder_FirstRegisteredWins)
+// GIVEN the lines' registrations, the line last used per number, the configured lines and the
+// call account WHEN the dialer, a placement and a row's call button ask for a call's line THEN
+// the asked line wins when registered, then the number's last line (by its exact text), then the
+// call account's line, else none; with the configured lines given, a registered line that is
+// none of them gives none.
+TEST(CallPlacement, CallLine_EveryCaller_FirstRegisteredWins)
 {
     const SipState state =
-        stateWith({QStringLiteral("a"), QStringLiteral("b")}, {}, {QStringLiteral("gone")});
-    const LastLineNotifier::State last{{QStringLiteral("100"), QStringLiteral("b")},
+        stateWith({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("stray")}, {},
+                  {QStringLiteral("gone")});
+    const QHash<QString, QString> last{{QStringLiteral("100"), QStringLiteral("b")},
                                        {QStringLiteral("200"), QStringLiteral("gone")}};
+    const QList<SipAccountModel> configured{line(QStringLiteral("a"), QStringLiteral("A")),
+                                            line(QStringLiteral("b"), QStringLiteral("B")),
+                                            line(QStringLiteral("gone"), QStringLiteral("G"))};
     SipAccount::Fields f;
     f.id = QStringLiteral("a");
     const std::optional<SipAccount> callAccount = SipAccount(f);
+    const std::optional<QString> none;
     struct Case
     {
         const char *what;
-        QString number;
-        std::optional<QString> preferred;
+        CallLineChoice choice;
         std::optional<SipAccount> account;
         std::optional<QString> expected;
     };
+    const auto row = [&](std::optional<QString> asked, QString number) {
+        return CallLineChoice{.asked = std::move(asked),
+                              .number = std::move(number),
+                              .lastLines = last,
+                              .configured = std::nullopt};
+    };
+    const auto asked = [](std::optional<QString> line) {
+        return CallLineChoice{
+            .asked = std::move(line), .number = {}, .lastLines = {}, .configured = std::nullopt};
+    };
+    const auto dialer = [&](std::optional<QString> chosen) {
+        return CallLineChoice{
+            .asked = std::move(chosen), .number = {}, .lastLines = {}, .configured = configured};
+    };
     const QList<Case> cases{
-        {"preferred registered", QStringLiteral("100"), QStringLiteral("a"), callAccount,
+        // A row's call button: its preferred line, then the line last used for its number.
+        {"preferred registered", row(QStringLiteral("a"), QStringLiteral("100")), callAccount,
          QStringLiteral("a")},
-        {"preferred gone, number's last line registered", QStringLiteral("100"),
-         QStringLiteral("gone"), callAccount, QStringLiteral("b")},
-        {"no preference, number's last line", QStringLiteral("100"), std::nullopt, callAccount,
+        {"preferred gone, number's last line registered",
+         row(QStringLiteral("gone"), QStringLiteral("100")), callAccount, QStringLiteral("b")},
+        {"no preference, number's last line", row(none, QStringLiteral("100")), callAccount,
          QStringLiteral("b")},
-        {"neither registered: call account", QStringLiteral("200"), QStringLiteral("gone"),
+        {"empty preference, number's last line", row(QString(), QStringLiteral("100")), callAccount,
+         QStringLiteral("b")},
+        {"neither registered: call account", row(QStringLiteral("gone"), QStringLiteral("200")),
          callAccount, QStringLiteral("a")},
-        {"exact number text: +100 is another number", QStringLiteral("+100"), std::nullopt,
+        {"exact number text: +100 is another number", row(none, QStringLiteral("+100")),
          callAccount, QStringLiteral("a")},
-        {"nothing registered to fall back on", QStringLiteral("200"), std::nullopt, std::nullopt,
+        {"nothing registered to fall back on", row(none, QStringLiteral("200")), std::nullopt,
+         std::nullopt},
+        // A placement: the line it is given.
+        {"placement: given line registered", asked(QStringLiteral("b")), callAccount,
+         QStringLiteral("b")},
+        {"placement: given line not registered", asked(QStringLiteral("gone")), callAccount,
+         QStringLiteral("a")},
+        {"placement: given line unknown", asked(QStringLiteral("nowhere")), callAccount,
+         QStringLiteral("a")},
+        {"placement: no line given", asked(none), callAccount, QStringLiteral("a")},
+        {"placement: empty line given", asked(QString()), callAccount, QStringLiteral("a")},
+        {"placement: a registered line that is not configured", asked(QStringLiteral("stray")),
+         callAccount, QStringLiteral("stray")},
+        {"placement: no line and no call account", asked(QStringLiteral("gone")), std::nullopt,
+         std::nullopt},
+        // The dialer: its chosen line among the configured ones, never the number's last line.
+        {"dialer: chosen line registered", dialer(QStringLiteral("b")), callAccount,
+         QStringLiteral("b")},
+        {"dialer: chosen line registered but not configured", dialer(QStringLiteral("stray")),
+         callAccount, std::nullopt},
+        {"dialer: chosen line no longer registered", dialer(QStringLiteral("gone")), callAccount,
+         QStringLiteral("a")},
+        {"dialer: no chosen line", dialer(QString()), callAccount, QStringLiteral("a")},
+        {"dialer: no chosen line and no call account", dialer(QString()), std::nullopt,
          std::nullopt},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(resolveCallLine(state, last, c.account, c.number, c.preferred), c.expected)
-            << c.what;
+        EXPECT_EQ(callLine(c.choice, state, c.account), c.expected) << c.what;
 }
 
 // GIVEN registered lines with a default, a suggested and a dialing one WHEN the picker lists them

@@ -217,6 +217,142 @@ TEST_F(Dialer, HandleKey_DirectTypingRules)
     EXPECT_EQ(dialer->number(), QStringLiteral("9"));
 }
 
+namespace {
+
+/// Return (or the keypad's Enter) reaching the dialer, and what it is to do.
+struct ReturnCase
+{
+    const char *name;
+    QString number = {};
+    bool fieldFocused = true;
+    bool ringing = false;
+    bool answerWithEnter = true;
+    bool directTyping = true;
+    bool autoRepeat = false;
+    Qt::Key key = Qt::Key_Return;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    DialerController::KeyOutcome outcome = DialerController::Handled;
+    /// The number is called on the line.
+    bool calls = false;
+    /// The field's text once the key is dealt with.
+    QString numberAfter = {};
+};
+
+void PrintTo(const ReturnCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class DialerReturn : public Dialer, public ::testing::WithParamInterface<ReturnCase>
+{
+};
+
+} // namespace
+
+// GIVEN a line, a last outgoing call to 4321, the keyboard switches and maybe a ringing call
+// WHEN Return reaches the dialer THEN the dialer alone decides: the focused field calls its
+// number (or, empty, recalls the last one) unless the shell's Enter answers a ringing call; typed
+// elsewhere in the dialer it calls with direct typing on and is left alone with it off; a held
+// Return acts once, as it goes down: its repeats in the field do nothing (no second call, no
+// ringing call answered), typed elsewhere they are left to the shell.
+TEST_P(DialerReturn, DecidedByTheDialer)
+{
+    const ReturnCase &c = GetParam();
+    addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")}});
+    addOutgoing(QStringLiteral("4321"), QStringLiteral("l1"));
+    shortcuts()->setAnswerWithEnter(c.answerWithEnter);
+    shortcuts()->setDialerDirectTyping(c.directTyping);
+    if (c.ringing) {
+        engine->ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:1155@pbx.test"),
+                             QStringLiteral("Ana"));
+        ASSERT_TRUE(waitUntil([&] { return !controller()->state().ringingCalls().isEmpty(); }));
+    }
+    dialer->setNumber(c.number);
+    QSignalSpy finished(dialer.get(), &DialerController::placementFinished);
+
+    EXPECT_EQ(dialer->handleKey(c.key, int(c.modifiers), QString(), c.fieldFocused, c.autoRepeat),
+              c.outcome);
+
+    if (c.calls) {
+        ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }));
+        EXPECT_EQ(calls(),
+                  (QStringList{QStringLiteral("call ") + c.number + QStringLiteral(" l1")}));
+    } else {
+        // (a placement reaches the engine before the key is dealt with)
+        EXPECT_TRUE(calls().isEmpty());
+        EXPECT_TRUE(finished.isEmpty());
+    }
+    EXPECT_EQ(dialer->number(), c.numberAfter);
+    EXPECT_TRUE(engine->operationsNamed(QStringLiteral("answer")).isEmpty())
+        << "the dialer answers nothing: the shell's binding does";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DialerReturn,
+    ::testing::Values(
+        ReturnCase{
+            .name = "NumberInTheField_Called", .number = QStringLiteral("42"), .calls = true},
+        ReturnCase{.name = "KeypadEnterInTheField_Called",
+                   .number = QStringLiteral("42"),
+                   .key = Qt::Key_Enter,
+                   .modifiers = Qt::KeypadModifier,
+                   .calls = true},
+        ReturnCase{.name = "EmptyField_LastNumberBack", .numberAfter = QStringLiteral("4321")},
+        ReturnCase{.name = "HeldInTheField_ItsRepeatsCallNothing",
+                   .number = QStringLiteral("42"),
+                   .autoRepeat = true,
+                   .numberAfter = QStringLiteral("42")},
+        ReturnCase{.name = "HeldOnAnEmptyField_NoNumberComesBack", .autoRepeat = true},
+        ReturnCase{.name = "HeldWhileACallRings_ItsRepeatsAnswerNothing",
+                   .number = QStringLiteral("42"),
+                   .ringing = true,
+                   .autoRepeat = true,
+                   .numberAfter = QStringLiteral("42")},
+        ReturnCase{.name = "CallRings_LeftToTheShellToAnswer",
+                   .number = QStringLiteral("42"),
+                   .ringing = true,
+                   .outcome = DialerController::NotHandled,
+                   .numberAfter = QStringLiteral("42")},
+        ReturnCase{.name = "CallRingsAnswerWithEnterOff_Called",
+                   .number = QStringLiteral("42"),
+                   .ringing = true,
+                   .answerWithEnter = false,
+                   .calls = true},
+        ReturnCase{.name = "CallRingsShiftReturn_NotTheShellsKey_Called",
+                   .number = QStringLiteral("42"),
+                   .ringing = true,
+                   .modifiers = Qt::ShiftModifier,
+                   .calls = true},
+        ReturnCase{.name = "DirectTypingOffInTheField_Called",
+                   .number = QStringLiteral("42"),
+                   .directTyping = false,
+                   .calls = true},
+        ReturnCase{.name = "Elsewhere_Called",
+                   .number = QStringLiteral("42"),
+                   .fieldFocused = false,
+                   .calls = true},
+        ReturnCase{.name = "ElsewhereEmpty_LastNumberBack",
+                   .fieldFocused = false,
+                   .numberAfter = QStringLiteral("4321")},
+        ReturnCase{.name = "ElsewhereCallRings_TheDialersKey_Called",
+                   .number = QStringLiteral("42"),
+                   .fieldFocused = false,
+                   .ringing = true,
+                   .calls = true},
+        ReturnCase{.name = "ElsewhereDirectTypingOff_LeftAlone",
+                   .number = QStringLiteral("42"),
+                   .fieldFocused = false,
+                   .directTyping = false,
+                   .outcome = DialerController::NotHandled,
+                   .numberAfter = QStringLiteral("42")},
+        ReturnCase{.name = "ElsewhereHeld_LeftToTheShell",
+                   .number = QStringLiteral("42"),
+                   .fieldFocused = false,
+                   .autoRepeat = true,
+                   .outcome = DialerController::NotHandled,
+                   .numberAfter = QStringLiteral("42")}),
+    [](const ::testing::TestParamInfo<ReturnCase> &info) { return std::string(info.param.name); });
+
 // GIVEN a ringing call in the calls panel WHEN the caller is saved as a contact and the speaker
 // is muted THEN its row carries the new title, detail and speaker state, as a change of that
 // row only (no row comes or goes, nothing is reset).

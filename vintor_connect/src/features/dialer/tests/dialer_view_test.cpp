@@ -874,3 +874,91 @@ Rectangle {
     ASSERT_TRUE(waitUntil([&] { return !main->isEnabled(); }, 2000)) << "its line dials";
     EXPECT_TRUE(find("callButtonChoose")->isEnabled());
 }
+
+namespace {
+
+/// What the operator does in the dialer before Return, and what Return is to do.
+struct ReturnInTheWindow
+{
+    const char *name;
+    /// Typed on the keyboard, then these of the dialer's items clicked.
+    QString typed = {};
+    QList<const char *> clicked = {};
+    bool ringing = false;
+    /// The call Return places ("" for none), or the ringing call answered.
+    QString call = {};
+    bool answers = false;
+    QString fieldAfter = {};
+};
+
+void PrintTo(const ReturnInTheWindow &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class DialerViewReturn : public DialerView, public ::testing::WithParamInterface<ReturnInTheWindow>
+{
+};
+
+} // namespace
+
+// GIVEN the dialer beside the calls panel inside the shell's keys, a line and a last outgoing
+// call to 4321 WHEN the operator types or clicks a number (or nothing) and presses Return THEN
+// Return in the number field calls the number, or with an empty field brings the last number
+// back; while a call rings it answers that call instead and the number stays.
+TEST_P(DialerViewReturn, ReturnInTheNumberField)
+{
+    const ReturnInTheWindow &c = GetParam();
+    addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")}});
+    addOutgoing(QStringLiteral("4321"), QStringLiteral("l1"));
+    std::optional<SipCall> ring;
+    if (c.ringing)
+        ring = engine->ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:1155@pbx.test"),
+                                    QStringLiteral("Ana"));
+    show();
+    QQuickItem *field = find("dialerNumberField");
+    ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }, 2000));
+    type(c.typed);
+    for (const char *name : c.clicked)
+        click(find(name));
+    ASSERT_TRUE(field->hasActiveFocus()) << "the dialer's buttons leave the focus in the field";
+
+    key(Qt::Key_Return);
+
+    if (c.call.isEmpty()) {
+        EXPECT_TRUE(ops("call").isEmpty());
+    } else {
+        ASSERT_TRUE(waitUntil([&] { return !ops("call").isEmpty(); }, 2000));
+        EXPECT_EQ(ops("call"), QStringList{c.call});
+    }
+    if (c.answers) {
+        ASSERT_TRUE(waitUntil([&] { return !ops("answer").isEmpty(); }, 2000));
+        EXPECT_EQ(ops("answer"), (QStringList{QStringLiteral("answer ") + ring->id()}));
+    } else {
+        EXPECT_TRUE(ops("answer").isEmpty());
+    }
+    EXPECT_TRUE(waitUntil([&] { return field->property("text").toString() == c.fieldAfter; }, 2000))
+        << field->property("text").toString().toStdString();
+    host->screenshot(QStringLiteral("dialer_return_") + QString::fromLatin1(c.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DialerViewReturn,
+    ::testing::Values(ReturnInTheWindow{.name = "typed",
+                                        .typed = QStringLiteral("2001"),
+                                        .call = QStringLiteral("call 2001 l1")},
+                      ReturnInTheWindow{.name = "clicked",
+                                        .typed = QString(),
+                                        .clicked = {"dialerChip_*8", "dialKey_1"},
+                                        .call = QStringLiteral("call *81 l1")},
+                      ReturnInTheWindow{.name = "empty",
+                                        .typed = QString(),
+                                        .fieldAfter = QStringLiteral("4321")},
+                      ReturnInTheWindow{.name = "ringing",
+                                        .typed = QStringLiteral("2001"),
+                                        .ringing = true,
+                                        .answers = true,
+                                        .fieldAfter = QStringLiteral("2001")}),
+    [](const ::testing::TestParamInfo<ReturnInTheWindow> &info) {
+        return std::string(info.param.name);
+    });

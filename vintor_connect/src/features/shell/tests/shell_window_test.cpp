@@ -13,7 +13,7 @@
 #include "features/diagnostics/diagnostics.h"
 #include "features/shell/presentation/app_frame.h"
 #include "features/shell/presentation/shell_controller.h"
-#include "features/shortcuts/presentation/shell_key_bindings.h"
+#include "features/shortcuts/domain/shell_key_bindings.h"
 #include "features/shortcuts/shortcuts.h"
 #include "fonts/morvane_fonts.h"
 #include "notifications/morvane_system_notifications.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/shortcuts/data/keyboard_shortcuts_notifier.h"
-#include "features/shortcuts/presentation/shell_key_bindings.h"
+#include "features/shortcuts/domain/shell_key_bindings.h"
 
 #include <QObject>
 #include <QPointer>

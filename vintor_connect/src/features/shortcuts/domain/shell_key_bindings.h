@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/call/call.h"
+#include "features/call/call_types.h"
 #include "features/shortcuts/domain/keyboard_shortcuts_config.h"
 
 #include <QString>

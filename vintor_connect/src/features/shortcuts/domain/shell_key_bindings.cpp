@@ -1,4 +1,4 @@
-#include "features/shortcuts/presentation/shell_key_bindings.h"
+#include "features/shortcuts/domain/shell_key_bindings.h"
 
 #include "shortcuts/morvane_shortcuts.h"
 
