@@ -19,8 +19,12 @@
 //   tests/support/run-isolated.sh tests/support/with-keyring.sh build/bin/bench_media_peers
 //       [--calls 10] [--seconds 20] [--runs 3] [--programs program,engine,linphonec]
 //       [--env NAME=VALUE]...   (added to the real program's and the engine's environment)
+//       [--linphonec-hold-music FILE|none]   (what linphonec's held calls play: by default the
+//                                program's hold music)
 //       [--hook PROGRAM]        (run as PROGRAM <pid> <name> <seconds> as each window starts,
 //                                to attach a profiler to that program for the window)
+//       [--dial-hook PROGRAM]   (run as PROGRAM <pid> <name> once the first call is up, and
+//                                interrupted once the last is: what the further calls cost)
 #include "../support/desk_peers.h"
 #include <vtest/kamailio_registrar.h>
 #include <vtest/pulse_audio_server.h>
@@ -38,6 +42,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -104,16 +111,33 @@ Threads threadsOf(qint64 pid)
     return threads;
 }
 
-double residentKiB(qint64 pid)
+/// The resident memory of a process, in kB: in all, and its anonymous and file-backed parts.
+struct Resident
 {
+    double all = 0;
+    double anonymous = 0;
+    double files = 0;
+};
+
+Resident residentOf(qint64 pid)
+{
+    Resident r;
+    const auto kib = [](const QString &line) {
+        return line.section(QLatin1Char(':'), 1)
+            .trimmed()
+            .section(QLatin1Char(' '), 0, 0)
+            .toDouble();
+    };
     for (const QString &line :
-         text(QStringLiteral("/proc/%1/status").arg(pid)).split(QLatin1Char('\n')))
+         text(QStringLiteral("/proc/%1/status").arg(pid)).split(QLatin1Char('\n'))) {
         if (line.startsWith(QLatin1String("VmRSS:")))
-            return line.section(QLatin1Char(':'), 1)
-                .trimmed()
-                .section(QLatin1Char(' '), 0, 0)
-                .toDouble();
-    return 0;
+            r.all = kib(line);
+        else if (line.startsWith(QLatin1String("RssAnon:")))
+            r.anonymous = kib(line);
+        else if (line.startsWith(QLatin1String("RssFile:")))
+            r.files = kib(line);
+    }
+    return r;
 }
 
 /// Reads a sipp peer's message trace as it grows and counts the requests it received by
@@ -157,6 +181,8 @@ struct Turn
 {
     double cpuPerCall = 0;
     double kibPerCall = 0;
+    /// From the first call to the last, a call: what each further call adds.
+    double kibPerFurtherCall = 0;
     int playback = 0;
     int recording = 0;
 };
@@ -196,6 +222,10 @@ int main(int argc, char **argv)
                          QStringLiteral("linphonec")};
     QStringList extraEnvironment;
     QString hook;
+    QString dialHook;
+    // The music the program's held calls play (the installed sounds' own); linphonec on this
+    // system looks for its sounds in a folder that does not exist and plays none unless told.
+    QString peerHoldMusic = QStringLiteral("/usr/share/sounds/linphone/dont_wait_too_long.mkv");
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString value = args.value(i + 1);
@@ -211,6 +241,10 @@ int main(int argc, char **argv)
             extraEnvironment << value;
         else if (args[i] == QLatin1String("--hook"))
             hook = value;
+        else if (args[i] == QLatin1String("--dial-hook"))
+            dialHook = value;
+        else if (args[i] == QLatin1String("--linphonec-hold-music"))
+            peerHoldMusic = value == QLatin1String("none") ? QString() : value;
         else
             continue;
         ++i;
@@ -363,15 +397,19 @@ int main(int argc, char **argv)
             // Its core starts only where it can open its database.
             QDir().mkpath(home + QStringLiteral("/.local/share/linphone"));
             // The same audio settings as the program's defaults (echo cancellation on, a
-            // jitter buffer of 120 ms) and its own ports; the line is registered on its input.
+            // jitter buffer of 120 ms) and hold music, its own ports; the line is registered on its
+            // input.
             QFile rc(home + QStringLiteral("/linphonerc"));
             if (!rc.open(QIODevice::WriteOnly))
                 return 0;
             rc.write(
                 QStringLiteral("[sip]\nsip_port=%1\nsip_tcp_port=0\nsip_tls_port=0\nuse_ipv6=0\n"
                                "[rtp]\naudio_rtp_port=10000-20000\naudio_jitt_comp=120\n"
-                               "[sound]\nechocancellation=1\n")
+                               "[sound]\nechocancellation=1\n%2")
                     .arg(vtest::freeUdpPort())
+                    .arg(peerHoldMusic.isEmpty()
+                             ? QString()
+                             : QStringLiteral("hold_music=") + peerHoldMusic + QLatin1Char('\n'))
                     .toUtf8());
             rc.close();
             const qint64 pid =
@@ -407,6 +445,9 @@ int main(int argc, char **argv)
                 "(PCMU, sent back by the far end); %d s measured with them against %d s before "
                 "them; %d turns of the programs in turn\n",
                 calls, seconds, seconds, runs);
+    std::printf("linphonec's held calls play %s\n", peerHoldMusic.isEmpty()
+                                                        ? "no music (its own default here)"
+                                                        : qPrintable(peerHoldMusic));
     std::fflush(stdout);
     QMap<QString, std::vector<Turn>> turns;
     for (int run = 1; run <= runs; ++run) {
@@ -420,7 +461,9 @@ int main(int argc, char **argv)
             const Threads idleFrom = threadsOf(pid);
             sleepMs(seconds * 1000);
             const Threads idleTo = threadsOf(pid);
-            const double idleKiB = residentKiB(pid);
+            const Resident idle = residentOf(pid);
+            Resident first;
+            QProcess dialHookProcess;
             const int baseAcks = farEndTrace.count(QStringLiteral("ACK"));
             bool allUp = true;
             for (int k = 0; k < calls && allUp; ++k) {
@@ -431,6 +474,13 @@ int main(int argc, char **argv)
                         return farEndTrace.count(QStringLiteral("ACK")) >= baseAcks + 2 * k + 1;
                     },
                     20000);
+                if (k == 0 && allUp) {
+                    sleepMs(1000); // its media and its card settled
+                    first = residentOf(pid);
+                    if (!dialHook.isEmpty())
+                        dialHookProcess.start(
+                            dialHook, {QString::number(pid), subject->name + QString::number(run)});
+                }
             }
             if (!allUp) {
                 std::fprintf(stderr, "%s: %d of %d ACKs at the far end\n",
@@ -440,6 +490,10 @@ int main(int argc, char **argv)
                 return 1;
             }
             sleepMs(2000); // the last hold's media restarted before the window
+            if (dialHookProcess.state() != QProcess::NotRunning) {
+                ::kill(pid_t(dialHookProcess.processId()), SIGINT);
+                dialHookProcess.waitForFinished(60000);
+            }
             QProcess hookProcess;
             if (!hook.isEmpty())
                 hookProcess.start(hook, {QString::number(pid), subject->name + QString::number(run),
@@ -451,19 +505,23 @@ int main(int argc, char **argv)
             turn.recording = streams(pulse, "source-outputs");
             sleepMs(seconds * 500);
             const Threads callsTo = threadsOf(pid);
-            const double callsKiB = residentKiB(pid);
+            const Resident talking = residentOf(pid);
             if (!hook.isEmpty())
                 hookProcess.waitForFinished(seconds * 1000 + 60000);
             const double idleCpu = 100.0 * (idleTo.total() - idleFrom.total()) / seconds;
             const double callsCpu = 100.0 * (callsTo.total() - callsFrom.total()) / seconds;
             turn.cpuPerCall = (callsCpu - idleCpu) / calls;
-            turn.kibPerCall = (callsKiB - idleKiB) / calls;
+            turn.kibPerCall = (talking.all - idle.all) / calls;
+            turn.kibPerFurtherCall = calls > 1 ? (talking.all - first.all) / (calls - 1) : 0;
             turns[subject->name].push_back(turn);
             std::printf("%s, turn %d: CPU %.2f %% a call (%.2f %% with the calls, %.2f %% before); "
-                        "resident memory %.0f kB a call (%.1f → %.1f MiB); on the sound server "
-                        "%d playback and %d recording streams\n",
+                        "resident memory %.0f kB a call (%.1f → %.1f MiB; anonymous %+.0f kB, "
+                        "files %+.0f kB a call), each call after the first %.0f kB; on the sound "
+                        "server %d playback and %d recording streams\n",
                         qPrintable(subject->name), run, turn.cpuPerCall, callsCpu, idleCpu,
-                        turn.kibPerCall, idleKiB / 1024, callsKiB / 1024, turn.playback,
+                        turn.kibPerCall, idle.all / 1024, talking.all / 1024,
+                        (talking.anonymous - idle.anonymous) / calls,
+                        (talking.files - idle.files) / calls, turn.kibPerFurtherCall, turn.playback,
                         turn.recording);
             // By kind of thread: how many, and their CPU in the window.
             QMap<QString, QPair<int, double>> kinds;
@@ -496,14 +554,16 @@ int main(int argc, char **argv)
     }
     std::printf("over %d turns:\n", runs);
     for (Subject *subject : subjects) {
-        std::vector<double> cpu, kib;
+        std::vector<double> cpu, kib, further;
         for (const Turn &t : turns.value(subject->name)) {
             cpu.push_back(t.cpuPerCall);
             kib.push_back(t.kibPerCall);
+            further.push_back(t.kibPerFurtherCall);
         }
-        std::printf("  %-10s CPU a call %s %%, resident memory a call %s kB\n",
-                    qPrintable(subject->name), qPrintable(range(cpu, 2)),
-                    qPrintable(range(kib, 0)));
+        std::printf("  %-10s CPU a call %s %%, resident memory a call %s kB (each call after the "
+                    "first %s kB)\n",
+                    qPrintable(subject->name), qPrintable(range(cpu, 2)), qPrintable(range(kib, 0)),
+                    qPrintable(range(further, 0)));
     }
     if (turns.contains(QStringLiteral("program")) && turns.contains(QStringLiteral("linphonec"))) {
         double worstCpu = 0, worstKib = 0, bestCpu = 1e9, bestKib = 1e9;
