@@ -82,11 +82,13 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 struct Threads
 {
     QMap<QString, QPair<QString, double>> byId;
-    [[nodiscard]] double total() const
+    /// The run time the threads alive at this sample used since `earlier`: a thread that
+    /// ended meanwhile is left out (its time is no longer listed), a new one counts whole.
+    [[nodiscard]] double usedSince(const Threads &earlier) const
     {
         double sum = 0;
-        for (const auto &t : byId)
-            sum += t.second;
+        for (auto it = byId.cbegin(); it != byId.cend(); ++it)
+            sum += it->second - earlier.byId.value(it.key()).second;
         return sum;
     }
 };
@@ -477,9 +479,11 @@ int main(int argc, char **argv)
                 if (k == 0 && allUp) {
                     sleepMs(1000); // its media and its card settled
                     first = residentOf(pid);
-                    if (!dialHook.isEmpty())
+                    if (!dialHook.isEmpty()) {
                         dialHookProcess.start(
                             dialHook, {QString::number(pid), subject->name + QString::number(run)});
+                        sleepMs(3000); // a profiler attached before the next call is dialled
+                    }
                 }
             }
             if (!allUp) {
@@ -508,8 +512,8 @@ int main(int argc, char **argv)
             const Resident talking = residentOf(pid);
             if (!hook.isEmpty())
                 hookProcess.waitForFinished(seconds * 1000 + 60000);
-            const double idleCpu = 100.0 * (idleTo.total() - idleFrom.total()) / seconds;
-            const double callsCpu = 100.0 * (callsTo.total() - callsFrom.total()) / seconds;
+            const double idleCpu = 100.0 * idleTo.usedSince(idleFrom) / seconds;
+            const double callsCpu = 100.0 * callsTo.usedSince(callsFrom) / seconds;
             turn.cpuPerCall = (callsCpu - idleCpu) / calls;
             turn.kibPerCall = (talking.all - idle.all) / calls;
             turn.kibPerFurtherCall = calls > 1 ? (talking.all - first.all) / (calls - 1) : 0;
