@@ -543,6 +543,22 @@ int main(int argc, char **argv)
                 if (busiest[i].first >= 0.05)
                     std::printf("     %-18s x%-3d %6.2f %%\n", qPrintable(busiest[i].second),
                                 kinds.value(busiest[i].second).first, busiest[i].first);
+            // Thread by thread, the busiest: the SIP core thread apart from the calls' tickers,
+            // which take its name.
+            QList<QPair<double, QString>> threads;
+            for (auto it = callsTo.byId.cbegin(); it != callsTo.byId.cend(); ++it)
+                threads << qMakePair(100.0 * (it->second - callsFrom.byId.value(it.key()).second) /
+                                         seconds,
+                                     QStringLiteral("%1 (%2)").arg(it->first, it.key()));
+            std::sort(threads.begin(), threads.end(),
+                      [](const auto &a, const auto &b) { return a.first > b.first; });
+            QStringList busiestThreads;
+            for (int i = 0; i < std::min(12, int(threads.size())); ++i)
+                busiestThreads << QStringLiteral("%1 %2 %")
+                                      .arg(threads[i].second)
+                                      .arg(threads[i].first, 0, 'f', 2);
+            std::printf("     by thread: %s\n",
+                        qPrintable(busiestThreads.join(QStringLiteral(", "))));
             std::fflush(stdout);
             const int byes = farEndTrace.count(QStringLiteral("BYE"));
             subject->end();
