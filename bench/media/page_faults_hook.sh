@@ -3,7 +3,8 @@
 # page faults of the program under measure, with call graphs, from its first call until its last
 # is up (interrupted then), into $PERF_MEDIA_FOLDER/<name>.faults.data (default /tmp). A page
 # first touched is a page the process's resident memory grows by, and the call graph says whose
-# allocation touched it:
+# allocation touched it. Pages the allocator gave back and takes again fault again, so the count
+# holds that churn too (mimalloc gives freed pages back soon); compare programs, not totals:
 #   perf report -i <name>.faults.data --no-children --sort dso,sym
 # Arguments: the program's pid, its name and turn.
 folder=${PERF_MEDIA_FOLDER:-/tmp}
