@@ -14,7 +14,9 @@
 //
 //   tests/support/run-isolated.sh tests/support/with-keyring.sh build/bin/bench_answer_dial
 //       [--lines 20,500] [--calls 20] [--runs 3] [--peers relay,program,engine,baresip]
-//       [--stress N] [--env NAME=VALUE]...
+//       [--paths answer,dial] [--sound 1] [--stress N] [--env NAME=VALUE]...
+// (`--sound 0`: no sound server; `VINTOR_BENCH_BARESIP_AUDIO` names baresip's sound module and
+// device, by default its `aubridge`, which needs none)
 #include "../support/desk_peers.h"
 #include "linphone_sip_engine.h"
 
@@ -680,7 +682,8 @@ struct Figures
 
 /// One peer's session: its own registrar, user 200 registered at the counterpart, the peer
 /// started with `lines`, `calls` automatic answers then `calls` dials.
-bool measure(Peer &peer, const QString &folder, int lines, int calls, Figures &figures)
+bool measure(Peer &peer, const QString &folder, int lines, int calls, bool timeAnswers,
+             bool timeDials, Figures &figures)
 {
     vtest::KamailioRegistrar registrar(folder);
     if (!registrar.start(1800)) {
@@ -703,7 +706,7 @@ bool measure(Peer &peer, const QString &folder, int lines, int calls, Figures &f
     }
     bool ok = true;
     std::vector<double> answers;
-    for (int i = 0; i < calls && ok; ++i) {
+    for (int i = 0; i < calls && ok && timeAnswers; ++i) {
         const int before = counterpart.answers();
         const int hungUp = counterpart.hangupsConfirmed();
         const auto sent = counterpart.invite(peer.answeringUser());
@@ -717,7 +720,7 @@ bool measure(Peer &peer, const QString &folder, int lines, int calls, Figures &f
         peer.settle();
     }
     std::vector<double> dials;
-    for (int i = 0; i < calls && ok; ++i) {
+    for (int i = 0; i < calls && ok && timeDials; ++i) {
         const int before = counterpart.invitesReceived();
         const auto given = peer.dial();
         if (!given ||
@@ -751,6 +754,7 @@ int main(int argc, char **argv)
     int runs = 3;
     int stress = 0;
     bool sound = true;
+    QStringList paths{QStringLiteral("answer"), QStringLiteral("dial")};
     QStringList peers{QStringLiteral("relay"), QStringLiteral("program"), QStringLiteral("engine"),
                       QStringLiteral("baresip")};
     QStringList extraEnvironment;
@@ -769,6 +773,8 @@ int main(int argc, char **argv)
             stress = std::max(0, value.toInt());
         } else if (args[i] == QLatin1String("--peers")) {
             peers = value.split(QLatin1Char(','));
+        } else if (args[i] == QLatin1String("--paths")) {
+            paths = value.split(QLatin1Char(','));
         } else if (args[i] == QLatin1String("--sound")) {
             sound = value != QLatin1String("0");
         } else if (args[i] == QLatin1String("--env")) {
@@ -833,7 +839,9 @@ int main(int argc, char **argv)
                     QStringLiteral("%1-%2-%3-%4").arg(++session).arg(name).arg(lines).arg(run));
                 QDir().mkpath(sessionFolder);
                 Figures figures;
-                const bool measured = measure(*peer, sessionFolder, lines, calls, figures);
+                const bool measured = measure(*peer, sessionFolder, lines, calls,
+                                              paths.contains(QLatin1String("answer")),
+                                              paths.contains(QLatin1String("dial")), figures);
                 ok = measured && ok;
                 std::fprintf(report, "%4d %6d %-8s %12.2f %12.2f%s\n", run, lines, qPrintable(name),
                              figures.answerMs, figures.dialMs, measured ? "" : "  (failed)");
