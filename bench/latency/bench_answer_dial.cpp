@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -385,20 +386,37 @@ public:
     virtual void stop() = 0;
 };
 
-bool waitForUsers(vtest::KamailioRegistrar &registrar, const QString &prefix, int lines,
-                  int timeoutMs)
+/// Waits until `lines` users whose names start with `prefix` are registered, as the
+/// registrar's log tells (its location table is too large to dump through its control socket
+/// with hundreds of lines).
+bool waitForUsers(const QString &folder, const QString &prefix, int lines, int timeoutMs)
 {
-    int seen = 0;
+    static const QRegularExpression accepted(
+        QStringLiteral("accepted-register (\\S+) expires=(\\d+)"));
+    QSet<QString> seen;
+    QFile log(folder + QStringLiteral("/kamailio.log"));
+    QByteArray unread;
     const bool all = vtest::waitUntil(
         [&] {
-            seen = 0;
-            for (const QString &aor : registrar.registeredUsers())
-                seen += aor.startsWith(prefix) ? 1 : 0;
-            return seen >= lines;
+            if (!log.isOpen() && !log.open(QIODevice::ReadOnly))
+                return false;
+            // Whole lines only; the rest waits for the next look.
+            unread += log.readAll();
+            const qsizetype end = unread.lastIndexOf('\n') + 1;
+            const QString fresh = QString::fromUtf8(unread.left(end));
+            unread.remove(0, end);
+            auto it = accepted.globalMatch(fresh);
+            while (it.hasNext()) {
+                const auto m = it.next();
+                if (m.captured(1).startsWith(prefix) && m.captured(2) != QLatin1String("0"))
+                    seen.insert(m.captured(1));
+            }
+            return seen.size() >= lines;
         },
         timeoutMs, 250);
     if (!all)
-        std::fprintf(stderr, "%d of %d lines registered\n", seen, lines);
+        std::fprintf(stderr, "%lld of %d lines registered\n", static_cast<long long>(seen.size()),
+                     lines);
     return all;
 }
 
@@ -550,7 +568,7 @@ public:
             std::fprintf(stderr, "the program's window did not show\n");
             return false;
         }
-        if (!waitForUsers(session.registrar, QStringLiteral("banco"), lines, 120000))
+        if (!waitForUsers(session.folder, QStringLiteral("banco"), lines, 120000))
             return false;
         _display.waitForStill(1000, 20000);
         // Settled as a user would find it a while after the start: the sections' views made.
@@ -565,8 +583,10 @@ public:
             {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+2")});
         _display.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
                           QStringLiteral("200")});
-        // The typed number shown and the window at rest before the key that calls.
+        // The typed number shown and the window at rest before the key that calls, and the
+        // screen grabs that told it done with the display.
         _display.waitForStill(150, 3000);
+        vtest::runFor(100);
         return _keys.pressReturn();
     }
     void settle() override { vtest::runFor(300); }
@@ -634,7 +654,7 @@ public:
             std::fprintf(stderr, "baresip did not start\n");
             return false;
         }
-        if (!waitForUsers(session.registrar, QStringLiteral("bare"), lines, 120000))
+        if (!waitForUsers(session.folder, QStringLiteral("bare"), lines, 120000))
             return false;
         _socket = ::socket(AF_INET, SOCK_DGRAM, 0);
         vtest::runFor(2000);
