@@ -392,7 +392,7 @@ public:
 bool waitForUsers(const QString &folder, const QString &prefix, int lines, int timeoutMs)
 {
     static const QRegularExpression accepted(
-        QStringLiteral("accepted-register (\\S+) expires=(\\d+)"));
+        QStringLiteral("accepted-register (\\S+) expires=(\\S+)"));
     QSet<QString> seen;
     QFile log(folder + QStringLiteral("/kamailio.log"));
     QByteArray unread;
