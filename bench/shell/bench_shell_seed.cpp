@@ -1,14 +1,17 @@
 // Stores N lines for the start-up benchmark, as a user's earlier runs would have left them:
 // one central on the given registrar port and N lines marked for automatic registration, with
 // their passwords in the plain password file, through the real SQLite plug-in. Runs in the
-// HOME/XDG folders it is given by the environment.
+// HOME/XDG folders it is given by the environment. With AUTO_ANSWER_LINE (a line's id, such as
+// "linea-banco000"), that line answers its calls by itself.
 //
-//   bench_shell_seed LINES PORT
+//   bench_shell_seed LINES PORT [AUTO_ANSWER_LINE]
 #include "accounts_test_support.h"
 #include "app/app_identity.h"
 #include "data/morvane_data.h"
 #include "features/account/account.h"
+#include "features/autoanswer/autoanswer.h"
 #include "features/centrals/centrals.h"
+#include "features/lines/lines.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 
@@ -26,8 +29,8 @@ using namespace accounts_test;
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_shell_seed LINES PORT\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: bench_shell_seed LINES PORT [AUTO_ANSWER_LINE]\n");
         return 2;
     }
     const int lines = QString::fromLocal8Bit(argv[1]).toInt();
@@ -65,6 +68,14 @@ int main(int argc, char **argv)
         const Result<void> saved = await(repository->save(line, QStringLiteral("pw-") + user));
         if (!saved.isSuccess()) {
             std::fprintf(stderr, "bench_shell_seed: %s\n", qPrintable(saved.toString()));
+            return 1;
+        }
+    }
+    if (argc == 4) {
+        const LineModeSources modes{*lineModesProvider.read(scope), *autoAnswerProvider.read(scope),
+                                    *greetingsProvider.read(scope)};
+        if (!await(setLineMode(modes, QString::fromLocal8Bit(argv[3]), LineMode::autoAnswer))) {
+            std::fprintf(stderr, "bench_shell_seed: the line's mode was not stored\n");
             return 1;
         }
     }

@@ -140,6 +140,7 @@ private:
     X(linphone_core_iterate, void, (LinphoneCore *))                                               \
     X(linphone_core_reload_sound_devices, void, (LinphoneCore *))                                  \
     X(linphone_core_stop_ringing, void, (LinphoneCore *))                                          \
+    X(linphone_core_enable_native_ringing, void, (LinphoneCore *, bool_t))                         \
     X(linphone_core_add_callbacks, void, (LinphoneCore *, LinphoneCoreCbs *))                      \
     X(linphone_core_remove_callbacks, void, (LinphoneCore *, const LinphoneCoreCbs *))             \
     X(linphone_core_set_default_account, void, (LinphoneCore *, LinphoneAccount *))                \

@@ -243,6 +243,9 @@ private:
     void _accept(CallEntry &entry, const std::optional<QString> &recordTo);
     /// Whether the call is one its line answers by itself, now.
     [[nodiscard]] bool _answersAtOnce(const CallEntry &entry) const;
+    /// Whether a call coming in on `lineId` is answered as it arrives (`callId` is the call's
+    /// own, or empty before it has one).
+    [[nodiscard]] bool _lineAnswersAtOnce(const QString &lineId, const QString &callId) const;
     void _check(int32_t result, const QString &message) const;
     LinphoneRef<LinphoneAddress> _address(const QString &uri);
     void _setCallParamsAccount(LinphoneCallParams *params, const AccountEntry &entry);
@@ -300,6 +303,9 @@ private:
     QMap<QString, AudioRoute> _audioRoutes;
     CallAudioSettings _callAudioSettings;
     AutoAnswerLines _autoAnswerLines;
+    /// The incoming call liblinphone is not to ring for (its line answers it at once), until
+    /// its first state has been taken in; never dereferenced.
+    const LinphoneCall *_ringHeldBackFor = nullptr;
     std::optional<QString> _defaultRingFile;
     QMap<QString, QString> _contactRingtones;
     /// The running local playback's player, held by its `playLocal` (which releases it as it

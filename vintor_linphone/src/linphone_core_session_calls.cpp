@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace vintor {
@@ -296,6 +297,17 @@ void LinphoneCoreSession::_onCallCreated(LinphoneCall *native)
         return;
     const auto &b = *_bindings;
     const QString lineId = _callAccountId(native);
+    // A call its line answers as it arrives never rings. liblinphone would start its ring for
+    // it all the same, before the answer can leave: open the ring file and a playback stream,
+    // after stopping the stream of an earlier call's end tone (each stop waits for the
+    // stream's ticker thread to end), then stop the ring again for the answer, some 10 ms a
+    // call with a sound server. Told that the ring is the program's own, it leaves all that
+    // alone; it rings again from the call's first state on.
+    if (_lineAnswersAtOnce(lineId, QString())) {
+        b.linphone_core_enable_native_ringing(_core, 1);
+        _ringHeldBackFor = native;
+        return;
+    }
     const std::optional<AudioRoute> route =
         _audioRoutes.contains(lineId) ? std::optional(_audioRoutes.value(lineId)) : std::nullopt;
     std::optional<QString> ringtone;
@@ -374,6 +386,14 @@ void LinphoneCoreSession::_onCallStateChanged(LinphoneCall *native, LinphoneCall
 {
     const auto entry = _entryFor(native);
     const auto &b = *_bindings;
+    // The ring held back for a call answered at once is liblinphone's again once the call's
+    // first state (and with it the answer) is through.
+    const auto ringAgain = qScopeGuard([this, native] {
+        if (_ringHeldBackFor == native && _core) {
+            _ringHeldBackFor = nullptr;
+            _bindings->linphone_core_enable_native_ringing(_core, 0);
+        }
+    });
     const bool final = isFinal(entry->call.state());
     SipCall::Changes changes;
     switch (state) {
@@ -553,10 +573,15 @@ void LinphoneCoreSession::_accept(CallEntry &entry, const std::optional<QString>
 
 bool LinphoneCoreSession::_answersAtOnce(const CallEntry &entry) const
 {
-    if (entry.call.state() != CallState::incoming ||
-        !_autoAnswerLines.lineIds.contains(entry.call.accountId()))
+    return entry.call.state() == CallState::incoming &&
+           _lineAnswersAtOnce(entry.call.accountId(), entry.call.id());
+}
+
+bool LinphoneCoreSession::_lineAnswersAtOnce(const QString &lineId, const QString &callId) const
+{
+    if (!_autoAnswerLines.lineIds.contains(lineId))
         return false;
-    return !_autoAnswerLines.oneAtATime || !anotherCallUnderWay(activeCalls(), entry.call.id());
+    return !_autoAnswerLines.oneAtATime || !anotherCallUnderWay(activeCalls(), callId);
 }
 
 QCoro::Task<> LinphoneCoreSession::setAutoAnswerLines(AutoAnswerLines lines)

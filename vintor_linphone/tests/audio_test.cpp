@@ -392,6 +392,69 @@ TEST_F(Audio, IncomingCall_TakesTheContactRingtoneAndTheLineRinger)
     awaitTask(a->hangup(second.id()));
 }
 
+TEST_F(Audio, LineThatAnswersAtOnce_NeverRings_AndTheNextCallOfAnotherLineRings)
+{
+    const auto speaker = deviceNamed(awaitTask(b->audioDevices()), QStringLiteral("Parlante_Dos"));
+    ASSERT_TRUE(speaker);
+    // GIVEN B's line "b" answering by itself and a line "b2" that does not, both ringing on the
+    // second speaker, which nothing else plays on; the sound server's changes of that speaker
+    // (a stream starting or stopping on it) are watched
+    const QString userB2 = userB + QStringLiteral("x");
+    registerLine(*b, QStringLiteral("b2"), userB2);
+    const AudioRoute ringer{.ringer = speaker->id()};
+    awaitTask(b->setAudioRoutes({{QStringLiteral("b"), ringer}, {QStringLiteral("b2"), ringer}}));
+    awaitTask(b->setAutoAnswerLines({{QStringLiteral("b")}}));
+    const QString ringerSink = pulse->sinkIndex(QStringLiteral("spk2"));
+    ASSERT_FALSE(ringerSink.isEmpty());
+    const QString events = dir.path() + QStringLiteral("/sound-events.txt");
+    vtest::TestProcess watch;
+    // Line by line: pactl writes to a file in blocks otherwise.
+    ASSERT_TRUE(
+        watch.start(QStringLiteral("stdbuf"),
+                    {QStringLiteral("-oL"), QStringLiteral("pactl"), QStringLiteral("subscribe")},
+                    events, {QStringLiteral("PULSE_SERVER=") + pulse->serverAddress()}));
+    const auto speakerChanges = [&] {
+        return int(vtest::fileText(events).count(
+            QStringLiteral("Event 'change' on sink #%1\n").arg(ringerSink)));
+    };
+    // The watch is on once a change of the speaker it must see (its volume, changed until
+    // one is seen: the watch subscribes a moment after it starts) has come.
+    int volume = 90;
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] {
+            pulse->pactl({QStringLiteral("set-sink-volume"), QStringLiteral("spk2"),
+                          QStringLiteral("%1%").arg(volume++)});
+            return speakerChanges() > 0;
+        },
+        5000, 50))
+        << ringerSink.toStdString() << ": " << vtest::fileText(events).toStdString();
+    // Every change the volume brought seen.
+    vtest::runFor(300);
+    const int before = speakerChanges();
+
+    // WHEN A calls line "b"
+    const SipCall first = awaitTask(a->call(userB, QStringLiteral("a")));
+    // THEN B answers it without its ring ever playing on the ringer
+    ASSERT_TRUE(waitForState(*seenA, first.id(), CallState::connected));
+    vtest::runFor(500); // a ring started late would show meanwhile
+    EXPECT_EQ(speakerChanges(), before);
+
+    // WHEN B hangs up without its end tone and A then calls line "b2"
+    const auto in = waitForCall(*seenB, CallDirection::incoming);
+    ASSERT_TRUE(in);
+    awaitTask(b->hangup(in->id(), true));
+    ASSERT_TRUE(vtest::waitUntil([&] { return b->activeCalls().isEmpty(); }, 5000));
+    vtest::runFor(300); // a tone of the hang-up would show meanwhile
+    ASSERT_EQ(speakerChanges(), before);
+    const SipCall second = awaitTask(a->call(userB2, QStringLiteral("a")));
+    // THEN that call rings on the ringer
+    ASSERT_TRUE(waitForState(*seenA, second.id(), CallState::remoteRinging));
+    EXPECT_TRUE(vtest::waitUntil([&] { return speakerChanges() > before; }, 5000))
+        << vtest::fileText(events).toStdString();
+    awaitTask(a->hangup(second.id()));
+    watch.stop();
+}
+
 TEST(StuckTestGuardDeathTest, AStuckTest_EndsTheRunWithAFailureNamingIt)
 {
     // A thread that never comes back stands for a core thread stuck inside the sound library.
