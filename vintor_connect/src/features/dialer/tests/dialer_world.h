@@ -24,6 +24,7 @@
 #include "qml_face.h"
 #include "scope_values.h"
 #include "state_scope.h"
+#include "stored_lines.h"
 #include <vtest/await.h>
 
 #include <QPointer>
@@ -123,40 +124,13 @@ protected:
     /// Stores the lines (id, label) and waits until every one is registered.
     void addLines(const QList<std::pair<QString, QString>> &lines)
     {
-        QList<SipAccountModel> models;
-        QHash<QString, QString> passwords;
-        for (const auto &[id, label] : lines) {
-            SipAccount::Fields f;
-            f.id = id;
-            f.label = label;
-            f.username = id;
-            f.domain = QStringLiteral("pbx.test");
-            models << SipAccountModel(SipAccount(f), true);
-            passwords.insert(id, QStringLiteral("secreto"));
-        }
-        const auto imported = vtest::await(accounts()->import(models, passwords, false));
-        ASSERT_TRUE(imported.isSuccess()) << imported.failure().message().toStdString();
-        ASSERT_TRUE(vtest::waitUntil([&] {
-            for (const auto &entry : lines)
-                if (!controller()->state().isRegistered(entry.first))
-                    return false;
-            return true;
-        }));
+        stored_lines::importRegistered(*accounts(), *controller(), lines);
     }
     /// A past outgoing call in the history.
     void addOutgoing(const QString &remoteUser, const QString &lineId,
                      std::optional<QString> displayName = std::nullopt)
     {
-        CallLogEntry::Fields f;
-        f.id = QStringLiteral("old_") + remoteUser;
-        f.accountId = lineId;
-        f.direction = CallDirection::outgoing;
-        f.outcome = CallOutcome::answered;
-        f.remoteUri = QStringLiteral("sip:") + remoteUser + QStringLiteral("@pbx.test");
-        f.remoteUser = remoteUser;
-        f.remoteDisplayName = displayName;
-        f.startedAt = MorvaneDateTime::now();
-        vtest::await(history()->add(CallLogEntry(f)));
+        stored_lines::addOutgoing(*history(), remoteUser, lineId, std::move(displayName));
     }
 
     SipController *controller() { return _controller; }
