@@ -1,4 +1,5 @@
 #include "view_test_support.h"
+#include <vtest/quick_hands.h>
 
 #include "config/morvane_config.h"
 #include "core/morvane.h"
@@ -136,12 +137,7 @@ protected:
         QQuickItem *item = find(name);
         return item && item->isVisible();
     }
-    void click(QQuickItem *item)
-    {
-        ASSERT_TRUE(item);
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, sceneRect(item).center().toPoint());
-        vtest::settle(*window);
-    }
+    void click(QQuickItem *item) { vtest::click(*window, item); }
     void clickAt(QPoint point)
     {
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, point);

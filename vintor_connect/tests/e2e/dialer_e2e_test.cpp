@@ -21,6 +21,7 @@
 #include <vtest/await.h>
 #include <vtest/kamailio_registrar.h>
 #include <vtest/pulse_audio_server.h>
+#include <vtest/quick_hands.h>
 #include <vtest/quick_view.h>
 #include <vtest/sipp_peer.h>
 
@@ -141,13 +142,7 @@ protected:
                 return item;
         return nullptr;
     }
-    void click(QQuickItem *item)
-    {
-        ASSERT_TRUE(item);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
-        vtest::settle(window);
-    }
+    void click(QQuickItem *item) { vtest::click(window, item); }
     void key(Qt::Key k, Qt::KeyboardModifiers mods = {})
     {
         QTest::keyClick(&window, k, mods);

@@ -4,11 +4,13 @@
 #include "features/account/account.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
+#include "features/history/history.h"
 #include <vtest/await.h>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 
 namespace stored_lines {
 
@@ -46,6 +48,48 @@ inline bool waitRegistered(const SipController &controller, const QString &id,
 {
     return vtest::waitUntil([&] { return controller.state().isRegistered(id) == registered; },
                             3000);
+}
+
+/// Imports the lines (id, label) on "pbx.test", each with a password, and waits until every one
+/// is registered.
+inline void importRegistered(AccountsNotifier &accounts, const SipController &controller,
+                             const QList<std::pair<QString, QString>> &lines)
+{
+    QList<SipAccountModel> models;
+    QHash<QString, QString> passwords;
+    for (const auto &[id, label] : lines) {
+        SipAccount::Fields f;
+        f.id = id;
+        f.label = label;
+        f.username = id;
+        f.domain = QStringLiteral("pbx.test");
+        models << SipAccountModel(SipAccount(f), true);
+        passwords.insert(id, QStringLiteral("secreto"));
+    }
+    const auto imported = vtest::await(accounts.import(models, passwords, false));
+    ASSERT_TRUE(imported.isSuccess()) << imported.failure().message().toStdString();
+    ASSERT_TRUE(vtest::waitUntil([&] {
+        for (const auto &entry : lines)
+            if (!controller.state().isRegistered(entry.first))
+                return false;
+        return true;
+    }));
+}
+
+/// A past answered outgoing call to `remoteUser` at "pbx.test" in the history.
+inline void addOutgoing(CallHistoryNotifier &history, const QString &remoteUser,
+                        const QString &lineId, std::optional<QString> displayName = std::nullopt)
+{
+    CallLogEntry::Fields f;
+    f.id = QStringLiteral("old_") + remoteUser;
+    f.accountId = lineId;
+    f.direction = CallDirection::outgoing;
+    f.outcome = CallOutcome::answered;
+    f.remoteUri = QStringLiteral("sip:") + remoteUser + QStringLiteral("@pbx.test");
+    f.remoteUser = remoteUser;
+    f.remoteDisplayName = std::move(displayName);
+    f.startedAt = MorvaneDateTime::now();
+    vtest::await(history.add(CallLogEntry(f)));
 }
 
 } // namespace stored_lines

@@ -1,18 +1,21 @@
 // The feature-code, contact and history screens as a person uses them: the real QML in an
 // offscreen window over the application's own holders (the fake engine), real key and mouse
 // events, and screenshots of what the user sees.
-#include "dialer_world.h"
+#include "composition_world.h"
 
 #include "features/autoanswer/autoanswer.h"
 #include "features/centrals/centrals.h"
 #include "features/codes/codes.h"
 #include "features/contacts/contacts.h"
+#include "features/dialer/dialer.h"
 #include "features/history/presentation/history_screen_model.h"
 #include "features/lines/lines.h"
 #include "features/shell/domain/vintor_theme.h"
 #include "features/shell/presentation/shell_controller.h"
+#include "features/shortcuts/shortcuts.h"
 #include "theme/morvane_theme_manager.h"
 #include "view_test_support.h"
+#include <vtest/quick_hands.h>
 
 #include <QAbstractItemModelTester>
 #include <QFontMetricsF>
@@ -107,12 +110,14 @@ struct Host : ViewFixtureHost
     using ViewFixture::window;
 };
 
-class DirectoryScreens : public DialerWorld
+class DirectoryScreens : public composition_world::CompositionWorld
 {
 protected:
     void SetUp() override
     {
-        DialerWorld::SetUp();
+        CompositionWorld::SetUp();
+        vtest::await(keyboardShortcutsProvider.read(*scope)->loaded());
+        vtest::await(lastLineByNumberProvider.read(*scope)->loaded());
         host = std::make_unique<Host>();
         ASSERT_TRUE(waitUntil([&] {
             return contactsProvider.read(*scope)->isLoaded() &&
@@ -123,8 +128,15 @@ protected:
     void TearDown() override
     {
         host.reset();
-        DialerWorld::TearDown();
+        CompositionWorld::TearDown();
     }
+    /// Stores the lines (id, label) and waits until every one is registered.
+    void addLines(const QList<std::pair<QString, QString>> &lines)
+    {
+        stored_lines::importRegistered(*accounts, *controller(), lines);
+    }
+    SipController *controller() { return CompositionWorld::controller; }
+    CallHistoryNotifier *history() { return CompositionWorld::history; }
     QQuickItem *show(const QByteArray &document, QSize size = QSize(1440, 900))
     {
         root = host->load(document, {}, size);
@@ -198,9 +210,7 @@ protected:
     {
         ASSERT_TRUE(item);
         reveal(item);
-        QTest::mouseClick(host->window.get(), Qt::LeftButton, {},
-                          Host::sceneRect(item).center().toPoint());
-        settle();
+        vtest::click(*host->window, item);
     }
     void click(const char *name) { click(find(name)); }
     void key(int k, Qt::KeyboardModifiers mods = {})

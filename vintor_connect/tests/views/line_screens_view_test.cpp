@@ -24,6 +24,7 @@
 
 #include <functional>
 
+#include <vtest/quick_hands.h>
 #include <vtest/quick_view.h>
 
 using namespace vintor;
@@ -141,20 +142,8 @@ protected:
 
     QQuickItem *load(QSize size = QSize(1440, 900), const QByteArray &document = shellDocument)
     {
-        QQmlComponent component(&qml);
-        component.setData(document, QUrl(QStringLiteral("qrc:/view_test/Shell.qml")));
-        root.reset(component.create());
-        EXPECT_TRUE(root) << component.errorString().toStdString();
-        auto *item = qobject_cast<QQuickItem *>(root.get());
-        if (!item)
-            return nullptr;
-        window->resize(size);
-        item->setParentItem(window->contentItem());
-        item->setSize(size);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        vtest::waitUntilStill(*window);
-        return item;
+        return vtest::showDocument(qml, *window, root, document,
+                                   QUrl(QStringLiteral("qrc:/view_test/Shell.qml")), size);
     }
     void resize(QSize size)
     {
@@ -167,16 +156,7 @@ protected:
 
     QList<QQuickItem *> findAll(const QString &name) const
     {
-        QList<QQuickItem *> found;
-        collect(window->contentItem(), name, found);
-        return found;
-    }
-    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
-    {
-        if (item->objectName() == name && item->isVisible())
-            found.append(item);
-        for (QQuickItem *child : item->childItems())
-            collect(child, name, found);
+        return vtest::visibleNamed(window->contentItem(), name);
     }
     QQuickItem *find(const QString &name) const
     {
@@ -190,38 +170,13 @@ protected:
             if (row->property("title").toString() != title)
                 continue;
             QList<QQuickItem *> found;
-            collect(row, name, found);
+            vtest::collectVisible(row, name, found);
             return found.isEmpty() ? nullptr : found.first();
         }
         return nullptr;
     }
-    /// Scrolls the item's enclosing list or page until it is inside the window, as a user would.
-    void reveal(QQuickItem *item)
-    {
-        for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
-            if (!p->inherits("QQuickFlickable"))
-                continue;
-            const QRectF inView =
-                item->mapRectToItem(p, QRectF(0, 0, item->width(), item->height()));
-            // Clear of the toast that may float at the bottom.
-            if (inView.bottom() > p->height() - 90 || inView.top() < 0) {
-                const qreal y = p->property("contentY").toReal() + inView.top() - p->height() / 3;
-                const qreal most =
-                    std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
-                p->setProperty("contentY", std::clamp<qreal>(y, 0, most));
-                settle();
-            }
-            return;
-        }
-    }
-    void click(QQuickItem *item)
-    {
-        ASSERT_TRUE(item);
-        reveal(item);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
-        settle();
-    }
+    void reveal(QQuickItem *item) { vtest::reveal(*window, item); }
+    void click(QQuickItem *item) { vtest::click(*window, item, vtest::Scroll::intoSight); }
     void click(const QString &name) { click(find(name)); }
     /// Holds the mouse down on the item, as a long press.
     void longPress(QQuickItem *item)
@@ -870,7 +825,8 @@ TEST_F(LineScreens, AudioAndAnsweringMachine_FromTheRowAndTheEditor)
     }));
     const auto shownProfile = [&] {
         QList<QQuickItem *> found;
-        collect(find(QStringLiteral("audioProfileField")), QStringLiteral("dropdown"), found);
+        vtest::collectVisible(find(QStringLiteral("audioProfileField")), QStringLiteral("dropdown"),
+                              found);
         return found.isEmpty() ? QString() : found.first()->property("currentText").toString();
     };
     EXPECT_EQ(shownProfile(), QStringLiteral("Heredar: Automático (por defecto)"));

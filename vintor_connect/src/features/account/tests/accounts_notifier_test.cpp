@@ -1,5 +1,4 @@
 #include "accounts_test_support.h"
-#include "app/composition.h"
 #include "fake_sip_engine.h"
 #include "features/account/account.h"
 #include "features/account/data/accounts_notifier.h"
@@ -691,20 +690,4 @@ TEST_F(AccountsNotifierTest, SelectedCallAccount_StoredAsPlainStringAndReadBack)
     early.select(QStringLiteral("mine"));
     vtest::runFor(200); // the stored choice, read meanwhile, does not replace it
     EXPECT_EQ(early.state(), QStringLiteral("mine"));
-}
-
-TEST(AccountProviders, ScopeBuildsOneOfEachFromItsDependencies)
-{
-    // GIVEN a scope whose engine is the fake one
-    StateScope scope;
-    sipEngineProvider.overrideWith(scope, std::make_unique<FakeSipEngine>());
-    // THEN the accessors give one holder each, empty at start
-    AccountsNotifier *accounts = accountsProvider.read(scope);
-    EXPECT_EQ(accounts, accountsProvider.read(scope));
-    EXPECT_TRUE(accounts->state().isEmpty());
-    EXPECT_FALSE(callAccountProvider.read(scope)->state());
-    EXPECT_FALSE(selectedCallAccountIdProvider.read(scope)->state());
-    EXPECT_FALSE(plainPasswordStorageProvider.read(scope)->state());
-    EXPECT_EQ(accountRepositoryProvider.read(scope)->vault(),
-              accountRepositoryProvider.read(scope)->vault());
 }

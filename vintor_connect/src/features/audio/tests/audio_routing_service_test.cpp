@@ -1,16 +1,14 @@
 #include "accounts_test_support.h"
-#include "app/composition.h"
 #include "fake_sip_engine.h"
 #include "features/account/account.h"
-#include "features/account/presentation/account_edit_form.h"
 #include "features/audio/audio.h"
 #include "features/audio/data/audio_routing_service.h"
 #include "features/audio/presentation/audio_qml.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
-#include "features/centrals/presentation/central_edit_form.h"
 #include "features/contacts/contacts.h"
 #include "features/diagnostics/diagnostics.h"
+#include "scope_values.h"
 #include <vtest/await.h>
 
 #include <QDir>
@@ -35,8 +33,9 @@ SipAccount account(const QString &id)
     return SipAccount(std::move(f));
 }
 
-/// The application's holders and the routing service in a state scope, over the fake engine
-/// and the lines' real repository (SQLite), with a memory keychain.
+/// The audio holders and the routing service made from real parts over the fake engine: the
+/// lines' real repository (SQLite) with a memory keychain, the lines registered through the call
+/// controller, and the scope's holders of the audio settings and the contacts.
 class AudioRouting : public ShippedConfigTest
 {
 protected:
@@ -45,9 +44,8 @@ protected:
         ShippedConfigTest::SetUp();
         logStart = DiagnosticLog::instance()->size();
         scope = std::make_unique<StateScope>();
-        auto fake = std::make_unique<FakeSipEngine>();
-        engine = fake.get();
-        sipEngineProvider.overrideWith(*scope, std::move(fake));
+        values = std::make_unique<scope_values::ScopeValues>(*scope);
+        engine = values->keep(std::make_unique<FakeSipEngine>());
         auto vault = std::make_shared<PasswordVault>(
             std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
             []() -> QCoro::Task<bool> { co_return false; },
@@ -72,16 +70,66 @@ protected:
     void TearDown() override
     {
         scope.reset();
+        values.reset();
         ShippedConfigTest::TearDown();
     }
 
     void addLine(const QString &id)
     {
-        const auto saved = await(accountsProvider.read(*scope)->save(
-            account(id), QStringLiteral("c1"), QStringLiteral("pw"), false));
+        const auto saved =
+            await(accounts()->save(account(id), QStringLiteral("c1"), QStringLiteral("pw"), false));
         ASSERT_TRUE(saved.isSuccess()) << saved.failure().message().toStdString();
     }
-    void startService() { audioRoutingServiceProvider.read(*scope); }
+    /// The lines, as the program has them: registered through the call controller.
+    AccountsNotifier *accounts()
+    {
+        if (!_accounts) {
+            AccountRepository *repository = accountRepositoryProvider.read(*scope);
+            CentralsNotifier *centrals = centralsProvider.read(*scope);
+            auto *controller = values->keep(std::make_unique<SipController>(
+                engine, [](const QString &) { return false; },
+                [](const QString &, CallDirection) { return SipController::StartMuting(); }));
+            _accounts =
+                values->keep(std::make_unique<AccountsNotifier>(repository, centrals, controller));
+        }
+        return _accounts;
+    }
+    /// Each line's resolved profile and route.
+    AudioRoutesNotifier *routes()
+    {
+        if (!_routes) {
+            AccountsNotifier *lines = accounts();
+            _routes =
+                values->keep(std::make_unique<AudioRoutesNotifier>(*audio, *ringtones, *lines));
+        }
+        return _routes;
+    }
+    /// The engine's sound devices and built-in ringtones, made on first need.
+    AudioDevicesNotifier *audioDevices()
+    {
+        if (!_devices)
+            _devices = values->keep(std::make_unique<AudioDevicesNotifier>(*engine));
+        return _devices;
+    }
+    BuiltInRingtonesNotifier *builtInRingtones()
+    {
+        if (!_builtIns)
+            _builtIns = values->keep(std::make_unique<BuiltInRingtonesNotifier>(*engine));
+        return _builtIns;
+    }
+    void startService()
+    {
+        if (_service)
+            return;
+        AudioRoutesNotifier *lineRoutes = routes();
+        ContactsNotifier *contacts = contactsProvider.read(*scope);
+        _service = values->keep(std::make_unique<AudioRoutingService>(
+            AudioRoutingService::Sources{.engine = *engine,
+                                         .routes = *lineRoutes,
+                                         .callAudio = *callAudio,
+                                         .notice = *notices,
+                                         .contacts = *contacts}));
+    }
     /// Lets the pushes and checks that were started run to their end.
     static void settle() { storage_test::processEvents(); }
     int count(const char *operation) const
@@ -103,12 +151,20 @@ protected:
 
     qsizetype logStart = 0;
     std::unique_ptr<StateScope> scope;
+    std::unique_ptr<scope_values::ScopeValues> values;
     FakeSipEngine *engine = nullptr;
     AudioSettingsNotifier *audio = nullptr;
     RingtoneSettingsNotifier *ringtones = nullptr;
     CallAudioSettingsNotifier *callAudio = nullptr;
     AudioNoticeNotifier *notices = nullptr;
     QStringList seen;
+
+private:
+    AccountsNotifier *_accounts = nullptr;
+    AudioRoutesNotifier *_routes = nullptr;
+    AudioDevicesNotifier *_devices = nullptr;
+    BuiltInRingtonesNotifier *_builtIns = nullptr;
+    AudioRoutingService *_service = nullptr;
 };
 
 const DeviceChoice usbRinger{QStringLiteral("pa:usb-ringer"),
@@ -309,8 +365,8 @@ TEST_F(AudioRouting, DeviceAndRingtoneLists_AskedOnFirstNeedAndOnRescan)
         {AudioDevice(QStringLiteral("pa:desk"), QStringLiteral("Escritorio"), false, true)});
     engine->setBuiltInRingtoneList(
         {QStringLiteral("oldphone-mono.wav"), QStringLiteral("its_a_game.mkv")});
-    AudioDevicesNotifier *devices = audioDevicesProvider.read(*scope);
-    BuiltInRingtonesNotifier *builtIns = builtInRingtonesProvider.read(*scope);
+    AudioDevicesNotifier *devices = audioDevices();
+    BuiltInRingtonesNotifier *builtIns = builtInRingtones();
     settle();
     // GIVEN the holders exist THEN the engine has not been asked yet
     EXPECT_EQ(count("audioDevices"), 0);
@@ -353,9 +409,8 @@ TEST_F(AudioRouting, Faces_EditProfilesAndShowWhereEachValueComesFrom)
 {
     // GIVEN the faces the audio screens use, over the scope's holders
     addLine(QStringLiteral("l1"));
-    AudioSettingsQml profiles(audio, audioRoutesProvider.read(*scope));
-    RingtonesQml tones(ringtones, builtInRingtonesProvider.read(*scope),
-                       customRingtonesProvider.read(*scope));
+    AudioSettingsQml profiles(audio, routes());
+    RingtonesQml tones(ringtones, builtInRingtones(), customRingtonesProvider.read(*scope));
     // WHEN a profile is saved with a blank name THEN nothing is saved
     EXPECT_EQ(profiles.saveProfile(QStringLiteral(""), QStringLiteral("  "), {}, {}, {}),
               QStringLiteral(""));
@@ -396,47 +451,3 @@ TEST_F(AudioRouting, Faces_EditProfilesAndShowWhereEachValueComesFrom)
     settle();
     EXPECT_FALSE(audio->state().assignment.global());
 }
-
-namespace {
-
-TEST_F(AudioRouting, DeletedLineOrCentral_ForgetsItsProfileAndRingtone)
-{
-    // GIVEN a line of central c1 and a central c2 without lines, each with a profile and a
-    // ringtone of its own, and the views' objects as the application hands them over
-    addLine(QStringLiteral("l1"));
-    await(centralsProvider.read(*scope)->save(
-        Central({QStringLiteral("c2"), std::nullopt, QStringLiteral("otra.example"), 5060,
-                 SipTransport::udp, std::nullopt})));
-    await(audio->saveProfile(
-        AudioProfile{QStringLiteral("p1"), QStringLiteral("Auriculares"), {}, {}, {}}));
-    for (const auto &[level, key] :
-         {std::pair{L::line, QStringLiteral("l1")}, {L::central, QStringLiteral("c2")}}) {
-        await(audio->assign(level, key, QStringLiteral("p1")));
-        await(ringtones->assign(level, key, QStringLiteral("builtin:oldphone-mono.wav")));
-    }
-    readQmlFaces(*scope);
-
-    // WHEN the line is deleted from its editor THEN its choices go with it
-    AccountEditForm lineEditor;
-    lineEditor.setSources(QmlInstance<AccountEditViews>::instance());
-    const auto line = accountsProvider.read(*scope)->byId(QStringLiteral("l1"));
-    ASSERT_TRUE(line);
-    lineEditor.start(line->account(), false);
-    ASSERT_EQ(await(lineEditor.remove()), std::nullopt);
-    EXPECT_EQ(audio->state().assignment.own(L::line, QStringLiteral("l1")), std::nullopt);
-    EXPECT_EQ(ringtones->state().own(L::line, QStringLiteral("l1")), std::nullopt);
-
-    // WHEN the central is deleted from its editor THEN so do its choices
-    CentralEditForm centralEditor;
-    centralEditor.start(QStringLiteral("c2"));
-    EXPECT_TRUE(await(centralEditor.remove()));
-    // (cleared on its own, once the central is gone)
-    EXPECT_TRUE(vtest::waitUntil([&] {
-        return !audio->state().assignment.own(L::central, QStringLiteral("c2")) &&
-               !ringtones->state().own(L::central, QStringLiteral("c2"));
-    }));
-    // AND the profile itself stays
-    EXPECT_EQ(audio->state().profiles.size(), 1);
-}
-
-} // namespace

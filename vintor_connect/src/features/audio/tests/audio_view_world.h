@@ -33,6 +33,7 @@
 
 #include <vtest/await.h>
 #include <vtest/pulse_audio_server.h>
+#include <vtest/quick_hands.h>
 #include <vtest/quick_view.h>
 
 #include <gtest/gtest.h>
@@ -192,68 +193,23 @@ protected:
 
     QQuickItem *load(const QByteArray &document, QSize size = QSize(1280, 800))
     {
-        QQmlComponent component(&qml);
-        component.setData(document, QUrl(QStringLiteral("qrc:/view_test/Audio.qml")));
-        root.reset(component.create());
-        EXPECT_TRUE(root) << component.errorString().toStdString();
-        auto *item = qobject_cast<QQuickItem *>(root.get());
-        if (!item)
-            return nullptr;
-        window->resize(size);
-        item->setParentItem(window->contentItem());
-        item->setSize(size);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        vtest::waitUntilStill(*window);
-        return item;
+        return vtest::showDocument(qml, *window, root, document,
+                                   QUrl(QStringLiteral("qrc:/view_test/Audio.qml")), size);
     }
     void settle() { vtest::settle(*window); }
 
     QList<QQuickItem *> findAll(const QString &name, QQuickItem *under = nullptr) const
     {
-        QList<QQuickItem *> found;
-        collect(under ? under : window->contentItem(), name, found);
-        return found;
-    }
-    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
-    {
-        if (item->objectName() == name && item->isVisible())
-            found.append(item);
-        for (QQuickItem *child : item->childItems())
-            collect(child, name, found);
+        return vtest::visibleNamed(under ? under : window->contentItem(), name);
     }
     QQuickItem *find(const QString &name, QQuickItem *under = nullptr) const
     {
         const auto all = findAll(name, under);
         return all.isEmpty() ? nullptr : all.first();
     }
-    /// Scrolls the item's enclosing page until it is inside the window, as a user would.
-    void reveal(QQuickItem *item)
-    {
-        for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
-            if (!p->inherits("QQuickFlickable"))
-                continue;
-            const QRectF inView =
-                item->mapRectToItem(p, QRectF(0, 0, item->width(), item->height()));
-            // Clear of the toast that may float at the bottom.
-            if (inView.bottom() > p->height() - 90 || inView.top() < 0) {
-                const qreal y = p->property("contentY").toReal() + inView.top() - p->height() / 3;
-                const qreal most =
-                    std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
-                p->setProperty("contentY", std::clamp<qreal>(y, 0, most));
-                settle();
-            }
-            return;
-        }
-    }
-    void click(QQuickItem *item)
-    {
-        ASSERT_TRUE(item);
-        reveal(item);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
-        settle();
-    }
+    /// Scrolls the item into sight, as a user would.
+    void reveal(QQuickItem *item) { vtest::reveal(*window, item); }
+    void click(QQuickItem *item) { vtest::click(*window, item, vtest::Scroll::intoSight); }
     /// The dropdown's item texts.
     static QStringList texts(QQuickItem *dropdown)
     {

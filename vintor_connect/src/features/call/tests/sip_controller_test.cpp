@@ -1,4 +1,3 @@
-#include "app/composition.h"
 #include "fake_sip_engine.h"
 #include "features/call/call.h"
 #include "features/diagnostics/data/diagnostic_log.h"
@@ -672,49 +671,4 @@ TEST_F(Controller, Log_AHugeRemoteUser_LoggedOnOneLineCutShort)
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("…: incoming")));
     EXPECT_LE(lines[0].size(), 200);
     EXPECT_FALSE(lines[0].contains(QLatin1Char('\n')));
-}
-
-// --- Accessors -------------------------------------------------------------------------------
-
-TEST(CallProviders, ControllerFromScope_UsesAutomatedCallsAndStoredMuteDefaults)
-{
-    MorvaneStorage::resetForTesting();
-    // GIVEN a scope whose engine is the fake
-    StateScope scope;
-    auto owned = std::make_unique<FakeSipEngine>();
-    FakeSipEngine &engine = *owned;
-    sipEngineProvider.overrideWith(scope, std::move(owned));
-    SipController *controller = sipControllerProvider.read(scope);
-    EXPECT_EQ(controller, sipControllerProvider.read(scope));
-    EXPECT_EQ(controller->engine(), &engine);
-    ASSERT_TRUE(
-        await(controller->connect(lineAccount(QStringLiteral("l1"), QStringLiteral("alice")),
-                                  QStringLiteral("pw")))
-            .isSuccess());
-    ASSERT_TRUE(waitUntil([&] { return controller->state().isRegistered(QStringLiteral("l1")); }));
-    // WHEN a call is marked automated and connects next to a user call
-    const SipCall first =
-        engine.ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:200@pbx.test"));
-    engine.setCallState(first.id(), CallState::connected);
-    const SipCall machine =
-        engine.ringIncoming(QStringLiteral("l1"), QStringLiteral("sip:300@pbx.test"));
-    automatedCallsProvider.read(scope)->add(machine.id());
-    engine.setCallState(machine.id(), CallState::connected);
-    ASSERT_TRUE(waitUntil([&] { return controller->state().activeCalls().size() == 2; }));
-    settle();
-    // THEN it held nobody
-    EXPECT_TRUE(engine.operationsNamed(QStringLiteral("setHold")).isEmpty());
-    // WHEN the line's mute defaults are set and it dials
-    await(callMuteDefaultsProvider.read(scope)->set(QStringLiteral("l1"),
-                                                    CallMuteDefaults(true, false, false, false)));
-    const auto placed = await(controller->call(QStringLiteral("100"), QStringLiteral("l1")));
-    // THEN the dial held the user call only and muted the new call's microphone
-    ASSERT_TRUE(placed.isSuccess());
-    EXPECT_EQ(engine.operationsNamed(QStringLiteral("setHold")),
-              (QStringList{QStringLiteral("setHold ") + first.id() + QStringLiteral(" true")}));
-    EXPECT_EQ(
-        engine.operationsNamed(QStringLiteral("setMute")),
-        (QStringList{QStringLiteral("setMute ") + placed.value().id() + QStringLiteral(" true")}));
-    EXPECT_TRUE(silentCallsProvider.read(scope)->ids().isEmpty());
-    MorvaneStorage::resetForTesting();
 }

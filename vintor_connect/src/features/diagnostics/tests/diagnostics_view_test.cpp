@@ -19,6 +19,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <vtest/quick_hands.h>
 #include <vtest/quick_view.h>
 
 using namespace vintor;
@@ -107,35 +108,14 @@ protected:
 
     QQuickItem *load(const QByteArray &qmlText = document)
     {
-        QQmlComponent component(&qml);
-        component.setData(qmlText, QUrl(QStringLiteral("qrc:/view_test/Health.qml")));
-        root.reset(component.create());
-        EXPECT_TRUE(root) << component.errorString().toStdString();
-        auto *item = qobject_cast<QQuickItem *>(root.get());
-        if (!item)
-            return nullptr;
-        const QSize size(1280, 800);
-        window->resize(size);
-        item->setParentItem(window->contentItem());
-        item->setSize(size);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        vtest::waitUntilStill(*window);
-        return item;
+        return vtest::showDocument(qml, *window, root, qmlText,
+                                   QUrl(QStringLiteral("qrc:/view_test/Health.qml")),
+                                   QSize(1280, 800));
     }
     void settle() { vtest::settle(*window); }
-    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
-    {
-        if (item->objectName() == name && item->isVisible())
-            found.append(item);
-        for (QQuickItem *child : item->childItems())
-            collect(child, name, found);
-    }
     QList<QQuickItem *> findAll(const QString &name) const
     {
-        QList<QQuickItem *> found;
-        collect(window->contentItem(), name, found);
-        return found;
+        return vtest::visibleNamed(window->contentItem(), name);
     }
     QQuickItem *find(const QString &name) const
     {
@@ -149,32 +129,7 @@ protected:
             out << item->property("text").toString();
         return out;
     }
-    /// Scrolls the page until the item is inside the window, as a user would.
-    void reveal(QQuickItem *item)
-    {
-        for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
-            if (!p->inherits("QQuickFlickable"))
-                continue;
-            const QRectF inView =
-                item->mapRectToItem(p, QRectF(0, 0, item->width(), item->height()));
-            if (inView.bottom() > p->height() - 90 || inView.top() < 0) {
-                const qreal y = p->property("contentY").toReal() + inView.top() - p->height() / 3;
-                const qreal most =
-                    std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
-                p->setProperty("contentY", std::clamp<qreal>(y, 0, most));
-                settle();
-            }
-            return;
-        }
-    }
-    void click(QQuickItem *item)
-    {
-        ASSERT_TRUE(item);
-        reveal(item);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
-        settle();
-    }
+    void click(QQuickItem *item) { vtest::click(*window, item, vtest::Scroll::intoSight); }
     [[nodiscard]] QString toast() const
     {
         MorvaneToastQueue *queue = MorvaneToast::queueOf(window.get());

@@ -42,8 +42,7 @@ TEST_F(Dialer, NoRegisteredLine_DisabledAndReported)
     EXPECT_EQ(dialer->chipText(), QStringLiteral("No hay ninguna línea registrada"));
     EXPECT_FALSE(dialer->canCall());
     EXPECT_FALSE(dialer->canRedial());
-    const PlaceOutcome outcome =
-        await(callPlacerProvider.read(*scope)->place(QStringLiteral("100"), std::nullopt));
+    const PlaceOutcome outcome = await(placer()->place(QStringLiteral("100"), std::nullopt));
     EXPECT_FALSE(outcome.placed);
     EXPECT_EQ(outcome.errorMessage, QStringLiteral("No hay ninguna cuenta registrada"));
     EXPECT_TRUE(calls().isEmpty());

@@ -6,6 +6,7 @@
 #include "theme/morvane_theme_manager.h"
 #include "ui/text/morvane_caret_blink.h"
 #include "view_test_support.h"
+#include <vtest/quick_hands.h>
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -119,13 +120,7 @@ protected:
         QQuickItem *item = find(name);
         return item ? item->property("text").toString() : QStringLiteral("<none>");
     }
-    void click(QQuickItem *item)
-    {
-        ASSERT_TRUE(item);
-        QTest::mouseClick(host->window.get(), Qt::LeftButton, {},
-                          Host::sceneRect(item).center().toPoint());
-        vtest::settle(*host->window);
-    }
+    void click(QQuickItem *item) { vtest::click(*host->window, item); }
     void key(int k, Qt::KeyboardModifiers mods = {}, const QString &txt = {})
     {
         QTest::keyClick(host->window.get(), Qt::Key(k), mods);

@@ -28,6 +28,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <vtest/quick_hands.h>
 #include <vtest/quick_view.h>
 
 using namespace vintor;
@@ -263,35 +264,14 @@ protected:
     }
     QQuickItem *load(QSize size = QSize(1280, 900), const QByteArray &document = settingsDocument)
     {
-        QQmlComponent component(qml.get());
-        component.setData(document, QUrl(QStringLiteral("qrc:/view_test/Settings.qml")));
-        root.reset(component.create());
-        EXPECT_TRUE(root) << component.errorString().toStdString();
-        auto *item = qobject_cast<QQuickItem *>(root.get());
-        if (!item)
-            return nullptr;
-        window->resize(size);
-        item->setParentItem(window->contentItem());
-        item->setSize(size);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        vtest::waitUntilStill(*window);
-        return item;
+        return vtest::showDocument(*qml, *window, root, document,
+                                   QUrl(QStringLiteral("qrc:/view_test/Settings.qml")), size);
     }
     QQuickItem *screenItem() const { return qvariant_cast<QQuickItem *>(root->property("screen")); }
     void settle() { vtest::settle(*window); }
     QList<QQuickItem *> findAll(const QString &name) const
     {
-        QList<QQuickItem *> found;
-        collect(window->contentItem(), name, found);
-        return found;
-    }
-    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
-    {
-        if (item->objectName() == name && item->isVisible())
-            found.append(item);
-        for (QQuickItem *child : item->childItems())
-            collect(child, name, found);
+        return vtest::visibleNamed(window->contentItem(), name);
     }
     QQuickItem *find(const QString &name) const
     {
@@ -323,31 +303,8 @@ protected:
         for (QQuickItem *child : item->childItems())
             collectTexts(child, found);
     }
-    void reveal(QQuickItem *item)
-    {
-        for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
-            if (!p->inherits("QQuickFlickable"))
-                continue;
-            const QRectF inView =
-                item->mapRectToItem(p, QRectF(0, 0, item->width(), item->height()));
-            if (inView.bottom() > p->height() - 90 || inView.top() < 0) {
-                const qreal y = p->property("contentY").toReal() + inView.top() - p->height() / 3;
-                const qreal most =
-                    std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
-                p->setProperty("contentY", std::clamp<qreal>(y, 0, most));
-                settle();
-            }
-            return;
-        }
-    }
-    void click(QQuickItem *item)
-    {
-        ASSERT_TRUE(item);
-        reveal(item);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
-        settle();
-    }
+    void reveal(QQuickItem *item) { vtest::reveal(*window, item); }
+    void click(QQuickItem *item) { vtest::click(*window, item, vtest::Scroll::intoSight); }
     void click(const QString &name) { click(find(name)); }
     [[nodiscard]] QString toast() const
     {

@@ -41,6 +41,7 @@
 
 #include <gtest/gtest.h>
 #include <vtest/await.h>
+#include <vtest/quick_hands.h>
 #include <vtest/quick_view.h>
 
 #include <functional>
@@ -217,16 +218,7 @@ protected:
 
     QList<QQuickItem *> findAll(const QString &name, QQuickItem *within = nullptr) const
     {
-        QList<QQuickItem *> found;
-        collect(within ? within : window->contentItem(), name, found);
-        return found;
-    }
-    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
-    {
-        if (item->objectName() == name && item->isVisible())
-            found.append(item);
-        for (QQuickItem *child : item->childItems())
-            collect(child, name, found);
+        return vtest::visibleNamed(within ? within : window->contentItem(), name);
     }
     QQuickItem *find(const QString &name, QQuickItem *within = nullptr) const
     {
@@ -237,12 +229,7 @@ protected:
     {
         return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     }
-    void click(QQuickItem *item)
-    {
-        ASSERT_TRUE(item);
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, sceneRect(item).center().toPoint());
-        settle();
-    }
+    void click(QQuickItem *item) { vtest::click(*window, item); }
     void clickAt(QPoint at)
     {
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, at);
