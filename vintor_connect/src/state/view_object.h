@@ -82,8 +82,19 @@ protected:
     template <typename Sender, typename Signal, typename Slot>
     void follow(Sender *source, Signal signal, Slot slot)
     {
-        _followed.append(QObject::connect(source, signal, this, std::move(slot)));
+        if constexpr (std::is_member_function_pointer_v<Slot>) {
+            using Receiver = typename QtPrivate::FunctionPointer<Slot>::Object;
+            _followed.append(QObject::connect(source, signal, static_cast<Receiver *>(this), slot));
+        } else {
+            _followed.append(QObject::connect(source, signal, this, std::move(slot)));
+        }
         watch(source);
+    }
+
+    template <typename Sender, typename Signal, typename Slot>
+    void follow(const QPointer<Sender> &source, Signal signal, Slot slot)
+    {
+        follow(source.data(), signal, std::move(slot));
     }
 
     /// Unwires the object when `source` goes.

@@ -13,16 +13,8 @@ QString secondsText(qint64 milliseconds)
     return QString::number(double(milliseconds) / 1000.0, 'f', 1) + QStringLiteral(" s");
 }
 
-LocalPlayer::LocalPlayer(QObject *parent) : LocalPlayer(nullptr, parent) {}
-
-LocalPlayer::LocalPlayer(SipEngine *engine, QObject *parent) : QObject(parent), _engine(engine) {}
-
-void LocalPlayer::setSources(AudioViews *views)
+LocalPlayer::LocalPlayer(SipEngine *engine, QObject *parent) : ViewObject(parent), _engine(engine)
 {
-    if (!takeViewSources(_given, views))
-        return;
-    _engine = views->sources().engine;
-    Q_EMIT sourcesChanged();
 }
 
 LocalPlayer::~LocalPlayer()

@@ -18,7 +18,7 @@ namespace vintor {
 /// The engine plays one local file at a time: another player starting ends this one's
 /// playback, whose `play` then completes and `playing` goes back to false. A player that goes
 /// away while playing stops the playback.
-class LocalPlayer : public QObject
+class LocalPlayer : public ViewObject<AudioViews, AudioViewSources>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -27,12 +27,9 @@ class LocalPlayer : public QObject
         vintor::AudioViews *sources READ sources WRITE setSources NOTIFY sourcesChanged REQUIRED)
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
 public:
-    explicit LocalPlayer(QObject *parent = nullptr);
-    LocalPlayer(SipEngine *engine, QObject *parent = nullptr);
-
-    [[nodiscard]] AudioViews *sources() const { return _given; }
-    /// Set once, as the view makes the player.
-    void setSources(AudioViews *views);
+    explicit LocalPlayer(QObject *parent = nullptr) : ViewObject(parent) {}
+    /// Over the engine alone (the only source it plays through).
+    explicit LocalPlayer(SipEngine *engine, QObject *parent = nullptr);
     ~LocalPlayer() override;
 
     [[nodiscard]] bool playing() const { return _playing; }
@@ -50,13 +47,15 @@ public:
     QCoro::Task<QString> playFile(QString path, QString outputId);
 
 Q_SIGNALS:
-    void sourcesChanged();
     void playingChanged();
+
+protected:
+    void wire() override { _engine = in().engine; }
 
 private:
     void setPlaying(bool playing);
 
-    QPointer<AudioViews> _given;
+    /// Its own hold of the engine: a player made over the engine alone has no other sources.
     QPointer<SipEngine> _engine;
     bool _playing = false;
     int _run = 0;
