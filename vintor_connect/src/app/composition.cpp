@@ -26,6 +26,7 @@
 #include "features/call/presentation/calls_panel_model.h"
 #include "features/call/presentation/sip_controller_qml.h"
 #include "features/centrals/centrals.h"
+#include "features/centrals/presentation/central_edit_form.h"
 #include "features/centrals/presentation/centrals_qml.h"
 #include "features/codes/codes.h"
 #include "features/codes/presentation/feature_code_screens.h"
@@ -634,6 +635,12 @@ const Provider<DiagnosticsQml> diagnosticsQmlProvider([](StateScope &scope) {
     return handedToViews(std::move(face));
 });
 
+// What the health views are made from.
+const Provider<DiagnosticsViews> diagnosticsViewsProvider([](StateScope &scope) {
+    return handedToViews(std::make_unique<DiagnosticsViews>(
+        HealthViewSources{.health = healthChecksProvider.read(scope)}));
+});
+
 // Whether there is a tray is known from the tray service, asked only once a view wants to know,
 // and again as the tray comes and goes.
 const Provider<TraySettingsQml> traySettingsQmlProvider([](StateScope &scope) {
@@ -689,6 +696,17 @@ const Provider<CentralsQml> centralsQmlProvider([](StateScope &scope) {
         return forgetCentral(codes, audio, ringtones, std::move(centralId));
     });
     return handedToViews(std::move(face));
+});
+
+// What the central editor is made from: the centrals' face's holders, the lines over them
+// and what goes with a deleted central.
+const Provider<CentralViews> centralViewsProvider([](StateScope &scope) {
+    CentralsQml *face = centralsQmlProvider.read(scope);
+    return handedToViews(std::make_unique<CentralViews>(
+        CentralEditSources{.centrals = face->notifier(),
+                           .lines = face->lines(),
+                           .linesOwner = accountsProvider.read(scope),
+                           .cleanup = face->centralCleanup()}));
 });
 
 const Provider<FeatureCodeViews> featureCodeScreenSourcesProvider([](StateScope &scope) {
@@ -932,8 +950,10 @@ void readQmlFaces(StateScope &scope)
 {
     sipControllerQmlProvider.read(scope);
     diagnosticsQmlProvider.read(scope);
+    diagnosticsViewsProvider.read(scope);
     traySettingsQmlProvider.read(scope);
     centralsQmlProvider.read(scope);
+    centralViewsProvider.read(scope);
     accountsQmlProvider.read(scope);
     callAccountQmlProvider.read(scope);
     callMuteDefaultsQmlProvider.read(scope);

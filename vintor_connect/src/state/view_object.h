@@ -63,6 +63,7 @@ QStringList unsetFields(const char *names, const std::tuple<const Fields &...> &
 class ViewObjectBase : public QObject
 {
     Q_OBJECT
+    QML_ANONYMOUS
 public:
     /// Whether the object has its sources, all of them still there. Until it is, and once
     /// one of them has gone (they go with the application's scope, which a view may
@@ -188,3 +189,16 @@ private:
 };
 
 } // namespace vintor
+
+/// The base of a view object's class: `class LinesScreenModel : VINTOR_VIEW_OBJECT(LinesViews,
+/// LinesScreenSources)`. The compiler sees `ViewObject<Views, Sources>`; moc, and through it
+/// the QML type information the views are checked against, see the QObject base they know.
+#ifdef Q_MOC_RUN
+#define VINTOR_VIEW_OBJECT(Views, Sources)                                                         \
+public                                                                                             \
+    vintor::ViewObjectBase
+#else
+#define VINTOR_VIEW_OBJECT(Views, Sources)                                                         \
+public                                                                                             \
+    ViewObject<Views, Sources>
+#endif

@@ -33,7 +33,7 @@ struct ProbeSources
 class ProbeViews;
 
 /// Shows `count` times `step`, and reports it on `run`.
-class Probe : public ViewObject<ProbeViews, ProbeSources>
+class Probe : VINTOR_VIEW_OBJECT(ProbeViews, ProbeSources)
 {
     Q_OBJECT
     Q_PROPERTY(ProbeViews *sources READ sources WRITE setSources NOTIFY sourcesChanged REQUIRED)

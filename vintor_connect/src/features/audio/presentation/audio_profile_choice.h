@@ -15,7 +15,7 @@ namespace vintor {
 /// The profile dropdown of one cascade level: at "global" every profile with "Automático"
 /// selected by default; at "central" and "line" an inherit item first naming what the level
 /// inherits (for a line, from `centralId`).
-class AudioProfileChoice : public ViewObject<AudioViews, AudioViewSources>
+class AudioProfileChoice : VINTOR_VIEW_OBJECT(AudioViews, AudioViewSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -61,7 +61,7 @@ private:
 
 /// The ringtone field of one cascade level: its label, the inherit item's text, the level's
 /// own ringtone and what a preview plays without one.
-class RingtoneCascadeChoice : public ViewObject<AudioViews, AudioViewSources>
+class RingtoneCascadeChoice : VINTOR_VIEW_OBJECT(AudioViews, AudioViewSources)
 {
     Q_OBJECT
     QML_ELEMENT

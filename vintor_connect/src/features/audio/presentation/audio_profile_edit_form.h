@@ -28,7 +28,7 @@ namespace vintor {
 /// and the ringtone played through the chosen ringer. The test file lives only as long as the
 /// form: a form that goes while the engine records (or starts or stops recording) has the
 /// recording stopped and deletes the file once the engine let go of it.
-class AudioProfileEditForm : public ViewObject<AudioViews, AudioViewSources>
+class AudioProfileEditForm : VINTOR_VIEW_OBJECT(AudioViews, AudioViewSources)
 {
     Q_OBJECT
     QML_ELEMENT

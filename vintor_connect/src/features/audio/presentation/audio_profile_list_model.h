@@ -39,7 +39,7 @@ public:
 /// The rows of the audio profiles: the profile list ("Automático" first, then the stored ones
 /// with their device summary and how many lines and centrals they are assigned to), and for a
 /// line's dialog the inherit option with the profile the line would inherit from `centralId`.
-class AudioProfileListModel : public ViewObject<AudioViews, AudioViewSources>
+class AudioProfileListModel : VINTOR_VIEW_OBJECT(AudioViews, AudioViewSources)
 {
     Q_OBJECT
     QML_ELEMENT

@@ -18,7 +18,7 @@ namespace vintor {
 /// The engine plays one local file at a time: another player starting ends this one's
 /// playback, whose `play` then completes and `playing` goes back to false. A player that goes
 /// away while playing stops the playback.
-class LocalPlayer : public ViewObject<AudioViews, AudioViewSources>
+class LocalPlayer : VINTOR_VIEW_OBJECT(AudioViews, AudioViewSources)
 {
     Q_OBJECT
     QML_ELEMENT

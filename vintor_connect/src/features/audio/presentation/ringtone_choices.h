@@ -21,7 +21,7 @@ namespace vintor {
 
 /// The items of a ringtone dropdown: the inherit item, the built-in ringtones, the imported
 /// files, the own value when it is none of those, and the import item last.
-class RingtoneChoices : public ViewObject<AudioViews, AudioViewSources>
+class RingtoneChoices : VINTOR_VIEW_OBJECT(AudioViews, AudioViewSources)
 {
     Q_OBJECT
     QML_ELEMENT

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/autoanswer/presentation/auto_answer_view_sources.h"
+#include "view_object.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -21,7 +22,7 @@ namespace vintor {
 /// The greeting editor's state: the name, the audio it holds (recorded from the default
 /// microphone or imported from a WAV file, both kept in the greetings folder), and the files
 /// it made. Every file it made that was not saved is deleted when the form goes away.
-class GreetingEditForm : public QObject
+class GreetingEditForm : VINTOR_VIEW_OBJECT(AutoAnswerViews, AutoAnswerViewSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -40,11 +41,8 @@ class GreetingEditForm : public QObject
     Q_PROPERTY(bool canSave READ canSave NOTIFY canSaveChanged)
 public:
     explicit GreetingEditForm(QObject *parent = nullptr);
-    GreetingEditForm(const AutoAnswerViewSources &sources, QObject *parent = nullptr);
+    explicit GreetingEditForm(Sources sources, QObject *parent = nullptr);
 
-    [[nodiscard]] AutoAnswerViews *sources() const { return _given; }
-    /// Set once, as the view makes it.
-    void setSources(AutoAnswerViews *views);
     ~GreetingEditForm() override;
 
     /// Edits the greeting with that id, or a new one for an empty or unknown id.
@@ -76,15 +74,15 @@ public:
     QCoro::Task<QString> import();
 
 Q_SIGNALS:
-    void sourcesChanged();
     void startedChanged();
     void nameChanged();
     void audioChanged();
     void canSaveChanged();
 
+protected:
+    void wire() override;
+
 private:
-    QPointer<AutoAnswerViews> _given;
-    AutoAnswerViewSources _sources;
     std::optional<Greeting> _greeting;
     QString _name;
     QString _path;

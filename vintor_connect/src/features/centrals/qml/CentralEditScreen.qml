@@ -26,6 +26,7 @@ MorvaneSideScreen {
 
     CentralEditForm {
         id: form
+        sources: CentralViews
         Component.onCompleted: start(screen.centralId)
     }
 

@@ -15,7 +15,7 @@ namespace vintor {
 
 /// The clearing of the whole history and every voice message, as the dialog that asks for it
 /// sees it (the history screen's and the settings screen's).
-class HistoryClearing : public ViewObject<HistoryViews, HistoryScreenSources>
+class HistoryClearing : VINTOR_VIEW_OBJECT(HistoryViews, HistoryScreenSources)
 {
     Q_OBJECT
     QML_ELEMENT

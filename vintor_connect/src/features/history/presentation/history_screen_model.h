@@ -114,7 +114,7 @@ public:
 /// The history screen: the entries that pass the views, line and search as cards, handed to
 /// the list a page at a time; the filter bar's chips and actions; marks and deletes (the
 /// whole history's clearing is `HistoryClearing`'s).
-class HistoryScreenModel : public ViewObject<HistoryViews, HistoryScreenSources>
+class HistoryScreenModel : VINTOR_VIEW_OBJECT(HistoryViews, HistoryScreenSources)
 {
     Q_OBJECT
     QML_ELEMENT

@@ -161,7 +161,7 @@ struct LinesScreenSources
 /// The lines screen's state: the filters with their chips and counts, the rows, the
 /// selection and every action a row or the selection bar runs. Made by the screen over the
 /// holders the composition root hands to the views, or in tests over holders given to it.
-class LinesScreenModel : public ViewObject<LinesViews, LinesScreenSources>
+class LinesScreenModel : VINTOR_VIEW_OBJECT(LinesViews, LinesScreenSources)
 {
     Q_OBJECT
     QML_ELEMENT
