@@ -345,11 +345,13 @@ QCoro::QmlTask AccountEditForm::saveFromView(bool registerLine)
 {
     return [](QPointer<AccountEditForm> self, bool registerLine) -> QCoro::Task<QVariant> {
         if (!self)
-            co_return QVariantMap{{QStringLiteral("outcome"), int(Outcome::Invalid)}};
+            co_return QVariant::fromValue(ActionResult::refused({}, int(Outcome::Invalid)));
         auto saving = self->save(registerLine);
         const SaveOutcome outcome = co_await saving;
-        co_return QVariantMap{{QStringLiteral("outcome"), int(outcome.outcome)},
-                              {QStringLiteral("toast"), outcome.toast}};
+        const int next = int(outcome.outcome);
+        co_return QVariant::fromValue(outcome.outcome == Outcome::Saved
+                                          ? ActionResult::done(outcome.toast, next)
+                                          : ActionResult::refused(outcome.toast, next));
     }(this, registerLine);
 }
 
@@ -376,11 +378,11 @@ QCoro::QmlTask AccountEditForm::removeFromView()
 {
     return [](QPointer<AccountEditForm> self) -> QCoro::Task<QVariant> {
         if (!self)
-            co_return QVariantMap{{QStringLiteral("ok"), false}};
+            co_return QVariant::fromValue(ActionResult::refused());
         auto removing = self->remove();
         const std::optional<QString> failure = co_await removing;
-        co_return QVariantMap{{QStringLiteral("ok"), !failure},
-                              {QStringLiteral("message"), failure.value_or(QString())}};
+        co_return QVariant::fromValue(failure ? ActionResult::refused(*failure)
+                                              : ActionResult::done());
     }(this);
 }
 

@@ -148,13 +148,13 @@ public:
     /// Checks every field (their messages then show) and saves the line; `registerLine`
     /// registers it, else it is unregistered.
     QCoro::Task<SaveOutcome> save(bool registerLine);
-    /// For views: {outcome (an `Outcome`), toast}.
+    /// For views: done when saved, else refused; the toast, and the `Outcome` as the value.
     Q_INVOKABLE QCoro::QmlTask saveFromView(bool registerLine);
 
     /// Unregisters and deletes the line with its password, then what other features keep for
     /// it; the failure's message, or nothing.
     QCoro::Task<std::optional<QString>> remove();
-    /// For views: {ok, message}.
+    /// For views: done, or refused with the failure's message as the toast.
     Q_INVOKABLE QCoro::QmlTask removeFromView();
 
     /// What the plain-storage offer gives as its reason when the keychain refuses.

@@ -441,7 +441,7 @@ QCoro::QmlTask AudioProfileEditForm::saveFromView()
 {
     return [](QPointer<AudioProfileEditForm> self) -> QCoro::Task<QVariant> {
         if (!self || !self->canSave() || !self->in().settings)
-            co_return QVariantMap{{QStringLiteral("saved"), false}};
+            co_return QVariant::fromValue(ActionResult::refused());
         AudioProfile profile;
         profile.id = self->_isNew ? AudioProfile::newId() : self->_profileId;
         profile.name = self->_name.trimmed();
@@ -451,9 +451,8 @@ QCoro::QmlTask AudioProfileEditForm::saveFromView()
         QPointer<AudioSettingsNotifier> settings = self->in().settings;
         auto saving = settings->saveProfile(profile);
         co_await saving;
-        co_return QVariantMap{
-            {QStringLiteral("saved"), true},
-            {QStringLiteral("toast"), QStringLiteral("Guardado: ") + profile.name}};
+        co_return QVariant::fromValue(
+            ActionResult::done(QStringLiteral("Guardado: ") + profile.name));
     }(this);
 }
 
@@ -461,10 +460,10 @@ QCoro::QmlTask AudioProfileEditForm::removeFromView()
 {
     return [](QPointer<AudioSettingsNotifier> settings, QString id) -> QCoro::Task<QVariant> {
         if (!settings || id.isEmpty())
-            co_return false;
+            co_return QVariant::fromValue(ActionResult::refused());
         auto deleting = settings->deleteProfile(id);
         co_await deleting;
-        co_return true;
+        co_return QVariant::fromValue(ActionResult::done());
     }(in().settings, _profileId);
 }
 

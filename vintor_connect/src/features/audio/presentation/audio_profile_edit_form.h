@@ -103,8 +103,9 @@ public:
     Q_INVOKABLE QCoro::QmlTask toggleOutputTest();
     /// Plays or stops the ringtone through the chosen ringer; answers an error message or empty.
     Q_INVOKABLE QCoro::QmlTask toggleRingerTest();
-    /// Stores the profile; answers {saved, toast}.
+    /// Stores the profile: done with its toast, or refused.
     Q_INVOKABLE QCoro::QmlTask saveFromView();
+    /// Deletes the profile: done, or refused when there is none to delete.
     Q_INVOKABLE QCoro::QmlTask removeFromView();
 
     QCoro::Task<QString> startMicTest();

@@ -57,11 +57,11 @@ QCoro::QmlTask LocalPlayer::play(const QString &path, const QString &outputId)
 {
     return [](QPointer<LocalPlayer> self, QString path, QString outputId) -> QCoro::Task<QVariant> {
         if (!self)
-            co_return QVariantMap{{QStringLiteral("ok"), false}};
+            co_return QVariant::fromValue(ActionResult::refused());
         auto playing = self->playFile(path, outputId);
         const QString error = co_await playing;
-        co_return QVariantMap{{QStringLiteral("ok"), error.isEmpty()},
-                              {QStringLiteral("message"), error}};
+        co_return QVariant::fromValue(error.isEmpty() ? ActionResult::done()
+                                                      : ActionResult::refused(error));
     }(this, path, outputId);
 }
 

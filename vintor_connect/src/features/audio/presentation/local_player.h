@@ -35,7 +35,7 @@ public:
     [[nodiscard]] bool playing() const { return _playing; }
 
     /// Plays the file on the output with that id (empty: the default output) until it ends or
-    /// is stopped; answers {ok, message}, the message being the engine's (for example
+    /// is stopped: done, or refused with the engine's message as the toast (for example
     /// "No existe el archivo …").
     Q_INVOKABLE QCoro::QmlTask play(const QString &path, const QString &outputId = QString());
     /// Stops the engine's local playback.

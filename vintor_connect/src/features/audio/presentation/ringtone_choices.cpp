@@ -151,10 +151,10 @@ QCoro::QmlTask RingtoneChoices::importWav()
                 outcome.message = QString::fromUtf8(e.what());
             }
         }
-        co_return QVariantMap{{QStringLiteral("ok"), outcome.ok},
-                              {QStringLiteral("cancelled"), outcome.cancelled},
-                              {QStringLiteral("value"), outcome.value},
-                              {QStringLiteral("message"), outcome.message}};
+        // A cancelled choice is refused without a toast: there is nothing to tell.
+        co_return QVariant::fromValue(
+            outcome.ok ? ActionResult::done({}, outcome.value)
+                       : ActionResult::refused(outcome.cancelled ? QString() : outcome.message));
     }(this);
 }
 

@@ -56,8 +56,9 @@ public:
     /// Whether the item at `index` is the import item.
     Q_INVOKABLE bool isImport(int index) const { return valueAt(index) == importMarker; }
     /// Asks for a WAV file and copies it into the ringtones folder as
-    /// "<milliseconds>-<sanitised name>". Answers {ok, cancelled, value, message}: `value` the
-    /// copy's path; `message` "El archivo no es un WAV" for anything but a RIFF/WAVE file.
+    /// "<milliseconds>-<sanitised name>": done with the copy's path as the value, or refused
+    /// with the toast ("El archivo no es un WAV" for anything but a RIFF/WAVE file; none when
+    /// the choice was cancelled).
     Q_INVOKABLE QCoro::QmlTask importWav();
     struct ImportOutcome
     {

@@ -197,7 +197,7 @@ QCoro::QmlTask GreetingEditForm::saveFromView()
 {
     return [](QPointer<GreetingEditForm> self) -> QCoro::Task<QVariant> {
         if (!self || !self->canSave() || !self->in().greetings)
-            co_return QVariantMap{{QStringLiteral("saved"), false}};
+            co_return QVariant::fromValue(ActionResult::refused());
         Greeting greeting;
         greeting.id =
             self->_greeting
@@ -214,11 +214,9 @@ QCoro::QmlTask GreetingEditForm::saveFromView()
         auto saving = greetings->save(greeting);
         co_await saving;
         const bool general = greetings && greetings->state().generalId == greeting.id;
-        co_return QVariantMap{
-            {QStringLiteral("saved"), true},
-            {QStringLiteral("toast"), QStringLiteral("Guardada: ") + greeting.name},
-            {QStringLiteral("greetingId"), greeting.id},
-            {QStringLiteral("general"), general}};
+        co_return QVariant::fromValue(
+            ActionResult::done(QStringLiteral("Guardada: ") + greeting.name,
+                               QVariant::fromValue(SavedGreeting{greeting.id, general})));
     }(this);
 }
 

@@ -19,6 +19,21 @@
 
 namespace vintor {
 
+/// A greeting as its editor saved it: its id, and whether it is the general greeting after the
+/// save.
+class SavedGreeting
+{
+    Q_GADGET
+    QML_ANONYMOUS
+    Q_PROPERTY(QString greetingId MEMBER greetingId CONSTANT)
+    Q_PROPERTY(bool general MEMBER general CONSTANT)
+public:
+    QString greetingId;
+    bool general = false;
+
+    friend bool operator==(const SavedGreeting &, const SavedGreeting &) = default;
+};
+
 /// The greeting editor's state: the name, the audio it holds (recorded from the default
 /// microphone or imported from a WAV file, both kept in the greetings folder), and the files
 /// it made. Every file it made that was not saved is deleted when the form goes away.
@@ -66,8 +81,8 @@ public:
     /// Asks for a WAV file and holds a copy of it; answers an error message, empty when none
     /// (a cancelled dialog is none).
     Q_INVOKABLE QCoro::QmlTask importWav();
-    /// Stores the greeting; answers {saved, toast, greetingId, general} where `general` tells
-    /// whether it is the general greeting after the save.
+    /// Stores the greeting: done with its toast and the `SavedGreeting` as the value, or
+    /// refused.
     Q_INVOKABLE QCoro::QmlTask saveFromView();
 
     QCoro::Task<QString> toggle();
@@ -95,3 +110,5 @@ private:
 };
 
 } // namespace vintor
+
+Q_DECLARE_METATYPE(vintor::SavedGreeting)

@@ -177,14 +177,13 @@ QCoro::QmlTask CentralEditForm::saveFromView()
 {
     return [](QPointer<CentralEditForm> self) -> QCoro::Task<QVariant> {
         if (!self)
-            co_return QVariantMap{{QStringLiteral("saved"), false}};
+            co_return QVariant::fromValue(ActionResult::refused());
         auto saving = self->save();
         const SaveOutcome outcome = co_await saving;
-        QVariantMap result{{QStringLiteral("saved"), outcome.saved},
-                           {QStringLiteral("toast"), outcome.toast}};
-        if (outcome.central)
-            result.insert(QStringLiteral("central"), QVariant::fromValue(*outcome.central));
-        co_return result;
+        if (!outcome.saved)
+            co_return QVariant::fromValue(ActionResult::refused());
+        co_return QVariant::fromValue(ActionResult::done(
+            outcome.toast, outcome.central ? QVariant::fromValue(*outcome.central) : QVariant()));
     }(this);
 }
 
@@ -216,10 +215,10 @@ QCoro::QmlTask CentralEditForm::removeFromView()
 {
     return [](QPointer<CentralEditForm> self) -> QCoro::Task<QVariant> {
         if (!self)
-            co_return false;
+            co_return QVariant::fromValue(ActionResult::refused());
         auto removing = self->remove();
         const bool removed = co_await removing;
-        co_return removed;
+        co_return QVariant::fromValue(removed ? ActionResult::done() : ActionResult::refused());
     }(this);
 }
 

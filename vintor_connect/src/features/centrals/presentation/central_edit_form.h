@@ -113,13 +113,14 @@ public:
     /// Checks the fields (the messages then show), stores the central and, for an existing
     /// one, lays it over its lines. Nothing is stored when a field fails.
     QCoro::Task<SaveOutcome> save();
-    /// For views: {saved, toast, central}.
+    /// For views: done with the toast and the saved central as the value, or refused.
     Q_INVOKABLE QCoro::QmlTask saveFromView();
 
     /// Why the central cannot be deleted (it still has lines), or empty.
     Q_INVOKABLE QString deleteRefusal() const;
     /// Deletes the central; refused (false) while lines use it.
     QCoro::Task<bool> remove();
+    /// For views: done once deleted, else refused.
     Q_INVOKABLE QCoro::QmlTask removeFromView();
 
 Q_SIGNALS:

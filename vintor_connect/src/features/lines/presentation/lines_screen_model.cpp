@@ -203,11 +203,6 @@ LineRowControls lineRowControls(const LineStatus &line, LineMode mode,
     return controls;
 }
 
-QVariantMap LinesScreenModel::Toast::toVariant() const
-{
-    return {{QStringLiteral("text"), text}, {QStringLiteral("error"), error}};
-}
-
 LinesScreenModel::LinesScreenModel(Sources sources, QObject *parent) : ViewObject(parent)
 {
     take(std::move(sources));
@@ -577,7 +572,7 @@ void LinesScreenModel::selectAllVisible()
     _refresh();
 }
 
-QCoro::Task<LinesScreenModel::Toast>
+QCoro::Task<ActionResult>
 LinesScreenModel::_bulk(QString label, std::function<QCoro::Task<Result<void>>(QString)> run)
 {
     const QStringList ids = selection();
@@ -592,10 +587,11 @@ LinesScreenModel::_bulk(QString label, std::function<QCoro::Task<Result<void>>(Q
         if (result.isError())
             ++errors;
     }
-    co_return Toast{bulkSummary(label, int(ids.size()), errors), errors > 0};
+    const QString summary = bulkSummary(label, int(ids.size()), errors);
+    co_return errors > 0 ? ActionResult::refused(summary) : ActionResult::done(summary);
 }
 
-QCoro::Task<LinesScreenModel::Toast> LinesScreenModel::registerSelected()
+QCoro::Task<ActionResult> LinesScreenModel::registerSelected()
 {
     QPointer<AccountsNotifier> accounts = wired() ? in().accounts : nullptr;
     auto running = _bulk(QStringLiteral("Registradas"), [accounts](QString id) {
@@ -609,7 +605,7 @@ QCoro::Task<LinesScreenModel::Toast> LinesScreenModel::registerSelected()
     co_return co_await running;
 }
 
-QCoro::Task<LinesScreenModel::Toast> LinesScreenModel::unregisterSelected()
+QCoro::Task<ActionResult> LinesScreenModel::unregisterSelected()
 {
     QPointer<AccountsNotifier> accounts = wired() ? in().accounts : nullptr;
     auto running = _bulk(QStringLiteral("Desregistradas"), [accounts](QString id) {
@@ -623,7 +619,7 @@ QCoro::Task<LinesScreenModel::Toast> LinesScreenModel::unregisterSelected()
     co_return co_await running;
 }
 
-QCoro::Task<LinesScreenModel::Toast> LinesScreenModel::tagSelected(QString tag)
+QCoro::Task<ActionResult> LinesScreenModel::tagSelected(QString tag)
 {
     QPointer<AccountsNotifier> accounts = wired() ? in().accounts : nullptr;
     auto running = _bulk(QStringLiteral("Etiquetadas"), [accounts, tag](QString id) {
@@ -640,27 +636,27 @@ QCoro::Task<LinesScreenModel::Toast> LinesScreenModel::tagSelected(QString tag)
 
 namespace {
 
-QCoro::Task<QVariant> toastOf(QCoro::Task<LinesScreenModel::Toast> task)
+QCoro::Task<QVariant> asVariant(QCoro::Task<ActionResult> task)
 {
-    const LinesScreenModel::Toast toast = co_await task;
-    co_return toast.toVariant();
+    const ActionResult result = co_await task;
+    co_return QVariant::fromValue(result);
 }
 
 } // namespace
 
 QCoro::QmlTask LinesScreenModel::registerSelectedFromView()
 {
-    return toastOf(registerSelected());
+    return asVariant(registerSelected());
 }
 
 QCoro::QmlTask LinesScreenModel::unregisterSelectedFromView()
 {
-    return toastOf(unregisterSelected());
+    return asVariant(unregisterSelected());
 }
 
 QCoro::QmlTask LinesScreenModel::tagSelectedFromView(const QString &tag)
 {
-    return toastOf(tagSelected(tag.trimmed()));
+    return asVariant(tagSelected(tag.trimmed()));
 }
 
 QCoro::QmlTask LinesScreenModel::answer(const QString &lineId)
@@ -669,13 +665,13 @@ QCoro::QmlTask LinesScreenModel::answer(const QString &lineId)
     return [](QPointer<SipController> controller,
               std::optional<LineStatus> line) -> QCoro::Task<QVariant> {
         if (!controller || !line || !line->ringingCall())
-            co_return Toast{}.toVariant();
+            co_return QVariant::fromValue(ActionResult::done());
         auto answering = controller->answer(line->ringingCall()->id());
         const Result<void> result = co_await answering;
         if (result.isSuccess())
-            co_return Toast{}.toVariant();
-        co_return Toast{title(*line) + QStringLiteral(": ") + result.failure().message(), true}
-            .toVariant();
+            co_return QVariant::fromValue(ActionResult::done());
+        co_return QVariant::fromValue(ActionResult::refused(title(*line) + QStringLiteral(": ") +
+                                                            result.failure().message()));
     }(wired() ? in().controller : nullptr, line);
 }
 
@@ -695,7 +691,7 @@ QCoro::QmlTask LinesScreenModel::setActive(const QString &lineId, bool active)
     return [](QPointer<AccountsNotifier> accounts, std::optional<LineStatus> line,
               bool active) -> QCoro::Task<QVariant> {
         if (!accounts || !line)
-            co_return Toast{}.toVariant();
+            co_return QVariant::fromValue(ActionResult::done());
         const QString id = line->account.id();
         Result<void> result = Result<void>::ok();
         if (active) {
@@ -706,9 +702,9 @@ QCoro::QmlTask LinesScreenModel::setActive(const QString &lineId, bool active)
             result = co_await disconnecting;
         }
         if (result.isSuccess())
-            co_return Toast{}.toVariant();
-        co_return Toast{title(*line) + QStringLiteral(": ") + result.failure().message(), true}
-            .toVariant();
+            co_return QVariant::fromValue(ActionResult::done());
+        co_return QVariant::fromValue(ActionResult::refused(title(*line) + QStringLiteral(": ") +
+                                                            result.failure().message()));
     }(wired() ? in().accounts : nullptr, line, active);
 }
 
@@ -756,12 +752,10 @@ QCoro::QmlTask LinesScreenModel::performFromView(const QString &lineId, const QS
     return [](QPointer<LinesScreenModel> self, QString lineId,
               QString action) -> QCoro::Task<QVariant> {
         if (!self)
-            co_return QVariantMap{{QStringLiteral("next"), int(Next::None)},
-                                  {QStringLiteral("toast"), QString()}};
+            co_return QVariant::fromValue(ActionResult::done({}, int(Next::None)));
         auto performing = self->perform(lineId, action);
         const Performed done = co_await performing;
-        co_return QVariantMap{{QStringLiteral("next"), int(done.next)},
-                              {QStringLiteral("toast"), done.toast}};
+        co_return QVariant::fromValue(ActionResult::done(done.toast, int(done.next)));
     }(this, lineId, action);
 }
 

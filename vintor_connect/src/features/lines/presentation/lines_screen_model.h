@@ -229,16 +229,11 @@ public:
     /// Adds every visible line to the selection.
     Q_INVOKABLE void selectAllVisible();
 
-    struct Toast
-    {
-        QString text;
-        bool error = false;
-        [[nodiscard]] QVariantMap toVariant() const;
-    };
-    /// The selection, emptied at once, registered, unregistered or tagged in parallel.
-    QCoro::Task<Toast> registerSelected();
-    QCoro::Task<Toast> unregisterSelected();
-    QCoro::Task<Toast> tagSelected(QString tag);
+    /// The selection, emptied at once, registered, unregistered or tagged in parallel: done with
+    /// its summary as the toast, or not done (some failed) with the summary.
+    QCoro::Task<ActionResult> registerSelected();
+    QCoro::Task<ActionResult> unregisterSelected();
+    QCoro::Task<ActionResult> tagSelected(QString tag);
     Q_INVOKABLE QCoro::QmlTask registerSelectedFromView();
     Q_INVOKABLE QCoro::QmlTask unregisterSelectedFromView();
     Q_INVOKABLE QCoro::QmlTask tagSelectedFromView(const QString &tag);
@@ -258,7 +253,8 @@ public:
     };
     /// Runs a row action by member name.
     QCoro::Task<Performed> perform(QString lineId, QString action);
-    /// For views: {next (a `Next`), toast (empty when there is none to show)}.
+    /// For views: done, with the toast (empty when there is none to show) and the `Next` as the
+    /// value.
     Q_INVOKABLE QCoro::QmlTask performFromView(const QString &lineId, const QString &action);
 
     /// What the line's editor opens with: {isNew: false, account}; none when the line is gone.
@@ -292,7 +288,8 @@ private:
     [[nodiscard]] std::optional<LineStatus> _status(const QString &lineId) const;
     /// The title of the line's row; empty when the line has no row.
     [[nodiscard]] QString _rowTitle(const QString &lineId) const;
-    QCoro::Task<Toast> _bulk(QString label, std::function<QCoro::Task<Result<void>>(QString)> run);
+    QCoro::Task<ActionResult> _bulk(QString label,
+                                    std::function<QCoro::Task<Result<void>>(QString)> run);
 
     QSet<QString> _selection;
     /// The controls' lists made so far: rows alike (most of them) share them.
