@@ -98,7 +98,7 @@ VintorConnectApp {
             healthSubtitle: health.subtitle
             clearHistory: context => clearHistoryDialog.ask(context)
 
-            HealthSummaryModel { id: health; view: settings }
+            HealthSummaryModel { id: health; view: settings; sources: DiagnosticsViews }
             ClearHistoryDialog { id: clearHistoryDialog }
         }
     }

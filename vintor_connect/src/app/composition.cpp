@@ -16,6 +16,7 @@
 #include "features/backup/backup.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
+#include "features/centrals/presentation/central_edit_form.h"
 #include "features/centrals/presentation/centrals_qml.h"
 #include "features/codes/codes.h"
 #include "features/contacts/contacts.h"
@@ -328,6 +329,12 @@ const QmlFaceProvider<DiagnosticsQml> diagnosticsQmlProvider([](StateScope &scop
     return face;
 });
 
+// What the health views are made from.
+const QmlFaceProvider<DiagnosticsViews> diagnosticsViewsProvider([](StateScope &scope) {
+    return std::make_unique<DiagnosticsViews>(
+        HealthViewSources{.health = healthChecksProvider.read(scope)});
+});
+
 /// What goes with a deleted central or line, over the holders that keep settings under its id.
 DeletionCascades deletionCascades(StateScope &scope)
 {
@@ -347,6 +354,17 @@ const QmlFaceProvider<CentralsQml> centralsQmlProvider([](StateScope &scope) {
         return cascades.forgetCentral(std::move(centralId));
     });
     return face;
+});
+
+// What the central editor is made from: the centrals face's holders, the lines that name a
+// central, and what goes with a deleted one.
+const QmlFaceProvider<CentralViews> centralViewsProvider([](StateScope &scope) {
+    CentralsQml *face = centralsQmlProvider.read(scope);
+    return std::make_unique<CentralViews>(
+        CentralEditSources{.centrals = face->notifier(),
+                           .lines = face->lines(),
+                           .linesOwner = accountsProvider.read(scope),
+                           .cleanup = face->centralCleanup()});
 });
 
 // The contacts' screens, and the hand-over of a contact's number (and line) to the dialer.

@@ -17,8 +17,10 @@
 
 namespace vintor {
 
-/// How an action invoked from a view ended, as the view reads it: `ok`, the failure's
-/// `message` and `code` (empty on success), and the action's `value` when it has one.
+/// How an action invoked from a view ended, the one shape every view's action answers in:
+/// `ok`, the failure's `message` and `code` (empty on success), the `toast` the view shows
+/// (a success's or a refusal's; empty for none), and the action's `value` when it has one (the
+/// saved central, what the view is to open next).
 class ActionResult
 {
     Q_GADGET
@@ -26,12 +28,26 @@ class ActionResult
     Q_PROPERTY(bool ok MEMBER ok CONSTANT)
     Q_PROPERTY(QString message MEMBER message CONSTANT)
     Q_PROPERTY(QString code MEMBER code CONSTANT)
+    Q_PROPERTY(QString toast MEMBER toast CONSTANT)
     Q_PROPERTY(QVariant value MEMBER value CONSTANT)
 public:
     bool ok = true;
     QString message;
     QString code;
+    QString toast;
     QVariant value;
+
+    /// Done, with the toast to show (none when empty) and its value.
+    static ActionResult done(QString toast = {}, QVariant value = {})
+    {
+        return ActionResult{true, {}, {}, std::move(toast), std::move(value)};
+    }
+    /// Not done; the toast says why (none when empty: the view shows it otherwise, as a
+    /// field's message).
+    static ActionResult refused(QString toast = {}, QVariant value = {})
+    {
+        return ActionResult{false, {}, {}, std::move(toast), std::move(value)};
+    }
 
     template <typename T> static ActionResult of(const morvane::Result<T> &result)
     {

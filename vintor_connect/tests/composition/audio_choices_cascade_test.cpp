@@ -101,6 +101,7 @@ TEST_F(AudioRouting, DeletedLineOrCentral_ForgetsItsProfileAndRingtone)
 
     // WHEN the central is deleted from its editor THEN so do its choices
     CentralEditForm centralEditor;
+    centralEditor.setSources(QmlInstance<CentralViews>::instance());
     centralEditor.start(QStringLiteral("c2"));
     EXPECT_TRUE(await(centralEditor.remove()));
     // (cleared on its own, once the central is gone)

@@ -19,35 +19,9 @@ std::optional<QString> trimmedOrNone(const QString &text)
 
 } // namespace
 
-AccountEditForm::AccountEditForm(QObject *parent) : AccountEditForm(Sources{}, parent) {}
-
-AccountEditForm::AccountEditForm(Sources sources, QObject *parent)
-    : QObject(parent), _accounts(sources.accounts), _centrals(sources.centrals),
-      _lineCleanup(std::move(sources.lineCleanup))
+AccountEditForm::AccountEditForm(Sources sources, QObject *parent) : ViewObject(parent)
 {
-    _watchCentrals();
-}
-
-void AccountEditForm::setSources(AccountEditViews *views)
-{
-    if (!takeViewSources(_given, views))
-        return;
-    _accounts = views->sources().accounts;
-    _centrals = views->sources().centrals;
-    _lineCleanup = views->sources().lineCleanup;
-    _watchCentrals();
-    Q_EMIT sourcesChanged();
-    Q_EMIT centralsChanged();
-    Q_EMIT fieldsChanged();
-}
-
-void AccountEditForm::_watchCentrals()
-{
-    if (_centrals)
-        QObject::connect(_centrals, &CentralsNotifier::stateChanged, this, [this] {
-            Q_EMIT centralsChanged();
-            Q_EMIT fieldsChanged();
-        });
+    take(std::move(sources));
 }
 
 AccountEditForm::AccountEditForm(AccountsNotifier *accounts, CentralsNotifier *centrals,
@@ -55,6 +29,17 @@ AccountEditForm::AccountEditForm(AccountsNotifier *accounts, CentralsNotifier *c
     : AccountEditForm(Sources{.accounts = accounts, .centrals = centrals, .lineCleanup = {}},
                       parent)
 {
+}
+
+void AccountEditForm::wire()
+{
+    follow(in().centrals, &CentralsNotifier::stateChanged, [this] {
+        Q_EMIT centralsChanged();
+        Q_EMIT fieldsChanged();
+    });
+    watch(in().accounts);
+    Q_EMIT centralsChanged();
+    Q_EMIT fieldsChanged();
 }
 
 void AccountEditForm::start(SipAccount account, bool isNew, std::optional<QString> preselect)
@@ -73,17 +58,17 @@ void AccountEditForm::start(SipAccount account, bool isNew, std::optional<QStrin
     _advancedOpen = !_authUsername.trimmed().isEmpty();
     _centralId.reset();
     const std::optional<SipAccountModel> stored =
-        _accounts ? _accounts->byId(_account.id()) : std::nullopt;
+        wired() ? in().accounts->byId(_account.id()) : std::nullopt;
     if (stored && stored->centralId())
         _centralId = stored->centralId();
     else if (preselect && !preselect->isEmpty())
         _centralId = preselect;
-    else if (_centrals && _centrals->state().size() == 1)
-        _centralId = _centrals->state().first().id();
+    else if (wired() && in().centrals->state().size() == 1)
+        _centralId = in().centrals->state().first().id();
     Q_EMIT startedChanged();
     Q_EMIT fieldsChanged();
-    if (!_isNew && _accounts)
-        detach(learnStoredPassword(this, _accounts, _account.id()),
+    if (!_isNew && wired())
+        detach(learnStoredPassword(this, in().accounts, _account.id()),
                QStringLiteral("Lectura de la contraseña guardada"));
 }
 
@@ -124,9 +109,9 @@ void AccountEditForm::setCentralId(const QString &id)
 QVariantList AccountEditForm::centralItems() const
 {
     QVariantList items;
-    if (!_centrals)
+    if (!wired())
         return items;
-    for (const Central &central : _centrals->state()) {
+    for (const Central &central : in().centrals->state()) {
         // With the port: centrals on one host differ only by it.
         const QString title = central.title();
         const QString hostPort =
@@ -141,9 +126,9 @@ QVariantList AccountEditForm::centralItems() const
 
 int AccountEditForm::centralIndex() const
 {
-    if (!_centrals || !_centralId)
+    if (!wired() || !_centralId)
         return -1;
-    const QList<Central> &all = _centrals->state();
+    const QList<Central> &all = in().centrals->state();
     for (qsizetype i = 0; i < all.size(); ++i) {
         if (all[i].id() == *_centralId)
             return int(i);
@@ -158,9 +143,10 @@ bool AccountEditForm::hasCentral() const
 
 QString AccountEditForm::centralHelp() const
 {
-    if (!_centrals || _centrals->state().isEmpty())
+    if (!wired() || in().centrals->state().isEmpty())
         return QStringLiteral("Todavía no hay centrales: creá una con +");
-    const std::optional<Central> chosen = hasCentral() ? _centrals->byId(_centralId) : std::nullopt;
+    const std::optional<Central> chosen =
+        hasCentral() ? in().centrals->byId(_centralId) : std::nullopt;
     return chosen ? chosen->address() : QString();
 }
 
@@ -324,11 +310,11 @@ QCoro::Task<AccountEditForm::SaveOutcome> AccountEditForm::save(bool registerLin
 {
     _attempted = true;
     Q_EMIT fieldsChanged();
-    if (_saving || !valid() || !_accounts)
+    if (_saving || !valid() || !wired())
         co_return SaveOutcome{};
     setSaving(true);
     QPointer<AccountEditForm> self(this);
-    QPointer<AccountsNotifier> accounts = _accounts;
+    QPointer<AccountsNotifier> accounts = in().accounts;
     const SipAccount account = builtAccount();
     // An empty field on a line with a stored password leaves the vault as it is.
     const std::optional<QString> password = _password.isEmpty() && _hasStoredPassword
@@ -359,22 +345,24 @@ QCoro::QmlTask AccountEditForm::saveFromView(bool registerLine)
 {
     return [](QPointer<AccountEditForm> self, bool registerLine) -> QCoro::Task<QVariant> {
         if (!self)
-            co_return QVariantMap{{QStringLiteral("outcome"), int(Outcome::Invalid)}};
+            co_return QVariant::fromValue(ActionResult::refused({}, int(Outcome::Invalid)));
         auto saving = self->save(registerLine);
         const SaveOutcome outcome = co_await saving;
-        co_return QVariantMap{{QStringLiteral("outcome"), int(outcome.outcome)},
-                              {QStringLiteral("toast"), outcome.toast}};
+        const int next = int(outcome.outcome);
+        co_return QVariant::fromValue(outcome.outcome == Outcome::Saved
+                                          ? ActionResult::done(outcome.toast, next)
+                                          : ActionResult::refused(outcome.toast, next));
     }(this, registerLine);
 }
 
 QCoro::Task<std::optional<QString>> AccountEditForm::remove()
 {
-    if (!_accounts || _saving)
+    if (!wired() || _saving)
         co_return QStringLiteral("No se pudo borrar la cuenta");
-    QPointer<AccountsNotifier> accounts = _accounts;
+    QPointer<AccountsNotifier> accounts = in().accounts;
     const QString id = _account.id();
     // The form may be gone once the line is deleted: the clean-up is taken before.
-    const LineCleanup cleanup = _lineCleanup;
+    const LineCleanup cleanup = in().lineCleanup;
     auto removing = accounts->remove(id);
     const Result<void> removed = co_await removing;
     if (removed.isError())
@@ -390,11 +378,11 @@ QCoro::QmlTask AccountEditForm::removeFromView()
 {
     return [](QPointer<AccountEditForm> self) -> QCoro::Task<QVariant> {
         if (!self)
-            co_return QVariantMap{{QStringLiteral("ok"), false}};
+            co_return QVariant::fromValue(ActionResult::refused());
         auto removing = self->remove();
         const std::optional<QString> failure = co_await removing;
-        co_return QVariantMap{{QStringLiteral("ok"), !failure},
-                              {QStringLiteral("message"), failure.value_or(QString())}};
+        co_return QVariant::fromValue(failure ? ActionResult::refused(*failure)
+                                              : ActionResult::done());
     }(this);
 }
 

@@ -3,6 +3,7 @@
 #include "features/account/data/accounts_notifier.h"
 #include "features/centrals/centrals.h"
 #include "qml_face.h"
+#include "view_object.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,11 +22,25 @@ namespace vintor {
 
 class AccountEditViews;
 
+/// What the line editor is made from.
+struct AccountEditSources
+{
+    /// Cleans up what other features keep for a deleted line.
+    using LineCleanup = std::function<QCoro::Task<void>(QString lineId)>;
+
+    AccountsNotifier *accounts = nullptr;
+    CentralsNotifier *centrals = nullptr;
+    /// Optional: without it a deleted line leaves nothing else to clean up.
+    LineCleanup lineCleanup{};
+
+    VINTOR_REQUIRED_SOURCES(accounts, centrals)
+};
+
 /// The line editor's state: the fields as typed, the chosen central, their checks (the user
 /// names by the same rule the engine registers with) and the save and delete rules. A stored
 /// password is never read into the form: it only learns whether one exists, and an empty
 /// password field then keeps it.
-class AccountEditForm : public QObject
+class AccountEditForm : VINTOR_VIEW_OBJECT(AccountEditViews, AccountEditSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -75,24 +90,14 @@ public:
         /// The toast to show ("Registrada: …", "No se pudo guardar: …", …), when any.
         QString toast;
     };
-    /// Cleans up what other features keep for a deleted line.
-    using LineCleanup = std::function<QCoro::Task<void>(QString lineId)>;
-    struct Sources
-    {
-        AccountsNotifier *accounts = nullptr;
-        CentralsNotifier *centrals = nullptr;
-        LineCleanup lineCleanup{};
-    };
+    using LineCleanup = AccountEditSources::LineCleanup;
 
     /// Edits nothing until its `sources` are set.
-    explicit AccountEditForm(QObject *parent = nullptr);
+    explicit AccountEditForm(QObject *parent = nullptr) : ViewObject(parent) {}
     explicit AccountEditForm(Sources sources, QObject *parent = nullptr);
+    /// Over the lines and the centrals, with nothing else to clean up for a deleted line.
     AccountEditForm(AccountsNotifier *accounts, CentralsNotifier *centrals,
                     QObject *parent = nullptr);
-
-    [[nodiscard]] AccountEditViews *sources() const { return _given; }
-    /// Set once, as the view makes the form.
-    void setSources(AccountEditViews *views);
 
     /// Fills the form from the line's account (a fresh one for a new line) and picks the
     /// central: the stored line's, else `preselect`, else the only central, else none.
@@ -143,13 +148,13 @@ public:
     /// Checks every field (their messages then show) and saves the line; `registerLine`
     /// registers it, else it is unregistered.
     QCoro::Task<SaveOutcome> save(bool registerLine);
-    /// For views: {outcome (an `Outcome`), toast}.
+    /// For views: done when saved, else refused; the toast, and the `Outcome` as the value.
     Q_INVOKABLE QCoro::QmlTask saveFromView(bool registerLine);
 
     /// Unregisters and deletes the line with its password, then what other features keep for
     /// it; the failure's message, or nothing.
     QCoro::Task<std::optional<QString>> remove();
-    /// For views: {ok, message}.
+    /// For views: done, or refused with the failure's message as the toast.
     Q_INVOKABLE QCoro::QmlTask removeFromView();
 
     /// What the plain-storage offer gives as its reason when the keychain refuses.
@@ -157,11 +162,13 @@ public:
         QStringLiteral("No se pudo guardar la contraseña en el llavero del sistema.");
 
 Q_SIGNALS:
-    void sourcesChanged();
     void startedChanged();
     void fieldsChanged();
     void centralsChanged();
     void savingChanged();
+
+protected:
+    void wire() override;
 
 private:
     [[nodiscard]] QString centralProblem() const;
@@ -175,12 +182,6 @@ private:
     static QCoro::Task<void> learnStoredPassword(QPointer<AccountEditForm> self,
                                                  QPointer<AccountsNotifier> accounts, QString id);
 
-    void _watchCentrals();
-
-    QPointer<AccountEditViews> _given;
-    QPointer<AccountsNotifier> _accounts;
-    QPointer<CentralsNotifier> _centrals;
-    LineCleanup _lineCleanup;
     SipAccount _account;
     bool _isNew = true;
     std::optional<QString> _centralId;
@@ -198,7 +199,7 @@ private:
 };
 
 /// What the line editor is made from, as the views' singleton `AccountEditViews`.
-class AccountEditViews : public ViewSources<AccountEditForm::Sources>
+class AccountEditViews : public ViewSources<AccountEditSources>
 {
     Q_OBJECT
     QML_ELEMENT

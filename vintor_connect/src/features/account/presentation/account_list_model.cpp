@@ -23,57 +23,33 @@ QString registrationText(const RegistrationState &registration)
     return {};
 }
 
-AccountListModel::AccountListModel(QObject *parent)
-    : AccountListModel(nullptr, nullptr, nullptr, parent)
+AccountListModel::AccountListModel(Sources sources, QObject *parent) : ViewObject(parent)
 {
+    take(std::move(sources));
 }
 
-AccountListModel::AccountListModel(AccountsNotifier *accounts, CentralsNotifier *centrals,
-                                   ValueHolder<std::optional<QString>> *filter, QObject *parent)
-    : QObject(parent), _accounts(accounts), _centrals(centrals), _filter(filter)
-{
-    _connect();
-    _refresh();
-}
-
-void AccountListModel::setSources(AccountListViews *views)
-{
-    if (!takeViewSources(_given, views))
-        return;
-    _accounts = views->sources().accounts;
-    _centrals = views->sources().centrals;
-    _filter = views->sources().filter;
-    _connect();
-    _refresh();
-    Q_EMIT sourcesChanged();
-    Q_EMIT changed();
-}
-
-void AccountListModel::_connect()
+void AccountListModel::wire()
 {
     auto refresh = [this] { _refresh(); };
-    if (_accounts) {
-        QObject::connect(_accounts, &AccountsNotifier::stateChanged, this, refresh);
-        if (SipController *controller = _accounts->controller())
-            QObject::connect(controller, &SipController::stateChanged, this, refresh);
-    }
-    if (_centrals)
-        QObject::connect(_centrals, &CentralsNotifier::stateChanged, this, refresh);
-    if (_filter)
-        QObject::connect(_filter, &ValueHolderBase::stateChanged, this, refresh);
+    follow(in().accounts, &AccountsNotifier::stateChanged, refresh);
+    if (SipController *controller = in().accounts->controller())
+        follow(controller, &SipController::stateChanged, refresh);
+    follow(in().centrals, &CentralsNotifier::stateChanged, refresh);
+    follow(in().filter, &ValueHolderBase::stateChanged, refresh);
+    _refresh();
 }
 
 QString AccountListModel::centralFilter() const
 {
-    return _filter ? _filter->state().value_or(QString()) : QString();
+    return wired() ? in().filter->state().value_or(QString()) : QString();
 }
 
 void AccountListModel::_refresh()
 {
     _entries.clear();
     _empty.clear();
-    const QList<SipAccountModel> all = _accounts ? _accounts->state() : QList<SipAccountModel>();
-    const std::optional<QString> filter = _filter ? _filter->state() : std::nullopt;
+    const QList<SipAccountModel> all = wired() ? in().accounts->state() : QList<SipAccountModel>();
+    const std::optional<QString> filter = wired() ? in().filter->state() : std::nullopt;
     QList<SipAccountModel> shown;
     for (const SipAccountModel &line : all) {
         if (!filter || line.centralId() == filter)
@@ -85,7 +61,7 @@ void AccountListModel::_refresh()
     else if (shown.isEmpty())
         _empty = QStringLiteral("No hay cuentas en esta central.");
 
-    SipController *controller = _accounts ? _accounts->controller() : nullptr;
+    SipController *controller = wired() ? in().accounts->controller() : nullptr;
     const auto lineEntry = [controller](const SipAccountModel &line) {
         const RegistrationState registration = controller
                                                    ? controller->state().registrationOf(line.id())
@@ -111,8 +87,8 @@ void AccountListModel::_refresh()
                            {QStringLiteral("text"), text.toUpper()}};
     };
     QSet<QString> placed;
-    if (_centrals) {
-        for (const Central &central : _centrals->state()) {
+    if (wired()) {
+        for (const Central &central : in().centrals->state()) {
             QVariantList group;
             for (const SipAccountModel &line : shown) {
                 if (line.centralId() == central.id()) {

@@ -3,6 +3,7 @@
 #include "features/account/data/accounts_notifier.h"
 #include "features/centrals/centrals.h"
 #include "qml_face.h"
+#include "view_object.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,10 +19,22 @@ class AccountListViews;
 /// "Sin registrar", "Registrando…", "Registrada", "Error: " and the message ("desconocido").
 [[nodiscard]] QString registrationText(const RegistrationState &registration);
 
+/// What the account list is made from.
+struct AccountListSources
+{
+    AccountsNotifier *accounts = nullptr;
+    CentralsNotifier *centrals = nullptr;
+    ValueHolder<std::optional<QString>> *filter = nullptr;
+
+    VINTOR_REQUIRED_SOURCES(accounts, centrals, filter)
+};
+
+class AccountListViews;
+
 /// The account list: the shown lines (all, or the filtered central's) grouped by central in
 /// the centrals' order, then "Sin central"; each entry {kind "heading", text} or
 /// {kind "line", lineId, title, subtitle, status, color, hasColor}.
-class AccountListModel : public QObject
+class AccountListModel : VINTOR_VIEW_OBJECT(AccountListViews, AccountListSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -33,38 +46,23 @@ class AccountListModel : public QObject
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
     Q_PROPERTY(QString centralFilter READ centralFilter NOTIFY changed)
 public:
-    struct Sources
-    {
-        AccountsNotifier *accounts = nullptr;
-        CentralsNotifier *centrals = nullptr;
-        ValueHolder<std::optional<QString>> *filter = nullptr;
-    };
-
     /// Lists nothing until its `sources` are set.
-    explicit AccountListModel(QObject *parent = nullptr);
-    AccountListModel(AccountsNotifier *accounts, CentralsNotifier *centrals,
-                     ValueHolder<std::optional<QString>> *filter, QObject *parent = nullptr);
-
-    [[nodiscard]] AccountListViews *sources() const { return _given; }
-    /// Set once, as the view makes the model.
-    void setSources(AccountListViews *views);
+    explicit AccountListModel(QObject *parent = nullptr) : ViewObject(parent) {}
+    explicit AccountListModel(Sources sources, QObject *parent = nullptr);
 
     [[nodiscard]] QVariantList entries() const { return _entries; }
     [[nodiscard]] QString emptyText() const { return _empty; }
     [[nodiscard]] QString centralFilter() const;
 
 Q_SIGNALS:
-    void sourcesChanged();
     void changed();
 
+protected:
+    void wire() override;
+
 private:
-    void _connect();
     void _refresh();
 
-    QPointer<AccountListViews> _given;
-    QPointer<AccountsNotifier> _accounts;
-    QPointer<CentralsNotifier> _centrals;
-    QPointer<ValueHolder<std::optional<QString>>> _filter;
     QVariantList _entries;
     QString _empty;
 };

@@ -40,10 +40,10 @@ MorvaneSideScreen {
         form.saveFromView(registerLine).then(result => {
             if (!screen.alive)
                 return
-            if (result.outcome === AccountEditForm.Saved) {
+            if (result.value === AccountEditForm.Saved) {
                 MorvaneToast.show(screen, result.toast, ToastType.Success)
                 MorvaneNav.pop(screen)
-            } else if (result.outcome === AccountEditForm.KeychainRefused) {
+            } else if (result.value === AccountEditForm.KeychainRefused) {
                 plainOffer.show(screen, "No se pudo guardar la contraseña en el llavero del sistema.",
                                 ok => { if (ok && screen.alive) screen.save(registerLine) })
             } else if (result.toast.length > 0) {
@@ -66,7 +66,7 @@ MorvaneSideScreen {
                 if (result.ok)
                     MorvaneNav.pop(screen)
                 else
-                    MorvaneToast.show(screen, result.message, ToastType.Error)
+                    MorvaneToast.show(screen, result.toast, ToastType.Error)
             })
         })
     }

@@ -41,32 +41,15 @@ QVariantMap item(const QString &value, const QString &text)
 
 // --- Profile ------------------------------------------------------------------------------
 
-AudioProfileChoice::AudioProfileChoice(QObject *parent)
-    : AudioProfileChoice(AudioViewSources{}, parent)
+AudioProfileChoice::AudioProfileChoice(Sources sources, QObject *parent) : ViewObject(parent)
 {
+    take(std::move(sources));
 }
 
-AudioProfileChoice::AudioProfileChoice(const AudioViewSources &sources, QObject *parent)
-    : QObject(parent), _sources(sources)
+void AudioProfileChoice::wire()
 {
-    _start();
-}
-
-void AudioProfileChoice::setSources(AudioViews *views)
-{
-    if (!takeViewSources(_given, views))
-        return;
-    _sources = views->sources();
-    _start();
-    Q_EMIT sourcesChanged();
+    follow(in().settings, &AudioSettingsNotifier::stateChanged, &AudioProfileChoice::changed);
     Q_EMIT changed();
-}
-
-void AudioProfileChoice::_start()
-{
-    if (_sources.settings)
-        connect(_sources.settings, &AudioSettingsNotifier::stateChanged, this,
-                &AudioProfileChoice::changed);
 }
 
 void AudioProfileChoice::setLevel(const QString &level)
@@ -101,7 +84,7 @@ QString AudioProfileChoice::label() const
 
 QVariantList AudioProfileChoice::items() const
 {
-    const AudioSettings settings = _sources.settings ? _sources.settings->state() : AudioSettings{};
+    const AudioSettings settings = wired() ? in().settings->state() : AudioSettings{};
     const CascadeLevel level = levelFrom(_level);
     QVariantList items;
     if (level != CascadeLevel::global) {
@@ -123,8 +106,8 @@ int AudioProfileChoice::currentIndex() const
 {
     const CascadeLevel level = levelFrom(_level);
     const std::optional<QString> own =
-        _sources.settings ? _sources.settings->state().assignment.own(level, keyOf(level, _ownerId))
-                          : std::nullopt;
+        wired() ? in().settings->state().assignment.own(level, keyOf(level, _ownerId))
+                : std::nullopt;
     const QString selected =
         own.value_or(level == CascadeLevel::global ? AudioProfile::automaticId : QString());
     const QVariantList all = items();
@@ -138,42 +121,26 @@ int AudioProfileChoice::currentIndex() const
 void AudioProfileChoice::choose(int index)
 {
     const QVariantList all = items();
-    if (!_sources.settings || index < 0 || index >= all.size())
+    if (!wired() || index < 0 || index >= all.size())
         return;
     const CascadeLevel level = levelFrom(_level);
     const QString value = all[index].toMap().value(QStringLiteral("value")).toString();
-    detach(_sources.settings->assign(level, keyOf(level, _ownerId), optionalText(value)),
+    detach(in().settings->assign(level, keyOf(level, _ownerId), optionalText(value)),
            QStringLiteral("Asignar el perfil de audio"));
 }
 
 // --- Ringtone -----------------------------------------------------------------------------
 
-RingtoneCascadeChoice::RingtoneCascadeChoice(QObject *parent)
-    : RingtoneCascadeChoice(AudioViewSources{}, parent)
+RingtoneCascadeChoice::RingtoneCascadeChoice(Sources sources, QObject *parent) : ViewObject(parent)
 {
+    take(std::move(sources));
 }
 
-RingtoneCascadeChoice::RingtoneCascadeChoice(const AudioViewSources &sources, QObject *parent)
-    : QObject(parent), _sources(sources)
+void RingtoneCascadeChoice::wire()
 {
-    _start();
-}
-
-void RingtoneCascadeChoice::setSources(AudioViews *views)
-{
-    if (!takeViewSources(_given, views))
-        return;
-    _sources = views->sources();
-    _start();
-    Q_EMIT sourcesChanged();
+    follow(in().ringtones, &RingtoneSettingsNotifier::stateChanged,
+           &RingtoneCascadeChoice::changed);
     Q_EMIT changed();
-}
-
-void RingtoneCascadeChoice::_start()
-{
-    if (_sources.ringtones)
-        connect(_sources.ringtones, &RingtoneSettingsNotifier::stateChanged, this,
-                &RingtoneCascadeChoice::changed);
 }
 
 void RingtoneCascadeChoice::setLevel(const QString &level)
@@ -211,10 +178,10 @@ QString RingtoneCascadeChoice::inheritLabel() const
     const CascadeLevel level = levelFrom(_level);
     if (level == CascadeLevel::global)
         return QStringLiteral("Por defecto: Notas optimistas");
-    if (!_sources.ringtones)
+    if (!wired())
         return QStringLiteral("Heredar: Notas optimistas (por defecto)");
     const Resolved<QString> inherited =
-        _sources.ringtones->state().inherited(level, optionalText(_centralId), QString());
+        in().ringtones->state().inherited(level, optionalText(_centralId), QString());
     if (inherited.value.isEmpty() || !inherited.level)
         return QStringLiteral("Heredar: Notas optimistas (por defecto)");
     return QStringLiteral("Heredar: ") + ringtoneLabel(inherited.value) + QStringLiteral(" (de ") +
@@ -224,25 +191,24 @@ QString RingtoneCascadeChoice::inheritLabel() const
 QString RingtoneCascadeChoice::value() const
 {
     const CascadeLevel level = levelFrom(_level);
-    return _sources.ringtones
-               ? _sources.ringtones->state().own(level, keyOf(level, _ownerId)).value_or(QString())
-               : QString();
+    return wired() ? in().ringtones->state().own(level, keyOf(level, _ownerId)).value_or(QString())
+                   : QString();
 }
 
 QString RingtoneCascadeChoice::fallback() const
 {
     const CascadeLevel level = levelFrom(_level);
-    if (!_sources.ringtones || level == CascadeLevel::global)
+    if (!wired() || level == CascadeLevel::global)
         return QString();
-    return _sources.ringtones->state().inherited(level, optionalText(_centralId), QString()).value;
+    return in().ringtones->state().inherited(level, optionalText(_centralId), QString()).value;
 }
 
 void RingtoneCascadeChoice::assign(const QString &value)
 {
-    if (!_sources.ringtones)
+    if (!wired())
         return;
     const CascadeLevel level = levelFrom(_level);
-    detach(_sources.ringtones->assign(level, keyOf(level, _ownerId), optionalText(value)),
+    detach(in().ringtones->assign(level, keyOf(level, _ownerId), optionalText(value)),
            QStringLiteral("Asignar el timbre"));
 }
 

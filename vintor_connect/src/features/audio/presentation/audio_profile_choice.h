@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/audio/presentation/audio_view_sources.h"
+#include "view_object.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -14,7 +15,7 @@ namespace vintor {
 /// The profile dropdown of one cascade level: at "global" every profile with "Automático"
 /// selected by default; at "central" and "line" an inherit item first naming what the level
 /// inherits (for a line, from `centralId`).
-class AudioProfileChoice : public QObject
+class AudioProfileChoice : VINTOR_VIEW_OBJECT(AudioViews, AudioViewSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -30,12 +31,8 @@ class AudioProfileChoice : public QObject
     Q_PROPERTY(QVariantList items READ items NOTIFY changed)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY changed)
 public:
-    explicit AudioProfileChoice(QObject *parent = nullptr);
-    AudioProfileChoice(const AudioViewSources &sources, QObject *parent = nullptr);
-
-    [[nodiscard]] AudioViews *sources() const { return _given; }
-    /// Set once, as the view makes it.
-    void setSources(AudioViews *views);
+    explicit AudioProfileChoice(QObject *parent = nullptr) : ViewObject(parent) {}
+    explicit AudioProfileChoice(Sources sources, QObject *parent = nullptr);
 
     [[nodiscard]] QString level() const { return _level; }
     void setLevel(const QString &level);
@@ -51,14 +48,12 @@ public:
     Q_INVOKABLE void choose(int index);
 
 Q_SIGNALS:
-    void sourcesChanged();
     void changed();
 
-private:
-    void _start();
+protected:
+    void wire() override;
 
-    QPointer<AudioViews> _given;
-    AudioViewSources _sources;
+private:
     QString _level = QStringLiteral("global");
     QString _ownerId;
     QString _centralId;
@@ -66,7 +61,7 @@ private:
 
 /// The ringtone field of one cascade level: its label, the inherit item's text, the level's
 /// own ringtone and what a preview plays without one.
-class RingtoneCascadeChoice : public QObject
+class RingtoneCascadeChoice : VINTOR_VIEW_OBJECT(AudioViews, AudioViewSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -83,12 +78,8 @@ class RingtoneCascadeChoice : public QObject
     /// The inherited ringtone value; empty for none.
     Q_PROPERTY(QString fallback READ fallback NOTIFY changed)
 public:
-    explicit RingtoneCascadeChoice(QObject *parent = nullptr);
-    RingtoneCascadeChoice(const AudioViewSources &sources, QObject *parent = nullptr);
-
-    [[nodiscard]] AudioViews *sources() const { return _given; }
-    /// Set once, as the view makes it.
-    void setSources(AudioViews *views);
+    explicit RingtoneCascadeChoice(QObject *parent = nullptr) : ViewObject(parent) {}
+    explicit RingtoneCascadeChoice(Sources sources, QObject *parent = nullptr);
 
     [[nodiscard]] QString level() const { return _level; }
     void setLevel(const QString &level);
@@ -105,14 +96,12 @@ public:
     Q_INVOKABLE void assign(const QString &value);
 
 Q_SIGNALS:
-    void sourcesChanged();
     void changed();
 
-private:
-    void _start();
+protected:
+    void wire() override;
 
-    QPointer<AudioViews> _given;
-    AudioViewSources _sources;
+private:
     QString _level = QStringLiteral("global");
     QString _ownerId;
     QString _centralId;

@@ -48,51 +48,37 @@ QCoro::Task<> discardTest(QPointer<SipEngine> engine, QString path, int number)
 } // namespace
 
 AudioProfileEditForm::AudioProfileEditForm(QObject *parent)
-    : AudioProfileEditForm(AudioViewSources{}, parent)
-{
-}
-
-AudioProfileEditForm::AudioProfileEditForm(const AudioViewSources &sources, QObject *parent)
-    : QObject(parent), _sources(sources),
-      _testPath(audioDir() + QStringLiteral("/prueba-microfono.wav")),
-      _player(sources.engine.data())
+    : ViewObject(parent), _testPath(audioDir() + QStringLiteral("/prueba-microfono.wav"))
 {
     _levelTimer.setInterval(50);
     connect(&_levelTimer, &QTimer::timeout, this, &AudioProfileEditForm::sample);
-    _watchDevices();
 }
 
-void AudioProfileEditForm::setSources(AudioViews *views)
+AudioProfileEditForm::AudioProfileEditForm(Sources sources, QObject *parent)
+    : AudioProfileEditForm(parent)
 {
-    if (!takeViewSources(_given, views))
-        return;
-    _sources = views->sources();
-    _player.setSources(views);
-    _watchDevices();
-    Q_EMIT sourcesChanged();
+    take(std::move(sources));
+}
+
+void AudioProfileEditForm::wire()
+{
+    _player.emplace(in().engine.data());
+    follow(in().devices.data(), &AudioDevicesNotifier::stateChanged,
+           &AudioProfileEditForm::devicesChanged);
+    in().devices->load();
     Q_EMIT devicesChanged();
-}
-
-void AudioProfileEditForm::_watchDevices()
-{
-    if (_sources.devices) {
-        connect(_sources.devices, &AudioDevicesNotifier::stateChanged, this,
-                &AudioProfileEditForm::devicesChanged);
-        _sources.devices->load();
-    }
 }
 
 AudioProfileEditForm::~AudioProfileEditForm()
 {
     _levelTimer.stop();
-    if (_sources.engine && _playing != Playing::none)
-        detach(_sources.engine->stopLocalPlayback(), QStringLiteral("Parar la prueba"));
+    if (wired() && _playing != Playing::none)
+        detach(in().engine->stopLocalPlayback(), QStringLiteral("Parar la prueba"));
     // A later editor's test owns the file and the engine's recording.
     if (_testNumber == 0 || _testNumber != latestTestNumber)
         return;
     if (_testInEngine)
-        detach(discardTest(_sources.engine, _testPath, _testNumber),
-               QStringLiteral("Parar la prueba"));
+        detach(discardTest(in().engine, _testPath, _testNumber), QStringLiteral("Parar la prueba"));
     else
         deleteAudioFile(_testPath);
 }
@@ -100,8 +86,8 @@ AudioProfileEditForm::~AudioProfileEditForm()
 void AudioProfileEditForm::start(const QString &profileId)
 {
     std::optional<AudioProfile> existing;
-    if (_sources.settings && !profileId.isEmpty()) {
-        for (const AudioProfile &profile : _sources.settings->state().profiles) {
+    if (wired() && !profileId.isEmpty()) {
+        for (const AudioProfile &profile : in().settings->state().profiles) {
             if (profile.id == profileId)
                 existing = profile;
         }
@@ -133,15 +119,14 @@ void AudioProfileEditForm::setName(const QString &name)
 
 bool AudioProfileEditForm::devicesLoading() const
 {
-    return _sources.devices && _sources.devices->state().loading;
+    return wired() && in().devices->state().loading;
 }
 
 QString AudioProfileEditForm::devicesError() const
 {
-    if (!_sources.devices || !_sources.devices->state().error)
+    if (!wired() || !in().devices->state().error)
         return {};
-    return QStringLiteral("No se pudieron leer los dispositivos: ") +
-           *_sources.devices->state().error;
+    return QStringLiteral("No se pudieron leer los dispositivos: ") + *in().devices->state().error;
 }
 
 QVariantList AudioProfileEditForm::pickerItems(const std::optional<DeviceChoice> &chosen,
@@ -149,8 +134,8 @@ QVariantList AudioProfileEditForm::pickerItems(const std::optional<DeviceChoice>
 {
     QVariantList items{item(QString(), QStringLiteral("Del sistema"))};
     bool listed = false;
-    if (_sources.devices) {
-        for (const AudioDevice &device : _sources.devices->state().devices) {
+    if (wired()) {
+        for (const AudioDevice &device : in().devices->state().devices) {
             if (record ? !device.canRecord() : !device.canPlay())
                 continue;
             items.append(item(device.id(), deviceLabel(device.name())));
@@ -182,8 +167,8 @@ AudioProfileEditForm::choiceAt(int index, bool record,
     if (index <= 0 || index >= items.size())
         return std::nullopt;
     const QString id = items[index].toMap().value(QStringLiteral("value")).toString();
-    if (_sources.devices) {
-        for (const AudioDevice &device : _sources.devices->state().devices) {
+    if (wired()) {
+        for (const AudioDevice &device : in().devices->state().devices) {
             if (device.id() == id && (record ? device.canRecord() : device.canPlay()))
                 return DeviceChoice(device.id(), device.name());
         }
@@ -237,8 +222,8 @@ void AudioProfileEditForm::chooseRinger(int index)
 void AudioProfileEditForm::rescan()
 {
     // The holder announces the new reading, and the form follows its signal.
-    if (_sources.devices)
-        _sources.devices->invalidate();
+    if (wired())
+        in().devices->invalidate();
 }
 
 QString AudioProfileEditForm::testText() const
@@ -276,10 +261,10 @@ void AudioProfileEditForm::setPlaying(Playing playing)
 
 void AudioProfileEditForm::sample()
 {
-    if (!_recordStart || !_sources.engine)
+    if (!_recordStart || !in().engine)
         return;
     if (_recordStart->msecsTo(QDateTime::currentDateTime()) < maxTestSeconds * 1000) {
-        _levels.append(_sources.engine->micRecordingLevel());
+        _levels.append(in().engine->micRecordingLevel());
         Q_EMIT testChanged();
         return;
     }
@@ -295,7 +280,7 @@ void AudioProfileEditForm::sample()
 QCoro::Task<QString> AudioProfileEditForm::startMicTest()
 {
     QPointer<AudioProfileEditForm> self(this);
-    QPointer<SipEngine> engine = _sources.engine;
+    QPointer<SipEngine> engine = in().engine;
     if (!engine || recording())
         co_return QString();
     if (_playing != Playing::none) {
@@ -329,7 +314,7 @@ QCoro::Task<QString> AudioProfileEditForm::startMicTest()
 QCoro::Task<QString> AudioProfileEditForm::stopMicTest()
 {
     QPointer<AudioProfileEditForm> self(this);
-    QPointer<SipEngine> engine = _sources.engine;
+    QPointer<SipEngine> engine = in().engine;
     if (!engine || !recording())
         co_return QString();
     _levelTimer.stop();
@@ -364,9 +349,9 @@ QCoro::Task<QString> AudioProfileEditForm::stopMicTest()
 
 QCoro::Task<std::optional<QString>> AudioProfileEditForm::ringerFile()
 {
-    QPointer<SipEngine> engine = _sources.engine;
+    QPointer<SipEngine> engine = in().engine;
     const std::optional<QString> global =
-        _sources.ringtones ? resolveRingtone(_sources.ringtones->state()).value : std::nullopt;
+        wired() ? resolveRingtone(in().ringtones->state()).value : std::nullopt;
     auto finding = engine->ringtoneFile(global.value_or(defaultRingtone));
     std::optional<QString> file = co_await finding;
     if (file || !engine)
@@ -382,7 +367,7 @@ QCoro::Task<std::optional<QString>> AudioProfileEditForm::ringerFile()
 QCoro::Task<QString> AudioProfileEditForm::play(QString what)
 {
     QPointer<AudioProfileEditForm> self(this);
-    QPointer<SipEngine> engine = _sources.engine;
+    QPointer<SipEngine> engine = in().engine;
     const Playing asked = what == QLatin1String("ringer") ? Playing::ringer : Playing::output;
     if (!engine)
         co_return QString();
@@ -411,7 +396,7 @@ QCoro::Task<QString> AudioProfileEditForm::play(QString what)
     if (!file)
         co_return QStringLiteral("No se encontró el archivo del timbre");
     setPlaying(asked);
-    auto playing = _player.playFile(*file, device ? device->id() : QString());
+    auto playing = _player->playFile(*file, device ? device->id() : QString());
     const QString error = co_await playing;
     if (self && self->_playing == asked)
         self->setPlaying(Playing::none);
@@ -455,20 +440,19 @@ QCoro::QmlTask AudioProfileEditForm::toggleRingerTest()
 QCoro::QmlTask AudioProfileEditForm::saveFromView()
 {
     return [](QPointer<AudioProfileEditForm> self) -> QCoro::Task<QVariant> {
-        if (!self || !self->canSave() || !self->_sources.settings)
-            co_return QVariantMap{{QStringLiteral("saved"), false}};
+        if (!self || !self->canSave() || !self->in().settings)
+            co_return QVariant::fromValue(ActionResult::refused());
         AudioProfile profile;
         profile.id = self->_isNew ? AudioProfile::newId() : self->_profileId;
         profile.name = self->_name.trimmed();
         profile.input = self->_input;
         profile.output = self->_output;
         profile.ringer = self->_ringer;
-        QPointer<AudioSettingsNotifier> settings = self->_sources.settings;
+        QPointer<AudioSettingsNotifier> settings = self->in().settings;
         auto saving = settings->saveProfile(profile);
         co_await saving;
-        co_return QVariantMap{
-            {QStringLiteral("saved"), true},
-            {QStringLiteral("toast"), QStringLiteral("Guardado: ") + profile.name}};
+        co_return QVariant::fromValue(
+            ActionResult::done(QStringLiteral("Guardado: ") + profile.name));
     }(this);
 }
 
@@ -476,11 +460,11 @@ QCoro::QmlTask AudioProfileEditForm::removeFromView()
 {
     return [](QPointer<AudioSettingsNotifier> settings, QString id) -> QCoro::Task<QVariant> {
         if (!settings || id.isEmpty())
-            co_return false;
+            co_return QVariant::fromValue(ActionResult::refused());
         auto deleting = settings->deleteProfile(id);
         co_await deleting;
-        co_return true;
-    }(_sources.settings, _profileId);
+        co_return QVariant::fromValue(ActionResult::done());
+    }(in().settings, _profileId);
 }
 
 } // namespace vintor

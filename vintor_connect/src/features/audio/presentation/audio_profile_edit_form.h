@@ -2,6 +2,7 @@
 
 #include "features/audio/presentation/audio_view_sources.h"
 #include "features/audio/presentation/local_player.h"
+#include "view_object.h"
 
 #include <QDateTime>
 #include <QList>
@@ -27,7 +28,7 @@ namespace vintor {
 /// and the ringtone played through the chosen ringer. The test file lives only as long as the
 /// form: a form that goes while the engine records (or starts or stops recording) has the
 /// recording stopped and deletes the file once the engine let go of it.
-class AudioProfileEditForm : public QObject
+class AudioProfileEditForm : VINTOR_VIEW_OBJECT(AudioViews, AudioViewSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -59,12 +60,8 @@ public:
     static constexpr int maxTestSeconds = 30;
 
     explicit AudioProfileEditForm(QObject *parent = nullptr);
-    AudioProfileEditForm(const AudioViewSources &sources, QObject *parent = nullptr);
+    explicit AudioProfileEditForm(Sources sources, QObject *parent = nullptr);
     ~AudioProfileEditForm() override;
-
-    [[nodiscard]] AudioViews *sources() const { return _given; }
-    /// Set once, as the view makes the form.
-    void setSources(AudioViews *views);
 
     /// Edits the profile with that id, or a new one for an empty or unknown id.
     Q_INVOKABLE void start(const QString &profileId = QString());
@@ -106,8 +103,9 @@ public:
     Q_INVOKABLE QCoro::QmlTask toggleOutputTest();
     /// Plays or stops the ringtone through the chosen ringer; answers an error message or empty.
     Q_INVOKABLE QCoro::QmlTask toggleRingerTest();
-    /// Stores the profile; answers {saved, toast}.
+    /// Stores the profile: done with its toast, or refused.
     Q_INVOKABLE QCoro::QmlTask saveFromView();
+    /// Deletes the profile: done, or refused when there is none to delete.
     Q_INVOKABLE QCoro::QmlTask removeFromView();
 
     QCoro::Task<QString> startMicTest();
@@ -116,7 +114,6 @@ public:
     QCoro::Task<QString> play(QString what);
 
 Q_SIGNALS:
-    void sourcesChanged();
     void startedChanged();
     void nameChanged();
     void devicesChanged();
@@ -124,6 +121,9 @@ Q_SIGNALS:
     void playingChanged();
     /// The test stopped at its time limit could not be ended; the view shows why.
     void testFailed(const QString &message);
+
+protected:
+    void wire() override;
 
 private:
     enum class Playing { none, output, ringer };
@@ -136,10 +136,7 @@ private:
     void setPlaying(Playing playing);
     void sample();
     QCoro::Task<std::optional<QString>> ringerFile();
-    void _watchDevices();
 
-    QPointer<AudioViews> _given;
-    AudioViewSources _sources;
     QString _profileId;
     bool _isNew = true;
     QString _name;
@@ -159,7 +156,8 @@ private:
     QTimer _levelTimer;
     QList<qreal> _levels;
     Playing _playing = Playing::none;
-    LocalPlayer _player;
+    /// Made with the sources, over their engine.
+    std::optional<LocalPlayer> _player;
 };
 
 } // namespace vintor

@@ -25,31 +25,14 @@ QString deviceSummary(const AudioProfile &profile)
            QStringLiteral(" · Timbre: ") + deviceText(profile.ringer);
 }
 
-AudioProfileListModel::AudioProfileListModel(QObject *parent)
-    : AudioProfileListModel(AudioViewSources{}, parent)
+AudioProfileListModel::AudioProfileListModel(Sources sources, QObject *parent) : ViewObject(parent)
 {
+    take(std::move(sources));
 }
 
-AudioProfileListModel::AudioProfileListModel(const AudioViewSources &sources, QObject *parent)
-    : QObject(parent), _sources(sources)
+void AudioProfileListModel::wire()
 {
-    _start();
-}
-
-void AudioProfileListModel::setSources(AudioViews *views)
-{
-    if (!takeViewSources(_given, views))
-        return;
-    _sources = views->sources();
-    _start();
-    Q_EMIT sourcesChanged();
-}
-
-void AudioProfileListModel::_start()
-{
-    if (_sources.settings)
-        connect(_sources.settings, &AudioSettingsNotifier::stateChanged, this,
-                &AudioProfileListModel::_refresh);
+    follow(in().settings, &AudioSettingsNotifier::stateChanged, &AudioProfileListModel::_refresh);
     _refresh();
 }
 
@@ -63,7 +46,7 @@ void AudioProfileListModel::setCentralId(const QString &id)
 
 void AudioProfileListModel::_refresh()
 {
-    const AudioSettings settings = _sources.settings ? _sources.settings->state() : AudioSettings{};
+    const AudioSettings settings = wired() ? in().settings->state() : AudioSettings{};
     QList<AudioProfileRow> rows;
     for (const AudioProfile &profile : settings.all()) {
         // A name from a backup shows as plain, isolated text; the profile keeps it.
@@ -92,7 +75,7 @@ void AudioProfileListModel::_refresh()
 
 QString AudioProfileListModel::inheritTitle() const
 {
-    const AudioSettings settings = _sources.settings ? _sources.settings->state() : AudioSettings{};
+    const AudioSettings settings = wired() ? in().settings->state() : AudioSettings{};
     const Resolved<AudioProfile> inherited = settings.inherited(
         CascadeLevel::line,
         _centralId.isEmpty() ? std::nullopt : std::optional<QString>(_centralId));
@@ -101,7 +84,7 @@ QString AudioProfileListModel::inheritTitle() const
 
 QString AudioProfileListModel::inheritSubtitle() const
 {
-    const AudioSettings settings = _sources.settings ? _sources.settings->state() : AudioSettings{};
+    const AudioSettings settings = wired() ? in().settings->state() : AudioSettings{};
     const Resolved<AudioProfile> inherited = settings.inherited(
         CascadeLevel::line,
         _centralId.isEmpty() ? std::nullopt : std::optional<QString>(_centralId));
@@ -111,20 +94,18 @@ QString AudioProfileListModel::inheritSubtitle() const
 
 QString AudioProfileListModel::ownOfLine(const QString &lineId) const
 {
-    if (!_sources.settings || lineId.isEmpty())
+    if (!wired() || lineId.isEmpty())
         return QString();
-    return _sources.settings->state()
-        .assignment.own(CascadeLevel::line, lineId)
-        .value_or(QString());
+    return in().settings->state().assignment.own(CascadeLevel::line, lineId).value_or(QString());
 }
 
 void AudioProfileListModel::assignLine(const QString &lineId, const QString &profileId)
 {
-    if (!_sources.settings || lineId.isEmpty())
+    if (!wired() || lineId.isEmpty())
         return;
-    detach(_sources.settings->assign(CascadeLevel::line, lineId,
-                                     profileId.isEmpty() ? std::nullopt
-                                                         : std::optional<QString>(profileId)),
+    detach(in().settings->assign(CascadeLevel::line, lineId,
+                                 profileId.isEmpty() ? std::nullopt
+                                                     : std::optional<QString>(profileId)),
            QStringLiteral("Asignar el perfil de audio"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "features/audio/presentation/audio_view_sources.h"
 #include "snapshot_list_model.h"
+#include "view_object.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -38,7 +39,7 @@ public:
 /// The rows of the audio profiles: the profile list ("Automático" first, then the stored ones
 /// with their device summary and how many lines and centrals they are assigned to), and for a
 /// line's dialog the inherit option with the profile the line would inherit from `centralId`.
-class AudioProfileListModel : public QObject
+class AudioProfileListModel : VINTOR_VIEW_OBJECT(AudioViews, AudioViewSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -52,12 +53,8 @@ class AudioProfileListModel : public QObject
     Q_PROPERTY(QString inheritTitle READ inheritTitle NOTIFY changed)
     Q_PROPERTY(QString inheritSubtitle READ inheritSubtitle NOTIFY changed)
 public:
-    explicit AudioProfileListModel(QObject *parent = nullptr);
-    AudioProfileListModel(const AudioViewSources &sources, QObject *parent = nullptr);
-
-    [[nodiscard]] AudioViews *sources() const { return _given; }
-    /// Set once, as the view makes it.
-    void setSources(AudioViews *views);
+    explicit AudioProfileListModel(QObject *parent = nullptr) : ViewObject(parent) {}
+    explicit AudioProfileListModel(Sources sources, QObject *parent = nullptr);
 
     [[nodiscard]] SnapshotListModel *rows() { return &_rows; }
     [[nodiscard]] QString centralId() const { return _centralId; }
@@ -71,15 +68,14 @@ public:
     Q_INVOKABLE void assignLine(const QString &lineId, const QString &profileId);
 
 Q_SIGNALS:
-    void sourcesChanged();
     void changed();
 
+protected:
+    void wire() override;
+
 private:
-    void _start();
     void _refresh();
 
-    QPointer<AudioViews> _given;
-    AudioViewSources _sources;
     QString _centralId;
     GadgetListModel<AudioProfileRow> _rows;
 };

@@ -5,6 +5,7 @@
 #include "platform/file_dialog_client.h"
 #include "qml_face.h"
 #include "sip_engine.h"
+#include "view_object.h"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -25,7 +26,10 @@ struct AudioViewSources
     QPointer<AudioDevicesNotifier> devices;
     QPointer<BuiltInRingtonesNotifier> builtInRingtones;
     QPointer<CustomRingtonesNotifier> customRingtones;
+    /// The host's file dialogs; without them a file cannot be chosen.
     std::shared_ptr<const FileDialogClient> dialogs;
+
+    VINTOR_REQUIRED_SOURCES(engine, settings, ringtones, devices, builtInRingtones, customRingtones)
 };
 
 /// What the audio feature's screens and fields make their objects from, as the views'

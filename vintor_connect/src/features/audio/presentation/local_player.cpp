@@ -13,16 +13,8 @@ QString secondsText(qint64 milliseconds)
     return QString::number(double(milliseconds) / 1000.0, 'f', 1) + QStringLiteral(" s");
 }
 
-LocalPlayer::LocalPlayer(QObject *parent) : LocalPlayer(nullptr, parent) {}
-
-LocalPlayer::LocalPlayer(SipEngine *engine, QObject *parent) : QObject(parent), _engine(engine) {}
-
-void LocalPlayer::setSources(AudioViews *views)
+LocalPlayer::LocalPlayer(SipEngine *engine, QObject *parent) : ViewObject(parent), _engine(engine)
 {
-    if (!takeViewSources(_given, views))
-        return;
-    _engine = views->sources().engine;
-    Q_EMIT sourcesChanged();
 }
 
 LocalPlayer::~LocalPlayer()
@@ -65,11 +57,11 @@ QCoro::QmlTask LocalPlayer::play(const QString &path, const QString &outputId)
 {
     return [](QPointer<LocalPlayer> self, QString path, QString outputId) -> QCoro::Task<QVariant> {
         if (!self)
-            co_return QVariantMap{{QStringLiteral("ok"), false}};
+            co_return QVariant::fromValue(ActionResult::refused());
         auto playing = self->playFile(path, outputId);
         const QString error = co_await playing;
-        co_return QVariantMap{{QStringLiteral("ok"), error.isEmpty()},
-                              {QStringLiteral("message"), error}};
+        co_return QVariant::fromValue(error.isEmpty() ? ActionResult::done()
+                                                      : ActionResult::refused(error));
     }(this, path, outputId);
 }
 

@@ -18,7 +18,7 @@ namespace vintor {
 /// The engine plays one local file at a time: another player starting ends this one's
 /// playback, whose `play` then completes and `playing` goes back to false. A player that goes
 /// away while playing stops the playback.
-class LocalPlayer : public QObject
+class LocalPlayer : VINTOR_VIEW_OBJECT(AudioViews, AudioViewSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -27,18 +27,15 @@ class LocalPlayer : public QObject
         vintor::AudioViews *sources READ sources WRITE setSources NOTIFY sourcesChanged REQUIRED)
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
 public:
-    explicit LocalPlayer(QObject *parent = nullptr);
-    LocalPlayer(SipEngine *engine, QObject *parent = nullptr);
-
-    [[nodiscard]] AudioViews *sources() const { return _given; }
-    /// Set once, as the view makes the player.
-    void setSources(AudioViews *views);
+    explicit LocalPlayer(QObject *parent = nullptr) : ViewObject(parent) {}
+    /// Over the engine alone (the only source it plays through).
+    explicit LocalPlayer(SipEngine *engine, QObject *parent = nullptr);
     ~LocalPlayer() override;
 
     [[nodiscard]] bool playing() const { return _playing; }
 
     /// Plays the file on the output with that id (empty: the default output) until it ends or
-    /// is stopped; answers {ok, message}, the message being the engine's (for example
+    /// is stopped: done, or refused with the engine's message as the toast (for example
     /// "No existe el archivo …").
     Q_INVOKABLE QCoro::QmlTask play(const QString &path, const QString &outputId = QString());
     /// Stops the engine's local playback.
@@ -50,13 +47,15 @@ public:
     QCoro::Task<QString> playFile(QString path, QString outputId);
 
 Q_SIGNALS:
-    void sourcesChanged();
     void playingChanged();
+
+protected:
+    void wire() override { _engine = in().engine; }
 
 private:
     void setPlaying(bool playing);
 
-    QPointer<AudioViews> _given;
+    /// Its own hold of the engine: a player made over the engine alone has no other sources.
     QPointer<SipEngine> _engine;
     bool _playing = false;
     int _run = 0;

@@ -25,33 +25,18 @@ QString sanitizedRingtoneName(const QString &fileName)
     return name;
 }
 
-RingtoneChoices::RingtoneChoices(QObject *parent) : RingtoneChoices(AudioViewSources{}, parent) {}
-
-RingtoneChoices::RingtoneChoices(const AudioViewSources &sources, QObject *parent)
-    : QObject(parent), _sources(sources)
+RingtoneChoices::RingtoneChoices(Sources sources, QObject *parent) : ViewObject(parent)
 {
-    _start();
+    take(std::move(sources));
 }
 
-void RingtoneChoices::setSources(AudioViews *views)
+void RingtoneChoices::wire()
 {
-    if (!takeViewSources(_given, views))
-        return;
-    _sources = views->sources();
-    _start();
-    Q_EMIT sourcesChanged();
-}
-
-void RingtoneChoices::_start()
-{
-    if (_sources.builtInRingtones) {
-        connect(_sources.builtInRingtones, &BuiltInRingtonesNotifier::stateChanged, this,
-                &RingtoneChoices::_rebuild);
-        _sources.builtInRingtones->load();
-    }
-    if (_sources.customRingtones)
-        connect(_sources.customRingtones, &CustomRingtonesNotifier::stateChanged, this,
-                &RingtoneChoices::_rebuild);
+    follow(in().builtInRingtones, &BuiltInRingtonesNotifier::stateChanged,
+           &RingtoneChoices::_rebuild);
+    in().builtInRingtones->load();
+    follow(in().customRingtones, &CustomRingtonesNotifier::stateChanged,
+           &RingtoneChoices::_rebuild);
     _rebuild();
 }
 
@@ -73,10 +58,8 @@ void RingtoneChoices::setInheritLabel(const QString &label)
 
 void RingtoneChoices::_rebuild()
 {
-    const QStringList builtIns =
-        _sources.builtInRingtones ? _sources.builtInRingtones->state() : QStringList();
-    const QStringList custom =
-        _sources.customRingtones ? _sources.customRingtones->state() : QStringList();
+    const QStringList builtIns = wired() ? in().builtInRingtones->state() : QStringList();
+    const QStringList custom = wired() ? in().customRingtones->state() : QStringList();
     QStringList options;
     for (const QString &name : builtIns)
         options.append(builtInRingtonePrefix + name);
@@ -130,8 +113,8 @@ RingtoneChoices::ImportOutcome failed(QString message)
 
 QCoro::Task<RingtoneChoices::ImportOutcome> RingtoneChoices::import()
 {
-    const std::shared_ptr<const FileDialogClient> dialogs = _sources.dialogs;
-    QPointer<CustomRingtonesNotifier> custom = _sources.customRingtones;
+    const std::shared_ptr<const FileDialogClient> dialogs = in().dialogs;
+    QPointer<CustomRingtonesNotifier> custom = in().customRingtones;
     if (!dialogs)
         co_return failed(QStringLiteral("No se pueden abrir archivos"));
     auto asking = dialogs->openFile(QStringLiteral("Elegí un timbre"), {wavFileType()});
@@ -168,10 +151,10 @@ QCoro::QmlTask RingtoneChoices::importWav()
                 outcome.message = QString::fromUtf8(e.what());
             }
         }
-        co_return QVariantMap{{QStringLiteral("ok"), outcome.ok},
-                              {QStringLiteral("cancelled"), outcome.cancelled},
-                              {QStringLiteral("value"), outcome.value},
-                              {QStringLiteral("message"), outcome.message}};
+        // A cancelled choice is refused without a toast: there is nothing to tell.
+        co_return QVariant::fromValue(
+            outcome.ok ? ActionResult::done({}, outcome.value)
+                       : ActionResult::refused(outcome.cancelled ? QString() : outcome.message));
     }(this);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/audio/presentation/audio_view_sources.h"
+#include "view_object.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,7 +21,7 @@ namespace vintor {
 
 /// The items of a ringtone dropdown: the inherit item, the built-in ringtones, the imported
 /// files, the own value when it is none of those, and the import item last.
-class RingtoneChoices : public QObject
+class RingtoneChoices : VINTOR_VIEW_OBJECT(AudioViews, AudioViewSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -39,12 +40,8 @@ public:
     /// The value of the import item, which no ringtone can equal.
     static inline const QString importMarker = QStringLiteral("\u0000elegir");
 
-    explicit RingtoneChoices(QObject *parent = nullptr);
-    RingtoneChoices(const AudioViewSources &sources, QObject *parent = nullptr);
-
-    [[nodiscard]] AudioViews *sources() const { return _given; }
-    /// Set once, as the view makes it.
-    void setSources(AudioViews *views);
+    explicit RingtoneChoices(QObject *parent = nullptr) : ViewObject(parent) {}
+    explicit RingtoneChoices(Sources sources, QObject *parent = nullptr);
 
     [[nodiscard]] QString value() const { return _value; }
     void setValue(const QString &value);
@@ -59,8 +56,9 @@ public:
     /// Whether the item at `index` is the import item.
     Q_INVOKABLE bool isImport(int index) const { return valueAt(index) == importMarker; }
     /// Asks for a WAV file and copies it into the ringtones folder as
-    /// "<milliseconds>-<sanitised name>". Answers {ok, cancelled, value, message}: `value` the
-    /// copy's path; `message` "El archivo no es un WAV" for anything but a RIFF/WAVE file.
+    /// "<milliseconds>-<sanitised name>": done with the copy's path as the value, or refused
+    /// with the toast ("El archivo no es un WAV" for anything but a RIFF/WAVE file; none when
+    /// the choice was cancelled).
     Q_INVOKABLE QCoro::QmlTask importWav();
     struct ImportOutcome
     {
@@ -72,15 +70,14 @@ public:
     QCoro::Task<ImportOutcome> import();
 
 Q_SIGNALS:
-    void sourcesChanged();
     void itemsChanged();
 
+protected:
+    void wire() override;
+
 private:
-    void _start();
     void _rebuild();
 
-    QPointer<AudioViews> _given;
-    AudioViewSources _sources;
     QString _value;
     QString _inheritLabel;
     QVariantList _items;

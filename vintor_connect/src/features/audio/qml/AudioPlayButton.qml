@@ -27,8 +27,8 @@ Item {
         }
         button.started()
         player.play(button.path, "").then(result => {
-            if (!result.ok && result.message && button.parent)
-                MorvaneToast.show(button, result.message, ToastType.Error)
+            if (!result.ok && result.toast.length > 0 && button.parent)
+                MorvaneToast.show(button, result.toast, ToastType.Error)
         })
     }
 

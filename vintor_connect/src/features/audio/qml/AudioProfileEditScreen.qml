@@ -27,7 +27,7 @@ MorvaneSideScreen {
     }
     function save() {
         form.saveFromView().then(result => {
-            if (!result.saved || !screen.parent)
+            if (!result.ok || !screen.parent)
                 return
             MorvaneToast.show(screen, result.toast, ToastType.Success)
             MorvaneNav.pop(screen)

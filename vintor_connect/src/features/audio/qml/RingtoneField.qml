@@ -33,8 +33,8 @@ Item {
             choices.importWav().then(result => {
                 if (result.ok) {
                     field.chosen(result.value)
-                } else if (!result.cancelled && result.message && field.parent) {
-                    MorvaneToast.show(field, result.message, ToastType.Error)
+                } else if (result.toast.length > 0 && field.parent) {
+                    MorvaneToast.show(field, result.toast, ToastType.Error)
                 }
             })
             return
@@ -55,8 +55,8 @@ Item {
                 return
             }
             player.play(file, "").then(result => {
-                if (!result.ok && result.message && field.parent)
-                    MorvaneToast.show(field, result.message, ToastType.Error)
+                if (!result.ok && result.toast.length > 0 && field.parent)
+                    MorvaneToast.show(field, result.toast, ToastType.Error)
             })
         })
     }

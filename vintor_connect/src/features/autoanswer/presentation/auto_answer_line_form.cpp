@@ -21,35 +21,16 @@ QString greetingText(const Greeting &greeting)
 
 } // namespace
 
-AutoAnswerLineForm::AutoAnswerLineForm(QObject *parent)
-    : AutoAnswerLineForm(AutoAnswerViewSources{}, parent)
+AutoAnswerLineForm::AutoAnswerLineForm(Sources sources, QObject *parent) : ViewObject(parent)
 {
+    take(std::move(sources));
 }
 
-AutoAnswerLineForm::AutoAnswerLineForm(const AutoAnswerViewSources &sources, QObject *parent)
-    : QObject(parent), _sources(sources)
+void AutoAnswerLineForm::wire()
 {
-    _start();
-}
-
-void AutoAnswerLineForm::setSources(AutoAnswerViews *views)
-{
-    if (!takeViewSources(_given, views))
-        return;
-    _sources = views->sources();
-    _start();
-    Q_EMIT sourcesChanged();
+    follow(in().settings, &AutoAnswerNotifier::stateChanged, &AutoAnswerLineForm::changed);
+    follow(in().greetings, &GreetingsNotifier::stateChanged, &AutoAnswerLineForm::changed);
     Q_EMIT changed();
-}
-
-void AutoAnswerLineForm::_start()
-{
-    if (_sources.settings)
-        connect(_sources.settings, &AutoAnswerNotifier::stateChanged, this,
-                &AutoAnswerLineForm::changed);
-    if (_sources.greetings)
-        connect(_sources.greetings, &GreetingsNotifier::stateChanged, this,
-                &AutoAnswerLineForm::changed);
 }
 
 void AutoAnswerLineForm::setLineId(const QString &id)
@@ -62,18 +43,18 @@ void AutoAnswerLineForm::setLineId(const QString &id)
 
 AutoAnswerConfig AutoAnswerLineForm::config() const
 {
-    return _sources.settings ? _sources.settings->of(_lineId) : AutoAnswerConfig{};
+    return wired() ? in().settings->of(_lineId) : AutoAnswerConfig{};
 }
 
 void AutoAnswerLineForm::save(const AutoAnswerConfig &config)
 {
-    if (_sources.settings && !_lineId.isEmpty())
-        detach(_sources.settings->save(_lineId, config), QStringLiteral("Guardar el contestador"));
+    if (wired() && !_lineId.isEmpty())
+        detach(in().settings->save(_lineId, config), QStringLiteral("Guardar el contestador"));
 }
 
 bool AutoAnswerLineForm::hasGreeting() const
 {
-    return _sources.greetings && _sources.greetings->state().forConfig(config()).has_value();
+    return wired() && in().greetings->state().forConfig(config()).has_value();
 }
 
 bool AutoAnswerLineForm::switchOn() const
@@ -110,8 +91,7 @@ QString AutoAnswerLineForm::delayLabel() const
 
 QVariantList AutoAnswerLineForm::greetingItems() const
 {
-    const GreetingLibrary library =
-        _sources.greetings ? _sources.greetings->state() : GreetingLibrary{};
+    const GreetingLibrary library = wired() ? in().greetings->state() : GreetingLibrary{};
     const std::optional<Greeting> general = library.general();
     QVariantList items{QVariantMap{
         {QStringLiteral("value"), QString()},
@@ -126,9 +106,9 @@ QVariantList AutoAnswerLineForm::greetingItems() const
 int AutoAnswerLineForm::greetingIndex() const
 {
     const std::optional<QString> chosen = config().greetingId;
-    if (!chosen || !_sources.greetings)
+    if (!chosen || !wired())
         return 0;
-    const QList<Greeting> &greetings = _sources.greetings->state().greetings;
+    const QList<Greeting> &greetings = in().greetings->state().greetings;
     for (int i = 0; i < greetings.size(); ++i) {
         if (greetings[i].id == *chosen)
             return i + 1;
@@ -138,9 +118,9 @@ int AutoAnswerLineForm::greetingIndex() const
 
 QString AutoAnswerLineForm::greetingPath() const
 {
-    if (!_sources.greetings)
+    if (!wired())
         return QString();
-    const std::optional<Greeting> greeting = _sources.greetings->state().forConfig(config());
+    const std::optional<Greeting> greeting = in().greetings->state().forConfig(config());
     return greeting ? greeting->path : QString();
 }
 

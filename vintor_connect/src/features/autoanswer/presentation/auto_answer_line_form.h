@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/autoanswer/presentation/auto_answer_view_sources.h"
+#include "view_object.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -13,7 +14,7 @@ namespace vintor {
 
 /// One line's answering-machine settings as its screen shows them; every change is saved at
 /// once, over the line's current settings.
-class AutoAnswerLineForm : public QObject
+class AutoAnswerLineForm : VINTOR_VIEW_OBJECT(AutoAnswerViews, AutoAnswerViewSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -39,19 +40,15 @@ class AutoAnswerLineForm : public QObject
     Q_PROPERTY(QString after READ after NOTIFY changed)
     Q_PROPERTY(int maxRecordSeconds READ maxRecordSeconds NOTIFY changed)
 public:
-    explicit AutoAnswerLineForm(QObject *parent = nullptr);
-    AutoAnswerLineForm(const AutoAnswerViewSources &sources, QObject *parent = nullptr);
-
-    [[nodiscard]] AutoAnswerViews *sources() const { return _given; }
-    /// Set once, as the view makes it.
-    void setSources(AutoAnswerViews *views);
+    explicit AutoAnswerLineForm(QObject *parent = nullptr) : ViewObject(parent) {}
+    explicit AutoAnswerLineForm(Sources sources, QObject *parent = nullptr);
 
     [[nodiscard]] QString lineId() const { return _lineId; }
     void setLineId(const QString &id);
     [[nodiscard]] bool hasGreeting() const;
     [[nodiscard]] bool enabledSetting() const
     {
-        return _sources.settings && _sources.settings->has(_lineId) && config().enabled;
+        return wired() && in().settings->has(_lineId) && config().enabled;
     }
     [[nodiscard]] bool switchOn() const;
     [[nodiscard]] QString switchSubtitle() const;
@@ -74,16 +71,15 @@ public:
     Q_INVOKABLE void takeNewGreeting(const QString &greetingId, bool general);
 
 Q_SIGNALS:
-    void sourcesChanged();
     void changed();
+
+protected:
+    void wire() override;
 
 private:
     [[nodiscard]] AutoAnswerConfig config() const;
     void save(const AutoAnswerConfig &config);
-    void _start();
 
-    QPointer<AutoAnswerViews> _given;
-    AutoAnswerViewSources _sources;
     QString _lineId;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/file_dialog_client.h"
 #include "qml_face.h"
 #include "sip_engine.h"
+#include "view_object.h"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -21,7 +22,10 @@ struct AutoAnswerViewSources
     QPointer<SipEngine> engine;
     QPointer<AutoAnswerNotifier> settings;
     QPointer<GreetingsNotifier> greetings;
+    /// The host's file dialogs; without them a file cannot be chosen.
     std::shared_ptr<const FileDialogClient> dialogs;
+
+    VINTOR_REQUIRED_SOURCES(engine, settings, greetings)
 };
 
 /// What the answering-machine screens make their objects from, as the views' singleton

@@ -12,13 +12,7 @@
 
 namespace vintor {
 
-GreetingEditForm::GreetingEditForm(QObject *parent)
-    : GreetingEditForm(AutoAnswerViewSources{}, parent)
-{
-}
-
-GreetingEditForm::GreetingEditForm(const AutoAnswerViewSources &sources, QObject *parent)
-    : QObject(parent), _sources(sources)
+GreetingEditForm::GreetingEditForm(QObject *parent) : ViewObject(parent)
 {
     _ticker.setInterval(250);
     connect(&_ticker, &QTimer::timeout, this, &GreetingEditForm::audioChanged);
@@ -26,12 +20,15 @@ GreetingEditForm::GreetingEditForm(const AutoAnswerViewSources &sources, QObject
     connect(this, &GreetingEditForm::audioChanged, this, &GreetingEditForm::canSaveChanged);
 }
 
-void GreetingEditForm::setSources(AutoAnswerViews *views)
+GreetingEditForm::GreetingEditForm(Sources sources, QObject *parent) : GreetingEditForm(parent)
 {
-    if (!takeViewSources(_given, views))
-        return;
-    _sources = views->sources();
-    Q_EMIT sourcesChanged();
+    take(std::move(sources));
+}
+
+void GreetingEditForm::wire()
+{
+    watch(in().engine);
+    watch(in().greetings);
     Q_EMIT startedChanged();
     Q_EMIT audioChanged();
 }
@@ -39,8 +36,8 @@ void GreetingEditForm::setSources(AutoAnswerViews *views)
 GreetingEditForm::~GreetingEditForm()
 {
     _ticker.stop();
-    if (recording() && _sources.engine)
-        detach(_sources.engine->stopMicRecording(), QStringLiteral("Parar la grabación"));
+    if (recording() && in().engine)
+        detach(in().engine->stopMicRecording(), QStringLiteral("Parar la grabación"));
     for (const QString &file : _created) {
         if (!(_saved && file == _path))
             deleteAudioFile(file);
@@ -49,9 +46,8 @@ GreetingEditForm::~GreetingEditForm()
 
 void GreetingEditForm::start(const QString &greetingId)
 {
-    _greeting = _sources.greetings && !greetingId.isEmpty()
-                    ? _sources.greetings->state().byId(greetingId)
-                    : std::nullopt;
+    _greeting =
+        wired() && !greetingId.isEmpty() ? in().greetings->state().byId(greetingId) : std::nullopt;
     _name = _greeting ? _greeting->name : QString();
     _path = _greeting ? _greeting->path : QString();
     _duration = _greeting ? _greeting->duration : std::chrono::milliseconds(0);
@@ -99,7 +95,7 @@ bool GreetingEditForm::canSave() const
 QCoro::Task<QString> GreetingEditForm::toggle()
 {
     QPointer<GreetingEditForm> self(this);
-    QPointer<SipEngine> engine = _sources.engine;
+    QPointer<SipEngine> engine = in().engine;
     if (!engine)
         co_return QStringLiteral("El motor SIP no está disponible");
     if (!recording()) {
@@ -147,7 +143,7 @@ QCoro::Task<QString> GreetingEditForm::toggle()
 QCoro::Task<QString> GreetingEditForm::import()
 {
     QPointer<GreetingEditForm> self(this);
-    const std::shared_ptr<const FileDialogClient> dialogs = _sources.dialogs;
+    const std::shared_ptr<const FileDialogClient> dialogs = in().dialogs;
     if (!dialogs)
         co_return QStringLiteral("No se pueden abrir archivos");
     auto asking = dialogs->openFile(QStringLiteral("Elegí una grabación"), {wavFileType()});
@@ -200,8 +196,8 @@ QCoro::QmlTask GreetingEditForm::importWav()
 QCoro::QmlTask GreetingEditForm::saveFromView()
 {
     return [](QPointer<GreetingEditForm> self) -> QCoro::Task<QVariant> {
-        if (!self || !self->canSave() || !self->_sources.greetings)
-            co_return QVariantMap{{QStringLiteral("saved"), false}};
+        if (!self || !self->canSave() || !self->in().greetings)
+            co_return QVariant::fromValue(ActionResult::refused());
         Greeting greeting;
         greeting.id =
             self->_greeting
@@ -214,15 +210,13 @@ QCoro::QmlTask GreetingEditForm::saveFromView()
         greeting.path = self->_path;
         greeting.duration = self->_duration;
         self->_saved = true;
-        QPointer<GreetingsNotifier> greetings = self->_sources.greetings;
+        QPointer<GreetingsNotifier> greetings = self->in().greetings;
         auto saving = greetings->save(greeting);
         co_await saving;
         const bool general = greetings && greetings->state().generalId == greeting.id;
-        co_return QVariantMap{
-            {QStringLiteral("saved"), true},
-            {QStringLiteral("toast"), QStringLiteral("Guardada: ") + greeting.name},
-            {QStringLiteral("greetingId"), greeting.id},
-            {QStringLiteral("general"), general}};
+        co_return QVariant::fromValue(
+            ActionResult::done(QStringLiteral("Guardada: ") + greeting.name,
+                               QVariant::fromValue(SavedGreeting{greeting.id, general})));
     }(this);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/autoanswer/presentation/auto_answer_view_sources.h"
+#include "view_object.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -18,10 +19,25 @@
 
 namespace vintor {
 
+/// A greeting as its editor saved it: its id, and whether it is the general greeting after the
+/// save.
+class SavedGreeting
+{
+    Q_GADGET
+    QML_ANONYMOUS
+    Q_PROPERTY(QString greetingId MEMBER greetingId CONSTANT)
+    Q_PROPERTY(bool general MEMBER general CONSTANT)
+public:
+    QString greetingId;
+    bool general = false;
+
+    friend bool operator==(const SavedGreeting &, const SavedGreeting &) = default;
+};
+
 /// The greeting editor's state: the name, the audio it holds (recorded from the default
 /// microphone or imported from a WAV file, both kept in the greetings folder), and the files
 /// it made. Every file it made that was not saved is deleted when the form goes away.
-class GreetingEditForm : public QObject
+class GreetingEditForm : VINTOR_VIEW_OBJECT(AutoAnswerViews, AutoAnswerViewSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -40,11 +56,8 @@ class GreetingEditForm : public QObject
     Q_PROPERTY(bool canSave READ canSave NOTIFY canSaveChanged)
 public:
     explicit GreetingEditForm(QObject *parent = nullptr);
-    GreetingEditForm(const AutoAnswerViewSources &sources, QObject *parent = nullptr);
+    explicit GreetingEditForm(Sources sources, QObject *parent = nullptr);
 
-    [[nodiscard]] AutoAnswerViews *sources() const { return _given; }
-    /// Set once, as the view makes it.
-    void setSources(AutoAnswerViews *views);
     ~GreetingEditForm() override;
 
     /// Edits the greeting with that id, or a new one for an empty or unknown id.
@@ -68,23 +81,23 @@ public:
     /// Asks for a WAV file and holds a copy of it; answers an error message, empty when none
     /// (a cancelled dialog is none).
     Q_INVOKABLE QCoro::QmlTask importWav();
-    /// Stores the greeting; answers {saved, toast, greetingId, general} where `general` tells
-    /// whether it is the general greeting after the save.
+    /// Stores the greeting: done with its toast and the `SavedGreeting` as the value, or
+    /// refused.
     Q_INVOKABLE QCoro::QmlTask saveFromView();
 
     QCoro::Task<QString> toggle();
     QCoro::Task<QString> import();
 
 Q_SIGNALS:
-    void sourcesChanged();
     void startedChanged();
     void nameChanged();
     void audioChanged();
     void canSaveChanged();
 
+protected:
+    void wire() override;
+
 private:
-    QPointer<AutoAnswerViews> _given;
-    AutoAnswerViewSources _sources;
     std::optional<Greeting> _greeting;
     QString _name;
     QString _path;
@@ -97,3 +110,5 @@ private:
 };
 
 } // namespace vintor
+
+Q_DECLARE_METATYPE(vintor::SavedGreeting)

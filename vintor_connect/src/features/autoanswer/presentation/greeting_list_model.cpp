@@ -7,42 +7,23 @@
 
 namespace vintor {
 
-GreetingListModel::GreetingListModel(QObject *parent)
-    : GreetingListModel(AutoAnswerViewSources{}, parent)
+GreetingListModel::GreetingListModel(Sources sources, QObject *parent) : ViewObject(parent)
 {
+    take(std::move(sources));
 }
 
-GreetingListModel::GreetingListModel(const AutoAnswerViewSources &sources, QObject *parent)
-    : QObject(parent), _sources(sources)
+void GreetingListModel::wire()
 {
-    _start();
-}
-
-void GreetingListModel::setSources(AutoAnswerViews *views)
-{
-    if (!takeViewSources(_given, views))
-        return;
-    _sources = views->sources();
-    _start();
-    Q_EMIT sourcesChanged();
-}
-
-void GreetingListModel::_start()
-{
-    if (_sources.settings)
-        connect(_sources.settings, &AutoAnswerNotifier::stateChanged, this,
-                &GreetingListModel::_refresh);
-    if (_sources.greetings)
-        connect(_sources.greetings, &GreetingsNotifier::stateChanged, this,
-                &GreetingListModel::_refresh);
+    follow(in().settings, &AutoAnswerNotifier::stateChanged, &GreetingListModel::_refresh);
+    follow(in().greetings, &GreetingsNotifier::stateChanged, &GreetingListModel::_refresh);
     _refresh();
 }
 
 int GreetingListModel::linesNaming(const QString &greetingId) const
 {
     int count = 0;
-    if (_sources.settings) {
-        for (const auto &[line, config] : _sources.settings->state())
+    if (wired()) {
+        for (const auto &[line, config] : in().settings->state())
             count += config.greetingId == greetingId ? 1 : 0;
     }
     return count;
@@ -50,8 +31,7 @@ int GreetingListModel::linesNaming(const QString &greetingId) const
 
 void GreetingListModel::_refresh()
 {
-    const GreetingLibrary library =
-        _sources.greetings ? _sources.greetings->state() : GreetingLibrary{};
+    const GreetingLibrary library = wired() ? in().greetings->state() : GreetingLibrary{};
     QList<GreetingRow> rows;
     for (const Greeting &greeting : library.greetings) {
         const bool general = library.generalId == greeting.id;
@@ -70,7 +50,7 @@ void GreetingListModel::_refresh()
 QString GreetingListModel::deleteQuestion(const QString &greetingId) const
 {
     const std::optional<Greeting> greeting =
-        _sources.greetings ? _sources.greetings->state().byId(greetingId) : std::nullopt;
+        wired() ? in().greetings->state().byId(greetingId) : std::nullopt;
     QString text = QStringLiteral("Se borra \"") + (greeting ? greeting->name : QString()) +
                    QStringLiteral("\".");
     const int lines = linesNaming(greetingId);
@@ -95,13 +75,13 @@ QCoro::QmlTask GreetingListModel::remove(const QString &greetingId)
             co_await removing;
         }
         co_return true;
-    }(_sources.settings, _sources.greetings, greetingId);
+    }(in().settings, in().greetings, greetingId);
 }
 
 void GreetingListModel::setGeneral(const QString &greetingId)
 {
-    if (_sources.greetings)
-        detach(_sources.greetings->setGeneral(greetingId),
+    if (wired())
+        detach(in().greetings->setGeneral(greetingId),
                QStringLiteral("Elegir la grabación general"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "features/autoanswer/presentation/auto_answer_view_sources.h"
 #include "snapshot_list_model.h"
+#include "view_object.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -34,7 +35,7 @@ public:
 };
 
 /// The greeting library as its screen lists it, and its delete rule.
-class GreetingListModel : public QObject
+class GreetingListModel : VINTOR_VIEW_OBJECT(AutoAnswerViews, AutoAnswerViewSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -43,12 +44,8 @@ class GreetingListModel : public QObject
                    REQUIRED)
     Q_PROPERTY(vintor::SnapshotListModel *rows READ rows CONSTANT)
 public:
-    explicit GreetingListModel(QObject *parent = nullptr);
-    GreetingListModel(const AutoAnswerViewSources &sources, QObject *parent = nullptr);
-
-    [[nodiscard]] AutoAnswerViews *sources() const { return _given; }
-    /// Set once, as the view makes it.
-    void setSources(AutoAnswerViews *views);
+    explicit GreetingListModel(QObject *parent = nullptr) : ViewObject(parent) {}
+    explicit GreetingListModel(Sources sources, QObject *parent = nullptr);
 
     [[nodiscard]] SnapshotListModel *rows() { return &_rows; }
 
@@ -58,16 +55,13 @@ public:
     Q_INVOKABLE QCoro::QmlTask remove(const QString &greetingId);
     Q_INVOKABLE void setGeneral(const QString &greetingId);
 
-Q_SIGNALS:
-    void sourcesChanged();
+protected:
+    void wire() override;
 
 private:
-    void _start();
     void _refresh();
     [[nodiscard]] int linesNaming(const QString &greetingId) const;
 
-    QPointer<AutoAnswerViews> _given;
-    AutoAnswerViewSources _sources;
     GadgetListModel<GreetingRow> _rows;
 };
 

@@ -29,10 +29,10 @@ MorvaneSideScreen {
     }
     function save() {
         form.saveFromView().then(result => {
-            if (!result.saved || !screen.parent)
+            if (!result.ok || !screen.parent)
                 return
             if (screen.onSaved)
-                screen.onSaved(result.greetingId, result.general)
+                screen.onSaved(result.value.greetingId, result.value.general)
             MorvaneToast.show(screen, result.toast, ToastType.Success)
             MorvaneNav.pop(screen)
         })

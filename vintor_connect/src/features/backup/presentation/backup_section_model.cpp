@@ -64,26 +64,20 @@ QString kindName(BackupImportOutcome::Kind kind)
 
 } // namespace
 
-BackupSectionModel::BackupSectionModel(QObject *parent) : BackupSectionModel(Sources{}, parent) {}
-
-BackupSectionModel::BackupSectionModel(Sources sources, QObject *parent)
-    : QObject(parent), _s(std::move(sources))
+BackupSectionModel::BackupSectionModel(Sources sources, QObject *parent) : ViewObject(parent)
 {
-    refreshCounts();
+    take(std::move(sources));
 }
 
-void BackupSectionModel::setSources(BackupViews *views)
+void BackupSectionModel::wire()
 {
-    if (!takeViewSources(_given, views))
-        return;
-    _s = views->sources();
+    watch(in().service);
     refreshCounts();
-    Q_EMIT sourcesChanged();
 }
 
 void BackupSectionModel::refreshCounts()
 {
-    _counts = _s.service ? _s.service->counts() : BackupCounts();
+    _counts = wired() ? in().service->counts() : BackupCounts();
     Q_EMIT countsChanged();
 }
 
@@ -114,7 +108,7 @@ bool BackupSectionModel::importHasPasswords() const
 
 QString BackupSectionModel::importPasswordWarning() const
 {
-    if (_s.plainPasswords && _s.plainPasswords())
+    if (wired() && in().plainPasswords())
         return QStringLiteral("El archivo trae contraseñas sin cifrar. Después de importarlo, "
                               "borralo: las contraseñas quedan guardadas sin cifrar en el archivo "
                               "de contraseñas de la app.");
@@ -141,7 +135,7 @@ QCoro::QmlTask BackupSectionModel::exportText(const QStringList &chosen, bool pa
         auto exporting = service->exportText(parts, passwords);
         const QString text = co_await exporting;
         co_return text;
-    }(_s.service, partsNamed(chosen), passwords);
+    }(in().service, partsNamed(chosen), passwords);
 }
 
 void BackupSectionModel::copy(const QString &text) const
@@ -173,7 +167,7 @@ QCoro::QmlTask BackupSectionModel::saveFile(const QString &text, const QString &
         } catch (const std::exception &error) {
             co_return QVariantMap{{QStringLiteral("error"), QString::fromUtf8(error.what())}};
         }
-    }(_s.dialogs, text, fileName);
+    }(in().dialogs, text, fileName);
 }
 
 QCoro::QmlTask BackupSectionModel::openFile()
@@ -196,7 +190,7 @@ QCoro::QmlTask BackupSectionModel::openFile()
                 {QStringLiteral("error"),
                  QStringLiteral("No se pudo leer el archivo: ") + QString::fromUtf8(error.what())}};
         }
-    }(_s.dialogs);
+    }(in().dialogs);
 }
 
 QString BackupSectionModel::check(const QString &text)
@@ -236,7 +230,7 @@ QCoro::QmlTask BackupSectionModel::importChosen(const QStringList &chosen, bool 
         co_return QVariantMap{{QStringLiteral("kind"), kindName(outcome.kind)},
                               {QStringLiteral("message"), morvane::displayText(outcome.message)},
                               {QStringLiteral("needPassword"), outcome.needPassword}};
-    }(this, _s.service, std::move(data), partsNamed(chosen), passwords, replace);
+    }(this, in().service, std::move(data), partsNamed(chosen), passwords, replace);
 }
 
 void BackupSectionModel::_setImporting(int delta)

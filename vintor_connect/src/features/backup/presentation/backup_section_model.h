@@ -3,6 +3,7 @@
 #include "features/backup/data/backup_files.h"
 #include "features/backup/data/backup_service.h"
 #include "qml_face.h"
+#include "view_object.h"
 
 #include <QCoroQmlTask>
 #include <QObject>
@@ -20,9 +21,22 @@ namespace vintor {
 
 class BackupViews;
 
+/// What the backup card exports and imports through.
+struct BackupSectionSources
+{
+    QPointer<BackupService> service;
+    std::shared_ptr<JsonFileDialogs> dialogs;
+    /// Whether the passwords are kept in the plain file.
+    std::function<bool()> plainPasswords;
+
+    VINTOR_REQUIRED_SOURCES(service, dialogs, plainPasswords)
+};
+
+class BackupViews;
+
 /// What the backup card, its two dialogs and its two sheets read and do: the sections with
 /// their counts, the export's text, summary and file, and the import's check and outcome.
-class BackupSectionModel : public QObject
+class BackupSectionModel : VINTOR_VIEW_OBJECT(BackupViews, BackupSectionSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -41,21 +55,9 @@ class BackupSectionModel : public QObject
     /// while for each line when many are configured.
     Q_PROPERTY(bool importing READ importing NOTIFY importingChanged)
 public:
-    struct Sources
-    {
-        QPointer<BackupService> service;
-        std::shared_ptr<JsonFileDialogs> dialogs;
-        /// Whether the passwords are kept in the plain file.
-        std::function<bool()> plainPasswords;
-    };
-
     /// Does nothing until its `sources` are set.
-    explicit BackupSectionModel(QObject *parent = nullptr);
+    explicit BackupSectionModel(QObject *parent = nullptr) : ViewObject(parent) {}
     explicit BackupSectionModel(Sources sources, QObject *parent = nullptr);
-
-    [[nodiscard]] BackupViews *sources() const { return _given; }
-    /// Set once, as the view makes the model.
-    void setSources(BackupViews *views);
 
     [[nodiscard]] QVariantList exportSections() const;
     [[nodiscard]] QVariantList importSections() const;
@@ -87,16 +89,16 @@ public:
                                             bool replace);
 
 Q_SIGNALS:
-    void sourcesChanged();
     void countsChanged();
     void checkedChanged();
     void importingChanged();
 
+protected:
+    void wire() override;
+
 private:
     void _setImporting(int delta);
 
-    QPointer<BackupViews> _given;
-    Sources _s;
     BackupCounts _counts;
     std::optional<BackupData> _checked;
     /// The imports under way.
@@ -104,7 +106,7 @@ private:
 };
 
 /// What the backup card's model is made from, as the views' singleton `BackupViews`.
-class BackupViews : public ViewSources<BackupSectionModel::Sources>
+class BackupViews : public ViewSources<BackupSectionSources>
 {
     Q_OBJECT
     QML_ELEMENT

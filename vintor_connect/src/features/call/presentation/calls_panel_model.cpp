@@ -15,52 +15,35 @@
 
 namespace vintor {
 
-CallsPanelModel::CallsPanelModel(QObject *parent) : QObject(parent)
+CallsPanelModel::CallsPanelModel(QObject *parent) : ViewObject(parent)
 {
     _refresh();
 }
 
-const CallsPanelSources &CallsPanelModel::_s() const
+void CallsPanelModel::wire()
 {
-    // Read through the views' sources each time: once they go with the application's scope,
-    // the holders they named are gone too.
-    static const CallsPanelSources none{};
-    return _given ? _given->sources() : none;
-}
-
-void CallsPanelModel::setSources(CallsPanelViews *views)
-{
-    if (!takeViewSources(_given, views))
-        return;
-    const CallsPanelSources &in = views->sources();
+    const CallsPanelSources &s = in();
     auto refresh = [this] { _refresh(); };
-    if (in.controller)
-        QObject::connect(in.controller, &SipController::stateChanged, this, refresh);
-    if (in.silent)
-        QObject::connect(in.silent, &CallIdSet::stateChanged, this, refresh);
-    if (in.accounts)
-        QObject::connect(in.accounts, &AccountsNotifier::stateChanged, this, refresh);
-    if (in.contacts)
-        QObject::connect(in.contacts, &ContactsNotifier::stateChanged, this, refresh);
-    if (in.autoAnswerStatus)
-        QObject::connect(in.autoAnswerStatus, &AutoAnswerStatus::stateChanged, this, refresh);
-    if (in.panelOpen)
-        QObject::connect(in.panelOpen, &ValueHolderBase::stateChanged, this,
-                         &CallsPanelModel::overlayOpenChanged);
+    follow(s.controller, &SipController::stateChanged, refresh);
+    follow(s.silent, &CallIdSet::stateChanged, refresh);
+    follow(s.accounts, &AccountsNotifier::stateChanged, refresh);
+    follow(s.contacts, &ContactsNotifier::stateChanged, refresh);
+    follow(s.autoAnswerStatus, &AutoAnswerStatus::stateChanged, refresh);
+    follow(s.panelOpen, &ValueHolderBase::stateChanged, &CallsPanelModel::overlayOpenChanged);
+    watch(s.lineModes);
     _ticker.setInterval(1000);
     QObject::connect(&_ticker, &QTimer::timeout, this, &CallsPanelModel::_tick);
     _refresh();
-    Q_EMIT sourcesChanged();
     Q_EMIT overlayOpenChanged();
 }
 
 void CallsPanelModel::_refresh()
 {
-    SipController *controller = _s().controller;
+    SipController *controller = wired() ? in().controller : nullptr;
     QList<CallsPanelRow> rows =
-        controller ? callsPanelRows(controller->state(),
-                                    _s().silent ? _s().silent->ids() : QSet<QString>())
-                   : QList<CallsPanelRow>();
+        controller
+            ? callsPanelRows(controller->state(), wired() ? in().silent->ids() : QSet<QString>())
+            : QList<CallsPanelRow>();
     for (CallsPanelRow &row : rows) {
         if (row.callId.isEmpty())
             continue;
@@ -125,30 +108,30 @@ QColor CallsPanelModel::hangupForeground()
 
 QString CallsPanelModel::barText() const
 {
-    SipController *controller = _s().controller;
+    SipController *controller = wired() ? in().controller : nullptr;
     return controller ? callsBarText(controller->state()) : QString();
 }
 
 bool CallsPanelModel::ringing() const
 {
-    SipController *controller = _s().controller;
+    SipController *controller = wired() ? in().controller : nullptr;
     return controller && !controller->state().ringingCalls().isEmpty();
 }
 
 bool CallsPanelModel::overlayOpen() const
 {
-    return _s().panelOpen && _s().panelOpen->state();
+    return wired() && in().panelOpen->state();
 }
 
 void CallsPanelModel::setOverlayOpen(bool open)
 {
-    if (_s().panelOpen)
-        _s().panelOpen->set(open);
+    if (wired())
+        in().panelOpen->set(open);
 }
 
 std::optional<SipCall> CallsPanelModel::_call(const QString &callId) const
 {
-    SipController *controller = _s().controller;
+    SipController *controller = wired() ? in().controller : nullptr;
     if (!controller)
         return std::nullopt;
     return controller->state().calls().value(callId);
@@ -168,24 +151,24 @@ QString CallsPanelModel::talkTime(const QString &callId) const
 
 QString CallsPanelModel::lineTitle(const QString &lineId) const
 {
-    if (_s().accounts)
-        if (const auto line = _s().accounts->byId(lineId))
+    if (wired())
+        if (const auto line = in().accounts->byId(lineId))
             return morvane::displayText(line->account().title());
     return morvane::displayText(lineId);
 }
 
 QString CallsPanelModel::centralOf(const QString &lineId) const
 {
-    if (_s().accounts)
-        if (const auto line = _s().accounts->byId(lineId))
+    if (wired())
+        if (const auto line = in().accounts->byId(lineId))
             return line->centralId().value_or(QString());
     return {};
 }
 
 QString CallsPanelModel::_callerName(const SipCall &call) const
 {
-    if (_s().contacts)
-        if (const auto contact = callerContact(_s().contacts->state(), call))
+    if (wired())
+        if (const auto contact = callerContact(in().contacts->state(), call))
             return contact->name();
     return call.remoteUser();
 }
@@ -242,12 +225,12 @@ QString CallsPanelModel::tileTime(const QString &callId) const
 
 QString CallsPanelModel::autoAnswerText(const QString &callId) const
 {
-    return _s().autoAnswerStatus ? _s().autoAnswerStatus->state().value(callId) : QString();
+    return wired() ? in().autoAnswerStatus->state().value(callId) : QString();
 }
 
 bool CallsPanelModel::isSpeakerMuted(const QString &callId) const
 {
-    SipController *controller = _s().controller;
+    SipController *controller = wired() ? in().controller : nullptr;
     return controller && controller->state().isSpeakerMuted(callId);
 }
 
@@ -265,9 +248,9 @@ bool CallsPanelModel::isMuted(const QString &callId) const
 
 QCoro::QmlTask CallsPanelModel::takeSilent(const QString &callId)
 {
-    if (!_s().lineModes)
+    if (!wired())
         return failedAction(QStringLiteral("La llamada ya terminó"));
-    return toActionResult(_s().lineModes->takeSilent(callId));
+    return toActionResult(in().lineModes->takeSilent(callId));
 }
 
 } // namespace vintor

@@ -3,6 +3,7 @@
 #include "features/call/presentation/calls_panel_row.h"
 #include "qml_face.h"
 #include "snapshot_list_model.h"
+#include "view_object.h"
 
 #include <QColor>
 #include <QObject>
@@ -38,7 +39,12 @@ struct CallsPanelSources
     AutoAnswerStatus *autoAnswerStatus = nullptr;
     LineModesService *lineModes = nullptr;
     ValueHolder<bool> *panelOpen = nullptr;
+
+    VINTOR_REQUIRED_SOURCES(controller, accounts, contacts, silent, autoAnswerStatus, lineModes,
+                            panelOpen)
 };
+
+class CallsPanelViews;
 
 /// What the calls views make their objects from, as the views' singleton `CallsPanelViews`.
 class CallsPanelViews : public ViewSources<CallsPanelSources>
@@ -59,7 +65,7 @@ public:
 /// fresh, and whether the narrow window's overlay is open. The rows follow the calls, the
 /// silent ones, the lines, the contacts and the answering statuses; while a card shows an
 /// answered call, one timer for all of them moves the cards' talk time on once a second.
-class CallsPanelModel : public QObject
+class CallsPanelModel : VINTOR_VIEW_OBJECT(CallsPanelViews, CallsPanelSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -84,10 +90,6 @@ public:
 
     /// Shows no call until its `sources` are set.
     explicit CallsPanelModel(QObject *parent = nullptr);
-
-    [[nodiscard]] CallsPanelViews *sources() const { return _given; }
-    /// Set once, as the view makes the model.
-    void setSources(CallsPanelViews *views);
 
     [[nodiscard]] SnapshotListModel *rows() { return &_rows; }
     [[nodiscard]] bool empty() const { return _rows.count() == 0; }
@@ -125,9 +127,11 @@ public:
     Q_INVOKABLE QCoro::QmlTask takeSilent(const QString &callId);
 
 Q_SIGNALS:
-    void sourcesChanged();
     void changed();
     void overlayOpenChanged();
+
+protected:
+    void wire() override;
 
 private:
     void _refresh();
@@ -137,10 +141,6 @@ private:
     /// The caller as the call's contact or the call names it, as it came.
     [[nodiscard]] QString _callerName(const SipCall &call) const;
 
-    /// The given sources, or empty ones when none were given or they are gone.
-    [[nodiscard]] const CallsPanelSources &_s() const;
-
-    QPointer<CallsPanelViews> _given;
     GadgetListModel<CallsPanelRow> _rows;
     QTimer _ticker;
 };

@@ -29,18 +29,8 @@ QString notSentText(const QStringList &notSent, const QString &reason)
 
 } // namespace
 
-DtmfSender::DtmfSender(QObject *parent) : DtmfSender(nullptr, parent) {}
-
-void DtmfSender::setSources(CallsPanelViews *views)
-{
-    if (!takeViewSources(_given, views))
-        return;
-    _controller = views->sources().controller;
-    Q_EMIT sourcesChanged();
-}
-
 DtmfSender::DtmfSender(SipController *controller, QObject *parent)
-    : QObject(parent), _controller(controller)
+    : ViewObject(parent), _controller(controller)
 {
 }
 

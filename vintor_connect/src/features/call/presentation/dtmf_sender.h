@@ -21,7 +21,7 @@ class SipController;
 /// once the one before it has been sent. A tone the engine refuses is left out and the rest
 /// still go, in order; `failed` names every tone left out since the keypad was last idle.
 /// `sentDigits` holds only what was sent.
-class DtmfSender : public QObject
+class DtmfSender : VINTOR_VIEW_OBJECT(CallsPanelViews, CallsPanelSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -36,12 +36,9 @@ class DtmfSender : public QObject
     Q_PROPERTY(int pending READ pending NOTIFY pendingChanged)
 public:
     /// Sends nothing until its `sources` are set.
-    explicit DtmfSender(QObject *parent = nullptr);
+    explicit DtmfSender(QObject *parent = nullptr) : ViewObject(parent) {}
+    /// Over the controller alone (the only source it sends through).
     DtmfSender(SipController *controller, QObject *parent);
-
-    [[nodiscard]] CallsPanelViews *sources() const { return _given; }
-    /// Set once, as the view makes it.
-    void setSources(CallsPanelViews *views);
 
     [[nodiscard]] QString callId() const { return _callId; }
     void setCallId(const QString &callId);
@@ -52,7 +49,6 @@ public:
     Q_INVOKABLE void send(const QString &digits);
 
 Q_SIGNALS:
-    void sourcesChanged();
     void callIdChanged();
     void sentDigitsChanged();
     void pendingChanged();
@@ -60,10 +56,14 @@ Q_SIGNALS:
     /// last idle, then the engine's reason ("No se mandó el tono 2: …").
     void failed(const QString &message);
 
+protected:
+    void wire() override { _controller = in().controller; }
+
 private:
     static QCoro::Task<> _drain(QPointer<DtmfSender> self);
 
-    QPointer<CallsPanelViews> _given;
+    /// Its own hold of the controller: a keypad made over the controller alone has no other
+    /// sources.
     QPointer<SipController> _controller;
     QString _callId;
     QString _sent;

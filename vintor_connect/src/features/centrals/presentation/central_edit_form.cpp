@@ -26,25 +26,21 @@ QString accountCountText(int count)
            (count == 1 ? QStringLiteral(" cuenta") : QStringLiteral(" cuentas"));
 }
 
-CentralEditForm::CentralEditForm(QObject *parent) : QObject(parent)
+CentralEditForm::CentralEditForm(Sources sources, QObject *parent) : ViewObject(parent)
 {
-    if (CentralsQml *face = QmlInstance<CentralsQml>::instance()) {
-        _centrals = face->notifier();
-        _lines = face->lines();
-        _linesOwner = face;
-        _cleanup = face->centralCleanup();
-    }
+    take(std::move(sources));
 }
 
-CentralEditForm::CentralEditForm(CentralsNotifier *centrals, CentralLines *lines, QObject *parent)
-    : QObject(parent), _centrals(centrals), _lines(lines), _linesOwner(centrals)
+void CentralEditForm::wire()
 {
+    watch(in().centrals);
+    watch(in().linesOwner);
 }
 
 void CentralEditForm::start(const QString &id)
 {
     const std::optional<Central> existing =
-        _centrals && !id.isEmpty() ? _centrals->byId(id) : std::nullopt;
+        wired() && !id.isEmpty() ? in().centrals->byId(id) : std::nullopt;
     _isNew = !existing;
     _base = existing ? *existing : Central::empty();
     _name = _base.name().value_or(QString());
@@ -150,22 +146,22 @@ QCoro::Task<CentralEditForm::SaveOutcome> CentralEditForm::save()
     _attempted = true;
     Q_EMIT fieldsChanged();
     if (_busy || !domainProblem().isEmpty() || !portProblem().isEmpty() ||
-        !wsUrlProblem().isEmpty() || !_centrals)
+        !wsUrlProblem().isEmpty() || !wired())
         co_return SaveOutcome{};
     // Stays set: the editor closes once the save is done.
     setBusy(true);
     QPointer<CentralEditForm> self(this);
-    QPointer<QObject> linesOwner = _linesOwner;
-    CentralLines *lines = _lines;
+    QPointer<QObject> linesOwner = in().linesOwner;
+    CentralLines *lines = in().lines;
     const bool wasNew = _isNew;
     const Central central({_base.id(), trimmedOrNone(_name), _domain.trimmed(),
                            *parseSipPort(_port), _transport,
                            needsGateway() ? trimmedOrNone(_wsUrl) : std::nullopt});
-    QPointer<CentralsNotifier> centrals = _centrals;
+    QPointer<CentralsNotifier> centrals = in().centrals;
     auto saving = centrals->save(central);
     co_await saving;
     int updated = 0;
-    if (!wasNew && lines && linesOwner) {
+    if (!wasNew && linesOwner) {
         auto applying = lines->applyCentral(central);
         updated = co_await applying;
     }
@@ -181,20 +177,19 @@ QCoro::QmlTask CentralEditForm::saveFromView()
 {
     return [](QPointer<CentralEditForm> self) -> QCoro::Task<QVariant> {
         if (!self)
-            co_return QVariantMap{{QStringLiteral("saved"), false}};
+            co_return QVariant::fromValue(ActionResult::refused());
         auto saving = self->save();
         const SaveOutcome outcome = co_await saving;
-        QVariantMap result{{QStringLiteral("saved"), outcome.saved},
-                           {QStringLiteral("toast"), outcome.toast}};
-        if (outcome.central)
-            result.insert(QStringLiteral("central"), QVariant::fromValue(*outcome.central));
-        co_return result;
+        if (!outcome.saved)
+            co_return QVariant::fromValue(ActionResult::refused());
+        co_return QVariant::fromValue(ActionResult::done(
+            outcome.toast, outcome.central ? QVariant::fromValue(*outcome.central) : QVariant()));
     }(this);
 }
 
 QString CentralEditForm::deleteRefusal() const
 {
-    const int count = _lines && _linesOwner ? _lines->countByCentral().value(_base.id()) : 0;
+    const int count = wired() ? in().lines->countByCentral().value(_base.id()) : 0;
     if (count < 1)
         return {};
     return _base.title() + QStringLiteral(" tiene ") + accountCountText(count) +
@@ -203,10 +198,10 @@ QString CentralEditForm::deleteRefusal() const
 
 QCoro::Task<bool> CentralEditForm::remove()
 {
-    if (!deleteRefusal().isEmpty() || !_centrals || _busy)
+    if (!deleteRefusal().isEmpty() || !wired() || _busy)
         co_return false;
-    QPointer<CentralsNotifier> centrals = _centrals;
-    const CentralsQml::CentralCleanup cleanup = _cleanup;
+    QPointer<CentralsNotifier> centrals = in().centrals;
+    const CentralsQml::CentralCleanup cleanup = in().cleanup;
     const QString id = _base.id();
     auto removing = centrals->remove(id);
     co_await removing;
@@ -220,10 +215,10 @@ QCoro::QmlTask CentralEditForm::removeFromView()
 {
     return [](QPointer<CentralEditForm> self) -> QCoro::Task<QVariant> {
         if (!self)
-            co_return false;
+            co_return QVariant::fromValue(ActionResult::refused());
         auto removing = self->remove();
         const bool removed = co_await removing;
-        co_return removed;
+        co_return QVariant::fromValue(removed ? ActionResult::done() : ActionResult::refused());
     }(this);
 }
 

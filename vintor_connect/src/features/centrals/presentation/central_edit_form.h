@@ -3,6 +3,8 @@
 #include "features/centrals/data/centrals_notifier.h"
 #include "features/centrals/domain/central_lines.h"
 #include "features/centrals/presentation/centrals_qml.h"
+#include "qml_face.h"
+#include "view_object.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,13 +24,31 @@ namespace vintor {
 /// "1 cuenta", "2 cuentas".
 [[nodiscard]] QString accountCountText(int count);
 
+/// What the central editor is made from.
+struct CentralEditSources
+{
+    CentralsNotifier *centrals = nullptr;
+    /// The lines over the centrals, which live in `linesOwner` and go with it.
+    CentralLines *lines = nullptr;
+    QObject *linesOwner = nullptr;
+    /// What goes with a deleted central besides it (run after it is removed).
+    CentralsQml::CentralCleanup cleanup;
+
+    VINTOR_REQUIRED_SOURCES(centrals, lines, linesOwner)
+};
+
+class CentralViews;
+
 /// The central editor's state: the four fields as typed, the transport, their checks (the
 /// host by the same rule the engine registers with) and the save and delete rules. Made by
-/// the screen from the singletons, or in tests from the holders.
-class CentralEditForm : public QObject
+/// the screen over the views' sources, or in tests over the holders.
+class CentralEditForm : VINTOR_VIEW_OBJECT(CentralViews, CentralEditSources)
 {
     Q_OBJECT
     QML_ELEMENT
+    /// What it reads and saves through, handed over by the view that makes it (`CentralViews`).
+    Q_PROPERTY(
+        vintor::CentralViews *sources READ sources WRITE setSources NOTIFY sourcesChanged REQUIRED)
     Q_PROPERTY(bool isNew READ isNew NOTIFY startedChanged)
     Q_PROPERTY(QString stackTitle READ stackTitle NOTIFY startedChanged)
     Q_PROPERTY(QString centralId READ centralId NOTIFY startedChanged)
@@ -48,10 +68,15 @@ class CentralEditForm : public QObject
     Q_PROPERTY(QString portError READ portError NOTIFY fieldsChanged)
     Q_PROPERTY(QString wsUrlError READ wsUrlError NOTIFY fieldsChanged)
 public:
-    explicit CentralEditForm(QObject *parent = nullptr);
-    CentralEditForm(CentralsNotifier *centrals, CentralLines *lines, QObject *parent = nullptr);
-    /// What goes with a deleted central besides it (run after it is removed).
-    void setCentralCleanup(CentralsQml::CentralCleanup cleanup) { _cleanup = std::move(cleanup); }
+    /// Edits nothing until its `sources` are set.
+    explicit CentralEditForm(QObject *parent = nullptr) : ViewObject(parent) {}
+    explicit CentralEditForm(Sources sources, QObject *parent = nullptr);
+    /// Over the centrals and the lines that live in `lines`, with nothing else to clear.
+    template <typename Lines>
+    CentralEditForm(CentralsNotifier *centrals, Lines *lines, QObject *parent = nullptr)
+        : CentralEditForm(Sources{centrals, lines, lines, {}}, parent)
+    {
+    }
 
     /// A new central (its id fixed now) or, when `id` names one, that central.
     Q_INVOKABLE void start(const QString &id = QString());
@@ -88,13 +113,14 @@ public:
     /// Checks the fields (the messages then show), stores the central and, for an existing
     /// one, lays it over its lines. Nothing is stored when a field fails.
     QCoro::Task<SaveOutcome> save();
-    /// For views: {saved, toast, central}.
+    /// For views: done with the toast and the saved central as the value, or refused.
     Q_INVOKABLE QCoro::QmlTask saveFromView();
 
     /// Why the central cannot be deleted (it still has lines), or empty.
     Q_INVOKABLE QString deleteRefusal() const;
     /// Deletes the central; refused (false) while lines use it.
     QCoro::Task<bool> remove();
+    /// For views: done once deleted, else refused.
     Q_INVOKABLE QCoro::QmlTask removeFromView();
 
 Q_SIGNALS:
@@ -102,16 +128,15 @@ Q_SIGNALS:
     void fieldsChanged();
     void busyChanged();
 
+protected:
+    void wire() override;
+
 private:
     [[nodiscard]] QString domainProblem() const;
     [[nodiscard]] QString portProblem() const;
     [[nodiscard]] QString wsUrlProblem() const;
     void setBusy(bool busy);
 
-    QPointer<CentralsNotifier> _centrals;
-    CentralLines *_lines = nullptr;
-    QPointer<QObject> _linesOwner;
-    CentralsQml::CentralCleanup _cleanup;
     Central _base = Central::empty();
     bool _isNew = true;
     QString _name;
@@ -121,6 +146,20 @@ private:
     SipTransport _transport = SipTransport::udp;
     bool _attempted = false;
     bool _busy = false;
+};
+
+/// What the central editor is made from, as the views' singleton `CentralViews`.
+class CentralViews : public ViewSources<CentralEditSources>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using ViewSources::ViewSources;
+    static CentralViews *create(QQmlEngine *, QJSEngine *js)
+    {
+        return QmlInstance<CentralViews>::forEngine(js);
+    }
 };
 
 } // namespace vintor

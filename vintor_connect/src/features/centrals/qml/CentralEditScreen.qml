@@ -26,6 +26,7 @@ MorvaneSideScreen {
 
     CentralEditForm {
         id: form
+        sources: CentralViews
         Component.onCompleted: start(screen.centralId)
     }
 
@@ -34,11 +35,11 @@ MorvaneSideScreen {
         // the new connection.
         const anchor = screen.parent
         form.saveFromView().then(result => {
-            if (!result.saved)
+            if (!result.ok)
                 return
             const shown = screen.parent !== null
             if (shown && screen.onSaved)
-                screen.onSaved(result.central)
+                screen.onSaved(result.value)
             MorvaneToast.show(shown ? screen : anchor, result.toast, ToastType.Success)
             if (shown)
                 MorvaneNav.pop(screen)
@@ -53,7 +54,7 @@ MorvaneSideScreen {
         deleteDialog.open().then(ok => {
             if (ok !== true)
                 return
-            form.removeFromView().then(removed => { if (removed) MorvaneNav.pop(screen) })
+            form.removeFromView().then(result => { if (result.ok) MorvaneNav.pop(screen) })
         })
     }
     MorvaneDialog {

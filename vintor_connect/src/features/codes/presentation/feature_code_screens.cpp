@@ -53,41 +53,22 @@ QString originText(FeatureCodeOrigin origin)
 
 // ---- the list ----
 
-FeatureCodesScreenModel::FeatureCodesScreenModel(QObject *parent)
-    : FeatureCodesScreenModel(FeatureCodeScreenSources{}, parent)
+FeatureCodesScreenModel::FeatureCodesScreenModel(Sources sources, QObject *parent)
+    : ViewObject(parent)
 {
+    take(std::move(sources));
 }
 
-FeatureCodesScreenModel::FeatureCodesScreenModel(FeatureCodeScreenSources sources, QObject *parent)
-    : QObject(parent), _codes(sources.codes), _centrals(sources.centrals)
+void FeatureCodesScreenModel::wire()
 {
-    _start();
-}
-
-void FeatureCodesScreenModel::setSources(FeatureCodeViews *views)
-{
-    if (!takeViewSources(_given, views))
-        return;
-    _codes = views->sources().codes;
-    _centrals = views->sources().centrals;
-    _start();
-    Q_EMIT sourcesChanged();
-}
-
-void FeatureCodesScreenModel::_start()
-{
-    if (_codes)
-        connect(_codes, &FeatureCodesNotifier::stateChanged, this,
-                &FeatureCodesScreenModel::_refresh);
-    if (_centrals)
-        connect(_centrals, &CentralsNotifier::stateChanged, this,
-                &FeatureCodesScreenModel::_refresh);
+    follow(in().codes, &FeatureCodesNotifier::stateChanged, &FeatureCodesScreenModel::_refresh);
+    follow(in().centrals, &CentralsNotifier::stateChanged, &FeatureCodesScreenModel::_refresh);
     _refresh();
 }
 
 std::optional<QString> FeatureCodesScreenModel::_central() const
 {
-    if (_requested.isEmpty() || !_centrals || !_centrals->byId(_requested))
+    if (_requested.isEmpty() || !wired() || !in().centrals->byId(_requested))
         return std::nullopt;
     return _requested;
 }
@@ -103,8 +84,8 @@ void FeatureCodesScreenModel::setCentralId(const QString &id)
 QStringList FeatureCodesScreenModel::choices() const
 {
     QStringList list{QStringLiteral("General (todas las centrales)")};
-    if (_centrals)
-        for (const Central &central : _centrals->state())
+    if (wired())
+        for (const Central &central : in().centrals->state())
             list.append(central.title());
     return list;
 }
@@ -112,9 +93,9 @@ QStringList FeatureCodesScreenModel::choices() const
 int FeatureCodesScreenModel::centralIndex() const
 {
     const std::optional<QString> central = _central();
-    if (!central || !_centrals)
+    if (!central || !wired())
         return 0;
-    const QList<Central> &all = _centrals->state();
+    const QList<Central> &all = in().centrals->state();
     for (qsizetype i = 0; i < all.size(); ++i)
         if (all[i].id() == *central)
             return int(i) + 1;
@@ -124,13 +105,13 @@ int FeatureCodesScreenModel::centralIndex() const
 void FeatureCodesScreenModel::setCentralIndex(int index)
 {
     const QList<Central> empty;
-    const QList<Central> &all = _centrals ? _centrals->state() : empty;
+    const QList<Central> &all = wired() ? in().centrals->state() : empty;
     setCentralId(index >= 1 && index <= all.size() ? all[index - 1].id() : QString());
 }
 
 QString FeatureCodesScreenModel::centralTitle() const
 {
-    const std::optional<Central> central = _centrals ? _centrals->byId(_central()) : std::nullopt;
+    const std::optional<Central> central = wired() ? in().centrals->byId(_central()) : std::nullopt;
     return central ? central->title() : QString();
 }
 
@@ -177,7 +158,7 @@ void FeatureCodesScreenModel::_refresh()
 {
     const std::optional<QString> central = _central();
     const QList<ResolvedFeatureCode> resolved =
-        _codes ? resolveFeatureCodes(_codes->state(), central) : QList<ResolvedFeatureCode>();
+        wired() ? resolveFeatureCodes(in().codes->state(), central) : QList<ResolvedFeatureCode>();
     // Grouped by the group of each entry's code, the groups in order of first occurrence.
     QStringList groups;
     QHash<QString, QList<ResolvedFeatureCode>> byGroup;
@@ -260,7 +241,7 @@ void FeatureCodesScreenModel::runOption(const QString &key, const QString &optio
     // rather than as a task the menu waits for.
     const ResolvedFeatureCode *entry = _entry(key);
     const std::optional<QString> central = _central();
-    if (!_codes || !entry || !central)
+    if (!wired() || !entry || !central)
         return;
     const FeatureCode general = entry->base.value_or(entry->code);
     if (option == QStringLiteral("Ocultar en esta central")) {
@@ -274,45 +255,38 @@ void FeatureCodesScreenModel::runOption(const QString &key, const QString &optio
                 const Result<void> saved = co_await saving;
                 if (saved.isError() && self)
                     Q_EMIT self->failed(saved.failure().message());
-            }(_codes, this, general.copyWith(*central)),
+            }(in().codes, this, general.copyWith(*central)),
             QStringLiteral("Ocultar un código"));
     } else if (option == QStringLiteral("Mostrar de nuevo")) {
-        detach(_codes->remove(general.id(), central), QStringLiteral("Mostrar un código"));
+        detach(in().codes->remove(general.id(), central), QStringLiteral("Mostrar un código"));
     } else if (option == QStringLiteral("Volver al general")) {
-        detach(_codes->remove(entry->code.id(), central),
+        detach(in().codes->remove(entry->code.id(), central),
                QStringLiteral("Volver al código general"));
     }
 }
 
 void FeatureCodesScreenModel::reset()
 {
-    if (!_codes)
+    if (!wired())
         return;
     if (const std::optional<QString> central = _central())
-        detach(_codes->removeCentral(*central), QStringLiteral("Volver a los códigos generales"));
+        detach(in().codes->removeCentral(*central),
+               QStringLiteral("Volver a los códigos generales"));
     else
-        detach(_codes->resetToDefaults(), QStringLiteral("Restaurar los códigos"));
+        detach(in().codes->resetToDefaults(), QStringLiteral("Restaurar los códigos"));
 }
 
 // ---- the editor ----
 
-FeatureCodeEditForm::FeatureCodeEditForm(QObject *parent)
-    : FeatureCodeEditForm(FeatureCodeScreenSources{}, parent)
+FeatureCodeEditForm::FeatureCodeEditForm(Sources sources, QObject *parent) : ViewObject(parent)
 {
+    take(std::move(sources));
 }
 
-FeatureCodeEditForm::FeatureCodeEditForm(FeatureCodeScreenSources sources, QObject *parent)
-    : QObject(parent), _codes(sources.codes), _centrals(sources.centrals)
+void FeatureCodeEditForm::wire()
 {
-}
-
-void FeatureCodeEditForm::setSources(FeatureCodeViews *views)
-{
-    if (!takeViewSources(_given, views))
-        return;
-    _codes = views->sources().codes;
-    _centrals = views->sources().centrals;
-    Q_EMIT sourcesChanged();
+    watch(in().codes);
+    watch(in().centrals);
     Q_EMIT startedChanged();
     Q_EMIT fieldsChanged();
 }
@@ -441,7 +415,7 @@ bool FeatureCodeEditForm::save()
 {
     _attempted = true;
     Q_EMIT fieldsChanged();
-    if (!labelError().isEmpty() || !valueError().isEmpty() || !_codes)
+    if (!labelError().isEmpty() || !valueError().isEmpty() || !wired())
         return false;
     FeatureCode::Fields f;
     f.id = _code ? _code->id() : FeatureCode::newId();
@@ -461,48 +435,30 @@ bool FeatureCodeEditForm::save()
             auto saving = codes->save(std::move(code));
             const Result<void> saved = co_await saving;
             Q_UNUSED(saved);
-        }(_codes, FeatureCode(std::move(f))),
+        }(in().codes, FeatureCode(std::move(f))),
         QStringLiteral("Guardar un código"));
     return true;
 }
 
 void FeatureCodeEditForm::remove()
 {
-    if (_codes && _code)
-        detach(_codes->remove(_code->id(), _code->centralId()), QStringLiteral("Borrar un código"));
+    if (wired() && _code)
+        detach(in().codes->remove(_code->id(), _code->centralId()),
+               QStringLiteral("Borrar un código"));
 }
 
 // ---- the picker ----
 
-FeatureCodePickerModel::FeatureCodePickerModel(QObject *parent)
-    : FeatureCodePickerModel(FeatureCodeScreenSources{}, parent)
+FeatureCodePickerModel::FeatureCodePickerModel(Sources sources, QObject *parent)
+    : ViewObject(parent)
 {
+    take(std::move(sources));
 }
 
-FeatureCodePickerModel::FeatureCodePickerModel(FeatureCodeScreenSources sources, QObject *parent)
-    : QObject(parent), _codes(sources.codes), _centrals(sources.centrals)
+void FeatureCodePickerModel::wire()
 {
-    _start();
-}
-
-void FeatureCodePickerModel::setSources(FeatureCodeViews *views)
-{
-    if (!takeViewSources(_given, views))
-        return;
-    _codes = views->sources().codes;
-    _centrals = views->sources().centrals;
-    _start();
-    Q_EMIT sourcesChanged();
-}
-
-void FeatureCodePickerModel::_start()
-{
-    if (_codes)
-        connect(_codes, &FeatureCodesNotifier::stateChanged, this,
-                &FeatureCodePickerModel::_refresh);
-    if (_centrals)
-        connect(_centrals, &CentralsNotifier::stateChanged, this,
-                &FeatureCodePickerModel::_refresh);
+    follow(in().codes, &FeatureCodesNotifier::stateChanged, &FeatureCodePickerModel::_refresh);
+    follow(in().centrals, &CentralsNotifier::stateChanged, &FeatureCodePickerModel::_refresh);
     _refresh();
 }
 
@@ -539,7 +495,7 @@ QString FeatureCodePickerModel::header() const
 {
     QStringList parts;
     if (const std::optional<Central> central =
-            _centrals ? _centrals->byId(noneWhenEmpty(_centralId)) : std::nullopt)
+            wired() ? in().centrals->byId(noneWhenEmpty(_centralId)) : std::nullopt)
         parts << central->title();
     parts << (_inCall ? QStringLiteral("Se mandan como tonos a la llamada en curso")
                       : QStringLiteral("Se marcan como un número"));
@@ -551,9 +507,9 @@ void FeatureCodePickerModel::_refresh()
     const QString query = _query.trimmed().toLower();
     const FeatureCodeKind kind = _inCall ? FeatureCodeKind::inCall : FeatureCodeKind::dial;
     QList<FeatureCode> matching;
-    if (_codes) {
+    if (wired()) {
         for (const FeatureCode &code :
-             featureCodesFor(_codes->state(), noneWhenEmpty(_centralId))) {
+             featureCodesFor(in().codes->state(), noneWhenEmpty(_centralId))) {
             if (code.kind() != kind)
                 continue;
             const bool matches = query.isEmpty() || code.label().toLower().contains(query) ||

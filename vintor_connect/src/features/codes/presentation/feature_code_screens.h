@@ -4,6 +4,7 @@
 #include "features/codes/data/feature_codes_notifier.h"
 #include "qml_face.h"
 #include "snapshot_list_model.h"
+#include "view_object.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,7 +26,11 @@ struct FeatureCodeScreenSources
 {
     FeatureCodesNotifier *codes = nullptr;
     CentralsNotifier *centrals = nullptr;
+
+    VINTOR_REQUIRED_SOURCES(codes, centrals)
 };
+
+class FeatureCodeViews;
 
 /// What the feature-code screens make their objects from, as the views' singleton
 /// `FeatureCodeViews`.
@@ -72,7 +77,7 @@ public:
 
 /// The feature-code list of the general codes or of one central: the central chooser, the
 /// texts, the rows by group, their options and the reset.
-class FeatureCodesScreenModel : public QObject
+class FeatureCodesScreenModel : VINTOR_VIEW_OBJECT(FeatureCodeViews, FeatureCodeScreenSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -93,12 +98,8 @@ class FeatureCodesScreenModel : public QObject
     Q_PROPERTY(QString resetConfirmText READ resetConfirmText NOTIFY changed)
     Q_PROPERTY(vintor::SnapshotListModel *rows READ rows CONSTANT)
 public:
-    explicit FeatureCodesScreenModel(QObject *parent = nullptr);
-    FeatureCodesScreenModel(FeatureCodeScreenSources sources, QObject *parent = nullptr);
-
-    [[nodiscard]] FeatureCodeViews *sources() const { return _given; }
-    /// Set once, as the view makes it.
-    void setSources(FeatureCodeViews *views);
+    explicit FeatureCodesScreenModel(QObject *parent = nullptr) : ViewObject(parent) {}
+    explicit FeatureCodesScreenModel(Sources sources, QObject *parent = nullptr);
 
     [[nodiscard]] QString centralId() const { return _central().value_or(QString()); }
     void setCentralId(const QString &id);
@@ -124,20 +125,18 @@ public:
     Q_INVOKABLE void reset();
 
 Q_SIGNALS:
-    void sourcesChanged();
     void changed();
     /// An option could not be carried out: the message for an error toast.
     void failed(const QString &message);
 
+protected:
+    void wire() override;
+
 private:
-    void _start();
     void _refresh();
     [[nodiscard]] std::optional<QString> _central() const;
     [[nodiscard]] const ResolvedFeatureCode *_entry(const QString &key) const;
 
-    QPointer<FeatureCodeViews> _given;
-    QPointer<FeatureCodesNotifier> _codes;
-    QPointer<CentralsNotifier> _centrals;
     QString _requested;
     QList<ResolvedFeatureCode> _resolved;
     QStringList _keys;
@@ -146,7 +145,7 @@ private:
 
 /// The feature-code editor: creates, edits or personalises one code at one level, or deletes
 /// it there.
-class FeatureCodeEditForm : public QObject
+class FeatureCodeEditForm : VINTOR_VIEW_OBJECT(FeatureCodeViews, FeatureCodeScreenSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -170,12 +169,8 @@ class FeatureCodeEditForm : public QObject
     Q_PROPERTY(QString labelError READ labelError NOTIFY fieldsChanged)
     Q_PROPERTY(QString valueError READ valueError NOTIFY fieldsChanged)
 public:
-    explicit FeatureCodeEditForm(QObject *parent = nullptr);
-    FeatureCodeEditForm(FeatureCodeScreenSources sources, QObject *parent = nullptr);
-
-    [[nodiscard]] FeatureCodeViews *sources() const { return _given; }
-    /// Set once, as the view makes it.
-    void setSources(FeatureCodeViews *views);
+    explicit FeatureCodeEditForm(QObject *parent = nullptr) : ViewObject(parent) {}
+    explicit FeatureCodeEditForm(Sources sources, QObject *parent = nullptr);
 
     /// `code`: a `FeatureCode` or nothing for a new one; `centralId` "" for the general list.
     Q_INVOKABLE void start(const QVariant &code, const QString &centralId,
@@ -210,16 +205,15 @@ public:
     Q_INVOKABLE void remove();
 
 Q_SIGNALS:
-    void sourcesChanged();
     void startedChanged();
     void fieldsChanged();
+
+protected:
+    void wire() override;
 
 private:
     void _set(QString &field, const QString &text);
 
-    QPointer<FeatureCodeViews> _given;
-    QPointer<FeatureCodesNotifier> _codes;
-    QPointer<CentralsNotifier> _centrals;
     std::optional<FeatureCode> _code;
     std::optional<QString> _centralId;
     QString _centralName;
@@ -258,7 +252,7 @@ public:
 };
 
 /// The picker's sheet: the usable codes of one kind for one central, narrowed by a search.
-class FeatureCodePickerModel : public QObject
+class FeatureCodePickerModel : VINTOR_VIEW_OBJECT(FeatureCodeViews, FeatureCodeScreenSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -273,12 +267,8 @@ class FeatureCodePickerModel : public QObject
     Q_PROPERTY(QString header READ header NOTIFY changed)
     Q_PROPERTY(vintor::SnapshotListModel *rows READ rows CONSTANT)
 public:
-    explicit FeatureCodePickerModel(QObject *parent = nullptr);
-    FeatureCodePickerModel(FeatureCodeScreenSources sources, QObject *parent = nullptr);
-
-    [[nodiscard]] FeatureCodeViews *sources() const { return _given; }
-    /// Set once, as the view makes it.
-    void setSources(FeatureCodeViews *views);
+    explicit FeatureCodePickerModel(QObject *parent = nullptr) : ViewObject(parent) {}
+    explicit FeatureCodePickerModel(Sources sources, QObject *parent = nullptr);
 
     [[nodiscard]] QString centralId() const { return _centralId; }
     void setCentralId(const QString &id);
@@ -295,16 +285,14 @@ public:
     Q_INVOKABLE QVariant dialText(const QString &key, const QString &argument) const;
 
 Q_SIGNALS:
-    void sourcesChanged();
     void changed();
 
+protected:
+    void wire() override;
+
 private:
-    void _start();
     void _refresh();
 
-    QPointer<FeatureCodeViews> _given;
-    QPointer<FeatureCodesNotifier> _codes;
-    QPointer<CentralsNotifier> _centrals;
     QString _centralId;
     bool _inCall = false;
     QString _query;

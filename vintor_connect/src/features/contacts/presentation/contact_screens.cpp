@@ -37,35 +37,16 @@ QString initialOf(const QString &shownName)
 
 // ---- the list ----
 
-ContactsScreenModel::ContactsScreenModel(QObject *parent)
-    : ContactsScreenModel(ContactScreenSources{}, parent)
+ContactsScreenModel::ContactsScreenModel(Sources sources, QObject *parent) : ViewObject(parent)
 {
+    take(std::move(sources));
 }
 
-ContactsScreenModel::ContactsScreenModel(ContactScreenSources sources, QObject *parent)
-    : QObject(parent), _sources(std::move(sources))
+void ContactsScreenModel::wire()
 {
-    _start();
-}
-
-void ContactsScreenModel::setSources(ContactViews *views)
-{
-    if (!takeViewSources(_given, views))
-        return;
-    _sources = views->sources();
-    _start();
-    Q_EMIT sourcesChanged();
-}
-
-void ContactsScreenModel::_start()
-{
-    _contacts = _sources.contacts;
-    _accounts = _sources.accounts;
-    _controller = _sources.controller;
-    if (_contacts)
-        connect(_contacts, &ContactsNotifier::stateChanged, this, &ContactsScreenModel::_refresh);
-    if (_accounts)
-        connect(_accounts, &AccountsNotifier::stateChanged, this, &ContactsScreenModel::_refresh);
+    follow(in().contacts, &ContactsNotifier::stateChanged, &ContactsScreenModel::_refresh);
+    follow(in().accounts, &AccountsNotifier::stateChanged, &ContactsScreenModel::_refresh);
+    watch(in().controller);
     _refresh();
 }
 
@@ -81,7 +62,7 @@ QString ContactsScreenModel::emptyText() const
 {
     if (_rows.count() > 0)
         return {};
-    return !_contacts || _contacts->state().isEmpty()
+    return !wired() || in().contacts->state().isEmpty()
                ? QStringLiteral("La agenda está vacía")
                : QStringLiteral("Ningún contacto coincide con la búsqueda");
 }
@@ -90,8 +71,8 @@ void ContactsScreenModel::_refresh()
 {
     const QString query = _query.trimmed().toLower();
     QList<ContactRow> rows;
-    if (_contacts) {
-        for (const Contact &contact : _contacts->state()) {
+    if (wired()) {
+        for (const Contact &contact : in().contacts->state()) {
             if (!query.isEmpty() && !contact.name().toLower().contains(query) &&
                 !contact.number().contains(query))
                 continue;
@@ -99,7 +80,8 @@ void ContactsScreenModel::_refresh()
             // the contact keeps them as they came.
             const QString name = morvane::displayText(contact.name());
             const QString number = morvane::displayText(contact.number());
-            const QString line = morvane::displayText(lineTitleOf(_accounts, contact.accountId()));
+            const QString line =
+                morvane::displayText(lineTitleOf(in().accounts, contact.accountId()));
             rows.append(
                 ContactRow{contact.id(), name, initialOf(name),
                            line.isEmpty() ? number : number + QStringLiteral(" · con ") + line});
@@ -111,54 +93,38 @@ void ContactsScreenModel::_refresh()
 
 void ContactsScreenModel::takeToDialer(const QString &contactId)
 {
-    if (!_contacts || !_sources.toDialer)
+    if (!wired())
         return;
-    const std::optional<Contact> contact = _contacts->byId(contactId);
+    const std::optional<Contact> contact = in().contacts->byId(contactId);
     if (!contact)
         return;
     std::optional<QString> line;
-    if (contact->accountId() && _controller &&
-        _controller->state().isRegistered(*contact->accountId()))
+    if (contact->accountId() && in().controller->state().isRegistered(*contact->accountId()))
         line = contact->accountId();
-    _sources.toDialer(contact->number(), line);
+    in().toDialer(contact->number(), line);
 }
 
 // ---- the editor ----
 
-ContactEditForm::ContactEditForm(QObject *parent) : ContactEditForm(ContactScreenSources{}, parent)
+ContactEditForm::ContactEditForm(Sources sources, QObject *parent) : ViewObject(parent)
 {
+    take(std::move(sources));
 }
 
-ContactEditForm::ContactEditForm(ContactScreenSources sources, QObject *parent)
-    : QObject(parent), _contacts(sources.contacts), _accounts(sources.accounts)
+void ContactEditForm::wire()
 {
-    _watchLines();
-}
-
-void ContactEditForm::setSources(ContactViews *views)
-{
-    if (!takeViewSources(_given, views))
-        return;
-    _contacts = views->sources().contacts;
-    _accounts = views->sources().accounts;
-    _watchLines();
-    Q_EMIT sourcesChanged();
+    follow(in().accounts, &AccountsNotifier::stateChanged, [this] {
+        Q_EMIT linesChanged();
+        Q_EMIT fieldsChanged();
+    });
+    watch(in().contacts);
     Q_EMIT linesChanged();
     Q_EMIT fieldsChanged();
 }
 
-void ContactEditForm::_watchLines()
-{
-    if (_accounts)
-        connect(_accounts, &AccountsNotifier::stateChanged, this, [this] {
-            Q_EMIT linesChanged();
-            Q_EMIT fieldsChanged();
-        });
-}
-
 void ContactEditForm::start(const QString &contactId, const QString &number)
 {
-    _base = _contacts && !contactId.isEmpty() ? _contacts->byId(contactId) : std::nullopt;
+    _base = wired() && !contactId.isEmpty() ? in().contacts->byId(contactId) : std::nullopt;
     _name = _base ? _base->name() : QString();
     _number = _base ? _base->number() : number;
     _note = _base ? _base->note().value_or(QString()) : QString();
@@ -177,17 +143,17 @@ QString ContactEditForm::stackTitle() const
 QStringList ContactEditForm::lineChoices() const
 {
     QStringList choices{QStringLiteral("La cuenta elegida para llamar")};
-    if (_accounts)
-        for (const SipAccountModel &line : _accounts->state())
+    if (wired())
+        for (const SipAccountModel &line : in().accounts->state())
             choices.append(morvane::displayText(line.account().title()));
     return choices;
 }
 
 int ContactEditForm::lineIndex() const
 {
-    if (!_lineId || !_accounts)
+    if (!_lineId || !wired())
         return 0;
-    const QList<SipAccountModel> &lines = _accounts->state();
+    const QList<SipAccountModel> &lines = in().accounts->state();
     for (qsizetype i = 0; i < lines.size(); ++i)
         if (lines[i].account().id() == *_lineId)
             return int(i) + 1;
@@ -200,7 +166,7 @@ void ContactEditForm::setLineIndex(int index)
     if (index == lineIndex())
         return;
     const QList<SipAccountModel> empty;
-    const QList<SipAccountModel> &lines = _accounts ? _accounts->state() : empty;
+    const QList<SipAccountModel> &lines = wired() ? in().accounts->state() : empty;
     _lineId = index >= 1 && index <= lines.size()
                   ? std::optional<QString>(lines[index - 1].account().id())
                   : std::nullopt;
@@ -252,7 +218,7 @@ QCoro::QmlTask ContactEditForm::saveFromView()
             refused.ok = false;
             co_return QVariant::fromValue(refused);
         }(QString());
-    if (!_contacts)
+    if (!wired())
         return failedAction(goneText);
     Contact::Fields f;
     f.id = _base ? _base->id() : Contact::newId();
@@ -263,14 +229,14 @@ QCoro::QmlTask ContactEditForm::saveFromView()
     f.ringtone = noneWhenEmpty(_ringtone);
     const MorvaneDateTime now = MorvaneDateTime::now();
     Contact contact(std::move(f), _base ? _base->createdAt() : now, now);
-    return toActionResult(_contacts->save(std::move(contact)));
+    return toActionResult(in().contacts->save(std::move(contact)));
 }
 
 QCoro::QmlTask ContactEditForm::removeFromView()
 {
-    if (!_contacts || !_base)
+    if (!wired() || !_base)
         return failedAction(goneText);
-    return toActionResult(_contacts->remove(_base->id()));
+    return toActionResult(in().contacts->remove(_base->id()));
 }
 
 } // namespace vintor

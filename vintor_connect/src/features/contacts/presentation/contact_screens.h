@@ -5,6 +5,7 @@
 #include "features/contacts/data/contacts_notifier.h"
 #include "qml_face.h"
 #include "snapshot_list_model.h"
+#include "view_object.h"
 
 #include <QObject>
 #include <QPointer>
@@ -31,7 +32,11 @@ struct ContactScreenSources
     /// Puts a number, and the line to call it from when one is given, into the dialer and
     /// shows it.
     std::function<void(QString number, std::optional<QString> lineId)> toDialer;
+
+    VINTOR_REQUIRED_SOURCES(contacts, accounts, controller, toDialer)
 };
+
+class ContactViews;
 
 /// What the contacts' screens make their objects from, as the views' singleton
 /// `ContactViews`.
@@ -69,7 +74,7 @@ public:
 
 /// The contacts list: the contacts that match the search, as rows, and the hand-over of one
 /// to the dialer.
-class ContactsScreenModel : public QObject
+class ContactsScreenModel : VINTOR_VIEW_OBJECT(ContactViews, ContactScreenSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -82,12 +87,8 @@ class ContactsScreenModel : public QObject
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
     Q_PROPERTY(int activeFilterCount READ activeFilterCount NOTIFY changed)
 public:
-    explicit ContactsScreenModel(QObject *parent = nullptr);
-    ContactsScreenModel(ContactScreenSources sources, QObject *parent = nullptr);
-
-    [[nodiscard]] ContactViews *sources() const { return _given; }
-    /// Set once, as the view makes it.
-    void setSources(ContactViews *views);
+    explicit ContactsScreenModel(QObject *parent = nullptr) : ViewObject(parent) {}
+    explicit ContactsScreenModel(Sources sources, QObject *parent = nullptr);
 
     [[nodiscard]] QString query() const { return _query; }
     void setQuery(const QString &query);
@@ -100,25 +101,21 @@ public:
     Q_INVOKABLE void takeToDialer(const QString &contactId);
 
 Q_SIGNALS:
-    void sourcesChanged();
     void changed();
 
+protected:
+    void wire() override;
+
 private:
-    void _start();
     void _refresh();
 
-    QPointer<ContactViews> _given;
-    ContactScreenSources _sources;
-    QPointer<ContactsNotifier> _contacts;
-    QPointer<AccountsNotifier> _accounts;
-    QPointer<SipController> _controller;
     QString _query;
     GadgetListModel<ContactRow> _rows;
 };
 
 /// The contact editor: a new contact (with a number to start from) or an existing one, its
 /// checks, the save and the delete.
-class ContactEditForm : public QObject
+class ContactEditForm : VINTOR_VIEW_OBJECT(ContactViews, ContactScreenSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -140,12 +137,8 @@ class ContactEditForm : public QObject
     Q_PROPERTY(QString nameError READ nameError NOTIFY fieldsChanged)
     Q_PROPERTY(QString numberError READ numberError NOTIFY fieldsChanged)
 public:
-    explicit ContactEditForm(QObject *parent = nullptr);
-    ContactEditForm(ContactScreenSources sources, QObject *parent = nullptr);
-
-    [[nodiscard]] ContactViews *sources() const { return _given; }
-    /// Set once, as the view makes it.
-    void setSources(ContactViews *views);
+    explicit ContactEditForm(QObject *parent = nullptr) : ViewObject(parent) {}
+    explicit ContactEditForm(Sources sources, QObject *parent = nullptr);
 
     /// The contact with that id, or a new one starting with `number`.
     Q_INVOKABLE void start(const QString &contactId, const QString &number = QString());
@@ -175,18 +168,16 @@ public:
     Q_INVOKABLE QCoro::QmlTask removeFromView();
 
 Q_SIGNALS:
-    void sourcesChanged();
     void startedChanged();
     void fieldsChanged();
     void linesChanged();
 
+protected:
+    void wire() override;
+
 private:
     void _set(QString &field, const QString &text);
-    void _watchLines();
 
-    QPointer<ContactViews> _given;
-    QPointer<ContactsNotifier> _contacts;
-    QPointer<AccountsNotifier> _accounts;
     std::optional<Contact> _base;
     QString _name;
     QString _number;

@@ -217,14 +217,8 @@ void DiagnosticsQml::openOsNotificationSettings()
                QStringLiteral("Ajustes de notificaciones del sistema"));
 }
 
-HealthScreenModel::HealthScreenModel(QObject *parent) : QObject(parent)
+HealthScreenModel::HealthScreenModel(QObject *parent) : ViewObject(parent)
 {
-    if (DiagnosticsQml *face = QmlInstance<DiagnosticsQml>::instance())
-        _health = face->health();
-    if (_health) {
-        connect(_health, &HealthChecksNotifier::stateChanged, this, &HealthScreenModel::_apply);
-        _health->watch();
-    }
     // Back in the foreground, things may have changed outside the program (devices, system
     // settings): everything is checked again.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
@@ -232,20 +226,31 @@ HealthScreenModel::HealthScreenModel(QObject *parent) : QObject(parent)
                 if (state == Qt::ApplicationActive)
                     recheck();
             });
+}
+
+HealthScreenModel::HealthScreenModel(Sources sources, QObject *parent) : HealthScreenModel(parent)
+{
+    take(std::move(sources));
+}
+
+void HealthScreenModel::wire()
+{
+    follow(in().health, &HealthChecksNotifier::stateChanged, &HealthScreenModel::_apply);
+    in().health->watch();
     _apply();
 }
 
 HealthScreenModel::~HealthScreenModel()
 {
-    if (_health)
-        _health->unwatch();
+    if (wired())
+        in().health->unwatch();
 }
 
 QString HealthScreenModel::summary() const
 {
-    if (!_health)
+    if (!wired())
         return QStringLiteral("Revisando...");
-    const HealthChecksNotifier::State &state = _health->state();
+    const HealthChecksNotifier::State &state = in().health->state();
     if (!state.error.isEmpty())
         return QStringLiteral("No se pudo revisar: ") + state.error;
     if (!state.checks)
@@ -255,20 +260,21 @@ QString HealthScreenModel::summary() const
 
 bool HealthScreenModel::available() const
 {
-    return _health && _health->state().error.isEmpty() && _health->state().checks.has_value();
+    return wired() && in().health->state().error.isEmpty() &&
+           in().health->state().checks.has_value();
 }
 
 void HealthScreenModel::recheck()
 {
-    if (_health)
-        _health->refresh();
+    if (wired())
+        in().health->refresh();
 }
 
 void HealthScreenModel::_apply()
 {
     QList<HealthCheckRow> rows;
-    if (_health && _health->state().error.isEmpty() && _health->state().checks) {
-        for (const HealthCheck &check : *_health->state().checks)
+    if (wired() && in().health->state().error.isEmpty() && in().health->state().checks) {
+        for (const HealthCheck &check : *in().health->state().checks)
             rows << HealthCheckRow{check.title,
                                    levelName(check.level),
                                    badgeOf(check.level),
@@ -283,18 +289,24 @@ void HealthScreenModel::_apply()
     Q_EMIT changed();
 }
 
-HealthSummaryModel::HealthSummaryModel(QObject *parent) : QObject(parent)
+HealthSummaryModel::HealthSummaryModel(Sources sources, QObject *parent) : ViewObject(parent)
 {
-    if (DiagnosticsQml *face = QmlInstance<DiagnosticsQml>::instance())
-        _health = face->health();
-    if (_health)
-        connect(_health, &HealthChecksNotifier::stateChanged, this, &HealthSummaryModel::changed);
+    take(std::move(sources));
+}
+
+void HealthSummaryModel::wire()
+{
+    follow(in().health, &HealthChecksNotifier::stateChanged, &HealthSummaryModel::changed);
+    // Shown before its sources came: the checks are watched from now on.
+    if (_active)
+        in().health->watch();
+    Q_EMIT changed();
 }
 
 HealthSummaryModel::~HealthSummaryModel()
 {
-    if (_health && _active)
-        _health->unwatch();
+    if (wired() && _active)
+        in().health->unwatch();
 }
 
 void HealthSummaryModel::componentComplete()
@@ -340,20 +352,20 @@ void HealthSummaryModel::_update()
     if (shown == _active)
         return;
     _active = shown;
-    if (_health) {
+    if (wired()) {
         if (shown)
-            _health->watch();
+            in().health->watch();
         else
-            _health->unwatch();
+            in().health->unwatch();
     }
     Q_EMIT activeChanged();
 }
 
 QString HealthSummaryModel::subtitle() const
 {
-    if (!_health)
+    if (!wired())
         return QStringLiteral("Revisando...");
-    const HealthChecksNotifier::State &state = _health->state();
+    const HealthChecksNotifier::State &state = in().health->state();
     if (!state.error.isEmpty())
         return QStringLiteral("Qué no anda, cómo solucionarlo y el log para exportar");
     if (!state.checks)

@@ -5,6 +5,7 @@
 #include "features/diagnostics/data/health_checks_notifier.h"
 #include "qml_face.h"
 #include "snapshot_list_model.h"
+#include "view_object.h"
 
 #include <QObject>
 #include <QPointer>
@@ -129,18 +130,32 @@ public:
     friend bool operator==(const HealthCheckRow &, const HealthCheckRow &) = default;
 };
 
+/// What the health views make their objects from.
+struct HealthViewSources
+{
+    HealthChecksNotifier *health = nullptr;
+
+    VINTOR_REQUIRED_SOURCES(health)
+};
+
+class DiagnosticsViews;
+
 /// What the health screen shows: the summary and the checks, watched while the screen lives
 /// (and checked again when the application comes back to the foreground).
-class HealthScreenModel : public QObject
+class HealthScreenModel : VINTOR_VIEW_OBJECT(DiagnosticsViews, HealthViewSources)
 {
     Q_OBJECT
     QML_ELEMENT
+    /// The health checks, handed over by the view that makes it (`DiagnosticsViews`).
+    Q_PROPERTY(vintor::DiagnosticsViews *sources READ sources WRITE setSources NOTIFY sourcesChanged
+                   REQUIRED)
     Q_PROPERTY(QString summary READ summary NOTIFY changed)
     /// The checks are there to show (not computing for the first time, not failed).
     Q_PROPERTY(bool available READ available NOTIFY changed)
     Q_PROPERTY(vintor::SnapshotListModel *checks READ checks CONSTANT)
 public:
     explicit HealthScreenModel(QObject *parent = nullptr);
+    explicit HealthScreenModel(Sources sources, QObject *parent = nullptr);
     ~HealthScreenModel() override;
 
     [[nodiscard]] QString summary() const;
@@ -153,10 +168,12 @@ public:
 Q_SIGNALS:
     void changed();
 
+protected:
+    void wire() override;
+
 private:
     void _apply();
 
-    QPointer<HealthChecksNotifier> _health;
     GadgetListModel<HealthCheckRow> _checks;
 };
 
@@ -165,18 +182,23 @@ private:
 /// one, a fixed text when the checks could not run. The checks are watched only while `view`
 /// is on screen: visible in a window that is shown. A view made ahead, before it is placed in
 /// the window, or one left for another section does not make them run.
-class HealthSummaryModel : public QObject, public QQmlParserStatus
+class HealthSummaryModel : VINTOR_VIEW_OBJECT(DiagnosticsViews, HealthViewSources),
+                           public QQmlParserStatus
 {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
+    /// The health checks, handed over by the view that makes it (`DiagnosticsViews`).
+    Q_PROPERTY(vintor::DiagnosticsViews *sources READ sources WRITE setSources NOTIFY sourcesChanged
+                   REQUIRED)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     /// The view that shows the line.
     Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged)
     /// Whether the line is on screen; the checks are watched only then.
     Q_PROPERTY(bool active READ active NOTIFY activeChanged)
 public:
-    explicit HealthSummaryModel(QObject *parent = nullptr);
+    explicit HealthSummaryModel(QObject *parent = nullptr) : ViewObject(parent) {}
+    explicit HealthSummaryModel(Sources sources, QObject *parent = nullptr);
     ~HealthSummaryModel() override;
 
     [[nodiscard]] QString subtitle() const;
@@ -192,17 +214,33 @@ Q_SIGNALS:
     void viewChanged();
     void activeChanged();
 
+protected:
+    void wire() override;
+
 private:
     void _followWindow(QQuickWindow *window);
     void _update();
 
-    QPointer<HealthChecksNotifier> _health;
     QPointer<QQuickItem> _view;
     QMetaObject::Connection _viewVisible;
     QMetaObject::Connection _viewWindow;
     QMetaObject::Connection _windowVisible;
     bool _complete = false;
     bool _active = false;
+};
+
+/// What the health views make their objects from, as the views' singleton `DiagnosticsViews`.
+class DiagnosticsViews : public ViewSources<HealthViewSources>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using ViewSources::ViewSources;
+    static DiagnosticsViews *create(QQmlEngine *, QJSEngine *js)
+    {
+        return QmlInstance<DiagnosticsViews>::forEngine(js);
+    }
 };
 
 } // namespace vintor

@@ -14,7 +14,7 @@ MorvaneSideScreen {
     title: "Estado de la app"
     readonly property alias model: health
 
-    HealthScreenModel { id: health }
+    HealthScreenModel { id: health; sources: DiagnosticsViews }
     Component {
         id: logScreen
         DiagnosticLogScreen {}

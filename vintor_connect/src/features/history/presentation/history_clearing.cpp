@@ -4,26 +4,23 @@
 
 namespace vintor {
 
-HistoryClearing::HistoryClearing(QObject *parent) : QObject(parent) {}
-
-HistoryClearing::HistoryClearing(const HistoryScreenSources &sources, QObject *parent)
-    : QObject(parent), _history(sources.history), _messages(sources.messages)
+HistoryClearing::HistoryClearing(Sources sources, QObject *parent) : ViewObject(parent)
 {
+    take(std::move(sources));
 }
 
-void HistoryClearing::setSources(HistoryViews *views)
+void HistoryClearing::wire()
 {
-    if (!takeViewSources(_given, views))
-        return;
-    _history = views->sources().history;
-    _messages = views->sources().messages;
-    Q_EMIT sourcesChanged();
+    watch(in().history);
+    watch(in().messages);
 }
 
 QString HistoryClearing::question() const
 {
-    const qsizetype calls = _history ? _history->state().size() : 0;
-    const qsizetype messages = _messages ? _messages->state().size() : 0;
+    if (!wired())
+        return {};
+    const qsizetype calls = in().history->state().size();
+    const qsizetype messages = in().messages->state().size();
     if (calls == 0 && messages == 0)
         return {};
     QString text =
@@ -50,7 +47,7 @@ QCoro::QmlTask HistoryClearing::clearAll()
             co_await clearing;
         }
         co_return QVariant::fromValue(ActionResult{});
-    }(_history, _messages);
+    }(wired() ? in().history : nullptr, wired() ? in().messages : nullptr);
 }
 
 } // namespace vintor

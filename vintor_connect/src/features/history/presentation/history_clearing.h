@@ -15,7 +15,7 @@ namespace vintor {
 
 /// The clearing of the whole history and every voice message, as the dialog that asks for it
 /// sees it (the history screen's and the settings screen's).
-class HistoryClearing : public QObject
+class HistoryClearing : VINTOR_VIEW_OBJECT(HistoryViews, HistoryScreenSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -24,25 +24,16 @@ class HistoryClearing : public QObject
         vintor::HistoryViews *sources READ sources WRITE setSources NOTIFY sourcesChanged REQUIRED)
 public:
     /// Clears nothing until its `sources` are set.
-    explicit HistoryClearing(QObject *parent = nullptr);
-    HistoryClearing(const HistoryScreenSources &sources, QObject *parent = nullptr);
-
-    [[nodiscard]] HistoryViews *sources() const { return _given; }
-    /// Set once, as the view makes it.
-    void setSources(HistoryViews *views);
+    explicit HistoryClearing(QObject *parent = nullptr) : ViewObject(parent) {}
+    explicit HistoryClearing(Sources sources, QObject *parent = nullptr);
 
     /// The question before clearing everything, or "" when there is nothing to clear.
     Q_INVOKABLE QString question() const;
     /// Clears every voice message (their files too), then the history.
     Q_INVOKABLE QCoro::QmlTask clearAll();
 
-Q_SIGNALS:
-    void sourcesChanged();
-
-private:
-    QPointer<HistoryViews> _given;
-    QPointer<CallHistoryNotifier> _history;
-    QPointer<VoiceMessagesNotifier> _messages;
+protected:
+    void wire() override;
 };
 
 } // namespace vintor

@@ -95,66 +95,38 @@ QCoro::Task<QVariant> finished(QCoro::Task<void> task)
 
 } // namespace
 
-HistoryScreenModel::HistoryScreenModel(QObject *parent)
-    : HistoryScreenModel(HistoryScreenSources{}, parent)
+HistoryScreenModel::HistoryScreenModel(Sources sources, QObject *parent) : ViewObject(parent)
 {
+    take(std::move(sources));
 }
 
-HistoryScreenModel::HistoryScreenModel(HistoryScreenSources sources, QObject *parent)
-    : QObject(parent), _sources(std::move(sources))
+void HistoryScreenModel::wire()
 {
-    _start();
-}
-
-void HistoryScreenModel::setSources(HistoryViews *views)
-{
-    if (!takeViewSources(_given, views))
-        return;
-    _sources = views->sources();
-    _start();
-    Q_EMIT filterChanged();
-    Q_EMIT sourcesChanged();
-}
-
-void HistoryScreenModel::_start()
-{
-    _history = _sources.history;
-    _read = _sources.read;
-    _messages = _sources.messages;
-    _accounts = _sources.accounts;
-    _details = _sources.details;
-    _showUnseen = _sources.showUnseen;
-    if (_history) {
-        connect(_history, &CallHistoryNotifier::stateChanged, this, &HistoryScreenModel::_refresh);
-        connect(_history, &CallHistoryNotifier::newestChanged, this, &HistoryScreenModel::_refresh);
-    }
-    if (_read)
-        connect(_read, &HistoryReadNotifier::stateChanged, this, &HistoryScreenModel::_refresh);
-    if (_messages)
-        connect(_messages, &VoiceMessagesNotifier::stateChanged, this,
-                &HistoryScreenModel::_refresh);
-    if (_accounts)
-        connect(_accounts, &AccountsNotifier::stateChanged, this, &HistoryScreenModel::_refresh);
-    if (_details)
-        connect(_details, &ValueHolderBase::stateChanged, this, &HistoryScreenModel::_refresh);
-    if (_showUnseen)
-        connect(_showUnseen, &ValueHolderBase::stateChanged, this,
-                &HistoryScreenModel::_takeUnseenRequest);
+    const Sources &s = in();
+    const auto refresh = [this] { _refresh(); };
+    follow(s.history, &CallHistoryNotifier::stateChanged, refresh);
+    follow(s.history, &CallHistoryNotifier::newestChanged, refresh);
+    follow(s.read, &HistoryReadNotifier::stateChanged, refresh);
+    follow(s.messages, &VoiceMessagesNotifier::stateChanged, refresh);
+    follow(s.accounts, &AccountsNotifier::stateChanged, refresh);
+    follow(s.details, &ValueHolderBase::stateChanged, refresh);
+    follow(s.showUnseen, &ValueHolderBase::stateChanged, [this] { _takeUnseenRequest(); });
     _takeUnseenRequest();
     _refresh();
+    Q_EMIT filterChanged();
 }
 
 void HistoryScreenModel::_takeUnseenRequest()
 {
-    if (!_showUnseen || !_showUnseen->state())
+    if (!wired() || !in().showUnseen->state())
         return;
-    _showUnseen->set(false);
+    in().showUnseen->set(false);
     showUnseenOnly();
 }
 
 QDateTime HistoryScreenModel::_now() const
 {
-    return _sources.now ? _sources.now() : QDateTime::currentDateTime();
+    return in().now ? in().now() : QDateTime::currentDateTime();
 }
 
 void HistoryScreenModel::setQuery(const QString &query)
@@ -185,20 +157,20 @@ QString HistoryScreenModel::lineFilterText() const
 
 QString HistoryScreenModel::_lineTitle(const std::optional<QString> &lineId) const
 {
-    if (!_accounts || !lineId || lineId->isEmpty())
+    if (!wired() || !lineId || lineId->isEmpty())
         return {};
-    const std::optional<SipAccountModel> line = _accounts->byId(*lineId);
+    const std::optional<SipAccountModel> line = in().accounts->byId(*lineId);
     return line ? morvane::displayText(line->account().title()) : QString();
 }
 
 bool HistoryScreenModel::historyEmpty() const
 {
-    return !_history || _entries().isEmpty();
+    return !wired() || _entries().isEmpty();
 }
 
 const QList<CallLogEntry> &HistoryScreenModel::_entries() const
 {
-    return _early.isEmpty() ? _history->state() : _early;
+    return _early.isEmpty() ? in().history->state() : _early;
 }
 
 QString HistoryScreenModel::emptyText() const
@@ -220,19 +192,19 @@ int HistoryScreenModel::activeFilterCount() const
 
 bool HistoryScreenModel::detailsOn() const
 {
-    return _details && _details->state();
+    return wired() && in().details->state();
 }
 
 bool HistoryScreenModel::manyLines() const
 {
-    return _accounts && _accounts->state().size() > 1;
+    return wired() && in().accounts->state().size() > 1;
 }
 
 QVariantList HistoryScreenModel::lineChoices() const
 {
     QVariantList list;
-    if (_accounts)
-        for (const SipAccountModel &line : _accounts->state())
+    if (wired())
+        for (const SipAccountModel &line : in().accounts->state())
             list.append(QVariantMap{
                 {QStringLiteral("id"), line.account().id()},
                 {QStringLiteral("title"), morvane::displayText(line.account().title())}});
@@ -274,7 +246,7 @@ void HistoryScreenModel::showMore()
     _shown += pageSize;
     // Only the next page's cards are made and added: a page costs the same however many rows
     // are shown already.
-    if (!_history || _rows.count() != from) {
+    if (!wired() || _rows.count() != from) {
         _applyPage();
         return;
     }
@@ -289,15 +261,15 @@ void HistoryScreenModel::showMore()
 
 void HistoryScreenModel::toggleDetails()
 {
-    if (_sources.toggleDetails)
-        _sources.toggleDetails();
+    if (wired())
+        in().toggleDetails();
 }
 
 HistoryScreenModel::Search HistoryScreenModel::_search() const
 {
     Search search{_query.trimmed().toLower(), {}};
-    if (!search.query.isEmpty() && _accounts)
-        for (const SipAccountModel &line : _accounts->state())
+    if (!search.query.isEmpty())
+        for (const SipAccountModel &line : in().accounts->state())
             if (line.account().title().toLower().contains(search.query))
                 search.matchingLines.insert(line.account().id());
     return search;
@@ -309,9 +281,8 @@ bool HistoryScreenModel::_passes(const CallLogEntry &entry, const VoiceMessage *
     if (!_lineFilter.isEmpty() && entry.accountId().value_or(QString()) != _lineFilter)
         return false;
     if (!_views.isEmpty()) {
-        const bool unseen =
-            _read && _read->state().isUnseen(entry, message ? std::optional<VoiceMessage>(*message)
-                                                            : std::nullopt);
+        const bool unseen = in().read->state().isUnseen(
+            entry, message ? std::optional<VoiceMessage>(*message) : std::nullopt);
         bool anyOutcome = false;
         bool outcomeMatched = false;
         for (const ViewInfo &info : views) {
@@ -382,9 +353,8 @@ HistoryRow HistoryScreenModel::_row(const CallLogEntry &entry, const VoiceMessag
                           morvane::displayText(*f.remoteDisplayName)
                     : morvane::displayText(f.remoteUser);
     row.icon = iconOf(entry);
-    row.unseen =
-        _read && _read->state().isUnseen(entry, message ? std::optional<VoiceMessage>(*message)
-                                                        : std::nullopt);
+    row.unseen = in().read->state().isUnseen(entry, message ? std::optional<VoiceMessage>(*message)
+                                                            : std::nullopt);
     row.hasMessage = message != nullptr;
     row.messagePath = message ? message->path : QString();
     if (detailsOn()) {
@@ -408,27 +378,27 @@ HistoryRow HistoryScreenModel::_row(const CallLogEntry &entry, const VoiceMessag
 void HistoryScreenModel::_refresh()
 {
     _messageById.clear();
-    if (_messages)
-        for (const VoiceMessage &message : _messages->state())
+    if (wired())
+        for (const VoiceMessage &message : in().messages->state())
             _messageById.insert(message.id, message);
     _matching.clear();
     _anyUnseen = false;
     _early.clear();
-    if (_history && !_history->newest().isEmpty()) {
-        _early = _history->state();
+    if (wired() && !in().history->newest().isEmpty()) {
+        _early = in().history->state();
         QSet<QString> ids;
         for (const CallLogEntry &entry : std::as_const(_early))
             ids.insert(entry.id());
-        for (const CallLogEntry &entry : _history->newest())
+        for (const CallLogEntry &entry : in().history->newest())
             if (!ids.contains(entry.id()))
                 _early.append(entry);
         std::stable_sort(_early.begin(), _early.end(), [](const auto &a, const auto &b) {
             return a.startedAt() > b.startedAt();
         });
     }
-    if (_history) {
+    if (wired()) {
         const QList<CallLogEntry> &entries = _entries();
-        const HistoryRead read = _read ? _read->state() : HistoryRead();
+        const HistoryRead read = in().read->state();
         const Search search = _search();
         for (qsizetype i = 0; i < entries.size(); ++i) {
             const CallLogEntry &entry = entries[i];
@@ -453,7 +423,7 @@ void HistoryScreenModel::_applyPage()
 {
     // Only the cards of the pages shown are made: a long history costs one page at a time.
     QList<HistoryRow> rows;
-    if (_history) {
+    if (wired()) {
         const qsizetype shown = std::min<qsizetype>(_shown, _matching.size());
         rows.reserve(shown);
         for (qsizetype k = 0; k < shown; ++k)
@@ -472,21 +442,21 @@ HistoryRow HistoryScreenModel::_rowAt(qsizetype k) const
 
 QCoro::QmlTask HistoryScreenModel::markRead(const QString &callId)
 {
-    if (!_read)
+    if (!wired())
         return failedAction(goneText);
-    return finished(_read->markRead(callId));
+    return finished(in().read->markRead(callId));
 }
 
 QCoro::QmlTask HistoryScreenModel::markAllRead()
 {
-    if (!_read)
+    if (!wired())
         return failedAction(goneText);
-    return finished(_read->markAllRead());
+    return finished(in().read->markAllRead());
 }
 
 QString HistoryScreenModel::deleteQuestion(const QString &id) const
 {
-    if (!_history)
+    if (!wired())
         return {};
     for (const CallLogEntry &entry : _entries()) {
         if (entry.fields().id != id)
@@ -503,7 +473,7 @@ QString HistoryScreenModel::deleteQuestion(const QString &id) const
 
 QCoro::QmlTask HistoryScreenModel::remove(const QString &id)
 {
-    if (!_history)
+    if (!wired())
         return failedAction(goneText);
     QString messageId;
     for (const CallLogEntry &entry : _entries())
@@ -520,7 +490,7 @@ QCoro::QmlTask HistoryScreenModel::remove(const QString &id)
             co_await removing;
         }
         co_return QVariant::fromValue(ActionResult{});
-    }(_history, _messages, id, messageId);
+    }(in().history, in().messages, id, messageId);
 }
 
 } // namespace vintor

@@ -5,6 +5,7 @@
 #include "qml_face.h"
 #include "snapshot_list_model.h"
 #include "value_holder.h"
+#include "view_object.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -43,6 +44,8 @@ struct HistoryScreenSources
     ValueHolder<bool> *showUnseen = nullptr;
     /// The current time; the clock when not given.
     std::function<QDateTime()> now;
+
+    VINTOR_REQUIRED_SOURCES(history, read, messages, accounts, details, toggleDetails, showUnseen)
 };
 
 /// What the history's screens make their objects from, as the views' singleton
@@ -111,7 +114,7 @@ public:
 /// The history screen: the entries that pass the views, line and search as cards, handed to
 /// the list a page at a time; the filter bar's chips and actions; marks and deletes (the
 /// whole history's clearing is `HistoryClearing`'s).
-class HistoryScreenModel : public QObject
+class HistoryScreenModel : VINTOR_VIEW_OBJECT(HistoryViews, HistoryScreenSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -143,12 +146,8 @@ public:
     static constexpr int pageSize = 60;
 
     /// Shows nothing until its `sources` are set.
-    explicit HistoryScreenModel(QObject *parent = nullptr);
-    HistoryScreenModel(HistoryScreenSources sources, QObject *parent = nullptr);
-
-    [[nodiscard]] HistoryViews *sources() const { return _given; }
-    /// Set once, as the view makes the model.
-    void setSources(HistoryViews *views);
+    explicit HistoryScreenModel(QObject *parent = nullptr) : ViewObject(parent) {}
+    explicit HistoryScreenModel(Sources sources, QObject *parent = nullptr);
 
     [[nodiscard]] QString query() const { return _query; }
     void setQuery(const QString &query);
@@ -187,9 +186,11 @@ public:
     [[nodiscard]] static QString whenText(const QDateTime &startedAt, const QDateTime &now);
 
 Q_SIGNALS:
-    void sourcesChanged();
     void filterChanged();
     void rowsChanged();
+
+protected:
+    void wire() override;
 
 private:
     void _refresh();
@@ -213,16 +214,6 @@ private:
     /// newest stored ones read ahead.
     [[nodiscard]] const QList<CallLogEntry> &_entries() const;
 
-    void _start();
-
-    QPointer<HistoryViews> _given;
-    HistoryScreenSources _sources;
-    QPointer<CallHistoryNotifier> _history;
-    QPointer<HistoryReadNotifier> _read;
-    QPointer<VoiceMessagesNotifier> _messages;
-    QPointer<AccountsNotifier> _accounts;
-    QPointer<ValueHolder<bool>> _details;
-    QPointer<ValueHolder<bool>> _showUnseen;
     QString _query;
     QString _lineFilter;
     QSet<int> _views;

@@ -223,7 +223,7 @@ FocusScope {
                 onContentYChanged: if (contentHeight - contentY - height < 600) historyModel.showMore()
                 delegate: HistoryEntryCard {
                     width: list.width
-                    historyModel: historyModel
+                    historyModel: screen.model
                     playButton: screen.playButton
                     callButton: screen.callButton
                     canAddToContacts: screen.contactEditor !== null

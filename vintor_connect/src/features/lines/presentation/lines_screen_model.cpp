@@ -203,122 +203,66 @@ LineRowControls lineRowControls(const LineStatus &line, LineMode mode,
     return controls;
 }
 
-QVariantMap LinesScreenModel::Toast::toVariant() const
+LinesScreenModel::LinesScreenModel(Sources sources, QObject *parent) : ViewObject(parent)
 {
-    return {{QStringLiteral("text"), text}, {QStringLiteral("error"), error}};
+    take(std::move(sources));
 }
 
-LinesScreenModel::LinesScreenModel(QObject *parent) : LinesScreenModel(Sources{}, parent) {}
-
-LinesScreenModel::LinesScreenModel(Sources sources, QObject *parent)
-    : QObject(parent), _s(std::move(sources))
+void LinesScreenModel::wire()
 {
-    _start();
-}
-
-void LinesScreenModel::setSources(LinesViews *views)
-{
-    if (!takeViewSources(_views, views))
-        return;
-    _s = views->sources();
-    _start();
-    Q_EMIT countsChanged();
-    Q_EMIT sourcesChanged();
-}
-
-void LinesScreenModel::_start()
-{
-    if (!_s.now)
-        _s.now = [] { return QDateTime::currentDateTime(); };
-    _connect();
-    _refresh();
-}
-
-void LinesScreenModel::_connect()
-{
-    // The view may outlive the holders (they go with the application's scope): a holder that
-    // goes is forgotten, and nothing reads it any more.
-    const auto forget = [this](auto *&holder) {
-        if (holder)
-            QObject::connect(holder, &QObject::destroyed, this, [&holder] { holder = nullptr; });
-    };
-    forget(_s.statuses);
-    forget(_s.visible);
-    forget(_s.filter);
-    forget(_s.query);
-    forget(_s.tag);
-    forget(_s.sort);
-    forget(_s.details);
-    forget(_s.centrals);
-    forget(_s.centralFilter);
-    forget(_s.accounts);
-    forget(_s.controller);
-    forget(_s.modes);
-    forget(_s.autoAnswer);
-    forget(_s.greetings);
-    forget(_s.actions);
-    forget(_s.selected);
-    forget(_s.audio);
+    Sources &s = in();
+    if (!s.now)
+        s.now = [] { return QDateTime::currentDateTime(); };
     auto refresh = [this] { _refresh(); };
     // The rows follow the visible lines. A change of them that follows one of the statuses is
     // signalled once, with the statuses' own (the counts change with them).
-    if (_s.visible)
-        QObject::connect(_s.visible, &VisibleLinesNotifier::stateChanged, this, [this] {
-            const bool quiet = _s.visible->followsStatuses() && _s.statuses;
-            if (_s.visible->touched().isAll()) {
-                _refresh(!quiet);
-                _listChangedQuietly = quiet;
-            } else {
-                _refreshRows(_s.visible->touched(), !quiet);
-            }
-        });
+    follow(s.visible, &VisibleLinesNotifier::stateChanged, [this] {
+        const VisibleLinesNotifier &visible = *in().visible;
+        const bool quiet = visible.followsStatuses();
+        if (visible.touched().isAll()) {
+            _refresh(!quiet);
+            _listChangedQuietly = quiet;
+        } else {
+            _refreshRows(visible.touched(), !quiet);
+        }
+    });
     // Statuses replaced one by one change only their rows and the counts, unless the visible
     // list changed with them.
-    if (_s.statuses)
-        QObject::connect(_s.statuses, &LineStatusesNotifier::stateChanged, this, [this] {
-            const bool listChanged = std::exchange(_listChangedQuietly, false);
-            if (!_s.visible)
-                _refresh();
-            else if (_s.statuses->touched().isAll() || listChanged)
-                _signalChanged();
-            else
-                Q_EMIT countsChanged();
-        });
-    for (ValueHolderBase *holder :
-         std::initializer_list<ValueHolderBase *>{_s.filter, _s.query, _s.tag, _s.sort}) {
-        if (holder)
-            QObject::connect(holder, &ValueHolderBase::stateChanged, this, refresh);
-    }
-    if (_s.details)
-        QObject::connect(_s.details, &ShowDetailsNotifier::stateChanged, this, refresh);
-    if (_s.centrals)
-        QObject::connect(_s.centrals, &CentralsNotifier::stateChanged, this, refresh);
-    if (_s.centralFilter)
-        QObject::connect(_s.centralFilter, &ValueHolderBase::stateChanged, this, refresh);
-    if (_s.modes)
-        QObject::connect(_s.modes, &LineModesNotifier::stateChanged, this, refresh);
-    if (_s.autoAnswer)
-        QObject::connect(_s.autoAnswer, &AutoAnswerNotifier::stateChanged, this, refresh);
-    if (_s.greetings)
-        QObject::connect(_s.greetings, &GreetingsNotifier::stateChanged, this, refresh);
-    if (_s.actions)
-        QObject::connect(_s.actions, &VisibleLineActionsNotifier::stateChanged, this, refresh);
-    if (_s.audio)
-        QObject::connect(_s.audio, &AudioSettingsNotifier::stateChanged, this, refresh);
+    follow(s.statuses, &LineStatusesNotifier::stateChanged, [this] {
+        const bool listChanged = std::exchange(_listChangedQuietly, false);
+        if (in().statuses->touched().isAll() || listChanged)
+            _signalChanged();
+        else
+            Q_EMIT countsChanged();
+    });
+    for (ValueHolderBase *holder : std::initializer_list<ValueHolderBase *>{
+             s.filter, s.query, s.tag, s.sort, s.centralFilter})
+        follow(holder, &ValueHolderBase::stateChanged, refresh);
+    follow(s.details, &ShowDetailsNotifier::stateChanged, refresh);
+    follow(s.centrals, &CentralsNotifier::stateChanged, refresh);
+    follow(s.modes, &LineModesNotifier::stateChanged, refresh);
+    follow(s.autoAnswer, &AutoAnswerNotifier::stateChanged, refresh);
+    follow(s.greetings, &GreetingsNotifier::stateChanged, refresh);
+    follow(s.actions, &VisibleLineActionsNotifier::stateChanged, refresh);
+    // The audio profiles only name themselves in a tooltip: a screen may go without them.
+    if (s.audio)
+        follow(s.audio, &AudioSettingsNotifier::stateChanged, refresh);
+    watch(s.accounts);
+    watch(s.controller);
+    watch(s.selected);
+    _refresh();
 }
 
 LineMode LinesScreenModel::_modeOf(const QString &lineId) const
 {
-    if (!_s.modes || !_s.autoAnswer || !_s.greetings)
-        return LineMode::normal;
-    return lineMode(LineModeSources{*_s.modes, *_s.autoAnswer, *_s.greetings}, lineId);
+    return lineMode(LineModeSources{*in().modes, *in().autoAnswer, *in().greetings}, lineId);
 }
 
 std::optional<LineStatus> LinesScreenModel::_status(const QString &lineId) const
 {
-    if (!_s.statuses)
+    if (!wired())
         return std::nullopt;
-    for (const LineStatus &line : _s.statuses->state()) {
+    for (const LineStatus &line : in().statuses->state()) {
         if (line.account.id() == lineId)
             return line;
     }
@@ -361,8 +305,7 @@ LineRow LinesScreenModel::_row(const LineStatus &line) const
     row.active = line.registration.status() != RegistrationStatus::unregistered;
 
     const SipAccount &account = line.account.account();
-    const std::optional<Central> central =
-        _s.centrals ? _s.centrals->byId(line.account.centralId()) : std::nullopt;
+    const std::optional<Central> central = in().centrals->byId(line.account.centralId());
     // What a backup or the operator wrote shows as plain, isolated text; the line keeps it.
     row.details = morvane::displayText(account.username()) + QStringLiteral(" · ") +
                   morvane::displayText(central ? central->title() : account.domain());
@@ -372,16 +315,15 @@ LineRow LinesScreenModel::_row(const LineStatus &line) const
             tags.append(morvane::displayText(tag));
         row.details += QStringLiteral(" · ") + tags.join(QStringLiteral(", "));
     }
-    row.lastCall = lastCallText(line.lastCall, _s.now());
+    row.lastCall = lastCallText(line.lastCall, in().now());
 
     const LineMode mode = _modeOf(row.lineId);
-    const QList<LineAction> visible =
-        _s.actions ? _s.actions->state() : VisibleLineActionsNotifier::initial();
+    const QList<LineAction> visible = in().actions->state();
     LineRowControls wide = lineRowControls(line, mode, visible, false);
     LineRowControls narrow = lineRowControls(line, mode, visible, true);
-    if (_s.audio) {
+    if (in().audio) {
         const Resolved<AudioProfile> profile =
-            _s.audio->state().forLine(row.lineId, line.account.centralId());
+            in().audio->state().forLine(row.lineId, line.account.centralId());
         QString tooltip =
             QStringLiteral("Perfil de audio: ") + morvane::displayText(profile.value.name);
         if (profile.level != CascadeLevel::line)
@@ -421,8 +363,8 @@ void LinesScreenModel::_refresh(bool signal)
 {
     QList<LineRow> next;
     _rowIndex.clear();
-    if (_s.visible) {
-        for (const LineStatus &line : _s.visible->state()) {
+    if (wired()) {
+        for (const LineStatus &line : in().visible->state()) {
             _rowIndex.insert(line.account.id(), next.size());
             next.append(_row(line));
         }
@@ -435,12 +377,10 @@ void LinesScreenModel::_refresh(bool signal)
 
 void LinesScreenModel::_refreshRows(const TouchedKeys &lines, bool signal)
 {
-    if (!_s.visible)
-        return;
     QList<LineRow> replaced;
     for (const QString &id : lines.keys()) {
         const qsizetype at = _rowIndex.value(id, -1);
-        const auto &visible = _s.visible->state();
+        const auto &visible = in().visible->state();
         // The visible lines and the rows are in one order.
         if (at < 0 || at >= visible.size() || visible.at(at).account.id() != id) {
             _refresh(signal);
@@ -467,20 +407,20 @@ void LinesScreenModel::_signalChanged()
 
 QString LinesScreenModel::query() const
 {
-    return _s.query ? _s.query->state() : QString();
+    return wired() ? in().query->state() : QString();
 }
 
 void LinesScreenModel::setQuery(const QString &text)
 {
-    if (_s.query)
-        _s.query->set(text);
+    if (wired())
+        in().query->set(text);
 }
 
 QVariantList LinesScreenModel::statusChips() const
 {
     const QMap<LineFilter, int> counts =
-        _s.statuses ? _s.statuses->counts() : countLines(QList<LineStatus>());
-    const LineFilter current = _s.filter ? _s.filter->state() : LineFilter::all;
+        wired() ? in().statuses->counts() : countLines(QList<LineStatus>());
+    const LineFilter current = wired() ? in().filter->state() : LineFilter::all;
     QVariantList chips;
     for (LineFilter filter : allFilters) {
         chips.append(QVariantMap{
@@ -499,12 +439,12 @@ int LinesScreenModel::statusChipCount()
 
 QStringList LinesScreenModel::allTags() const
 {
-    return _s.statuses ? lineTags(_s.statuses->state()) : QStringList();
+    return wired() ? lineTags(in().statuses->state()) : QStringList();
 }
 
 QVariantList LinesScreenModel::tagChips() const
 {
-    const std::optional<QString> current = _s.tag ? _s.tag->state() : std::nullopt;
+    const std::optional<QString> current = wired() ? in().tag->state() : std::nullopt;
     QVariantList chips;
     for (const QString &tag : allTags())
         chips.append(QVariantMap{{QStringLiteral("tag"), tag},
@@ -514,37 +454,39 @@ QVariantList LinesScreenModel::tagChips() const
 
 int LinesScreenModel::activeFilterCount() const
 {
+    if (!wired())
+        return 0;
     int count = 0;
-    if (_s.filter && _s.filter->state() != LineFilter::all)
+    if (in().filter->state() != LineFilter::all)
         ++count;
     if (!query().trimmed().isEmpty())
         ++count;
-    if (_s.tag && _s.tag->state())
+    if (in().tag->state())
         ++count;
-    if (_s.centralFilter && _s.centralFilter->state())
+    if (in().centralFilter->state())
         ++count;
     return count;
 }
 
 int LinesScreenModel::sortIndex() const
 {
-    return _s.sort ? int(_s.sort->state()) : 0;
+    return wired() ? int(in().sort->state()) : 0;
 }
 
 void LinesScreenModel::setSortIndex(int index)
 {
-    if (_s.sort && index >= 0 && index <= int(LineSort::status))
-        _s.sort->set(LineSort(index));
+    if (wired() && index >= 0 && index <= int(LineSort::status))
+        in().sort->set(LineSort(index));
 }
 
 bool LinesScreenModel::showDetails() const
 {
-    return _s.details && _s.details->state();
+    return wired() && in().details->state();
 }
 
 bool LinesScreenModel::hasLines() const
 {
-    return _s.statuses && !_s.statuses->state().isEmpty();
+    return wired() && !in().statuses->state().isEmpty();
 }
 
 QString LinesScreenModel::emptyText() const
@@ -558,7 +500,7 @@ QString LinesScreenModel::emptyText() const
 
 QString LinesScreenModel::centralFilter() const
 {
-    return _s.centralFilter ? _s.centralFilter->state().value_or(QString()) : QString();
+    return wired() ? in().centralFilter->state().value_or(QString()) : QString();
 }
 
 QStringList LinesScreenModel::selection() const
@@ -575,7 +517,7 @@ QVariantList LinesScreenModel::actionSettings() const
         settings.append(
             QVariantMap{{QStringLiteral("action"), memberName(action)},
                         {QStringLiteral("label"), label(action)},
-                        {QStringLiteral("visible"), _s.actions && _s.actions->isVisible(action)}});
+                        {QStringLiteral("visible"), wired() && in().actions->isVisible(action)}});
     }
     return settings;
 }
@@ -583,28 +525,29 @@ QVariantList LinesScreenModel::actionSettings() const
 void LinesScreenModel::setActionVisible(const QString &name, bool visible)
 {
     const std::optional<LineAction> action = lineActionNamed(name);
-    if (_s.actions && action)
-        detach(_s.actions->setVisible(*action, visible),
+    if (wired() && action)
+        detach(in().actions->setVisible(*action, visible),
                QStringLiteral("Guardar las acciones de las filas"));
 }
 
 void LinesScreenModel::setStatusFilter(int index)
 {
-    if (_s.filter && index >= 0 && index <= int(LineFilter::unregistered))
-        _s.filter->set(LineFilter(index));
+    if (wired() && index >= 0 && index <= int(LineFilter::unregistered))
+        in().filter->set(LineFilter(index));
 }
 
 void LinesScreenModel::toggleTag(const QString &tag)
 {
-    if (!_s.tag)
+    if (!wired())
         return;
-    _s.tag->set(_s.tag->state() == tag ? std::nullopt : std::optional<QString>(tag));
+    LineTagHolder &holder = *in().tag;
+    holder.set(holder.state() == tag ? std::nullopt : std::optional<QString>(tag));
 }
 
 void LinesScreenModel::toggleDetails()
 {
-    if (_s.details)
-        _s.details->toggle();
+    if (wired())
+        in().details->toggle();
 }
 
 void LinesScreenModel::toggleSelection(const QString &lineId)
@@ -629,7 +572,7 @@ void LinesScreenModel::selectAllVisible()
     _refresh();
 }
 
-QCoro::Task<LinesScreenModel::Toast>
+QCoro::Task<ActionResult>
 LinesScreenModel::_bulk(QString label, std::function<QCoro::Task<Result<void>>(QString)> run)
 {
     const QStringList ids = selection();
@@ -644,12 +587,13 @@ LinesScreenModel::_bulk(QString label, std::function<QCoro::Task<Result<void>>(Q
         if (result.isError())
             ++errors;
     }
-    co_return Toast{bulkSummary(label, int(ids.size()), errors), errors > 0};
+    const QString summary = bulkSummary(label, int(ids.size()), errors);
+    co_return errors > 0 ? ActionResult::refused(summary) : ActionResult::done(summary);
 }
 
-QCoro::Task<LinesScreenModel::Toast> LinesScreenModel::registerSelected()
+QCoro::Task<ActionResult> LinesScreenModel::registerSelected()
 {
-    QPointer<AccountsNotifier> accounts = _s.accounts;
+    QPointer<AccountsNotifier> accounts = wired() ? in().accounts : nullptr;
     auto running = _bulk(QStringLiteral("Registradas"), [accounts](QString id) {
         return [](QPointer<AccountsNotifier> accounts, QString id) -> QCoro::Task<Result<void>> {
             if (!accounts)
@@ -661,9 +605,9 @@ QCoro::Task<LinesScreenModel::Toast> LinesScreenModel::registerSelected()
     co_return co_await running;
 }
 
-QCoro::Task<LinesScreenModel::Toast> LinesScreenModel::unregisterSelected()
+QCoro::Task<ActionResult> LinesScreenModel::unregisterSelected()
 {
-    QPointer<AccountsNotifier> accounts = _s.accounts;
+    QPointer<AccountsNotifier> accounts = wired() ? in().accounts : nullptr;
     auto running = _bulk(QStringLiteral("Desregistradas"), [accounts](QString id) {
         return [](QPointer<AccountsNotifier> accounts, QString id) -> QCoro::Task<Result<void>> {
             if (!accounts)
@@ -675,9 +619,9 @@ QCoro::Task<LinesScreenModel::Toast> LinesScreenModel::unregisterSelected()
     co_return co_await running;
 }
 
-QCoro::Task<LinesScreenModel::Toast> LinesScreenModel::tagSelected(QString tag)
+QCoro::Task<ActionResult> LinesScreenModel::tagSelected(QString tag)
 {
-    QPointer<AccountsNotifier> accounts = _s.accounts;
+    QPointer<AccountsNotifier> accounts = wired() ? in().accounts : nullptr;
     auto running = _bulk(QStringLiteral("Etiquetadas"), [accounts, tag](QString id) {
         return [](QPointer<AccountsNotifier> accounts, QString id,
                   QString tag) -> QCoro::Task<Result<void>> {
@@ -692,27 +636,27 @@ QCoro::Task<LinesScreenModel::Toast> LinesScreenModel::tagSelected(QString tag)
 
 namespace {
 
-QCoro::Task<QVariant> toastOf(QCoro::Task<LinesScreenModel::Toast> task)
+QCoro::Task<QVariant> asVariant(QCoro::Task<ActionResult> task)
 {
-    const LinesScreenModel::Toast toast = co_await task;
-    co_return toast.toVariant();
+    const ActionResult result = co_await task;
+    co_return QVariant::fromValue(result);
 }
 
 } // namespace
 
 QCoro::QmlTask LinesScreenModel::registerSelectedFromView()
 {
-    return toastOf(registerSelected());
+    return asVariant(registerSelected());
 }
 
 QCoro::QmlTask LinesScreenModel::unregisterSelectedFromView()
 {
-    return toastOf(unregisterSelected());
+    return asVariant(unregisterSelected());
 }
 
 QCoro::QmlTask LinesScreenModel::tagSelectedFromView(const QString &tag)
 {
-    return toastOf(tagSelected(tag.trimmed()));
+    return asVariant(tagSelected(tag.trimmed()));
 }
 
 QCoro::QmlTask LinesScreenModel::answer(const QString &lineId)
@@ -721,14 +665,14 @@ QCoro::QmlTask LinesScreenModel::answer(const QString &lineId)
     return [](QPointer<SipController> controller,
               std::optional<LineStatus> line) -> QCoro::Task<QVariant> {
         if (!controller || !line || !line->ringingCall())
-            co_return Toast{}.toVariant();
+            co_return QVariant::fromValue(ActionResult::done());
         auto answering = controller->answer(line->ringingCall()->id());
         const Result<void> result = co_await answering;
         if (result.isSuccess())
-            co_return Toast{}.toVariant();
-        co_return Toast{title(*line) + QStringLiteral(": ") + result.failure().message(), true}
-            .toVariant();
-    }(_s.controller, line);
+            co_return QVariant::fromValue(ActionResult::done());
+        co_return QVariant::fromValue(ActionResult::refused(title(*line) + QStringLiteral(": ") +
+                                                            result.failure().message()));
+    }(wired() ? in().controller : nullptr, line);
 }
 
 QColor LinesScreenModel::answerBackground()
@@ -747,7 +691,7 @@ QCoro::QmlTask LinesScreenModel::setActive(const QString &lineId, bool active)
     return [](QPointer<AccountsNotifier> accounts, std::optional<LineStatus> line,
               bool active) -> QCoro::Task<QVariant> {
         if (!accounts || !line)
-            co_return Toast{}.toVariant();
+            co_return QVariant::fromValue(ActionResult::done());
         const QString id = line->account.id();
         Result<void> result = Result<void>::ok();
         if (active) {
@@ -758,10 +702,10 @@ QCoro::QmlTask LinesScreenModel::setActive(const QString &lineId, bool active)
             result = co_await disconnecting;
         }
         if (result.isSuccess())
-            co_return Toast{}.toVariant();
-        co_return Toast{title(*line) + QStringLiteral(": ") + result.failure().message(), true}
-            .toVariant();
-    }(_s.accounts, line, active);
+            co_return QVariant::fromValue(ActionResult::done());
+        co_return QVariant::fromValue(ActionResult::refused(title(*line) + QStringLiteral(": ") +
+                                                            result.failure().message()));
+    }(wired() ? in().accounts : nullptr, line, active);
 }
 
 QCoro::Task<LinesScreenModel::Performed> LinesScreenModel::perform(QString lineId, QString name)
@@ -772,12 +716,10 @@ QCoro::Task<LinesScreenModel::Performed> LinesScreenModel::perform(QString lineI
         co_return Performed{};
     switch (*action) {
     case LineAction::call:
-        if (_s.callFrom)
-            _s.callFrom(lineId);
+        in().callFrom(lineId);
         co_return Performed{};
     case LineAction::setDefault:
-        if (_s.selected)
-            _s.selected->select(lineId);
+        in().selected->select(lineId);
         co_return Performed{};
     case LineAction::edit:
         co_return Performed{Next::OpenEditor, {}};
@@ -789,13 +731,11 @@ QCoro::Task<LinesScreenModel::Performed> LinesScreenModel::perform(QString lineI
     default:
         break;
     }
-    if (!_s.modes || !_s.autoAnswer || !_s.greetings)
-        co_return Performed{};
     const LineMode actionMode = *modeOf(*action);
     const LineMode next = _modeOf(lineId) == actionMode ? LineMode::normal : actionMode;
     QPointer<LinesScreenModel> self(this);
     auto setting =
-        setLineMode(LineModeSources{*_s.modes, *_s.autoAnswer, *_s.greetings}, lineId, next);
+        setLineMode(LineModeSources{*in().modes, *in().autoAnswer, *in().greetings}, lineId, next);
     const bool changed = co_await setting;
     if (!self)
         co_return Performed{};
@@ -812,12 +752,10 @@ QCoro::QmlTask LinesScreenModel::performFromView(const QString &lineId, const QS
     return [](QPointer<LinesScreenModel> self, QString lineId,
               QString action) -> QCoro::Task<QVariant> {
         if (!self)
-            co_return QVariantMap{{QStringLiteral("next"), int(Next::None)},
-                                  {QStringLiteral("toast"), QString()}};
+            co_return QVariant::fromValue(ActionResult::done({}, int(Next::None)));
         auto performing = self->perform(lineId, action);
         const Performed done = co_await performing;
-        co_return QVariantMap{{QStringLiteral("next"), int(done.next)},
-                              {QStringLiteral("toast"), done.toast}};
+        co_return QVariant::fromValue(ActionResult::done(done.toast, int(done.next)));
     }(this, lineId, action);
 }
 
@@ -829,7 +767,7 @@ QString LinesScreenModel::_rowTitle(const QString &lineId) const
 QVariant LinesScreenModel::editorProperties(const QString &lineId) const
 {
     const std::optional<SipAccountModel> line =
-        _s.accounts ? _s.accounts->byId(lineId) : std::nullopt;
+        wired() ? in().accounts->byId(lineId) : std::nullopt;
     if (!line)
         return {};
     return QVariantMap{{QStringLiteral("isNew"), false},
@@ -844,7 +782,7 @@ QVariantMap LinesScreenModel::autoAnswerProperties(const QString &lineId) const
 QVariant LinesScreenModel::audioProfileChoice(const QString &lineId) const
 {
     const std::optional<SipAccountModel> line =
-        _s.accounts ? _s.accounts->byId(lineId) : std::nullopt;
+        wired() ? in().accounts->byId(lineId) : std::nullopt;
     return QVariantMap{
         {QStringLiteral("lineId"), lineId},
         {QStringLiteral("lineTitle"), _rowTitle(lineId)},

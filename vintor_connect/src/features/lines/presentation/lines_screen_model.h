@@ -7,6 +7,7 @@
 #include "features/lines/data/line_modes_notifiers.h"
 #include "qml_face.h"
 #include "snapshot_list_model.h"
+#include "view_object.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -126,10 +127,41 @@ public:
     friend bool operator==(const LineRow &, const LineRow &) = default;
 };
 
+/// What the lines screen reads and acts through.
+struct LinesScreenSources
+{
+    LineStatusesNotifier *statuses = nullptr;
+    VisibleLinesNotifier *visible = nullptr;
+    LineFilterHolder *filter = nullptr;
+    LineQueryHolder *query = nullptr;
+    LineTagHolder *tag = nullptr;
+    LineSortHolder *sort = nullptr;
+    ShowDetailsNotifier *details = nullptr;
+    CentralsNotifier *centrals = nullptr;
+    ValueHolder<std::optional<QString>> *centralFilter = nullptr;
+    AccountsNotifier *accounts = nullptr;
+    SipController *controller = nullptr;
+    LineModesNotifier *modes = nullptr;
+    AutoAnswerNotifier *autoAnswer = nullptr;
+    GreetingsNotifier *greetings = nullptr;
+    VisibleLineActionsNotifier *actions = nullptr;
+    SelectedCallAccountNotifier *selected = nullptr;
+    /// The audio profiles, named in the audio-profile action's tooltip.
+    AudioSettingsNotifier *audio = nullptr;
+    /// Hands the line to the dialer and shows the dialer.
+    std::function<void(QString lineId)> callFrom;
+    /// The clock the last-call texts are read against.
+    std::function<QDateTime()> now;
+
+    VINTOR_REQUIRED_SOURCES(statuses, visible, filter, query, tag, sort, details, centrals,
+                            centralFilter, accounts, controller, modes, autoAnswer, greetings,
+                            actions, selected, callFrom)
+};
+
 /// The lines screen's state: the filters with their chips and counts, the rows, the
 /// selection and every action a row or the selection bar runs. Made by the screen over the
 /// holders the composition root hands to the views, or in tests over holders given to it.
-class LinesScreenModel : public QObject
+class LinesScreenModel : VINTOR_VIEW_OBJECT(LinesViews, LinesScreenSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -159,38 +191,9 @@ class LinesScreenModel : public QObject
     Q_PROPERTY(QColor answerBackground READ answerBackground CONSTANT)
     Q_PROPERTY(QColor answerForeground READ answerForeground CONSTANT)
 public:
-    struct Sources
-    {
-        LineStatusesNotifier *statuses = nullptr;
-        VisibleLinesNotifier *visible = nullptr;
-        LineFilterHolder *filter = nullptr;
-        LineQueryHolder *query = nullptr;
-        LineTagHolder *tag = nullptr;
-        LineSortHolder *sort = nullptr;
-        ShowDetailsNotifier *details = nullptr;
-        CentralsNotifier *centrals = nullptr;
-        ValueHolder<std::optional<QString>> *centralFilter = nullptr;
-        AccountsNotifier *accounts = nullptr;
-        SipController *controller = nullptr;
-        LineModesNotifier *modes = nullptr;
-        AutoAnswerNotifier *autoAnswer = nullptr;
-        GreetingsNotifier *greetings = nullptr;
-        VisibleLineActionsNotifier *actions = nullptr;
-        SelectedCallAccountNotifier *selected = nullptr;
-        /// The audio profiles, named in the audio-profile action's tooltip.
-        AudioSettingsNotifier *audio = nullptr;
-        /// Hands the line to the dialer and shows the dialer.
-        std::function<void(QString lineId)> callFrom;
-        /// The clock the last-call texts are read against.
-        std::function<QDateTime()> now;
-    };
     /// Shows nothing until its `sources` are set.
-    explicit LinesScreenModel(QObject *parent = nullptr);
+    explicit LinesScreenModel(QObject *parent = nullptr) : ViewObject(parent) {}
     explicit LinesScreenModel(Sources sources, QObject *parent = nullptr);
-
-    [[nodiscard]] LinesViews *sources() const { return _views; }
-    /// Set once, as the view makes the model.
-    void setSources(LinesViews *views);
 
     [[nodiscard]] static QColor answerBackground();
     [[nodiscard]] static QColor answerForeground();
@@ -226,16 +229,11 @@ public:
     /// Adds every visible line to the selection.
     Q_INVOKABLE void selectAllVisible();
 
-    struct Toast
-    {
-        QString text;
-        bool error = false;
-        [[nodiscard]] QVariantMap toVariant() const;
-    };
-    /// The selection, emptied at once, registered, unregistered or tagged in parallel.
-    QCoro::Task<Toast> registerSelected();
-    QCoro::Task<Toast> unregisterSelected();
-    QCoro::Task<Toast> tagSelected(QString tag);
+    /// The selection, emptied at once, registered, unregistered or tagged in parallel: done with
+    /// its summary as the toast, or not done (some failed) with the summary.
+    QCoro::Task<ActionResult> registerSelected();
+    QCoro::Task<ActionResult> unregisterSelected();
+    QCoro::Task<ActionResult> tagSelected(QString tag);
     Q_INVOKABLE QCoro::QmlTask registerSelectedFromView();
     Q_INVOKABLE QCoro::QmlTask unregisterSelectedFromView();
     Q_INVOKABLE QCoro::QmlTask tagSelectedFromView(const QString &tag);
@@ -255,7 +253,8 @@ public:
     };
     /// Runs a row action by member name.
     QCoro::Task<Performed> perform(QString lineId, QString action);
-    /// For views: {next (a `Next`), toast (empty when there is none to show)}.
+    /// For views: done, with the toast (empty when there is none to show) and the `Next` as the
+    /// value.
     Q_INVOKABLE QCoro::QmlTask performFromView(const QString &lineId, const QString &action);
 
     /// What the line's editor opens with: {isNew: false, account}; none when the line is gone.
@@ -267,15 +266,16 @@ public:
     Q_INVOKABLE QVariant audioProfileChoice(const QString &lineId) const;
 
 Q_SIGNALS:
-    void sourcesChanged();
     /// Anything but the rows changed (the status chips' counts among them).
     void changed();
     /// The status chips changed: their counts follow every registration and call, which
     /// change nothing else but their own rows.
     void countsChanged();
 
+protected:
+    void wire() override;
+
 private:
-    void _connect();
     void _signalChanged();
     /// Makes every row again; `signal` says whether to signal `changed`.
     void _refresh(bool signal = true);
@@ -288,12 +288,9 @@ private:
     [[nodiscard]] std::optional<LineStatus> _status(const QString &lineId) const;
     /// The title of the line's row; empty when the line has no row.
     [[nodiscard]] QString _rowTitle(const QString &lineId) const;
-    QCoro::Task<Toast> _bulk(QString label, std::function<QCoro::Task<Result<void>>(QString)> run);
+    QCoro::Task<ActionResult> _bulk(QString label,
+                                    std::function<QCoro::Task<Result<void>>(QString)> run);
 
-    void _start();
-
-    QPointer<LinesViews> _views;
-    Sources _s;
     QSet<QString> _selection;
     /// The controls' lists made so far: rows alike (most of them) share them.
     mutable QHash<QList<LineActionControl>, QVariantList> _sharedControls;

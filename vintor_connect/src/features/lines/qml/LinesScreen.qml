@@ -35,12 +35,12 @@ FocusScope {
     Component { id: tagScreen; TagLinesScreen {} }
 
     function toast(result) {
-        if (screen.alive && result && result.text && result.text.length > 0)
-            MorvaneToast.show(screen, result.text, result.error ? ToastType.Error : ToastType.Success)
+        if (screen.alive && result && result.toast.length > 0)
+            MorvaneToast.show(screen, result.toast, result.ok ? ToastType.Success : ToastType.Error)
     }
     function failureToast(result) {
-        if (screen.alive && result && result.text && result.text.length > 0)
-            MorvaneToast.show(screen, result.text, ToastType.Error)
+        if (screen.alive && result && result.toast.length > 0)
+            MorvaneToast.show(screen, result.toast, ToastType.Error)
     }
     function editLine(lineId) {
         const properties = lines.editorProperties(lineId)
@@ -55,11 +55,11 @@ FocusScope {
                 return
             if (result.toast.length > 0)
                 MorvaneToast.show(screen, result.toast, ToastType.Info)
-            if (result.next === LinesScreenModel.OpenAutoAnswer)
+            if (result.value === LinesScreenModel.OpenAutoAnswer)
                 screen.openAutoAnswer(lineId)
-            else if (result.next === LinesScreenModel.OpenEditor)
+            else if (result.value === LinesScreenModel.OpenEditor)
                 screen.editLine(lineId)
-            else if (result.next === LinesScreenModel.OpenAudioProfile)
+            else if (result.value === LinesScreenModel.OpenAudioProfile)
                 screen.chooseAudioProfile(lineId)
         })
     }

@@ -344,15 +344,15 @@ TEST_F(LinesScreen, BulkRegister_OneWithoutPassword_EmptiesSelectionAndCountsSuc
     auto running = model.registerSelected();
     // THEN the selection is empty at once and the toast counts one of two
     EXPECT_EQ(model.selectionCount(), 0);
-    const LinesScreenModel::Toast toast = await(std::move(running));
-    EXPECT_EQ(toast.text, QStringLiteral("Registradas: 1 de 2"));
-    EXPECT_TRUE(toast.error);
+    const ActionResult toast = await(std::move(running));
+    EXPECT_EQ(toast.toast, QStringLiteral("Registradas: 1 de 2"));
+    EXPECT_FALSE(toast.ok);
     EXPECT_TRUE(waitRegistered(a));
 
     // AND two lines with passwords register together
     model.toggleSelection(a);
     model.toggleSelection(c);
-    EXPECT_EQ(await(model.registerSelected()).text, QStringLiteral("Registradas: 2"));
+    EXPECT_EQ(await(model.registerSelected()).toast, QStringLiteral("Registradas: 2"));
 
     // "Todas" adds only the visible lines; one hidden before stays selected
     model.toggleSelection(b);
@@ -361,7 +361,7 @@ TEST_F(LinesScreen, BulkRegister_OneWithoutPassword_EmptiesSelectionAndCountsSuc
     EXPECT_EQ(model.selection(), (QStringList{a, b}));
     // Tagging: a line that already has the tag counts as a success
     ASSERT_TRUE(await(accounts->addTag(a, QStringLiteral("Ventas"))).isSuccess());
-    EXPECT_EQ(await(model.tagSelected(QStringLiteral("Ventas"))).text,
+    EXPECT_EQ(await(model.tagSelected(QStringLiteral("Ventas"))).toast,
               QStringLiteral("Etiquetadas: 2"));
     EXPECT_EQ(accounts->byId(b)->account().tags(), QStringList{QStringLiteral("Ventas")});
 }

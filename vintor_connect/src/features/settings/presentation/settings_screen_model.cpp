@@ -59,61 +59,45 @@ QString audioSummary(const AudioSettings &audio, const Cascade<QString> &rington
            (ringtone ? ringtoneLabel(*ringtone) : QStringLiteral("Notas optimistas"));
 }
 
-SettingsScreenModel::SettingsScreenModel(QObject *parent) : SettingsScreenModel(Sources{}, parent)
+SettingsScreenModel::SettingsScreenModel(Sources sources, QObject *parent) : ViewObject(parent)
 {
+    take(std::move(sources));
 }
 
-SettingsScreenModel::SettingsScreenModel(Sources sources, QObject *parent)
-    : QObject(parent), _s(std::move(sources))
+void SettingsScreenModel::wire()
 {
-    _watch();
-}
-
-void SettingsScreenModel::setSources(SettingsViews *views)
-{
-    if (!takeViewSources(_given, views))
-        return;
-    _s = views->sources();
-    _watch();
-    Q_EMIT sourcesChanged();
+    const Sources &s = in();
+    follow(s.accounts, &AccountsNotifier::stateChanged, &SettingsScreenModel::changed);
+    follow(s.centrals, &CentralsNotifier::stateChanged, &SettingsScreenModel::changed);
+    follow(s.greetings, &GreetingsNotifier::stateChanged, &SettingsScreenModel::changed);
+    follow(s.lineActions, &VisibleLineActionsNotifier::stateChanged, &SettingsScreenModel::changed);
+    follow(s.audio, &AudioSettingsNotifier::stateChanged, &SettingsScreenModel::changed);
+    follow(s.ringtones, &RingtoneSettingsNotifier::stateChanged, &SettingsScreenModel::changed);
     Q_EMIT changed();
-}
-
-void SettingsScreenModel::_watch()
-{
-    const auto watch = [this](auto *holder) {
-        if (holder)
-            connect(holder, &std::remove_pointer_t<decltype(holder)>::stateChanged, this,
-                    &SettingsScreenModel::changed);
-    };
-    watch(_s.accounts.data());
-    watch(_s.centrals.data());
-    watch(_s.greetings.data());
-    watch(_s.lineActions.data());
-    watch(_s.audio.data());
-    watch(_s.ringtones.data());
 }
 
 QString SettingsScreenModel::accounts() const
 {
-    return accountsSummary(_s.accounts ? int(_s.accounts->state().size()) : 0,
-                           _s.centrals ? int(_s.centrals->state().size()) : 0);
+    if (!wired())
+        return accountsSummary(0, 0);
+    return accountsSummary(int(in().accounts->state().size()), int(in().centrals->state().size()));
 }
 
 QString SettingsScreenModel::greetings() const
 {
-    return greetingsSummary(_s.greetings ? _s.greetings->state() : GreetingLibrary());
+    return greetingsSummary(wired() ? in().greetings->state() : GreetingLibrary());
 }
 
 QString SettingsScreenModel::lineActions() const
 {
-    return lineActionsSummary(_s.lineActions ? _s.lineActions->state() : QList<LineAction>());
+    return lineActionsSummary(wired() ? in().lineActions->state() : QList<LineAction>());
 }
 
 QString SettingsScreenModel::audio() const
 {
-    return audioSummary(_s.audio ? _s.audio->state() : AudioSettings(),
-                        _s.ringtones ? _s.ringtones->state() : Cascade<QString>());
+    if (!wired())
+        return audioSummary(AudioSettings(), Cascade<QString>());
+    return audioSummary(in().audio->state(), in().ringtones->state());
 }
 
 } // namespace vintor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qml_face.h"
+#include "view_object.h"
 
 #include <QList>
 #include <QObject>
@@ -35,9 +36,24 @@ template <typename T> class Cascade;
 /// The global profile, the number of profiles and the global ringtone.
 [[nodiscard]] QString audioSummary(const AudioSettings &audio, const Cascade<QString> &ringtones);
 
+/// What the settings screen summarises.
+struct SettingsScreenSources
+{
+    QPointer<AccountsNotifier> accounts;
+    QPointer<CentralsNotifier> centrals;
+    QPointer<GreetingsNotifier> greetings;
+    QPointer<VisibleLineActionsNotifier> lineActions;
+    QPointer<AudioSettingsNotifier> audio;
+    QPointer<RingtoneSettingsNotifier> ringtones;
+
+    VINTOR_REQUIRED_SOURCES(accounts, centrals, greetings, lineActions, audio, ringtones)
+};
+
+class SettingsViews;
+
 /// The summaries the settings screen shows under the entries that open another screen, kept
 /// up to date with the holders they are made of.
-class SettingsScreenModel : public QObject
+class SettingsScreenModel : VINTOR_VIEW_OBJECT(SettingsViews, SettingsScreenSources)
 {
     Q_OBJECT
     QML_ELEMENT
@@ -49,23 +65,9 @@ class SettingsScreenModel : public QObject
     Q_PROPERTY(QString lineActionsSummary READ lineActions NOTIFY changed)
     Q_PROPERTY(QString audioSummary READ audio NOTIFY changed)
 public:
-    struct Sources
-    {
-        QPointer<AccountsNotifier> accounts;
-        QPointer<CentralsNotifier> centrals;
-        QPointer<GreetingsNotifier> greetings;
-        QPointer<VisibleLineActionsNotifier> lineActions;
-        QPointer<AudioSettingsNotifier> audio;
-        QPointer<RingtoneSettingsNotifier> ringtones;
-    };
-
     /// Summarises nothing until its `sources` are set.
-    explicit SettingsScreenModel(QObject *parent = nullptr);
+    explicit SettingsScreenModel(QObject *parent = nullptr) : ViewObject(parent) {}
     explicit SettingsScreenModel(Sources sources, QObject *parent = nullptr);
-
-    [[nodiscard]] SettingsViews *sources() const { return _given; }
-    /// Set once, as the view makes the model.
-    void setSources(SettingsViews *views);
 
     [[nodiscard]] QString accounts() const;
     [[nodiscard]] QString greetings() const;
@@ -73,19 +75,15 @@ public:
     [[nodiscard]] QString audio() const;
 
 Q_SIGNALS:
-    void sourcesChanged();
     void changed();
 
-private:
-    void _watch();
-
-    QPointer<SettingsViews> _given;
-    Sources _s;
+protected:
+    void wire() override;
 };
 
 /// What the settings screen's summaries are made from, as the views' singleton
 /// `SettingsViews`.
-class SettingsViews : public ViewSources<SettingsScreenModel::Sources>
+class SettingsViews : public ViewSources<SettingsScreenSources>
 {
     Q_OBJECT
     QML_ELEMENT

@@ -76,7 +76,7 @@ Rectangle {
             tray: TraySettings.available ? TraySettings : null
             healthSubtitle: health.subtitle
             clearHistory: context => clearHistoryDialog.ask(context)
-            HealthSummaryModel { id: health; view: settings }
+            HealthSummaryModel { id: health; view: settings; sources: DiagnosticsViews }
             ClearHistoryDialog { id: clearHistoryDialog }
         }
     }
@@ -118,7 +118,7 @@ Rectangle {
                 id: settings
                 healthSubtitle: health.subtitle
                 clearHistory: context => clearHistoryDialog.ask(context)
-                HealthSummaryModel { id: health; view: settings }
+                HealthSummaryModel { id: health; view: settings; sources: DiagnosticsViews }
                 ClearHistoryDialog { id: clearHistoryDialog }
             }
         }
