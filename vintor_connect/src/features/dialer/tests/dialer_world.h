@@ -86,6 +86,9 @@ protected:
                                       .controller = _controller}));
         _placer = values->keep(std::make_unique<CallPlacer>(_controller, callAccount, lastLines));
         const DialerSources dialer{.placer = _placer,
+                                   .controller = _controller,
+                                   .callAccount = callAccount,
+                                   .lastLines = lastLines,
                                    .accounts = _accounts,
                                    .history = _history,
                                    .shortcuts = keys,
