@@ -34,6 +34,7 @@ protected:
     void TearDown() override
     {
         created.clear();
+        vtest::releaseScene(window.get());
         window.reset();
     }
 
