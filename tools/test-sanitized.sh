@@ -19,7 +19,14 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-omit-frame-pointer" \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DVINTOR_MIMALLOC=OFF \
   -DVINTOR_WERROR="${VINTOR_WERROR:-ON}" "${launcher[@]}" >/dev/null
-cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+# VINTOR_SANITIZED_TARGETS (names separated by spaces) builds only those targets, say the test
+# programs to look at again, with ctest's -R to run only theirs; CMAKE_BUILD_PARALLEL_LEVEL
+# sets the build's jobs (all cores by default).
+targets=()
+for target in ${VINTOR_SANITIZED_TARGETS:-}; do
+  targets+=(--target "$target")
+done
+cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${targets[@]}"
 export QT_QPA_PLATFORM=offscreen
 # Every test runs once: a test that passes only when it runs again hides a fault.
 ctest --test-dir "$build" --output-on-failure --parallel "${VINTOR_TEST_JOBS:-4}" "$@"

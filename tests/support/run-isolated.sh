@@ -21,7 +21,11 @@ for arg in "$@"; do
   if [ -f "$arg" ] && [ -x "$arg" ]; then
     libraries=$(ldd "$arg" 2>/dev/null)
     if grep -q 'libasan\.so' <<<"$libraries"; then
-      export LSAN_OPTIONS="suppressions=$support/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+      # The leak check's own record of the threads' dynamic thread-local storage goes stale
+      # once a library with such storage is unloaded (the sound and SIP stacks load and drop
+      # theirs), and the checker then crashes reading it: it is not kept; each thread's
+      # storage is still searched for pointers.
+      export LSAN_OPTIONS="suppressions=$support/lsan.supp:intercept_tls_get_addr=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
     fi
     if grep -q 'libubsan\.so' <<<"$libraries"; then
       export UBSAN_OPTIONS="suppressions=$support/ubsan.supp:halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"

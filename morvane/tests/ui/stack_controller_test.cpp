@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QJSEngine>
 #include <QPointer>
 #include <QSignalSpy>
 
@@ -286,6 +287,53 @@ TEST_F(StackFixture, ScreensGivenToTheStack_DestroyedOnceNoLevelHoldsThem)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(content.isNull());
     EXPECT_EQ(stack->top()->screen, &root) << "the root, not given, stays";
+}
+
+// GIVEN screens that a script made without a parent, pushed WHEN the levels that hold them go
+// (popped, cleared, the stack gone) and the script lets go of them THEN its garbage collector
+// destroys them; while a level holds one, the collector leaves it.
+TEST_F(StackFixture, ScreensAScriptMade_GoBackToItsCollectorOnceNoLevelHoldsThem)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(std::unique_ptr<MorvaneStackController> &)> op;
+        QList<bool> gone;
+    } rows[] = {
+        {"nothing", [](auto &) {}, {false, false}},
+        {"pop", [](auto &s) { s->pop(); }, {false, true}},
+        {"popToRoot", [](auto &s) { s->popToRoot(); }, {true, true}},
+        {"clear", [](auto &s) { s->clear(); }, {true, true}},
+        {"the stack gone", [](auto &s) { s.reset(); }, {true, true}},
+        {"popped, then pushed again",
+         [](auto &s) {
+             QObject *again = s->top()->screen;
+             s->pop();
+             s->push(again);
+         },
+         {false, false}},
+    };
+    for (const auto &row : rows) {
+        SetUp();
+        QJSEngine script;
+        QList<QPointer<QObject>> watched;
+        {
+            QList<QJSValue> made;
+            for (int i = 0; i < 2; ++i) {
+                auto *screen = new PlainScreen;
+                made << script.newQObject(screen);
+                ASSERT_EQ(QJSEngine::objectOwnership(screen), QJSEngine::JavaScriptOwnership);
+                watched << screen;
+                stack->push(screen);
+            }
+        }
+        row.op(stack);
+        script.collectGarbage();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (qsizetype i = 0; i < watched.size(); ++i)
+            EXPECT_EQ(watched[i].isNull(), row.gone[i]) << row.what << ": level " << i + 2;
+        stack.reset();
+    }
 }
 
 // GIVEN a view that shows the stack's levels as the controller tells it WHEN the stack is

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fonts/morvane_fonts.h"
+#include "sheet/morvane_side_sheet.h"
 #include "text/morvane_plain_tooltips.h"
 
 #include <QQmlComponent>
@@ -33,7 +34,12 @@ protected:
     }
     void TearDown() override
     {
+        // A side sheet left open goes as it closes, with the screens it showed (they are
+        // the process-wide stack's, not the window's).
+        if (window)
+            morvane::MorvaneNav::maybePop(window.get());
         created.clear();
+        vtest::releaseScene(window.get());
         window.reset();
     }
 

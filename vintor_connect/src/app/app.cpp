@@ -145,6 +145,17 @@ QCoro::Task<> App::_exit()
     co_await qCoro(&gate, &QTimer::timeout);
     if (!self)
         co_return;
+    // The calls the engine's shutdown ended (one that rang as the user quit) are written to
+    // the history before the scope goes, within a bound of their own.
+    QTimer written;
+    written.setSingleShot(true);
+    written.setTimerType(Qt::PreciseTimer);
+    written.start(historyWriteBound);
+    auto settleTask = callHistoryProvider.read(*_scope)->settle();
+    QCoro::connect(std::move(settleTask), &written, [&written] { written.start(0); });
+    co_await qCoro(&written, &QTimer::timeout);
+    if (!self)
+        co_return;
     _scope->dispose();
     _exited = true;
     Q_EMIT exited();

@@ -40,7 +40,8 @@ public:
     void start();
 
     /// The exit handler: disposes the SIP engine, waiting at most `engineDisposeBound` (lines
-    /// unregister as the engine shuts down), ignoring its errors, then disposes the scope.
+    /// unregister as the engine shuts down), ignoring its errors, then waits at most
+    /// `historyWriteBound` for the history's writes, then disposes the scope.
     /// A second call while one runs waits for the same exit.
     QCoro::Task<> exit();
 
@@ -53,6 +54,8 @@ public:
 
     /// The longest the exit waits for the SIP engine.
     static constexpr std::chrono::milliseconds engineDisposeBound{4000};
+    /// The longest the exit then waits for the history to write the calls that shutdown ended.
+    static constexpr std::chrono::milliseconds historyWriteBound{800};
 
 Q_SIGNALS:
     /// The exit handler finished; the application may quit.

@@ -263,9 +263,12 @@ protected:
 TEST_F(TrayOnWaybarEndToEnd, WaybarFollowsTheMenu_ItsIdsShowTheWindowAndQuit)
 {
     // GIVEN the program started on the desktop, its lines registered
-    ASSERT_TRUE(vintor_e2e::startRegistering(_program, QStringLiteral(HOST_PROGRAM_PATH),
-                                             programLog(), _sway.environment(), *_registrar, users,
-                                             _bar.log().toStdString()));
+    ASSERT_TRUE(vintor_e2e::startRegistering(
+        _program, QStringLiteral(HOST_PROGRAM_PATH), programLog(),
+        // Sanitized, its every frame traced: Mesa's EGL driver is named by its loader (see
+        // lsan.supp).
+        _sway.environment() + QStringList{QStringLiteral("ASAN_OPTIONS=fast_unwind_on_malloc=0")},
+        *_registrar, users, _bar.log().toStdString()));
     ASSERT_TRUE(vtest::waitUntil([&] { return windowShown(); }, 20000, 200)) << logs();
 
     // THEN waybar has registered its item and read its menu

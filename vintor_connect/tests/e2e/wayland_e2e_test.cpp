@@ -138,8 +138,14 @@ protected:
     /// (with the failure added) when they do not.
     bool launch(const QStringList &environment)
     {
-        return vintor_e2e::startRegistering(_program, QStringLiteral(HOST_PROGRAM_PATH),
-                                            programLog(), environment, *_registrar, users);
+        // Built with AddressSanitizer, the program's allocations are traced through every
+        // frame: Mesa's EGL driver, which Qt's Wayland platform loads, keeps memory to the end
+        // and is unloaded before the leak report, which can name it only by the frames under
+        // it (see lsan.supp).
+        return vintor_e2e::startRegistering(
+            _program, QStringLiteral(HOST_PROGRAM_PATH), programLog(),
+            environment + QStringList{QStringLiteral("ASAN_OPTIONS=fast_unwind_on_malloc=0")},
+            *_registrar, users);
     }
 
     /// Starts the real program on the compositor, waits for its lines to register and for

@@ -136,6 +136,7 @@ protected:
     void TearDown() override
     {
         root.reset();
+        vtest::releaseScene(window.get());
         window.reset();
         CompositionWorld::TearDown();
     }

@@ -139,6 +139,30 @@ MorvaneStackController::MorvaneStackController(const Init &init, QObject *parent
     _entries.append(root);
 }
 
+namespace {
+
+/// Marks a screen whose script made it without a parent: the script's garbage collector owns
+/// it, and gets it back once the stack lets it go.
+constexpr char lentByScript[] = "morvaneLentByScript";
+
+void handBackToScript(QObject *screen)
+{
+    if (!screen || !screen->property(lentByScript).toBool())
+        return;
+    screen->setProperty(lentByScript, QVariant());
+    QJSEngine::setObjectOwnership(screen, QJSEngine::JavaScriptOwnership);
+}
+
+} // namespace
+
+MorvaneStackController::~MorvaneStackController()
+{
+    for (const MorvaneStackEntry &entry : std::as_const(_entries)) {
+        handBackToScript(entry.pushed);
+        handBackToScript(entry.screen);
+    }
+}
+
 MorvaneStackController *MorvaneStackController::shared()
 {
     static MorvaneStackController *controller = new MorvaneStackController();
@@ -219,6 +243,11 @@ void MorvaneStackController::hold(QObject *screen)
 {
     if (!screen)
         return;
+    // Held with C++ ownership, else the script's collector could take a screen that only the
+    // stack refers to from under a level.
+    if (!screen->parent() && !MorvaneStackable::isGivenToStack(screen) &&
+        QJSEngine::objectOwnership(screen) == QJSEngine::JavaScriptOwnership)
+        screen->setProperty(lentByScript, true);
     QJSEngine::setObjectOwnership(screen, QJSEngine::CppOwnership);
     // A screen given to the stack goes with the stack too, should the stack go first.
     if (MorvaneStackable::isGivenToStack(screen) && !screen->parent())
@@ -234,10 +263,13 @@ void MorvaneStackController::dispose(const QList<MorvaneStackEntry> &gone)
     };
     for (const MorvaneStackEntry &entry : gone) {
         for (QObject *screen : {entry.pushed.data(), entry.screen.data()}) {
+            if (!screen || held(screen))
+                continue;
             // Later, not now: the screen may be running the handler that closed it.
-            if (MorvaneStackable::isGivenToStack(screen) && screen->parent() == this &&
-                !held(screen))
+            if (MorvaneStackable::isGivenToStack(screen) && screen->parent() == this)
                 screen->deleteLater();
+            else
+                handBackToScript(screen);
         }
     }
 }

@@ -121,7 +121,8 @@ struct MorvaneStackViewChanges
 /// An ordered list of levels, root first, and the pinned flag. One notification (`changed`)
 /// per change; operations that change nothing do not notify. Held screens are kept with C++
 /// ownership; those given to the stack (`MorvaneStackable::giveToStack`) are destroyed, after
-/// the notification, once no level holds them.
+/// the notification, once no level holds them. A screen a script made without a parent goes
+/// back to the script's garbage collector once no level holds it, or when the stack goes.
 class MorvaneStackController : public QObject
 {
     Q_OBJECT
@@ -146,6 +147,7 @@ public:
 
     explicit MorvaneStackController(QObject *parent = nullptr);
     explicit MorvaneStackController(const Init &init, QObject *parent = nullptr);
+    ~MorvaneStackController() override;
 
     /// The process-wide controller, made empty on first use.
     static MorvaneStackController *shared();
@@ -194,7 +196,8 @@ Q_SIGNALS:
 private:
     MorvaneStackEntry entryFor(QObject *screen, const MorvaneStackLevel &level) const;
     void hold(QObject *screen);
-    /// Destroys the screens given to the stack that `gone` held and no level holds now.
+    /// Destroys the screens given to the stack that `gone` held and no level holds now, and
+    /// hands the scripts' own back to them.
     void dispose(const QList<MorvaneStackEntry> &gone);
     void haptic();
 

@@ -22,6 +22,20 @@ inline bool settle(QQuickWindow &window)
     return QQuickTest::qWaitForPolish(&window, 5000);
 }
 
+/// Lets the window's scene graph free what the items it showed left, once they are destroyed
+/// and before the window goes. Qt Quick's software scene graph (the one of the offscreen
+/// platform) frees a destroyed image's texture at the window's next frame only, and keeps the
+/// textures of the images it still caches; the render context goes at the end of the process
+/// without freeing either. So the images' caches are emptied and one frame drawn.
+inline void releaseScene(QQuickWindow *window)
+{
+    if (!window)
+        return;
+    deliverQueued();
+    window->releaseResources();
+    (void)window->grabWindow();
+}
+
 /// The window's picture once it holds still: two grabs 50 ms apart that are the same (at most
 /// `timeoutMs`; a picture that never settles, say a ticking clock, is given as it is then).
 inline QImage stillPicture(QQuickWindow &window, int timeoutMs = 3000)

@@ -157,6 +157,7 @@ protected:
     void TearDown() override
     {
         root.reset();
+        vtest::releaseScene(window.get());
         window.reset();
         if (sip) {
             vtest::await(sip->stopLocalPlayback());

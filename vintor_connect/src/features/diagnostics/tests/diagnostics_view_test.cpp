@@ -101,6 +101,7 @@ protected:
     void TearDown() override
     {
         root.reset();
+        vtest::releaseScene(window.get());
         window.reset();
         CompositionWorld::TearDown();
         vtest::await(MorvaneSystemNotifications::setGlobalEnabled(true));

@@ -10,14 +10,18 @@
 #include "storage/morvane_database.h"
 #include "storage/sqlite_storage_driver.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFuture>
 #include <QMetaObject>
+#include <QPointer>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QSet>
 #include <QThreadPool>
 
 #include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 #include <exception>
@@ -44,7 +48,8 @@ constexpr int historyNewestCount = 30;
 // Awaited tasks are named locals first: GCC 12 can destroy temporaries of a co_await
 // expression twice.
 
-CallHistoryNotifier::CallHistoryNotifier(SipEngine &engine, QObject *parent) : QObject(parent)
+CallHistoryNotifier::CallHistoryNotifier(SipEngine &engine, QObject *parent)
+    : QObject(parent), _updates(engine.callUpdates())
 {
     connect(engine.callUpdates(), &CallUpdateStream::callUpdated, this,
             [this](const SipCall &call) {
@@ -309,8 +314,27 @@ void CallHistoryNotifier::_takeEnded()
     detach(_save(std::move(put)), QStringLiteral("history: add"));
 }
 
+QCoro::Task<void> CallHistoryNotifier::settle()
+{
+    QPointer<CallHistoryNotifier> self(this);
+    // The updates the engine has posted and not delivered yet: a call it ended just now.
+    if (_updates)
+        QCoreApplication::sendPostedEvents(_updates, QEvent::MetaCall);
+    if (!self)
+        co_return;
+    _takeEnded();
+    while (self && self->_saving > 0)
+        co_await qCoro(self.data(), &CallHistoryNotifier::settled);
+}
+
 QCoro::Task<void> CallHistoryNotifier::_save(State entries)
 {
+    ++_saving;
+    // The list may go while its write runs.
+    const auto ended = qScopeGuard([self = QPointer<CallHistoryNotifier>(this)] {
+        if (self && --self->_saving == 0)
+            Q_EMIT self->settled();
+    });
     // Oldest first, as they ended: the last written records hold the newest calls.
     for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
         const CallLogEntry &entry = *it;

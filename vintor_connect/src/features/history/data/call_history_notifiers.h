@@ -45,11 +45,17 @@ public:
     QCoro::Task<void> clear();
     QCoro::Task<void> markAutoHandled(QString callId, AutoHandled kind);
     QCoro::Task<void> markAutoAnswered(QString callId);
+    /// The calls ended so far, in the list and written: takes the updates the engine posted
+    /// and the calls waiting for the next pass of the event loop at once, then waits until
+    /// every write under way has ended.
+    QCoro::Task<void> settle();
 
 Q_SIGNALS:
     void stateChanged();
     void loaded();
     void newestChanged();
+    /// The last write under way ended.
+    void settled();
 
 private:
     QCoro::Task<void> _load();
@@ -71,6 +77,9 @@ private:
     QList<CallLogEntry> _ended;
     bool _takeQueued = false;
     bool _loaded = false;
+    /// Writes of entries under way.
+    int _saving = 0;
+    QPointer<CallUpdateStream> _updates;
 };
 
 /// Which history entries the user has seen: all created up to `readUntil`, and single calls.

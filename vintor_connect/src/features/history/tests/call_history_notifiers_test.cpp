@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSet>
 
 #include <algorithm>
@@ -144,6 +145,27 @@ TEST_F(History, EndedInOnePass_JoinTheListInOneChange)
     EXPECT_EQ(twice->outcome(), CallOutcome::failed);
 }
 
+// GIVEN calls that end as the program quits, one write already under way WHEN the history is
+// settled THEN every one of them is in the list and written when it returns, without another
+// pass of the event loop.
+TEST_F(History, EndedOnTheWayOut_WrittenOnceSettled)
+{
+    auto history = loadedHistory();
+    engine.emitCall(finalCall(QStringLiteral("a"), CallDirection::incoming, CallState::ended));
+    // The first call joins the list on the next pass, and its write starts; the others end
+    // after it, and wait for a pass that does not come before the settle.
+    ASSERT_TRUE(vtest::waitUntil([&] { return history->state().size() == 1; }));
+    for (const char *id : {"b", "c"})
+        engine.emitCall(finalCall(QString::fromLatin1(id), CallDirection::incoming,
+                                  CallState::failed, QStringLiteral("487 Request Terminated"),
+                                  1700000001000));
+    vtest::await(history->settle());
+    EXPECT_EQ(ids(history->state()).size(), 3);
+    EXPECT_EQ(storedIds(),
+              (QStringList{QStringLiteral("a_1700000000000"), QStringLiteral("b_1700000001000"),
+                           QStringLiteral("c_1700000001000")}));
+}
+
 TEST_F(History, Marks_PendingWhileRingingAndMovingTheEntry)
 {
     auto history = loadedHistory();
@@ -156,7 +178,8 @@ TEST_F(History, Marks_PendingWhileRingingAndMovingTheEntry)
     vtest::await(history->markAutoAnswered(QStringLiteral("dnd")));
     EXPECT_EQ(history->state().front().callId(), QStringLiteral("dnd"));
     EXPECT_EQ(history->state().front().autoHandled(), AutoHandled::answeringMachine);
-    // A stored record with the old field loads with its mark.
+    // A stored record with the old field loads with its mark, once both are written.
+    vtest::await(history->settle());
     restart();
     auto reloaded = loadedHistory();
     EXPECT_EQ(reloaded->state().size(), 2);

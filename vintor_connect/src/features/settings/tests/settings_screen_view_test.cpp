@@ -223,6 +223,7 @@ protected:
     void newViews()
     {
         root.reset();
+        vtest::releaseScene(window.get());
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         qml = std::make_unique<QQmlEngine>();
@@ -239,6 +240,7 @@ protected:
     void TearDown() override
     {
         root.reset();
+        vtest::releaseScene(window.get());
         window.reset();
         qml.reset();
         CompositionWorld::TearDown();
