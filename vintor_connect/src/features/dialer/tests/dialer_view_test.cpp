@@ -235,8 +235,11 @@ TEST_F(DialerView, Idle_CaretRests_WindowDrawsNoFrame)
     ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }, 2000));
     vtest::waitUntilStill(*host->window);
     int frames = 0;
+    // Counted only while the test runs: the window draws on after it (its teardown draws a
+    // last frame), when `frames` is gone.
+    QObject counting;
     QObject::connect(
-        host->window.get(), &QQuickWindow::frameSwapped, host->window.get(), [&] { ++frames; },
+        host->window.get(), &QQuickWindow::frameSwapped, &counting, [&] { ++frames; },
         Qt::DirectConnection);
     // (a rest sooner than the program's, for the test's sake)
     morvane::MorvaneCaretBlink *blink = morvane::MorvaneCaretBlink::install(1500);
