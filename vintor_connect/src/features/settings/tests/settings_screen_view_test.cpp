@@ -8,6 +8,7 @@
 #include "features/autoanswer/autoanswer.h"
 #include "features/backup/backup.h"
 #include "features/backup/data/backup_files.h"
+#include "features/backup/domain/backup_codec.h"
 #include "features/codes/codes.h"
 #include "features/diagnostics/diagnostics.h"
 #include "features/lines/lines.h"
@@ -694,6 +695,33 @@ TEST_F(SettingsScreenView, BackupImport_TheRowTurnsUntilTheLinesAreIn)
     EXPECT_FALSE(find(QStringLiteral("importRowBusy")));
     EXPECT_TRUE(find(QStringLiteral("importRow"))->isEnabled());
     EXPECT_TRUE(waitRegistered(line));
+}
+
+// GIVEN a line with its stored password WHEN an import moves its central to another server
+// THEN the import is done but warns: the line needs its password again.
+TEST_F(SettingsScreenView, BackupImport_ALineLeftWithoutItsPassword_WarnsAndNamesIt)
+{
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+    addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"));
+    ASSERT_TRUE(load());
+    QGuiApplication::clipboard()->setText(
+        BackupCodec::encode(std::nullopt,
+                            QList<Central>{Central({QStringLiteral("pbx-1"), std::nullopt,
+                                                    QStringLiteral("otra.example"), 5060,
+                                                    SipTransport::udp, std::nullopt})},
+                            std::nullopt, std::nullopt));
+    click(QStringLiteral("importRow"));
+    ASSERT_TRUE(waitFor(QStringLiteral("jsonImportSheet")));
+    click(QStringLiteral("pasteJson"));
+    click(QStringLiteral("acceptImport"));
+    ASSERT_TRUE(waitFor(QStringLiteral("importChoice")));
+    click(QStringLiteral("importConfirm"));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return toast().contains(QStringLiteral("Cambió la central de Caja")); }, 5000))
+        << toast().toStdString();
+    MorvaneToastQueue *queue = MorvaneToast::queueOf(window.get());
+    ASSERT_TRUE(queue);
+    EXPECT_EQ(queue->type(), morvane::MorvaneToastKind::warning);
 }
 
 /// The file dialogs answer the path the test chose (none: the dialog was closed).
