@@ -21,6 +21,13 @@ QVariantMap item(const QString &value, const QString &text)
     return {{QStringLiteral("value"), value}, {QStringLiteral("text"), text}};
 }
 
+/// A test's answer to its view: done, or refused with the engine's message as its toast.
+QVariant testAnswer(const QString &error)
+{
+    return QVariant::fromValue(error.isEmpty() ? ActionResult::done()
+                                               : ActionResult::refused(error));
+}
+
 /// Every editor records its test into the same file; each test started takes the next number,
 /// and the file belongs to the editor of the latest one.
 int latestTestNumber = 0;
@@ -407,13 +414,15 @@ QCoro::QmlTask AudioProfileEditForm::toggleMicTest()
 {
     return [](QPointer<AudioProfileEditForm> self) -> QCoro::Task<QVariant> {
         if (!self)
-            co_return QString();
+            co_return testAnswer(QString());
         if (self->recording()) {
             auto stopping = self->stopMicTest();
-            co_return co_await stopping;
+            const QString error = co_await stopping;
+            co_return testAnswer(error);
         }
         auto starting = self->startMicTest();
-        co_return co_await starting;
+        const QString error = co_await starting;
+        co_return testAnswer(error);
     }(this);
 }
 
@@ -421,9 +430,10 @@ QCoro::QmlTask AudioProfileEditForm::toggleOutputTest()
 {
     return [](QPointer<AudioProfileEditForm> self) -> QCoro::Task<QVariant> {
         if (!self || !self->_hasTest || self->recording())
-            co_return QString();
+            co_return testAnswer(QString());
         auto playing = self->play(QStringLiteral("output"));
-        co_return co_await playing;
+        const QString error = co_await playing;
+        co_return testAnswer(error);
     }(this);
 }
 
@@ -431,9 +441,10 @@ QCoro::QmlTask AudioProfileEditForm::toggleRingerTest()
 {
     return [](QPointer<AudioProfileEditForm> self) -> QCoro::Task<QVariant> {
         if (!self || self->recording())
-            co_return QString();
+            co_return testAnswer(QString());
         auto playing = self->play(QStringLiteral("ringer"));
-        co_return co_await playing;
+        const QString error = co_await playing;
+        co_return testAnswer(error);
     }(this);
 }
 

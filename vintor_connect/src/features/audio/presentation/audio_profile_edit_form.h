@@ -96,12 +96,14 @@ public:
     /// "Buscar de nuevo": the engine lists its devices again.
     Q_INVOKABLE void rescan();
 
-    /// Starts or stops the microphone test; answers the engine's message when it cannot
-    /// start, else empty.
+    /// Starts or stops the microphone test: done, or refused with the engine's message as its
+    /// toast when it could not start or stop.
     Q_INVOKABLE QCoro::QmlTask toggleMicTest();
-    /// Plays or stops the test through the chosen output; answers an error message or empty.
+    /// Plays or stops the test through the chosen output: done, or refused with the error's
+    /// toast.
     Q_INVOKABLE QCoro::QmlTask toggleOutputTest();
-    /// Plays or stops the ringtone through the chosen ringer; answers an error message or empty.
+    /// Plays or stops the ringtone through the chosen ringer: done, or refused with the
+    /// error's toast.
     Q_INVOKABLE QCoro::QmlTask toggleRingerTest();
     /// Stores the profile: done with its toast, or refused.
     Q_INVOKABLE QCoro::QmlTask saveFromView();

@@ -25,6 +25,10 @@ MorvaneSideScreen {
         if (message && screen.parent)
             MorvaneToast.show(screen, message, ToastType.Error)
     }
+    function reportTest(result) {
+        if (!result.ok)
+            screen.report(result.toast)
+    }
     function save() {
         form.saveFromView().then(result => {
             if (!result.ok || !screen.parent)
@@ -156,7 +160,7 @@ MorvaneSideScreen {
                             tooltip: form.recording ? "Parar la grabación"
                                                     : "Grabar una prueba con este micrófono"
                             on: form.recording
-                            onClicked: form.toggleMicTest().then(screen.report)
+                            onClicked: form.toggleMicTest().then(screen.reportTest)
                         }
                     }
                     Column {
@@ -207,7 +211,7 @@ MorvaneSideScreen {
                                      : form.playing === "output" ? "Parar"
                                      : "Escuchar la prueba por esta salida"
                             on: form.playing === "output"
-                            onClicked: form.toggleOutputTest().then(screen.report)
+                            onClicked: form.toggleOutputTest().then(screen.reportTest)
                         }
                     }
                     Item {
@@ -233,7 +237,7 @@ MorvaneSideScreen {
                             buttonIcon: ringerButton.on ? "stop" : "notifications"
                             tooltip: form.playing === "ringer" ? "Parar" : "Hacer sonar el timbre acá"
                             on: form.playing === "ringer"
-                            onClicked: form.toggleRingerTest().then(screen.report)
+                            onClicked: form.toggleRingerTest().then(screen.reportTest)
                         }
                     }
                 }

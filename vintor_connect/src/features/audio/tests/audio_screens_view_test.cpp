@@ -9,6 +9,7 @@
 #include "features/audio/presentation/ringtone_choices.h"
 #include "theme/morvane_theme_manager.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -435,6 +436,29 @@ TEST_F(AudioProfileScreens, Editor_MicrophoneOutputAndRingerTests_ThroughTheReal
     EXPECT_EQ(saved.input->id(), QStringLiteral("PulseAudio Unknown: Null Input"));
     EXPECT_EQ(saved.output->id(), QStringLiteral("PulseAudio Unknown: Parlante_Dos"));
     EXPECT_EQ(saved.ringer->id(), QStringLiteral("PulseAudio Unknown: Parlante_Uno"));
+}
+
+// GIVEN a microphone test whose file went away WHEN the output test is pressed THEN the
+// engine's message is an error toast and nothing plays.
+TEST_F(AudioProfileScreens, Editor_OutputTestOfAMissingFile_SaysWhy)
+{
+    ASSERT_TRUE(load(editorDocument));
+    ASSERT_TRUE(vtest::waitUntil([&] { return form() && !form()->devicesLoading(); }, 10000));
+    pick(picker(QStringLiteral("microphonePicker")), QStringLiteral("Null Input"));
+    click(find(QStringLiteral("micTest")));
+    ASSERT_TRUE(vtest::waitUntil([&] { return form()->recording(); }, 5000))
+        << toast().toStdString();
+    ASSERT_TRUE(vtest::waitUntil([&] { return form()->levels().size() >= 5; }, 5000));
+    click(find(QStringLiteral("micTest")));
+    ASSERT_TRUE(vtest::waitUntil([&] { return form()->hasTest() && !form()->recording(); }, 5000));
+    ASSERT_TRUE(QFile::remove(form()->testPath()));
+
+    click(find(QStringLiteral("outputTest")));
+    EXPECT_TRUE(waitToast(QStringLiteral("No existe el archivo ") + form()->testPath()))
+        << toast().toStdString();
+    EXPECT_TRUE(
+        vtest::waitUntil([&] { return form()->playing() == QStringLiteral("none"); }, 5000));
+    EXPECT_FALSE(anyPlayback());
 }
 
 TEST_F(AudioProfileScreens, Editor_LeftWhileRecording_StopsAndDeletesTheTestFile)

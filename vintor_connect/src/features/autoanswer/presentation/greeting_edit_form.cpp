@@ -169,13 +169,25 @@ QCoro::Task<QString> GreetingEditForm::import()
     co_return QString();
 }
 
+namespace {
+
+/// A recording's or an import's answer to its view: done, or refused with the error's toast.
+QVariant answered(const QString &error)
+{
+    return QVariant::fromValue(error.isEmpty() ? ActionResult::done()
+                                               : ActionResult::refused(error));
+}
+
+} // namespace
+
 QCoro::QmlTask GreetingEditForm::toggleRecording()
 {
     return [](QPointer<GreetingEditForm> self) -> QCoro::Task<QVariant> {
         if (!self)
-            co_return QString();
+            co_return answered(QString());
         auto toggling = self->toggle();
-        co_return co_await toggling;
+        const QString error = co_await toggling;
+        co_return answered(error);
     }(this);
 }
 
@@ -183,13 +195,15 @@ QCoro::QmlTask GreetingEditForm::importWav()
 {
     return [](QPointer<GreetingEditForm> self) -> QCoro::Task<QVariant> {
         if (!self)
-            co_return QString();
+            co_return answered(QString());
+        QString error;
         try {
             auto importing = self->import();
-            co_return co_await importing;
+            error = co_await importing;
         } catch (const std::exception &e) {
-            co_return QString::fromUtf8(e.what());
+            error = QString::fromUtf8(e.what());
         }
+        co_return answered(error);
     }(this);
 }
 

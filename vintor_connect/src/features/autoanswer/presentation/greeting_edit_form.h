@@ -76,10 +76,10 @@ public:
     /// Every file recorded or imported here.
     [[nodiscard]] const QStringList &created() const { return _created; }
 
-    /// Starts or stops the recording; answers an error message, empty when none.
+    /// Starts or stops the recording: done, or refused with the error's toast.
     Q_INVOKABLE QCoro::QmlTask toggleRecording();
-    /// Asks for a WAV file and holds a copy of it; answers an error message, empty when none
-    /// (a cancelled dialog is none).
+    /// Asks for a WAV file and holds a copy of it: done (also when the dialog was cancelled),
+    /// or refused with the error's toast.
     Q_INVOKABLE QCoro::QmlTask importWav();
     /// Stores the greeting: done with its toast and the `SavedGreeting` as the value, or
     /// refused.

@@ -23,9 +23,9 @@ MorvaneSideScreen {
         sources: AutoAnswerViews
         Component.onCompleted: start(screen.greetingId)
     }
-    function report(message) {
-        if (message && screen.parent)
-            MorvaneToast.show(screen, message, ToastType.Error)
+    function report(result) {
+        if (!result.ok && result.toast.length > 0 && screen.parent)
+            MorvaneToast.show(screen, result.toast, ToastType.Error)
     }
     function save() {
         form.saveFromView().then(result => {

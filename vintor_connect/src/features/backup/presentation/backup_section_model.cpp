@@ -49,17 +49,13 @@ bool carriesPasswords(const QString &text)
     return document.is_object() && document.value("includesPasswords", false) == true;
 }
 
-QString kindName(BackupImportOutcome::Kind kind)
+/// A file the import sheet could not take: refused with the reason its field shows (not a
+/// toast).
+QVariant unreadFile(QString reason)
 {
-    switch (kind) {
-    case BackupImportOutcome::Kind::success:
-        return QStringLiteral("success");
-    case BackupImportOutcome::Kind::warning:
-        return QStringLiteral("warning");
-    case BackupImportOutcome::Kind::error:
-        return QStringLiteral("error");
-    }
-    return {};
+    ActionResult result = ActionResult::refused();
+    result.message = std::move(reason);
+    return QVariant::fromValue(result);
 }
 
 } // namespace
@@ -157,15 +153,19 @@ QCoro::QmlTask BackupSectionModel::saveFile(const QString &text, const QString &
     return [](std::shared_ptr<JsonFileDialogs> dialogs, QString text,
               QString fileName) -> QCoro::Task<QVariant> {
         if (!dialogs)
-            co_return QVariantMap{
-                {QStringLiteral("error"), QStringLiteral("no hay diálogo de archivos")}};
+            co_return QVariant::fromValue(ActionResult::refused(
+                QStringLiteral("No se pudo guardar: no hay diálogo de archivos")));
         try {
             const bool ownerOnly = carriesPasswords(text);
             auto saving = saveJsonFile(*dialogs, text, fileName, ownerOnly);
             const bool saved = co_await saving;
-            co_return QVariantMap{{QStringLiteral("saved"), saved}};
+            // A dialog closed without a choice saved nothing and has nothing to tell.
+            co_return QVariant::fromValue(
+                saved ? ActionResult::done(QStringLiteral("Archivo guardado"))
+                      : ActionResult::refused());
         } catch (const std::exception &error) {
-            co_return QVariantMap{{QStringLiteral("error"), QString::fromUtf8(error.what())}};
+            co_return QVariant::fromValue(ActionResult::refused(
+                QStringLiteral("No se pudo guardar: ") + QString::fromUtf8(error.what())));
         }
     }(in().dialogs, text, fileName);
 }
@@ -174,21 +174,19 @@ QCoro::QmlTask BackupSectionModel::openFile()
 {
     return [](std::shared_ptr<JsonFileDialogs> dialogs) -> QCoro::Task<QVariant> {
         if (!dialogs)
-            co_return QVariantMap{{QStringLiteral("error"),
-                                   QStringLiteral("No se pudo leer el archivo: no hay diálogo de "
-                                                  "archivos")}};
+            co_return unreadFile(QStringLiteral("No se pudo leer el archivo: no hay diálogo de "
+                                                "archivos"));
         try {
             auto picking = pickJsonFile(*dialogs);
             const std::optional<QString> text = co_await picking;
             if (!text)
-                co_return QVariantMap{{QStringLiteral("cancelled"), true}};
-            co_return QVariantMap{{QStringLiteral("text"), *text}};
+                co_return QVariant::fromValue(ActionResult::refused());
+            co_return QVariant::fromValue(ActionResult::done({}, *text));
         } catch (const BackupFormatException &refused) {
-            co_return QVariantMap{{QStringLiteral("error"), refused.message()}};
+            co_return unreadFile(refused.message());
         } catch (const std::exception &error) {
-            co_return QVariantMap{
-                {QStringLiteral("error"),
-                 QStringLiteral("No se pudo leer el archivo: ") + QString::fromUtf8(error.what())}};
+            co_return unreadFile(QStringLiteral("No se pudo leer el archivo: ") +
+                                 QString::fromUtf8(error.what()));
         }
     }(in().dialogs);
 }
@@ -219,17 +217,20 @@ QCoro::QmlTask BackupSectionModel::importChosen(const QStringList &chosen, bool 
         if (!service || !data) {
             if (self)
                 self->_setImporting(-1);
-            co_return QVariantMap{
-                {QStringLiteral("kind"), QStringLiteral("error")},
-                {QStringLiteral("message"), QStringLiteral("No hay nada para importar")}};
+            co_return QVariant::fromValue(
+                ActionResult::refused(QStringLiteral("No hay nada para importar")));
         }
         auto importing = service->importData(*data, parts, passwords, replace);
         const BackupImportOutcome outcome = co_await importing;
         if (self)
             self->_setImporting(-1);
-        co_return QVariantMap{{QStringLiteral("kind"), kindName(outcome.kind)},
-                              {QStringLiteral("message"), morvane::displayText(outcome.message)},
-                              {QStringLiteral("needPassword"), outcome.needPassword}};
+        // An import that left lines without their password is done, with those lines as its
+        // value: the view warns rather than congratulates.
+        const QString toast = morvane::displayText(outcome.message);
+        co_return QVariant::fromValue(
+            outcome.kind == BackupImportOutcome::Kind::error
+                ? ActionResult::refused(toast, QVariant(outcome.needPassword))
+                : ActionResult::done(toast, QVariant(outcome.needPassword)));
     }(this, in().service, std::move(data), partsNamed(chosen), passwords, replace);
 }
 

@@ -77,14 +77,18 @@ public:
     Q_INVOKABLE void copy(const QString &text) const;
     /// The clipboard's text, empty when there is none.
     Q_INVOKABLE QString clipboardText() const;
-    /// {saved, error}: the save dialog and the file (owner-only for a text with passwords).
+    /// The save dialog and the file (owner-only for a text with passwords): done with its
+    /// toast once written; refused with the reason's toast, or without one when the dialog
+    /// was closed.
     Q_INVOKABLE QCoro::QmlTask saveFile(const QString &text, const QString &fileName);
-    /// {text} of the opened file, {cancelled: true}, or {error} with the text the field shows.
+    /// The opened file's text as its value; refused with the reason the field shows as its
+    /// `message`, or with none when the dialog was closed.
     Q_INVOKABLE QCoro::QmlTask openFile();
     /// The import sheet's check: the refusal's text, or empty when the document is kept for
     /// the import dialog.
     Q_INVOKABLE QString check(const QString &text);
-    /// {kind: "success"|"warning"|"error", message}: applies the kept document.
+    /// Applies the kept document: done or refused with the outcome's toast; the value lists
+    /// the lines whose password is to be loaded again (a warning when not empty).
     Q_INVOKABLE QCoro::QmlTask importChosen(const QStringList &chosen, bool passwords,
                                             bool replace);
 

@@ -121,8 +121,8 @@ MorvaneCard {
 
     function countLabel(row) { return row.label + " (" + row.count + ")" }
 
-    function toastKind(kind) {
-        return kind === "error" ? ToastType.Error : kind === "warning" ? ToastType.Warning
+    function toastKind(result) {
+        return !result.ok ? ToastType.Error : result.value.length > 0 ? ToastType.Warning
                                                                       : ToastType.Success
     }
 
@@ -311,9 +311,9 @@ MorvaneCard {
                 return
             }
             const passwords = contentItem.passwords && contentItem.linesChosen
-            backup.importChosen(chosen, passwords, contentItem.replace).then(outcome => {
+            backup.importChosen(chosen, passwords, contentItem.replace).then(result => {
                 if (section)
-                    MorvaneToast.show(section, outcome.message, section.toastKind(outcome.kind))
+                    MorvaneToast.show(section, result.toast, section.toastKind(result))
             })
         }
     }

@@ -64,10 +64,9 @@ MorvaneModalSheet {
             onClicked: sheet.backup.saveFile(sheet.json, sheet.fileName).then(result => {
                 if (!sheet)
                     return
-                if (result.error !== undefined)
-                    MorvaneToast.show(sheet, "No se pudo guardar: " + result.error, ToastType.Error)
-                else if (result.saved)
-                    MorvaneToast.show(sheet, "Archivo guardado", ToastType.Success)
+                if (result.toast.length > 0)
+                    MorvaneToast.show(sheet, result.toast,
+                                      result.ok ? ToastType.Success : ToastType.Error)
             })
         }
     ]

@@ -44,11 +44,11 @@ MorvaneModalSheet {
                 onClicked: sheet.backup.openFile().then(result => {
                     if (!sheet)
                         return
-                    if (result.text !== undefined) {
-                        field.text = result.text
+                    if (result.ok) {
+                        field.text = result.value
                         sheet.error = ""
-                    } else if (result.error !== undefined) {
-                        sheet.error = result.error
+                    } else if (result.message.length > 0) {
+                        sheet.error = result.message
                     }
                 })
             }

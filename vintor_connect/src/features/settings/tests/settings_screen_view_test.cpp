@@ -6,6 +6,9 @@
 #include "core/morvane.h"
 #include "features/audio/audio.h"
 #include "features/autoanswer/autoanswer.h"
+#include "features/backup/backup.h"
+#include "features/backup/data/backup_files.h"
+#include "features/backup/domain/backup_codec.h"
 #include "features/codes/codes.h"
 #include "features/diagnostics/diagnostics.h"
 #include "features/lines/lines.h"
@@ -694,6 +697,106 @@ TEST_F(SettingsScreenView, BackupImport_TheRowTurnsUntilTheLinesAreIn)
     EXPECT_FALSE(find(QStringLiteral("importRowBusy")));
     EXPECT_TRUE(find(QStringLiteral("importRow"))->isEnabled());
     EXPECT_TRUE(waitRegistered(line));
+}
+
+// GIVEN a line with its stored password WHEN an import moves its central to another server
+// THEN the import is done but warns: the line needs its password again.
+TEST_F(SettingsScreenView, BackupImport_ALineLeftWithoutItsPassword_WarnsAndNamesIt)
+{
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+    addLine(QStringLiteral("201"), QStringLiteral("pbx-1"), QStringLiteral("Caja"));
+    ASSERT_TRUE(load());
+    QGuiApplication::clipboard()->setText(
+        BackupCodec::encode(std::nullopt,
+                            QList<Central>{Central({QStringLiteral("pbx-1"), std::nullopt,
+                                                    QStringLiteral("otra.example"), 5060,
+                                                    SipTransport::udp, std::nullopt})},
+                            std::nullopt, std::nullopt));
+    click(QStringLiteral("importRow"));
+    ASSERT_TRUE(waitFor(QStringLiteral("jsonImportSheet")));
+    click(QStringLiteral("pasteJson"));
+    click(QStringLiteral("acceptImport"));
+    ASSERT_TRUE(waitFor(QStringLiteral("importChoice")));
+    click(QStringLiteral("importConfirm"));
+    ASSERT_TRUE(vtest::waitUntil(
+        [&] { return toast().contains(QStringLiteral("Cambió la central de Caja")); }, 5000))
+        << toast().toStdString();
+    MorvaneToastQueue *queue = MorvaneToast::queueOf(window.get());
+    ASSERT_TRUE(queue);
+    EXPECT_EQ(queue->type(), morvane::MorvaneToastKind::warning);
+}
+
+/// The file dialogs answer the path the test chose (none: the dialog was closed).
+class ChosenJsonFiles : public JsonFileDialogs
+{
+public:
+    QCoro::Task<std::optional<QString>> saveJsonPath(QString) override { co_return path; }
+    QCoro::Task<std::optional<QString>> openJsonPath() override { co_return path; }
+
+    std::optional<QString> path;
+};
+
+class SettingsScreenViewWithFiles : public SettingsScreenView
+{
+protected:
+    void overrideProviders(StateScope &scope) override
+    {
+        SettingsScreenView::overrideProviders(scope);
+        backupFileDialogsProvider.overrideWith(
+            scope, std::make_unique<BackupFileDialogs>(BackupFileDialogs{.client = files}));
+    }
+
+    std::shared_ptr<ChosenJsonFiles> files = std::make_shared<ChosenJsonFiles>();
+};
+
+TEST_F(SettingsScreenViewWithFiles, BackupSheets_SaveAndOpenThroughTheFileDialogs)
+{
+    addCentral(QStringLiteral("pbx-1"), QStringLiteral("pbx.example"), QStringLiteral("Oficina"));
+    ASSERT_TRUE(load());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString saved = folder.filePath(QStringLiteral("export.json"));
+
+    click(QStringLiteral("exportRow"));
+    ASSERT_TRUE(waitFor(QStringLiteral("exportChoice")));
+    click(QStringLiteral("exportConfirm"));
+    ASSERT_TRUE(waitFor(QStringLiteral("jsonExportSheet")));
+    // A folder that is not there: the save says why and writes nothing
+    files->path = folder.filePath(QStringLiteral("missing/export.json"));
+    click(QStringLiteral("saveJson"));
+    EXPECT_TRUE(vtest::waitUntil(
+        [&] { return toast().startsWith(QStringLiteral("No se pudo guardar: ")); }, 3000))
+        << toast().toStdString();
+    // A path chosen: the file holds the export and the sheet says so
+    files->path = saved;
+    click(QStringLiteral("saveJson"));
+    EXPECT_TRUE(waitToast(QStringLiteral("Archivo guardado"))) << toast().toStdString();
+    QFile written(saved);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString exported = QString::fromUtf8(written.readAll());
+    EXPECT_TRUE(exported.contains(QStringLiteral("\"format\": \"vintor-connect/backup\"")));
+    click(QStringLiteral("sheetClose"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return !find(QStringLiteral("jsonExportSheet")); }, 3000));
+
+    click(QStringLiteral("importRow"));
+    ASSERT_TRUE(waitFor(QStringLiteral("jsonImportSheet")));
+    // A path that is no plain file: the reason shows under the field, which stays empty
+    files->path = folder.path();
+    click(QStringLiteral("openJson"));
+    EXPECT_TRUE(vtest::waitUntil(
+        [&] {
+            return textOf(QStringLiteral("jsonError")) ==
+                   QStringLiteral("No se pudo leer el archivo: no es un archivo común");
+        },
+        3000))
+        << textOf(QStringLiteral("jsonError")).toStdString();
+    EXPECT_EQ(textOf(QStringLiteral("jsonField")), QString());
+    // The saved file opened: its text is in the field and the reason is gone
+    files->path = saved;
+    click(QStringLiteral("openJson"));
+    EXPECT_TRUE(
+        vtest::waitUntil([&] { return textOf(QStringLiteral("jsonField")) == exported; }, 3000));
+    EXPECT_FALSE(find(QStringLiteral("jsonError")));
 }
 
 namespace {
