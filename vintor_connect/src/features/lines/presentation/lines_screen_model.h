@@ -64,7 +64,8 @@ struct LineActionControl
 };
 [[nodiscard]] size_t qHash(const LineActionControl &control, size_t seed = 0);
 
-/// The buttons and the menu of one row, for a window at least 640 wide or narrower.
+/// The buttons and the menu of one row, in the wide or the narrow layout: which of the two a
+/// row shows is the view's choice, made from its own width.
 struct LineRowControls
 {
     QList<LineActionControl> buttons;
@@ -113,8 +114,8 @@ public:
     bool active = false;
     QString details;
     QString lastCall;
-    /// The active mode's icon beside the title, when its action is not a button (wide and
-    /// narrow windows differ).
+    /// The active mode's icon beside the title, when its action is not a button (the wide and
+    /// the narrow layout differ).
     QString modeIcon;
     QString modeLabel;
     QString narrowModeIcon;
@@ -158,8 +159,9 @@ struct LinesScreenSources
                             actions, selected, callFrom)
 };
 
-/// The lines screen's state: the filters with their chips and counts, the rows, the
-/// selection and every action a row or the selection bar runs. Made by the screen over the
+/// The lines screen's state: the filters with their chips and counts, the rows (each with the
+/// controls of both layouts, for the view to choose from), the selection and every action a
+/// row or the selection bar runs. Made by the screen over the
 /// holders the composition root hands to the views, or in tests over holders given to it.
 class LinesScreenModel : VINTOR_VIEW_OBJECT(LinesViews, LinesScreenSources)
 {

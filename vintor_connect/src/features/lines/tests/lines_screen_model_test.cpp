@@ -117,7 +117,7 @@ TEST(LineRowControls, WideNarrowRingingAndEnabled)
                            QStringLiteral("edit"), QStringLiteral("select")}));
     EXPECT_TRUE(wide.buttons[0].enabled);
     EXPECT_EQ(wide.buttons[1].tooltip, QStringLiteral("No molestar: No"));
-    // Narrower than 640: only the call button
+    // The narrow layout: only the call button
     LineRowControls narrow = lineRowControls(registered, LineMode::doNotDisturb, visible, true);
     EXPECT_EQ(names(narrow.buttons), QStringList{QStringLiteral("call")});
     EXPECT_EQ(narrow.menu.size(), 9);
