@@ -325,8 +325,8 @@ TEST_F(LinesScreen, ManyLines_RowsShareTheirControls)
     const LineRow *unregistered = row(model, ids[3]);
     ASSERT_TRUE(unregistered);
     ASSERT_FALSE(unregistered->buttons.isEmpty());
-    EXPECT_TRUE(registered->buttons.first().toMap().value(QStringLiteral("enabled")).toBool());
-    EXPECT_FALSE(unregistered->buttons.first().toMap().value(QStringLiteral("enabled")).toBool());
+    EXPECT_TRUE(registered->buttons.first().enabled);
+    EXPECT_FALSE(unregistered->buttons.first().enabled);
 }
 
 TEST_F(LinesScreen, BulkRegister_OneWithoutPassword_EmptiesSelectionAndCountsSuccesses)
