@@ -366,6 +366,7 @@ TEST(LineRowControlsInQml, TypedListsReadAsSequences)
         }
     )",
                       QUrl(QStringLiteral("qrc:/view_test/RowControls.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
     std::unique_ptr<QObject> view(
         component.createWithInitialProperties({{QStringLiteral("row"), QVariant::fromValue(row)}}));
     ASSERT_TRUE(view) << component.errorString().toStdString();
