@@ -8,6 +8,7 @@
 #include "features/audio/audio.h"
 #include "features/dialer/dialer.h"
 #include "features/lines/lines.h"
+#include "features/lines/presentation/lines_screen_model.h"
 #include "features/shell/presentation/shell_controller.h"
 #include "fonts/morvane_fonts.h"
 #include "stack/morvane_stack_controller.h"
@@ -323,6 +324,69 @@ protected:
 };
 
 } // namespace
+
+// GIVEN a row whose buttons and menu are lists of typed controls WHEN a view reads them THEN
+// they are sequences: a length, each control by index with its own fields, the array methods,
+// and a Repeater that makes one typed delegate each.
+TEST(LineRowControlsInQml, TypedListsReadAsSequences)
+{
+    LineRow row;
+    row.buttons = {LineActionControl{LineAction::call, QStringLiteral("call"),
+                                     QStringLiteral("Llamar"), QStringLiteral("Llamar desde"),
+                                     false, true},
+                   LineActionControl{LineAction::doNotDisturb,
+                                     QStringLiteral("do_not_disturb_on"),
+                                     QStringLiteral("No molestar"),
+                                     {},
+                                     true,
+                                     false}};
+    QQmlEngine qml;
+    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&qml);
+    component.setData(R"(
+        import QtQuick
+        import Vintor.Lines
+        Item {
+            required property var row
+            readonly property list<lineActionControl> typed: row.buttons
+            readonly property int count: typed.length
+            readonly property string second: row.buttons[1].label + "|" + row.buttons[1].icon
+            readonly property var actions: Array.prototype.map.call(row.buttons, c => c.action)
+            readonly property var checkable: Array.prototype.map.call(row.buttons, c => c.checkable)
+            readonly property var enabled: Array.prototype.map.call(row.buttons, c => c.enabled)
+            readonly property int emptyMenu: row.menu.length
+            readonly property int made: repeater.count
+            Repeater {
+                id: repeater
+                model: row.buttons
+                Item {
+                    required property lineActionControl modelData
+                    objectName: "made_" + modelData.action + "_" + modelData.on
+                }
+            }
+        }
+    )",
+                      QUrl(QStringLiteral("qrc:/view_test/RowControls.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    std::unique_ptr<QObject> view(
+        component.createWithInitialProperties({{QStringLiteral("row"), QVariant::fromValue(row)}}));
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+
+    EXPECT_EQ(view->property("count").toInt(), 2);
+    EXPECT_EQ(view->property("second").toString(), QStringLiteral("No molestar|do_not_disturb_on"));
+    EXPECT_EQ(view->property("actions").toStringList(),
+              (QStringList{QStringLiteral("call"), QStringLiteral("doNotDisturb")}));
+    EXPECT_EQ(view->property("checkable").toList(), (QVariantList{false, true}));
+    EXPECT_EQ(view->property("enabled").toList(), (QVariantList{true, false}));
+    EXPECT_EQ(view->property("emptyMenu").toInt(), 0);
+    EXPECT_EQ(view->property("made").toInt(), 2);
+    QStringList made;
+    for (QQuickItem *child : qobject_cast<QQuickItem *>(view.get())->childItems())
+        if (!child->objectName().isEmpty())
+            made << child->objectName();
+    EXPECT_EQ(made, (QStringList{QStringLiteral("made_call_false"),
+                                 QStringLiteral("made_doNotDisturb_true")}));
+}
 
 TEST_F(LineScreens, FreshUser_CreatesACentralAndALine_ItRegisters)
 {

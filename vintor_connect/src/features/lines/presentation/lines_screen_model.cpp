@@ -170,15 +170,14 @@ QString bulkSummary(const QString &label, int count, int errors)
            QString::number(count);
 }
 
-QVariantMap LineActionControl::toVariant() const
+QString LineActionControl::actionName() const
 {
-    return {{QStringLiteral("action"), memberName(action)},
-            {QStringLiteral("icon"), icon},
-            {QStringLiteral("label"), label},
-            {QStringLiteral("tooltip"), tooltip},
-            {QStringLiteral("on"), on},
-            {QStringLiteral("enabled"), enabled},
-            {QStringLiteral("checkable"), modeOf(action).has_value()}};
+    return memberName(action);
+}
+
+bool LineActionControl::checkable() const
+{
+    return modeOf(action).has_value();
 }
 
 size_t qHash(const LineActionControl &control, size_t seed)
@@ -269,7 +268,7 @@ std::optional<LineStatus> LinesScreenModel::_status(const QString &lineId) const
     return std::nullopt;
 }
 
-QVariantList LinesScreenModel::_shared(const QList<LineActionControl> &controls) const
+QList<LineActionControl> LinesScreenModel::_shared(const QList<LineActionControl> &controls) const
 {
     if (const auto found = _sharedControls.constFind(controls); found != _sharedControls.cend())
         return *found;
@@ -277,12 +276,8 @@ QVariantList LinesScreenModel::_shared(const QList<LineActionControl> &controls)
     // more go once there are many.
     if (_sharedControls.size() >= 256)
         _sharedControls.clear();
-    QVariantList list;
-    list.reserve(controls.size());
-    for (const LineActionControl &c : controls)
-        list.append(c.toVariant());
-    _sharedControls.insert(controls, list);
-    return list;
+    _sharedControls.insert(controls);
+    return controls;
 }
 
 LineRow LinesScreenModel::_row(const LineStatus &line) const

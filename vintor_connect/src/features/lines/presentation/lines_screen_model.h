@@ -48,9 +48,21 @@ class LinesViews;
 /// A bulk action's toast: "label: n" when all succeeded, else "label: ok de n".
 [[nodiscard]] QString bulkSummary(const QString &label, int count, int errors);
 
-/// One action control of a row: a button or a menu item.
+/// One action control of a row: a button or a menu item, read by the view as it is.
 struct LineActionControl
 {
+    Q_GADGET
+    QML_VALUE_TYPE(lineActionControl)
+    /// The action's member name, which the view hands back to run it.
+    Q_PROPERTY(QString action READ actionName CONSTANT)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+    Q_PROPERTY(QString tooltip MEMBER tooltip CONSTANT)
+    Q_PROPERTY(bool on MEMBER on CONSTANT)
+    Q_PROPERTY(bool enabled MEMBER enabled CONSTANT)
+    /// A mode's action: a menu shows it checked while the mode is the line's.
+    Q_PROPERTY(bool checkable READ checkable CONSTANT)
+public:
     LineAction action;
     QString icon;
     QString label;
@@ -58,13 +70,15 @@ struct LineActionControl
     bool on = false;
     bool enabled = true;
 
-    [[nodiscard]] QVariantMap toVariant() const;
+    [[nodiscard]] QString actionName() const;
+    [[nodiscard]] bool checkable() const;
 
     friend bool operator==(const LineActionControl &, const LineActionControl &) = default;
 };
 [[nodiscard]] size_t qHash(const LineActionControl &control, size_t seed = 0);
 
-/// The buttons and the menu of one row, for a window at least 640 wide or narrower.
+/// The buttons and the menu of one row, in the wide or the narrow layout: which of the two a
+/// row shows is the view's choice, made from its own width.
 struct LineRowControls
 {
     QList<LineActionControl> buttons;
@@ -94,10 +108,10 @@ class LineRow
     Q_PROPERTY(QString modeIcon MEMBER modeIcon CONSTANT)
     Q_PROPERTY(QString modeLabel MEMBER modeLabel CONSTANT)
     Q_PROPERTY(QString narrowModeIcon MEMBER narrowModeIcon CONSTANT)
-    Q_PROPERTY(QVariantList buttons MEMBER buttons CONSTANT)
-    Q_PROPERTY(QVariantList menu MEMBER menu CONSTANT)
-    Q_PROPERTY(QVariantList narrowButtons MEMBER narrowButtons CONSTANT)
-    Q_PROPERTY(QVariantList narrowMenu MEMBER narrowMenu CONSTANT)
+    Q_PROPERTY(QList<vintor::LineActionControl> buttons MEMBER buttons CONSTANT)
+    Q_PROPERTY(QList<vintor::LineActionControl> menu MEMBER menu CONSTANT)
+    Q_PROPERTY(QList<vintor::LineActionControl> narrowButtons MEMBER narrowButtons CONSTANT)
+    Q_PROPERTY(QList<vintor::LineActionControl> narrowMenu MEMBER narrowMenu CONSTANT)
     Q_PROPERTY(bool selected MEMBER selected CONSTANT)
 public:
     QString lineId;
@@ -113,15 +127,15 @@ public:
     bool active = false;
     QString details;
     QString lastCall;
-    /// The active mode's icon beside the title, when its action is not a button (wide and
-    /// narrow windows differ).
+    /// The active mode's icon beside the title, when its action is not a button (the wide and
+    /// the narrow layout differ).
     QString modeIcon;
     QString modeLabel;
     QString narrowModeIcon;
-    QVariantList buttons;
-    QVariantList menu;
-    QVariantList narrowButtons;
-    QVariantList narrowMenu;
+    QList<LineActionControl> buttons;
+    QList<LineActionControl> menu;
+    QList<LineActionControl> narrowButtons;
+    QList<LineActionControl> narrowMenu;
     bool selected = false;
 
     friend bool operator==(const LineRow &, const LineRow &) = default;
@@ -158,8 +172,9 @@ struct LinesScreenSources
                             actions, selected, callFrom)
 };
 
-/// The lines screen's state: the filters with their chips and counts, the rows, the
-/// selection and every action a row or the selection bar runs. Made by the screen over the
+/// The lines screen's state: the filters with their chips and counts, the rows (each with the
+/// controls of both layouts, for the view to choose from), the selection and every action a
+/// row or the selection bar runs. Made by the screen over the
 /// holders the composition root hands to the views, or in tests over holders given to it.
 class LinesScreenModel : VINTOR_VIEW_OBJECT(LinesViews, LinesScreenSources)
 {
@@ -282,8 +297,8 @@ private:
     /// Makes again the rows of these visible lines only.
     void _refreshRows(const TouchedKeys &lines, bool signal);
     [[nodiscard]] LineRow _row(const LineStatus &line) const;
-    /// `controls` as the view reads them, one list shared by every row that shows the same.
-    [[nodiscard]] QVariantList _shared(const QList<LineActionControl> &controls) const;
+    /// `controls`, one list shared by every row that shows the same.
+    [[nodiscard]] QList<LineActionControl> _shared(const QList<LineActionControl> &controls) const;
     [[nodiscard]] LineMode _modeOf(const QString &lineId) const;
     [[nodiscard]] std::optional<LineStatus> _status(const QString &lineId) const;
     /// The title of the line's row; empty when the line has no row.
@@ -293,7 +308,7 @@ private:
 
     QSet<QString> _selection;
     /// The controls' lists made so far: rows alike (most of them) share them.
-    mutable QHash<QList<LineActionControl>, QVariantList> _sharedControls;
+    mutable QSet<QList<LineActionControl>> _sharedControls;
     QList<LineRow> _rowValues;
     /// The visible lines changed in this change of the statuses, not one by one.
     bool _listChangedQuietly = false;

@@ -24,10 +24,10 @@ Rectangle {
     required property string modeIcon
     required property string modeLabel
     required property string narrowModeIcon
-    required property var buttons
-    required property var menu
-    required property var narrowButtons
-    required property var narrowMenu
+    required property list<lineActionControl> buttons
+    required property list<lineActionControl> menu
+    required property list<lineActionControl> narrowButtons
+    required property list<lineActionControl> narrowMenu
     required property bool selected
     // The screen's model, and whether the row is laid out for a narrow screen.
     property LinesScreenModel screenModel
@@ -39,8 +39,8 @@ Rectangle {
     signal actionRequested(string lineId, string action)
     signal answerRequested(string lineId)
     signal activeRequested(string lineId, bool on)
-    readonly property var shownButtons: narrow ? narrowButtons : buttons
-    readonly property var shownMenu: narrow ? narrowMenu : menu
+    readonly property list<lineActionControl> shownButtons: narrow ? narrowButtons : buttons
+    readonly property list<lineActionControl> shownMenu: narrow ? narrowMenu : menu
     readonly property string shownModeIcon: narrow ? narrowModeIcon : modeIcon
     readonly property color badgeColor: hasStatusColor ? statusColor : Theme.colors.outline
 
@@ -199,7 +199,7 @@ Rectangle {
             Repeater {
                 model: row.shownButtons
                 delegate: RoundIconButton {
-                    required property var modelData
+                    required property lineActionControl modelData
                     objectName: "action_" + modelData.action
                     // Without its row while the row's buttons change.
                     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
@@ -239,7 +239,7 @@ Rectangle {
                 model: row.shownMenu
                 delegate: MenuItem {
                     id: entry
-                    required property var modelData
+                    required property lineActionControl modelData
                     objectName: "menu_" + modelData.action
                     text: modelData.label
                     checkable: modelData.checkable

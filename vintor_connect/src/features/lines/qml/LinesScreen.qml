@@ -17,7 +17,8 @@ FocusScope {
     readonly property int overflowBehavior: MorvaneOverflowBehavior.None
     readonly property alias model: lines
     // A narrow window, or a narrow pane of a wide one (beside the drawer and the calls): the
-    // rows keep room for the lines' names.
+    // rows keep room for the lines' names. The breakpoint is the view's alone: each row offers
+    // the controls of both layouts.
     readonly property bool narrow: Math.min(Window.window ? Window.window.width : width, width) < 640
     property bool alive: true
     Component.onDestruction: alive = false

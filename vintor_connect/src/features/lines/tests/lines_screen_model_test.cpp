@@ -117,7 +117,7 @@ TEST(LineRowControls, WideNarrowRingingAndEnabled)
                            QStringLiteral("edit"), QStringLiteral("select")}));
     EXPECT_TRUE(wide.buttons[0].enabled);
     EXPECT_EQ(wide.buttons[1].tooltip, QStringLiteral("No molestar: No"));
-    // Narrower than 640: only the call button
+    // The narrow layout: only the call button
     LineRowControls narrow = lineRowControls(registered, LineMode::doNotDisturb, visible, true);
     EXPECT_EQ(names(narrow.buttons), QStringList{QStringLiteral("call")});
     EXPECT_EQ(narrow.menu.size(), 9);
@@ -325,8 +325,8 @@ TEST_F(LinesScreen, ManyLines_RowsShareTheirControls)
     const LineRow *unregistered = row(model, ids[3]);
     ASSERT_TRUE(unregistered);
     ASSERT_FALSE(unregistered->buttons.isEmpty());
-    EXPECT_TRUE(registered->buttons.first().toMap().value(QStringLiteral("enabled")).toBool());
-    EXPECT_FALSE(unregistered->buttons.first().toMap().value(QStringLiteral("enabled")).toBool());
+    EXPECT_TRUE(registered->buttons.first().enabled);
+    EXPECT_FALSE(unregistered->buttons.first().enabled);
 }
 
 TEST_F(LinesScreen, BulkRegister_OneWithoutPassword_EmptiesSelectionAndCountsSuccesses)
