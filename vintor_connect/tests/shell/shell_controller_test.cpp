@@ -635,19 +635,33 @@ namespace {
 /// An engine whose shutdown never ends.
 // Counts into the test's own variable: the application may have let the engine go by the
 // time the test reads the count.
+/// Waits `hang`, then says so: a free coroutine, which holds nothing of the engine, since the
+/// engine is gone by the time it ends.
+QCoro::Task<> hangThenEnd(std::chrono::milliseconds hang, bool &ended)
+{
+    auto waiting = QCoro::sleepFor(hang);
+    co_await waiting;
+    ended = true;
+}
+
+/// An engine whose shutdown takes longer than the application waits for it; it ends at last, so
+/// that nothing is left waiting when the test is over.
 class HangingEngine : public FakeSipEngine
 {
 public:
-    explicit HangingEngine(int &disposeCalls) : _disposeCalls(disposeCalls) {}
+    HangingEngine(int &disposeCalls, bool &disposeEnded)
+        : _disposeCalls(disposeCalls), _disposeEnded(disposeEnded)
+    {
+    }
     QCoro::Task<> dispose() override
     {
         ++_disposeCalls;
-        auto never = QCoro::sleepFor(std::chrono::hours(1));
-        co_await never;
+        return hangThenEnd(std::chrono::seconds(6), _disposeEnded);
     }
 
 private:
     int &_disposeCalls;
+    bool &_disposeEnded;
 };
 
 } // namespace
@@ -657,7 +671,9 @@ TEST(ExitHandler, EngineThatHangs_QuitsAfterFourSeconds)
     // GIVEN the application over an engine whose shutdown hangs
     App app;
     int disposeCalls = 0;
-    sipEngineProvider.overrideWith(app.scope(), std::make_unique<HangingEngine>(disposeCalls));
+    bool disposeEnded = false;
+    sipEngineProvider.overrideWith(app.scope(),
+                                   std::make_unique<HangingEngine>(disposeCalls, disposeEnded));
     app.start();
     // WHEN the application is asked to exit
     QElapsedTimer clock;
@@ -669,6 +685,8 @@ TEST(ExitHandler, EngineThatHangs_QuitsAfterFourSeconds)
     EXPECT_LT(clock.elapsed(), 4800);
     EXPECT_EQ(disposeCalls, 1);
     EXPECT_TRUE(app.isExiting());
+    // (the shutdown that went on past the bound ends, leaving nothing waiting at exit)
+    EXPECT_TRUE(vtest::waitUntil([&] { return disposeEnded; }, 10000));
 }
 
 namespace {
