@@ -18,6 +18,7 @@
 // (the far end is a socket of this program, registered as user 200, that reads the INVITE on a
 // thread of its own and refuses the call, or acknowledges the answer of the program); the third
 // runs the panel over the shared fake engine.
+#include "../support/sip_far_end.h"
 #include "accounts_test_support.h"
 #include "app/app.h"
 #include "app/app_identity.h"
@@ -55,21 +56,15 @@
 #include <QTest>
 #include <QTimer>
 
-#include <arpa/inet.h>
 #include <malloc.h>
 #ifdef VINTOR_MIMALLOC
 #include <mimalloc.h>
 #endif
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 using namespace vintor;
@@ -94,193 +89,6 @@ double percentile(std::vector<double> v, double p)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
-QString header(const QString &message, const QString &name)
-{
-    for (const QString &line : message.split(QStringLiteral("\r\n")))
-        if (line.startsWith(name + QLatin1Char(':'), Qt::CaseInsensitive))
-            return line;
-    return {};
-}
-
-/// A UDP peer on its own thread: notes when each INVITE arrives and refuses it with 486;
-/// answers anything else that needs an answer with 200.
-class FarEnd
-{
-public:
-    bool start()
-    {
-        _fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        port = vtest::freeUdpPort();
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
-            return false;
-        timeval tv{0, 100000};
-        ::setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        _thread = std::thread([this] { run(); });
-        return true;
-    }
-    ~FarEnd()
-    {
-        _stop = true;
-        if (_thread.joinable())
-            _thread.join();
-        if (_fd >= 0)
-            ::close(_fd);
-    }
-    /// Sends `text` to 127.0.0.1:`to`.
-    void send(const QByteArray &text, quint16 to)
-    {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(to);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::sendto(_fd, text.constData(), size_t(text.size()), 0, reinterpret_cast<sockaddr *>(&a),
-                 sizeof a);
-    }
-    int invites() const { return _invites.load(); }
-    /// The 200s that answered an INVITE of this far end (one per call).
-    int answers() const { return _answers.load(); }
-    Clock::time_point lastAnswer()
-    {
-        std::lock_guard lock(_mutex);
-        return _lastAnswer;
-    }
-    Clock::time_point lastRinging()
-    {
-        std::lock_guard lock(_mutex);
-        return _lastRinging;
-    }
-    Clock::time_point lastInvite()
-    {
-        std::lock_guard lock(_mutex);
-        return _lastInvite;
-    }
-    quint16 port = 0;
-
-private:
-    void run()
-    {
-        char buffer[65536];
-        while (!_stop) {
-            sockaddr_in from{};
-            socklen_t len = sizeof from;
-            const ssize_t n = ::recvfrom(_fd, buffer, sizeof buffer, 0,
-                                         reinterpret_cast<sockaddr *>(&from), &len);
-            if (n <= 0)
-                continue;
-            const auto now = Clock::now();
-            const QString message = QString::fromUtf8(buffer, int(n));
-            const quint16 back = ntohs(from.sin_port);
-            if (message.startsWith(QStringLiteral("SIP/2.0 180"))) {
-                std::lock_guard lock(_mutex);
-                _lastRinging = now;
-            } else if (message.startsWith(QStringLiteral("SIP/2.0 200")) &&
-                       header(message, QStringLiteral("CSeq")).contains(QStringLiteral("INVITE"))) {
-                if (!_answeredCalls.contains(header(message, QStringLiteral("Call-ID")))) {
-                    _answeredCalls.insert(header(message, QStringLiteral("Call-ID")));
-                    {
-                        std::lock_guard lock(_mutex);
-                        _lastAnswer = now;
-                    }
-                    ++_answers;
-                }
-                acknowledge(message);
-            } else if (message.startsWith(QStringLiteral("INVITE "))) {
-                {
-                    std::lock_guard lock(_mutex);
-                    _lastInvite = now;
-                }
-                ++_invites;
-                respond(message, QStringLiteral("486 Busy Here"), back);
-            } else if (message.startsWith(QStringLiteral("BYE ")) ||
-                       message.startsWith(QStringLiteral("CANCEL ")) ||
-                       message.startsWith(QStringLiteral("OPTIONS "))) {
-                respond(message, QStringLiteral("200 OK"), back);
-            }
-        }
-    }
-    /// The ACK of a 200 to an INVITE, through the registrar's record-route.
-    void acknowledge(const QString &answer)
-    {
-        const QString contactLine = header(answer, QStringLiteral("Contact"));
-        QString contact = contactLine.mid(contactLine.indexOf(QLatin1Char('<')) + 1);
-        contact = contact.left(contact.indexOf(QLatin1Char('>')));
-        QStringList routes;
-        for (const QString &line : answer.split(QStringLiteral("\r\n")))
-            if (line.startsWith(QStringLiteral("Record-Route:"), Qt::CaseInsensitive))
-                for (const QString &route :
-                     line.mid(line.indexOf(QLatin1Char(':')) + 1).split(QLatin1Char(',')))
-                    routes.prepend(route.trimmed());
-        QStringList lines{QStringLiteral("ACK %1 SIP/2.0").arg(contact),
-                          QStringLiteral("Via: SIP/2.0/UDP 127.0.0.1:%1;branch=z9hG4bK-ack%2")
-                              .arg(port)
-                              .arg(++_acks)};
-        if (!routes.isEmpty())
-            lines << QStringLiteral("Route: ") + routes.join(QStringLiteral(", "));
-        lines << header(answer, QStringLiteral("From")) << header(answer, QStringLiteral("To"))
-              << header(answer, QStringLiteral("Call-ID")) << QStringLiteral("CSeq: 1 ACK")
-              << QStringLiteral("Max-Forwards: 70") << QStringLiteral("Content-Length: 0")
-              << QString() << QString();
-        send(lines.join(QStringLiteral("\r\n")).toUtf8(), registrarPort);
-    }
-    void respond(const QString &request, const QString &status, quint16 to)
-    {
-        QStringList lines{QStringLiteral("SIP/2.0 ") + status};
-        for (const QString &line : request.split(QStringLiteral("\r\n")))
-            if (line.startsWith(QStringLiteral("Via:"), Qt::CaseInsensitive))
-                lines << line;
-        QString to_ = header(request, QStringLiteral("To"));
-        if (!to_.contains(QStringLiteral("tag=")))
-            to_ += QStringLiteral(";tag=bench");
-        lines << header(request, QStringLiteral("From")) << to_
-              << header(request, QStringLiteral("Call-ID"))
-              << header(request, QStringLiteral("CSeq")) << QStringLiteral("Content-Length: 0")
-              << QString() << QString();
-        send(lines.join(QStringLiteral("\r\n")).toUtf8(), to);
-    }
-
-    int _fd = -1;
-    std::thread _thread;
-    std::atomic<bool> _stop{false};
-    std::atomic<int> _invites{0};
-    std::atomic<int> _answers{0};
-    int _acks = 0;
-    QSet<QString> _answeredCalls;
-    std::mutex _mutex;
-    Clock::time_point _lastInvite;
-    Clock::time_point _lastAnswer;
-    Clock::time_point _lastRinging;
-
-public:
-    /// Where the ACKs go (the registrar, which record-routes the calls).
-    quint16 registrarPort = 0;
-};
-
-QByteArray inviteFor(const QString &user, quint16 registrarPort, quint16 fromPort, int n)
-{
-    const QString sdp = QStringLiteral("v=0\r\no=bench 1 1 IN IP4 127.0.0.1\r\ns=-\r\n"
-                                       "c=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                                       "m=audio %1 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n")
-                            .arg(fromPort + 2);
-    return QStringLiteral("INVITE sip:%1@127.0.0.1:%2 SIP/2.0\r\n"
-                          "Via: SIP/2.0/UDP 127.0.0.1:%3;branch=z9hG4bK-inv%4\r\n"
-                          "From: \"Banco\" <sip:banco@127.0.0.1:%3>;tag=b%4\r\n"
-                          "To: <sip:%1@127.0.0.1:%2>\r\nCall-ID: bench-call-%4\r\n"
-                          "CSeq: 1 INVITE\r\nContact: <sip:banco@127.0.0.1:%3>\r\n"
-                          "Max-Forwards: 70\r\nContent-Type: application/sdp\r\n"
-                          "Content-Length: %5\r\n\r\n")
-               .arg(user)
-               .arg(registrarPort)
-               .arg(fromPort)
-               .arg(n)
-               .arg(sdp.toUtf8().size())
-               .toUtf8() +
-           sdp.toUtf8();
 }
 
 QQuickItem *findNamed(QQuickItem *item, const QString &prefix)
@@ -361,8 +169,8 @@ bool measureCallLatencies(int calls)
         std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
         return false;
     }
-    FarEnd farEnd;
-    if (!farEnd.start())
+    bench::SipFarEnd farEnd;
+    if (!farEnd.start(registrar.port()))
         return false;
     // User 200 registered (by a sipp process, which answers the registrar's digest challenge)
     // with the far end as its contact.
@@ -427,10 +235,10 @@ Item {
     for (int i = 0; i < calls; ++i) {
         for (const char c : {'2', '0', '0'})
             QTest::keyClick(&window, c);
-        const int before = farEnd.invites();
+        const int before = farEnd.invitesReceived();
         const auto pressed = Clock::now();
         QTest::keyClick(&window, Qt::Key_Return);
-        if (!vtest::waitUntil([&] { return farEnd.invites() > before; }, 5000, 1)) {
+        if (!vtest::waitUntil([&] { return farEnd.invitesReceived() > before; }, 5000, 1)) {
             std::fprintf(stderr, "no INVITE reached the far end\n");
             return false;
         }
@@ -443,9 +251,7 @@ Item {
     int frames = 0;
     QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { ++frames; });
     for (int i = 0; i < calls; ++i) {
-        const auto sent = Clock::now();
-        farEnd.send(inviteFor(QStringLiteral("alba"), registrar.port(), farEnd.port, i + 1),
-                    registrar.port());
+        const auto sent = farEnd.invite(QStringLiteral("alba"));
         QQuickItem *card = nullptr;
         if (!vtest::waitUntil(
                 [&] {
@@ -485,9 +291,9 @@ bool measureAutoAnswer(int lines, int calls)
         std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
         return false;
     }
-    FarEnd farEnd;
-    farEnd.registrarPort = registrar.port();
-    if (!farEnd.start())
+    // The program hangs up the calls it answered.
+    bench::SipFarEnd farEnd;
+    if (!farEnd.start(registrar.port(), bench::SipFarEnd::OnAnswer::acknowledge))
         return false;
 
     vengine::Engine uiEngine;
@@ -554,10 +360,8 @@ Item {
     std::vector<double> toRinging;
     for (int i = 0; i < calls; ++i) {
         const int before = farEnd.answers();
-        const auto sent = Clock::now();
         delivered = {};
-        farEnd.send(inviteFor(QStringLiteral("auto"), registrar.port(), farEnd.port, 1000 + i),
-                    registrar.port());
+        const auto sent = farEnd.invite(QStringLiteral("auto"));
         if (!vtest::waitUntil([&] { return farEnd.answers() > before; }, 5000, 1)) {
             std::fprintf(stderr, "no 200 reached the far end\n");
             return false;
