@@ -65,6 +65,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 using namespace vintor;
@@ -160,64 +161,135 @@ std::unique_ptr<QObject> showShell(QQmlEngine &qml, QQuickWindow &window, const 
     return root;
 }
 
+/// Starts `registrar`; false, with its log on stderr, when it does not start.
+bool startRegistrar(KamailioRegistrar &registrar)
+{
+    if (registrar.start())
+        return true;
+    std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
+    return false;
+}
+
+/// User 200 registered at the registrar on `registrarPort` with `contactPort` as its contact (by
+/// a sipp process, which answers the registrar's digest challenge); false, said on stderr, when
+/// it is not.
+bool registerUser200(const QString &folder, quint16 registrarPort, quint16 contactPort)
+{
+    vtest::SippPeer registering(folder, QStringLiteral("register"));
+    if (registering.run(vtest::registerScenario(QStringLiteral("200"), registrarPort, contactPort)))
+        return true;
+    std::fprintf(stderr, "user 200 did not register\n");
+    return false;
+}
+
+/// The shell with every section's view in it, as the program shows it.
+QByteArray fullShell()
+{
+    return QByteArray(R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Shell
+)") + vintor::shell_views::imports +
+           R"(
+Item {
+    MainNavigationShell {
+        anchors.fill: parent
+)" + vintor::shell_views::properties +
+           R"(
+    }
+    MorvaneToastHost { anchors.fill: parent }
+}
+)";
+}
+
+/// The program over the real engine (its App, the stores started afresh, the passwords kept in
+/// memory), its lines on one central at a registrar, and a view of it on screen in an offscreen
+/// window.
+class ProgramOnScreen
+{
+public:
+    ProgramOnScreen()
+    {
+        vplugins::registerSqlitePlugin(
+            _uiEngine.plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
+        accounts_test::installShippedConfig();
+        restartStores();
+        _app.emplace();
+        _qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+    ProgramOnScreen(const ProgramOnScreen &) = delete;
+    ProgramOnScreen &operator=(const ProgramOnScreen &) = delete;
+
+    /// Central `id` on the registrar at `port`, with line "linea-<user>" of each of `users`;
+    /// false when one cannot be stored.
+    bool store(quint16 port, const QString &id, const QStringList &users)
+    {
+        _central = storeCentral(scope(), port, id);
+        for (const QString &user : users)
+            if (!storeLine(scope(), _central, user))
+                return false;
+        return true;
+    }
+    /// Starts the program and shows `view`; false when it cannot be shown.
+    bool show(const QByteArray &view = fullShell())
+    {
+        _app->start();
+        _root = showShell(_qml, _window, view);
+        return _root != nullptr;
+    }
+    /// Waits up to `timeoutMs` for `lines` lines registered; false, said on stderr, when they
+    /// are not.
+    bool waitRegistered(int lines, int timeoutMs)
+    {
+        if (vtest::waitUntil([&] { return controller()->state().registeredCount() == lines; },
+                             timeoutMs, lines == 1 ? 1 : 5))
+            return true;
+        if (lines == 1)
+            std::fprintf(stderr, "the line did not register\n");
+        else
+            std::fprintf(stderr, "%d of %d lines registered\n",
+                         controller()->state().registeredCount(), lines);
+        return false;
+    }
+    /// The program exits as it does when closed, its view gone first.
+    void exit()
+    {
+        _root.reset();
+        vtest::await(_app->exit(), 10000);
+    }
+    StateScope &scope() { return _app->scope(); }
+    SipController *controller() { return sipControllerProvider.read(scope()); }
+    SipEngine *engine() { return sipEngineProvider.read(scope()); }
+    QQuickWindow &window() { return _window; }
+    const Central &central() const { return _central; }
+
+private:
+    vengine::Engine _uiEngine;
+    std::optional<App> _app;
+    QQmlEngine _qml;
+    QQuickWindow _window;
+    std::unique_ptr<QObject> _root;
+    Central _central;
+};
+
 /// The real engine: Enter to INVITE at the far end, and INVITE to ringing card on screen.
 bool measureCallLatencies(int calls)
 {
     QTemporaryDir peers;
     KamailioRegistrar registrar(peers.path());
-    if (!registrar.start()) {
-        std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
+    if (!startRegistrar(registrar))
         return false;
-    }
     bench::SipFarEnd farEnd;
-    if (!farEnd.start(registrar.port()))
+    if (!farEnd.start(registrar.port()) ||
+        !registerUser200(peers.path(), registrar.port(), farEnd.port))
         return false;
-    // User 200 registered (by a sipp process, which answers the registrar's digest challenge)
-    // with the far end as its contact.
-    vtest::SippPeer registering(peers.path(), QStringLiteral("register"));
-    if (!registering.run(
-            vtest::registerScenario(QStringLiteral("200"), registrar.port(), farEnd.port))) {
-        std::fprintf(stderr, "user 200 did not register\n");
-        return false;
-    }
 
-    vengine::Engine uiEngine;
-    vplugins::registerSqlitePlugin(
-        uiEngine.plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
-    accounts_test::installShippedConfig();
-    restartStores();
-    App app;
-    StateScope &scope = app.scope();
-    if (!storeLine(scope, storeCentral(scope, registrar.port(), QStringLiteral("pbx-bench")),
-                   QStringLiteral("alba")))
+    ProgramOnScreen program;
+    if (!program.store(registrar.port(), QStringLiteral("pbx-bench"), {QStringLiteral("alba")}) ||
+        !program.show() || !program.waitRegistered(1, 20000))
         return false;
-    app.start();
-    SipController *controller = sipControllerProvider.read(scope);
-
-    QQmlEngine qml;
-    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQuickWindow window;
-    auto root = showShell(qml, window, QByteArray(R"(
-import QtQuick
-import Morvane.Ui
-import Vintor.Shell
-)") + vintor::shell_views::imports + R"(
-Item {
-    MainNavigationShell {
-        anchors.fill: parent
-)" + vintor::shell_views::properties + R"(
-    }
-    MorvaneToastHost { anchors.fill: parent }
-}
-)");
-    if (!root)
-        return false;
-    if (!vtest::waitUntil(
-            [&] { return controller->state().isRegistered(QStringLiteral("linea-alba")); }, 20000,
-            1)) {
-        std::fprintf(stderr, "the line did not register\n");
-        return false;
-    }
+    SipController *controller = program.controller();
+    QQuickWindow &window = program.window();
     // The keys go to the dialer's field once it has the focus.
     if (!vtest::waitUntil(
             [&] {
@@ -229,7 +301,7 @@ Item {
         std::fprintf(stderr, "the dialer's field has no focus\n");
         return false;
     }
-    SipEngine *engine = sipEngineProvider.read(scope);
+    SipEngine *engine = program.engine();
 
     std::vector<double> dial;
     for (int i = 0; i < calls; ++i) {
@@ -276,8 +348,7 @@ Item {
                 median(dial), *std::max_element(dial.begin(), dial.end()));
     std::printf("INVITE sent to ringing card drawn (%d calls): median %.1f ms, max %.1f ms\n",
                 calls, median(ring), *std::max_element(ring.begin(), ring.end()));
-    root.reset();
-    vtest::await(app.exit(), 10000);
+    program.exit();
     return true;
 }
 
@@ -287,56 +358,24 @@ bool measureAutoAnswer(int lines, int calls)
 {
     QTemporaryDir peers;
     KamailioRegistrar registrar(peers.path());
-    if (!registrar.start()) {
-        std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
+    if (!startRegistrar(registrar))
         return false;
-    }
     // The program hangs up the calls it answered.
     bench::SipFarEnd farEnd;
     if (!farEnd.start(registrar.port(), bench::SipFarEnd::OnAnswer::acknowledge))
         return false;
 
-    vengine::Engine uiEngine;
-    vplugins::registerSqlitePlugin(
-        uiEngine.plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
-    accounts_test::installShippedConfig();
-    restartStores();
-    App app;
-    StateScope &scope = app.scope();
-    const Central central = storeCentral(scope, registrar.port(), QStringLiteral("pbx-auto"));
+    ProgramOnScreen program;
     const QString answering = QStringLiteral("linea-auto");
-    for (int i = 0; i < lines; ++i) {
-        const QString user = i == 0 ? QStringLiteral("auto")
-                                    : QStringLiteral("banco%1").arg(i, 3, 10, QLatin1Char('0'));
-        if (!storeLine(scope, central, user))
-            return false;
-    }
-    app.start();
-    SipController *controller = sipControllerProvider.read(scope);
-    QQmlEngine qml;
-    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQuickWindow window;
-    auto root = showShell(qml, window, QByteArray(R"(
-import QtQuick
-import Morvane.Ui
-import Vintor.Shell
-)") + vintor::shell_views::imports + R"(
-Item {
-    MainNavigationShell {
-        anchors.fill: parent
-)" + vintor::shell_views::properties + R"(
-    }
-    MorvaneToastHost { anchors.fill: parent }
-}
-)");
-    if (!root)
+    QStringList users{QStringLiteral("auto")};
+    for (int i = 1; i < lines; ++i)
+        users << QStringLiteral("banco%1").arg(i, 3, 10, QLatin1Char('0'));
+    if (!program.store(registrar.port(), QStringLiteral("pbx-auto"), users) || !program.show() ||
+        !program.waitRegistered(lines, 60000))
         return false;
-    if (!vtest::waitUntil([&] { return controller->state().registeredIds().size() == lines; },
-                          60000, 5)) {
-        std::fprintf(stderr, "%lld of %d lines registered\n",
-                     static_cast<long long>(controller->state().registeredIds().size()), lines);
-        return false;
-    }
+    StateScope &scope = program.scope();
+    SipController *controller = program.controller();
+    QQuickWindow &window = program.window();
     const bool set = vtest::await(
         setLineMode(LineModeSources{*lineModesProvider.read(scope), *autoAnswerProvider.read(scope),
                                     *greetingsProvider.read(scope)},
@@ -345,7 +384,7 @@ Item {
         return false;
     // The sections' views made ahead, the lines screen's rows among them.
     vtest::runFor(3000);
-    SipEngine *engine = sipEngineProvider.read(scope);
+    SipEngine *engine = program.engine();
 
     // When the ringing call reached the GUI thread's event loop (after the line's mode has
     // sent the answer on its way: this listener is connected after the mode's service).
@@ -393,8 +432,7 @@ Item {
                     "median %.2f ms (%d of the calls)\n",
                     median(toRinging), int(toRinging.size()));
     std::fflush(stdout);
-    root.reset();
-    vtest::await(app.exit(), 10000);
+    program.exit();
     return true;
 }
 
@@ -597,10 +635,8 @@ bool measureMedia(int calls, int seconds)
     }
     qputenv("PULSE_SERVER", pulse.serverAddress().toUtf8());
     KamailioRegistrar registrar(peers.path());
-    if (!registrar.start()) {
-        std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
+    if (!startRegistrar(registrar))
         return false;
-    }
     const std::vector<MediaSetting> settings{
         {"echo cancellation on, jitter 120 ms (default)", 120, true},
         {"echo cancellation off, jitter 120 ms", 120, false},
@@ -615,29 +651,11 @@ bool measureMedia(int calls, int seconds)
         std::fprintf(stderr, "the answerer did not start:\n%s\n", qPrintable(answerer.log()));
         return false;
     }
-    vtest::SippPeer registering(peers.path(), QStringLiteral("register"));
-    if (!registering.run(
-            vtest::registerScenario(QStringLiteral("200"), registrar.port(), answerer.port()))) {
-        std::fprintf(stderr, "user 200 did not register\n");
+    if (!registerUser200(peers.path(), registrar.port(), answerer.port()))
         return false;
-    }
 
-    vengine::Engine uiEngine;
-    vplugins::registerSqlitePlugin(
-        uiEngine.plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
-    accounts_test::installShippedConfig();
-    restartStores();
-    App app;
-    StateScope &scope = app.scope();
-    if (!storeLine(scope, storeCentral(scope, registrar.port(), QStringLiteral("pbx-media")),
-                   QStringLiteral("alba")))
-        return false;
-    app.start();
-    SipController *controller = sipControllerProvider.read(scope);
-    QQmlEngine qml;
-    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQuickWindow window;
-    auto root = showShell(qml, window, R"(
+    ProgramOnScreen program;
+    const QByteArray shell = R"(
 import QtQuick
 import Morvane.Ui
 import Vintor.Shell
@@ -645,16 +663,13 @@ Item {
     MainNavigationShell { anchors.fill: parent }
     MorvaneToastHost { anchors.fill: parent }
 }
-)");
-    if (!root)
+)";
+    if (!program.store(registrar.port(), QStringLiteral("pbx-media"), {QStringLiteral("alba")}) ||
+        !program.show(shell) || !program.waitRegistered(1, 20000))
         return false;
-    if (!vtest::waitUntil(
-            [&] { return controller->state().isRegistered(QStringLiteral("linea-alba")); }, 20000,
-            1)) {
-        std::fprintf(stderr, "the line did not register\n");
-        return false;
-    }
-    SipEngine *engine = sipEngineProvider.read(scope);
+    StateScope &scope = program.scope();
+    SipController *controller = program.controller();
+    SipEngine *engine = program.engine();
     CallAudioSettingsNotifier *audio = callAudioSettingsProvider.read(scope);
     vtest::waitUntil([&] { return audio->isLoaded(); }, 5000, 1);
     // The sections' views made ahead and the shell at rest before anything is measured.
@@ -748,8 +763,7 @@ Item {
             return false;
         vtest::waitUntil([&] { return controller->state().calls().isEmpty(); }, 5000, 1);
     }
-    root.reset();
-    vtest::await(app.exit(), 10000);
+    program.exit();
     return true;
 }
 
@@ -769,48 +783,18 @@ bool measureImport(int lines, int added)
 {
     QTemporaryDir peers;
     KamailioRegistrar registrar(peers.path());
-    if (!registrar.start()) {
-        std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
+    if (!startRegistrar(registrar))
         return false;
-    }
-    vengine::Engine uiEngine;
-    vplugins::registerSqlitePlugin(
-        uiEngine.plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
-    accounts_test::installShippedConfig();
-    restartStores();
-    App app;
-    StateScope &scope = app.scope();
-    const Central central = storeCentral(scope, registrar.port(), QStringLiteral("pbx-import"));
-    for (int i = 0; i < lines; ++i) {
-        if (!storeLine(scope, central, QStringLiteral("banco%1").arg(i, 4, 10, QLatin1Char('0'))))
-            return false;
-    }
-    app.start();
-    SipController *controller = sipControllerProvider.read(scope);
-    QQmlEngine qml;
-    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQuickWindow window;
-    auto root = showShell(qml, window, QByteArray(R"(
-import QtQuick
-import Morvane.Ui
-import Vintor.Shell
-)") + vintor::shell_views::imports + R"(
-Item {
-    MainNavigationShell {
-        anchors.fill: parent
-)" + vintor::shell_views::properties + R"(
-    }
-    MorvaneToastHost { anchors.fill: parent }
-}
-)");
-    if (!root)
+    ProgramOnScreen program;
+    QStringList users;
+    for (int i = 0; i < lines; ++i)
+        users << QStringLiteral("banco%1").arg(i, 4, 10, QLatin1Char('0'));
+    if (!program.store(registrar.port(), QStringLiteral("pbx-import"), users) || !program.show() ||
+        !program.waitRegistered(lines, 90000))
         return false;
-    if (!vtest::waitUntil([&] { return controller->state().registeredCount() == lines; }, 90000,
-                          5)) {
-        std::fprintf(stderr, "%d of %d lines registered\n", controller->state().registeredCount(),
-                     lines);
-        return false;
-    }
+    StateScope &scope = program.scope();
+    SipController *controller = program.controller();
+    const Central &central = program.central();
     // The sections' views made ahead, the lines screen's rows among them.
     vtest::runFor(3000);
 
@@ -861,8 +845,7 @@ Item {
                 "at most 50 ms), its CPU %.0f ms\n",
                 longestGap, cpuMs);
     std::fflush(stdout);
-    root.reset();
-    vtest::await(app.exit(), 10000);
+    program.exit();
     return true;
 }
 
