@@ -291,10 +291,10 @@ bool measureCallLatencies(int calls)
     SipController *controller = program.controller();
     QQuickWindow &window = program.window();
     // The keys go to the dialer's field once it has the focus.
+    QQuickItem *field = nullptr;
     if (!vtest::waitUntil(
             [&] {
-                QQuickItem *field =
-                    findNamed(window.contentItem(), QStringLiteral("dialerNumberField"));
+                field = findNamed(window.contentItem(), QStringLiteral("dialerNumberField"));
                 return field && field->hasActiveFocus();
             },
             5000, 1)) {
@@ -317,6 +317,9 @@ bool measureCallLatencies(int calls)
         dial.push_back(ms(farEnd.lastInvite() - pressed));
         vtest::waitUntil([&] { return engine->activeCalls().isEmpty(); }, 5000, 1);
         vtest::waitUntil([&] { return controller->state().calls().isEmpty(); }, 5000, 1);
+        // The dialer empties its field once the call is placed, which can be after the refused
+        // call has ended: a key typed before that would be wiped with it.
+        vtest::waitUntil([&] { return field->property("text").toString().isEmpty(); }, 5000, 1);
     }
 
     std::vector<double> ring;
