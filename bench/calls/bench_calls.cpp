@@ -182,26 +182,6 @@ bool registerUser200(const QString &folder, quint16 registrarPort, quint16 conta
     return false;
 }
 
-/// The shell with every section's view in it, as the program shows it.
-QByteArray fullShell()
-{
-    return QByteArray(R"(
-import QtQuick
-import Morvane.Ui
-import Vintor.Shell
-)") + vintor::shell_views::imports +
-           R"(
-Item {
-    MainNavigationShell {
-        anchors.fill: parent
-)" + vintor::shell_views::properties +
-           R"(
-    }
-    MorvaneToastHost { anchors.fill: parent }
-}
-)";
-}
-
 /// The program over the real engine (its App, the stores started afresh, the passwords kept in
 /// memory), its lines on one central at a registrar, and a view of it on screen in an offscreen
 /// window.
@@ -231,7 +211,7 @@ public:
         return true;
     }
     /// Starts the program and shows `view`; false when it cannot be shown.
-    bool show(const QByteArray &view = fullShell())
+    bool show(const QByteArray &view = shell_views::shellWithToasts())
     {
         _app->start();
         _root = showShell(_qml, _window, view);

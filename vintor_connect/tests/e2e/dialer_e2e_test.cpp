@@ -82,21 +82,7 @@ private:
     QString _digits;
 };
 
-const QByteArray shellView = QByteArray(R"(
-import QtQuick
-import Morvane.Ui
-import Vintor.Shell
-)") + vintor::shell_views::imports +
-                             R"(
-Item {
-    MainNavigationShell {
-        anchors.fill: parent
-)" + vintor::shell_views::properties +
-                             R"(
-    }
-    MorvaneToastHost { anchors.fill: parent }
-}
-)";
+const QByteArray shellView = vintor::shell_views::shellWithToasts();
 
 } // namespace
 
