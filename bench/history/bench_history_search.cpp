@@ -67,14 +67,17 @@ int main(int argc, char **argv)
     // shows its outcome, time and line).
     ValueHolder<bool> details;
     details.set(true);
-    HistoryScreenModel model(HistoryScreenSources{.history = history,
-                                                  .read = historyReadProvider.read(scope),
-                                                  .messages = voiceMessagesProvider.read(scope),
-                                                  .accounts = accounts,
-                                                  .details = &details,
-                                                  .toggleDetails = {},
-                                                  .showUnseen = nullptr,
-                                                  .now = {}});
+    // (no badge asks for the unseen calls here)
+    ValueHolder<bool> showUnseen;
+    HistoryScreenModel model(
+        HistoryScreenSources{.history = history,
+                             .read = historyReadProvider.read(scope),
+                             .messages = voiceMessagesProvider.read(scope),
+                             .accounts = accounts,
+                             .details = &details,
+                             .toggleDetails = [&details] { details.set(!details.state()); },
+                             .showUnseen = &showUnseen,
+                             .now = {}});
     std::printf("entries: %lld, rows at the start: %d\n",
                 static_cast<long long>(history->state().size()), model.rows()->count());
 
