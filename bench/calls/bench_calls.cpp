@@ -32,6 +32,7 @@
 #include "features/centrals/centrals.h"
 #include "features/lines/lines.h"
 #include "fonts/morvane_fonts.h"
+#include "memory_vault.h"
 #include "shell_views.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
@@ -113,10 +114,7 @@ void restartStores()
 /// `port`; the central.
 Central storeCentral(StateScope &scope, quint16 port, const QString &id)
 {
-    auto vault = std::make_shared<PasswordVault>(
-        std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
-        []() -> QCoro::Task<bool> { co_return false; },
-        [](bool) -> QCoro::Task<void> { co_return; });
+    auto vault = accounts_test::memoryVault();
     accountRepositoryProvider.overrideWith(scope, std::make_unique<AccountRepository>(vault));
     Central::Fields f;
     f.id = id;

@@ -2,6 +2,7 @@
 // The two lines the stored calls came in on, for the history benchmarks that show or search
 // the calls with their lines' titles.
 #include "features/account/account.h"
+#include "memory_vault.h"
 #include "state_scope.h"
 #include <vtest/await.h>
 
@@ -14,10 +15,7 @@ namespace history_bench {
 inline bool storeTwoLines(vintor::StateScope &scope)
 {
     using namespace vintor;
-    auto vault = std::make_shared<PasswordVault>(
-        std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
-        []() -> QCoro::Task<bool> { co_return false; },
-        [](bool) -> QCoro::Task<void> { co_return; });
+    auto vault = accounts_test::memoryVault();
     auto *repository = new AccountRepository(vault);
     accountRepositoryProvider.overrideWith(scope, std::unique_ptr<AccountRepository>(repository));
     for (const char *id : {"l1", "l2"}) {

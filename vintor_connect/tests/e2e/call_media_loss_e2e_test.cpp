@@ -15,6 +15,7 @@
 #include "features/shell/presentation/shell_controller.h"
 #include "in_process_app.h"
 #include "linphone_sip_engine.h"
+#include "memory_vault.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 
@@ -75,10 +76,7 @@ TEST(CallMediaLoss, AnsweredCallWithoutAudio_EndsFailedWithTheReasonInToastLogAn
     App app;
     StateScope &scope = app.scope();
     // Passwords in memory: this test is about calls, not the keychain.
-    auto vault = std::make_shared<PasswordVault>(
-        std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
-        []() -> QCoro::Task<bool> { co_return false; },
-        [](bool) -> QCoro::Task<void> { co_return; });
+    auto vault = accounts_test::memoryVault();
     accountRepositoryProvider.overrideWith(scope, std::make_unique<AccountRepository>(vault));
     {
         const Central central = testCentral(registrar.port());

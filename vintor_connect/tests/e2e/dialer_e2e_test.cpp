@@ -13,6 +13,7 @@
 #include "features/diagnostics/data/diagnostic_log.h"
 #include "fonts/morvane_fonts.h"
 #include "in_process_app.h"
+#include "memory_vault.h"
 #include "shell_views.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
@@ -154,10 +155,7 @@ protected:
         app = std::make_unique<App>();
         StateScope &scope = app->scope();
         // Passwords in memory: this test is about calls, not the keychain.
-        auto vault = std::make_shared<PasswordVault>(
-            std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
-            []() -> QCoro::Task<bool> { co_return false; },
-            [](bool) -> QCoro::Task<void> { co_return; });
+        auto vault = accounts_test::memoryVault();
         accountRepositoryProvider.overrideWith(scope, std::make_unique<AccountRepository>(vault));
         {
             const Central central = testCentral(registrarPort);

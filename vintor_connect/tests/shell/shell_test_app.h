@@ -9,6 +9,7 @@
 #include "fake_sip_engine.h"
 #include "features/account/account.h"
 #include "features/call/call.h"
+#include "memory_vault.h"
 #include "notifications/morvane_system_notifications.h"
 
 #include <vengine/messenger.h>
@@ -52,10 +53,7 @@ protected:
         auto fake = std::make_unique<FakeSipEngine>();
         engine = fake.get();
         sipEngineProvider.overrideWith(app.scope(), std::move(fake));
-        auto vault = std::make_shared<PasswordVault>(
-            std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
-            []() -> QCoro::Task<bool> { co_return false; },
-            [](bool) -> QCoro::Task<void> { co_return; });
+        auto vault = accounts_test::memoryVault();
         repository = new AccountRepository(vault);
         accountRepositoryProvider.overrideWith(app.scope(),
                                                std::unique_ptr<AccountRepository>(repository));

@@ -3,6 +3,7 @@
 // (SQLite) with a memory keychain, and central "c1" on pbx.example whose lines they add.
 #include "features/account/account.h"
 #include "features/centrals/centrals.h"
+#include "memory_vault.h"
 #include "state_scope.h"
 #include <vtest/await.h>
 
@@ -26,10 +27,7 @@ inline SipAccount account(const QString &id)
 /// pbx.example stored.
 inline void storeCentralC1(StateScope &scope)
 {
-    auto vault = std::make_shared<PasswordVault>(
-        std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
-        []() -> QCoro::Task<bool> { co_return false; },
-        [](bool) -> QCoro::Task<void> { co_return; });
+    auto vault = accounts_test::memoryVault();
     accountRepositoryProvider.overrideWith(scope, std::make_unique<AccountRepository>(vault));
     CentralsNotifier *centrals = centralsProvider.read(scope);
     vtest::await(centrals->loaded());
