@@ -45,29 +45,6 @@ VINTOR_LINKED_REGISTRATIONS;
 
 namespace {
 
-/// The backup's files through the program's file dialogs, JSON files only.
-class HostJsonFileDialogs final : public JsonFileDialogs
-{
-public:
-    QCoro::Task<std::optional<QString>> saveJsonPath(QString suggestedName) override
-    {
-        return FileDialogClient().saveFile(QStringLiteral("Exportar configuración"),
-                                           std::move(suggestedName), {jsonType()});
-    }
-    QCoro::Task<std::optional<QString>> openJsonPath() override
-    {
-        return FileDialogClient().openFile(QStringLiteral("Importar configuración"), {jsonType()});
-    }
-
-private:
-    static FileDialogType jsonType()
-    {
-        return {QStringLiteral("JSON"),
-                {QStringLiteral("json"), QStringLiteral("JSON")},
-                QStringLiteral("public.json")};
-    }
-};
-
 /// Where the diagnostic report goes: the program's save dialog, for a text file.
 QCoro::Task<std::optional<QString>> chooseReportPath(QString suggestedName)
 {
