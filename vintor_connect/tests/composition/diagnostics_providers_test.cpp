@@ -1,5 +1,5 @@
 // The health checks as the program wires them: over the call controller and the diagnostics'
-// platform that the composition root makes for every scope, on the fake engine.
+// platform that the composition root makes for every scope, on the fake engine and on its own.
 #include "composition_world.h"
 #include "features/call/call.h"
 #include "features/diagnostics/diagnostics.h"
@@ -66,4 +66,30 @@ TEST_F(DiagnosticsScreens, CompositionRoot_RegistrationBurst_OneRecomputeWithout
     ASSERT_TRUE(vtest::waitUntil([&] { return !listings().isEmpty(); }));
     EXPECT_EQ(listings(), QStringList{QStringLiteral("audioDevices reload")});
     checks->unwatch();
+}
+
+// The engine check asks liblinphone's engine itself, the program's own: whether its core is
+// made and its thread runs, which an engine that tells nothing of itself would not say.
+TEST_F(DiagnosticsScreens, CompositionRoot_EngineCheck_AsksLiblinphonesEngine)
+{
+    // GIVEN the program's scope with its own engine, not started yet
+    auto scope = std::make_unique<StateScope>();
+    const DiagnosticsSources sources = diagnosticsSources(*scope);
+    // WHEN the check asks THEN the engine says its core is not made yet
+    SipEngineHealth health = sources.engine();
+    EXPECT_FALSE(health.created);
+    EXPECT_FALSE(health.threadRunning);
+    EXPECT_FALSE(health.closed);
+
+    // WHEN the engine starts, as listing the sound devices makes it THEN its core and thread run
+    vtest::await(sources.audioDevices());
+    health = sources.engine();
+    EXPECT_TRUE(health.created);
+    EXPECT_TRUE(health.threadRunning);
+    EXPECT_FALSE(health.closed);
+
+    // WHEN the scope ends THEN no engine is left to ask
+    scope.reset();
+    health = sources.engine();
+    EXPECT_TRUE(health.closed);
 }
