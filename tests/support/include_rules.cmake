@@ -101,8 +101,6 @@ set(composition_hand_overs
   features/history/presentation/history_screen_model.h
   # a line's call goes to the dialer (`callFrom`)
   features/lines/presentation/lines_screen_model.h
-  # the log and health screens over the platform's log, engine and notifications
-  features/diagnostics/presentation/diagnostics_qml.h
   # the central editor's sources: the lines that name a central and what goes with a deleted one
   features/centrals/presentation/central_edit_form.h
   # the shell over every feature, handed to the root view, and the audio notices it shows
