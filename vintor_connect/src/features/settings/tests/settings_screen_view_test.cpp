@@ -799,6 +799,10 @@ TEST_F(SettingsScreenViewWithFiles, BackupSheets_SaveAndOpenThroughTheFileDialog
     EXPECT_TRUE(
         vtest::waitUntil([&] { return textOf(QStringLiteral("jsonField")) == exported; }, 3000));
     EXPECT_FALSE(find(QStringLiteral("jsonError")));
+    // The sheet closes as the user leaves it: a sheet still open when the window goes leaves its
+    // wait to the end of the process.
+    click(QStringLiteral("cancelImport"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return !find(QStringLiteral("jsonImportSheet")); }, 3000));
 }
 
 namespace {
