@@ -88,7 +88,8 @@ check(app/composition.cpp ""
   "#include \"features/shell/presentation/shell_controller.h\"")
 # A feature's tests stand on their feature and those under it, never on the composition root.
 check(audio/tests/audio_view_world.h
-  "\"app/composition.h\" (a feature's test on the composition root)" "#include \"app/composition.h\"")
+  "\"app/composition.h\" (a feature's test on the composition root)"
+  "#include \"app/composition.h\"")
 check(settings/tests/settings_screen_view_test.cpp
   "\"composition_world.h\" (a feature's test on the composition root)"
   "#include \"composition_world.h\"")
