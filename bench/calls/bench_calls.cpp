@@ -18,6 +18,7 @@
 // (the far end is a socket of this program, registered as user 200, that reads the INVITE on a
 // thread of its own and refuses the call, or acknowledges the answer of the program); the third
 // runs the panel over the shared fake engine.
+#include "../support/sip_far_end.h"
 #include "accounts_test_support.h"
 #include "app/app.h"
 #include "app/app_identity.h"
@@ -31,6 +32,7 @@
 #include "features/centrals/centrals.h"
 #include "features/lines/lines.h"
 #include "fonts/morvane_fonts.h"
+#include "memory_vault.h"
 #include "shell_views.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
@@ -55,21 +57,16 @@
 #include <QTest>
 #include <QTimer>
 
-#include <arpa/inet.h>
 #include <malloc.h>
 #ifdef VINTOR_MIMALLOC
 #include <mimalloc.h>
 #endif
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <mutex>
-#include <thread>
+#include <optional>
 #include <vector>
 
 using namespace vintor;
@@ -96,193 +93,6 @@ double percentile(std::vector<double> v, double p)
     return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
-QString header(const QString &message, const QString &name)
-{
-    for (const QString &line : message.split(QStringLiteral("\r\n")))
-        if (line.startsWith(name + QLatin1Char(':'), Qt::CaseInsensitive))
-            return line;
-    return {};
-}
-
-/// A UDP peer on its own thread: notes when each INVITE arrives and refuses it with 486;
-/// answers anything else that needs an answer with 200.
-class FarEnd
-{
-public:
-    bool start()
-    {
-        _fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        port = vtest::freeUdpPort();
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
-            return false;
-        timeval tv{0, 100000};
-        ::setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        _thread = std::thread([this] { run(); });
-        return true;
-    }
-    ~FarEnd()
-    {
-        _stop = true;
-        if (_thread.joinable())
-            _thread.join();
-        if (_fd >= 0)
-            ::close(_fd);
-    }
-    /// Sends `text` to 127.0.0.1:`to`.
-    void send(const QByteArray &text, quint16 to)
-    {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(to);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::sendto(_fd, text.constData(), size_t(text.size()), 0, reinterpret_cast<sockaddr *>(&a),
-                 sizeof a);
-    }
-    int invites() const { return _invites.load(); }
-    /// The 200s that answered an INVITE of this far end (one per call).
-    int answers() const { return _answers.load(); }
-    Clock::time_point lastAnswer()
-    {
-        std::lock_guard lock(_mutex);
-        return _lastAnswer;
-    }
-    Clock::time_point lastRinging()
-    {
-        std::lock_guard lock(_mutex);
-        return _lastRinging;
-    }
-    Clock::time_point lastInvite()
-    {
-        std::lock_guard lock(_mutex);
-        return _lastInvite;
-    }
-    quint16 port = 0;
-
-private:
-    void run()
-    {
-        char buffer[65536];
-        while (!_stop) {
-            sockaddr_in from{};
-            socklen_t len = sizeof from;
-            const ssize_t n = ::recvfrom(_fd, buffer, sizeof buffer, 0,
-                                         reinterpret_cast<sockaddr *>(&from), &len);
-            if (n <= 0)
-                continue;
-            const auto now = Clock::now();
-            const QString message = QString::fromUtf8(buffer, int(n));
-            const quint16 back = ntohs(from.sin_port);
-            if (message.startsWith(QStringLiteral("SIP/2.0 180"))) {
-                std::lock_guard lock(_mutex);
-                _lastRinging = now;
-            } else if (message.startsWith(QStringLiteral("SIP/2.0 200")) &&
-                       header(message, QStringLiteral("CSeq")).contains(QStringLiteral("INVITE"))) {
-                if (!_answeredCalls.contains(header(message, QStringLiteral("Call-ID")))) {
-                    _answeredCalls.insert(header(message, QStringLiteral("Call-ID")));
-                    {
-                        std::lock_guard lock(_mutex);
-                        _lastAnswer = now;
-                    }
-                    ++_answers;
-                }
-                acknowledge(message);
-            } else if (message.startsWith(QStringLiteral("INVITE "))) {
-                {
-                    std::lock_guard lock(_mutex);
-                    _lastInvite = now;
-                }
-                ++_invites;
-                respond(message, QStringLiteral("486 Busy Here"), back);
-            } else if (message.startsWith(QStringLiteral("BYE ")) ||
-                       message.startsWith(QStringLiteral("CANCEL ")) ||
-                       message.startsWith(QStringLiteral("OPTIONS "))) {
-                respond(message, QStringLiteral("200 OK"), back);
-            }
-        }
-    }
-    /// The ACK of a 200 to an INVITE, through the registrar's record-route.
-    void acknowledge(const QString &answer)
-    {
-        const QString contactLine = header(answer, QStringLiteral("Contact"));
-        QString contact = contactLine.mid(contactLine.indexOf(QLatin1Char('<')) + 1);
-        contact = contact.left(contact.indexOf(QLatin1Char('>')));
-        QStringList routes;
-        for (const QString &line : answer.split(QStringLiteral("\r\n")))
-            if (line.startsWith(QStringLiteral("Record-Route:"), Qt::CaseInsensitive))
-                for (const QString &route :
-                     line.mid(line.indexOf(QLatin1Char(':')) + 1).split(QLatin1Char(',')))
-                    routes.prepend(route.trimmed());
-        QStringList lines{QStringLiteral("ACK %1 SIP/2.0").arg(contact),
-                          QStringLiteral("Via: SIP/2.0/UDP 127.0.0.1:%1;branch=z9hG4bK-ack%2")
-                              .arg(port)
-                              .arg(++_acks)};
-        if (!routes.isEmpty())
-            lines << QStringLiteral("Route: ") + routes.join(QStringLiteral(", "));
-        lines << header(answer, QStringLiteral("From")) << header(answer, QStringLiteral("To"))
-              << header(answer, QStringLiteral("Call-ID")) << QStringLiteral("CSeq: 1 ACK")
-              << QStringLiteral("Max-Forwards: 70") << QStringLiteral("Content-Length: 0")
-              << QString() << QString();
-        send(lines.join(QStringLiteral("\r\n")).toUtf8(), registrarPort);
-    }
-    void respond(const QString &request, const QString &status, quint16 to)
-    {
-        QStringList lines{QStringLiteral("SIP/2.0 ") + status};
-        for (const QString &line : request.split(QStringLiteral("\r\n")))
-            if (line.startsWith(QStringLiteral("Via:"), Qt::CaseInsensitive))
-                lines << line;
-        QString to_ = header(request, QStringLiteral("To"));
-        if (!to_.contains(QStringLiteral("tag=")))
-            to_ += QStringLiteral(";tag=bench");
-        lines << header(request, QStringLiteral("From")) << to_
-              << header(request, QStringLiteral("Call-ID"))
-              << header(request, QStringLiteral("CSeq")) << QStringLiteral("Content-Length: 0")
-              << QString() << QString();
-        send(lines.join(QStringLiteral("\r\n")).toUtf8(), to);
-    }
-
-    int _fd = -1;
-    std::thread _thread;
-    std::atomic<bool> _stop{false};
-    std::atomic<int> _invites{0};
-    std::atomic<int> _answers{0};
-    int _acks = 0;
-    QSet<QString> _answeredCalls;
-    std::mutex _mutex;
-    Clock::time_point _lastInvite;
-    Clock::time_point _lastAnswer;
-    Clock::time_point _lastRinging;
-
-public:
-    /// Where the ACKs go (the registrar, which record-routes the calls).
-    quint16 registrarPort = 0;
-};
-
-QByteArray inviteFor(const QString &user, quint16 registrarPort, quint16 fromPort, int n)
-{
-    const QString sdp = QStringLiteral("v=0\r\no=bench 1 1 IN IP4 127.0.0.1\r\ns=-\r\n"
-                                       "c=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                                       "m=audio %1 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n")
-                            .arg(fromPort + 2);
-    return QStringLiteral("INVITE sip:%1@127.0.0.1:%2 SIP/2.0\r\n"
-                          "Via: SIP/2.0/UDP 127.0.0.1:%3;branch=z9hG4bK-inv%4\r\n"
-                          "From: \"Banco\" <sip:banco@127.0.0.1:%3>;tag=b%4\r\n"
-                          "To: <sip:%1@127.0.0.1:%2>\r\nCall-ID: bench-call-%4\r\n"
-                          "CSeq: 1 INVITE\r\nContact: <sip:banco@127.0.0.1:%3>\r\n"
-                          "Max-Forwards: 70\r\nContent-Type: application/sdp\r\n"
-                          "Content-Length: %5\r\n\r\n")
-               .arg(user)
-               .arg(registrarPort)
-               .arg(fromPort)
-               .arg(n)
-               .arg(sdp.toUtf8().size())
-               .toUtf8() +
-           sdp.toUtf8();
-}
-
 QQuickItem *findNamed(QQuickItem *item, const QString &prefix)
 {
     if (item->objectName().startsWith(prefix) && item->isVisible())
@@ -304,10 +114,7 @@ void restartStores()
 /// `port`; the central.
 Central storeCentral(StateScope &scope, quint16 port, const QString &id)
 {
-    auto vault = std::make_shared<PasswordVault>(
-        std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
-        []() -> QCoro::Task<bool> { co_return false; },
-        [](bool) -> QCoro::Task<void> { co_return; });
+    auto vault = accounts_test::memoryVault();
     accountRepositoryProvider.overrideWith(scope, std::make_unique<AccountRepository>(vault));
     Central::Fields f;
     f.id = id;
@@ -352,100 +159,152 @@ std::unique_ptr<QObject> showShell(QQmlEngine &qml, QQuickWindow &window, const 
     return root;
 }
 
+/// Starts `registrar`; false, with its log on stderr, when it does not start.
+bool startRegistrar(KamailioRegistrar &registrar)
+{
+    if (registrar.start())
+        return true;
+    std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
+    return false;
+}
+
+/// User 200 registered at the registrar on `registrarPort` with `contactPort` as its contact (by
+/// a sipp process, which answers the registrar's digest challenge); false, said on stderr, when
+/// it is not.
+bool registerUser200(const QString &folder, quint16 registrarPort, quint16 contactPort)
+{
+    vtest::SippPeer registering(folder, QStringLiteral("register"));
+    if (registering.run(vtest::registerScenario(QStringLiteral("200"), registrarPort, contactPort)))
+        return true;
+    std::fprintf(stderr, "user 200 did not register\n");
+    return false;
+}
+
+/// The program over the real engine (its App, the stores started afresh, the passwords kept in
+/// memory), its lines on one central at a registrar, and a view of it on screen in an offscreen
+/// window.
+class ProgramOnScreen
+{
+public:
+    ProgramOnScreen()
+    {
+        vplugins::registerSqlitePlugin(
+            _uiEngine.plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
+        accounts_test::installShippedConfig();
+        restartStores();
+        _app.emplace();
+        _qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+    ProgramOnScreen(const ProgramOnScreen &) = delete;
+    ProgramOnScreen &operator=(const ProgramOnScreen &) = delete;
+
+    /// Central `id` on the registrar at `port`, with line "linea-<user>" of each of `users`;
+    /// false when one cannot be stored.
+    bool store(quint16 port, const QString &id, const QStringList &users)
+    {
+        _central = storeCentral(scope(), port, id);
+        for (const QString &user : users)
+            if (!storeLine(scope(), _central, user))
+                return false;
+        return true;
+    }
+    /// Starts the program and shows `view`; false when it cannot be shown.
+    bool show(const QByteArray &view = shell_views::shellWithToasts())
+    {
+        _app->start();
+        _root = showShell(_qml, _window, view);
+        return _root != nullptr;
+    }
+    /// Waits up to `timeoutMs` for `lines` lines registered; false, said on stderr, when they
+    /// are not.
+    bool waitRegistered(int lines, int timeoutMs)
+    {
+        if (vtest::waitUntil([&] { return controller()->state().registeredCount() == lines; },
+                             timeoutMs, lines == 1 ? 1 : 5))
+            return true;
+        if (lines == 1)
+            std::fprintf(stderr, "the line did not register\n");
+        else
+            std::fprintf(stderr, "%d of %d lines registered\n",
+                         controller()->state().registeredCount(), lines);
+        return false;
+    }
+    /// The program exits as it does when closed, its view gone first.
+    void exit()
+    {
+        _root.reset();
+        vtest::await(_app->exit(), 10000);
+    }
+    StateScope &scope() { return _app->scope(); }
+    SipController *controller() { return sipControllerProvider.read(scope()); }
+    SipEngine *engine() { return sipEngineProvider.read(scope()); }
+    QQuickWindow &window() { return _window; }
+    const Central &central() const { return _central; }
+
+private:
+    vengine::Engine _uiEngine;
+    std::optional<App> _app;
+    QQmlEngine _qml;
+    QQuickWindow _window;
+    std::unique_ptr<QObject> _root;
+    Central _central;
+};
+
 /// The real engine: Enter to INVITE at the far end, and INVITE to ringing card on screen.
 bool measureCallLatencies(int calls)
 {
     QTemporaryDir peers;
     KamailioRegistrar registrar(peers.path());
-    if (!registrar.start()) {
-        std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
+    if (!startRegistrar(registrar))
         return false;
-    }
-    FarEnd farEnd;
-    if (!farEnd.start())
+    bench::SipFarEnd farEnd;
+    if (!farEnd.start(registrar.port()) ||
+        !registerUser200(peers.path(), registrar.port(), farEnd.port))
         return false;
-    // User 200 registered (by a sipp process, which answers the registrar's digest challenge)
-    // with the far end as its contact.
-    vtest::SippPeer registering(peers.path(), QStringLiteral("register"));
-    if (!registering.run(
-            vtest::registerScenario(QStringLiteral("200"), registrar.port(), farEnd.port))) {
-        std::fprintf(stderr, "user 200 did not register\n");
-        return false;
-    }
 
-    vengine::Engine uiEngine;
-    vplugins::registerSqlitePlugin(
-        uiEngine.plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
-    accounts_test::installShippedConfig();
-    restartStores();
-    App app;
-    StateScope &scope = app.scope();
-    if (!storeLine(scope, storeCentral(scope, registrar.port(), QStringLiteral("pbx-bench")),
-                   QStringLiteral("alba")))
+    ProgramOnScreen program;
+    if (!program.store(registrar.port(), QStringLiteral("pbx-bench"), {QStringLiteral("alba")}) ||
+        !program.show() || !program.waitRegistered(1, 20000))
         return false;
-    app.start();
-    SipController *controller = sipControllerProvider.read(scope);
-
-    QQmlEngine qml;
-    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQuickWindow window;
-    auto root = showShell(qml, window, QByteArray(R"(
-import QtQuick
-import Morvane.Ui
-import Vintor.Shell
-)") + vintor::shell_views::imports + R"(
-Item {
-    MainNavigationShell {
-        anchors.fill: parent
-)" + vintor::shell_views::properties + R"(
-    }
-    MorvaneToastHost { anchors.fill: parent }
-}
-)");
-    if (!root)
-        return false;
-    if (!vtest::waitUntil(
-            [&] { return controller->state().isRegistered(QStringLiteral("linea-alba")); }, 20000,
-            1)) {
-        std::fprintf(stderr, "the line did not register\n");
-        return false;
-    }
+    SipController *controller = program.controller();
+    QQuickWindow &window = program.window();
     // The keys go to the dialer's field once it has the focus.
+    QQuickItem *field = nullptr;
     if (!vtest::waitUntil(
             [&] {
-                QQuickItem *field =
-                    findNamed(window.contentItem(), QStringLiteral("dialerNumberField"));
+                field = findNamed(window.contentItem(), QStringLiteral("dialerNumberField"));
                 return field && field->hasActiveFocus();
             },
             5000, 1)) {
         std::fprintf(stderr, "the dialer's field has no focus\n");
         return false;
     }
-    SipEngine *engine = sipEngineProvider.read(scope);
+    SipEngine *engine = program.engine();
 
     std::vector<double> dial;
     for (int i = 0; i < calls; ++i) {
         for (const char c : {'2', '0', '0'})
             QTest::keyClick(&window, c);
-        const int before = farEnd.invites();
+        const int before = farEnd.invitesReceived();
         const auto pressed = Clock::now();
         QTest::keyClick(&window, Qt::Key_Return);
-        if (!vtest::waitUntil([&] { return farEnd.invites() > before; }, 5000, 1)) {
+        if (!vtest::waitUntil([&] { return farEnd.invitesReceived() > before; }, 5000, 1)) {
             std::fprintf(stderr, "no INVITE reached the far end\n");
             return false;
         }
         dial.push_back(ms(farEnd.lastInvite() - pressed));
         vtest::waitUntil([&] { return engine->activeCalls().isEmpty(); }, 5000, 1);
         vtest::waitUntil([&] { return controller->state().calls().isEmpty(); }, 5000, 1);
+        // The dialer empties its field once the call is placed, which can be after the refused
+        // call has ended: a key typed before that would be wiped with it.
+        vtest::waitUntil([&] { return field->property("text").toString().isEmpty(); }, 5000, 1);
     }
 
     std::vector<double> ring;
     int frames = 0;
     QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { ++frames; });
     for (int i = 0; i < calls; ++i) {
-        const auto sent = Clock::now();
-        farEnd.send(inviteFor(QStringLiteral("alba"), registrar.port(), farEnd.port, i + 1),
-                    registrar.port());
+        const auto sent = farEnd.invite(QStringLiteral("alba"));
         QQuickItem *card = nullptr;
         if (!vtest::waitUntil(
                 [&] {
@@ -470,8 +329,7 @@ Item {
                 median(dial), *std::max_element(dial.begin(), dial.end()));
     std::printf("INVITE sent to ringing card drawn (%d calls): median %.1f ms, max %.1f ms\n",
                 calls, median(ring), *std::max_element(ring.begin(), ring.end()));
-    root.reset();
-    vtest::await(app.exit(), 10000);
+    program.exit();
     return true;
 }
 
@@ -481,56 +339,24 @@ bool measureAutoAnswer(int lines, int calls)
 {
     QTemporaryDir peers;
     KamailioRegistrar registrar(peers.path());
-    if (!registrar.start()) {
-        std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
+    if (!startRegistrar(registrar))
         return false;
-    }
-    FarEnd farEnd;
-    farEnd.registrarPort = registrar.port();
-    if (!farEnd.start())
+    // The program hangs up the calls it answered.
+    bench::SipFarEnd farEnd;
+    if (!farEnd.start(registrar.port(), bench::SipFarEnd::OnAnswer::acknowledge))
         return false;
 
-    vengine::Engine uiEngine;
-    vplugins::registerSqlitePlugin(
-        uiEngine.plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
-    accounts_test::installShippedConfig();
-    restartStores();
-    App app;
-    StateScope &scope = app.scope();
-    const Central central = storeCentral(scope, registrar.port(), QStringLiteral("pbx-auto"));
+    ProgramOnScreen program;
     const QString answering = QStringLiteral("linea-auto");
-    for (int i = 0; i < lines; ++i) {
-        const QString user = i == 0 ? QStringLiteral("auto")
-                                    : QStringLiteral("banco%1").arg(i, 3, 10, QLatin1Char('0'));
-        if (!storeLine(scope, central, user))
-            return false;
-    }
-    app.start();
-    SipController *controller = sipControllerProvider.read(scope);
-    QQmlEngine qml;
-    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQuickWindow window;
-    auto root = showShell(qml, window, QByteArray(R"(
-import QtQuick
-import Morvane.Ui
-import Vintor.Shell
-)") + vintor::shell_views::imports + R"(
-Item {
-    MainNavigationShell {
-        anchors.fill: parent
-)" + vintor::shell_views::properties + R"(
-    }
-    MorvaneToastHost { anchors.fill: parent }
-}
-)");
-    if (!root)
+    QStringList users{QStringLiteral("auto")};
+    for (int i = 1; i < lines; ++i)
+        users << QStringLiteral("banco%1").arg(i, 3, 10, QLatin1Char('0'));
+    if (!program.store(registrar.port(), QStringLiteral("pbx-auto"), users) || !program.show() ||
+        !program.waitRegistered(lines, 60000))
         return false;
-    if (!vtest::waitUntil([&] { return controller->state().registeredIds().size() == lines; },
-                          60000, 5)) {
-        std::fprintf(stderr, "%lld of %d lines registered\n",
-                     static_cast<long long>(controller->state().registeredIds().size()), lines);
-        return false;
-    }
+    StateScope &scope = program.scope();
+    SipController *controller = program.controller();
+    QQuickWindow &window = program.window();
     const bool set = vtest::await(
         setLineMode(LineModeSources{*lineModesProvider.read(scope), *autoAnswerProvider.read(scope),
                                     *greetingsProvider.read(scope)},
@@ -539,7 +365,7 @@ Item {
         return false;
     // The sections' views made ahead, the lines screen's rows among them.
     vtest::runFor(3000);
-    SipEngine *engine = sipEngineProvider.read(scope);
+    SipEngine *engine = program.engine();
 
     // When the ringing call reached the GUI thread's event loop (after the line's mode has
     // sent the answer on its way: this listener is connected after the mode's service).
@@ -554,10 +380,8 @@ Item {
     std::vector<double> toRinging;
     for (int i = 0; i < calls; ++i) {
         const int before = farEnd.answers();
-        const auto sent = Clock::now();
         delivered = {};
-        farEnd.send(inviteFor(QStringLiteral("auto"), registrar.port(), farEnd.port, 1000 + i),
-                    registrar.port());
+        const auto sent = farEnd.invite(QStringLiteral("auto"));
         if (!vtest::waitUntil([&] { return farEnd.answers() > before; }, 5000, 1)) {
             std::fprintf(stderr, "no 200 reached the far end\n");
             return false;
@@ -589,8 +413,7 @@ Item {
                     "median %.2f ms (%d of the calls)\n",
                     median(toRinging), int(toRinging.size()));
     std::fflush(stdout);
-    root.reset();
-    vtest::await(app.exit(), 10000);
+    program.exit();
     return true;
 }
 
@@ -793,10 +616,8 @@ bool measureMedia(int calls, int seconds)
     }
     qputenv("PULSE_SERVER", pulse.serverAddress().toUtf8());
     KamailioRegistrar registrar(peers.path());
-    if (!registrar.start()) {
-        std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
+    if (!startRegistrar(registrar))
         return false;
-    }
     const std::vector<MediaSetting> settings{
         {"echo cancellation on, jitter 120 ms (default)", 120, true},
         {"echo cancellation off, jitter 120 ms", 120, false},
@@ -811,29 +632,11 @@ bool measureMedia(int calls, int seconds)
         std::fprintf(stderr, "the answerer did not start:\n%s\n", qPrintable(answerer.log()));
         return false;
     }
-    vtest::SippPeer registering(peers.path(), QStringLiteral("register"));
-    if (!registering.run(
-            vtest::registerScenario(QStringLiteral("200"), registrar.port(), answerer.port()))) {
-        std::fprintf(stderr, "user 200 did not register\n");
+    if (!registerUser200(peers.path(), registrar.port(), answerer.port()))
         return false;
-    }
 
-    vengine::Engine uiEngine;
-    vplugins::registerSqlitePlugin(
-        uiEngine.plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
-    accounts_test::installShippedConfig();
-    restartStores();
-    App app;
-    StateScope &scope = app.scope();
-    if (!storeLine(scope, storeCentral(scope, registrar.port(), QStringLiteral("pbx-media")),
-                   QStringLiteral("alba")))
-        return false;
-    app.start();
-    SipController *controller = sipControllerProvider.read(scope);
-    QQmlEngine qml;
-    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQuickWindow window;
-    auto root = showShell(qml, window, R"(
+    ProgramOnScreen program;
+    const QByteArray shell = R"(
 import QtQuick
 import Morvane.Ui
 import Vintor.Shell
@@ -841,16 +644,13 @@ Item {
     MainNavigationShell { anchors.fill: parent }
     MorvaneToastHost { anchors.fill: parent }
 }
-)");
-    if (!root)
+)";
+    if (!program.store(registrar.port(), QStringLiteral("pbx-media"), {QStringLiteral("alba")}) ||
+        !program.show(shell) || !program.waitRegistered(1, 20000))
         return false;
-    if (!vtest::waitUntil(
-            [&] { return controller->state().isRegistered(QStringLiteral("linea-alba")); }, 20000,
-            1)) {
-        std::fprintf(stderr, "the line did not register\n");
-        return false;
-    }
-    SipEngine *engine = sipEngineProvider.read(scope);
+    StateScope &scope = program.scope();
+    SipController *controller = program.controller();
+    SipEngine *engine = program.engine();
     CallAudioSettingsNotifier *audio = callAudioSettingsProvider.read(scope);
     vtest::waitUntil([&] { return audio->isLoaded(); }, 5000, 1);
     // The sections' views made ahead and the shell at rest before anything is measured.
@@ -944,8 +744,7 @@ Item {
             return false;
         vtest::waitUntil([&] { return controller->state().calls().isEmpty(); }, 5000, 1);
     }
-    root.reset();
-    vtest::await(app.exit(), 10000);
+    program.exit();
     return true;
 }
 
@@ -965,48 +764,18 @@ bool measureImport(int lines, int added)
 {
     QTemporaryDir peers;
     KamailioRegistrar registrar(peers.path());
-    if (!registrar.start()) {
-        std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
+    if (!startRegistrar(registrar))
         return false;
-    }
-    vengine::Engine uiEngine;
-    vplugins::registerSqlitePlugin(
-        uiEngine.plugins()->registrarForPlugin(QStringLiteral("SqlitePlugin")));
-    accounts_test::installShippedConfig();
-    restartStores();
-    App app;
-    StateScope &scope = app.scope();
-    const Central central = storeCentral(scope, registrar.port(), QStringLiteral("pbx-import"));
-    for (int i = 0; i < lines; ++i) {
-        if (!storeLine(scope, central, QStringLiteral("banco%1").arg(i, 4, 10, QLatin1Char('0'))))
-            return false;
-    }
-    app.start();
-    SipController *controller = sipControllerProvider.read(scope);
-    QQmlEngine qml;
-    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQuickWindow window;
-    auto root = showShell(qml, window, QByteArray(R"(
-import QtQuick
-import Morvane.Ui
-import Vintor.Shell
-)") + vintor::shell_views::imports + R"(
-Item {
-    MainNavigationShell {
-        anchors.fill: parent
-)" + vintor::shell_views::properties + R"(
-    }
-    MorvaneToastHost { anchors.fill: parent }
-}
-)");
-    if (!root)
+    ProgramOnScreen program;
+    QStringList users;
+    for (int i = 0; i < lines; ++i)
+        users << QStringLiteral("banco%1").arg(i, 4, 10, QLatin1Char('0'));
+    if (!program.store(registrar.port(), QStringLiteral("pbx-import"), users) || !program.show() ||
+        !program.waitRegistered(lines, 90000))
         return false;
-    if (!vtest::waitUntil([&] { return controller->state().registeredCount() == lines; }, 90000,
-                          5)) {
-        std::fprintf(stderr, "%d of %d lines registered\n", controller->state().registeredCount(),
-                     lines);
-        return false;
-    }
+    StateScope &scope = program.scope();
+    SipController *controller = program.controller();
+    const Central &central = program.central();
     // The sections' views made ahead, the lines screen's rows among them.
     vtest::runFor(3000);
 
@@ -1057,8 +826,7 @@ Item {
                 "at most 50 ms), its CPU %.0f ms\n",
                 longestGap, cpuMs);
     std::fflush(stdout);
-    root.reset();
-    vtest::await(app.exit(), 10000);
+    program.exit();
     return true;
 }
 

@@ -216,27 +216,9 @@ int main(int argc, char **argv)
     }
     PeerTrace farEndTrace(folder.filePath(QStringLiteral("far-end.msg")));
 
-    const QString home = folder.filePath(QStringLiteral("home"));
-    QDir().mkpath(home);
-    const QStringList userFolders{
-        QStringLiteral("HOME=") + home,
-        QStringLiteral("XDG_DATA_HOME=") + home + QStringLiteral("/.local/share"),
-        QStringLiteral("XDG_STATE_HOME=") + home + QStringLiteral("/.local/state"),
-        QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/.config"),
-        QStringLiteral("XDG_CACHE_HOME=") + home + QStringLiteral("/.cache")};
-    {
-        QProcess seed;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString &entry : userFolders)
-            env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
-        seed.setProcessEnvironment(env);
-        seed.start(binDir + QStringLiteral("/bench_shell_seed"),
-                   {QString::number(lines), QString::number(registrar.port())});
-        if (!seed.waitForFinished(120000) || seed.exitCode() != 0) {
-            std::fprintf(stderr, "seeding failed: %s\n", seed.readAllStandardError().constData());
-            return 1;
-        }
-    }
+    const QStringList userFolders = bench::userFolders(folder.filePath(QStringLiteral("home")));
+    if (!bench::seedLines(userFolders, lines, registrar.port()))
+        return 1;
     RegistrarLog registrarLog(folder.filePath(QStringLiteral("kamailio.log")));
     vtest::TestProcess program;
     if (!program.start(binDir + QStringLiteral("/vintor-doduror"), {},

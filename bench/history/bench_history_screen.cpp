@@ -17,6 +17,7 @@
 #include "features/history/history.h"
 #include "features/shell/presentation/shell_controller.h"
 #include "fonts/morvane_fonts.h"
+#include "history_lines.h"
 #include "shell_views.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
@@ -160,44 +161,14 @@ bool openInTheShell(bool madeAhead)
     QQmlEngine qml;
     qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&qml);
-    component.setData(QByteArray(R"(
-import QtQuick
-import Morvane.Ui
-import Vintor.Shell
-)") + vintor::shell_views::imports +
-                          R"(
-Item {
-    MainNavigationShell {
-        anchors.fill: parent
-)" + vintor::shell_views::properties +
-                          R"(
-    }
-    MorvaneToastHost { anchors.fill: parent }
-}
-)",
+    component.setData(vintor::shell_views::shellWithToasts(),
                       QUrl(QStringLiteral("qrc:/bench/Shell.qml")));
     StateScope scope;
     sipEngineProvider.overrideWith(scope, std::make_unique<FakeSipEngine>());
     // The two lines of the stored calls, registered: each card's call button resolves its
     // line and offers the choice of the other.
-    auto vault = std::make_shared<PasswordVault>(
-        std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
-        []() -> QCoro::Task<bool> { co_return false; },
-        [](bool) -> QCoro::Task<void> { co_return; });
-    auto *repository = new AccountRepository(vault);
-    accountRepositoryProvider.overrideWith(scope, std::unique_ptr<AccountRepository>(repository));
-    for (const char *id : {"l1", "l2"}) {
-        SipAccount::Fields f;
-        f.id = QString::fromLatin1(id);
-        f.label =
-            f.id == QLatin1String("l1") ? QStringLiteral("Recepción") : QStringLiteral("Ventas");
-        f.domain = QStringLiteral("pbx.test");
-        f.username = f.id;
-        if (!vtest::await(
-                 repository->save(SipAccountModel(SipAccount(f), true), QStringLiteral("pw")))
-                 .isSuccess())
-            return false;
-    }
+    if (!history_bench::storeTwoLines(scope))
+        return false;
     readQmlFaces(scope);
     CallHistoryNotifier *history = callHistoryProvider.read(scope);
     SipController *controller = sipControllerProvider.read(scope);

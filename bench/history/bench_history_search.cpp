@@ -10,6 +10,7 @@
 #include "features/autoanswer/autoanswer.h"
 #include "features/history/history.h"
 #include "features/history/presentation/history_screen_model.h"
+#include "history_lines.h"
 #include "stored_history.h"
 #include "value_holder.h"
 
@@ -25,31 +26,6 @@ using history_bench::Clock;
 using history_bench::ms;
 
 namespace {
-
-/// Stores two lines named like the ones the seeded calls came in on, so that the search looks
-/// at line titles too.
-bool addLines(StateScope &scope)
-{
-    auto vault = std::make_shared<PasswordVault>(
-        std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
-        []() -> QCoro::Task<bool> { co_return false; },
-        [](bool) -> QCoro::Task<void> { co_return; });
-    auto *repository = new AccountRepository(vault);
-    accountRepositoryProvider.overrideWith(scope, std::unique_ptr<AccountRepository>(repository));
-    for (const char *id : {"l1", "l2"}) {
-        SipAccount::Fields f;
-        f.id = QString::fromLatin1(id);
-        f.label =
-            f.id == QLatin1String("l1") ? QStringLiteral("Recepción") : QStringLiteral("Ventas");
-        f.domain = QStringLiteral("pbx.test");
-        f.username = f.id;
-        if (!vtest::await(
-                 repository->save(SipAccountModel(SipAccount(f), true), QStringLiteral("pw")))
-                 .isSuccess())
-            return false;
-    }
-    return true;
-}
 
 double median(std::vector<double> values)
 {
@@ -73,7 +49,7 @@ int main(int argc, char **argv)
 
     StateScope scope;
     sipEngineProvider.overrideWith(scope, std::make_unique<FakeSipEngine>());
-    if (!addLines(scope)) {
+    if (!history_bench::storeTwoLines(scope)) {
         std::fprintf(stderr, "the lines could not be stored\n");
         return 1;
     }
@@ -91,14 +67,17 @@ int main(int argc, char **argv)
     // shows its outcome, time and line).
     ValueHolder<bool> details;
     details.set(true);
-    HistoryScreenModel model(HistoryScreenSources{.history = history,
-                                                  .read = historyReadProvider.read(scope),
-                                                  .messages = voiceMessagesProvider.read(scope),
-                                                  .accounts = accounts,
-                                                  .details = &details,
-                                                  .toggleDetails = {},
-                                                  .showUnseen = nullptr,
-                                                  .now = {}});
+    // (no badge asks for the unseen calls here)
+    ValueHolder<bool> showUnseen;
+    HistoryScreenModel model(
+        HistoryScreenSources{.history = history,
+                             .read = historyReadProvider.read(scope),
+                             .messages = voiceMessagesProvider.read(scope),
+                             .accounts = accounts,
+                             .details = &details,
+                             .toggleDetails = [&details] { details.set(!details.state()); },
+                             .showUnseen = &showUnseen,
+                             .now = {}});
     std::printf("entries: %lld, rows at the start: %d\n",
                 static_cast<long long>(history->state().size()), model.rows()->count());
 

@@ -18,6 +18,7 @@
 // (`--sound 0`: no sound server; `VINTOR_BENCH_BARESIP_AUDIO` names baresip's sound module and
 // device, by default its `aubridge`, which needs none)
 #include "../support/desk_peers.h"
+#include "../support/sip_far_end.h"
 #include "linphone_sip_engine.h"
 
 #include <vtest/await.h>
@@ -68,243 +69,6 @@ double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     return v.empty() ? -1 : v[v.size() / 2];
 }
-
-QString header(const QString &message, const QString &name)
-{
-    for (const QString &line : message.split(QStringLiteral("\r\n")))
-        if (line.startsWith(name + QLatin1Char(':'), Qt::CaseInsensitive))
-            return line;
-    return {};
-}
-
-/// The caller and the far end in one UDP socket on a thread of its own, timing on one clock:
-/// it sends INVITEs through the registrar and notes when their 200 arrives (then acknowledges
-/// the call and hangs it up), and, registered as user 200, notes when an INVITE arrives and
-/// refuses it with 486.
-class Counterpart
-{
-public:
-    bool start(quint16 registrarPort)
-    {
-        _registrarPort = registrarPort;
-        _fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        _media = ::socket(AF_INET, SOCK_DGRAM, 0);
-        _control = ::socket(AF_INET, SOCK_DGRAM, 0);
-        port = vtest::freeUdpPort();
-        // Its media and their control ports taken, so that what the peers send there is
-        // received (an unreachable port ends some peers' calls).
-        if (!bind(_fd, port) || !bind(_media, port + 2) || !bind(_control, port + 3))
-            return false;
-        timeval tv{0, 100000};
-        ::setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        _thread = std::thread([this] { run(); });
-        return true;
-    }
-    ~Counterpart()
-    {
-        _stop = true;
-        if (_thread.joinable())
-            _thread.join();
-        for (int fd : {_fd, _media, _control})
-            if (fd >= 0)
-                ::close(fd);
-    }
-    /// Sends an INVITE for `user` through the registrar; when it left.
-    Clock::time_point invite(const QString &user)
-    {
-        const int n = ++_calls;
-        const QString sdp = QStringLiteral("v=0\r\no=bench 1 1 IN IP4 127.0.0.1\r\ns=-\r\n"
-                                           "c=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                                           "m=audio %1 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n")
-                                .arg(port + 2);
-        const QByteArray text =
-            QStringLiteral("INVITE sip:%1@127.0.0.1:%2 SIP/2.0\r\n"
-                           "Via: SIP/2.0/UDP 127.0.0.1:%3;branch=z9hG4bK-inv%4;rport\r\n"
-                           "From: \"Banco\" <sip:banco@127.0.0.1:%3>;tag=b%4\r\n"
-                           "To: <sip:%1@127.0.0.1:%2>\r\nCall-ID: latency-%4-%3\r\n"
-                           "CSeq: 1 INVITE\r\nContact: <sip:banco@127.0.0.1:%3>\r\n"
-                           "Max-Forwards: 70\r\nContent-Type: application/sdp\r\n"
-                           "Content-Length: %5\r\n\r\n")
-                .arg(user)
-                .arg(_registrarPort)
-                .arg(port)
-                .arg(n)
-                .arg(sdp.toUtf8().size())
-                .toUtf8() +
-            sdp.toUtf8();
-        const auto sent = Clock::now();
-        send(text, _registrarPort);
-        return sent;
-    }
-    int answers() const { return _answers.load(); }
-    int refusals() const { return _refusals.load(); }
-    int hangupsConfirmed() const { return _byesConfirmed.load(); }
-    int invitesReceived() const { return _invites.load(); }
-    Clock::time_point lastAnswer()
-    {
-        std::lock_guard lock(_mutex);
-        return _lastAnswer;
-    }
-    Clock::time_point lastInvite()
-    {
-        std::lock_guard lock(_mutex);
-        return _lastInvite;
-    }
-    quint16 port = 0;
-
-private:
-    static bool bind(int fd, quint16 at)
-    {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(at);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-    }
-    void send(const QByteArray &text, quint16 to)
-    {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(to);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::sendto(_fd, text.constData(), size_t(text.size()), 0, reinterpret_cast<sockaddr *>(&a),
-                 sizeof a);
-    }
-    void run()
-    {
-        char buffer[65536];
-        while (!_stop) {
-            sockaddr_in from{};
-            socklen_t len = sizeof from;
-            const ssize_t n = ::recvfrom(_fd, buffer, sizeof buffer, 0,
-                                         reinterpret_cast<sockaddr *>(&from), &len);
-            if (n <= 0)
-                continue;
-            const auto now = Clock::now();
-            const QString message = QString::fromUtf8(buffer, int(n));
-            const quint16 back = ntohs(from.sin_port);
-            const QString cseq = header(message, QStringLiteral("CSeq"));
-            const QString callId = header(message, QStringLiteral("Call-ID"));
-            if (message.startsWith(QStringLiteral("SIP/2.0 "))) {
-                const int code = message.mid(8, 3).toInt();
-                if (cseq.contains(QStringLiteral("BYE"))) {
-                    if (code >= 200)
-                        ++_byesConfirmed;
-                } else if (cseq.contains(QStringLiteral("INVITE")) && code >= 200) {
-                    const bool first = !_ended.contains(callId);
-                    _ended.insert(callId);
-                    if (code < 300) {
-                        if (first) {
-                            {
-                                std::lock_guard lock(_mutex);
-                                _lastAnswer = now;
-                            }
-                            ++_answers;
-                        }
-                        inDialog(message, QStringLiteral("ACK"), 1);
-                        if (first)
-                            inDialog(message, QStringLiteral("BYE"), 2);
-                    } else {
-                        if (first)
-                            ++_refusals;
-                        acknowledgeRefusal(message);
-                    }
-                }
-            } else if (message.startsWith(QStringLiteral("INVITE "))) {
-                if (!_seenInvites.contains(callId)) {
-                    _seenInvites.insert(callId);
-                    {
-                        std::lock_guard lock(_mutex);
-                        _lastInvite = now;
-                    }
-                    ++_invites;
-                }
-                respond(message, QStringLiteral("486 Busy Here"), back);
-            } else if (message.startsWith(QStringLiteral("BYE ")) ||
-                       message.startsWith(QStringLiteral("CANCEL ")) ||
-                       message.startsWith(QStringLiteral("OPTIONS "))) {
-                respond(message, QStringLiteral("200 OK"), back);
-            }
-        }
-    }
-    /// An ACK or BYE of the dialog a 200 opened, along the registrar's record-route.
-    void inDialog(const QString &answer, const QString &method, int cseq)
-    {
-        const QString contactLine = header(answer, QStringLiteral("Contact"));
-        QString contact = contactLine.mid(contactLine.indexOf(QLatin1Char('<')) + 1);
-        contact = contact.left(contact.indexOf(QLatin1Char('>')));
-        QStringList routes;
-        for (const QString &line : answer.split(QStringLiteral("\r\n")))
-            if (line.startsWith(QStringLiteral("Record-Route:"), Qt::CaseInsensitive))
-                for (const QString &route :
-                     line.mid(line.indexOf(QLatin1Char(':')) + 1).split(QLatin1Char(',')))
-                    routes.prepend(route.trimmed());
-        QStringList lines{QStringLiteral("%1 %2 SIP/2.0").arg(method, contact),
-                          QStringLiteral("Via: SIP/2.0/UDP 127.0.0.1:%1;branch=z9hG4bK-d%2;rport")
-                              .arg(port)
-                              .arg(++_branches)};
-        if (!routes.isEmpty())
-            lines << QStringLiteral("Route: ") + routes.join(QStringLiteral(", "));
-        lines << header(answer, QStringLiteral("From")) << header(answer, QStringLiteral("To"))
-              << header(answer, QStringLiteral("Call-ID"))
-              << QStringLiteral("CSeq: %1 %2").arg(cseq).arg(method)
-              << QStringLiteral("Max-Forwards: 70") << QStringLiteral("Content-Length: 0")
-              << QString() << QString();
-        send(lines.join(QStringLiteral("\r\n")).toUtf8(), _registrarPort);
-    }
-    /// The ACK of a refusal goes to the registrar in the INVITE's own transaction.
-    void acknowledgeRefusal(const QString &answer)
-    {
-        const QString to = header(answer, QStringLiteral("To"));
-        QString uri = to.mid(to.indexOf(QLatin1Char('<')) + 1);
-        uri = uri.left(uri.indexOf(QLatin1Char('>')));
-        QString via = header(answer, QStringLiteral("Via"));
-        const QStringList lines{QStringLiteral("ACK %1 SIP/2.0").arg(uri),
-                                via,
-                                header(answer, QStringLiteral("From")),
-                                to,
-                                header(answer, QStringLiteral("Call-ID")),
-                                QStringLiteral("CSeq: 1 ACK"),
-                                QStringLiteral("Max-Forwards: 70"),
-                                QStringLiteral("Content-Length: 0"),
-                                QString(),
-                                QString()};
-        send(lines.join(QStringLiteral("\r\n")).toUtf8(), _registrarPort);
-    }
-    void respond(const QString &request, const QString &status, quint16 to)
-    {
-        QStringList lines{QStringLiteral("SIP/2.0 ") + status};
-        for (const QString &line : request.split(QStringLiteral("\r\n")))
-            if (line.startsWith(QStringLiteral("Via:"), Qt::CaseInsensitive))
-                lines << line;
-        QString to_ = header(request, QStringLiteral("To"));
-        if (!to_.contains(QStringLiteral("tag=")))
-            to_ += QStringLiteral(";tag=far");
-        lines << header(request, QStringLiteral("From")) << to_
-              << header(request, QStringLiteral("Call-ID"))
-              << header(request, QStringLiteral("CSeq")) << QStringLiteral("Content-Length: 0")
-              << QString() << QString();
-        send(lines.join(QStringLiteral("\r\n")).toUtf8(), to);
-    }
-
-    int _fd = -1;
-    int _media = -1;
-    int _control = -1;
-    quint16 _registrarPort = 0;
-    std::thread _thread;
-    std::atomic<bool> _stop{false};
-    std::atomic<int> _calls{0};
-    std::atomic<int> _answers{0};
-    std::atomic<int> _refusals{0};
-    std::atomic<int> _byesConfirmed{0};
-    std::atomic<int> _invites{0};
-    int _branches = 0;
-    QSet<QString> _ended;
-    QSet<QString> _seenInvites;
-    std::mutex _mutex;
-    Clock::time_point _lastAnswer;
-    Clock::time_point _lastInvite;
-};
 
 /// Key presses sent to a display through XTest, as a keyboard's: libX11 and libXtst opened at
 /// run time (the bench needs no X headers).
@@ -366,7 +130,7 @@ struct Session
 {
     QString folder;
     vtest::KamailioRegistrar &registrar;
-    Counterpart &counterpart;
+    bench::SipFarEnd &counterpart;
 };
 
 /// One of the peers compared: started with `lines` lines (one answering by itself), told to
@@ -716,7 +480,7 @@ bool measure(Peer &peer, const QString &folder, int lines, int calls, bool timeA
         std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
         return false;
     }
-    Counterpart counterpart;
+    bench::SipFarEnd counterpart;
     if (!counterpart.start(registrar.port()))
         return false;
     vtest::SippPeer registering(folder, QStringLiteral("far-end-register"));

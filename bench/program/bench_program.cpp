@@ -333,29 +333,10 @@ int main(int argc, char **argv)
                     "threads");
         QList<Figures> all;
         for (int run = 1; run <= runs; ++run) {
-            const QString home = folder.filePath(QStringLiteral("home-%1-%2").arg(lines).arg(run));
-            QDir().mkpath(home);
-            const QStringList userFolders{
-                QStringLiteral("HOME=") + home,
-                QStringLiteral("XDG_DATA_HOME=") + home + QStringLiteral("/.local/share"),
-                QStringLiteral("XDG_STATE_HOME=") + home + QStringLiteral("/.local/state"),
-                QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/.config"),
-                QStringLiteral("XDG_CACHE_HOME=") + home + QStringLiteral("/.cache")};
-            {
-                QProcess seed;
-                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-                for (const QString &entry : userFolders)
-                    env.insert(entry.section(QLatin1Char('='), 0, 0),
-                               entry.section(QLatin1Char('='), 1));
-                seed.setProcessEnvironment(env);
-                seed.start(binDir + QStringLiteral("/bench_shell_seed"),
-                           {QString::number(lines), QString::number(registrar.port())});
-                if (!seed.waitForFinished(120000) || seed.exitCode() != 0) {
-                    std::fprintf(stderr, "seeding failed: %s\n",
-                                 seed.readAllStandardError().constData());
-                    return 1;
-                }
-            }
+            const QStringList userFolders = bench::userFolders(
+                folder.filePath(QStringLiteral("home-%1-%2").arg(lines).arg(run)));
+            if (!bench::seedLines(userFolders, lines, registrar.port()))
+                return 1;
             const QString kamailioLog = folder.filePath(QStringLiteral("kamailio.log"));
             const qint64 kamailioFrom = QFileInfo(kamailioLog).size();
             const QString programLog =

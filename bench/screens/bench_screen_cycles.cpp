@@ -11,6 +11,7 @@
 #include "features/account/account.h"
 #include "features/call/call.h"
 #include "fonts/morvane_fonts.h"
+#include "memory_vault.h"
 #include "shell_views.h"
 #include "stack/morvane_stack_controller.h"
 #include "storage/morvane_storage.h"
@@ -98,10 +99,7 @@ Item {
                       QUrl(QStringLiteral("qrc:/bench/Shell.qml")));
     StateScope scope;
     sipEngineProvider.overrideWith(scope, std::make_unique<FakeSipEngine>());
-    auto vault = std::make_shared<PasswordVault>(
-        std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
-        []() -> QCoro::Task<bool> { co_return false; },
-        [](bool) -> QCoro::Task<void> { co_return; });
+    auto vault = accounts_test::memoryVault();
     auto *repository = new AccountRepository(vault);
     accountRepositoryProvider.overrideWith(scope, std::unique_ptr<AccountRepository>(repository));
     SipAccount::Fields f;

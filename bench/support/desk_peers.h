@@ -6,8 +6,13 @@
 #include <vtest/test_process.h>
 #include <vtest/virtual_display.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 
@@ -40,5 +45,36 @@ struct DeskPeers
     vtest::VirtualDisplay display;
     vtest::TestProcess windowManager;
 };
+
+/// A user's folders under `home` (made here), as the environment of a program of theirs:
+/// HOME and the XDG data, state, configuration and cache folders, "NAME=value" each.
+inline QStringList userFolders(const QString &home)
+{
+    QDir().mkpath(home);
+    return {QStringLiteral("HOME=") + home,
+            QStringLiteral("XDG_DATA_HOME=") + home + QStringLiteral("/.local/share"),
+            QStringLiteral("XDG_STATE_HOME=") + home + QStringLiteral("/.local/state"),
+            QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/.config"),
+            QStringLiteral("XDG_CACHE_HOME=") + home + QStringLiteral("/.cache")};
+}
+
+/// The program's stores in `folders` seeded with `lines` lines of the registrar at
+/// `registrarPort` by bench_shell_seed (beside this benchmark), given `more` arguments after
+/// those; false, with the seeder's errors on stderr, when it fails.
+inline bool seedLines(const QStringList &folders, int lines, quint16 registrarPort,
+                      const QStringList &more = {})
+{
+    QProcess seed;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &entry : folders)
+        env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+    seed.setProcessEnvironment(env);
+    seed.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_shell_seed"),
+               QStringList{QString::number(lines), QString::number(registrarPort)} + more);
+    if (seed.waitForFinished(120000) && seed.exitCode() == 0)
+        return true;
+    std::fprintf(stderr, "seeding failed: %s\n", seed.readAllStandardError().constData());
+    return false;
+}
 
 } // namespace bench

@@ -2,7 +2,8 @@
 # - A feature's code includes another feature only through its public headers
 #   (`features/<feature>/<feature>.h`, the accessors, or `features/<feature>/<feature>_types.h`,
 #   the values), and never the composition root's headers (app/ but the application's
-#   identity). Tests and the composition root may see more.
+#   identity). The composition root may see more; a feature's tests see more of the features but
+#   nothing of the composition root either (see the tests' part below).
 # - A feature's values (its `domain/` files and its `<feature>_types.h`) include no holder: no
 #   `data/` or `presentation/` header of any feature, no feature's `<feature>.h` (another
 #   feature's values come through its `_types.h`), nothing of the state scope (holders,
@@ -86,6 +87,31 @@ foreach(rel IN LISTS feature_files)
   endforeach()
 endforeach()
 
+# A feature's tests try the feature over the features under it: they include nothing of the
+# composition root (app/ but the application's identity, nor the composition's test world,
+# composition_world.h) and link no `vintor_app`. The composition's own tests, the shell's and the
+# end-to-end tests live in vintor_connect/tests.
+file(GLOB_RECURSE feature_test_files LIST_DIRECTORIES false RELATIVE ${features_dir}
+  ${features_dir}/*/tests/*)
+foreach(rel IN LISTS feature_test_files)
+  if(rel MATCHES "\\.(h|cpp)$")
+    quoted_includes(${features_dir}/${rel} paths)
+    foreach(path IN LISTS paths)
+      if((path MATCHES "^app/" AND NOT path STREQUAL "app/app_identity.h")
+         OR path MATCHES "(^|/)composition_world\\.h$")
+        list(APPEND breaches
+          "features/${rel}: \"${path}\" (a feature's test on the composition root)")
+      endif()
+    endforeach()
+  elseif(rel MATCHES "(^|/)CMakeLists\\.txt$")
+    file(STRINGS ${features_dir}/${rel} app_links REGEX "(^|[ \t(])vintor_app([ \t)]|$)")
+    if(app_links)
+      list(APPEND breaches
+        "features/${rel}: vintor_app (a feature's test links its feature, not the app)")
+    endif()
+  endif()
+endforeach()
+
 # The composition root (app/composition.*) includes a feature's `presentation/` header only for
 # the faces and views' sources that join features against their order; each feature wires its
 # other faces itself, in its own library.
@@ -101,8 +127,6 @@ set(composition_hand_overs
   features/history/presentation/history_screen_model.h
   # a line's call goes to the dialer (`callFrom`)
   features/lines/presentation/lines_screen_model.h
-  # the log and health screens over the platform's log, engine and notifications
-  features/diagnostics/presentation/diagnostics_qml.h
   # the central editor's sources: the lines that name a central and what goes with a deleted one
   features/centrals/presentation/central_edit_form.h
   # the shell over every feature, handed to the root view, and the audio notices it shows

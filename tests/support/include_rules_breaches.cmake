@@ -86,6 +86,24 @@ check(app/composition.cpp ""
   "#include \"features/codes/codes.h\"" "#include \"features/codes/data/feature_codes_notifier.h\""
   "#include \"features/lines/presentation/lines_screen_model.h\""
   "#include \"features/shell/presentation/shell_controller.h\"")
+# A feature's tests stand on their feature and those under it, never on the composition root.
+check(audio/tests/audio_view_world.h
+  "\"app/composition.h\" (a feature's test on the composition root)"
+  "#include \"app/composition.h\"")
+check(settings/tests/settings_screen_view_test.cpp
+  "\"composition_world.h\" (a feature's test on the composition root)"
+  "#include \"composition_world.h\"")
+check(diagnostics/tests/CMakeLists.txt
+  "vintor_app (a feature's test links its feature, not the app)"
+  "vintor_add_gtest(vintor_diagnostics_view_test"
+  "  SOURCES diagnostics_view_test.cpp"
+  "  LIBS vintor_app vintor_diagnostics_screens)")
+check(diagnostics/tests/CMakeLists.txt ""
+  "vintor_add_gtest(vintor_diagnostics_view_test"
+  "  LIBS vintor_app_identity vintor_diagnostics_screens vintor_test_world)")
+check(audio/tests/audio_screens_view_test.cpp ""
+  "#include \"app/app_identity.h\"" "#include \"features/audio/audio.h\""
+  "#include \"scope_world.h\"")
 # What each may include.
 check(lines/domain/line_status.h ""
   "#include \"features/account/account_types.h\"" "#include \"features/lines/domain/line_mode.h\""

@@ -287,6 +287,15 @@ QString SqliteStorageDriver::resolveDatabaseName(const StoragePolicy &policy,
 
 QCoro::Task<std::shared_ptr<MorvaneDatabase>> SqliteStorageDriver::getDatabase(QString databaseName)
 {
+    // Work that began before a reset of the stores ends at its next step: the folder and the
+    // handles it began with are no longer the stores', and what it would open or learn belongs
+    // to nobody.
+    const std::uint64_t generation = _generation;
+    const auto resetMeanwhile = [databaseName] {
+        return DatabaseException(
+            QStringLiteral("unavailable"),
+            QStringLiteral("%1: the stores were reset while it opened").arg(databaseName));
+    };
     if (auto it = _openDatabases.find(databaseName); it != _openDatabases.end()) {
         const Database cached = it->second;
         bool open = false;
@@ -296,6 +305,8 @@ QCoro::Task<std::shared_ptr<MorvaneDatabase>> SqliteStorageDriver::getDatabase(Q
         } catch (const std::exception &) {
             open = false;
         }
+        if (generation != _generation)
+            throw resetMeanwhile();
         if (open)
             co_return cached;
         auto again = _openDatabases.find(databaseName);
@@ -334,6 +345,8 @@ QCoro::Task<std::shared_ptr<MorvaneDatabase>> SqliteStorageDriver::getDatabase(Q
     } catch (...) {
         error = std::current_exception();
     }
+    if (!error && generation != _generation)
+        error = std::make_exception_ptr(resetMeanwhile());
     if (auto it = _pendingOpens.find(databaseName);
         it != _pendingOpens.end() && it->second == pending)
         _pendingOpens.erase(it);
@@ -360,6 +373,7 @@ QCoro::Task<void> SqliteStorageDriver::ensureTable(Database database, QString da
     }
     const auto pending = morvane_async::SharedCompletion<void>::create();
     _pendingTables[key] = pending;
+    const std::uint64_t generation = _generation;
     std::exception_ptr error;
     try {
         auto createTableTask = createTable(database, table);
@@ -373,7 +387,8 @@ QCoro::Task<void> SqliteStorageDriver::ensureTable(Database database, QString da
         pending->fail(error);
         std::rethrow_exception(error);
     }
-    _ensuredTables.insert(key);
+    if (generation == _generation)
+        _ensuredTables.insert(key);
     pending->complete();
 }
 
@@ -526,6 +541,7 @@ QCoro::Task<void> SqliteStorageDriver::clearIn(Transaction *transaction, Storage
 QCoro::Task<void> SqliteStorageDriver::transaction(StoragePolicy policy, TransactionBody body)
 {
     const QString databaseName = resolveDatabaseName(policy);
+    const std::uint64_t generation = _generation;
     auto getDatabaseTask = getDatabase(databaseName);
     const Database shared = co_await getDatabaseTask;
     const auto gated = std::dynamic_pointer_cast<GatedDatabase>(shared);
@@ -571,7 +587,7 @@ QCoro::Task<void> SqliteStorageDriver::transaction(StoragePolicy policy, Transac
                 << QStringLiteral("Rollback on %1: %2")
                        .arg(databaseName, QString::fromUtf8(e.what()));
         }
-    } else {
+    } else if (generation == _generation) {
         for (const QString &table : work.createdTables())
             _ensuredTables.insert({databaseName, table});
     }
@@ -623,6 +639,7 @@ QCoro::Task<void> SqliteStorageDriver::removeKeyValue(QString key)
 
 QCoro::Task<void> SqliteStorageDriver::resetForTesting()
 {
+    ++_generation;
     const auto databases = std::exchange(_openDatabases, {});
     _pendingOpens.clear();
     _ensuredTables.clear();

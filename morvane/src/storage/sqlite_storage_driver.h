@@ -6,6 +6,7 @@
 
 #include <QHash>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -89,6 +90,9 @@ private:
     /// Table creations under way, so that concurrent first uses run the statements once.
     std::map<std::pair<QString, QString>, std::shared_ptr<morvane_async::SharedCompletion<void>>>
         _pendingTables;
+    /// Counts the resets: work begun before one finishes on the handles and files it began
+    /// with, and leaves what it learnt out of the caches above, which belong to what came after.
+    std::uint64_t _generation = 0;
 };
 
 } // namespace morvane

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 using namespace morvane;
 
@@ -45,6 +47,42 @@ protected:
 
     QString appFile() const { return databaseFile(QStringLiteral("vintor_app.db")); }
 };
+
+// The stores are reset as each test (or bench run) starts afresh; work that an earlier one left
+// under way must not hand its file or its tables to what follows.
+TEST_P(SqliteDriverTest, Reset_WhileASaveOpensItsFile_ThatSaveFails_TheNextFolderHasItsOwn)
+{
+    // GIVEN a save under way in this data folder, its file still opening
+    const StoragePolicy policy = notesPolicy(StorageDriverType::sqlite);
+    auto earlier =
+        driver().save(NoteRecord(QStringLiteral("old"), QStringLiteral("earlier"), at(1), policy));
+    // WHEN the stores are reset on another data folder, and the earlier save goes on after that
+    QTemporaryDir next;
+    ASSERT_TRUE(next.isValid());
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] {
+        restart();
+        qputenv("XDG_DATA_HOME", saved);
+    });
+    qputenv("XDG_DATA_HOME", next.path().toUtf8());
+    restart();
+    // THEN the earlier save fails, saying why
+    try {
+        await(std::move(earlier));
+        ADD_FAILURE() << "the save begun before the reset went on";
+    } catch (const DatabaseException &error) {
+        EXPECT_EQ(error.code(), QStringLiteral("unavailable"));
+        EXPECT_TRUE(error.message().contains(QStringLiteral("reset")))
+            << error.message().toStdString();
+    }
+    // AND a save after the reset makes its file and table in the new folder, alone there
+    save(QStringLiteral("new"), QStringLiteral("later"), at(2), policy);
+    const QString after = next.path() + QStringLiteral("/vintor_connect/databases/vintor_app.db");
+    ASSERT_TRUE(QFileInfo::exists(after));
+    EXPECT_EQ(queryFile(after, QStringLiteral("SELECT id FROM notes")),
+              (std::vector<QStringList>{{QStringLiteral("new")}}));
+    EXPECT_EQ(listIds(policy), QStringList{QStringLiteral("new")});
+}
 
 TEST_P(SqliteDriverTest, Save_NewCollection_CreatesTableWithIndexAndOneRowPerId)
 {

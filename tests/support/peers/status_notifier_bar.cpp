@@ -1,6 +1,7 @@
 #include "vtest/status_notifier_bar.h"
 
 #include "poll_until.h"
+#include "status_notifier_items.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -17,8 +18,6 @@
 namespace vtest {
 
 namespace {
-
-const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
 
 /// The text of a `string "..."` value on a line of dbus-monitor's output.
 QString quoted(const QString &line)
@@ -85,7 +84,7 @@ bool StatusNotifierBar::start(const QString &waylandSocket)
     QString owner;
     if (!pollUntil(
             [&] {
-                owner = bus.interface()->serviceOwner(watcherName).value();
+                owner = bus.interface()->serviceOwner(statusNotifierWatcherName).value();
                 return !owner.isEmpty() || !_bar.running();
             },
             15000) ||
@@ -126,14 +125,7 @@ QString StatusNotifierBar::log() const
 
 QStringList StatusNotifierBar::items() const
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        watcherName, QStringLiteral("/StatusNotifierWatcher"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << watcherName << QStringLiteral("RegisteredStatusNotifierItems");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    return reply.arguments().constFirst().value<QDBusVariant>().variant().toStringList();
+    return registeredStatusNotifierItems();
 }
 
 QList<StatusNotifierBar::Layout> StatusNotifierBar::layoutsRead() const

@@ -1,6 +1,7 @@
 #include "vtest/status_notifier_watcher.h"
 
 #include "poll_until.h"
+#include "status_notifier_items.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -8,10 +9,6 @@
 #include <QDBusVariant>
 
 namespace vtest {
-
-namespace {
-const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
-} // namespace
 
 bool StatusNotifierWatcher::start()
 {
@@ -22,7 +19,8 @@ bool StatusNotifierWatcher::start()
         return false;
     return pollUntil(
                [&] {
-                   return !_process.running() || bus.interface()->isServiceRegistered(watcherName);
+                   return !_process.running() ||
+                          bus.interface()->isServiceRegistered(statusNotifierWatcherName);
                },
                10000) &&
            _process.running();
@@ -35,21 +33,14 @@ void StatusNotifierWatcher::stop()
 
 QStringList StatusNotifierWatcher::items() const
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        watcherName, QStringLiteral("/StatusNotifierWatcher"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << watcherName << QStringLiteral("RegisteredStatusNotifierItems");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    return reply.arguments().constFirst().value<QDBusVariant>().variant().toStringList();
+    return registeredStatusNotifierItems();
 }
 
 namespace {
 QDBusMessage callHost(const QString &method, const QVariantList &arguments)
 {
     QDBusMessage message =
-        QDBusMessage::createMethodCall(watcherName, QStringLiteral("/Host"),
+        QDBusMessage::createMethodCall(statusNotifierWatcherName, QStringLiteral("/Host"),
                                        QStringLiteral("org.vtest.StatusNotifierHost"), method);
     message.setArguments(arguments);
     return QDBusConnection::sessionBus().call(message, QDBus::Block, 10000);

@@ -1,13 +1,12 @@
 // The composition root: the platform's parts every scope of the program is made of, and the
 // wiring that goes up the features' order (a lower feature's view handing over to a higher
-// one's holders, the shell over every feature, the diagnostics over the platform). Each feature
-// wires its own holders and faces; whatever joins features against their order is wired only
-// here, so no feature reaches into another's holders by itself.
+// one's holders, the shell over every feature). Each feature wires its own holders and faces;
+// whatever joins features against their order is wired only here, so no feature reaches into
+// another's holders by itself.
 #include "app/composition.h"
 #include "app/app_identity.h"
 #include "core/detach.h"
 #include "features/account/account.h"
-#include "features/account/data/file_secret_store.h"
 #include "features/account/presentation/account_edit_form.h"
 #include "features/audio/audio.h"
 #include "features/audio/data/audio_routing_service.h"
@@ -22,7 +21,6 @@
 #include "features/contacts/contacts.h"
 #include "features/contacts/presentation/contact_screens.h"
 #include "features/diagnostics/diagnostics.h"
-#include "features/diagnostics/presentation/diagnostics_qml.h"
 #include "features/dialer/dialer.h"
 #include "features/history/history.h"
 #include "features/history/presentation/history_screen_model.h"
@@ -47,32 +45,29 @@ VINTOR_LINKED_REGISTRATIONS;
 
 namespace {
 
-/// The backup's files through the program's file dialogs, JSON files only.
-class HostJsonFileDialogs final : public JsonFileDialogs
+/// Where the diagnostic report goes: the program's save dialog, for a text file.
+QCoro::Task<std::optional<QString>> chooseReportPath(QString suggestedName)
 {
-public:
-    QCoro::Task<std::optional<QString>> saveJsonPath(QString suggestedName) override
-    {
-        return FileDialogClient().saveFile(QStringLiteral("Exportar configuración"),
-                                           std::move(suggestedName), {jsonType()});
-    }
-    QCoro::Task<std::optional<QString>> openJsonPath() override
-    {
-        return FileDialogClient().openFile(QStringLiteral("Importar configuración"), {jsonType()});
-    }
+    return FileDialogClient().saveFile(QStringLiteral("Exportar diagnóstico"),
+                                       std::move(suggestedName),
+                                       {FileDialogType{QStringLiteral("Texto"),
+                                                       {QStringLiteral("txt")},
+                                                       QStringLiteral("public.plain-text")}});
+}
 
-private:
-    static FileDialogType jsonType()
-    {
-        return {QStringLiteral("JSON"),
-                {QStringLiteral("json"), QStringLiteral("JSON")},
-                QStringLiteral("public.json")};
-    }
-};
+/// What liblinphone's engine tells of its core and the thread that drives it.
+SipEngineHealth linphoneEngineHealth(const SipEngine &engine)
+{
+    const auto *linphone = qobject_cast<const LinphoneSipEngine *>(&engine);
+    if (!linphone)
+        return SipEngineHealth{true, true, false};
+    return SipEngineHealth{linphone->hasCore(), linphone->isCoreThreadRunning(),
+                           linphone->isDisposed()};
+}
 
-// Every scope of the program is made of the platform's SIP engine and file dialogs, and its
-// call controller starts calls with their lines' mute defaults; a test's own value
-// (`overrideWith`) still comes first.
+// Every scope of the program is made of the platform's SIP engine, file dialogs and what the
+// diagnostics take of it, and its call controller starts calls with their lines' mute
+// defaults; a test's own value (`overrideWith`) still comes first.
 const StateScope::Setup platform([](StateScope &scope) {
     sipEngineProvider.makeWith(scope, [](StateScope &scope) -> std::unique_ptr<SipEngine> {
         auto linphone = std::make_unique<LinphoneSipEngine>(
@@ -108,6 +103,12 @@ const StateScope::Setup platform([](StateScope &scope) {
     backupFileDialogsProvider.makeWith(scope, [](StateScope &) {
         return std::make_unique<BackupFileDialogs>(
             BackupFileDialogs{.client = std::make_shared<HostJsonFileDialogs>()});
+    });
+    diagnosticsPlatformProvider.makeWith(scope, [](StateScope &) {
+        return std::make_unique<DiagnosticsPlatform>(
+            DiagnosticsPlatform{.log = DiagnosticLog::instance(),
+                                .chooseSavePath = chooseReportPath,
+                                .engineHealth = linphoneEngineHealth});
     });
 });
 
@@ -189,151 +190,7 @@ const QmlFaceProvider<ShellController> shellControllerProvider([](StateScope &sc
     return shell;
 });
 
-DiagnosticsSources diagnosticsSources(StateScope &scope)
-{
-    QPointer<AccountsNotifier> accounts = accountsProvider.read(scope);
-    QPointer<SipController> controller = sipControllerProvider.read(scope);
-    QPointer<PlainPasswordStorageNotifier> plain = plainPasswordStorageProvider.read(scope);
-    QPointer<SipEngine> engine = sipEngineProvider.read(scope);
-    AccountRepository *repository = accountRepositoryProvider.read(scope);
-    const std::shared_ptr<PasswordVault> vault = repository->vault();
-    auto registrations = [controller] {
-        QMap<QString, RegistrationState> out;
-        if (!controller)
-            return out;
-        const SipState::Registrations &all = controller->state().registrations();
-        for (const QString &id : all.keys())
-            out.insert(id, *all.find(id));
-        return out;
-    };
-    // Whether the next device listing rescans the sound devices: every one does but those of
-    // the checks a registration change brings, which says nothing about the devices.
-    auto rescanDevices = std::make_shared<bool>(true);
-    return DiagnosticsSources{
-        .lines =
-            [accounts] {
-                QList<HealthLine> out;
-                if (accounts)
-                    for (const SipAccountModel &model : accounts->state())
-                        out << HealthLine{model.account(), model.autoRegister()};
-                return out;
-            },
-        .readPassword = [vault](QString lineId) { return vault->readPassword(std::move(lineId)); },
-        .registrations = registrations,
-        .plainPasswords = [plain] { return plain && plain->state(); },
-        .passwordProblem = [vault] { return vault->readProblem(); },
-        .otherPasswordStore = [vault]() -> QCoro::Task<OtherPasswordStore> {
-            auto tidying = vault->tidyOtherStore();
-            const PasswordVault::OtherStore other = co_await tidying;
-            co_return OtherPasswordStore{other.onlyThere, other.leftover,
-                                         appDataDir() + QLatin1Char('/') +
-                                             QLatin1String(FileSecretStore::fileName)};
-        },
-        .engine =
-            [engine] {
-                const auto *linphone = qobject_cast<const LinphoneSipEngine *>(engine.data());
-                if (!linphone)
-                    return SipEngineHealth{engine != nullptr, engine != nullptr, engine == nullptr};
-                return SipEngineHealth{linphone->hasCore(), linphone->isCoreThreadRunning(),
-                                       linphone->isDisposed()};
-            },
-        .audioDevices = [engine,
-                         rescanDevices]() -> QCoro::Task<std::optional<QList<AudioDevice>>> {
-            const bool rescan = std::exchange(*rescanDevices, true);
-            if (!engine)
-                co_return std::nullopt;
-            try {
-                auto listing = engine->audioDevices(rescan);
-                QList<AudioDevice> devices = co_await listing;
-                co_return devices;
-            } catch (...) {
-                co_return std::nullopt;
-            }
-        },
-        .osNotificationStatus = []() -> QCoro::Task<std::optional<OsNotificationStatus>> {
-            auto asking = MorvaneSystemNotifications::osStatus();
-            const MorvaneOsNotificationStatus status = co_await asking;
-            co_return osNotificationStatusOf(status);
-        },
-        .notificationsOn = [] { return MorvaneSystemNotifications::globalEnabled(); },
-        .engineLogFolder = [] { return sessionLogDir(); },
-        .watch =
-            [accounts, controller, plain, registrations,
-             rescanDevices](QObject *context, std::function<void()> changed) {
-                if (accounts)
-                    QObject::connect(accounts, &AccountsNotifier::stateChanged, context, changed);
-                if (plain)
-                    QObject::connect(plain, &PlainPasswordStorageNotifier::stateChanged, context,
-                                     changed);
-                if (controller) {
-                    auto *registrationsWatch = new RegistrationChangeWatch(
-                        RegistrationChangeWatch::Sources{
-                            .registrations = registrations,
-                            .touched =
-                                [controller] { return !controller->touchedLines().isEmpty(); },
-                            .watched = RegistrationChangeWatch::watchedBy(context),
-                            .changed = changed,
-                            .rescanDevices = rescanDevices},
-                        context);
-                    QObject::connect(controller, &SipController::stateChanged, registrationsWatch,
-                                     &RegistrationChangeWatch::notified);
-                }
-            },
-    };
-}
-
-const Provider<HealthChecksNotifier> healthChecksProvider([](StateScope &scope) {
-    return std::make_unique<HealthChecksNotifier>(diagnosticsSources(scope));
-});
-
-const Provider<DiagnosticsPlatform> diagnosticsPlatformProvider([](StateScope &) {
-    // Where the report goes: the program's save dialog, for a text file.
-    auto chooseSavePath = [](QString suggestedName) {
-        return FileDialogClient().saveFile(QStringLiteral("Exportar diagnóstico"),
-                                           std::move(suggestedName),
-                                           {FileDialogType{QStringLiteral("Texto"),
-                                                           {QStringLiteral("txt")},
-                                                           QStringLiteral("public.plain-text")}});
-    };
-    return std::make_unique<DiagnosticsPlatform>(
-        DiagnosticsPlatform{.log = DiagnosticLog::instance(), .chooseSavePath = chooseSavePath});
-});
-
 namespace {
-
-// The log and health screens' face, over the health checks and the platform's parts.
-const QmlFaceProvider<DiagnosticsQml> diagnosticsQmlProvider([](StateScope &scope) {
-    HealthChecksNotifier *health = healthChecksProvider.read(scope);
-    QPointer<PlainPasswordStorageNotifier> plain = plainPasswordStorageProvider.read(scope);
-    const std::shared_ptr<PasswordVault> vault = accountRepositoryProvider.read(scope)->vault();
-    const DiagnosticsPlatform *platform = diagnosticsPlatformProvider.read(scope);
-    auto reporter = std::make_shared<DiagnosticReporter>(diagnosticsSources(scope), health,
-                                                         platform->log, platform->chooseSavePath);
-    auto face = std::make_unique<DiagnosticsQml>(DiagnosticsQml::Sources{
-        .log = platform->log,
-        .health = health,
-        .reporter = std::move(reporter),
-        .useKeychain = [plain]() -> QCoro::Task<Result<void>> {
-            if (!plain)
-                co_return Result<void>(Error{StorageFailure(QStringLiteral("No disponible"))});
-            auto moving = plain->set(false);
-            Result<void> result = co_await moving;
-            co_return result;
-        },
-        .gatherPasswords = [vault]() -> QCoro::Task<Result<void>> {
-            auto gathering = vault->gatherPasswords();
-            Result<void> result = co_await gathering;
-            co_return result;
-        },
-        .openOsNotificationSettings = {}});
-    return face;
-});
-
-// What the health views are made from.
-const QmlFaceProvider<DiagnosticsViews> diagnosticsViewsProvider([](StateScope &scope) {
-    return std::make_unique<DiagnosticsViews>(
-        HealthViewSources{.health = healthChecksProvider.read(scope)});
-});
 
 /// What goes with a deleted central or line, over the holders that keep settings under its id.
 DeletionCascades deletionCascades(StateScope &scope)

@@ -30,24 +30,7 @@
 
 namespace vintor {
 
-class DiagnosticLog;
-class HealthChecksNotifier;
 class ShellController;
-
-/// The health checks over the lines, their registrations, the password mode, the engine, the
-/// sound devices and the notifications; computed while a view watches them.
-extern const Provider<HealthChecksNotifier> healthChecksProvider;
-
-/// What the diagnostics screens take from the platform: the session's log they show and
-/// report, and where the user saves a report.
-struct DiagnosticsPlatform
-{
-    DiagnosticLog *log = nullptr;
-    /// The path chosen for the report (`suggestedName` offered), none when cancelled.
-    std::function<QCoro::Task<std::optional<QString>>(QString suggestedName)> chooseSavePath;
-};
-/// The process's log and the program's save dialog, for a text file.
-extern const Provider<DiagnosticsPlatform> diagnosticsPlatformProvider;
 
 /// A background service the shell starts by reading its accessor.
 struct ShellService

@@ -6,6 +6,7 @@
 #include "features/account/account.h"
 #include "features/account/presentation/account_edit_form.h"
 #include "features/audio/audio.h"
+#include "features/audio/tests/audio_lines_setup.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/centrals/presentation/central_edit_form.h"
@@ -16,19 +17,11 @@
 using namespace vintor;
 using namespace accounts_test;
 
+using audio_test::account;
 using vtest::await;
 using L = CascadeLevel;
 
 namespace {
-
-SipAccount account(const QString &id)
-{
-    SipAccount::Fields f;
-    f.id = id;
-    f.domain = QStringLiteral("pbx.example");
-    f.username = id;
-    return SipAccount(std::move(f));
-}
 
 /// The application's holders in a state scope, over the fake engine and the lines' real
 /// repository (SQLite), with a memory keychain.
@@ -40,16 +33,7 @@ protected:
         ShippedConfigTest::SetUp();
         scope = std::make_unique<StateScope>();
         sipEngineProvider.overrideWith(*scope, std::make_unique<FakeSipEngine>());
-        auto vault = std::make_shared<PasswordVault>(
-            std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
-            []() -> QCoro::Task<bool> { co_return false; },
-            [](bool) -> QCoro::Task<void> { co_return; });
-        accountRepositoryProvider.overrideWith(*scope, std::make_unique<AccountRepository>(vault));
-        CentralsNotifier *centrals = centralsProvider.read(*scope);
-        await(centrals->loaded());
-        await(centrals->save(
-            Central({QStringLiteral("c1"), std::nullopt, QStringLiteral("pbx.example"), 5060,
-                     SipTransport::udp, std::nullopt})));
+        audio_test::storeCentralC1(*scope);
         audio = audioSettingsProvider.read(*scope);
         ringtones = ringtoneSettingsProvider.read(*scope);
         ASSERT_TRUE(vtest::waitUntil([&] { return audio->isLoaded() && ringtones->isLoaded(); }));

@@ -12,6 +12,7 @@
 #include "features/diagnostics/data/diagnostic_log.h"
 #include "features/history/history.h"
 #include "features/lines/lines.h"
+#include "in_process_app.h"
 #include "platform/app_paths.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
@@ -33,6 +34,9 @@
 
 using namespace vintor;
 using namespace accounts_test;
+using vintor_e2e::diagnosticText;
+using vintor_e2e::restartStores;
+using vintor_e2e::testCentral;
 using vtest::CallerMedia;
 using vtest::KamailioRegistrar;
 using vtest::PulseAudioServer;
@@ -40,21 +44,6 @@ using vtest::SippPeer;
 using vtest::testPassword;
 
 namespace {
-
-QString diagnostics()
-{
-    QStringList lines;
-    for (const DiagnosticEntry &entry : DiagnosticLog::instance()->entries())
-        lines << QStringLiteral("[%1] %2").arg(entry.tag(), entry.message());
-    return lines.join(QLatin1Char('\n'));
-}
-
-void restartStores()
-{
-    await(SqliteStorageDriver::shared().resetForTesting());
-    MorvaneStorage::resetForTesting();
-    MorvaneData::resetForTesting();
-}
 
 bool sox(const QStringList &args)
 {
@@ -121,12 +110,7 @@ protected:
                          QStringLiteral("1"), QStringLiteral("sine"), QStringLiteral("880"),
                          QStringLiteral("vol"), QStringLiteral("0.5")}));
 
-        Central::Fields f;
-        f.id = QStringLiteral("pbx-e2e");
-        f.name = QStringLiteral("Kamailio de prueba");
-        f.domain = QStringLiteral("127.0.0.1");
-        f.port = registrar.port();
-        const Central central(f);
+        const Central central = testCentral(registrar.port());
         await(centralsProvider.read(scope)->loaded());
         await(centralsProvider.read(scope)->save(central));
         AccountRepository *repository = accountRepositoryProvider.read(scope);
@@ -159,7 +143,7 @@ protected:
         for (const QString &line : {QStringLiteral("linea-alba"), QStringLiteral("linea-bruno")})
             ASSERT_TRUE(
                 vtest::waitUntil([&] { return controller->state().isRegistered(line); }, 15000))
-                << diagnostics().toStdString();
+                << diagnosticText().toStdString();
         QObject::connect(status, &AutoAnswerStatus::stateChanged, [this] {
             for (const QString &text : status->state())
                 if (!statuses.contains(text))
@@ -210,7 +194,7 @@ TEST_F(AnsweringMachineEndToEnd, SippCaller_IsGreetedRecordedAndCutAtTheLimit)
     // THEN the machine answers, plays the greeting, records, and hangs up at the limit
     ASSERT_TRUE(vtest::waitUntil(
         [&] { return !voiceMessagesProvider.read(scope)->state().isEmpty(); }, 30000))
-        << diagnostics().toStdString() << "\n"
+        << diagnosticText().toStdString() << "\n"
         << caller.log().toStdString();
     int exitCode = -1;
     EXPECT_TRUE(vtest::waitUntil([&] { return caller.exited(&exitCode); }, 10000));
@@ -263,11 +247,11 @@ TEST_F(AnsweringMachineEndToEnd, AnswerAndHangUpLine_EndsTheSippCallAtOnceWithou
     // THEN the line answers and hangs up: the caller gets its BYE and ends well
     int exitCode = -1;
     EXPECT_TRUE(vtest::waitUntil([&] { return caller.exited(&exitCode); }, 15000))
-        << diagnostics().toStdString() << "\n"
+        << diagnosticText().toStdString() << "\n"
         << caller.log().toStdString();
     EXPECT_EQ(exitCode, 0) << caller.log().toStdString();
     const auto entry = markedEntry(AutoHandled::autoHangup, 10000);
-    ASSERT_TRUE(entry) << diagnostics().toStdString();
+    ASSERT_TRUE(entry) << diagnosticText().toStdString();
     EXPECT_EQ(entry->accountId(), QStringLiteral("linea-bruno"));
     EXPECT_EQ(entry->outcome(), CallOutcome::answered);
     EXPECT_FALSE(voiceMessagesProvider.read(scope)->byId(entry->callId()));
@@ -322,7 +306,7 @@ TEST_F(AnsweringMachineEndToEnd, SpoiltGreetingFile_TheCallerIsStillRecorded)
         ++messages;
         ASSERT_TRUE(vtest::waitUntil(
             [&] { return voiceMessagesProvider.read(scope)->state().size() == messages; }, 20000))
-            << diagnostics().toStdString() << "\n"
+            << diagnosticText().toStdString() << "\n"
             << caller.log().toStdString();
         int exitCode = -1;
         EXPECT_TRUE(vtest::waitUntil([&] { return caller.exited(&exitCode); }, 10000));

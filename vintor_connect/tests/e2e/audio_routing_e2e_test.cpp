@@ -8,6 +8,7 @@
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/contacts/contacts.h"
+#include "in_process_app.h"
 #include "linphone_sip_engine.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
@@ -27,19 +28,13 @@
 
 using namespace vintor;
 using namespace accounts_test;
+using vintor_e2e::restartStores;
 using vtest::KamailioRegistrar;
 using vtest::PulseAudioServer;
 using vtest::testPassword;
 using L = CascadeLevel;
 
 namespace {
-
-void restartStores()
-{
-    await(SqliteStorageDriver::shared().resetForTesting());
-    MorvaneStorage::resetForTesting();
-    MorvaneData::resetForTesting();
-}
 
 /// What liblinphone's core holds now, read on the engine's core thread.
 struct CoreAudio

@@ -13,7 +13,9 @@
 #include "features/diagnostics/data/diagnostic_log.h"
 #include "features/history/history.h"
 #include "features/shell/presentation/shell_controller.h"
+#include "in_process_app.h"
 #include "linphone_sip_engine.h"
+#include "memory_vault.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 
@@ -35,6 +37,9 @@
 
 using namespace vintor;
 using namespace accounts_test;
+using vintor_e2e::diagnosticLines;
+using vintor_e2e::restartStores;
+using vintor_e2e::testCentral;
 using vtest::KamailioRegistrar;
 using vtest::PulseAudioServer;
 using vtest::SippPeer;
@@ -42,21 +47,6 @@ using vtest::testPassword;
 using vtest::uasScenario;
 
 namespace {
-
-QStringList diagnosticLines()
-{
-    QStringList lines;
-    for (const DiagnosticEntry &entry : DiagnosticLog::instance()->entries())
-        lines << QStringLiteral("[%1] %2").arg(entry.tag(), entry.message());
-    return lines;
-}
-
-void restartStores()
-{
-    await(SqliteStorageDriver::shared().resetForTesting());
-    MorvaneStorage::resetForTesting();
-    MorvaneData::resetForTesting();
-}
 
 const QString reason = QStringLiteral("Cortada tras 2 s sin audio del otro lado");
 
@@ -86,18 +76,10 @@ TEST(CallMediaLoss, AnsweredCallWithoutAudio_EndsFailedWithTheReasonInToastLogAn
     App app;
     StateScope &scope = app.scope();
     // Passwords in memory: this test is about calls, not the keychain.
-    auto vault = std::make_shared<PasswordVault>(
-        std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
-        []() -> QCoro::Task<bool> { co_return false; },
-        [](bool) -> QCoro::Task<void> { co_return; });
+    auto vault = accounts_test::memoryVault();
     accountRepositoryProvider.overrideWith(scope, std::make_unique<AccountRepository>(vault));
     {
-        Central::Fields f;
-        f.id = QStringLiteral("pbx-e2e");
-        f.name = QStringLiteral("Kamailio de prueba");
-        f.domain = QStringLiteral("127.0.0.1");
-        f.port = registrar.port();
-        const Central central(f);
+        const Central central = testCentral(registrar.port());
         await(centralsProvider.read(scope)->loaded());
         await(centralsProvider.read(scope)->save(central));
         SipAccount::Fields a;

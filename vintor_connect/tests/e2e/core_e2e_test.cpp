@@ -7,6 +7,7 @@
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/diagnostics/data/diagnostic_log.h"
+#include "in_process_app.h"
 #include "linphone_sip_engine.h"
 #include "platform/app_paths.h"
 #include "storage/morvane_storage.h"
@@ -27,6 +28,9 @@
 using namespace vintor;
 
 using namespace accounts_test;
+using vintor_e2e::diagnosticLines;
+using vintor_e2e::restartStores;
+using vintor_e2e::testCentral;
 using vtest::KamailioRegistrar;
 using vtest::SippPeer;
 using vtest::testPassword;
@@ -39,14 +43,6 @@ const QStringList users = {QStringLiteral("alba"), QStringLiteral("bruno"),
 QString lineId(const QString &user)
 {
     return QStringLiteral("linea-") + user;
-}
-
-QStringList diagnosticLines()
-{
-    QStringList lines;
-    for (const DiagnosticEntry &entry : DiagnosticLog::instance()->entries())
-        lines << QStringLiteral("[%1] %2").arg(entry.tag(), entry.message());
-    return lines;
 }
 
 /// The files under `folder` that contain `secret`, and how many files there are.
@@ -62,13 +58,6 @@ QStringList filesContaining(const QString &folder, const QByteArray &secret, int
             hits << path;
     }
     return hits;
-}
-
-void restartStores()
-{
-    await(SqliteStorageDriver::shared().resetForTesting());
-    MorvaneStorage::resetForTesting();
-    MorvaneData::resetForTesting();
 }
 
 } // namespace
@@ -98,12 +87,7 @@ TEST(CoreEndToEnd, StoredLinesWithKeychainPasswords_StartRegistersCallsAndLogsNo
     // AND three lines of one central stored in SQLite, their passwords in the keychain vault
     {
         StateScope setup;
-        Central::Fields f;
-        f.id = QStringLiteral("pbx-e2e");
-        f.name = QStringLiteral("Kamailio de prueba");
-        f.domain = QStringLiteral("127.0.0.1");
-        f.port = registrar.port();
-        const Central central(f);
+        const Central central = testCentral(registrar.port());
         await(centralsProvider.read(setup)->loaded());
         await(centralsProvider.read(setup)->save(central));
         AccountRepository *repository = accountRepositoryProvider.read(setup);

@@ -12,6 +12,8 @@
 #include "features/centrals/centrals.h"
 #include "features/diagnostics/data/diagnostic_log.h"
 #include "fonts/morvane_fonts.h"
+#include "in_process_app.h"
+#include "memory_vault.h"
 #include "shell_views.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
@@ -35,27 +37,15 @@
 
 using namespace vintor;
 using namespace accounts_test;
+using vintor_e2e::diagnosticText;
+using vintor_e2e::restartStores;
+using vintor_e2e::testCentral;
 using vtest::KamailioRegistrar;
 using vtest::PulseAudioServer;
 using vtest::SippPeer;
 using vtest::testPassword;
 
 namespace {
-
-QString diagnostics()
-{
-    QStringList lines;
-    for (const DiagnosticEntry &entry : DiagnosticLog::instance()->entries())
-        lines << QStringLiteral("[%1] %2").arg(entry.tag(), entry.message());
-    return lines.join(QLatin1Char('\n'));
-}
-
-void restartStores()
-{
-    await(SqliteStorageDriver::shared().resetForTesting());
-    MorvaneStorage::resetForTesting();
-    MorvaneData::resetForTesting();
-}
 
 /// The digits carried by RTP telephone events (payload type 96, as the program offers and
 /// the answerer accepts) that reach the socket.
@@ -93,21 +83,7 @@ private:
     QString _digits;
 };
 
-const QByteArray shellView = QByteArray(R"(
-import QtQuick
-import Morvane.Ui
-import Vintor.Shell
-)") + vintor::shell_views::imports +
-                             R"(
-Item {
-    MainNavigationShell {
-        anchors.fill: parent
-)" + vintor::shell_views::properties +
-                             R"(
-    }
-    MorvaneToastHost { anchors.fill: parent }
-}
-)";
+const QByteArray shellView = vintor::shell_views::shellWithToasts();
 
 } // namespace
 
@@ -179,18 +155,10 @@ protected:
         app = std::make_unique<App>();
         StateScope &scope = app->scope();
         // Passwords in memory: this test is about calls, not the keychain.
-        auto vault = std::make_shared<PasswordVault>(
-            std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
-            []() -> QCoro::Task<bool> { co_return false; },
-            [](bool) -> QCoro::Task<void> { co_return; });
+        auto vault = accounts_test::memoryVault();
         accountRepositoryProvider.overrideWith(scope, std::make_unique<AccountRepository>(vault));
         {
-            Central::Fields f;
-            f.id = QStringLiteral("pbx-e2e");
-            f.name = QStringLiteral("Kamailio de prueba");
-            f.domain = QStringLiteral("127.0.0.1");
-            f.port = registrarPort;
-            const Central central(f);
+            const Central central = testCentral(registrarPort);
             await(centralsProvider.read(scope)->loaded());
             await(centralsProvider.read(scope)->save(central));
             SipAccount::Fields a;
@@ -223,7 +191,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         ASSERT_TRUE(vtest::waitUntil(
             [&] { return controller->state().isRegistered(QStringLiteral("linea-alba")); }, 20000))
-            << diagnostics().toStdString();
+            << diagnosticText().toStdString();
         field = find(QStringLiteral("dialerNumberField"));
         ASSERT_TRUE(field);
         ASSERT_TRUE(vtest::waitUntil([&] { return field->hasActiveFocus(); }, 3000));
@@ -290,7 +258,7 @@ TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWith
             return call && call->state() == CallState::connected;
         },
         15000))
-        << diagnostics().toStdString() << answerer.log().toStdString();
+        << diagnosticText().toStdString() << answerer.log().toStdString();
     const QString callId = onlyCall(controller)->id();
     EXPECT_TRUE(field->property("text").toString().isEmpty());
     const QString card = QStringLiteral("activeCard_") + callId;
@@ -300,7 +268,7 @@ TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWith
     click(findIn(card, QStringLiteral("control_Espera")));
     ASSERT_TRUE(
         vtest::waitUntil([&] { return onlyCall(controller)->state() == CallState::held; }, 10000))
-        << diagnostics().toStdString();
+        << diagnosticText().toStdString();
     const QString tile = QStringLiteral("heldTile_") + callId;
     ASSERT_TRUE(vtest::waitUntil([&] { return find(tile) != nullptr; }, 3000));
     click(findIn(tile, QStringLiteral("tileResume")));
@@ -309,7 +277,7 @@ TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWith
             return onlyCall(controller)->state() == CallState::connected && find(card) != nullptr;
         },
         10000))
-        << diagnostics().toStdString();
+        << diagnosticText().toStdString();
 
     // Tones from the in-call keypad: a tap and two keys, at a person's pace (the engine sends
     // one tone at a time and refuses another meanwhile).
@@ -324,7 +292,7 @@ TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWith
     type(QStringLiteral("#"));
     ASSERT_TRUE(vtest::waitUntil([&] { return tones.digits() == QStringLiteral("42#"); }, 8000))
         << "tones seen: " << tones.digits().toStdString() << "\n"
-        << diagnostics().toStdString();
+        << diagnosticText().toStdString();
     screenshot(QStringLiteral("e2e_connected_keypad"));
 
     // Blind transfer to 300.
@@ -347,7 +315,7 @@ TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWith
     field->forceActiveFocus();
     key(Qt::Key_Escape);
     ASSERT_TRUE(vtest::waitUntil([&] { return controller->state().calls().isEmpty(); }, 10000))
-        << diagnostics().toStdString();
+        << diagnosticText().toStdString();
     int exitCode = -1;
     EXPECT_TRUE(answerer.waitForExit(10000, &exitCode));
     EXPECT_EQ(exitCode, 0) << answerer.log().toStdString();
@@ -362,7 +330,7 @@ TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWith
                              1, 90));
     ASSERT_TRUE(
         vtest::waitUntil([&] { return controller->state().ringingCalls().size() == 1; }, 15000))
-        << caller.log().toStdString() << diagnostics().toStdString();
+        << caller.log().toStdString() << diagnosticText().toStdString();
     const QString incoming = controller->state().ringingCalls().first().id();
     ASSERT_TRUE(vtest::waitUntil(
         [&] { return find(QStringLiteral("incomingCard_") + incoming) != nullptr; }, 3000));
@@ -376,7 +344,7 @@ TEST_F(DialerEndToEnd, DialHoldResumeTonesTransfer_ThenAnswerWithEnterHangUpWith
             return call && call->state() == CallState::connected;
         },
         10000))
-        << diagnostics().toStdString();
+        << diagnosticText().toStdString();
     EXPECT_TRUE(field->property("text").toString().isEmpty()) << "Enter did not dial";
     // AND Escape hangs it up; the caller sees the BYE
     key(Qt::Key_Escape);
@@ -412,7 +380,7 @@ TEST_F(DialerEndToEnd, CallerSendsMarkupAndOverride_CardShowsThePlainIsolatedNam
                              1, 90));
     ASSERT_TRUE(
         vtest::waitUntil([&] { return controller->state().ringingCalls().size() == 1; }, 15000))
-        << caller.log().toStdString() << diagnostics().toStdString();
+        << caller.log().toStdString() << diagnosticText().toStdString();
     const SipCall ringing = controller->state().ringingCalls().first();
     EXPECT_EQ(ringing.remoteDisplayName(), QStringLiteral("<b>x</b>\u202Egnp.exe שלום"))
         << "the engine hands the name on as it came";

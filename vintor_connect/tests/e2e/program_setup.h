@@ -6,6 +6,7 @@
 #include "data/morvane_data.h"
 #include "features/account/account.h"
 #include "features/centrals/centrals.h"
+#include "fresh_stores.h"
 #include "storage/morvane_storage.h"
 #include "storage/sqlite_storage_driver.h"
 
@@ -26,14 +27,6 @@
 #include <string>
 
 namespace vintor_e2e {
-
-/// The stores started afresh: what is read next comes from the files, as in a new process.
-inline void restartStores()
-{
-    vtest::await(morvane::SqliteStorageDriver::shared().resetForTesting());
-    morvane::MorvaneStorage::resetForTesting();
-    morvane::MorvaneData::resetForTesting();
-}
 
 /// One line to store: its user on the registrar (its id is "linea-<user>") and its label.
 struct StoredLine

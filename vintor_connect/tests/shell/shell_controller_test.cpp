@@ -20,6 +20,7 @@
 #include "i18n/morvane_i18n.h"
 #include "notifications/morvane_system_notifications.h"
 #include "sheet/morvane_side_sheet.h"
+#include "shell_test_app.h"
 #include "shell_views.h"
 #include "stack/morvane_stack_controller.h"
 #include "theme/morvane_theme_manager.h"
@@ -48,6 +49,7 @@
 
 using namespace vintor;
 using namespace accounts_test;
+using shell_tests::QmlWarnings;
 using vtest::waitUntil;
 
 namespace {
@@ -70,47 +72,9 @@ SipAccount line(const QString &id, const QString &label)
     return SipAccount(std::move(f));
 }
 
-MorvaneNotificationChannel channel(const char *id)
-{
-    MorvaneNotificationChannel c;
-    c.id = QString::fromLatin1(id);
-    c.title = c.id;
-    return c;
-}
-
-class ShellTest : public ShippedConfigTest
+class ShellTest : public shell_tests::ShellTestApp
 {
 protected:
-    void SetUp() override
-    {
-        ShippedConfigTest::SetUp();
-        ASSERT_TRUE(server.start()) << "the test's notification server could not take its name";
-        vplugins::registerNotificationsPlugin(
-            registry.registrarForPlugin(QStringLiteral("NotificationsPlugin")));
-        MorvaneSystemNotifications::resetForTesting(
-            std::make_shared<MorvaneNativeNotificationDriver>(
-                std::nullopt, std::nullopt, std::nullopt, MorvaneNotificationsClient(&messenger)));
-        await(MorvaneSystemNotifications::initialize(
-            {}, {channel("incoming_call"), channel("registration")}));
-
-        auto fake = std::make_unique<FakeSipEngine>();
-        engine = fake.get();
-        sipEngineProvider.overrideWith(app.scope(), std::move(fake));
-        auto vault = std::make_shared<PasswordVault>(
-            std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
-            []() -> QCoro::Task<bool> { co_return false; },
-            [](bool) -> QCoro::Task<void> { co_return; });
-        repository = new AccountRepository(vault);
-        accountRepositoryProvider.overrideWith(app.scope(),
-                                               std::unique_ptr<AccountRepository>(repository));
-    }
-    void TearDown() override
-    {
-        await(app.exit());
-        MorvaneSystemNotifications::resetForTesting();
-        ShippedConfigTest::TearDown();
-    }
-
     /// Stores the lines (with passwords) and starts the app and its shell.
     ShellController *startWith(const QList<SipAccount> &lines)
     {
@@ -151,13 +115,6 @@ protected:
         }
         return {};
     }
-
-    FakeNotificationServer server;
-    vengine::BinaryMessenger messenger;
-    vengine::PluginRegistry registry{&messenger};
-    App app;
-    FakeSipEngine *engine = nullptr;
-    AccountRepository *repository = nullptr;
 };
 
 } // namespace
@@ -1020,45 +977,6 @@ TEST_F(ShellTest, CollapsibleFilters_DesktopLaysOutByWidth_PhoneFoldsBehindATogg
     EXPECT_FALSE(badge->property("shown").toBool());
     screenshot(window, QStringLiteral("filters_phone_open"));
 }
-
-namespace {
-
-/// The QML warnings and errors printed while it lives (still passed on to the previous
-/// handler, so that a failing run shows them in place).
-class QmlWarnings
-{
-public:
-    QmlWarnings()
-    {
-        lines().clear();
-        previous() = qInstallMessageHandler(&keep);
-    }
-    ~QmlWarnings() { qInstallMessageHandler(previous()); }
-    QmlWarnings(const QmlWarnings &) = delete;
-    QmlWarnings &operator=(const QmlWarnings &) = delete;
-
-    static QStringList &lines()
-    {
-        static QStringList kept;
-        return kept;
-    }
-
-private:
-    static QtMessageHandler &previous()
-    {
-        static QtMessageHandler handler = nullptr;
-        return handler;
-    }
-    static void keep(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String(".qml")))
-            lines() << message;
-        if (previous())
-            previous()(type, context, message);
-    }
-};
-
-} // namespace
 
 TEST_F(ShellTest, RootViewInTheEngine_LogoBeforeTheTitle_NoQmlWarningFromStartToExit)
 {

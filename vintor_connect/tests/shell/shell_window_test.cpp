@@ -18,6 +18,7 @@
 #include "fonts/morvane_fonts.h"
 #include "notifications/morvane_system_notifications.h"
 #include "sheet/morvane_side_sheet.h"
+#include "shell_test_app.h"
 #include "shell_views.h"
 #include "theme/morvane_theme_manager.h"
 #include "toast/morvane_toast.h"
@@ -48,6 +49,7 @@
 
 using namespace vintor;
 using namespace accounts_test;
+using shell_tests::QmlWarnings;
 using vtest::waitUntil;
 
 namespace {
@@ -64,76 +66,16 @@ VintorConnectApp {
 )" + shell_views::properties +
                             "}";
 
-/// The QML warnings printed while it lives (still passed on to the previous handler).
-class QmlWarnings
-{
-public:
-    QmlWarnings()
-    {
-        lines().clear();
-        previous() = qInstallMessageHandler(&keep);
-    }
-    ~QmlWarnings() { qInstallMessageHandler(previous()); }
-    QmlWarnings(const QmlWarnings &) = delete;
-    QmlWarnings &operator=(const QmlWarnings &) = delete;
-
-    static QStringList &lines()
-    {
-        static QStringList kept;
-        return kept;
-    }
-
-private:
-    static QtMessageHandler &previous()
-    {
-        static QtMessageHandler handler = nullptr;
-        return handler;
-    }
-    static void keep(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String(".qml")))
-            lines() << message;
-        if (previous())
-            previous()(type, context, message);
-    }
-};
-
-MorvaneNotificationChannel channel(const char *id)
-{
-    MorvaneNotificationChannel c;
-    c.id = QString::fromLatin1(id);
-    c.title = c.id;
-    return c;
-}
-
-class ShellWindow : public ShippedConfigTest
+class ShellWindow : public shell_tests::ShellTestApp
 {
 protected:
     void SetUp() override
     {
-        ShippedConfigTest::SetUp();
-        ASSERT_TRUE(server.start()) << "the test's notification server could not take its name";
-        vplugins::registerNotificationsPlugin(
-            registry.registrarForPlugin(QStringLiteral("NotificationsPlugin")));
-        MorvaneSystemNotifications::resetForTesting(
-            std::make_shared<MorvaneNativeNotificationDriver>(
-                std::nullopt, std::nullopt, std::nullopt, MorvaneNotificationsClient(&messenger)));
-        await(MorvaneSystemNotifications::initialize(
-            {}, {channel("incoming_call"), channel("registration")}));
+        ShellTestApp::SetUp();
         if (morvane::MorvaneFonts::shared()->iconFamily().isEmpty())
             morvane::MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR),
                                                      QStringLiteral("Montserrat"),
                                                      QStringLiteral("DejaVu Sans Mono"));
-        auto fake = std::make_unique<FakeSipEngine>();
-        engine = fake.get();
-        sipEngineProvider.overrideWith(app.scope(), std::move(fake));
-        auto vault = std::make_shared<PasswordVault>(
-            std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
-            []() -> QCoro::Task<bool> { co_return false; },
-            [](bool) -> QCoro::Task<void> { co_return; });
-        repository = new AccountRepository(vault);
-        accountRepositoryProvider.overrideWith(app.scope(),
-                                               std::unique_ptr<AccountRepository>(repository));
         qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
     }
     void TearDown() override
@@ -146,9 +88,7 @@ protected:
         window.reset();
         morvane::MorvaneThemeManager::shared()->setTextScale(1);
         QGuiApplication::styleHints()->setUseHoverEffects(hoverEffectsBefore);
-        await(app.exit());
-        MorvaneSystemNotifications::resetForTesting();
-        ShippedConfigTest::TearDown();
+        ShellTestApp::TearDown();
     }
 
     /// Stores the lines (id and label, registered at start) and shows the root view in a
@@ -336,12 +276,6 @@ protected:
     }
 
     const bool hoverEffectsBefore = QGuiApplication::styleHints()->useHoverEffects();
-    FakeNotificationServer server;
-    vengine::BinaryMessenger messenger;
-    vengine::PluginRegistry registry{&messenger};
-    App app;
-    FakeSipEngine *engine = nullptr;
-    AccountRepository *repository = nullptr;
     ShellController *shell = nullptr;
     SipController *controller = nullptr;
     QQmlEngine qml;

@@ -7,6 +7,8 @@
 // application's view around it) in a document of their own: the imports go with the document's,
 // the properties inside the `MainNavigationShell` or `VintorConnectApp`.
 
+#include <QByteArray>
+
 namespace vintor::shell_views {
 
 inline constexpr char imports[] = R"(
@@ -48,5 +50,25 @@ inline constexpr char properties[] = R"(
     shortcuts: KeyboardShortcuts
     ringing: SipController.ringingCount > 0
 )";
+
+/// A document of the shell with these views, and the toasts' host over it.
+inline QByteArray shellWithToasts()
+{
+    return QByteArray(R"(
+import QtQuick
+import Morvane.Ui
+import Vintor.Shell
+)") + imports +
+           R"(
+Item {
+    MainNavigationShell {
+        anchors.fill: parent
+)" + properties +
+           R"(
+    }
+    MorvaneToastHost { anchors.fill: parent }
+}
+)";
+}
 
 } // namespace vintor::shell_views

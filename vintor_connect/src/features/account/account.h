@@ -7,6 +7,7 @@
 #include "features/account/data/account_repository.h"
 #include "features/account/data/accounts_notifier.h"
 #include "features/account/data/call_account_notifiers.h"
+#include "features/account/data/file_secret_store.h"
 #include "features/account/data/lines_start.h"
 #include "features/account/data/plain_password_storage_notifier.h"
 #include "features/account/data/registered_line_tally.h"

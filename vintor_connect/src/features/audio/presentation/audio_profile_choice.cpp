@@ -39,20 +39,9 @@ QVariantMap item(const QString &value, const QString &text)
 
 } // namespace
 
-// --- Profile ------------------------------------------------------------------------------
+// --- The level a field stands at ----------------------------------------------------------
 
-AudioProfileChoice::AudioProfileChoice(Sources sources, QObject *parent) : ViewObject(parent)
-{
-    take(std::move(sources));
-}
-
-void AudioProfileChoice::wire()
-{
-    follow(in().settings, &AudioSettingsNotifier::stateChanged, &AudioProfileChoice::changed);
-    Q_EMIT changed();
-}
-
-void AudioProfileChoice::setLevel(const QString &level)
+void AudioCascadeField::setLevel(const QString &level)
 {
     if (_level == level)
         return;
@@ -60,7 +49,7 @@ void AudioProfileChoice::setLevel(const QString &level)
     Q_EMIT changed();
 }
 
-void AudioProfileChoice::setOwnerId(const QString &id)
+void AudioCascadeField::setOwnerId(const QString &id)
 {
     if (_ownerId == id)
         return;
@@ -68,11 +57,24 @@ void AudioProfileChoice::setOwnerId(const QString &id)
     Q_EMIT changed();
 }
 
-void AudioProfileChoice::setCentralId(const QString &id)
+void AudioCascadeField::setCentralId(const QString &id)
 {
     if (_centralId == id)
         return;
     _centralId = id;
+    Q_EMIT changed();
+}
+
+// --- Profile ------------------------------------------------------------------------------
+
+AudioProfileChoice::AudioProfileChoice(Sources sources, QObject *parent) : AudioCascadeField(parent)
+{
+    take(std::move(sources));
+}
+
+void AudioProfileChoice::wire()
+{
+    follow(in().settings, &AudioSettingsNotifier::stateChanged, &AudioProfileChoice::changed);
     Q_EMIT changed();
 }
 
@@ -131,7 +133,8 @@ void AudioProfileChoice::choose(int index)
 
 // --- Ringtone -----------------------------------------------------------------------------
 
-RingtoneCascadeChoice::RingtoneCascadeChoice(Sources sources, QObject *parent) : ViewObject(parent)
+RingtoneCascadeChoice::RingtoneCascadeChoice(Sources sources, QObject *parent)
+    : AudioCascadeField(parent)
 {
     take(std::move(sources));
 }
@@ -140,30 +143,6 @@ void RingtoneCascadeChoice::wire()
 {
     follow(in().ringtones, &RingtoneSettingsNotifier::stateChanged,
            &RingtoneCascadeChoice::changed);
-    Q_EMIT changed();
-}
-
-void RingtoneCascadeChoice::setLevel(const QString &level)
-{
-    if (_level == level)
-        return;
-    _level = level;
-    Q_EMIT changed();
-}
-
-void RingtoneCascadeChoice::setOwnerId(const QString &id)
-{
-    if (_ownerId == id)
-        return;
-    _ownerId = id;
-    Q_EMIT changed();
-}
-
-void RingtoneCascadeChoice::setCentralId(const QString &id)
-{
-    if (_centralId == id)
-        return;
-    _centralId = id;
     Q_EMIT changed();
 }
 

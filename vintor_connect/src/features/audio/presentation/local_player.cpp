@@ -81,11 +81,13 @@ QCoro::QmlTask LocalPlayer::stop()
 QCoro::QmlTask LocalPlayer::ringtoneFile(const QString &value)
 {
     return [](QPointer<SipEngine> engine, QString value) -> QCoro::Task<QVariant> {
+        const QString missing = QStringLiteral("No se encontró el archivo del timbre");
         if (!engine)
-            co_return QString();
+            co_return QVariant::fromValue(ActionResult::refused(missing));
         auto finding = engine->ringtoneFile(value);
         const std::optional<QString> file = co_await finding;
-        co_return file.value_or(QString());
+        co_return QVariant::fromValue(file ? ActionResult::done({}, *file)
+                                           : ActionResult::refused(missing));
     }(_engine, value);
 }
 

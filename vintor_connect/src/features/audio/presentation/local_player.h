@@ -40,7 +40,8 @@ public:
     Q_INVOKABLE QCoro::QmlTask play(const QString &path, const QString &outputId = QString());
     /// Stops the engine's local playback.
     Q_INVOKABLE QCoro::QmlTask stop();
-    /// The file of a ringtone value, or empty when it is missing.
+    /// The file of a ringtone value as the result's value; refused, with the toast that says
+    /// so, when it is missing.
     Q_INVOKABLE QCoro::QmlTask ringtoneFile(const QString &value);
 
     /// Plays and answers the engine's error message, empty when it played (C++ callers).

@@ -47,14 +47,14 @@ Item {
             return
         }
         const ringtone = field.value || field.fallback || choices.defaultRingtone
-        player.ringtoneFile(ringtone).then(file => {
+        player.ringtoneFile(ringtone).then(found => {
             if (!field.parent)
                 return
-            if (!file) {
-                MorvaneToast.show(field, "No se encontró el archivo del timbre", ToastType.Error)
+            if (!found.ok) {
+                MorvaneToast.show(field, found.toast, ToastType.Error)
                 return
             }
-            player.play(file, "").then(result => {
+            player.play(found.value, "").then(result => {
                 if (!result.ok && result.toast.length > 0 && field.parent)
                     MorvaneToast.show(field, result.toast, ToastType.Error)
             })

@@ -4,6 +4,7 @@
 #include "features/audio/audio.h"
 #include "features/audio/data/audio_routing_service.h"
 #include "features/audio/presentation/audio_qml.h"
+#include "features/audio/tests/audio_lines_setup.h"
 #include "features/call/call.h"
 #include "features/centrals/centrals.h"
 #include "features/contacts/contacts.h"
@@ -19,19 +20,11 @@
 using namespace vintor;
 using namespace accounts_test;
 
+using audio_test::account;
 using vtest::await;
 using L = CascadeLevel;
 
 namespace {
-
-SipAccount account(const QString &id)
-{
-    SipAccount::Fields f;
-    f.id = id;
-    f.domain = QStringLiteral("pbx.example");
-    f.username = id;
-    return SipAccount(std::move(f));
-}
 
 /// The audio holders and the routing service made from real parts over the fake engine: the
 /// lines' real repository (SQLite) with a memory keychain, the lines registered through the call
@@ -46,16 +39,7 @@ protected:
         scope = std::make_unique<StateScope>();
         values = std::make_unique<scope_values::ScopeValues>(*scope);
         engine = values->keep(std::make_unique<FakeSipEngine>());
-        auto vault = std::make_shared<PasswordVault>(
-            std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
-            []() -> QCoro::Task<bool> { co_return false; },
-            [](bool) -> QCoro::Task<void> { co_return; });
-        accountRepositoryProvider.overrideWith(*scope, std::make_unique<AccountRepository>(vault));
-        CentralsNotifier *centrals = centralsProvider.read(*scope);
-        await(centrals->loaded());
-        await(centrals->save(
-            Central({QStringLiteral("c1"), std::nullopt, QStringLiteral("pbx.example"), 5060,
-                     SipTransport::udp, std::nullopt})));
+        audio_test::storeCentralC1(*scope);
         audio = audioSettingsProvider.read(*scope);
         ringtones = ringtoneSettingsProvider.read(*scope);
         callAudio = callAudioSettingsProvider.read(*scope);

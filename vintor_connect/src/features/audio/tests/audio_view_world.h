@@ -2,13 +2,13 @@
 
 // The audio screens' world in a view test: the real liblinphone engine over a private
 // PulseAudio with null devices, the holders, QML faces and views' sources behind the screens as
-// the composition root makes them over the shipped configuration in a private data folder, the
-// host's file-dialog plug-in with a scripted user at the dialog, and the real QML in an
-// offscreen window driven with real events.
+// their features make them over the shipped configuration in a private data folder, the host's
+// file-dialog plug-in with a scripted user at the dialog, and the real QML in an offscreen
+// window driven with real events. Nothing of the composition root: the program links the audio
+// feature and those it shows with it.
 
-#include "composition_world.h"
+#include "scope_world.h"
 
-#include "app/composition.h"
 #include "features/audio/audio.h"
 #include "features/audio/presentation/audio_view_sources.h"
 #include "fonts/morvane_fonts.h"
@@ -120,7 +120,7 @@ private:
 inline ::testing::Environment *const soundServer =
     ::testing::AddGlobalTestEnvironment(new SoundServer);
 
-class AudioViewWorld : public composition_world::CompositionWorld
+class AudioViewWorld : public scope_world::ScopeWorld
 {
 protected:
     static void SetUpTestSuite()
@@ -135,7 +135,7 @@ protected:
         registry = std::make_unique<vengine::PluginRegistry>(&messenger);
         vplugins::registerFileDialogsPlugin(
             registry->registrarForPlugin(QStringLiteral("FileDialogsPlugin")), user);
-        CompositionWorld::SetUp();
+        ScopeWorld::SetUp();
         if (HasFatalFailure())
             return;
         if (MorvaneFonts::shared()->iconFamily().isEmpty())
@@ -169,7 +169,7 @@ protected:
         devices = nullptr;
         builtIns = nullptr;
         custom = nullptr;
-        CompositionWorld::TearDown();
+        ScopeWorld::TearDown();
         // An outcome the engine still had on its way when it went (the stop of a playback a
         // view asked for as the test ended) is handed to its caller as a queued call, whose
         // continuation calls into the view's QML: it runs now, while this test's QML engine
@@ -183,8 +183,9 @@ protected:
         return std::make_unique<LinphoneSipEngine>(dir.path() + QStringLiteral("/linphone"),
                                                    dir.path() + QStringLiteral("/logs"));
     }
-    /// The screens' file dialogs are the host's plug-in over the test's messenger, with the
-    /// scripted user at the dialog.
+    /// The screens' file dialogs (which the program's composition makes over the host's
+    /// messenger) are the host's plug-in over the test's messenger, with the scripted user at
+    /// the dialog.
     void overrideProviders(StateScope &scope) override
     {
         soundFileDialogsProvider.overrideWith(

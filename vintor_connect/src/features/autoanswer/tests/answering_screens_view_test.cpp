@@ -1,8 +1,8 @@
 // The answering-machine and greeting screens as a person uses them, over the real engine and
-// a PulseAudio with null devices: the holders, faces and views' sources behind them as the
-// composition root makes them, the host's file-dialog plug-in with a scripted user at the
-// dialog; the line's settings as the controls store them, and the greeting editor's recording,
-// import, save and clean-up.
+// a PulseAudio with null devices: the holders, faces and views' sources behind them as their
+// features make them, the host's file-dialog plug-in with a scripted user at the dialog; the
+// line's settings as the controls store them, and the greeting editor's recording, import,
+// save and clean-up.
 #include "audio_view_world.h"
 
 #include "features/autoanswer/autoanswer.h"

@@ -1,6 +1,7 @@
 #include "features/backup/data/backup_files.h"
 
 #include "features/backup/domain/backup_codec.h"
+#include "platform/file_dialog_client.h"
 
 #include <QFile>
 #include <QFuture>
@@ -138,6 +139,28 @@ QCoro::Task<std::optional<QString>> pickJsonFile(JsonFileDialogs &dialogs)
         co_return std::nullopt;
     auto reading = readJsonFileOffTheLoop(*path);
     co_return co_await reading;
+}
+
+namespace {
+
+FileDialogType jsonType()
+{
+    return {QStringLiteral("JSON"),
+            {QStringLiteral("json"), QStringLiteral("JSON")},
+            QStringLiteral("public.json")};
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> HostJsonFileDialogs::saveJsonPath(QString suggestedName)
+{
+    return FileDialogClient().saveFile(QStringLiteral("Exportar configuración"),
+                                       std::move(suggestedName), {jsonType()});
+}
+
+QCoro::Task<std::optional<QString>> HostJsonFileDialogs::openJsonPath()
+{
+    return FileDialogClient().openFile(QStringLiteral("Importar configuración"), {jsonType()});
 }
 
 } // namespace vintor

@@ -22,6 +22,14 @@ public:
     virtual QCoro::Task<std::optional<QString>> openJsonPath() = 0;
 };
 
+/// The two dialogs as the program's own file dialogs (the host's) show them.
+class HostJsonFileDialogs final : public JsonFileDialogs
+{
+public:
+    QCoro::Task<std::optional<QString>> saveJsonPath(QString suggestedName) override;
+    QCoro::Task<std::optional<QString>> openJsonPath() override;
+};
+
 /// A backup file that cannot be written or read; `what()` is for the user.
 class BackupFileError : public std::runtime_error
 {

@@ -126,11 +126,15 @@ QCoro::QmlTask BackupSectionModel::exportText(const QStringList &chosen, bool pa
 {
     return [](QPointer<BackupService> service, QSet<BackupPart> parts,
               bool passwords) -> QCoro::Task<QVariant> {
+        // A backup gone before or while it read the passwords exported nothing: there is no
+        // text to show, and the view that asked is going with it.
         if (!service)
-            co_return QString();
+            co_return QVariant::fromValue(ActionResult::refused());
         auto exporting = service->exportText(parts, passwords);
         const QString text = co_await exporting;
-        co_return text;
+        if (text.isEmpty())
+            co_return QVariant::fromValue(ActionResult::refused());
+        co_return QVariant::fromValue(ActionResult::done({}, text));
     }(in().service, partsNamed(chosen), passwords);
 }
 

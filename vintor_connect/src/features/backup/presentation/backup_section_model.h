@@ -70,7 +70,8 @@ public:
     /// The summary of an export of the chosen section keys.
     Q_INVOKABLE QString exportSummary(const QStringList &chosen, bool passwords) const;
     Q_INVOKABLE QString exportFileName() const;
-    /// Gives the document's text.
+    /// The document's text as the result's value; refused when the backup went before it
+    /// was read.
     Q_INVOKABLE QCoro::QmlTask exportText(const QStringList &chosen, bool passwords);
     /// Puts the text on the clipboard; a text with passwords is marked as a secret, so that
     /// clipboard managers keep no copy of it.

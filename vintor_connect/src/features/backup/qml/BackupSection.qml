@@ -199,11 +199,11 @@ MorvaneCard {
                 return
             }
             const passwords = contentItem.passwords && contentItem.linesChosen
-            backup.exportText(chosen, passwords).then(text => {
-                if (!section)
+            backup.exportText(chosen, passwords).then(result => {
+                if (!section || !result.ok)
                     return
                 const sheet = exportSheet.createObject(null, {
-                    json: text,
+                    json: result.value,
                     summary: backup.exportSummary(chosen, passwords),
                     fileName: backup.exportFileName()
                 })

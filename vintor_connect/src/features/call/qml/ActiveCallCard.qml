@@ -27,25 +27,29 @@ Rectangle {
     implicitHeight: column.implicitHeight + 28
 
     property bool showKeypad: false
-    readonly property string sentDigits: tones.sentDigits
+    // A held call's card is one of many and most are never typed on: the keypad, with its tones,
+    // and the dialogs are made the first time they are asked for and kept from then on.
+    property bool keypadMade: false
+    onShowKeypadChanged: if (showKeypad) keypadMade = true
+    readonly property InCallKeypad keypad: keypadLoader.item as InCallKeypad
+    readonly property string sentDigits: keypad ? keypad.sentDigits : ""
 
     function report(result) { if (!result.ok) card.failed(result.message) }
-    function sendDtmf(key) { tones.send(key) }
+    function sendDtmf(key) { if (keypad) keypad.send(key) }
     // An in-call code of the line's central, sent as one run of tones after those typed before.
     function sendFeatureCode() {
-        codePicker.pick(card.panel.centralOf(card.lineId), true).then(code => {
-            if (!code || !codePicker.parent)
+        codePickerLoader.active = true
+        const picker = codePickerLoader.item as FeatureCodePickerDialog
+        picker.pick(card.panel.centralOf(card.lineId), true).then(code => {
+            if (!code || !picker.parent)
                 return
-            tones.send(code)
+            card.sendDtmf(code)
         })
     }
-    FeatureCodePickerDialog { id: codePicker }
-    DialpadKeyFlash { id: flash }
-    DtmfSender {
-        id: tones
-        sources: CallsPanelViews
-        callId: card.callId
-        onFailed: message => card.failed(message)
+    Loader {
+        id: codePickerLoader
+        active: false
+        sourceComponent: FeatureCodePickerDialog {}
     }
 
     Column {
@@ -105,9 +109,10 @@ Rectangle {
             objectName: "DTMF"
             visible: card.showKeypad
             width: parent.width
-            height: visible ? keypadColumn.implicitHeight : 0
+            height: visible && card.keypad ? card.keypad.implicitHeight : 0
             Keys.onPressed: event => {
-                if (event.isAutoRepeat) {
+                const keypad = card.keypad
+                if (event.isAutoRepeat || !keypad) {
                     event.accepted = false
                     return
                 }
@@ -116,55 +121,20 @@ Rectangle {
                     event.accepted = false
                     return
                 }
-                flash.flashKey(character)
-                card.sendDtmf(character)
+                keypad.flashKey(character)
+                keypad.send(character)
                 event.accepted = true
             }
-            Column {
-                id: keypadColumn
+            Loader {
+                id: keypadLoader
+                active: card.keypadMade
                 width: parent.width
-                spacing: 6
-                Text {
-                    textFormat: Text.PlainText
-                    objectName: "sentDigits"
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    text: card.sentDigits
-                    color: Theme.colors.onSurface
-                    font.pixelSize: Theme.text.titleMedium.size
-                    font.letterSpacing: 2
-                    height: Math.max(implicitHeight, 22)
-                }
-                Dialpad {
-                    objectName: "callKeypad"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: implicitWidth
-                    keySize: 48
-                    fillWidth: false
-                    highlightedKey: flash.flashedKey
-                    onKey: character => card.sendDtmf(character)
-                }
-                ToolButton {
-                    id: inCallCodes
-                    objectName: "inCallCodes"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    focusPolicy: Qt.NoFocus
-                    text: "Códigos en llamada"
-                    font.pixelSize: Theme.text.labelLarge.size
-                    onClicked: card.sendFeatureCode()
-                    contentItem: Text {
-                        textFormat: Text.PlainText
-                        text: inCallCodes.text
-                        font: inCallCodes.font
-                        color: Theme.colors.primary
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                    }
-                    background: Rectangle {
-                        implicitHeight: 36
-                        radius: 18
-                        color: MorvaneUi.withAlpha(Theme.colors.primary, inCallCodes.down ? 40 : inCallCodes.hovered ? 20 : 0)
-                    }
+                sourceComponent: InCallKeypad {}
+                onLoaded: {
+                    const keypad = item as InCallKeypad
+                    keypad.callId = Qt.binding(() => card.callId)
+                    keypad.failed.connect(card.failed)
+                    keypad.codesAsked.connect(card.sendFeatureCode)
                 }
             }
         }
@@ -221,31 +191,38 @@ Rectangle {
         }
     }
 
-    function openTransfer() { transferDialog.open() }
-    MorvaneDialog {
-        id: transferDialog
-        title: "Transferir"
-        icon: "phone_forwarded"
-        content: TextField {
-            objectName: "transferTarget"
-            width: 320
-            placeholderText: "Interno o número"
-            placeholderTextColor: Theme.placeholderText
-            inputMethodHints: Qt.ImhDialableCharactersOnly
-            validator: NumberInputValidator { filter: NumberFilter.Dial }
-            font.pixelSize: Theme.text.bodyLarge.size
-            // Enter does not confirm.
-            Keys.onReturnPressed: event => { event.accepted = true }
-            Keys.onEnterPressed: event => { event.accepted = true }
-        }
-        // The dialog takes the focus as it opens; the field takes it over from there.
-        onContentItemChanged: if (contentItem) contentItem.forceActiveFocus()
-        MorvaneDialogAction { objectName: "transferCancel"; text: "Cancelar"; value: false }
-        MorvaneDialogAction { objectName: "transferConfirm"; text: "Transferir"; value: true }
-        onClosed: value => {
-            const target = contentItem ? contentItem.text.trim() : ""
-            if (value === true && target.length > 0)
-                SipController.blindTransfer(card.callId, target).then(card.report)
+    function openTransfer() {
+        transferLoader.active = true
+        const dialog = transferLoader.item as MorvaneDialog
+        dialog.open(card)
+    }
+    Loader {
+        id: transferLoader
+        active: false
+        sourceComponent: MorvaneDialog {
+            title: "Transferir"
+            icon: "phone_forwarded"
+            content: TextField {
+                objectName: "transferTarget"
+                width: 320
+                placeholderText: "Interno o número"
+                placeholderTextColor: Theme.placeholderText
+                inputMethodHints: Qt.ImhDialableCharactersOnly
+                validator: NumberInputValidator { filter: NumberFilter.Dial }
+                font.pixelSize: Theme.text.bodyLarge.size
+                // Enter does not confirm.
+                Keys.onReturnPressed: event => { event.accepted = true }
+                Keys.onEnterPressed: event => { event.accepted = true }
+            }
+            // The dialog takes the focus as it opens; the field takes it over from there.
+            onContentItemChanged: if (contentItem) contentItem.forceActiveFocus()
+            MorvaneDialogAction { objectName: "transferCancel"; text: "Cancelar"; value: false }
+            MorvaneDialogAction { objectName: "transferConfirm"; text: "Transferir"; value: true }
+            onClosed: value => {
+                const target = contentItem ? contentItem.text.trim() : ""
+                if (value === true && target.length > 0)
+                    SipController.blindTransfer(card.callId, target).then(card.report)
+            }
         }
     }
 }

@@ -18,8 +18,8 @@
 
 namespace vintor {
 
-/// What the health checks and the diagnostic report read of the rest of the program; the
-/// composition root fills it.
+/// What the health checks and the diagnostic report read of the rest of the program
+/// (`diagnosticsSources` fills it from a state scope).
 struct DiagnosticsSources
 {
     /// The configured lines, in the accounts' order.

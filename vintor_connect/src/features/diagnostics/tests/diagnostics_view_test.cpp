@@ -1,13 +1,14 @@
 // The health screen and the log screen as a person uses them: the real QML in an offscreen
 // window, real clicks, the health checks over the lines, the call controller and the password
-// mode as the composition root makes them (fake engine), and screenshots of both screens and of
-// the report.
-#include "app/composition.h"
-#include "composition_world.h"
+// mode as the diagnostics feature makes them (fake engine), and screenshots of both screens and
+// of the report.
+#include "features/centrals/centrals.h"
+#include "features/centrals/presentation/centrals_qml.h"
 #include "features/diagnostics/diagnostics.h"
 #include "features/diagnostics/presentation/diagnostics_qml.h"
 #include "fonts/morvane_fonts.h"
 #include "notifications/morvane_system_notifications.h"
+#include "scope_world.h"
 #include "sheet/morvane_side_sheet.h"
 #include "toast/morvane_toast.h"
 
@@ -64,18 +65,23 @@ Rectangle {
 }
 )";
 
-class DiagnosticsScreens : public composition_world::CompositionWorld
+class DiagnosticsScreens : public scope_world::ScopeWorld
 {
 protected:
     void SetUp() override
     {
         // Each test starts with the app's notifications on, as a new user has them.
         vtest::await(MorvaneSystemNotifications::setGlobalEnabled(true));
-        CompositionWorld::SetUp();
+        ScopeWorld::SetUp();
         if (MorvaneFonts::shared()->iconFamily().isEmpty())
             MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR),
                                             QStringLiteral("Montserrat"),
                                             QStringLiteral("DejaVu Sans Mono"));
+        // The centrals' face, which the accounts screen opened from a check reads; the program
+        // makes it where it also hands it what goes with a deleted central.
+        centralsFace =
+            std::make_unique<CentralsQml>(centrals, centralFilterProvider.read(*scope), accounts);
+        QmlInstance<CentralsQml>::install(centralsFace.get());
         addCentral(QStringLiteral("pbx"), QStringLiteral("pbx.local"), QStringLiteral("Oficina"));
         face = QmlInstance<DiagnosticsQml>::instance();
         qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -103,7 +109,8 @@ protected:
         root.reset();
         vtest::releaseScene(window.get());
         window.reset();
-        CompositionWorld::TearDown();
+        centralsFace.reset();
+        ScopeWorld::TearDown();
         vtest::await(MorvaneSystemNotifications::setGlobalEnabled(true));
     }
 
@@ -147,6 +154,7 @@ protected:
     QString suggestedName;
     DiagnosticLog log;
     DiagnosticsQml *face = nullptr;
+    std::unique_ptr<CentralsQml> centralsFace;
     QQmlEngine qml;
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<QObject> root;
@@ -310,53 +318,4 @@ TEST_F(DiagnosticsScreens, NotificationsOffInTheApp_ActionOpensTheNotificationSe
     EXPECT_EQ(find(QStringLiteral("notificationSettingsScreen"))->property("title").toString(),
               QStringLiteral("Notificaciones del Sistema"));
     EXPECT_NE(find(QStringLiteral("masterSwitch")), nullptr);
-}
-
-// A line's registration says nothing about the sound devices: the checks it brings list them
-// without rescanning (which reloads every sound card in the SIP engine), once for a burst, and
-// only while someone watches the checks; asking again still rescans.
-TEST_F(DiagnosticsScreens, CompositionRoot_RegistrationBurst_OneRecomputeWithoutRescanningDevices)
-{
-    // GIVEN the checks as the composition root wires them, over the fake engine
-    StateScope scope;
-    auto owned = std::make_unique<FakeSipEngine>();
-    FakeSipEngine *sip = owned.get();
-    sipEngineProvider.overrideWith(scope, std::move(owned));
-    HealthChecksNotifier *checks = healthChecksProvider.read(scope);
-    const auto listings = [&] { return sip->operationsNamed(QStringLiteral("audioDevices")); };
-    // What is queued now (the watch looks at a burst once those events are taken in) is run.
-    const auto taken = [] {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::sendPostedEvents();
-    };
-
-    // WHEN nobody watches them and lines register, nothing is listed
-    sip->emitRegistration(QStringLiteral("l1"), RegistrationState::registered());
-    ASSERT_TRUE(vtest::waitUntil([&] {
-        return sipControllerProvider.read(scope)->state().isRegistered(QStringLiteral("l1"));
-    }));
-    taken();
-    EXPECT_TRUE(listings().isEmpty());
-
-    // WHEN a view starts watching: one computation, rescanning
-    checks->watch();
-    ASSERT_TRUE(
-        vtest::waitUntil([&] { return checks->state().checks && !checks->state().computing; }));
-    EXPECT_EQ(listings(), QStringList{QStringLiteral("audioDevices reload")});
-
-    // WHEN a burst of registrations arrives: one computation, listing without a rescan
-    sip->clearOperations();
-    for (const char *line : {"l2", "l3", "l4"})
-        sip->emitRegistration(QString::fromLatin1(line), RegistrationState::registering());
-    ASSERT_TRUE(vtest::waitUntil([&] { return !listings().isEmpty(); }));
-    ASSERT_TRUE(vtest::waitUntil([&] { return !checks->state().computing; }));
-    taken();
-    EXPECT_EQ(listings(), QStringList{QStringLiteral("audioDevices")});
-
-    // AND asked again, the devices are rescanned
-    sip->clearOperations();
-    checks->refresh();
-    ASSERT_TRUE(vtest::waitUntil([&] { return !listings().isEmpty(); }));
-    EXPECT_EQ(listings(), QStringList{QStringLiteral("audioDevices reload")});
-    checks->unwatch();
 }

@@ -752,6 +752,65 @@ TEST_F(DialerView, InCallKeypad_ToneRefused_RestSentInOrderAndTheMissingOneNamed
     host->screenshot(QStringLiteral("calls_panel_keypad_tone_refused"));
 }
 
+// GIVEN a connected call's card WHEN it shows THEN it holds no keypad, tone sender, code picker
+// or transfer dialog (the desk keeps many held calls' cards, most never typed on); the keypad is
+// made when first shown and kept when hidden, with the tones sent; the dialogs once opened.
+TEST_F(DialerView, ActiveCard_KeypadAndDialogsMadeOnFirstUse)
+{
+    addLines({{QStringLiteral("l1"), QStringLiteral("Ventas")}});
+    const SipCall talk =
+        vtest::await(controller()->call(QStringLiteral("4200"), QStringLiteral("l1"))).value();
+    engine->setCallState(talk.id(), CallState::connected);
+    show(QSize(1180, 800));
+    const QByteArray cardName = "activeCard_" + talk.id().toUtf8();
+    ASSERT_TRUE(waitUntil([&] { return find(cardName.constData()) != nullptr; }, 2000));
+    QQuickItem *card = find(cardName.constData());
+    // What the card holds of each part, by the type it is made of (a QML file's type is named
+    // after the file).
+    const auto made = [&](const char *type) {
+        int n = 0;
+        for (const QObject *o : card->findChildren<QObject *>()) {
+            const QByteArray name = o->metaObject()->className();
+            n += name == type || name.startsWith(QByteArray(type) + "_QML") ? 1 : 0;
+        }
+        return n;
+    };
+    const char *parts[] = {"InCallKeypad", "vintor::DtmfSender", "morvane::MorvaneDialog",
+                           "FeatureCodePickerDialog", "vintor::FeatureCodePickerModel"};
+    for (const char *part : parts)
+        EXPECT_EQ(made(part), 0) << part << " made before it was asked for";
+
+    // WHEN the keypad is shown and a tone sent THEN it is made, once, and nothing else is
+    click(shownIn(card, "control_Teclado"));
+    ASSERT_TRUE(waitUntil([&] { return shownIn(card, "dialKey_5") != nullptr; }, 2000));
+    EXPECT_EQ(made("InCallKeypad"), 1);
+    EXPECT_EQ(made("vintor::DtmfSender"), 1);
+    EXPECT_EQ(made("morvane::MorvaneDialog"), 0);
+    vtest::settle(*host->window);
+    click(shownIn(card, "dialKey_5"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QQuickItem *sent = shownIn(card, "sentDigits");
+            return sent && sent->property("text").toString() == QStringLiteral("5");
+        },
+        2000));
+    // AND hidden and shown again, it is the same keypad, with the tones sent above it
+    click(shownIn(card, "control_Teclado"));
+    ASSERT_TRUE(waitUntil([&] { return shownIn(card, "dialKey_5") == nullptr; }, 2000));
+    click(shownIn(card, "control_Teclado"));
+    ASSERT_TRUE(waitUntil([&] { return shownIn(card, "sentDigits") != nullptr; }, 2000));
+    EXPECT_EQ(made("InCallKeypad"), 1);
+    EXPECT_EQ(shownIn(card, "sentDigits")->property("text").toString(), QStringLiteral("5"));
+
+    // WHEN the transfer dialog is opened THEN it is made, and only it
+    for (QQuickItem *c : host->findAll("control_Transferir"))
+        if (card->isAncestorOf(c))
+            click(c);
+    ASSERT_TRUE(waitUntil([&] { return find("transferTarget") != nullptr; }, 2000));
+    EXPECT_EQ(made("morvane::MorvaneDialog"), 1);
+    EXPECT_EQ(made("FeatureCodePickerDialog"), 0);
+}
+
 // GIVEN the desktop's text scale WHEN the keyboard switches' screen shows in a phone-wide window
 // THEN each switch's texts, however many lines they wrap to, stay inside its row, and the rows
 // do not run into each other.

@@ -21,6 +21,7 @@
 #include "features/lines/lines.h"
 #include "features/shortcuts/presentation/keyboard_shortcuts_qml.h"
 #include "features/shortcuts/shortcuts.h"
+#include "memory_vault.h"
 #include "qml_face.h"
 #include "scope_values.h"
 #include "state_scope.h"
@@ -47,10 +48,7 @@ protected:
         scope = std::make_unique<StateScope>();
         values = std::make_unique<scope_values::ScopeValues>(*scope);
         engine = values->keep(std::make_unique<FakeSipEngine>());
-        auto vault = std::make_shared<PasswordVault>(
-            std::make_shared<MemorySecretStore>(), std::make_shared<MemorySecretStore>(),
-            []() -> QCoro::Task<bool> { co_return false; },
-            [](bool) -> QCoro::Task<void> { co_return; });
+        auto vault = accounts_test::memoryVault();
         accountRepositoryProvider.overrideWith(*scope, std::make_unique<AccountRepository>(vault));
         // Every holder is read before what is made from it, so that it outlives it.
         AccountRepository *repository = accountRepositoryProvider.read(*scope);

@@ -1,7 +1,7 @@
 // The settings screen and the backup's dialogs and sheets as a person uses them: the real QML
 // in an offscreen window, real mouse events, the holders, faces and views' sources behind them
-// as the composition root makes them (fake engine), and screenshots.
-#include "composition_world.h"
+// as the settings' features and those under them make them (fake engine), with what the
+// program's composition hands them made by the test's world, and screenshots.
 #include "config/morvane_config.h"
 #include "core/morvane.h"
 #include "features/audio/audio.h"
@@ -16,6 +16,7 @@
 #include "features/tray/tray.h"
 #include "fonts/morvane_fonts.h"
 #include "notifications/morvane_system_notifications.h"
+#include "settings_world.h"
 #include "storage/morvane_storage.h"
 #include "theme/morvane_theme_manager.h"
 #include "toast/morvane_toast.h"
@@ -181,14 +182,14 @@ Q_SIGNALS:
     void changed();
 };
 
-class SettingsScreenView : public composition_world::CompositionWorld
+class SettingsScreenView : public settings_world::SettingsWorld
 {
 protected:
     void SetUp() override
     {
         // Each test starts with the notifications on, as a new user has them.
         vtest::await(morvane::MorvaneSystemNotifications::setGlobalEnabled(true));
-        CompositionWorld::SetUp();
+        SettingsWorld::SetUp();
         if (MorvaneFonts::shared()->iconFamily().isEmpty())
             MorvaneFonts::shared()->install(QStringLiteral(VINTOR_FONT_DIR),
                                             QStringLiteral("Montserrat"),
@@ -198,9 +199,10 @@ protected:
     }
     /// The desktop is the test's: the tray's driver records what the tray service asks of the
     /// window, and the platform reports a tray while `trayThere`; the tray service itself is
-    /// the composition's, made once a tray is there.
+    /// the tray feature's, made once a tray is there.
     void overrideProviders(StateScope &scope) override
     {
+        SettingsWorld::overrideProviders(scope);
         auto driver = std::make_unique<RecordingTrayDriver>();
         trayDriver = driver.get();
         trayDriverProvider.overrideWith(scope, std::move(driver));
@@ -246,7 +248,7 @@ protected:
         vtest::releaseScene(window.get());
         window.reset();
         qml.reset();
-        CompositionWorld::TearDown();
+        SettingsWorld::TearDown();
     }
     /// Whether the desktop shows a tray, as the platform reports it now.
     void giveTray(bool desktopHasTray)
@@ -797,6 +799,10 @@ TEST_F(SettingsScreenViewWithFiles, BackupSheets_SaveAndOpenThroughTheFileDialog
     EXPECT_TRUE(
         vtest::waitUntil([&] { return textOf(QStringLiteral("jsonField")) == exported; }, 3000));
     EXPECT_FALSE(find(QStringLiteral("jsonError")));
+    // The sheet closes as the user leaves it: a sheet still open when the window goes leaves its
+    // wait to the end of the process.
+    click(QStringLiteral("cancelImport"));
+    ASSERT_TRUE(vtest::waitUntil([&] { return !find(QStringLiteral("jsonImportSheet")); }, 3000));
 }
 
 namespace {
