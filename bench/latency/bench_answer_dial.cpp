@@ -251,7 +251,7 @@ public:
     }
     void settle() override
     {
-        vtest::waitUntil([&] { return _engine->activeCalls().isEmpty(); }, 5000, 1);
+        vtest::waitUntil([&] { return _engine->activeCalls().isEmpty(); }, 5000, 25);
         vtest::runFor(150);
     }
     void stop() override
@@ -469,6 +469,12 @@ struct Figures
 bool measure(Peer &peer, const QString &folder, int lines, int calls, bool timeAnswers,
              bool timeDials, Figures &figures)
 {
+    // The times come from the counterpart's own clock as messages reach it; this thread only
+    // looks now and then whether they came. Looking every millisecond would wake it a thousand
+    // times a second, and on a loaded machine each wake-up can take the processor from the
+    // peer being timed (the engine's thread, put behind this one, waited for a processor for
+    // several milliseconds of its answer).
+    constexpr int lookEveryMs = 25;
     vtest::KamailioRegistrar registrar(folder);
     if (!registrar.start(1800)) {
         std::fprintf(stderr, "Kamailio did not start:\n%s\n", qPrintable(registrar.log()));
@@ -494,21 +500,22 @@ bool measure(Peer &peer, const QString &folder, int lines, int calls, bool timeA
         const int before = counterpart.answers();
         const int hungUp = counterpart.hangupsConfirmed();
         const auto sent = counterpart.invite(peer.answeringUser());
-        if (!vtest::waitUntil([&] { return counterpart.answers() > before; }, 5000, 1)) {
+        if (!vtest::waitUntil([&] { return counterpart.answers() > before; }, 5000, lookEveryMs)) {
             std::fprintf(stderr, "no 200 came (%d refused so far)\n", counterpart.refusals());
             ok = false;
             break;
         }
         answers.push_back(ms(counterpart.lastAnswer() - sent));
-        vtest::waitUntil([&] { return counterpart.hangupsConfirmed() > hungUp; }, 5000, 1);
+        vtest::waitUntil([&] { return counterpart.hangupsConfirmed() > hungUp; }, 5000,
+                         lookEveryMs);
         peer.settle();
     }
     std::vector<double> dials;
     for (int i = 0; i < calls && ok && timeDials; ++i) {
         const int before = counterpart.invitesReceived();
         const auto given = peer.dial();
-        if (!given ||
-            !vtest::waitUntil([&] { return counterpart.invitesReceived() > before; }, 5000, 1)) {
+        if (!given || !vtest::waitUntil([&] { return counterpart.invitesReceived() > before; },
+                                        5000, lookEveryMs)) {
             std::fprintf(stderr, "no INVITE reached the far end\n");
             ok = false;
             break;

@@ -23,7 +23,22 @@ void CoreEventInbox::post(QObject *context, std::function<void()> call)
         return;
     }
     _calls.push_back({QPointer<QObject>(context), std::move(call)});
-    if (std::exchange(_turnQueued, true))
+    if (_holds > 0 || std::exchange(_turnQueued, true))
+        return;
+    lock.unlock();
+    QMetaObject::invokeMethod(this, &CoreEventInbox::_runTurn, Qt::QueuedConnection);
+}
+
+void CoreEventInbox::hold()
+{
+    std::unique_lock lock(_mutex);
+    ++_holds;
+}
+
+void CoreEventInbox::release()
+{
+    std::unique_lock lock(_mutex);
+    if (--_holds > 0 || _calls.empty() || _released || std::exchange(_turnQueued, true))
         return;
     lock.unlock();
     QMetaObject::invokeMethod(this, &CoreEventInbox::_runTurn, Qt::QueuedConnection);

@@ -33,6 +33,36 @@ public:
     /// those for `owner` are dropped. Later posts are queued to their context directly too.
     void releaseTo(const QObject *owner);
 
+    /// For the core thread while it is inside a piece of its work (an operation, a turn of the
+    /// stack's loop, a step of the core): what it posts meanwhile is kept, and the inbox's
+    /// thread is woken for it only when the piece is over. Woken at the first post, that thread
+    /// would run beside the work it interrupts (often on the same processor, ahead of it),
+    /// before the answer or the INVITE that work is about to send has left. Holds nest.
+    void hold();
+    /// Ends a hold; the last one wakes the inbox's thread for what was posted meanwhile.
+    void release();
+
+    /// Holds an inbox (when there is one) for the lifetime of the object.
+    class Held
+    {
+    public:
+        explicit Held(CoreEventInbox *inbox) : _inbox(inbox)
+        {
+            if (_inbox)
+                _inbox->hold();
+        }
+        ~Held()
+        {
+            if (_inbox)
+                _inbox->release();
+        }
+        Held(const Held &) = delete;
+        Held &operator=(const Held &) = delete;
+
+    private:
+        CoreEventInbox *_inbox;
+    };
+
 private:
     struct Call
     {
@@ -46,6 +76,7 @@ private:
     std::mutex _mutex;
     std::deque<Call> _calls;
     bool _turnQueued = false;
+    int _holds = 0;
     bool _released = false;
 };
 

@@ -1,5 +1,6 @@
 #include "linphone_core_thread.h"
 
+#include "core_event_inbox.h"
 #include "core_turns.h"
 #include "linphone_bindings.h"
 #include "linphone_core_session.h"
@@ -27,7 +28,8 @@ constexpr int leaveBoundMs = 5000;
 
 } // namespace
 
-LinphoneCoreThread::LinphoneCoreThread(SessionFactory factory) : _factory(std::move(factory))
+LinphoneCoreThread::LinphoneCoreThread(SessionFactory factory, CoreEventInbox *handOver)
+    : _factory(std::move(factory)), _handOver(handOver)
 {
     setObjectName(QStringLiteral("liblinphone"));
     _turnWake = [this] {
@@ -85,7 +87,12 @@ void LinphoneCoreThread::run()
         session = _factory();
     }
     QAbstractEventDispatcher *dispatcher = eventDispatcher();
+    // Each piece of work below (an operation, the events it left, a step, a turn of the
+    // stack's loop) holds the hand-over to the engine's thread while it runs: the thread that
+    // takes its events in is woken once that piece is done (the answer or the INVITE sent),
+    // not in the middle of it.
     auto processQtEvents = [&] {
+        const CoreEventInbox::Held handingOver(_handOver);
         for (int i = 0; i < maxEventRounds; ++i) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             if (!dispatcher || !dispatcher->processEvents(QEventLoop::AllEvents))
@@ -113,6 +120,7 @@ void LinphoneCoreThread::run()
                 task = std::move(_tasks.front());
                 _tasks.pop_front();
             }
+            const CoreEventInbox::Held handingOver(_handOver);
             task(*session);
             ranTasks = true;
             session->serveStack();
@@ -140,7 +148,10 @@ void LinphoneCoreThread::run()
         const bool touched = ranTasks || LinphoneThreadCheck::entries() != entriesBefore;
         if ((touched && (!stillQueued || sinceStep.elapsed() >= busyStepMs)) ||
             sinceStep.elapsed() >= tickMs()) {
-            session->step();
+            {
+                const CoreEventInbox::Held handingOver(_handOver);
+                session->step();
+            }
             _steps.fetch_add(1, std::memory_order_relaxed);
             sinceStep.restart();
             processQtEvents();
@@ -161,6 +172,8 @@ void LinphoneCoreThread::run()
         if (session->mainLoop()) {
             // The stack reads its sockets and runs its timers meanwhile; a callback, or a
             // write from another thread to the descriptor it watches, ends the wait at once.
+            // A call that arrives is answered within that turn of the stack's loop.
+            const CoreEventInbox::Held waiting(_handOver);
             session->waitInStack(untilTick);
             continue;
         }

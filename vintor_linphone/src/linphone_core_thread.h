@@ -13,6 +13,7 @@
 
 namespace vintor {
 
+class CoreEventInbox;
 class LinphoneCoreSession;
 
 /// The thread liblinphone lives on. It creates the session, runs the operations handed to it
@@ -40,7 +41,10 @@ public:
     /// While operations keep coming, the core is stepped this often at most.
     static constexpr int busyStepMs = 25;
 
-    explicit LinphoneCoreThread(SessionFactory factory);
+    /// `handOver`, when given, is the inbox the session posts its events to: it is held while
+    /// the thread is inside each piece of its work, so that the thread that takes the events in
+    /// is woken once that piece is done (the answer or the INVITE sent), not in the middle of it.
+    explicit LinphoneCoreThread(SessionFactory factory, CoreEventInbox *handOver = nullptr);
     /// Stops the thread and waits for it; the session is destroyed on the thread.
     ~LinphoneCoreThread() override;
 
@@ -62,6 +66,7 @@ private:
     void _wake(std::unique_lock<std::mutex> &lock);
 
     SessionFactory _factory;
+    CoreEventInbox *const _handOver;
     std::mutex _mutex;
     std::condition_variable _wakeup;
     std::deque<Task> _tasks;

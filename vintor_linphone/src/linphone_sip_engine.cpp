@@ -118,14 +118,15 @@ LinphoneCoreThread &LinphoneSipEngine::_thread()
     const auto wait = _registrationWait;
     const QString userAgent = _userAgentName;
     const bool messageLog = _sipMessageLog;
-    _coreThread =
-        std::make_unique<LinphoneCoreThread>([data, logs, wait, userAgent, messageLog, sink] {
+    _coreThread = std::make_unique<LinphoneCoreThread>(
+        [data, logs, wait, userAgent, messageLog, sink] {
             auto session = std::make_unique<LinphoneCoreSession>(data, logs, sink);
             session->setRegistrationWait(wait);
             session->setUserAgentName(userAgent);
             session->setSipMessageLog(messageLog);
             return session;
-        });
+        },
+        _inbox);
     _coreThread->start();
     return *_coreThread;
 }

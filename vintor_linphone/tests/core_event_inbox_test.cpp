@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <thread>
@@ -108,4 +109,39 @@ TEST(CoreEventInbox, OwnerDestroyedByOneOfItsCalls_TheTurnsOtherOutcomesStillDel
     ASSERT_TRUE(vtest::waitUntil([&] { return ran.size() >= 2; }, 2000, 1));
     vtest::deliverQueued();
     EXPECT_EQ(ran, (std::vector<QString>{QStringLiteral("destroys"), QStringLiteral("outcome")}));
+}
+
+TEST(CoreEventInbox, PostedWhileTheCoreThreadHoldsIt_RunOnlyOnceItsWorkIsDone)
+{
+    // GIVEN a core thread inside a piece of its work, holding the inbox, that posts two calls
+    // and then tells this thread through a plain queued call, sent after them
+    CoreEventInbox inbox;
+    QObject context;
+    std::vector<QString> ran;
+    std::atomic<bool> told{false};
+    std::atomic<bool> workDone{false};
+    std::thread core([&] {
+        const CoreEventInbox::Held working(&inbox);
+        {
+            // Holds nest: the inner one ending wakes nothing.
+            const CoreEventInbox::Held inner(&inbox);
+            inbox.post(&context, [&] { ran.push_back(QStringLiteral("update")); });
+        }
+        inbox.post(&context, [&] { ran.push_back(QStringLiteral("outcome")); });
+        QMetaObject::invokeMethod(
+            &context, [&] { told = true; }, Qt::QueuedConnection);
+        while (!workDone)
+            std::this_thread::yield();
+    });
+    // WHEN this thread has run what was queued after the posts
+    const bool heard = vtest::waitUntil([&] { return told.load(); }, 5000, 1);
+    const std::vector<QString> beforeTheEnd = ran;
+    // THEN none of them has run while the work goes on
+    workDone = true;
+    core.join();
+    ASSERT_TRUE(heard);
+    EXPECT_TRUE(beforeTheEnd.empty()) << beforeTheEnd.size() << " ran during the work";
+    // AND once the work is done they run, in the order posted
+    ASSERT_TRUE(vtest::waitUntil([&] { return ran.size() == 2; }, 5000, 1));
+    EXPECT_EQ(ran, (std::vector<QString>{QStringLiteral("update"), QStringLiteral("outcome")}));
 }
