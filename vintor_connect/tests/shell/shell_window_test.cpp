@@ -1039,6 +1039,46 @@ TEST_F(ShellWindow, LinesRow_RingingLine_AtenderInTheGreenAnswerStyle)
     screenshot(QStringLiteral("shell_lines_ringing_answer"));
 }
 
+// GIVEN the shell on screen WHEN a call rings, a second one rings, and both end THEN the
+// header's entries say so at each step, each change read as it was made (not the one before).
+TEST_F(ShellWindow, Header_CallsRingAndEnd_ItsEntriesFollowEachChange)
+{
+    show({{QStringLiteral("a"), QStringLiteral("Alfa")},
+          {QStringLiteral("b"), QStringLiteral("Beta")}});
+    if (HasFatalFailure())
+        return;
+    const auto shownTips = [&] {
+        QStringList tips;
+        for (QQuickItem *entry : findAll(QStringLiteral("headerEntry")))
+            tips << entry->property("tip").toString();
+        return tips;
+    };
+    const auto ringingTip = [&]() -> QString {
+        for (const QString &tip : shownTips())
+            if (tip.endsWith(QStringLiteral(" sonando")))
+                return tip;
+        return {};
+    };
+    still();
+    ASSERT_TRUE(ringingTip().isEmpty()) << shownTips().join(QStringLiteral(" | ")).toStdString();
+    const SipCall first =
+        engine->ringIncoming(QStringLiteral("a"), QStringLiteral("sip:301@pbx.test"));
+    EXPECT_TRUE(waitUntil([&] { return ringingTip() == QStringLiteral("1 sonando"); }, 3000))
+        << shownTips().join(QStringLiteral(" | ")).toStdString();
+    still();
+    screenshot(QStringLiteral("shell_header_one_ringing"));
+    const SipCall second =
+        engine->ringIncoming(QStringLiteral("b"), QStringLiteral("sip:302@pbx.test"));
+    EXPECT_TRUE(waitUntil([&] { return ringingTip() == QStringLiteral("2 sonando"); }, 3000))
+        << shownTips().join(QStringLiteral(" | ")).toStdString();
+    engine->setCallState(first.id(), CallState::ended, QStringLiteral("Colgó el otro lado"));
+    EXPECT_TRUE(waitUntil([&] { return ringingTip() == QStringLiteral("1 sonando"); }, 3000))
+        << shownTips().join(QStringLiteral(" | ")).toStdString();
+    engine->setCallState(second.id(), CallState::ended, QStringLiteral("Colgó el otro lado"));
+    EXPECT_TRUE(waitUntil([&] { return ringingTip().isEmpty(); }, 3000))
+        << shownTips().join(QStringLiteral(" | ")).toStdString();
+}
+
 // GIVEN a line whose registration failed WHEN Líneas shows its details ("Mostrar detalles")
 // THEN the row still shows the registration status with the error text, above the details,
 // nothing overlapping and all inside the row.

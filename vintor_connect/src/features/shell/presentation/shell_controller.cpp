@@ -104,14 +104,12 @@ ShellController::ShellController(Sources sources, QObject *parent)
 {
     for (const QString &lineId : _sources.controller.state().registeredIds())
         _registeredLines.insert(lineId);
-    // First of all connections, so that the views read the header made anew.
-    QObject::connect(this, &ShellController::countsChanged, this, [this] { _headerItems.reset(); });
     QObject::connect(&_sources.controller, &SipController::stateChanged, this,
                      &ShellController::_onSipChanged);
     QObject::connect(&_sources.accounts, &AccountsNotifier::stateChanged, this,
-                     &ShellController::countsChanged);
+                     &ShellController::_countsMoved);
     QObject::connect(&_sources.callsIndicator, &CallsIndicator::countChanged, this,
-                     &ShellController::countsChanged);
+                     &ShellController::_countsMoved);
     QObject::connect(&_sources.callsPanelOpen, &ValueHolderBase::stateChanged, this,
                      &ShellController::layoutChanged);
     QObject::connect(&_sources.sectionRequest, &ValueHolderBase::stateChanged, this,
@@ -119,7 +117,7 @@ ShellController::ShellController(Sources sources, QObject *parent)
     _viewsNotified.setSingleShot(true);
     _viewsNotified.setInterval(0);
     QObject::connect(&_viewsNotified, &QTimer::timeout, this, [this] {
-        Q_EMIT countsChanged();
+        _countsMoved();
         Q_EMIT layoutChanged();
     });
     _preparation.setSingleShot(true);
@@ -386,6 +384,14 @@ QString ShellController::historyTooltip() const
         return QStringLiteral("Historial de llamadas");
     return QStringLiteral("Historial de llamadas: ") + QString::number(unseen) +
            QStringLiteral(" sin ver");
+}
+
+void ShellController::_countsMoved()
+{
+    // Not from a connection of our own to the signal: QML's bindings hear a signal before any
+    // connection made to it, and would read the header as it was.
+    _headerItems.reset();
+    Q_EMIT countsChanged();
 }
 
 QVariantList ShellController::headerItems() const

@@ -178,6 +178,8 @@ Q_SIGNALS:
 private:
     [[nodiscard]] QVariantList _makeHeaderItems() const;
     void _onSipChanged();
+    /// The counts moved: the header is made anew before anything that reads it hears of it.
+    void _countsMoved();
     void _watchFocusOf(QQuickWindow *window);
     void _keepFocusInShell();
     void _onSectionRequest();
