@@ -759,6 +759,8 @@ TEST_F(ShellTest, RootView_SplashHandsOverAt600ms_ThenTheShellWithItsSections)
     EXPECT_EQ(
         headerItem(shell, QStringLiteral("ringing")).value(QStringLiteral("tooltip")).toString(),
         QStringLiteral("1 sonando"));
+    // The picture once the narrowed window and the header's new entry have come to rest.
+    vtest::waitUntilStill(window);
     screenshot(window, QStringLiteral("shell_ringing_900x800"));
     created.reset();
 }
