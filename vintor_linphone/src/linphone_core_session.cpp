@@ -470,8 +470,9 @@ void LinphoneCoreSession::_watchWakeFd()
     }
     constexpr unsigned readable = 1;             // BELLE_SIP_EVENT_READ
     constexpr unsigned noTimeout = unsigned(-1); // a descriptor's source without a timer
-    _wakeSource = b.belle_sip_fd_source_new(&LinphoneCoreSession::_onWake, this, _wakeFd, readable,
-                                            noTimeout);
+    _wakeSource = LinphoneRef<void>(b.belle_sip_fd_source_new(&LinphoneCoreSession::_onWake, this,
+                                                              _wakeFd, readable, noTimeout),
+                                    b.belle_sip_object_unref);
     b.belle_sip_main_loop_add_source(_mainLoop, _wakeSource);
 }
 
@@ -480,8 +481,7 @@ void LinphoneCoreSession::_stopWatchingWakeFd()
     if (_wakeSource) {
         const auto &b = *_bindings;
         b.belle_sip_main_loop_remove_source(_mainLoop, _wakeSource);
-        b.belle_sip_object_unref(_wakeSource);
-        _wakeSource = nullptr;
+        _wakeSource.reset();
     }
     if (_wakeFd >= 0) {
         ::close(_wakeFd);

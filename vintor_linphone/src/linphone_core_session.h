@@ -286,7 +286,7 @@ private:
     /// What other threads write to end the wait in the stack's loop, and the loop's source
     /// reading it.
     int _wakeFd = -1;
-    void *_wakeSource = nullptr;
+    LinphoneRef<void> _wakeSource;
     bool _hadCallback = false;
     bool _started = false;
     /// Lines were added to the core before it started: it is to start once they are in.
