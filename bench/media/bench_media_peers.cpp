@@ -739,12 +739,12 @@ int main(int argc, char **argv)
             }
             const int n = int(std::min(ours.size(), theirs.size()));
             std::printf("target: the program's CPU and memory a call at most linphonec's, turn by "
-                        "turn: CPU %s in %d of %d turns (the program less linphonec: %s points), "
-                        "memory %s in %d of %d (%s kB)\n",
-                        cpuMet == n ? "met" : "not met", cpuMet, n,
-                        qPrintable(cpuDifferences.join(QStringLiteral(", "))),
-                        kibMet == n ? "met" : "not met", kibMet, n,
-                        qPrintable(kibDifferences.join(QStringLiteral(", "))));
+                        "turn: CPU in %d of %d turns (the program less linphonec: %s points): %s; "
+                        "memory in %d of %d (%s kB): %s\n",
+                        cpuMet, n, qPrintable(cpuDifferences.join(QStringLiteral(", "))),
+                        cpuMet == n ? "met" : "not met", kibMet, n,
+                        qPrintable(kibDifferences.join(QStringLiteral(", "))),
+                        kibMet == n ? "met" : "not met");
         } else {
             double worstCpu = 0, worstKib = 0, bestCpu = 1e9, bestKib = 1e9;
             for (const Turn &t : ours) {
