@@ -5,8 +5,8 @@
 //
 // It prints "registered" once the line is. "call TARGET" holds the calls that are talking and
 // places a call to TARGET on the line, as the window does when the operator dials while talking;
-// it prints "connected N" once N calls are connected or held. "end" hangs up every call, ends
-// the engine and the program.
+// it prints "connected N" once N calls are connected or held. "hangup" hangs up every call and
+// goes on; "end" hangs up every call, ends the engine and the program.
 #include "linphone_sip_engine.h"
 
 #include <vtest/await.h>
@@ -41,11 +41,20 @@ QCoro::Task<> placeHoldingOthers(LinphoneSipEngine *engine, QString target, QStr
     }
 }
 
-QCoro::Task<> endAll(LinphoneSipEngine *engine)
+QCoro::Task<> hangUpAll(LinphoneSipEngine *engine)
 {
     try {
         for (const SipCall &call : engine->activeCalls())
             co_await engine->hangup(call.id());
+    } catch (const SipException &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
+    }
+}
+
+QCoro::Task<> endAll(LinphoneSipEngine *engine)
+{
+    co_await hangUpAll(engine);
+    try {
         co_await engine->dispose();
     } catch (const SipException &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
@@ -112,6 +121,8 @@ int main(int argc, char **argv)
             pending.remove(0, end + 1);
             if (command.startsWith(QLatin1String("call ")))
                 running.push_back(placeHoldingOthers(&engine, command.mid(5), f.id));
+            else if (command == QLatin1String("hangup"))
+                running.push_back(hangUpAll(&engine));
             else if (command == QLatin1String("end")) {
                 input.setEnabled(false);
                 running.push_back(endAll(&engine));

@@ -1,6 +1,7 @@
 // What calls with sound cost the real program, against the SIP engine alone and another program
 // on the same liblinphone (linphonec, Debian's linphone-cli), side by side in one run. Each
-// program in turn (and the turns repeated) has one line on a local Kamailio with digest
+// program in turn (or all of them at once, with --together), the turns repeated, has one line
+// on a local Kamailio with digest
 // authentication and places 10 calls to a sipp far end (user 200) that answers with PCMU and
 // sends back every RTP packet it gets, on a PulseAudio of the benchmark's own with null devices.
 // Each program places its calls as an operator does: the call that is talking is held before
@@ -14,10 +15,16 @@
 // memory a call (with the calls less idle, divided by the calls), the sound streams it holds on
 // the sound server (playback and recording) and so how many calls hold sound, and the CPU of
 // its threads by kind; then each figure's range over the turns against the target (the real
-// program at most linphonec's).
+// program at most linphonec's; together, turn by turn). From the second round on it prints the
+// resident memory a call again, with the calls less the rest after the round before: what a call
+// costs a program that has had calls already, without what the first ones left behind (the
+// room its allocator kept, the views its window made), which it does not pay again.
 //
 //   tests/support/run-isolated.sh tests/support/with-keyring.sh build/bin/bench_media_peers
 //       [--calls 10] [--seconds 20] [--runs 3] [--programs program,engine,linphonec]
+//       [--together]            (the programs at once, measured over the same seconds)
+//       [--rounds 1]            (rounds of calls a turn: after the first, every call is hung up,
+//                                the program rests and the calls are placed again)
 //       [--env NAME=VALUE]...   (added to the real program's and the engine's environment)
 //       [--linphonec-hold-music FILE|none]   (what linphonec's held calls play: by default the
 //                                program's hold music)
@@ -175,6 +182,8 @@ struct Subject
     QString name;
     std::function<qint64()> start;
     std::function<void(int)> dial;
+    /// Hangs up every call and goes on (`count` calls are up).
+    std::function<void(int count)> hangUp;
     std::function<void()> end;
 };
 
@@ -185,6 +194,8 @@ struct Turn
     double kibPerCall = 0;
     /// From the first call to the last, a call: what each further call adds.
     double kibPerFurtherCall = 0;
+    /// The later rounds' resident memory a call, against the rest after the round before.
+    std::vector<double> kibPerLaterCall;
     int playback = 0;
     int recording = 0;
 };
@@ -204,6 +215,42 @@ int streams(const vtest::PulseAudioServer &pulse, const char *kind)
             .size());
 }
 
+/// Prints the CPU of a program's threads over a window, by kind and the busiest one by one.
+void printThreads(const Threads &from, const Threads &to, int seconds)
+{
+    const Threads &callsFrom = from;
+    const Threads &callsTo = to;
+    // By kind of thread: how many, and their CPU in the window.
+    QMap<QString, QPair<int, double>> kinds;
+    for (auto it = callsTo.byId.cbegin(); it != callsTo.byId.cend(); ++it) {
+        auto &kind = kinds[kindOf(it->first)];
+        ++kind.first;
+        kind.second += it->second - callsFrom.byId.value(it.key()).second;
+    }
+    QList<QPair<double, QString>> busiest;
+    for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
+        busiest << qMakePair(100.0 * it->second / seconds, it.key());
+    std::sort(busiest.begin(), busiest.end(),
+              [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (int i = 0; i < std::min(8, int(busiest.size())); ++i)
+        if (busiest[i].first >= 0.05)
+            std::printf("     %-18s x%-3d %6.2f %%\n", qPrintable(busiest[i].second),
+                        kinds.value(busiest[i].second).first, busiest[i].first);
+    // Thread by thread, the busiest: the SIP core thread apart from the calls' tickers,
+    // which take its name.
+    QList<QPair<double, QString>> threads;
+    for (auto it = callsTo.byId.cbegin(); it != callsTo.byId.cend(); ++it)
+        threads << qMakePair(100.0 * (it->second - callsFrom.byId.value(it.key()).second) / seconds,
+                             QStringLiteral("%1 (%2)").arg(it->first, it.key()));
+    std::sort(threads.begin(), threads.end(),
+              [](const auto &a, const auto &b) { return a.first > b.first; });
+    QStringList busiestThreads;
+    for (int i = 0; i < std::min(12, int(threads.size())); ++i)
+        busiestThreads
+            << QStringLiteral("%1 %2 %").arg(threads[i].second).arg(threads[i].first, 0, 'f', 2);
+    std::printf("     by thread: %s\n", qPrintable(busiestThreads.join(QStringLiteral(", "))));
+}
+
 QString range(const std::vector<double> &values, int decimals)
 {
     if (values.empty())
@@ -220,6 +267,8 @@ int main(int argc, char **argv)
     int calls = 10;
     int seconds = 20;
     int runs = 3;
+    int rounds = 1;
+    bool together = false;
     QStringList programs{QStringLiteral("program"), QStringLiteral("engine"),
                          QStringLiteral("linphonec")};
     QStringList extraEnvironment;
@@ -237,6 +286,11 @@ int main(int argc, char **argv)
             seconds = std::max(1, value.toInt());
         else if (args[i] == QLatin1String("--runs"))
             runs = std::max(1, value.toInt());
+        else if (args[i] == QLatin1String("--together")) {
+            together = true;
+            continue;
+        } else if (args[i] == QLatin1String("--rounds"))
+            rounds = std::max(1, value.toInt());
         else if (args[i] == QLatin1String("--programs"))
             programs = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
         else if (args[i] == QLatin1String("--env"))
@@ -257,7 +311,7 @@ int main(int argc, char **argv)
         folder.setAutoRemove(false);
         std::fprintf(stderr, "files in %s\n", qPrintable(folder.path()));
     }
-    const int lifetime = 300 + runs * int(programs.size()) * (seconds * 2 + 90);
+    const int lifetime = 300 + runs * int(programs.size()) * (seconds * (1 + rounds) + 90 * rounds);
     bench::DeskPeers desk(folder.path());
     if (!desk.start(lifetime))
         return 1;
@@ -277,7 +331,7 @@ int main(int argc, char **argv)
     vtest::SippPeer farEnd(folder.path(), QStringLiteral("far-end"));
     vtest::SippScenario answering{
         QStringLiteral("answer_holds.xml"), {}, {QStringLiteral("-rtp_echo")}};
-    if (!farEnd.start(answering, runs * int(programs.size()) * calls + 10, lifetime)) {
+    if (!farEnd.start(answering, runs * int(programs.size()) * rounds * calls + 10, lifetime)) {
         std::fprintf(stderr, "the far end did not start:\n%s\n", qPrintable(farEnd.log()));
         return 1;
     }
@@ -352,12 +406,25 @@ int main(int argc, char **argv)
             xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
                      QStringLiteral("Return")});
         },
+        [&](int count) {
+            // The shell's hang-up key ends the first live call, held ones included: once a call.
+            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+            for (int k = 0; k < count; ++k) {
+                const int byes = farEndTrace.count(QStringLiteral("BYE"));
+                xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                         QStringLiteral("ctrl+shift+h")});
+                waitFor([&] { return farEndTrace.count(QStringLiteral("BYE")) > byes; }, 10000);
+            }
+        },
         [&] { program.stop(); }};
 
-    // The engine alone and linphonec, on their standard input.
-    std::unique_ptr<QProcess> peer;
-    const auto startPeer = [&](const QString &executable, const QStringList &arguments,
-                               const QStringList &environment, const QString &log) -> qint64 {
+    // The engine alone and linphonec, on their standard input; each its own process, as they
+    // may run together.
+    std::unique_ptr<QProcess> engineProcess;
+    std::unique_ptr<QProcess> linphonecProcess;
+    const auto startPeer = [&](std::unique_ptr<QProcess> &peer, const QString &executable,
+                               const QStringList &arguments, const QStringList &environment,
+                               const QString &log) -> qint64 {
         peer = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString &entry : environment)
@@ -368,7 +435,7 @@ int main(int argc, char **argv)
         peer->start(executable, arguments);
         return peer->waitForStarted(10000) ? peer->processId() : 0;
     };
-    const auto endPeer = [&](const QByteArray &goodbye) {
+    const auto endPeer = [&](std::unique_ptr<QProcess> &peer, const QByteArray &goodbye) {
         peer->write(goodbye);
         peer->closeWriteChannel();
         if (!peer->waitForFinished(15000)) {
@@ -382,14 +449,14 @@ int main(int argc, char **argv)
         QStringLiteral("engine"),
         [&]() -> qint64 {
             const qint64 pid =
-                startPeer(binDir + QStringLiteral("/bench_media_engine"),
+                startPeer(engineProcess, binDir + QStringLiteral("/bench_media_engine"),
                           {QString::number(registrar.port()), QStringLiteral("motor")},
                           QStringList{pulseServer} + extraEnvironment,
                           folder.filePath(QStringLiteral("engine-%1.log").arg(++engineStarts)));
             return pid != 0 && registered(QStringLiteral("motor")) ? pid : 0;
         },
-        [&](int) { peer->write(QStringLiteral("call %1\n").arg(target).toUtf8()); },
-        [&] { endPeer("end\n"); }};
+        [&](int) { engineProcess->write(QStringLiteral("call %1\n").arg(target).toUtf8()); },
+        [&](int) { engineProcess->write("hangup\n"); }, [&] { endPeer(engineProcess, "end\n"); }};
     int linphonecStarts = 0;
     Subject linphonec{
         QStringLiteral("linphonec"),
@@ -415,27 +482,30 @@ int main(int argc, char **argv)
                     .toUtf8());
             rc.close();
             const qint64 pid =
-                startPeer(QStringLiteral("linphonec"), {QStringLiteral("-c"), rc.fileName()},
+                startPeer(linphonecProcess, QStringLiteral("linphonec"),
+                          {QStringLiteral("-c"), rc.fileName()},
                           {pulseServer, QStringLiteral("HOME=") + home},
                           folder.filePath(QStringLiteral("linphonec-%1.log").arg(linphonecStarts)));
             if (pid == 0)
                 return 0;
-            peer->write(QStringLiteral("register sip:lincli@127.0.0.1:%1 sip:127.0.0.1:%1 %2\n")
-                            .arg(registrar.port())
-                            .arg(vtest::testPassword(QStringLiteral("lincli")))
-                            .toUtf8());
+            linphonecProcess->write(
+                QStringLiteral("register sip:lincli@127.0.0.1:%1 sip:127.0.0.1:%1 %2\n")
+                    .arg(registrar.port())
+                    .arg(vtest::testPassword(QStringLiteral("lincli")))
+                    .toUtf8());
             return registered(QStringLiteral("lincli")) ? pid : 0;
         },
         [&](int k) {
             // linphonec places a call only with none talking: the talking one is held first.
             if (k > 0) {
                 const int acks = farEndTrace.count(QStringLiteral("ACK"));
-                peer->write("pause\n");
+                linphonecProcess->write("pause\n");
                 waitFor([&] { return farEndTrace.count(QStringLiteral("ACK")) > acks; }, 10000);
             }
-            peer->write(QStringLiteral("call %1\n").arg(target).toUtf8());
+            linphonecProcess->write(QStringLiteral("call %1\n").arg(target).toUtf8());
         },
-        [&] { endPeer("terminate all\nquit\n"); }};
+        [&](int) { linphonecProcess->write("terminate all\n"); },
+        [&] { endPeer(linphonecProcess, "terminate all\nquit\n"); }};
 
     std::vector<Subject *> subjects;
     for (const QString &name : programs) {
@@ -445,161 +515,252 @@ int main(int argc, char **argv)
     }
     std::printf("%d calls a program, one talking and the others held, each with RTP both ways "
                 "(PCMU, sent back by the far end); %d s measured with them against %d s before "
-                "them; %d turns of the programs in turn\n",
-                calls, seconds, seconds, runs);
+                "them; %d turns of the programs %s, %d rounds of calls a turn\n",
+                calls, seconds, seconds, runs, together ? "together" : "in turn", rounds);
     std::printf("linphonec's held calls play %s\n", peerHoldMusic.isEmpty()
                                                         ? "no music (its own default here)"
                                                         : qPrintable(peerHoldMusic));
     std::fflush(stdout);
     QMap<QString, std::vector<Turn>> turns;
-    for (int run = 1; run <= runs; ++run) {
-        for (Subject *subject : subjects) {
-            const qint64 pid = subject->start();
-            if (pid == 0) {
-                std::fprintf(stderr, "%s did not start and register\n", qPrintable(subject->name));
-                return 1;
-            }
-            sleepMs(2000); // the start's last work done before the idle window
-            const Threads idleFrom = threadsOf(pid);
-            sleepMs(seconds * 1000);
-            const Threads idleTo = threadsOf(pid);
-            const Resident idle = residentOf(pid);
-            Resident first;
-            QProcess dialHookProcess;
-            const int baseAcks = farEndTrace.count(QStringLiteral("ACK"));
-            bool allUp = true;
-            for (int k = 0; k < calls && allUp; ++k) {
-                subject->dial(k);
-                // Each call's answer, and before it the hold of the one that was talking.
-                allUp = waitFor(
+    // In turn, each program runs alone; together, all of them run at once, their idle windows
+    // and their windows with the calls the same seconds, so that what the machine does besides
+    // (other work, the host's) weighs on each alike.
+    std::vector<std::vector<Subject *>> groups;
+    if (together)
+        groups.push_back(subjects);
+    else
+        for (Subject *subject : subjects)
+            groups.push_back({subject});
+    /// One program of a group while it runs.
+    struct Live
+    {
+        Subject *subject;
+        qint64 pid = 0;
+        Threads idleFrom, idleTo, callsFrom, callsTo;
+        Resident idle, first, talking;
+        Turn turn;
+        QProcess dialHookProcess;
+        QProcess hookProcess;
+    };
+    const auto endAll = [](std::vector<std::unique_ptr<Live>> &live) {
+        for (auto &l : live)
+            l->subject->end();
+    };
+    // The calls gone from the sound server, and before that from the far end.
+    const auto soundServerFree = [&] {
+        return waitFor(
+            [&] { return streams(pulse, "sink-inputs") + streams(pulse, "source-outputs") == 0; },
+            10000);
+    };
+    const auto hungUp = [&](int byes, int count) {
+        return waitFor([&] { return farEndTrace.count(QStringLiteral("BYE")) >= byes + count; },
+                       30000) &&
+               soundServerFree();
+    };
+    // Places a program's calls one after another; `afterFirst` runs once the first is up.
+    const auto placeCalls = [&](Subject *subject, const std::function<void()> &afterFirst) {
+        const int baseAcks = farEndTrace.count(QStringLiteral("ACK"));
+        for (int k = 0; k < calls; ++k) {
+            subject->dial(k);
+            // Each call's answer, and before it the hold of the one that was talking.
+            if (!waitFor(
                     [&] {
                         return farEndTrace.count(QStringLiteral("ACK")) >= baseAcks + 2 * k + 1;
                     },
-                    20000);
-                if (k == 0 && allUp) {
-                    sleepMs(1000); // its media and its card settled
-                    first = residentOf(pid);
-                    if (!dialHook.isEmpty()) {
-                        dialHookProcess.start(
-                            dialHook, {QString::number(pid), subject->name + QString::number(run)});
-                        sleepMs(3000); // a profiler attached before the next call is dialled
-                    }
-                }
-            }
-            if (!allUp) {
+                    20000)) {
                 std::fprintf(stderr, "%s: %d of %d ACKs at the far end\n",
                              qPrintable(subject->name),
                              farEndTrace.count(QStringLiteral("ACK")) - baseAcks, 2 * calls - 1);
-                subject->end();
-                return 1;
+                return false;
+            }
+            if (k == 0)
+                afterFirst();
+        }
+        return true;
+    };
+    for (int run = 1; run <= runs; ++run) {
+        for (const std::vector<Subject *> &group : groups) {
+            std::vector<std::unique_ptr<Live>> live;
+            for (Subject *subject : group) {
+                live.push_back(std::make_unique<Live>());
+                live.back()->subject = subject;
+                live.back()->pid = subject->start();
+                if (live.back()->pid == 0) {
+                    std::fprintf(stderr, "%s did not start and register\n",
+                                 qPrintable(subject->name));
+                    endAll(live);
+                    return 1;
+                }
+            }
+            sleepMs(2000); // the start's last work done before the idle window
+            for (auto &l : live)
+                l->idleFrom = threadsOf(l->pid);
+            sleepMs(seconds * 1000);
+            for (auto &l : live) {
+                l->idleTo = threadsOf(l->pid);
+                l->idle = residentOf(l->pid);
+            }
+            for (auto &l : live) {
+                if (!placeCalls(l->subject, [&] {
+                        sleepMs(1000); // its media and its card settled
+                        l->first = residentOf(l->pid);
+                        if (!dialHook.isEmpty()) {
+                            l->dialHookProcess.start(
+                                dialHook,
+                                {QString::number(l->pid), l->subject->name + QString::number(run)});
+                            sleepMs(3000); // a profiler attached before the next call is dialled
+                        }
+                    })) {
+                    endAll(live);
+                    return 1;
+                }
             }
             sleepMs(2000); // the last hold's media restarted before the window
-            if (dialHookProcess.state() != QProcess::NotRunning) {
-                ::kill(pid_t(dialHookProcess.processId()), SIGINT);
-                dialHookProcess.waitForFinished(60000);
+            for (auto &l : live) {
+                if (l->dialHookProcess.state() != QProcess::NotRunning) {
+                    ::kill(pid_t(l->dialHookProcess.processId()), SIGINT);
+                    l->dialHookProcess.waitForFinished(60000);
+                }
+                if (!hook.isEmpty())
+                    l->hookProcess.start(hook, {QString::number(l->pid),
+                                                l->subject->name + QString::number(run),
+                                                QString::number(seconds)});
             }
-            QProcess hookProcess;
-            if (!hook.isEmpty())
-                hookProcess.start(hook, {QString::number(pid), subject->name + QString::number(run),
-                                         QString::number(seconds)});
-            const Threads callsFrom = threadsOf(pid);
+            for (auto &l : live)
+                l->callsFrom = threadsOf(l->pid);
             sleepMs(seconds * 500);
-            Turn turn;
-            turn.playback = streams(pulse, "sink-inputs");
-            turn.recording = streams(pulse, "source-outputs");
+            const int playback = streams(pulse, "sink-inputs");
+            const int recording = streams(pulse, "source-outputs");
             sleepMs(seconds * 500);
-            const Threads callsTo = threadsOf(pid);
-            const Resident talking = residentOf(pid);
-            if (!hook.isEmpty())
-                hookProcess.waitForFinished(seconds * 1000 + 60000);
-            const double idleCpu = 100.0 * idleTo.usedSince(idleFrom) / seconds;
-            const double callsCpu = 100.0 * callsTo.usedSince(callsFrom) / seconds;
-            turn.cpuPerCall = (callsCpu - idleCpu) / calls;
-            turn.kibPerCall = (talking.all - idle.all) / calls;
-            turn.kibPerFurtherCall = calls > 1 ? (talking.all - first.all) / (calls - 1) : 0;
-            turns[subject->name].push_back(turn);
-            std::printf("%s, turn %d: CPU %.2f %% a call (%.2f %% with the calls, %.2f %% before); "
-                        "resident memory %.0f kB a call (%.1f → %.1f MiB; anonymous %+.0f kB, "
-                        "files %+.0f kB a call), each call after the first %.0f kB; on the sound "
-                        "server %d playback and %d recording streams\n",
-                        qPrintable(subject->name), run, turn.cpuPerCall, callsCpu, idleCpu,
-                        turn.kibPerCall, idle.all / 1024, talking.all / 1024,
-                        (talking.anonymous - idle.anonymous) / calls,
-                        (talking.files - idle.files) / calls, turn.kibPerFurtherCall, turn.playback,
-                        turn.recording);
-            // By kind of thread: how many, and their CPU in the window.
-            QMap<QString, QPair<int, double>> kinds;
-            for (auto it = callsTo.byId.cbegin(); it != callsTo.byId.cend(); ++it) {
-                auto &kind = kinds[kindOf(it->first)];
-                ++kind.first;
-                kind.second += it->second - callsFrom.byId.value(it.key()).second;
+            for (auto &l : live) {
+                l->callsTo = threadsOf(l->pid);
+                l->talking = residentOf(l->pid);
             }
-            QList<QPair<double, QString>> busiest;
-            for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
-                busiest << qMakePair(100.0 * it->second / seconds, it.key());
-            std::sort(busiest.begin(), busiest.end(),
-                      [](const auto &a, const auto &b) { return a.first > b.first; });
-            for (int i = 0; i < std::min(8, int(busiest.size())); ++i)
-                if (busiest[i].first >= 0.05)
-                    std::printf("     %-18s x%-3d %6.2f %%\n", qPrintable(busiest[i].second),
-                                kinds.value(busiest[i].second).first, busiest[i].first);
-            // Thread by thread, the busiest: the SIP core thread apart from the calls' tickers,
-            // which take its name.
-            QList<QPair<double, QString>> threads;
-            for (auto it = callsTo.byId.cbegin(); it != callsTo.byId.cend(); ++it)
-                threads << qMakePair(100.0 * (it->second - callsFrom.byId.value(it.key()).second) /
-                                         seconds,
-                                     QStringLiteral("%1 (%2)").arg(it->first, it.key()));
-            std::sort(threads.begin(), threads.end(),
-                      [](const auto &a, const auto &b) { return a.first > b.first; });
-            QStringList busiestThreads;
-            for (int i = 0; i < std::min(12, int(threads.size())); ++i)
-                busiestThreads << QStringLiteral("%1 %2 %")
-                                      .arg(threads[i].second)
-                                      .arg(threads[i].first, 0, 'f', 2);
-            std::printf("     by thread: %s\n",
-                        qPrintable(busiestThreads.join(QStringLiteral(", "))));
+            for (auto &l : live) {
+                if (!hook.isEmpty())
+                    l->hookProcess.waitForFinished(seconds * 1000 + 60000);
+                Turn &turn = l->turn;
+                turn.playback = playback;
+                turn.recording = recording;
+                const double idleCpu = 100.0 * l->idleTo.usedSince(l->idleFrom) / seconds;
+                const double callsCpu = 100.0 * l->callsTo.usedSince(l->callsFrom) / seconds;
+                turn.cpuPerCall = (callsCpu - idleCpu) / calls;
+                turn.kibPerCall = (l->talking.all - l->idle.all) / calls;
+                turn.kibPerFurtherCall =
+                    calls > 1 ? (l->talking.all - l->first.all) / (calls - 1) : 0;
+                std::printf(
+                    "%s, turn %d: CPU %.2f %% a call (%.2f %% with the calls, %.2f %% before); "
+                    "resident memory %.0f kB a call (%.1f → %.1f MiB; anonymous %+.0f kB, "
+                    "files %+.0f kB a call), each call after the first %.0f kB; on the sound "
+                    "server %d playback and %d recording streams\n",
+                    qPrintable(l->subject->name), run, turn.cpuPerCall, callsCpu, idleCpu,
+                    turn.kibPerCall, l->idle.all / 1024, l->talking.all / 1024,
+                    (l->talking.anonymous - l->idle.anonymous) / calls,
+                    (l->talking.files - l->idle.files) / calls, turn.kibPerFurtherCall,
+                    turn.playback, turn.recording);
+                printThreads(l->callsFrom, l->callsTo, seconds);
+            }
+            for (int round = 2; round <= rounds; ++round) {
+                for (auto &l : live) {
+                    const int byes = farEndTrace.count(QStringLiteral("BYE"));
+                    l->subject->hangUp(calls);
+                    if (!waitFor(
+                            [&] {
+                                return farEndTrace.count(QStringLiteral("BYE")) >= byes + calls;
+                            },
+                            30000)) {
+                        std::fprintf(stderr, "%s: the calls were not hung up\n",
+                                     qPrintable(l->subject->name));
+                        endAll(live);
+                        return 1;
+                    }
+                }
+                soundServerFree();
+                sleepMs(seconds * 1000); // at rest, as before the first round
+                std::vector<Resident> rested;
+                for (auto &l : live)
+                    rested.push_back(residentOf(l->pid));
+                for (auto &l : live)
+                    if (!placeCalls(l->subject, [] {})) {
+                        endAll(live);
+                        return 1;
+                    }
+                sleepMs(2000); // the last hold's media restarted
+                for (std::size_t i = 0; i < live.size(); ++i) {
+                    const Resident again = residentOf(live[i]->pid);
+                    live[i]->turn.kibPerLaterCall.push_back((again.all - rested[i].all) / calls);
+                    std::printf("%s, turn %d, round %d: resident memory %.0f kB a call (%.1f → "
+                                "%.1f MiB; anonymous %+.0f kB, files %+.0f kB a call)\n",
+                                qPrintable(live[i]->subject->name), run, round,
+                                live[i]->turn.kibPerLaterCall.back(), rested[i].all / 1024,
+                                again.all / 1024, (again.anonymous - rested[i].anonymous) / calls,
+                                (again.files - rested[i].files) / calls);
+                }
+            }
             std::fflush(stdout);
+            // The calls gone before the next programs.
             const int byes = farEndTrace.count(QStringLiteral("BYE"));
-            subject->end();
-            // The calls gone from the far end and the sound server before the next program.
-            waitFor([&] { return farEndTrace.count(QStringLiteral("BYE")) >= byes + calls; },
-                    10000);
-            waitFor(
-                [&] {
-                    return streams(pulse, "sink-inputs") + streams(pulse, "source-outputs") == 0;
-                },
-                10000);
+            for (auto &l : live)
+                turns[l->subject->name].push_back(l->turn);
+            endAll(live);
+            hungUp(byes, calls * int(live.size()));
         }
     }
     std::printf("over %d turns:\n", runs);
     for (Subject *subject : subjects) {
-        std::vector<double> cpu, kib, further;
+        std::vector<double> cpu, kib, further, later;
         for (const Turn &t : turns.value(subject->name)) {
             cpu.push_back(t.cpuPerCall);
             kib.push_back(t.kibPerCall);
             further.push_back(t.kibPerFurtherCall);
+            later.insert(later.end(), t.kibPerLaterCall.begin(), t.kibPerLaterCall.end());
         }
         std::printf("  %-10s CPU a call %s %%, resident memory a call %s kB (each call after the "
-                    "first %s kB)\n",
+                    "first %s kB; in the later rounds %s kB)\n",
                     qPrintable(subject->name), qPrintable(range(cpu, 2)), qPrintable(range(kib, 0)),
-                    qPrintable(range(further, 0)));
+                    qPrintable(range(further, 0)), qPrintable(range(later, 0)));
     }
     if (turns.contains(QStringLiteral("program")) && turns.contains(QStringLiteral("linphonec"))) {
-        double worstCpu = 0, worstKib = 0, bestCpu = 1e9, bestKib = 1e9;
-        for (const Turn &t : turns.value(QStringLiteral("program"))) {
-            worstCpu = std::max(worstCpu, t.cpuPerCall);
-            worstKib = std::max(worstKib, t.kibPerCall);
+        const std::vector<Turn> &ours = turns[QStringLiteral("program")];
+        const std::vector<Turn> &theirs = turns[QStringLiteral("linphonec")];
+        if (together) {
+            // Measured over the same seconds, each turn is compared on its own: the machine
+            // moves every figure of a turn alike, and from one turn to the next by more than
+            // the programs differ.
+            int cpuMet = 0, kibMet = 0;
+            QStringList cpuDifferences, kibDifferences;
+            for (std::size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i) {
+                const double cpu = ours[i].cpuPerCall - theirs[i].cpuPerCall;
+                const double kib = ours[i].kibPerCall - theirs[i].kibPerCall;
+                cpuMet += cpu <= 0 ? 1 : 0;
+                kibMet += kib <= 0 ? 1 : 0;
+                cpuDifferences << QString::asprintf("%+.2f", cpu);
+                kibDifferences << QString::asprintf("%+.0f", kib);
+            }
+            const int n = int(std::min(ours.size(), theirs.size()));
+            std::printf("target: the program's CPU and memory a call at most linphonec's, turn by "
+                        "turn: CPU in %d of %d turns (the program less linphonec: %s points): %s; "
+                        "memory in %d of %d (%s kB): %s\n",
+                        cpuMet, n, qPrintable(cpuDifferences.join(QStringLiteral(", "))),
+                        cpuMet == n ? "met" : "not met", kibMet, n,
+                        qPrintable(kibDifferences.join(QStringLiteral(", "))),
+                        kibMet == n ? "met" : "not met");
+        } else {
+            double worstCpu = 0, worstKib = 0, bestCpu = 1e9, bestKib = 1e9;
+            for (const Turn &t : ours) {
+                worstCpu = std::max(worstCpu, t.cpuPerCall);
+                worstKib = std::max(worstKib, t.kibPerCall);
+            }
+            for (const Turn &t : theirs) {
+                bestCpu = std::min(bestCpu, t.cpuPerCall);
+                bestKib = std::min(bestKib, t.kibPerCall);
+            }
+            std::printf(
+                "target: the program's CPU and memory a call at most linphonec's: CPU %s "
+                "(highest %.2f %% against lowest %.2f %%), memory %s (%.0f kB against %.0f kB)\n",
+                worstCpu <= bestCpu ? "met" : "not met", worstCpu, bestCpu,
+                worstKib <= bestKib ? "met" : "not met", worstKib, bestKib);
         }
-        for (const Turn &t : turns.value(QStringLiteral("linphonec"))) {
-            bestCpu = std::min(bestCpu, t.cpuPerCall);
-            bestKib = std::min(bestKib, t.kibPerCall);
-        }
-        std::printf(
-            "target: the program's CPU and memory a call at most linphonec's: CPU %s "
-            "(highest %.2f %% against lowest %.2f %%), memory %s (%.0f kB against %.0f kB)\n",
-            worstCpu <= bestCpu ? "met" : "not met", worstCpu, bestCpu,
-            worstKib <= bestKib ? "met" : "not met", worstKib, bestKib);
     }
     return 0;
 }

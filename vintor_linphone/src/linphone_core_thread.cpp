@@ -15,6 +15,9 @@
 #include <optional>
 
 #include <sys/eventfd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 namespace vintor {
 
@@ -80,6 +83,9 @@ void LinphoneCoreThread::_wake(std::unique_lock<std::mutex> &)
 void LinphoneCoreThread::run()
 {
     LinphoneThreadCheck::markCoreThread();
+#ifdef __linux__
+    (void)::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(timerSlackMs) * 1000 * 1000);
+#endif
     CoreTurns &turns = CoreTurns::shared();
     std::unique_ptr<LinphoneCoreSession> session;
     {

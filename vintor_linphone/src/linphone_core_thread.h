@@ -40,6 +40,11 @@ public:
     static constexpr int taskSliceMs = 4;
     /// While operations keep coming, the core is stepped this often at most.
     static constexpr int busyStepMs = 25;
+    /// How late the kernel may end the core thread's timed waits (Linux), so that the stack's
+    /// timers that fall due close together are run in one wake-up. Each call's stream has a
+    /// timer of its own every 20 ms; ten calls would otherwise wake the thread several hundred
+    /// times a second. A SIP message, an operation or a callback still ends the wait at once.
+    static constexpr int timerSlackMs = 15;
 
     /// `handOver`, when given, is the inbox the session posts its events to: it is held while
     /// the thread is inside each piece of its work, so that the thread that takes the events in
