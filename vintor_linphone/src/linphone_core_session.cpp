@@ -450,8 +450,19 @@ void LinphoneCoreSession::leave(std::function<void()> noneLeft)
 
 void LinphoneCoreSession::waitInStack(int ms)
 {
-    if (_mainLoop)
-        _bindings->belle_sip_main_loop_sleep(_mainLoop, ms);
+    if (!_mainLoop)
+        return;
+    // The stack reads the wake-up descriptor in every turn of its loop, liblinphone's iterate
+    // included, where there is no wait to end. Lost there, the wake-up would leave the next
+    // wait to run its whole time while the core that asked for the turn waits. That core asks
+    // again as soon as this one's turn begins, which is when this one steps, so once lost it
+    // would be lost every second: the other core would get a turn a second.
+    const bool blocking = ms > 0;
+    if (blocking && std::exchange(_wakePending, false))
+        ms = 0;
+    _bindings->belle_sip_main_loop_sleep(_mainLoop, ms);
+    if (blocking)
+        _wakePending = false;
 }
 
 void LinphoneCoreSession::_watchWakeFd()
@@ -495,6 +506,7 @@ int LinphoneCoreSession::_onWake(void *session, unsigned int)
     auto *self = static_cast<LinphoneCoreSession *>(session);
     eventfd_t count = 0;
     (void)::eventfd_read(self->_wakeFd, &count);
+    self->_wakePending = true;
     self->_bindings->belle_sip_main_loop_quit(self->_mainLoop);
     return 1; // BELLE_SIP_CONTINUE: the source stays
 }

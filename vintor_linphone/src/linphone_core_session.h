@@ -123,7 +123,9 @@ public:
     /// One step of a started core: liblinphone's iterate, then the recording level.
     void step();
     /// Waits inside the stack's main loop for up to `ms` (sockets and timers are served
-    /// meanwhile); a callback or another thread's wake-up ends the wait.
+    /// meanwhile); a callback or another thread's wake-up ends the wait. A wake-up the stack
+    /// read while no such wait was under way (in liblinphone's iterate, or while the stack was
+    /// served between operations) ends the next wait at once.
     void waitInStack(int ms);
     /// Lets the stack serve what is ready now (a datagram per socket), without waiting.
     void serveStack() { waitInStack(0); }
@@ -287,6 +289,8 @@ private:
     /// reading it.
     int _wakeFd = -1;
     LinphoneRef<void> _wakeSource;
+    /// A wake-up came that no wait has ended on yet.
+    bool _wakePending = false;
     bool _hadCallback = false;
     bool _started = false;
     /// Lines were added to the core before it started: it is to start once they are in.

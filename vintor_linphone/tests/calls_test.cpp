@@ -248,13 +248,66 @@ TEST_F(Calls, HoldMuteAndDtmf_OnAConnectedCall)
     EXPECT_FALSE(after[before + 1].muted());
 }
 
+namespace {
+
+/// A far end's media socket, read as the packets come in, as a phone reads it: left unread, its
+/// buffer holds about 5 s of RTP, and on a loaded machine a test's sends can take longer. Keeps
+/// each RFC 2833 event once (its packets share one time stamp).
+class TelephoneEventsHeard
+{
+public:
+    TelephoneEventsHeard()
+    {
+        _bound = _socket.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        QObject::connect(&_socket, &QUdpSocket::readyRead, [this] { _read(); });
+    }
+    [[nodiscard]] bool bound() const { return _bound; }
+    [[nodiscard]] quint16 port() const { return _socket.localPort(); }
+    /// The events heard once `count` have come, or within the bound.
+    QList<int> waitFor(qsizetype count)
+    {
+        vtest::waitUntil(
+            [&] {
+                _read();
+                return _events.size() >= count;
+            },
+            8000);
+        return _events;
+    }
+
+private:
+    void _read()
+    {
+        while (_socket.hasPendingDatagrams()) {
+            QByteArray packet(int(_socket.pendingDatagramSize()), 0);
+            _socket.readDatagram(packet.data(), packet.size());
+            // A telephone-event payload is 4 bytes after the 12-byte header.
+            if (packet.size() != 16 || (quint8(packet[1]) & 0x7f) == 0)
+                continue;
+            const quint32 stamp = (quint8(packet[4]) << 24) | (quint8(packet[5]) << 16) |
+                                  (quint8(packet[6]) << 8) | quint8(packet[7]);
+            if (!_stamps.contains(stamp)) {
+                _stamps << stamp;
+                _events << quint8(packet[12]);
+            }
+        }
+    }
+
+    QUdpSocket _socket;
+    bool _bound = false;
+    QList<int> _events;
+    QList<quint32> _stamps;
+};
+
+} // namespace
+
 TEST_F(Calls, Dtmf_SentUpperCasedAsRtpEvents)
 {
     // GIVEN a peer whose media goes to a socket of the test, offering telephone-event
-    QUdpSocket media;
-    ASSERT_TRUE(media.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    TelephoneEventsHeard heard;
+    ASSERT_TRUE(heard.bound());
     SippPeer peer(dir.path(), QStringLiteral("dtmf"));
-    ASSERT_TRUE(peer.start(answerWithTonesScenario(media.localPort())));
+    ASSERT_TRUE(peer.start(answerWithTonesScenario(heard.port())));
     const SipCall out = awaitTask(a->call(peer.uri(QStringLiteral("d")), QStringLiteral("a")));
     ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::connected));
 
@@ -275,27 +328,27 @@ TEST_F(Calls, Dtmf_SentUpperCasedAsRtpEvents)
     EXPECT_FALSE(failureOf(std::move(first)));
 
     // THEN the peer receives the events 1, 2, #, A, 3, 4 and 5 as RFC 2833 packets, in order
-    QList<int> events;
-    QList<quint32> stamps;
-    vtest::waitUntil(
-        [&] {
-            while (media.hasPendingDatagrams()) {
-                QByteArray packet(int(media.pendingDatagramSize()), 0);
-                media.readDatagram(packet.data(), packet.size());
-                // A telephone-event payload is 4 bytes after the 12-byte header.
-                if (packet.size() != 16 || (quint8(packet[1]) & 0x7f) == 0)
-                    continue;
-                const quint32 stamp = (quint8(packet[4]) << 24) | (quint8(packet[5]) << 16) |
-                                      (quint8(packet[6]) << 8) | quint8(packet[7]);
-                if (!stamps.contains(stamp)) {
-                    stamps << stamp;
-                    events << quint8(packet[12]);
-                }
-            }
-            return events.size() >= 7;
-        },
-        8000);
-    EXPECT_EQ(events, (QList<int>{1, 2, 11, 12, 3, 4, 5})); // '#' is 11, 'A' 12
+    EXPECT_EQ(heard.waitFor(7), (QList<int>{1, 2, 11, 12, 3, 4, 5})); // '#' is 11, 'A' 12
+}
+
+TEST_F(Calls, TwoCoresInOneProcess_TheQuietOneSteps_TheOneInACallKeepsItsPace)
+{
+    // GIVEN A in a call, and B, in the same process, with its line registered and nothing
+    // under way: the two take turns on liblinphone, and B steps once a second
+    TelephoneEventsHeard heard;
+    ASSERT_TRUE(heard.bound());
+    SippPeer peer(dir.path(), QStringLiteral("pace"));
+    ASSERT_TRUE(peer.start(answerWithTonesScenario(heard.port())));
+    const SipCall out = awaitTask(a->call(peer.uri(QStringLiteral("p")), QStringLiteral("a")));
+    ASSERT_TRUE(waitForState(*seenA, out.id(), CallState::connected));
+    // WHEN B has taken a few of its steps while A's call goes on
+    const quint64 stepsOfB = b->coreSteps();
+    ASSERT_TRUE(vtest::waitUntil([&] { return b->coreSteps() >= stepsOfB + 3; }, 10000));
+    // THEN A still gets its turns at once: each sequence of digits leaves at its pace, so that
+    // the next, sent when it has ended, is not refused
+    for (const char *digits : {"12", "34", "56"})
+        EXPECT_FALSE(failureOf(a->sendDtmf(out.id(), QString::fromUtf8(digits)))) << digits;
+    EXPECT_EQ(heard.waitFor(6), (QList<int>{1, 2, 3, 4, 5, 6}));
 }
 
 TEST_F(Calls, BlindTransfer_EndsWithTheTarget)
