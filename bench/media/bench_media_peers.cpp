@@ -1,9 +1,9 @@
 // What calls with sound cost the real program, against the SIP engine alone and another program
 // on the same liblinphone (linphonec, Debian's linphone-cli), side by side in one run. Each
 // program in turn (or all of them at once, with --together), the turns repeated, has one line
-// on a local Kamailio with digest
-// authentication and places 10 calls to a sipp far end (user 200) that answers with PCMU and
-// sends back every RTP packet it gets, on a PulseAudio of the benchmark's own with null devices.
+// on a local Kamailio with digest authentication and places 10 calls to a sipp far end (user
+// 200) that answers with PCMU and sends back every RTP packet it gets, on a PulseAudio of the
+// benchmark's own with null devices.
 // Each program places its calls as an operator does: the call that is talking is held before
 // the next one is dialled, so that one call is talking (with the sound devices) and the others
 // are held. The real program is `vintor-doduror` with its window on a virtual X display with a
@@ -218,14 +218,12 @@ int streams(const vtest::PulseAudioServer &pulse, const char *kind)
 /// Prints the CPU of a program's threads over a window, by kind and the busiest one by one.
 void printThreads(const Threads &from, const Threads &to, int seconds)
 {
-    const Threads &callsFrom = from;
-    const Threads &callsTo = to;
     // By kind of thread: how many, and their CPU in the window.
     QMap<QString, QPair<int, double>> kinds;
-    for (auto it = callsTo.byId.cbegin(); it != callsTo.byId.cend(); ++it) {
+    for (auto it = to.byId.cbegin(); it != to.byId.cend(); ++it) {
         auto &kind = kinds[kindOf(it->first)];
         ++kind.first;
-        kind.second += it->second - callsFrom.byId.value(it.key()).second;
+        kind.second += it->second - from.byId.value(it.key()).second;
     }
     QList<QPair<double, QString>> busiest;
     for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
@@ -239,8 +237,8 @@ void printThreads(const Threads &from, const Threads &to, int seconds)
     // Thread by thread, the busiest: the SIP core thread apart from the calls' tickers,
     // which take its name.
     QList<QPair<double, QString>> threads;
-    for (auto it = callsTo.byId.cbegin(); it != callsTo.byId.cend(); ++it)
-        threads << qMakePair(100.0 * (it->second - callsFrom.byId.value(it.key()).second) / seconds,
+    for (auto it = to.byId.cbegin(); it != to.byId.cend(); ++it)
+        threads << qMakePair(100.0 * (it->second - from.byId.value(it.key()).second) / seconds,
                              QStringLiteral("%1 (%2)").arg(it->first, it.key()));
     std::sort(threads.begin(), threads.end(),
               [](const auto &a, const auto &b) { return a.first > b.first; });
@@ -552,10 +550,13 @@ int main(int argc, char **argv)
             [&] { return streams(pulse, "sink-inputs") + streams(pulse, "source-outputs") == 0; },
             10000);
     };
-    const auto hungUp = [&](int byes, int count) {
+    // `count` more BYEs at the far end than `byes`.
+    const auto byesCame = [&](int byes, int count) {
         return waitFor([&] { return farEndTrace.count(QStringLiteral("BYE")) >= byes + count; },
-                       30000) &&
-               soundServerFree();
+                       30000);
+    };
+    const auto hungUp = [&](int byes, int count) {
+        return byesCame(byes, count) && soundServerFree();
     };
     // Places a program's calls one after another; `afterFirst` runs once the first is up.
     const auto placeCalls = [&](Subject *subject, const std::function<void()> &afterFirst) {
@@ -664,11 +665,7 @@ int main(int argc, char **argv)
                 for (auto &l : live) {
                     const int byes = farEndTrace.count(QStringLiteral("BYE"));
                     l->subject->hangUp(calls);
-                    if (!waitFor(
-                            [&] {
-                                return farEndTrace.count(QStringLiteral("BYE")) >= byes + calls;
-                            },
-                            30000)) {
+                    if (!byesCame(byes, calls)) {
                         std::fprintf(stderr, "%s: the calls were not hung up\n",
                                      qPrintable(l->subject->name));
                         endAll(live);
